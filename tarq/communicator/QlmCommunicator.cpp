@@ -79,16 +79,16 @@ QlmCommunicator::QlmCommunicator(std::shared_ptr<QlmCommunicatorStubImpl> _stub)
     vosk::VoskLogWrapper::instance(true)->registerContext(COMM, "COMM", "vosk_communicator");
     // The context that QlmConfig's port helpers write to.
     vosk::VoskLogWrapper::instance(true)->registerContext(QlmConfig::QLM_CONFIG, "CONF", "tarq_config");
-    vosk::log(&COMM, DLT_LOG_DEBUG, tag("QlmCommunicator"), "constructor");
+    TARQ_LOG(COMM, DLT_LOG_DEBUG, "constructor");
 
     mQlmSyncher = QlmSyncher::getInstance();
     if (mQlmSyncher == nullptr) {
-        vosk::log(&COMM, DLT_LOG_ERROR, tag("QlmCommunicator"), kErr, "(mQlmSyncher == nullptr) is true!");
+        TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "(mQlmSyncher == nullptr) is true!");
         return;
     }
     QlmEventHandler* handler = mEventLoop.getEventHandler([this](QlmEvent* _pEvent) { return worker(_pEvent); });
     if (!mUtilEvent.setEnvForEventTransfer(THREAD_COMMUNICATOR, handler)) {
-        vosk::log(&COMM, DLT_LOG_ERROR, tag("QlmCommunicator"), kErr, "setEnvForEventTransfer() failed ! ");
+        TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "setEnvForEventTransfer() failed ! ");
         return;
     }
     mStub = std::move(_stub);
@@ -104,7 +104,7 @@ QlmCommunicator::QlmCommunicator(std::shared_ptr<QlmCommunicatorStubImpl> _stub)
 
 QlmCommunicator::~QlmCommunicator()
 {
-    vosk::log(&COMM, DLT_LOG_INFO, tag("~QlmCommunicator"), "destructor");
+    TARQ_LOG(COMM, DLT_LOG_INFO, "destructor");
     {
         // The D-Bus thread must not reach this object once its loop has been stopped.
         std::lock_guard<std::mutex> lock(mMutexForNotiFunc);
@@ -112,10 +112,10 @@ QlmCommunicator::~QlmCommunicator()
     }
     exitLoop_l("~QlmCommunicator");
     if (!mEventLoop.withdrawEventHandler(mUtilEvent, THREAD_COMMUNICATOR)) {
-        vosk::log(&COMM, DLT_LOG_ERROR, tag("~QlmCommunicator"), kErr, "clearEnvForEventTransfer() failed!");
+        TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "clearEnvForEventTransfer() failed!");
     }
     const guint ownerId = mOwnerDBusId.exchange(0);
-    vosk::log(&COMM, DLT_LOG_INFO, tag("~QlmCommunicator"), "g_bus_unown_name - mOwnerDBusId:", ownerId);
+    TARQ_LOG(COMM, DLT_LOG_INFO, "g_bus_unown_name - mOwnerDBusId:", ownerId);
     if (ownerId != 0) {
         g_bus_unown_name(ownerId);
     }

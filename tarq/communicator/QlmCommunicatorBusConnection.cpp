@@ -42,8 +42,8 @@ void connectBus()
     GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
     if (connection == nullptr) {
         // The name request sets up a connection itself and reports its own failure.
-        vosk::log(&QlmCommunicator::COMM, DLT_LOG_WARN, tag("connectBusAhead"), kWarn,
-                  "g_bus_get_sync() failed: ", error != nullptr ? error->message : "unknown error");
+        TARQ_LOG_AS(QlmCommunicator::COMM, DLT_LOG_WARN, "connectBusAhead", kWarn,
+                    "g_bus_get_sync() failed: ", error != nullptr ? error->message : "unknown error");
         g_clear_error(&error);
         return;
     }

@@ -339,12 +339,12 @@ QlmCommunicatorDbusInterface::QlmCommunicatorDbusInterface()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(COMM_INTERFACE, "COMM_INTERFACE",
                                                           "vosk_communicator_interface");
-    vosk::log(&COMM_INTERFACE, DLT_LOG_DEBUG, tag("QlmCommunicatorDbusInterface"), "constructor");
+    TARQ_LOG(COMM_INTERFACE, DLT_LOG_DEBUG, "constructor");
 }
 
 QlmCommunicatorDbusInterface::~QlmCommunicatorDbusInterface()
 {
-    vosk::log(&COMM_INTERFACE, DLT_LOG_INFO, tag("~QlmCommunicatorDbusInterface"), "destructor");
+    TARQ_LOG(COMM_INTERFACE, DLT_LOG_INFO, "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(COMM_INTERFACE);
 }
 
@@ -486,7 +486,7 @@ bool QlmCommunicatorDbusInterface::emit_l(const char* _emitter, const char* _sig
 {
     GDBusConnection* connection = mConn.load();
     if (connection == nullptr) {
-        vosk::log(&COMM_INTERFACE, DLT_LOG_ERROR, tag(_emitter), kErr, "mConn is nullptr! Return!");
+        TARQ_LOG_AS(COMM_INTERFACE, DLT_LOG_ERROR, _emitter, kErr, "mConn is nullptr! Return!");
         if (_body != nullptr) {
             g_variant_unref(g_variant_ref_sink(_body));
         }
@@ -503,7 +503,7 @@ bool QlmCommunicatorDbusInterface::emit_l(const char* _emitter, const char* _sig
                 continue;
             }
         } else if (client->mSenderId.empty()) {
-            vosk::log(&COMM_INTERFACE, DLT_LOG_ERROR, tag(_emitter), kErr, "cId->mSenderId.empty() is true! continue!");
+            TARQ_LOG_AS(COMM_INTERFACE, DLT_LOG_ERROR, _emitter, kErr, "cId->mSenderId.empty() is true! continue!");
             allSent = false;
             continue;
         }
@@ -511,8 +511,8 @@ bool QlmCommunicatorDbusInterface::emit_l(const char* _emitter, const char* _sig
         GError* error = nullptr;
         if (!g_dbus_connection_emit_signal(connection, client->mSenderId.c_str(), mObjectPath, mInterfaceName, _signal,
                                            body, &error)) {
-            vosk::log(&COMM_INTERFACE, DLT_LOG_ERROR, tag(_emitter), kErr,
-                      "Failed to send signal! (Receiver:", client->mSenderId, ")");
+            TARQ_LOG_AS(COMM_INTERFACE, DLT_LOG_ERROR, _emitter, kErr,
+                        "Failed to send signal! (Receiver:", client->mSenderId, ")");
             g_clear_error(&error);
             allSent = false;
         }
@@ -527,7 +527,7 @@ bool QlmCommunicatorDbusInterface::emitPerRecipient_l(const char* _emitter, cons
                                                       const ClientIdSetPtr& _recipients,
                                                       const std::function<GVariant*()>& _bodyFor)
 {
-    vosk::log(&COMM_INTERFACE, DLT_LOG_DEBUG, tag(_emitter), "");
+    TARQ_LOG_AS(COMM_INTERFACE, DLT_LOG_DEBUG, _emitter, "");
     return emit_l(_emitter, _signal, _recipients, nullptr, _bodyFor, RecipientTest::kValid);
 }
 

@@ -27,12 +27,12 @@ std::string QlmCommunicatorStubImpl::tag(const char* _method)
 QlmCommunicatorStubImpl::QlmCommunicatorStubImpl()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(STUB, "STUB", "vosk_communicator_stub");
-    vosk::log(&STUB, DLT_LOG_DEBUG, tag("QlmCommunicatorStubImpl"), "constructor");
+    TARQ_LOG(STUB, DLT_LOG_DEBUG, "constructor");
 }
 
 QlmCommunicatorStubImpl::~QlmCommunicatorStubImpl()
 {
-    vosk::log(&STUB, DLT_LOG_INFO, tag("~QlmCommunicatorStubImpl"), "destructor");
+    TARQ_LOG(STUB, DLT_LOG_INFO, "destructor");
     // No new call reaches this stub; a device-id query still running on a worker thread
     // calls into it.
     leaveBus();

@@ -39,7 +39,7 @@ using stub_text::techText;
 QlmAdapterFromTarq* QlmCommunicatorStubImpl::adapterFor_l(const char* _operation, const char* _text)
 {
     if (mpAdapterFromTarq == nullptr) {
-        vosk::log(&STUB, DLT_LOG_ERROR, tag(_operation), kErr, _text);
+        TARQ_LOG_AS(STUB, DLT_LOG_ERROR, _operation, kErr, _text);
     }
     return mpAdapterFromTarq.get();
 }

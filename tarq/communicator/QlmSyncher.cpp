@@ -40,13 +40,13 @@ QlmSyncher* QlmSyncher::getInstance()
 QlmSyncher::QlmSyncher()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(QLM_SYNCHER, "SYNC", "QlmSyncher");
-    vosk::log(&QLM_SYNCHER, DLT_LOG_DEBUG, tag("QlmSyncher"), "constructor");
+    TARQ_LOG(QLM_SYNCHER, DLT_LOG_DEBUG, "constructor");
     setCallbackOnTimeout_l();
 }
 
 QlmSyncher::~QlmSyncher()
 {
-    vosk::log(&QLM_SYNCHER, DLT_LOG_DEBUG, tag("~QlmSyncher"), "destructor");
+    TARQ_LOG(QLM_SYNCHER, DLT_LOG_DEBUG, "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(QLM_SYNCHER);
 }
 
@@ -131,11 +131,12 @@ bool QlmSyncher::handleRcvConfirmed(const std::string& _senderId, const std::str
 bool QlmSyncher::endRoundIfAllAnswered_l()
 {
     if (std::any_of(pmClients->begin(), pmClients->end(), isNotified)) {
-        vosk::log(&QLM_SYNCHER, DLT_LOG_DEBUG, tag("handleRcvConfirmed"), "Not-all clients did send response. Wait others..");
+        TARQ_LOG_AS(QLM_SYNCHER, DLT_LOG_DEBUG, "handleRcvConfirmed",
+                    "Not-all clients did send response. Wait others..");
         return false;
     }
-    vosk::log(&QLM_SYNCHER, DLT_LOG_DEBUG, tag("handleRcvConfirmed"),
-              "All clients did send response. Erase mTimerID & Release state.");
+    TARQ_LOG_AS(QLM_SYNCHER, DLT_LOG_DEBUG, "handleRcvConfirmed",
+                "All clients did send response. Erase mTimerID & Release state.");
     eraseTimer_l();
     releaseState_l();
     setDetectState_l(SYNC_DS_READY);

@@ -8,6 +8,9 @@
 #include "tarq/storage/QlmStorageDb.h"
 #include "tarq/storage/QlmStorageShm.h"
 
+using vosk::kErr;
+using vosk::kWarn;
+
 _DeviceList_::_DeviceList_(DEVICE_LIST_TYPE type)
     : mDeviceListType(type),
       mPontiloTechArray{TECH_CARPLAY_WIRELESS,     TECH_CARPLAY_WIRED,     TECH_ANDROIDAUTO_WIRELESS,
@@ -34,7 +37,7 @@ _DeviceList_::_DeviceList_(DEVICE_LIST_TYPE type)
       mLogContext{}
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(mLogContext, "LT_P", "vosk_DeviceList_");
-    logDebug(__func__, "constructor. _type:", static_cast<uint32_t>(type));
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "constructor. _type:", static_cast<uint32_t>(type));
 
     switch (type) {
     case DLIST_KNOWN:
@@ -45,11 +48,11 @@ _DeviceList_::_DeviceList_(DEVICE_LIST_TYPE type)
         break;
     default:
         // Only the media list comes here: it is never stored, at every start.
-        logDebug(__func__, "Unexpected case. _type:", static_cast<uint32_t>(type));
+        TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "Unexpected case. _type:", static_cast<uint32_t>(type));
         break;
     }
     if (mQlmStorage == nullptr) {
-        logDebug(__func__, "(mQlmStorage == nullptr) is false! Create failed!");
+        TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "(mQlmStorage == nullptr) is false! Create failed!");
     }
 
     setChildTypeName_l(type);
@@ -57,19 +60,19 @@ _DeviceList_::_DeviceList_(DEVICE_LIST_TYPE type)
 
 _DeviceList_::~_DeviceList_()
 {
-    logDebug(__func__, "destructor");
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "destructor");
     mQlmStorage.reset();
     vosk::VoskLogWrapper::instance(true)->unregisterContext(mLogContext);
 }
 
-std::string _DeviceList_::linePrefix(const char* operation) const
+std::string _DeviceList_::tag(const char* operation) const
 {
     return "[P_LIST]" + mChildTypeName + "[" + operation + "] ";
 }
 
 void _DeviceList_::setChildTypeName_l(DEVICE_LIST_TYPE type)
 {
-    logDebug(__func__, "_type:", static_cast<uint32_t>(type));
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_type:", static_cast<uint32_t>(type));
     switch (static_cast<uint32_t>(type)) {
     case 0:
         mChildTypeName = "[K]";
@@ -84,7 +87,7 @@ void _DeviceList_::setChildTypeName_l(DEVICE_LIST_TYPE type)
         mChildTypeName = "[V]";
         break;
     default:
-        logWarn(__func__, "Unexpected _type!");
+        TARQ_LOG(mLogContext, DLT_LOG_WARN, kWarn, "Unexpected _type!");
         break;
     }
 }
@@ -99,7 +102,7 @@ DEVICE* _DeviceList_::findOrReport(const char* operation, const std::string& dev
 {
     DEVICE* device = findRecord(deviceId);
     if (device == nullptr) {
-        logError(operation, "findDevice() failed! Return!");
+        TARQ_LOG_AS(mLogContext, DLT_LOG_ERROR, operation, kErr, "findDevice() failed! Return!");
     }
     return device;
 }
@@ -113,57 +116,57 @@ DEVICE* _DeviceList_::checkedTarget(const char* operation, bool validIndex, cons
                                     const std::string& deviceId, DEVICE* target)
 {
     if (!validIndex) {
-        logError(operation, invalidError);
+        TARQ_LOG_AS(mLogContext, DLT_LOG_ERROR, operation, kErr, invalidError);
         return nullptr;
     }
     target = targetOrFind(deviceId, target);
     if (target == nullptr) {
-        logError(operation, "findDevice() failed! Return!");
+        TARQ_LOG_AS(mLogContext, DLT_LOG_ERROR, operation, kErr, "findDevice() failed! Return!");
     }
     return target;
 }
 
 bool _DeviceList_::findDevice(const std::string& deviceId)
 {
-    logDebug(__func__, "_deviceId:", deviceId);
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_deviceId:", deviceId);
     if (deviceId.empty()) {
-        logWarn(__func__, "_deviceId is empty !!!");
+        TARQ_LOG(mLogContext, DLT_LOG_WARN, kWarn, "_deviceId is empty !!!");
         return false;
     }
     for (const DEVICE& device : mDevices) {
         if (getAttributeText(device, ATTR_UNIQUE_ID) == deviceId) {
-            logDebug(__func__, "Found. _deviceId:", deviceId);
+            TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "Found. _deviceId:", deviceId);
             return true;
         }
     }
-    logDebug(__func__, "Device Not Found. _deviceId:", deviceId);
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "Device Not Found. _deviceId:", deviceId);
     return false;
 }
 
 bool _DeviceList_::findDevice(const std::string& deviceId, Iterator& it)
 {
-    logDebug(__func__, "return iterator. _deviceId:", deviceId);
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "return iterator. _deviceId:", deviceId);
     if (deviceId.empty()) {
-        logWarn(__func__, "_deviceId is empty !!!");
+        TARQ_LOG(mLogContext, DLT_LOG_WARN, kWarn, "_deviceId is empty !!!");
         return false;
     }
     for (Iterator candidate = mDevices.begin(); candidate != mDevices.end(); ++candidate) {
         if (getAttributeText(*candidate, ATTR_UNIQUE_ID) == deviceId) {
-            logDebug(__func__, "Found. (iterator) _deviceId:", deviceId);
+            TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "Found. (iterator) _deviceId:", deviceId);
             it = candidate;
             return true;
         }
     }
-    logDebug(__func__, "Device Not Found. (iterator) _deviceId:", deviceId);
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "Device Not Found. (iterator) _deviceId:", deviceId);
     return false;
 }
 
 bool _DeviceList_::getDevice(DEVICE& device, const std::string& deviceId)
 {
-    logInfo(__func__, "_deviceId:", deviceId);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId);
     Iterator it;
     if (!findDevice(deviceId, it)) {
-        logWarn(__func__, "findDevice false");
+        TARQ_LOG(mLogContext, DLT_LOG_WARN, kWarn, "findDevice false");
         return false;
     }
     device = *it;
@@ -172,9 +175,9 @@ bool _DeviceList_::getDevice(DEVICE& device, const std::string& deviceId)
 
 bool _DeviceList_::findDeviceWithMacBT(const std::string& macAddress, std::string& deviceId)
 {
-    logDebug(__func__, "_srcMacAddress:", macAddress);
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_srcMacAddress:", macAddress);
     if (macAddress.empty()) {
-        logError(__func__, "_srcMacAddress is empty! Return!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "_srcMacAddress is empty! Return!");
         return false;
     }
     for (const DEVICE& device : mDevices) {
@@ -182,23 +185,23 @@ bool _DeviceList_::findDeviceWithMacBT(const std::string& macAddress, std::strin
         if (mac.empty()) {
             continue;
         }
-        logDebug(__func__, "mac:", mac);
+        TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "mac:", mac);
         if (mac == macAddress) {
             deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
-            logInfo(__func__, "Found. _destDeviceId:", deviceId, ", _srcMacAddress:", macAddress);
+            TARQ_LOG(mLogContext, DLT_LOG_INFO, "Found. _destDeviceId:", deviceId, ", _srcMacAddress:", macAddress);
             return true;
         }
     }
-    logDebug(__func__, "Device was not found! _srcMacAddress:", macAddress);
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "Device was not found! _srcMacAddress:", macAddress);
     return false;
 }
 
 bool _DeviceList_::findIdWithAttribute(const std::string& deviceId, ATTRIBUTE_e attribute, const char* operation,
                                        const char* foundLabel, const char* emptyWarning, std::string& value)
 {
-    logDebug(operation, "_srcDeviceId:", deviceId);
+    TARQ_LOG_AS(mLogContext, DLT_LOG_DEBUG, operation, "_srcDeviceId:", deviceId);
     if (deviceId.empty()) {
-        logError(operation, "_srcDeviceId is empty! Return!");
+        TARQ_LOG_AS(mLogContext, DLT_LOG_ERROR, operation, kErr, "_srcDeviceId is empty! Return!");
         return false;
     }
     for (const DEVICE& device : mDevices) {
@@ -207,13 +210,13 @@ bool _DeviceList_::findIdWithAttribute(const std::string& deviceId, ATTRIBUTE_e 
         }
         value = getAttributeText(device, attribute);
         if (value.empty()) {
-            logWarn(operation, emptyWarning);
+            TARQ_LOG_AS(mLogContext, DLT_LOG_WARN, operation, kWarn, emptyWarning);
             return false;
         }
-        logInfo(operation, foundLabel, value);
+        TARQ_LOG_AS(mLogContext, DLT_LOG_INFO, operation, foundLabel, value);
         return true;
     }
-    logDebug(operation, "Device was not found!");
+    TARQ_LOG_AS(mLogContext, DLT_LOG_DEBUG, operation, "Device was not found!");
     return false;
 }
 
@@ -231,29 +234,29 @@ bool _DeviceList_::findUsbSerialWithDeviceId(const std::string& deviceId, std::s
 
 bool _DeviceList_::findDeviceWithWLanMac(const std::string& macAddress, std::string& deviceId)
 {
-    logInfo(__func__, "_srcMacAddress:", macAddress);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_srcMacAddress:", macAddress);
     if (macAddress.empty()) {
-        logError(__func__, "_srcMacAddress is empty! Return!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "_srcMacAddress is empty! Return!");
         return false;
     }
     for (const DEVICE& device : mDevices) {
         const std::string mac = getAttributeText(device, ATTR_WLAN_MAC);
-        logDebug(__func__, "mac : ", mac);
+        TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "mac : ", mac);
         if (mac == macAddress) {
             deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
-            logDebug(__func__, "found deviceId:", deviceId);
+            TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "found deviceId:", deviceId);
             return true;
         }
     }
-    logInfo(__func__, " Device was not found!");
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, " Device was not found!");
     return false;
 }
 
 bool _DeviceList_::findDeviceWithUsbSerial(const USB_INFO_s& usbInfo, std::string& deviceId, bool findOnly)
 {
-    logInfo(__func__, "_usbInfo.serial:", usbInfo.serial, ", _findOnly:", findOnly);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_usbInfo.serial:", usbInfo.serial, ", _findOnly:", findOnly);
     if (usbInfo.serial.empty()) {
-        logError(__func__, "_usbInfo.serial is empty !!!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "_usbInfo.serial is empty !!!");
         return false;
     }
     for (Iterator it = mDevices.begin(); it != mDevices.end(); ++it) {
@@ -261,14 +264,14 @@ bool _DeviceList_::findDeviceWithUsbSerial(const USB_INFO_s& usbInfo, std::strin
             continue;
         }
         deviceId = getAttributeText(*it, ATTR_UNIQUE_ID);
-        logInfo(__func__, "Found. _deviceId:", deviceId);
+        TARQ_LOG(mLogContext, DLT_LOG_INFO, "Found. _deviceId:", deviceId);
         if (!findOnly) {
             updateVidPid_l(it, usbInfo);
             updateDevPath_l(it, usbInfo);
         }
         return true;
     }
-    logInfo(__func__, "Not found !!!");
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "Not found !!!");
     return false;
 }
 
@@ -281,23 +284,23 @@ bool _DeviceList_::findAnotherDevice(const char* operation, ATTRIBUTE_e keyAttri
         }
         const std::string id = getAttributeText(device, ATTR_UNIQUE_ID);
         if (id == targetId) {
-            logInfo(operation, "Found id is same with _targetId. Try next item.");
+            TARQ_LOG_AS(mLogContext, DLT_LOG_INFO, operation, "Found id is same with _targetId. Try next item.");
             continue;
         }
         foundId = id;
-        logInfo(operation, "_foundDeviceId:", foundId);
+        TARQ_LOG_AS(mLogContext, DLT_LOG_INFO, operation, "_foundDeviceId:", foundId);
         return true;
     }
-    logInfo(operation, "Device was not found!");
+    TARQ_LOG_AS(mLogContext, DLT_LOG_INFO, operation, "Device was not found!");
     return false;
 }
 
 bool _DeviceList_::findAnotherDeviceWithUsbSerial(const std::string& targetId, const std::string& usbSerial,
                                                   std::string& foundId)
 {
-    logInfo(__func__, "_targetId:", targetId, ", _serial:", usbSerial);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_targetId:", targetId, ", _serial:", usbSerial);
     if (targetId.empty() || usbSerial.empty()) {
-        logError(__func__, "(_targetId.empty() || _serial.empty()) is true! Return!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "(_targetId.empty() || _serial.empty()) is true! Return!");
         return false;
     }
     return findAnotherDevice(__func__, ATTR_SERIAL, targetId, usbSerial, foundId);
@@ -306,9 +309,9 @@ bool _DeviceList_::findAnotherDeviceWithUsbSerial(const std::string& targetId, c
 bool _DeviceList_::findAnotherDeviceWithMacBT(const std::string& targetId, const std::string& macAddress,
                                               std::string& foundId)
 {
-    logInfo(__func__, "_targetId:", targetId, ", _mac:", macAddress);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_targetId:", targetId, ", _mac:", macAddress);
     if (targetId.empty() || macAddress.empty()) {
-        logError(__func__, "(_targetId.empty() || _mac.empty()) is true! Return!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "(_targetId.empty() || _mac.empty()) is true! Return!");
         return false;
     }
     return findAnotherDevice(__func__, ATTR_BT_MAC, targetId, macAddress, foundId);
@@ -316,9 +319,9 @@ bool _DeviceList_::findAnotherDeviceWithMacBT(const std::string& targetId, const
 
 bool _DeviceList_::findDeviceIdWithKey(std::string& deviceId, const std::string& key)
 {
-    logInfo(__func__, "_key :", key);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_key :", key);
     if (key.empty()) {
-        logWarn(__func__, "_key is empty");
+        TARQ_LOG(mLogContext, DLT_LOG_WARN, kWarn, "_key is empty");
         return false;
     }
     if (findDevice(key)) {
@@ -341,36 +344,36 @@ bool _DeviceList_::findDeviceIdWithKey(std::string& deviceId, const std::string&
 
 bool _DeviceList_::findDeviceWithTechnologyConnected(const TECHNOLOGY_e& technology, std::string& deviceId)
 {
-    logInfo(__func__, "_technology:", technologyText(technology));
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_technology:", technologyText(technology));
     if (isTechnologyIndex(technology)) {
         for (const DEVICE& device : mDevices) {
             if ((device.mSessionState[technology] & SESSION_STATE_CONNECTED) != 0) {
                 deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
-                logInfo(__func__, "Found : ", deviceId);
+                TARQ_LOG(mLogContext, DLT_LOG_INFO, "Found : ", deviceId);
                 return true;
             }
         }
     }
-    logInfo(__func__, "There is none device whose technology was connected already.");
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "There is none device whose technology was connected already.");
     return false;
 }
 
 bool _DeviceList_::findConnectedDevice(std::string& deviceId, int& portNumber, TECHNOLOGY_e& technology)
 {
-    logInfo(__func__);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO);
     for (const DEVICE& device : mDevices) {
         for (TECHNOLOGY_e candidate : kDeviceTechnologies) {
             if ((device.mSessionState[candidate] & SESSION_STATE_CONNECTED) == 0) {
                 continue;
             }
             if (isPontiloTechnology(candidate) || isUsbMediaTechnology(candidate)) {
-                logDebug(__func__, "Found Technology : ", static_cast<uint32_t>(candidate));
+                TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "Found Technology : ", static_cast<uint32_t>(candidate));
                 deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
                 portNumber = static_cast<int>(leadingDecimal(getAttributeText(device, ATTR_PORT_NUM)));
                 technology = candidate;
                 return true;
             }
-            logInfo(__func__, "Not Core Technology : ", static_cast<uint32_t>(candidate));
+            TARQ_LOG(mLogContext, DLT_LOG_INFO, "Not Core Technology : ", static_cast<uint32_t>(candidate));
         }
     }
     return false;
@@ -378,92 +381,93 @@ bool _DeviceList_::findConnectedDevice(std::string& deviceId, int& portNumber, T
 
 void _DeviceList_::updateVidPid_l(Iterator& it, const USB_INFO_s& usbInfo)
 {
-    logInfo(__func__, "");
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "");
     const std::string vid = std::to_string(usbInfo.vid);
     const std::string pid = std::to_string(usbInfo.pid);
-    logInfo(__func__, "_deviceId:", getAttributeText(*it, ATTR_UNIQUE_ID), ", _vid:", vid, ", _pid:", pid);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", getAttributeText(*it, ATTR_UNIQUE_ID), ", _vid:", vid,
+             ", _pid:", pid);
     setAttributeText(*it, ATTR_VENDOR_ID, vid);
     setAttributeText(*it, ATTR_PRODUCT_ID, pid);
 }
 
 void _DeviceList_::updateDevPath_l(Iterator& it, const USB_INFO_s& usbInfo)
 {
-    logInfo(__func__, "");
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "");
     setAttributeText(*it, ATTR_DEVPATH, usbInfo.devpath);
     setAttributeText(*it, ATTR_DEVNODE, usbInfo.devNode);
 }
 
 bool _DeviceList_::updateList(bool syncToFile)
 {
-    logDebug(__func__, "_syncToFile:", syncToFile);
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_syncToFile:", syncToFile);
     if (mQlmStorage == nullptr) {
         // A list without a back end (the media list) keeps nothing: say so.
-        logError(__func__, "mQlmStorage is null! Nothing stored.");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "mQlmStorage is null! Nothing stored.");
         return false;
     }
     const bool written = mQlmStorage->doWrite(mDeviceListType, mDevices, syncToFile);
     if (!written) {
-        logError(__func__, "mQlmStorage->doWrite() failed.");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "mQlmStorage->doWrite() failed.");
     }
     return written;
 }
 
 void _DeviceList_::logDeviceList()
 {
-    logDebug(__func__);
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG);
     unsigned long index = 1;
     for (const DEVICE& device : mDevices) {
-        logDebug(__func__, "Device list index = ", index, " deviceId: ", getAttributeText(device, ATTR_UNIQUE_ID));
+        TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "Device list index = ", index,
+                 " deviceId: ", getAttributeText(device, ATTR_UNIQUE_ID));
         ++index;
     }
 }
 
 bool _DeviceList_::isPontiloTechnology(TECHNOLOGY_e technology)
 {
-    logDebug(__func__, "_technology:", technologyText(technology));
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_technology:", technologyText(technology));
     if (technology >= TECH_CARPLAY_WIRELESS && technology <= TECH_HICAR_WIRED) {
-        logDebug(__func__, "OK. This is Pontilo Technology ~");
+        TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "OK. This is Pontilo Technology ~");
         return true;
     }
-    logDebug(__func__, "No. This is not Pontilo Technology ~");
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "No. This is not Pontilo Technology ~");
     return false;
 }
 
 bool _DeviceList_::isUsbMediaTechnology(TECHNOLOGY_e technology)
 {
-    logInfo(__func__, "_technology:", technologyText(technology));
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_technology:", technologyText(technology));
     if (technology == TECH_IPOD_WIRED || technology == TECH_USB_MTP) {
-        logDebug(__func__, "OK. This is usb media technology ~");
+        TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "OK. This is usb media technology ~");
         return true;
     }
-    logDebug(__func__, "No. This is not usb media technology!");
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "No. This is not usb media technology!");
     return false;
 }
 
 std::string _DeviceList_::convertArrayToStringName(const void* src, int length)
 {
-    logDebug(__func__, "_pSrc:", addressOf(src), ", _length:",
-             length);
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_pSrc:", addressOf(src), ", _length:", length);
     if (src == nullptr) {
-        logError(__func__, "_pSrcInteger is nullptr! Return!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "_pSrcInteger is nullptr! Return!");
         return std::string();
     }
     const std::string text =
         length > 0 ? readBoundedText(static_cast<const char*>(src), static_cast<std::size_t>(length)) : std::string();
-    logDebug(__func__, "Converted string => :", text);
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "Converted string => :", text);
     return text;
 }
 
 std::string _DeviceList_::convertArrayToString(const unsigned char* src, int length)
 {
     if (src == nullptr) {
-        logError(__func__, "_linkKey is nullptr! Return!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "_linkKey is nullptr! Return!");
         return std::string();
     }
     static const char kHexDigits[] = "0123456789abcdef";
     std::string text;
     for (int i = length - 1; i >= 0; --i) {
-        logDebug(__func__, "_linkKey[", i, "]:", "**");
+        TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_linkKey[", i, "]:", "**");
         text += kHexDigits[src[i] >> 4];
         text += kHexDigits[src[i] & 0x0F];
     }
@@ -475,11 +479,11 @@ void _DeviceList_::logDeviceInfoBT(const DEVICE_BT& device)
     std::string maskedKey =
         convertArrayToString(device.link_key, static_cast<int>(sizeof(device.link_key)));
     maskedKey.assign(maskedKey.size(), '*');
-    logInfo(__func__, "service:", device.service, ", dev_addr:", readBoundedText(device.dev_addr),
-            ", device_name:",
-            convertArrayToStringName(device.device_name, static_cast<int>(sizeof(device.device_name))),
-            ", link_key:", maskedKey, ", connected_svc:", device.connected_svc,
-            ", disconnect_reason:", device.disconnect_reason, ", device_HFP_status:", device.device_HFP_status,
-            ", device_A2DP_status:", device.device_A2DP_status, ", device_SPP_status:", device.device_SPP_status,
-            ", vid:", device.vid, ", pid:", device.pid, ", version:", device.version);
+    TARQ_LOG(
+        mLogContext, DLT_LOG_INFO, "service:", device.service, ", dev_addr:", readBoundedText(device.dev_addr),
+        ", device_name:", convertArrayToStringName(device.device_name, static_cast<int>(sizeof(device.device_name))),
+        ", link_key:", maskedKey, ", connected_svc:", device.connected_svc,
+        ", disconnect_reason:", device.disconnect_reason, ", device_HFP_status:", device.device_HFP_status,
+        ", device_A2DP_status:", device.device_A2DP_status, ", device_SPP_status:", device.device_SPP_status,
+        ", vid:", device.vid, ", pid:", device.pid, ", version:", device.version);
 }

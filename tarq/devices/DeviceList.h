@@ -237,29 +237,8 @@ protected:
         TECH_USB_STORAGE,   TECH_USB_MTP,          TECH_IAP2_WIRED,
         TECH_BCL_UNKNOWN_WIRELESS};
 
-    template <typename... Values>
-    void logInfo(const char* operation, const Values&... values)
-    {
-        vosk::log(&mLogContext, DLT_LOG_INFO, linePrefix(operation), values...);
-    }
-    template <typename... Values>
-    void logDebug(const char* operation, const Values&... values)
-    {
-        vosk::log(&mLogContext, DLT_LOG_DEBUG, linePrefix(operation), values...);
-    }
-    template <typename... Values>
-    void logWarn(const char* operation, const Values&... values)
-    {
-        vosk::log(&mLogContext, DLT_LOG_WARN, linePrefix(operation) + "@@@ WARN. ", values...);
-    }
-    template <typename... Values>
-    void logError(const char* operation, const Values&... values)
-    {
-        vosk::log(&mLogContext, DLT_LOG_ERROR, linePrefix(operation) + "@@@ ERR. ", values...);
-    }
-
-    // "[P_LIST]", the child tag and "[operation] ".
-    std::string linePrefix(const char* operation) const;
+    // "[P_LIST]", the child tag and "[operation] ": the start of the list's lines (TARQ_LOG).
+    std::string tag(const char* operation) const;
 
 private:
     // The given target, or else the list's record with the id (nullptr, after

@@ -5,12 +5,15 @@
 #include "tarq/devices/DeviceListText.h"
 #include "tarq/devices/SaturatingCount.h"
 
+using vosk::kErr;
+using vosk::kWarn;
+
 MEDIUM_STATE_e _DeviceList_::getMediumState(const std::string& deviceId, TECHNOLOGY_e technology)
 {
-    logInfo(__func__);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO);
     const DEVICE* device = isTechnologyIndex(technology) ? findRecord(deviceId) : nullptr;
     if (device == nullptr) {
-        logError(__func__, "findDevice() failed! Return!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "findDevice() failed! Return!");
         return MEDIUM_STATE_UNKNOWN;
     }
     return static_cast<MEDIUM_STATE_e>(device->mMediumState[technology]);
@@ -19,11 +22,11 @@ MEDIUM_STATE_e _DeviceList_::getMediumState(const std::string& deviceId, TECHNOL
 void _DeviceList_::setMediumState(const std::string& deviceId, TECHNOLOGY_e technology, MEDIUM_STATE_e state,
                                   DEVICE* target)
 {
-    logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology), ", _state:",
-            static_cast<uint8_t>(state), ", _targetDevice:", addressOf(target));
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", technologyText(technology),
+             ", _state:", static_cast<uint8_t>(state), ", _targetDevice:", addressOf(target));
     target = isTechnologyIndex(technology) ? targetOrFind(deviceId, target) : nullptr;
     if (target == nullptr) {
-        logError(__func__, "findDevice() failed! Return!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "findDevice() failed! Return!");
         return;
     }
     // Technologies that run over the same USB connection of the phone share
@@ -44,18 +47,18 @@ void _DeviceList_::setMediumState(const std::string& deviceId, TECHNOLOGY_e tech
     default:
         break;
     }
-    logInfo(__func__, "Target deviceId:", getAttributeText(*target, ATTR_UNIQUE_ID), ", _technology:",
-            technologyText(technology), ", _state:", static_cast<uint8_t>(state));
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "Target deviceId:", getAttributeText(*target, ATTR_UNIQUE_ID),
+             ", _technology:", technologyText(technology), ", _state:", static_cast<uint8_t>(state));
 }
 
 bool _DeviceList_::overwriteDisconnectReason(const std::string& deviceId, TECHNOLOGY_e technology, uint8_t reason,
                                              DEVICE* target)
 {
-    logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology),
-            ", _disconnectReason:", reason, ", _targetDevice:", addressOf(target));
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", technologyText(technology),
+             ", _disconnectReason:", reason, ", _targetDevice:", addressOf(target));
     target = isTechnologyIndex(technology) ? targetOrFind(deviceId, target) : nullptr;
     if (target == nullptr) {
-        logError(__func__, "findDevice() failed! Return!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "findDevice() failed! Return!");
         return false;
     }
     target->mDisconnectReason[technology] = reason;
@@ -64,10 +67,10 @@ bool _DeviceList_::overwriteDisconnectReason(const std::string& deviceId, TECHNO
 
 uint8_t _DeviceList_::getDisconnectReason(const std::string& deviceId, TECHNOLOGY_e technology)
 {
-    logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
     const DEVICE* device = isTechnologyIndex(technology) ? findRecord(deviceId) : nullptr;
     if (device == nullptr) {
-        logError(__func__, "findDevice() failed! Return!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "findDevice() failed! Return!");
         return DISCONN_REASON_NONE;
     }
     return device->mDisconnectReason[technology];
@@ -75,10 +78,10 @@ uint8_t _DeviceList_::getDisconnectReason(const std::string& deviceId, TECHNOLOG
 
 void _DeviceList_::clearDisconnectReason(const std::string& deviceId, TECHNOLOGY_e technology)
 {
-    logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
     DEVICE* device = isTechnologyIndex(technology) ? findRecord(deviceId) : nullptr;
     if (device == nullptr) {
-        logError(__func__, "findDevice() failed! Return!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "findDevice() failed! Return!");
         return;
     }
     device->mDisconnectReason[technology] = DISCONN_REASON_NONE;
@@ -86,24 +89,24 @@ void _DeviceList_::clearDisconnectReason(const std::string& deviceId, TECHNOLOGY
 
 uint8_t _DeviceList_::isDataConfirmation(const std::string& deviceId, TECHNOLOGY_e technology)
 {
-    logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
     const DEVICE* device = isTechnologyIndex(technology) ? findRecord(deviceId) : nullptr;
     if (device == nullptr) {
-        logError(__func__, "findDevice() failed on _deviceId:", deviceId);
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "findDevice() failed on _deviceId:", deviceId);
         return TRANSFER_DATA_REJECTED;
     }
     const uint8_t value = device->mDataConfirmation[technology];
-    logInfo(__func__, "_deviceId:", deviceId, ", _dataConfirmation:", getDataConfirmationName(value));
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _dataConfirmation:", getDataConfirmationName(value));
     return value;
 }
 
 bool _DeviceList_::setDataConfirmation(const std::string& deviceId, TECHNOLOGY_e technology, bool accepted)
 {
-    logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology), ", _setValue:",
-            accepted);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", technologyText(technology),
+             ", _setValue:", accepted);
     DEVICE* device = isTechnologyIndex(technology) ? findRecord(deviceId) : nullptr;
     if (device == nullptr) {
-        logError(__func__, "findDevice() failed on _deviceId:", deviceId);
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "findDevice() failed on _deviceId:", deviceId);
         return false;
     }
     const uint8_t value = accepted ? TRANSFER_DATA_ACCEPTED : TRANSFER_DATA_REJECTED;
@@ -121,14 +124,15 @@ bool _DeviceList_::setDataConfirmation(const std::string& deviceId, TECHNOLOGY_e
 bool _DeviceList_::setCapabilityFlag(const char* operation, const std::string& deviceId, TECHNOLOGY_e technology,
                                      bool value, bool ongoing)
 {
-    logInfo(operation, "_deviceId:", deviceId, ", _technology:", technologyText(technology), ", _setValue:", value);
+    TARQ_LOG_AS(mLogContext, DLT_LOG_INFO, operation, "_deviceId:", deviceId,
+                ", _technology:", technologyText(technology), ", _setValue:", value);
     DEVICE* device = findOrReport(operation, deviceId);
     if (device == nullptr) {
         return false;
     }
     UUID_TYPE_e type = UUID_MAX;
     if (!findUuidTypeWithTechnology_l(technology, type)) {
-        logError(operation, "findUuidTypeWithTechnology_l() failed! Return!");
+        TARQ_LOG_AS(mLogContext, DLT_LOG_ERROR, operation, kErr, "findUuidTypeWithTechnology_l() failed! Return!");
         return false;
     }
     SPP_INFORM_s& entry = device->mUuid[type];
@@ -139,19 +143,21 @@ bool _DeviceList_::setCapabilityFlag(const char* operation, const std::string& d
 uint8_t _DeviceList_::getCapabilityFlag(const char* operation, const std::string& deviceId,
                                         TECHNOLOGY_e technology, bool ongoing)
 {
-    logInfo(operation, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
+    TARQ_LOG_AS(mLogContext, DLT_LOG_INFO, operation, "_deviceId:", deviceId,
+                ", _technology:", technologyText(technology));
     const DEVICE* device = findOrReport(operation, deviceId);
     if (device == nullptr) {
         return 0;
     }
     UUID_TYPE_e type = UUID_MAX;
     if (!findUuidTypeWithTechnology_l(technology, type)) {
-        logError(operation, "findUuidTypeWithTechnology_l() failed! Return!");
+        TARQ_LOG_AS(mLogContext, DLT_LOG_ERROR, operation, kErr, "findUuidTypeWithTechnology_l() failed! Return!");
         return 0;
     }
     const SPP_INFORM_s& entry = device->mUuid[type];
     const uint8_t value = ongoing ? entry.checkCapabilityOngoing : entry.checkCapabilityDone;
-    logInfo(operation, ongoing ? "checkCapabilityOngoing : " : "checkCapabilityDone : ", value != 0 ? "True" : "False");
+    TARQ_LOG_AS(mLogContext, DLT_LOG_INFO, operation,
+                ongoing ? "checkCapabilityOngoing : " : "checkCapabilityDone : ", value != 0 ? "True" : "False");
     return value;
 }
 
@@ -178,10 +184,10 @@ uint8_t _DeviceList_::isCheckCapabilityOnWirelessOngoing(const std::string& devi
 
 bool _DeviceList_::findAvailableCarLifeTech(const std::string& deviceId, TECHNOLOGY_e& technology, bool _isWired)
 {
-    logDebug(__func__, "_deviceId:", deviceId, ", _isWired:", _isWired);
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _isWired:", _isWired);
     const DEVICE* device = findRecord(deviceId);
     if (device == nullptr) {
-        logError(__func__, "failed! Return!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "failed! Return!");
         return false;
     }
     for (TECHNOLOGY_e candidate : mCarLifeTechArray) {
@@ -193,36 +199,36 @@ bool _DeviceList_::findAvailableCarLifeTech(const std::string& deviceId, TECHNOL
         }
         if ((_isWired && mUtilDevice.isTechnologyWired(candidate)) || mUtilDevice.isTechnologyWireless(candidate)) {
             technology = candidate;
-            logInfo(__func__, "found TechType : ", technologyText(candidate));
+            TARQ_LOG(mLogContext, DLT_LOG_INFO, "found TechType : ", technologyText(candidate));
             return true;
         }
     }
-    logWarn(__func__, "Not found TechType");
+    TARQ_LOG(mLogContext, DLT_LOG_WARN, kWarn, "Not found TechType");
     return false;
 }
 
 bool _DeviceList_::findCarLifeOnstatus(const std::string& deviceId, SESSION_STATE_e mask, TECHNOLOGY_e& technology)
 {
-    logInfo(__func__, "_deviceId:", deviceId, ", _state:", static_cast<uint8_t>(mask));
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _state:", static_cast<uint8_t>(mask));
     const DEVICE* device = findRecord(deviceId);
     if (device == nullptr) {
-        logError(__func__, "failed! Return!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "failed! Return!");
         return false;
     }
     for (TECHNOLOGY_e candidate : mCarLifeTechArray) {
         if ((device->mSessionState[candidate] & mask) != 0) {
             technology = candidate;
-            logInfo(__func__, "found TechType : ", getTechnologyName(candidate));
+            TARQ_LOG(mLogContext, DLT_LOG_INFO, "found TechType : ", getTechnologyName(candidate));
             return true;
         }
     }
-    logWarn(__func__, "Not found TechType");
+    TARQ_LOG(mLogContext, DLT_LOG_WARN, kWarn, "Not found TechType");
     return false;
 }
 
 bool _DeviceList_::extractTechnologyForCLWL(const std::string& deviceId, TECHNOLOGY_e& technology)
 {
-    logInfo(__func__, "_deviceId:", deviceId);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId);
     const DEVICE* device = findOrReport(__func__, deviceId);
     if (device == nullptr) {
         return false;
@@ -231,20 +237,20 @@ bool _DeviceList_::extractTechnologyForCLWL(const std::string& deviceId, TECHNOL
         if ((device->mSessionState[candidate] & SESSION_STATE_SUPPORTED) == 0) {
             continue;
         }
-        logInfo(__func__, "Supported PP is ", getTechnologyName(candidate));
+        TARQ_LOG(mLogContext, DLT_LOG_INFO, "Supported PP is ", getTechnologyName(candidate));
         return mUtilDevice.getPairWirelessCarLifeTech(candidate, technology);
     }
-    logWarn(__func__, "Not found mPontiloTechArray");
+    TARQ_LOG(mLogContext, DLT_LOG_WARN, kWarn, "Not found mPontiloTechArray");
     return false;
 }
 
 void _DeviceList_::checkSupportedCLWLandChangeState_l(const DEVICE& source, DEVICE& destination)
 {
-    logInfo(__func__);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO);
     for (TECHNOLOGY_e technology : mCarLifeTechArray) {
         const char* name = getTechnologyName(technology);
-        logInfo(__func__, "(Before) src.state", name, ":", source.mSessionState[technology], ", (Before) dest.state",
-                name, ":", destination.mSessionState[technology]);
+        TARQ_LOG(mLogContext, DLT_LOG_INFO, "(Before) src.state", name, ":", source.mSessionState[technology],
+                 ", (Before) dest.state", name, ":", destination.mSessionState[technology]);
         if ((source.mSessionState[technology] & SESSION_STATE_SUPPORTED) != 0 &&
             mUtilDevice.isTechnologyCLWL(technology)) {
             destination.mSessionState[technology] |= source.mSessionState[technology];
@@ -254,23 +260,24 @@ void _DeviceList_::checkSupportedCLWLandChangeState_l(const DEVICE& source, DEVI
             destination.mConnectedUpdateCnt[technology] = saturatingCountSum(
                 destination.mConnectedUpdateCnt[technology], source.mConnectedUpdateCnt[technology]);
         }
-        logInfo(__func__, "(After) dest.state", name, ":", destination.mSessionState[technology]);
+        TARQ_LOG(mLogContext, DLT_LOG_INFO, "(After) dest.state", name, ":", destination.mSessionState[technology]);
     }
 }
 
 void _DeviceList_::initTempNotAvailableOfAA()
 {
-    logDebug(__func__, "");
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "");
     for (DEVICE& device : mDevices) {
         if (device.mDisconnectReason[TECH_ANDROIDAUTO_WIRED] != DISCONN_REASON_NOT_CURRENTLY_SUPPORTED) {
             continue;
         }
         uint8_t& state = device.mSessionState[TECH_ANDROIDAUTO_WIRED];
         if (device.mMediumState[TECH_ANDROIDAUTO_WIRED] == MEDIUM_STATE_INSERTED) {
-            logInfo(__func__, "Medium state is INSERTED state. update TEMPORARY_NOT_AVAILABLE as OFF");
+            TARQ_LOG(mLogContext, DLT_LOG_INFO,
+                     "Medium state is INSERTED state. update TEMPORARY_NOT_AVAILABLE as OFF");
             state &= static_cast<uint8_t>(~SESSION_STATE_TEMP_NOT_AVAILABLE);
         } else if (device.mMediumState[TECH_ANDROIDAUTO_WIRED] == MEDIUM_STATE_REMOVED) {
-            logInfo(__func__, "Medium state is REMOVED state. update TEMPORARY_NOT_AVAILABLE as ON");
+            TARQ_LOG(mLogContext, DLT_LOG_INFO, "Medium state is REMOVED state. update TEMPORARY_NOT_AVAILABLE as ON");
             state |= SESSION_STATE_TEMP_NOT_AVAILABLE;
         }
         // The reason is cleared in this record itself, not in the first

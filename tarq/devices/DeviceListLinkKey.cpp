@@ -4,12 +4,15 @@
 #include "tarq/devices/DeviceList.h"
 #include "tarq/devices/DeviceListText.h"
 
+using vosk::kErr;
+using vosk::kWarn;
+
 // A link key is a secret: its bytes never reach the log, only its validity
 // and the fixed mask do.
 
 bool _DeviceList_::checkValidOnBtLinkKey(const unsigned char* linkKey)
 {
-    logDebug(__func__, "");
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "");
     bool valid = false;
     for (std::size_t i = 0; i < DEVICE_LINK_KEY_SIZE; ++i) {
         if (linkKey[i] != 0) {
@@ -17,13 +20,13 @@ bool _DeviceList_::checkValidOnBtLinkKey(const unsigned char* linkKey)
             break;
         }
     }
-    logInfo(__func__, "Key(", linkKeyMask(), ")'s validity : ", valid ? "OK" : "NOT-OK");
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "Key(", linkKeyMask(), ")'s validity : ", valid ? "OK" : "NOT-OK");
     return valid;
 }
 
 bool _DeviceList_::checkValidOnBtLinkKey(const std::string& deviceId)
 {
-    logInfo(__func__, "_deviceId:", deviceId);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId);
     const DEVICE* device = findOrReport(__func__, deviceId);
     if (device == nullptr) {
         return false;
@@ -34,11 +37,11 @@ bool _DeviceList_::checkValidOnBtLinkKey(const std::string& deviceId)
 bool _DeviceList_::findBtLinkKey(const char* operation, const std::string& deviceId, Iterator& it)
 {
     if (deviceId.empty()) {
-        logError(operation, "_deviceId is empty! Return!");
+        TARQ_LOG_AS(mLogContext, DLT_LOG_ERROR, operation, kErr, "_deviceId is empty! Return!");
         return false;
     }
     if (!findDevice(deviceId, it)) {
-        logError(operation, "findDevice() failed!");
+        TARQ_LOG_AS(mLogContext, DLT_LOG_ERROR, operation, kErr, "findDevice() failed!");
         return false;
     }
     return checkValidOnBtLinkKey(it->mBtLinkKey);
@@ -46,20 +49,20 @@ bool _DeviceList_::findBtLinkKey(const char* operation, const std::string& devic
 
 bool _DeviceList_::findBtLinkKeyWithDeviceId(const std::string& deviceId, Iterator& it)
 {
-    logInfo(__func__, "_deviceId:", deviceId);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId);
     return findBtLinkKey(__func__, deviceId, it);
 }
 
 bool _DeviceList_::findBtLinkKeyWithDeviceId(const std::string& deviceId)
 {
-    logDebug(__func__, "_deviceId:", deviceId);
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_deviceId:", deviceId);
     Iterator it;
     return findBtLinkKey(__func__, deviceId, it);
 }
 
 bool _DeviceList_::clearBTLinkKey(const std::string& deviceId)
 {
-    logInfo(__func__, "_deviceId:", deviceId);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId);
     DEVICE* device = findOrReport(__func__, deviceId);
     if (device == nullptr) {
         return false;
@@ -70,7 +73,7 @@ bool _DeviceList_::clearBTLinkKey(const std::string& deviceId)
 
 bool _DeviceList_::overwriteBTLinkkey(const std::string& deviceId, const unsigned char* linkKey)
 {
-    logInfo(__func__, "_deviceId:", deviceId);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId);
     DEVICE* device = findOrReport(__func__, deviceId);
     if (device == nullptr) {
         return false;
@@ -81,16 +84,16 @@ bool _DeviceList_::overwriteBTLinkkey(const std::string& deviceId, const unsigne
 
 bool _DeviceList_::getBTLinkKey(const std::string& deviceId, std::string& /*linkKey*/)
 {
-    logInfo(__func__, "_deviceId:", deviceId, ", _linkkey:", linkKeyMask());
-    logError(__func__, "Do implement for getting BT link key!!!");
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _linkkey:", linkKeyMask());
+    TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "Do implement for getting BT link key!!!");
     return false;
 }
 
 bool _DeviceList_::updateBTLinkKey_l(DEVICE& device, const unsigned char* linkKey, bool _overwrite)
 {
-    logInfo(__func__, "_overwrite:", _overwrite);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_overwrite:", _overwrite);
     if (!checkValidOnBtLinkKey(linkKey)) {
-        logWarn(__func__, "checkValidOnBtLinkKey() failed!");
+        TARQ_LOG(mLogContext, DLT_LOG_WARN, kWarn, "checkValidOnBtLinkKey() failed!");
         if (!_overwrite) {
             return false;
         }
@@ -102,6 +105,6 @@ bool _DeviceList_::updateBTLinkKey_l(DEVICE& device, const unsigned char* linkKe
 
 void _DeviceList_::changeBtLinkKey_l(const DEVICE& source, DEVICE& destination)
 {
-    logInfo(__func__, "");
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "");
     updateBTLinkKey_l(destination, source.mBtLinkKey, false);
 }

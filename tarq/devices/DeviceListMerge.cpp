@@ -4,7 +4,7 @@
 
 void _DeviceList_::mergeData(const DEVICE& source, DEVICE& destination, bool _onlyWifiData, bool _onlyUsbData)
 {
-    logInfo(__func__, "_onlyWifiData:", _onlyWifiData, ", _onlyUsbData:", _onlyUsbData);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_onlyWifiData:", _onlyWifiData, ", _onlyUsbData:", _onlyUsbData);
     if (_onlyUsbData) {
         changeUsbData_l(source, destination);
         changeCountData_l(source, destination, true);
@@ -34,8 +34,8 @@ void _DeviceList_::mergeData(const DEVICE& source, DEVICE& destination, bool _on
         }
         destination.mDataConfirmation[technology] |= source.mDataConfirmation[technology];
         if (destination.mDataConfirmation[technology] != 0) {
-            logInfo(__func__, "technology:", technologyText(technology), ", dataConfirmation:",
-                    getDataConfirmationName(destination.mDataConfirmation[technology]));
+            TARQ_LOG(mLogContext, DLT_LOG_INFO, "technology:", technologyText(technology),
+                     ", dataConfirmation:", getDataConfirmationName(destination.mDataConfirmation[technology]));
         }
     }
 }

@@ -2,13 +2,15 @@
 #include "tarq/devices/DeviceList.h"
 #include "tarq/devices/DeviceListText.h"
 
+using vosk::kErr;
+
 bool _DeviceList_::getCoreTechnologyOnState(const std::string& deviceId, TECHNOLOGY_e& technology,
                                             SESSION_STATE_e mask)
 {
-    logDebug(__func__, "_deviceId:", deviceId, ", _state:", static_cast<uint8_t>(mask));
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _state:", static_cast<uint8_t>(mask));
     const DEVICE* device = findRecord(deviceId);
     if (device == nullptr) {
-        logError(__func__, "failed! Return!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "failed! Return!");
         return false;
     }
     for (TECHNOLOGY_e candidate : kDeviceTechnologies) {
@@ -17,25 +19,25 @@ bool _DeviceList_::getCoreTechnologyOnState(const std::string& deviceId, TECHNOL
         }
         if (isPontiloTechnology(candidate) || isUsbMediaTechnology(candidate)) {
             technology = candidate;
-            logInfo(__func__, "Found Technology : ", technologyText(candidate));
+            TARQ_LOG(mLogContext, DLT_LOG_INFO, "Found Technology : ", technologyText(candidate));
             return true;
         }
-        logDebug(__func__, "Not Core Technology : ", technologyText(candidate));
+        TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "Not Core Technology : ", technologyText(candidate));
     }
-    logInfo(__func__, "Technology Not Found");
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "Technology Not Found");
     return false;
 }
 
 bool _DeviceList_::checkIfDevicePPInStatus(const std::string& deviceId, SESSION_STATE_e mask)
 {
-    logInfo(__func__, "_deviceId:", deviceId, ", _status:", static_cast<uint8_t>(mask));
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _status:", static_cast<uint8_t>(mask));
     const DEVICE* device = findOrReport(__func__, deviceId);
     if (device == nullptr) {
         return false;
     }
     for (std::size_t position = 0; position < mPontiloTechArray.size(); ++position) {
         if ((device->mSessionState[mPontiloTechArray[position]] & mask) != 0) {
-            logInfo(__func__, "Found Technology : ", getPontiloTechName(position));
+            TARQ_LOG(mLogContext, DLT_LOG_INFO, "Found Technology : ", getPontiloTechName(position));
             return true;
         }
     }
@@ -44,21 +46,21 @@ bool _DeviceList_::checkIfDevicePPInStatus(const std::string& deviceId, SESSION_
 
 bool _DeviceList_::checkIfDevicePPConnecting(const std::string& deviceId)
 {
-    logInfo(__func__, "_deviceId:", deviceId);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId);
     return checkIfDevicePPInStatus(deviceId, SESSION_STATE_CONNECTING);
 }
 
 bool _DeviceList_::getInfoForPontiloOnState(uint8_t mask, std::string& deviceId, TECHNOLOGY_e& technology)
 {
-    logInfo(__func__, "_state:", mask);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_state:", mask);
     if (mDevices.empty()) {
-        logInfo(__func__, "mDevices is empty! Return");
+        TARQ_LOG(mLogContext, DLT_LOG_INFO, "mDevices is empty! Return");
         return false;
     }
     for (const DEVICE& device : mDevices) {
         const std::string id = getAttributeText(device, ATTR_UNIQUE_ID);
         if (id.empty()) {
-            logDebug(__func__, "deviceId is empty! Check next item!");
+            TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "deviceId is empty! Check next item!");
             continue;
         }
         for (std::size_t position = 0; position < mPontiloTechArray.size(); ++position) {
@@ -67,20 +69,20 @@ bool _DeviceList_::getInfoForPontiloOnState(uint8_t mask, std::string& deviceId,
             if ((state & mask) != 0) {
                 deviceId = id;
                 technology = candidate;
-                logInfo(__func__, "Found.", " _deviceId:", id, ", _technology:",
-                        std::to_string(static_cast<uint32_t>(candidate)) + getPontiloTechName(position), ", state:",
-                        state);
+                TARQ_LOG(mLogContext, DLT_LOG_INFO, "Found.", " _deviceId:", id, ", _technology:",
+                         std::to_string(static_cast<uint32_t>(candidate)) + getPontiloTechName(position),
+                         ", state:", state);
                 return true;
             }
         }
     }
-    logInfo(__func__, "Not Found!");
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "Not Found!");
     return false;
 }
 
 bool _DeviceList_::checkPontiloSessionOnState(uint8_t mask, const std::string& deviceId)
 {
-    logInfo(__func__, "_state:", mask, ", _deviceId:", deviceId);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_state:", mask, ", _deviceId:", deviceId);
     for (const DEVICE& device : mDevices) {
         const std::string id = getAttributeText(device, ATTR_UNIQUE_ID);
         if (id.empty() || (!deviceId.empty() && id != deviceId)) {
@@ -88,23 +90,23 @@ bool _DeviceList_::checkPontiloSessionOnState(uint8_t mask, const std::string& d
         }
         for (TECHNOLOGY_e candidate : mPontiloTechArray) {
             if ((device.mSessionState[candidate] & mask) != 0) {
-                logInfo(__func__, "Found Pontilo technology.", " tech:", technologyText(candidate));
+                TARQ_LOG(mLogContext, DLT_LOG_INFO, "Found Pontilo technology.", " tech:", technologyText(candidate));
                 return true;
             }
         }
     }
-    logInfo(__func__, "Not found");
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "Not found");
     return false;
 }
 
 bool _DeviceList_::checkPontiloSessionConnected(const std::string& deviceId)
 {
-    logInfo(__func__, "_deviceId:", deviceId);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId);
     return checkPontiloSessionOnState(SESSION_STATE_CONNECTED, deviceId);
 }
 
 bool _DeviceList_::checkPontiloSessionConnecting(const std::string& deviceId)
 {
-    logInfo(__func__, "_deviceId:", deviceId);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId);
     return checkPontiloSessionOnState(SESSION_STATE_CONNECTING, deviceId);
 }

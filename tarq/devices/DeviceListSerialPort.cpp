@@ -4,6 +4,9 @@
 #include "tarq/devices/DeviceList.h"
 #include "tarq/devices/DeviceListText.h"
 
+using vosk::kErr;
+using vosk::kWarn;
+
 namespace {
 
 struct UuidText {
@@ -47,36 +50,36 @@ void storeSerialPortTexts(SPP_INFORM_s& entry, const std::string& serialPort, co
 
 bool _DeviceList_::checkUuidAvailability_l(UUID_TYPE_e type)
 {
-    logInfo(__func__, "_uuid:", static_cast<uint32_t>(type));
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_uuid:", static_cast<uint32_t>(type));
     if (type < UUID_MAX) {
-        logInfo(__func__, "Extracted uuid type name:", getUuidTypeName(type));
+        TARQ_LOG(mLogContext, DLT_LOG_INFO, "Extracted uuid type name:", getUuidTypeName(type));
         return true;
     }
-    logWarn(__func__, "Unexpected _uuid!");
+    TARQ_LOG(mLogContext, DLT_LOG_WARN, kWarn, "Unexpected _uuid!");
     return false;
 }
 
 bool _DeviceList_::checkUuidType_l(const std::string& uuid, UUID_TYPE_e& type)
 {
-    logInfo(__func__, "_uuid:", uuid);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_uuid:", uuid);
     if (uuid.empty()) {
-        logError(__func__, "(_uuid.length() == 0) is true. Return!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "(_uuid.length() == 0) is true. Return!");
         return false;
     }
     for (const UuidText& entry : kUuidTexts) {
         if (uuid == entry.text) {
             type = entry.type;
-            logInfo(__func__, "Found uuid type : ", static_cast<uint32_t>(type));
+            TARQ_LOG(mLogContext, DLT_LOG_INFO, "Found uuid type : ", static_cast<uint32_t>(type));
             return true;
         }
     }
-    logError(__func__, "Unexpected _uuid! Return!");
+    TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "Unexpected _uuid! Return!");
     return false;
 }
 
 bool _DeviceList_::findUuidTypeWithTechnology_l(TECHNOLOGY_e technology, UUID_TYPE_e& type)
 {
-    logInfo(__func__, "_technology:", technologyText(technology));
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_technology:", technologyText(technology));
     switch (technology) {
     case TECH_CARPLAY_WIRELESS:
     case TECH_IPOD_WIRELESS:
@@ -97,9 +100,9 @@ bool _DeviceList_::findUuidTypeWithTechnology_l(TECHNOLOGY_e technology, UUID_TY
 bool _DeviceList_::checkUuidTypeWithSerialPort_l(const std::string& serialPort, const std::string& deviceId,
                                                  UUID_TYPE_e& type)
 {
-    logInfo(__func__, "_serialPort:", serialPort);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_serialPort:", serialPort);
     if (serialPort.empty()) {
-        logError(__func__, "(_uuid.length() == 0) is true. Return!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "(_uuid.length() == 0) is true. Return!");
         return false;
     }
     const DEVICE* device = findOrReport(__func__, deviceId);
@@ -107,31 +110,31 @@ bool _DeviceList_::checkUuidTypeWithSerialPort_l(const std::string& serialPort, 
         return false;
     }
     if (!entryIndexWithSerialPort(*device, serialPort, type)) {
-        logInfo(__func__, "Not Found! Return false!");
+        TARQ_LOG(mLogContext, DLT_LOG_INFO, "Not Found! Return false!");
         return false;
     }
-    logInfo(__func__, "Found uuid type : ", uuidTypeText(type));
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "Found uuid type : ", uuidTypeText(type));
     return true;
 }
 
 bool _DeviceList_::findUuidTypeWithSerialPort_l(const std::string& serialPort, Iterator& it, UUID_TYPE_e& type)
 {
-    logInfo(__func__, "_serialPort:", serialPort);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_serialPort:", serialPort);
     if (serialPort.empty()) {
-        logError(__func__, "(_uuid.length() == 0) is true. Return!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "(_uuid.length() == 0) is true. Return!");
         return false;
     }
     if (!entryIndexWithSerialPort(*it, serialPort, type)) {
-        logError(__func__, "UUID was not found! Return!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "UUID was not found! Return!");
         return false;
     }
-    logInfo(__func__, "Found. _type:", uuidTypeText(type));
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "Found. _type:", uuidTypeText(type));
     return true;
 }
 
 bool _DeviceList_::initializeSerialPort(const std::string& deviceId)
 {
-    logInfo(__func__, "_deviceId:", deviceId);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId);
     DEVICE* device = findOrReport(__func__, deviceId);
     if (device == nullptr) {
         return false;
@@ -142,9 +145,9 @@ bool _DeviceList_::initializeSerialPort(const std::string& deviceId)
 
 bool _DeviceList_::getBTInterfaceName(const std::string& deviceId, UUID_TYPE_e type, std::string& interfaceName)
 {
-    logInfo(__func__, "_deviceId:", deviceId, ", _uuidType:", static_cast<uint32_t>(type));
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _uuidType:", static_cast<uint32_t>(type));
     if (!checkUuidAvailability_l(type)) {
-        logError(__func__, "checkUuidAvailability_l() failed! Return!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "checkUuidAvailability_l() failed! Return!");
         return false;
     }
     const DEVICE* device = findOrReport(__func__, deviceId);
@@ -153,21 +156,21 @@ bool _DeviceList_::getBTInterfaceName(const std::string& deviceId, UUID_TYPE_e t
     }
     interfaceName = readBoundedText(device->mUuid[type].interfaceName);
     if (interfaceName.empty()) {
-        logError(__func__, "_destInterfaceName is empty! Return!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "_destInterfaceName is empty! Return!");
         return false;
     }
-    logInfo(__func__, "Extracted _destInterfaceName : ", interfaceName);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "Extracted _destInterfaceName : ", interfaceName);
     return true;
 }
 
 bool _DeviceList_::getConnectedSppUuid(const std::string& macAddress, TECHNOLOGY_e technology, uint32_t serviceType,
                                        std::string& uuid)
 {
-    logInfo(__func__, "_mac:", macAddress, ", _technology:", technologyText(technology), ", _serviceType:",
-            serviceType);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_mac:", macAddress, ", _technology:", technologyText(technology),
+             ", _serviceType:", serviceType);
     std::string deviceId;
     if (!findDeviceWithMacBT(macAddress, deviceId)) {
-        logError(__func__, "[HD.V] There is none of this mac!!!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "[HD.V] There is none of this mac!!!");
         return false;
     }
     const DEVICE* device = findOrReport(__func__, deviceId);
@@ -176,11 +179,11 @@ bool _DeviceList_::getConnectedSppUuid(const std::string& macAddress, TECHNOLOGY
     }
     UUID_TYPE_e type = UUID_MAX;
     if (!findUuidTypeWithTechnology_l(technology, type)) {
-        logError(__func__, "[HD.V] There is none of uuid type!!!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "[HD.V] There is none of uuid type!!!");
         return false;
     }
     if (device->mUuid[type].mState != BT_CONN_STATUS_CONNECTED) {
-        logError(__func__, "[HD.V] (*iter).mUuid[uuidType].mState != BT_CONN_STATUS_CONNECTED");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "[HD.V] (*iter).mUuid[uuidType].mState != BT_CONN_STATUS_CONNECTED");
         return false;
     }
     uuid = readBoundedText(device->mUuid[type].uuid);
@@ -196,7 +199,7 @@ SPP_INFORM_s* _DeviceList_::findEntryWithUuid(const char* operation, const std::
     }
     UUID_TYPE_e type = UUID_MAX;
     if (!checkUuidType_l(uuid, type)) {
-        logError(operation, "checkUuidType_l() failed. Return!");
+        TARQ_LOG_AS(mLogContext, DLT_LOG_ERROR, operation, kErr, "checkUuidType_l() failed. Return!");
         return nullptr;
     }
     return &device->mUuid[type];
@@ -207,11 +210,11 @@ SPP_INFORM_s* _DeviceList_::findEntryWithSerialPort(const char* operation, const
 {
     Iterator it;
     if (!findDevice(deviceId, it)) {
-        logError(operation, "findDevice() failed! Return!");
+        TARQ_LOG_AS(mLogContext, DLT_LOG_ERROR, operation, kErr, "findDevice() failed! Return!");
         return nullptr;
     }
     if (!findUuidTypeWithSerialPort_l(serialPort, it, type)) {
-        logError(operation, "findUuidTypeWithSerialPort_l() failed. Return!");
+        TARQ_LOG_AS(mLogContext, DLT_LOG_ERROR, operation, kErr, "findUuidTypeWithSerialPort_l() failed. Return!");
         return nullptr;
     }
     return &it->mUuid[type];
@@ -220,7 +223,7 @@ SPP_INFORM_s* _DeviceList_::findEntryWithSerialPort(const char* operation, const
 bool _DeviceList_::updateSerialPortUuid(const std::string& deviceId, const std::string& serialPort,
                                         const std::string& uuid)
 {
-    logInfo(__func__, "_deviceId:", deviceId, ", _serialPort:", serialPort, ", _uuid:", uuid);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _serialPort:", serialPort, ", _uuid:", uuid);
     SPP_INFORM_s* entry = findEntryWithUuid(__func__, deviceId, uuid);
     if (entry == nullptr) {
         return false;
@@ -232,8 +235,8 @@ bool _DeviceList_::updateSerialPortUuid(const std::string& deviceId, const std::
 bool _DeviceList_::updateSerialPort(const std::string& deviceId, const std::string& serialPort,
                                     const std::string& interfaceName, const std::string& uuid)
 {
-    logInfo(__func__, "_deviceId:", deviceId, ", _serialPort:", serialPort, ", _interfaceName:", interfaceName,
-            ", _uuid:", uuid);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _serialPort:", serialPort,
+             ", _interfaceName:", interfaceName, ", _uuid:", uuid);
     SPP_INFORM_s* entry = findEntryWithUuid(__func__, deviceId, uuid);
     if (entry == nullptr) {
         return false;
@@ -245,10 +248,10 @@ bool _DeviceList_::updateSerialPort(const std::string& deviceId, const std::stri
 bool _DeviceList_::updateSerialPort(const std::string& deviceId, const std::string& serialPort,
                                     const std::string& interfaceName, UUID_TYPE_e type)
 {
-    logInfo(__func__, "_deviceId:", deviceId, ", _serialPort:", serialPort, ", _interfaceName:", interfaceName,
-            ", _uuid:", uuidTypeText(type));
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _serialPort:", serialPort,
+             ", _interfaceName:", interfaceName, ", _uuid:", uuidTypeText(type));
     if (type >= UUID_MAX) {
-        logError(__func__, "uuid is not valid!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "uuid is not valid!");
         return false;
     }
     DEVICE* device = findOrReport(__func__, deviceId);
@@ -259,7 +262,7 @@ bool _DeviceList_::updateSerialPort(const std::string& deviceId, const std::stri
     if (entry.mState == BT_CONN_STATUS_CONNECTED) {
         // A connected channel keeps its texts; the report that brought them
         // goes on (marks, notices) as after an update.
-        logError(__func__, "SPP Session state is connected. Don't update serial port status");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "SPP Session state is connected. Don't update serial port status");
         return true;
     }
     storeSerialPortTexts(entry, serialPort, interfaceName);
@@ -269,14 +272,15 @@ bool _DeviceList_::updateSerialPort(const std::string& deviceId, const std::stri
 bool _DeviceList_::updateSerialPortInterfaceName(const std::string& deviceId, const std::string& serialPort,
                                                  const std::string& interfaceName)
 {
-    logInfo(__func__, "_deviceId:", deviceId, ", _serialPort:", serialPort, ", _ifName:", interfaceName);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _serialPort:", serialPort,
+             ", _ifName:", interfaceName);
     DEVICE* device = findOrReport(__func__, deviceId);
     if (device == nullptr) {
         return false;
     }
     UUID_TYPE_e type = UUID_MAX;
     if (!checkUuidTypeWithSerialPort_l(serialPort, deviceId, type)) {
-        logError(__func__, "checkUuidTypeWithSerialPort_l() failed. Return!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "checkUuidTypeWithSerialPort_l() failed. Return!");
         return false;
     }
     writeDeviceText(device->mUuid[type].interfaceName, interfaceName);
@@ -286,12 +290,12 @@ bool _DeviceList_::updateSerialPortInterfaceName(const std::string& deviceId, co
 bool _DeviceList_::updateSppStatus(const std::string& deviceId, const std::string& uuid,
                                    const std::string& interfaceName, BT_CONNECTION_STATUS_TYPE_e status)
 {
-    logInfo(__func__, "_deviceId:", deviceId, ", _uuid:", uuid, ", _interfaceName:", interfaceName,
-            ", _connStatus:", static_cast<uint8_t>(status));
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _uuid:", uuid, ", _interfaceName:", interfaceName,
+             ", _connStatus:", static_cast<uint8_t>(status));
     UUID_TYPE_e type = UUID_MAX;
     const bool known = checkUuidType_l(uuid, type);
     if (uuid.empty() || interfaceName.empty()) {
-        logError(__func__, "Parameter is not valid !!! (_uuid == 0 or _interfaceName == 0)");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "Parameter is not valid !!! (_uuid == 0 or _interfaceName == 0)");
         return false;
     }
     if (!known) {
@@ -305,10 +309,10 @@ bool _DeviceList_::updateSppStatus(const std::string& deviceId, const std::strin
     const bool sameUuid = readBoundedText(entry.uuid) == uuid;
     if (status == BT_CONN_STATUS_CONNECTED) {
         if (sameUuid && entry.mState == BT_CONN_STATUS_CONNECTED) {
-            logError(__func__, "Pre-saved state is same as updating state. Return!");
+            TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "Pre-saved state is same as updating state. Return!");
             return false;
         }
-        logInfo(__func__, "_uuid:", uuid, " is BT_CONN_STATUS_CONNECTED");
+        TARQ_LOG(mLogContext, DLT_LOG_INFO, "_uuid:", uuid, " is BT_CONN_STATUS_CONNECTED");
         entry.mState = BT_CONN_STATUS_CONNECTED;
         writeDeviceText(entry.uuid, uuid);
         writeDeviceText(entry.interfaceName, interfaceName);
@@ -316,39 +320,39 @@ bool _DeviceList_::updateSppStatus(const std::string& deviceId, const std::strin
     }
     if (status == BT_CONN_STATUS_DISCONNECTED) {
         if (!sameUuid) {
-            logError(__func__, "This disconnected event is not valid !!!");
+            TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "This disconnected event is not valid !!!");
             return false;
         }
         if (entry.mState == BT_CONN_STATUS_DISCONNECTED) {
-            logError(__func__, "Pre-saved state is same as updating state. Return!");
+            TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "Pre-saved state is same as updating state. Return!");
             return false;
         }
         if (entry.mState != BT_CONN_STATUS_CONNECTED) {
-            logError(__func__, "This disconnected event is not valid !!!");
+            TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "This disconnected event is not valid !!!");
             return false;
         }
-        logInfo(__func__, "_uuid:", uuid, " is BT_CONN_STATUS_DISCONNECTED");
+        TARQ_LOG(mLogContext, DLT_LOG_INFO, "_uuid:", uuid, " is BT_CONN_STATUS_DISCONNECTED");
         entry.mState = BT_CONN_STATUS_DISCONNECTED;
         clearDeviceText(entry.uuid);
         clearDeviceText(entry.interfaceName);
         return true;
     }
-    logError(__func__, "BT CONN STATUS is not valid !!!");
+    TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "BT CONN STATUS is not valid !!!");
     return false;
 }
 
 bool _DeviceList_::updateSerialPortStatus(const std::string& deviceId, const std::string& serialPort,
                                           const BT_CONNECTION_STATUS_TYPE_e& status, UUID_TYPE_e& type)
 {
-    logInfo(__func__, "_deviceId:", deviceId, ", _serialPort:", serialPort, ", _status:",
-            static_cast<uint8_t>(status), ", _uuidType:", static_cast<uint32_t>(type));
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _serialPort:", serialPort,
+             ", _status:", static_cast<uint8_t>(status), ", _uuidType:", static_cast<uint32_t>(type));
     SPP_INFORM_s* found = findEntryWithSerialPort(__func__, deviceId, serialPort, type);
     if (found == nullptr) {
         return false;
     }
     SPP_INFORM_s& entry = *found;
     if (entry.mState == status) {
-        logError(__func__, "Pre-saved state is same as updating state. Return!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "Pre-saved state is same as updating state. Return!");
         return false;
     }
     if (status == BT_CONN_STATUS_CONNECTED) {
@@ -356,17 +360,17 @@ bool _DeviceList_::updateSerialPortStatus(const std::string& deviceId, const std
         return true;
     }
     if (status == BT_CONN_STATUS_DISCONNECTED) {
-        logInfo(__func__, "Connected serial port == _serialPort");
+        TARQ_LOG(mLogContext, DLT_LOG_INFO, "Connected serial port == _serialPort");
         entry.mState = BT_CONN_STATUS_DISCONNECTED;
         return true;
     }
-    logError(__func__, "Nothing to do !!");
+    TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "Nothing to do !!");
     return false;
 }
 
 bool _DeviceList_::removeSerialPort(const std::string& deviceId, const std::string& serialPort)
 {
-    logInfo(__func__, "_deviceId:", deviceId, ", _serialPort:", serialPort);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _serialPort:", serialPort);
     UUID_TYPE_e type = UUID_MAX;
     SPP_INFORM_s* entry = findEntryWithSerialPort(__func__, deviceId, serialPort, type);
     if (entry == nullptr) {
@@ -378,22 +382,23 @@ bool _DeviceList_::removeSerialPort(const std::string& deviceId, const std::stri
 
 void _DeviceList_::changeUuid_l(const DEVICE& source, DEVICE& destination)
 {
-    logInfo(__func__, "");
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "");
     for (uint32_t index = UUID_CP; index < UUID_MAX; ++index) {
         const SPP_INFORM_s& from = source.mUuid[index];
         SPP_INFORM_s& to = destination.mUuid[index];
         const std::string serialPort = readBoundedText(from.serialPort);
         const std::string interfaceName = readBoundedText(from.interfaceName);
-        logInfo(__func__, "Index[", index, "]'s info > ", "srcSerialPort:", serialPort, ", srcInterfaceName:",
-                interfaceName, ", srcCheckCapabilityDone:", from.checkCapabilityDone != 0);
+        TARQ_LOG(mLogContext, DLT_LOG_INFO, "Index[", index, "]'s info > ", "srcSerialPort:", serialPort,
+                 ", srcInterfaceName:", interfaceName, ", srcCheckCapabilityDone:", from.checkCapabilityDone != 0);
         if (!writeDeviceText(to.serialPort, serialPort)) {
-            logInfo(__func__, "Index[", index, "] srcSerialPort is empty! Skip!");
+            TARQ_LOG(mLogContext, DLT_LOG_INFO, "Index[", index, "] srcSerialPort is empty! Skip!");
         }
         if (!writeDeviceText(to.interfaceName, interfaceName)) {
-            logInfo(__func__, "Index[", index, "] srcInterfaceName is empty! Skip!");
+            TARQ_LOG(mLogContext, DLT_LOG_INFO, "Index[", index, "] srcInterfaceName is empty! Skip!");
         }
         if (to.checkCapabilityDone != 0) {
-            logInfo(__func__, "Index[", index, "] _destDevice.mUuid.checkCapabilityDone is true! Skip!");
+            TARQ_LOG(mLogContext, DLT_LOG_INFO, "Index[", index,
+                     "] _destDevice.mUuid.checkCapabilityDone is true! Skip!");
         } else {
             to.checkCapabilityDone = from.checkCapabilityDone;
         }

@@ -4,6 +4,9 @@
 #include "tarq/devices/DeviceList.h"
 #include "tarq/devices/DeviceListText.h"
 
+using vosk::kErr;
+using vosk::kWarn;
+
 namespace {
 
 // TECH_MAX has a slot in the per-technology arrays but names no technology:
@@ -20,20 +23,20 @@ constexpr const char* kTechnologyOverMax = "_technology is over TECH_MAX";
 bool _DeviceList_::updateSessionState(const std::string& deviceId, TECHNOLOGY_e technology, uint8_t bits, bool on,
                                       DEVICE* target)
 {
-    logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology), ", _state:", bits,
-            on ? ", ON" : ", OFF", ", _targetDevice:", addressOf(target));
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", technologyText(technology),
+             ", _state:", bits, on ? ", ON" : ", OFF", ", _targetDevice:", addressOf(target));
     target = checkedTarget(__func__, isChangeableTechnology(technology), kTechnologyOverMax, deviceId, target);
     if (target == nullptr) {
         return false;
     }
     const std::string targetId = getAttributeText(*target, ATTR_UNIQUE_ID);
-    logDebug(__func__, "Device ID: ", targetId);
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "Device ID: ", targetId);
     if (!deviceId.empty() && deviceId != targetId) {
         // A caller may prepare a record outside the list under another id;
         // the id must still name a device of this list.
-        logDebug(__func__, "FoundDeviceIterator is wrong. FoundDevice() method will be excueted.");
+        TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "FoundDeviceIterator is wrong. FoundDevice() method will be excueted.");
         if (!findDevice(deviceId)) {
-            logError(__func__, "findDevice() failed! Return!");
+            TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "findDevice() failed! Return!");
             return false;
         }
     }
@@ -48,37 +51,37 @@ bool _DeviceList_::updateSessionState(const std::string& deviceId, TECHNOLOGY_e 
 bool _DeviceList_::overwriteSessionState(const std::string& deviceId, TECHNOLOGY_e technology, uint32_t value,
                                          DEVICE* target)
 {
-    logInfo(__func__);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO);
     // The spare slot after the last technology may be written here too.
     target = checkedTarget(__func__, isTechnologyIndex(technology), kTechnologyOverMax, deviceId, target);
     if (target == nullptr) {
         return false;
     }
     target->mSessionState[technology] = static_cast<uint8_t>(value & 0xFFu);
-    logInfo(__func__, "Target deviceId:", getAttributeText(*target, ATTR_UNIQUE_ID), ", _technology:",
-            technologyText(technology), ", _state:", value);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "Target deviceId:", getAttributeText(*target, ATTR_UNIQUE_ID),
+             ", _technology:", technologyText(technology), ", _state:", value);
     return true;
 }
 
 bool _DeviceList_::updateIAP2SessionState(const std::string& deviceId, TECHNOLOGY_e technology,
                                           SESSION_STATE_e state, bool on)
 {
-    logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology), ", _sessionState:",
-            static_cast<uint8_t>(state), ", _onoff:", on);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", technologyText(technology),
+             ", _sessionState:", static_cast<uint8_t>(state), ", _onoff:", on);
     switch (technology) {
     case TECH_CARPLAY_WIRELESS:
         return updateSessionState(deviceId, TECH_IAP2_WIRELESS, state, on);
     case TECH_CARPLAY_WIRED:
         return updateSessionState(deviceId, TECH_IAP2_WIRED, state, on);
     default:
-        logWarn(__func__, "Technology is not carplay");
+        TARQ_LOG(mLogContext, DLT_LOG_WARN, kWarn, "Technology is not carplay");
         return false;
     }
 }
 
 void _DeviceList_::updateDeactivated(TECHNOLOGY_e technology, bool on)
 {
-    logInfo(__func__, "_technology:", technologyText(technology), ", _onoff:", on);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_technology:", technologyText(technology), ", _onoff:", on);
     static const TECHNOLOGY_e kBtGroup[] = {TECH_HFP, TECH_A2DP_AVRCP, TECH_PBAP,
                                             TECH_MAP, TECH_SPP,        TECH_IAP2_WIRELESS};
     // Every device of the list is visited, whatever records lie before it,
@@ -86,7 +89,7 @@ void _DeviceList_::updateDeactivated(TECHNOLOGY_e technology, bool on)
     for (DEVICE& device : mDevices) {
         const std::string id = getAttributeText(device, ATTR_UNIQUE_ID);
         if (id.empty()) {
-            logDebug(__func__, "deviceId is empty! Check next item!");
+            TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "deviceId is empty! Check next item!");
             continue;
         }
         if (technology == TECH_BT) {
@@ -102,15 +105,15 @@ void _DeviceList_::updateDeactivated(TECHNOLOGY_e technology, bool on)
 bool _DeviceList_::moveSessionStateOnTech(const std::string& deviceId, TECHNOLOGY_e source,
                                           TECHNOLOGY_e destination)
 {
-    logInfo(__func__, "_deviceId:", deviceId, " _srcTechnology:", technologyText(source),
-            " _destTechnology:", technologyText(destination));
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, " _srcTechnology:", technologyText(source),
+             " _destTechnology:", technologyText(destination));
     if (!isChangeableTechnology(source) || !isChangeableTechnology(destination)) {
-        logError(__func__, "technology is over TECH_MAX");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "technology is over TECH_MAX");
         return false;
     }
     DEVICE* device = findRecord(deviceId);
     if (device == nullptr) {
-        logError(__func__, "deviceID: ", deviceId, " is Not Found.");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "deviceID: ", deviceId, " is Not Found.");
         return false;
     }
     // Source cleared before the destination is written, so that a move onto the same
@@ -118,13 +121,13 @@ bool _DeviceList_::moveSessionStateOnTech(const std::string& deviceId, TECHNOLOG
     const uint8_t moved = device->mSessionState[source];
     device->mSessionState[source] = 0;
     device->mSessionState[destination] = moved;
-    logInfo(__func__, "mSessionState:", device->mSessionState[destination]);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "mSessionState:", device->mSessionState[destination]);
     return true;
 }
 
 bool _DeviceList_::clearLastConnectedState(const std::string& deviceId)
 {
-    logInfo(__func__, "_deviceId:", deviceId);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId);
     if (deviceId.empty()) {
         return true;
     }
@@ -135,7 +138,7 @@ bool _DeviceList_::clearLastConnectedState(const std::string& deviceId)
         for (TECHNOLOGY_e technology : kDeviceTechnologies) {
             device.mSessionState[technology] &= static_cast<uint8_t>(~SESSION_STATE_LAST_CONNECTED);
         }
-        logInfo(__func__, "Last connected is cleared. _deviceId: ", deviceId);
+        TARQ_LOG(mLogContext, DLT_LOG_INFO, "Last connected is cleared. _deviceId: ", deviceId);
         break;
     }
     return true;
@@ -144,8 +147,8 @@ bool _DeviceList_::clearLastConnectedState(const std::string& deviceId)
 void _DeviceList_::updateLastConnectedOffExclusiveTech_l(const std::string& deviceId, TECHNOLOGY_e technology,
                                                          DEVICE* target)
 {
-    logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology), ", _targetDevice:",
-            addressOf(target));
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", technologyText(technology),
+             ", _targetDevice:", addressOf(target));
     target = checkedTarget(__func__, isChangeableTechnology(technology), kTechnologyOverMax, deviceId, target);
     if (target == nullptr) {
         return;
@@ -189,13 +192,13 @@ bool _DeviceList_::isTechInDevIDStatusOn(const std::string& deviceId, TECHNOLOGY
 {
     DEVICE* device = isTechnologyIndex(technology) ? findRecord(deviceId) : nullptr;
     if (device == nullptr) {
-        logError(__func__, "findDevice() failed! Return!", "(_deviceId:", deviceId, ", _technology:",
-                 technologyText(technology), ", _status:", mask, ")");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "findDevice() failed! Return!", "(_deviceId:", deviceId,
+                 ", _technology:", technologyText(technology), ", _status:", mask, ")");
         return false;
     }
     const bool on = (device->mSessionState[technology] & mask) != 0;
-    logInfo(__func__, "(_deviceId:", deviceId, ", _technology:", technologyText(technology), ", _status:", mask,
-            ")", "=> ", on ? "Yes" : "No");
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "(_deviceId:", deviceId, ", _technology:", technologyText(technology),
+             ", _status:", mask, ")", "=> ", on ? "Yes" : "No");
     return on;
 }
 
@@ -208,7 +211,8 @@ bool _DeviceList_::isTechInDevIDStatusOn(const std::string& deviceId, TECHNOLOGY
 bool _DeviceList_::isTechnologyInState(const char* operation, const std::string& deviceId, TECHNOLOGY_e technology,
                                        std::initializer_list<SESSION_STATE_e> masks)
 {
-    logInfo(operation, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
+    TARQ_LOG_AS(mLogContext, DLT_LOG_INFO, operation, "_deviceId:", deviceId,
+                ", _technology:", technologyText(technology));
     // In order, up to the first state that is on: each check has its own line.
     for (SESSION_STATE_e mask : masks) {
         if (isTechInDevIDStatusOn(deviceId, technology, mask)) {
@@ -253,7 +257,7 @@ bool _DeviceList_::isTechnologyOnGoing(const std::string& deviceId, TECHNOLOGY_e
     const bool onGoing = isTechnologyInState(
         __func__, deviceId, technology,
         {SESSION_STATE_CONNECTING, SESSION_STATE_CONNECTED, SESSION_STATE_DISCONNECTING});
-    logInfo(__func__, "OnGoing : ", onGoing ? "YES" : "NO");
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "OnGoing : ", onGoing ? "YES" : "NO");
     return onGoing;
 }
 
@@ -261,15 +265,15 @@ bool _DeviceList_::isTechnologyInConnectingOrConnected(const std::string& device
 {
     const bool result =
         isTechnologyInState(__func__, deviceId, technology, {SESSION_STATE_CONNECTING, SESSION_STATE_CONNECTED});
-    logInfo(__func__, "In connecting or connected ? ", result ? "YES" : "NO");
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "In connecting or connected ? ", result ? "YES" : "NO");
     return result;
 }
 
 uint8_t _DeviceList_::getSessionState(const std::string& deviceId, TECHNOLOGY_e technology)
 {
-    logInfo(__func__, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
     if (!isChangeableTechnology(technology)) {
-        logError(__func__, "(_technology >= TECH_MAX) is true! Return!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "(_technology >= TECH_MAX) is true! Return!");
         return 0;
     }
     const DEVICE* device = findOrReport(__func__, deviceId);
@@ -277,22 +281,22 @@ uint8_t _DeviceList_::getSessionState(const std::string& deviceId, TECHNOLOGY_e 
         return 0;
     }
     const uint8_t state = device->mSessionState[technology];
-    logInfo(__func__, "_technology:", technologyText(technology), " state is ", state);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_technology:", technologyText(technology), " state is ", state);
     return state;
 }
 
 bool _DeviceList_::getSessiontStateOnBT(const std::string& macAddress, TECHNOLOGY_e technology,
                                         SESSION_STATE_e& state)
 {
-    logInfo(__func__, "_srcMacAddress:", macAddress, ", _technology:", technologyText(technology));
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_srcMacAddress:", macAddress, ", _technology:", technologyText(technology));
     std::string deviceId;
     if (!findDeviceWithMacBT(macAddress, deviceId)) {
-        logError(__func__, "findDeviceWithMacBT() failed!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "findDeviceWithMacBT() failed!");
         return false;
     }
     const DEVICE* device = isTechnologyIndex(technology) ? findRecord(deviceId) : nullptr;
     if (device == nullptr) {
-        logError(__func__, "findDevice() failed!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "findDevice() failed!");
         return false;
     }
     state = static_cast<SESSION_STATE_e>(device->mSessionState[technology]);
@@ -302,7 +306,7 @@ bool _DeviceList_::getSessiontStateOnBT(const std::string& macAddress, TECHNOLOG
 bool _DeviceList_::getListOfTechStatusOn(TECHNOLOGY_e technology, SESSION_STATE_e mask,
                                          std::list<std::string>& deviceIds)
 {
-    logInfo(__func__, "_tech:", technologyText(technology), ", _state:", static_cast<uint8_t>(mask));
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_tech:", technologyText(technology), ", _state:", static_cast<uint8_t>(mask));
     deviceIds.clear();
     if (isTechnologyIndex(technology)) {
         for (const DEVICE& device : mDevices) {
@@ -312,7 +316,7 @@ bool _DeviceList_::getListOfTechStatusOn(TECHNOLOGY_e technology, SESSION_STATE_
         }
     }
     if (deviceIds.empty()) {
-        logInfo(__func__, "getListOfTechStatusOn() Not Found any device");
+        TARQ_LOG(mLogContext, DLT_LOG_INFO, "getListOfTechStatusOn() Not Found any device");
         return false;
     }
     return true;
@@ -320,14 +324,15 @@ bool _DeviceList_::getListOfTechStatusOn(TECHNOLOGY_e technology, SESSION_STATE_
 
 bool _DeviceList_::checkIfDeviceConnecting(const std::string& deviceId)
 {
-    logInfo(__func__, "_deviceId:", deviceId);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId);
     const DEVICE* device = findOrReport(__func__, deviceId);
     if (device == nullptr) {
         return false;
     }
     for (uint32_t technology = TECH_HFP; technology <= TECH_BT; ++technology) {
         if ((device->mSessionState[technology] & SESSION_STATE_CONNECTING) != 0) {
-            logInfo(__func__, "Found Technology : ", getTechnologyName(static_cast<TECHNOLOGY_e>(technology)));
+            TARQ_LOG(mLogContext, DLT_LOG_INFO,
+                     "Found Technology : ", getTechnologyName(static_cast<TECHNOLOGY_e>(technology)));
             return true;
         }
     }

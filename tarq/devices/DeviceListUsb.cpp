@@ -5,12 +5,15 @@
 #include "tarq/devices/DeviceListText.h"
 #include "tarq/util/device/QlmConfigUsbPort.h"
 
+using vosk::kErr;
+using vosk::kWarn;
+
 bool _DeviceList_::getUsbInfo(const std::string& deviceId, USB_INFO_s& info)
 {
-    logInfo(__func__, "_deviceId:", deviceId);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId);
     DEVICE device{};
     if (!getDevice(device, deviceId)) {
-        logError(__func__, "getDevice() failed!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "getDevice() failed!");
         return false;
     }
     info.vid = leadingDecimal(getAttributeText(device, ATTR_VENDOR_ID));
@@ -27,15 +30,16 @@ bool _DeviceList_::getUsbInfo(const std::string& deviceId, USB_INFO_s& info)
     info.devNode = getAttributeText(device, ATTR_DEVNODE);
     info.manufacturer = getAttributeText(device, ATTR_USB_MANUFACTURER);
     info.devType = device.mDeviceType;
-    logInfo(__func__, "Found device info()", " vid:", info.vid, ", pid:", info.pid, ", version:", info.version,
-            ", pnum:", info.pnum, ", serial:", info.serial, ", devpath:", info.devpath, ", devNode:", info.devNode,
-            ", devType:", info.devType);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "Found device info()", " vid:", info.vid, ", pid:", info.pid,
+             ", version:", info.version, ", pnum:", info.pnum, ", serial:", info.serial, ", devpath:", info.devpath,
+             ", devNode:", info.devNode, ", devType:", info.devType);
     return true;
 }
 
 bool _DeviceList_::updateUsbInfo(const std::string& deviceId, const USB_INFO_s& info)
 {
-    logInfo(__func__, "_deviceId:", deviceId, ", _vid:", info.vid, ", _pid:", info.pid, ", _usbID:", info.usbID);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _vid:", info.vid, ", _pid:", info.pid,
+             ", _usbID:", info.usbID);
     const std::string port = std::to_string(info.pnum);
     const std::string hub = std::to_string(info.usbHub);
     const std::string location =
@@ -45,7 +49,7 @@ bool _DeviceList_::updateUsbInfo(const std::string& deviceId, const USB_INFO_s& 
 
     Iterator it;
     if (!findDevice(deviceId, it)) {
-        logError(__func__, "findDevice() failed! Return!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "findDevice() failed! Return!");
         return false;
     }
     updateVidPid_l(it, info);
@@ -67,44 +71,45 @@ bool _DeviceList_::updateUsbInfo(const std::string& deviceId, const USB_INFO_s& 
 void _DeviceList_::backupUsbInfo_l(const std::string& deviceId, const std::string& srcVid,
                                    const std::string& srcPid)
 {
-    logInfo(__func__, "_deviceId:", deviceId, ", _srcVid:", srcVid, ", _srcPid:", srcPid);
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _srcVid:", srcVid, ", _srcPid:", srcPid);
     DEVICE* device = findRecord(deviceId);
     if (device == nullptr) {
-        logError(__func__, "findDevice() failed! Return!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "findDevice() failed! Return!");
         return;
     }
     const std::string origVid = getAttributeText(*device, ATTR_VENDOR_ID_ORIG);
     const std::string origPid = getAttributeText(*device, ATTR_PRODUCT_ID_ORIG);
     if (!origVid.empty()) {
-        logInfo(__func__, "(!origVid.empty()) is true. Return. origVid:", origVid, ", origPid:", origPid, ")");
+        TARQ_LOG(mLogContext, DLT_LOG_INFO, "(!origVid.empty()) is true. Return. origVid:", origVid,
+                 ", origPid:", origPid, ")");
         return;
     }
     const bool fromCaller = !srcVid.empty() || !srcPid.empty();
     const std::string vid = fromCaller ? srcVid : getAttributeText(*device, ATTR_VENDOR_ID);
     const std::string pid = fromCaller ? srcPid : getAttributeText(*device, ATTR_PRODUCT_ID);
-    logError(__func__, "srcVid:", vid, ", srcPid:", pid);
+    TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "srcVid:", vid, ", srcPid:", pid);
     if (vid.empty() || pid.empty()) {
-        logError(__func__, "srcVid.compare() == 0 || (srcPid.compare() == 0! Return!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "srcVid.compare() == 0 || (srcPid.compare() == 0! Return!");
         return;
     }
     if (!std::isdigit(static_cast<unsigned char>(vid[0])) || !std::isdigit(static_cast<unsigned char>(pid[0]))) {
-        logError(__func__, "srcVid or srcPid is not a number! Return!");
+        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "srcVid or srcPid is not a number! Return!");
         return;
     }
     // Accessory-mode ids describe the mode, not the phone: never keep them
     // as the native ids.
     if (mUtil.checkIdForAndroidAuto(leadingDecimal(vid), leadingDecimal(pid))) {
-        logWarn(__func__, "checkIdForAndroidAuto() is true! Return!");
+        TARQ_LOG(mLogContext, DLT_LOG_WARN, kWarn, "checkIdForAndroidAuto() is true! Return!");
         return;
     }
-    logInfo(__func__, "checkIdForAndroidAuto() is false. Set origVid and origPid!");
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "checkIdForAndroidAuto() is false. Set origVid and origPid!");
     setAttributeText(*device, ATTR_VENDOR_ID_ORIG, vid);
     setAttributeText(*device, ATTR_PRODUCT_ID_ORIG, pid);
 }
 
 void _DeviceList_::changeUsbData_l(const DEVICE& source, DEVICE& destination)
 {
-    logInfo(__func__, "");
+    TARQ_LOG(mLogContext, DLT_LOG_INFO, "");
     static const ATTRIBUTE_e kUsbAttributes[] = {
         ATTR_USB_ID,   ATTR_VENDOR_ID,    ATTR_VENDOR_ID_ORIG, ATTR_PRODUCT_ID, ATTR_PRODUCT_ID_ORIG,
         ATTR_VERSION,  ATTR_PORT_NUM,     ATTR_PORT_LOCATION,  ATTR_SERIAL,     ATTR_DEVPATH,

@@ -5,10 +5,13 @@
 #include <string>
 
 #include "common/DeviceText.h"
-#include "libmesquite/src/KLog.h"
+#include "tarq/frame/FrameLog.h"
 #include "tarq/frame/QlmConverter.h"
 
 namespace qlm {
+
+using vosk::kErr;
+using vosk::kWarn;
 
 namespace {
 
@@ -114,7 +117,7 @@ E_SERVICE_TYPE AdapterDevice::IsWirelessPntConnected() const
 uint16_t AdapterDevice::ConvertStrTo16(const char* str)
 {
     if (str == nullptr) {
-        KLOG_ERROR("parameter str is null");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_ERROR, kErr, "parameter str is null");
         return 0;
     }
     uint16_t value = 0;
@@ -130,14 +133,16 @@ uint16_t AdapterDevice::ConvertStrTo16(const char* str)
 AdapterDeviceList::AdapterDeviceList(E_MSGID msgId, int maxNumDevice)
     : header{MSG_ORIGIN_TARQ, {0, 0, 0}, msgId}, mMaxNumDevice(maxNumDevice), mNumDevice(0), padding{0, 0}
 {
-    KLOG_VERBOSE("constructor1 mNumDevice:%d mMaxNumDevice:%d", mNumDevice, mMaxNumDevice);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_VERBOSE, "constructor1 mNumDevice:", static_cast<int>(mNumDevice),
+             " mMaxNumDevice:", static_cast<int>(mMaxNumDevice));
 }
 
 AdapterDeviceList::AdapterDeviceList(E_MSGID msgId, int maxNumDevice, std::list<DEVICE>* devList)
     : AdapterDeviceList(msgId, maxNumDevice)
 {
     if (mMaxNumDevice > kMaxAdapterDevices) {
-        KLOG_WARN("maxNumDevice:%d is too big, so limit to %d", mMaxNumDevice, kMaxAdapterDevices);
+        TARQ_LOG(FRAME_LOG, DLT_LOG_WARN, kWarn, "maxNumDevice:", static_cast<int>(mMaxNumDevice),
+                 " is too big, so limit to ", static_cast<int>(kMaxAdapterDevices));
         mMaxNumDevice = kMaxAdapterDevices;
     }
     int index = 0;
@@ -152,16 +157,23 @@ AdapterDeviceList::AdapterDeviceList(E_MSGID msgId, int maxNumDevice, std::list<
             }
             const std::string wlanMac = getAttributeText(source, ATTR_WLAN_MAC);
             const std::string btMac = getAttributeText(source, ATTR_BT_MAC);
-            KLOG_INFO("[dev%d] uniqueID:%s wlanmac:%s btmac:%s hfp:%x a2dp:%x cpwl:%x cp:%x mlwl:%x ml:%x aawl:%x "
-                      "aa:%x clwla:%x cla:%x clwli:%x cli:%x clwlu:%x hcwl:%x hc:%x",
-                      index, uniqueId.c_str(), wlanMac.c_str(), btMac.c_str(), stateByte(source, TECH_HFP),
-                      stateByte(source, TECH_A2DP_AVRCP), stateByte(source, TECH_CARPLAY_WIRELESS),
-                      stateByte(source, TECH_CARPLAY_WIRED), stateByte(source, TECH_MIRRORLINK_WIRELESS),
-                      stateByte(source, TECH_MIRRORLINK_WIRED), stateByte(source, TECH_ANDROIDAUTO_WIRELESS),
-                      stateByte(source, TECH_ANDROIDAUTO_WIRED), stateByte(source, TECH_BCL_ANDROID_WIRELESS),
-                      stateByte(source, TECH_BCL_ANDROID_WIRED), stateByte(source, TECH_BCL_IOS_WIRELESS),
-                      stateByte(source, TECH_BCL_IOS_WIRED), stateByte(source, TECH_BCL_UNKNOWN_WIRELESS),
-                      stateByte(source, TECH_HICAR_WIRELESS), stateByte(source, TECH_HICAR_WIRED));
+            TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "[dev", static_cast<int>(index), "] uniqueID:", uniqueId.c_str(),
+                     " wlanmac:", wlanMac.c_str(), " btmac:", btMac.c_str(),
+                     " hfp:", printed("%x", stateByte(source, TECH_HFP)),
+                     " a2dp:", printed("%x", stateByte(source, TECH_A2DP_AVRCP)),
+                     " cpwl:", printed("%x", stateByte(source, TECH_CARPLAY_WIRELESS)),
+                     " cp:", printed("%x", stateByte(source, TECH_CARPLAY_WIRED)),
+                     " mlwl:", printed("%x", stateByte(source, TECH_MIRRORLINK_WIRELESS)),
+                     " ml:", printed("%x", stateByte(source, TECH_MIRRORLINK_WIRED)),
+                     " aawl:", printed("%x", stateByte(source, TECH_ANDROIDAUTO_WIRELESS)),
+                     " aa:", printed("%x", stateByte(source, TECH_ANDROIDAUTO_WIRED)),
+                     " clwla:", printed("%x", stateByte(source, TECH_BCL_ANDROID_WIRELESS)),
+                     " cla:", printed("%x", stateByte(source, TECH_BCL_ANDROID_WIRED)),
+                     " clwli:", printed("%x", stateByte(source, TECH_BCL_IOS_WIRELESS)),
+                     " cli:", printed("%x", stateByte(source, TECH_BCL_IOS_WIRED)),
+                     " clwlu:", printed("%x", stateByte(source, TECH_BCL_UNKNOWN_WIRELESS)),
+                     " hcwl:", printed("%x", stateByte(source, TECH_HICAR_WIRELESS)),
+                     " hc:", printed("%x", stateByte(source, TECH_HICAR_WIRED)));
             AdapterDevice& device = devices[index];
             copyField(device.mUniqueId, uniqueId);
             copyField(device.mDeviceName, ConvertDeviceName(source));
@@ -186,12 +198,14 @@ AdapterDeviceList::AdapterDeviceList(E_MSGID msgId, int maxNumDevice, std::list<
         }
     }
     mNumDevice = index;
-    KLOG_VERBOSE("constructor2 mNumDevice:%d mMaxNumDevice:%d", mNumDevice, mMaxNumDevice);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_VERBOSE, "constructor2 mNumDevice:", static_cast<int>(mNumDevice),
+             " mMaxNumDevice:", static_cast<int>(mMaxNumDevice));
 }
 
 AdapterDeviceList& AdapterDeviceList::operator=(const AdapterDeviceList& other)
 {
-    KLOG_DEBUG("Copy Assignment Operator mNumDevice:%d mMaxNumDevice:%d", other.mNumDevice, other.mMaxNumDevice);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "Copy Assignment Operator mNumDevice:", static_cast<int>(other.mNumDevice),
+             " mMaxNumDevice:", static_cast<int>(other.mMaxNumDevice));
     if (this == &other) {
         return *this;
     }
@@ -221,13 +235,13 @@ int AdapterDeviceList::count() const
 AdapterDevice* AdapterDeviceList::FindDeviceByDeviceId(const char* deviceId)
 {
     if (deviceId == nullptr) {
-        KLOG_ERROR("deviceId is null");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_ERROR, kErr, "deviceId is null");
         return nullptr;
     }
-    KLOG_DEBUG("deviceId:%s", deviceId);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "deviceId:", shown(deviceId));
     for (int i = 0; i < count(); ++i) {
         if (sameText(devices[i].mUniqueId, deviceId)) {
-            KLOG_DEBUG("found device id:%s", deviceId);
+            TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "found device id:", shown(deviceId));
             return &devices[i];
         }
     }
@@ -237,13 +251,13 @@ AdapterDevice* AdapterDeviceList::FindDeviceByDeviceId(const char* deviceId)
 AdapterDevice* AdapterDeviceList::FindDeviceByBTMac(const char* btMacAddress)
 {
     if (btMacAddress == nullptr) {
-        KLOG_ERROR("btMacAddress is null");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_ERROR, kErr, "btMacAddress is null");
         return nullptr;
     }
-    KLOG_DEBUG("btMacAddress:%s", btMacAddress);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "btMacAddress:", shown(btMacAddress));
     for (int i = 0; i < count(); ++i) {
         if (sameText(devices[i].mBtMacAddress, btMacAddress)) {
-            KLOG_DEBUG("found device id:%.4s", devices[i].mUniqueId);
+            TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "found device id:", printed("%.4s", devices[i].mUniqueId));
             return &devices[i];
         }
     }
@@ -269,10 +283,10 @@ const char* AdapterDeviceList::FindWirelessPntConectedDeviceId(E_SERVICE_TYPE ty
 uint8_t AdapterDeviceList::GetBTStateByDeviceId(const char* deviceId, int type)
 {
     if (deviceId == nullptr) {
-        KLOG_ERROR("deviceId is null");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_ERROR, kErr, "deviceId is null");
         return 0;
     }
-    KLOG_DEBUG("deviceId:%s", deviceId);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "deviceId:", shown(deviceId));
     uint8_t btState = 0;
     const AdapterDevice* device = FindDeviceByDeviceId(deviceId);
     if (device != nullptr) {
@@ -282,7 +296,7 @@ uint8_t AdapterDeviceList::GetBTStateByDeviceId(const char* deviceId, int type)
             btState = device->mStateA2dp;
         }
     }
-    KLOG_DEBUG("bt state:%x", btState);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "bt state:", printed("%x", btState));
     return btState;
 }
 
@@ -290,10 +304,10 @@ bool AdapterDeviceList::IsDeviceServiceConnected(const char* deviceId, E_SERVICE
 {
     const AdapterDevice* device = deviceId == nullptr ? nullptr : FindDeviceByDeviceId(deviceId);
     if (device == nullptr) {
-        KLOG_DEBUG("device is null");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "device is null");
         return false;
     }
-    KLOG_DEBUG("deviceId:%s", deviceId);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "deviceId:", shown(deviceId));
     bool connected = false;
     uint8_t wireless = 0;
     uint8_t wired = 0;
@@ -304,7 +318,7 @@ bool AdapterDeviceList::IsDeviceServiceConnected(const char* deviceId, E_SERVICE
     } else if (stateBytes(*device, type, wireless, wired)) {
         connected = ((wireless | wired) & kConnected) != 0;
     }
-    KLOG_DEBUG("connected:%d", connected);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "connected:", static_cast<int>(connected));
     return connected;
 }
 
@@ -312,10 +326,10 @@ bool AdapterDeviceList::IsDeviceServiceDisConnected(const char* deviceId, E_SERV
 {
     const AdapterDevice* device = deviceId == nullptr ? nullptr : FindDeviceByDeviceId(deviceId);
     if (device == nullptr) {
-        KLOG_DEBUG("device is null");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "device is null");
         return false;
     }
-    KLOG_DEBUG("deviceId:%s", deviceId);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "deviceId:", shown(deviceId));
     constexpr uint8_t kBusy = kConnecting | kConnected | kDisconnecting;
     bool disconnected = false;
     uint8_t wireless = 0;
@@ -327,7 +341,7 @@ bool AdapterDeviceList::IsDeviceServiceDisConnected(const char* deviceId, E_SERV
     } else if (stateBytes(*device, type, wireless, wired)) {
         disconnected = ((wireless | wired) & kBusy) == 0;
     }
-    KLOG_DEBUG("disconnected:%d", disconnected);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "disconnected:", static_cast<int>(disconnected));
     return disconnected;
 }
 
@@ -346,7 +360,8 @@ bool AdapterDeviceList::IsBTConnecting(const char* btMacAddress)
     const AdapterDevice* device = findKnownByBTMac(btMacAddress);
     const bool connecting = device != nullptr && ((device->mStateHfp | device->mStateA2dp) & kConnecting) != 0;
     if (device != nullptr) {
-        KLOG_DEBUG("btMacAddress:%s kdl connecting:%d", btMacAddress, connecting);
+        TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "btMacAddress:", shown(btMacAddress),
+                 " kdl connecting:", static_cast<int>(connecting));
     }
     return connecting;
 }
@@ -358,7 +373,8 @@ bool AdapterDeviceList::IsDeviceAAMLConnected(const char* btMacAddress)
         device != nullptr &&
         ((device->mStateMlWl | device->mStateMl | device->mStateAaWl | device->mStateAa) & kConnected) != 0;
     if (device != nullptr) {
-        KLOG_DEBUG("btMacAddress:%s kdl AA or ML connected:%d", btMacAddress, connected);
+        TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "btMacAddress:", shown(btMacAddress),
+                 " kdl AA or ML connected:", static_cast<int>(connected));
     }
     return connected;
 }
@@ -366,12 +382,12 @@ bool AdapterDeviceList::IsDeviceAAMLConnected(const char* btMacAddress)
 const AdapterDevice* AdapterDeviceList::findKnownByBTMac(const char* btMacAddress)
 {
     if (btMacAddress == nullptr) {
-        KLOG_ERROR("btMacAddress is null");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_ERROR, kErr, "btMacAddress is null");
         return nullptr;
     }
     const AdapterDevice* device = FindDeviceByBTMac(btMacAddress);
     if (device == nullptr) {
-        KLOG_DEBUG("not found in the kdl");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "not found in the kdl");
     }
     return device;
 }

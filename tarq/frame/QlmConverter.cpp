@@ -7,10 +7,13 @@
 #include <string>
 
 #include "libfarrow/include/IntenalDevice.h"
-#include "libmesquite/src/KLog.h"
 #include "tarq/devices/DeviceListText.h"
+#include "tarq/frame/FrameLog.h"
 
 namespace qlm {
+
+using vosk::kErr;
+using vosk::kWarn;
 
 namespace {
 
@@ -122,29 +125,40 @@ bool supportsWithoutBt(const DEVICE& device)
 
 void logDevice(int index, const DEVICE& d)
 {
-    KLOG_INFO("[dev%d] id:%s wlanmac:%s btmac:%s cod:%s vid:%s pid:%s btvid:%s btpid:%s btver:%s linkkey:%s "
-              "hfp:%x pbap:%x map:%x a2dp:%x spp:%x iap2wl:%x iap2:%x cpwl:%x cp:%x mlwl:%x ml:%x aawl:%x aa:%x "
-              "clwla:%x cla:%x clwli:%x cli:%x clwlu:%x hcwl:%x hc:%x supCnt cpwl:%d cp:%d aawl:%d hcwl:%d hc:%d "
-              "conCnt a2dp:%d cpwl:%d cp:%d hcwl:%d hc:%d lastNavi cpwl:%d cp:%d aawl:%d aa:%d",
-              index, attribute(d, ATTR_UNIQUE_ID).c_str(), attribute(d, ATTR_WLAN_MAC).c_str(),
-              attribute(d, ATTR_BT_MAC).c_str(), attribute(d, ATTR_BT_DEVICE_CLASS).c_str(),
-              attribute(d, ATTR_VENDOR_ID).c_str(), attribute(d, ATTR_PRODUCT_ID).c_str(),
-              attribute(d, ATTR_VENDOR_ID_BT).c_str(), attribute(d, ATTR_PRODUCT_ID_BT).c_str(),
-              attribute(d, ATTR_VERSION_BT).c_str(), linkKeyMask().c_str(), state(d, TECH_HFP), state(d, TECH_PBAP),
-              state(d, TECH_MAP), state(d, TECH_A2DP_AVRCP), state(d, TECH_SPP), state(d, TECH_IAP2_WIRELESS),
-              state(d, TECH_IAP2_WIRED), state(d, TECH_CARPLAY_WIRELESS), state(d, TECH_CARPLAY_WIRED),
-              state(d, TECH_MIRRORLINK_WIRELESS), state(d, TECH_MIRRORLINK_WIRED),
-              state(d, TECH_ANDROIDAUTO_WIRELESS), state(d, TECH_ANDROIDAUTO_WIRED),
-              state(d, TECH_BCL_ANDROID_WIRELESS), state(d, TECH_BCL_ANDROID_WIRED), state(d, TECH_BCL_IOS_WIRELESS),
-              state(d, TECH_BCL_IOS_WIRED), state(d, TECH_BCL_UNKNOWN_WIRELESS), state(d, TECH_HICAR_WIRELESS),
-              state(d, TECH_HICAR_WIRED), d.mSupportUpdateCnt[TECH_CARPLAY_WIRELESS],
-              d.mSupportUpdateCnt[TECH_CARPLAY_WIRED], d.mSupportUpdateCnt[TECH_ANDROIDAUTO_WIRELESS],
-              d.mSupportUpdateCnt[TECH_HICAR_WIRELESS], d.mSupportUpdateCnt[TECH_HICAR_WIRED],
-              d.mConnectedUpdateCnt[TECH_A2DP_AVRCP], d.mConnectedUpdateCnt[TECH_CARPLAY_WIRELESS],
-              d.mConnectedUpdateCnt[TECH_CARPLAY_WIRED], d.mConnectedUpdateCnt[TECH_HICAR_WIRELESS],
-              d.mConnectedUpdateCnt[TECH_HICAR_WIRED], d.mLastUsedNavi[TECH_CARPLAY_WIRELESS],
-              d.mLastUsedNavi[TECH_CARPLAY_WIRED], d.mLastUsedNavi[TECH_ANDROIDAUTO_WIRELESS],
-              d.mLastUsedNavi[TECH_ANDROIDAUTO_WIRED]);
+    TARQ_LOG(
+        FRAME_LOG, DLT_LOG_INFO, "[dev", static_cast<int>(index), "] id:", attribute(d, ATTR_UNIQUE_ID).c_str(),
+        " wlanmac:", attribute(d, ATTR_WLAN_MAC).c_str(), " btmac:", attribute(d, ATTR_BT_MAC).c_str(),
+        " cod:", attribute(d, ATTR_BT_DEVICE_CLASS).c_str(), " vid:", attribute(d, ATTR_VENDOR_ID).c_str(),
+        " pid:", attribute(d, ATTR_PRODUCT_ID).c_str(), " btvid:", attribute(d, ATTR_VENDOR_ID_BT).c_str(),
+        " btpid:", attribute(d, ATTR_PRODUCT_ID_BT).c_str(), " btver:", attribute(d, ATTR_VERSION_BT).c_str(),
+        " linkkey:", linkKeyMask().c_str(), " hfp:", printed("%x", state(d, TECH_HFP)),
+        " pbap:", printed("%x", state(d, TECH_PBAP)), " map:", printed("%x", state(d, TECH_MAP)),
+        " a2dp:", printed("%x", state(d, TECH_A2DP_AVRCP)), " spp:", printed("%x", state(d, TECH_SPP)),
+        " iap2wl:", printed("%x", state(d, TECH_IAP2_WIRELESS)), " iap2:", printed("%x", state(d, TECH_IAP2_WIRED)),
+        " cpwl:", printed("%x", state(d, TECH_CARPLAY_WIRELESS)), " cp:", printed("%x", state(d, TECH_CARPLAY_WIRED)),
+        " mlwl:", printed("%x", state(d, TECH_MIRRORLINK_WIRELESS)),
+        " ml:", printed("%x", state(d, TECH_MIRRORLINK_WIRED)),
+        " aawl:", printed("%x", state(d, TECH_ANDROIDAUTO_WIRELESS)),
+        " aa:", printed("%x", state(d, TECH_ANDROIDAUTO_WIRED)),
+        " clwla:", printed("%x", state(d, TECH_BCL_ANDROID_WIRELESS)),
+        " cla:", printed("%x", state(d, TECH_BCL_ANDROID_WIRED)),
+        " clwli:", printed("%x", state(d, TECH_BCL_IOS_WIRELESS)), " cli:", printed("%x", state(d, TECH_BCL_IOS_WIRED)),
+        " clwlu:", printed("%x", state(d, TECH_BCL_UNKNOWN_WIRELESS)),
+        " hcwl:", printed("%x", state(d, TECH_HICAR_WIRELESS)), " hc:", printed("%x", state(d, TECH_HICAR_WIRED)),
+        " supCnt cpwl:", static_cast<int>(d.mSupportUpdateCnt[TECH_CARPLAY_WIRELESS]),
+        " cp:", static_cast<int>(d.mSupportUpdateCnt[TECH_CARPLAY_WIRED]),
+        " aawl:", static_cast<int>(d.mSupportUpdateCnt[TECH_ANDROIDAUTO_WIRELESS]),
+        " hcwl:", static_cast<int>(d.mSupportUpdateCnt[TECH_HICAR_WIRELESS]),
+        " hc:", static_cast<int>(d.mSupportUpdateCnt[TECH_HICAR_WIRED]),
+        " conCnt a2dp:", static_cast<int>(d.mConnectedUpdateCnt[TECH_A2DP_AVRCP]),
+        " cpwl:", static_cast<int>(d.mConnectedUpdateCnt[TECH_CARPLAY_WIRELESS]),
+        " cp:", static_cast<int>(d.mConnectedUpdateCnt[TECH_CARPLAY_WIRED]),
+        " hcwl:", static_cast<int>(d.mConnectedUpdateCnt[TECH_HICAR_WIRELESS]),
+        " hc:", static_cast<int>(d.mConnectedUpdateCnt[TECH_HICAR_WIRED]),
+        " lastNavi cpwl:", static_cast<int>(d.mLastUsedNavi[TECH_CARPLAY_WIRELESS]),
+        " cp:", static_cast<int>(d.mLastUsedNavi[TECH_CARPLAY_WIRED]),
+        " aawl:", static_cast<int>(d.mLastUsedNavi[TECH_ANDROIDAUTO_WIRELESS]),
+        " aa:", static_cast<int>(d.mLastUsedNavi[TECH_ANDROIDAUTO_WIRED]));
 }
 
 void fillRecord(IntenalDevice& r, const DEVICE& d)
@@ -204,7 +218,7 @@ eService_Telephony_Type ConvertBtTechnology(const TECHNOLOGY_e& technology)
     };
     eService_Telephony_Type type = eSERVICE_TELEPHONY_UNKNOWN;
     if (!lookUp(kTable, technology, type)) {
-        KLOG_WARN("unknown technology %d", static_cast<int>(technology));
+        TARQ_LOG(FRAME_LOG, DLT_LOG_WARN, kWarn, "unknown technology ", static_cast<int>(technology));
     }
     return type;
 }
@@ -218,7 +232,7 @@ TECHNOLOGY_e ConvertBtTechnology(eService_Telephony_Type type)
     };
     TECHNOLOGY_e technology = TECH_MAX;
     if (!lookUp(kTable, type, technology)) {
-        KLOG_WARN("not matched technology");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_WARN, kWarn, "not matched technology");
     }
     return technology;
 }
@@ -233,7 +247,7 @@ E_SERVICE_TYPE ConvertBtTechnologyToApp(eService_Telephony_Type type)
     };
     E_SERVICE_TYPE result = static_cast<E_SERVICE_TYPE>(7);
     lookUp(kTable, static_cast<uint32_t>(type), result);
-    KLOG_DEBUG("[QlmSFrame] bttype:[%d]", static_cast<int>(result));
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "[QlmSFrame] bttype:[", static_cast<int>(result), "]");
     return result;
 }
 
@@ -262,7 +276,7 @@ eService_Status ConvertResult(const VOSK_RESULT_e& result)
     case 317:
         return eSERVICE_STATUS_MAX;
     default:
-        KLOG_WARN("unknown result %d", static_cast<int>(value));
+        TARQ_LOG(FRAME_LOG, DLT_LOG_WARN, kWarn, "unknown result ", static_cast<int>(value));
         return eSERVICE_STATUS_SUCCESS;
     }
 }
@@ -300,7 +314,7 @@ VOSK_RESULT_e ConvertResult(usb::E_RESULT result)
     case usb::E_RESULT_FAIL:
         return VOSKRES_FAIL;
     default:
-        KLOG_WARN("unknown result %d", static_cast<int>(result));
+        TARQ_LOG(FRAME_LOG, DLT_LOG_WARN, kWarn, "unknown result ", static_cast<int>(result));
         return static_cast<VOSK_RESULT_e>(108);
     }
 }
@@ -315,7 +329,7 @@ E_MSGID ConvertUsbRequest(const USB_SERVICE_REQUEST_e& request)
     };
     E_MSGID msgId = static_cast<E_MSGID>(0);
     if (!lookUp(kTable, request, msgId)) {
-        KLOG_WARN("unknown request %d", static_cast<int>(request));
+        TARQ_LOG(FRAME_LOG, DLT_LOG_WARN, kWarn, "unknown request ", static_cast<int>(request));
     }
     return msgId;
 }
@@ -330,7 +344,7 @@ USB_SERVICE_REQUEST_e ConvertUsbRequest(E_MSGID msgId)
     };
     USB_SERVICE_REQUEST_e request = USBREQ_MAX;
     if (!lookUp(kTable, msgId, request)) {
-        KLOG_WARN("unknown msgID:%d", static_cast<int>(msgId));
+        TARQ_LOG(FRAME_LOG, DLT_LOG_WARN, kWarn, "unknown msgID:", static_cast<int>(msgId));
     }
     return request;
 }
@@ -340,7 +354,7 @@ int32_t ConvertUsbConnectState(const CONNECTION_e& state)
     if (state == CONNECTION_CONNECTED || state == CONNECTION_DISCONNECTED) {
         return static_cast<int32_t>(state);
     }
-    KLOG_WARN("unknown state %d", static_cast<int>(state));
+    TARQ_LOG(FRAME_LOG, DLT_LOG_WARN, kWarn, "unknown state ", static_cast<int>(state));
     return 0;
 }
 
@@ -355,7 +369,7 @@ int32_t ConvertUsbTechnology(const TECHNOLOGY_e& technology)
     };
     int32_t value = 0;
     if (!lookUp(kTable, technology, value)) {
-        KLOG_WARN("unknown technology %d", static_cast<int>(technology));
+        TARQ_LOG(FRAME_LOG, DLT_LOG_WARN, kWarn, "unknown technology ", static_cast<int>(technology));
     }
     return value;
 }
@@ -370,7 +384,7 @@ int32_t ConvertUsbDevType(const TECHNOLOGY_e& technology)
     };
     int32_t value = 0;
     if (!lookUp(kTable, technology, value)) {
-        KLOG_WARN("unknown technology %d", static_cast<int>(technology));
+        TARQ_LOG(FRAME_LOG, DLT_LOG_WARN, kWarn, "unknown technology ", static_cast<int>(technology));
     }
     return value;
 }
@@ -383,7 +397,7 @@ NAVI_TYPE_e ConvertNaviType(ePONTILO_Navi_Type naviType)
     case ePONTILO_NAVI_PHONE:
         return NAVI_TYPE_PHONE;
     default:
-        KLOG_WARN("unknown naviType %d", static_cast<int>(naviType));
+        TARQ_LOG(FRAME_LOG, DLT_LOG_WARN, kWarn, "unknown naviType ", static_cast<int>(naviType));
         return NAVI_TYPE_UNKNOWN;
     }
 }
@@ -406,7 +420,7 @@ TECHNOLOGY_e ConvertAppTechnology(ePONTILO_Technology_Type technology)
             return entry.from;
         }
     }
-    KLOG_WARN("unknown technology %d", static_cast<int>(technology));
+    TARQ_LOG(FRAME_LOG, DLT_LOG_WARN, kWarn, "unknown technology ", static_cast<int>(technology));
     return TECH_MAX;
 }
 
@@ -414,7 +428,7 @@ ePONTILO_Technology_Type ConvertAppTechnology(TECHNOLOGY_e technology)
 {
     ePONTILO_Technology_Type type = ePONTILO_TECH_UNKNOWN;
     if (!lookUp(kAppTechnology, technology, type)) {
-        KLOG_WARN("unknown technology %d", static_cast<int>(technology));
+        TARQ_LOG(FRAME_LOG, DLT_LOG_WARN, kWarn, "unknown technology ", static_cast<int>(technology));
     }
     return type;
 }
@@ -432,7 +446,7 @@ UUID_TYPE_e ConvertUuidType(eUUID_TYPE type)
     if (type >= eUUID_TYPE_CP && type <= eUUID_TYPE_ML) {
         return static_cast<UUID_TYPE_e>(type);
     }
-    KLOG_WARN("unknown uuid type %d", static_cast<int>(type));
+    TARQ_LOG(FRAME_LOG, DLT_LOG_WARN, kWarn, "unknown uuid type ", static_cast<int>(type));
     return UUID_MAX;
 }
 
@@ -441,7 +455,7 @@ CONNECTION_e ConvertConnStatus(eCONN_STATUS status)
     if (status >= 0 && status <= 4) {
         return static_cast<CONNECTION_e>(status);
     }
-    KLOG_WARN("unknown connection status:%d", static_cast<int>(status));
+    TARQ_LOG(FRAME_LOG, DLT_LOG_WARN, kWarn, "unknown connection status:", static_cast<int>(status));
     return CONNECTION_MAX;
 }
 
@@ -450,7 +464,7 @@ SECURITY_TYPE_e ConvertSecurityType(eWiFi_Cipher_Type type)
     if (type >= eWIFI_CIPHER_2 && type <= eWIFI_CIPHER_4) {
         return static_cast<SECURITY_TYPE_e>(type - 1);
     }
-    KLOG_WARN("unknown security type:%d", static_cast<int>(type));
+    TARQ_LOG(FRAME_LOG, DLT_LOG_WARN, kWarn, "unknown security type:", static_cast<int>(type));
     return SECURITY_TYPE_NONE;
 }
 
@@ -459,7 +473,7 @@ eWiFi_Cipher_Type ConvertSecurityType(SECURITY_TYPE_e type)
     if (type >= SECURITY_TYPE_1 && type <= SECURITY_TYPE_3) {
         return static_cast<eWiFi_Cipher_Type>(type + 1);
     }
-    KLOG_WARN("unknown security type:%d", static_cast<int>(type));
+    TARQ_LOG(FRAME_LOG, DLT_LOG_WARN, kWarn, "unknown security type:", static_cast<int>(type));
     return eWIFI_CIPHER_NONE;
 }
 
@@ -474,7 +488,7 @@ TECHNOLOGY_e ConvertServiceTypePermission(E_PERM_SERVICE_TAG service)
         {0, TECH_HFP}, {1, TECH_CARPLAY_WIRED}, {2, TECH_BCL_ANDROID_WIRED}, {3, TECH_HICAR_WIRED}};
     TECHNOLOGY_e technology = TECH_MAX;
     if (!lookUp(kTable, static_cast<uint8_t>(service), technology)) {
-        KLOG_WARN("unknown service %d", static_cast<int>(static_cast<uint8_t>(service)));
+        TARQ_LOG(FRAME_LOG, DLT_LOG_WARN, kWarn, "unknown service ", static_cast<int>(static_cast<uint8_t>(service)));
     }
     return technology;
 }
@@ -494,39 +508,40 @@ std::string ConvertDeviceName(const DEVICE& device)
 {
     struct NameSource {
         ATTRIBUTE_e attribute;
-        const char* format;
+        const char* label;
     };
     static constexpr NameSource kNames[] = {
-        {ATTR_IAP_DEVICE_NAME, "iAP name:%s"},
-        {ATTR_BT_FRIENDLY_NAME, "BT name:%s"},
-        {ATTR_ANDROIDAUTO_FRIENDLY_NAME, "AA name:%s"},
-        {ATTR_UPNP_FRIENDLY_NAME, "UPNP name:%s"},
-        {ATTR_WLAN_P2P_DEVICE_NAME, "WLAN P2P name:%s"},
-        {ATTR_USB_PRODUCT_STRING_DESCRIPTOR, "USB name:%s"},
-        {ATTR_DEVICE_NAME, "device name:%s"},
+        {ATTR_IAP_DEVICE_NAME, "iAP name:"},
+        {ATTR_BT_FRIENDLY_NAME, "BT name:"},
+        {ATTR_ANDROIDAUTO_FRIENDLY_NAME, "AA name:"},
+        {ATTR_UPNP_FRIENDLY_NAME, "UPNP name:"},
+        {ATTR_WLAN_P2P_DEVICE_NAME, "WLAN P2P name:"},
+        {ATTR_USB_PRODUCT_STRING_DESCRIPTOR, "USB name:"},
+        {ATTR_DEVICE_NAME, "device name:"},
     };
     for (const NameSource& source : kNames) {
         std::string name = attribute(device, source.attribute);
         if (!name.empty()) {
-            KLOG(plumex::kTraceDebug, source.format, name.c_str());
+            TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, source.label, name.c_str());
             return name;
         }
     }
-    KLOG_DEBUG("no match device name");
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "no match device name");
     return std::string();
 }
 
 IntenalDevice* ConvertHmiDeviceList(std::list<DEVICE>* devList, int* num, bool isKnown, E_BT_STATE btState)
 {
     if (num == nullptr) {
-        KLOG_ERROR("num is null");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_ERROR, kErr, "num is null");
         return nullptr;
     }
     int capacity = kKnownRecords;
     if (isKnown) {
-        KLOG_DEBUG("known pDevList:%p", static_cast<void*>(devList));
+        TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "known pDevList:", printed("%p", static_cast<void*>(devList)));
     } else {
-        KLOG_DEBUG("discover pDevList:%p num:%d", static_cast<void*>(devList), *num);
+        TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "discover pDevList:", printed("%p", static_cast<void*>(devList)),
+                 " num:", static_cast<int>(*num));
         capacity = *num > 0 ? *num : 0;
     }
     IntenalDevice* records = capacity > 0 ? new IntenalDevice[capacity] : nullptr;
@@ -535,9 +550,11 @@ IntenalDevice* ConvertHmiDeviceList(std::list<DEVICE>* devList, int* num, bool i
         for (const DEVICE& device : *devList) {
             if (filled >= capacity) {
                 if (isKnown) {
-                    KLOG_INFO("[dev%d] exceed the known list num:%d", filled, kKnownRecords);
+                    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "[dev", static_cast<int>(filled),
+                             "] exceed the known list num:", static_cast<int>(kKnownRecords));
                 } else {
-                    KLOG_INFO("[dev%d] exceed the available list num:%d", filled, capacity);
+                    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "[dev", static_cast<int>(filled),
+                             "] exceed the available list num:", static_cast<int>(capacity));
                 }
                 break;
             }
@@ -554,12 +571,13 @@ IntenalDevice* ConvertHmiDeviceList(std::list<DEVICE>* devList, int* num, bool i
             std::copy(std::begin(device.mBtLinkKey), std::end(device.mBtLinkKey), std::begin(record.btLinkKey));
             record.deviceName = ConvertDeviceName(device);
             if (record.deviceName.empty()) {
-                KLOG_INFO("[dev%d] no match device name, so skip", filled);
+                TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "[dev", static_cast<int>(filled), "] no match device name, so skip");
                 record = IntenalDevice();
                 continue;
             }
             if (!isKnown && btState == E_BT_STATE_OFF && !supportsWithoutBt(device)) {
-                KLOG_INFO("[dev%d] btState is off, If the wired device is not support, do not add it.", filled);
+                TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "[dev", static_cast<int>(filled),
+                         "] btState is off, If the wired device is not support, do not add it.");
                 record = IntenalDevice();
                 continue;
             }

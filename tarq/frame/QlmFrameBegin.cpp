@@ -2,26 +2,28 @@
 #include "tarq/frame/QlmFrameBegin.h"
 
 #include "libfarrow/include/QlmAppBegin.h"
-#include "libmesquite/src/KLog.h"
 #include "libmesquite/src/Mesquite.h"
 #include "libmesquite/src/QlmKFrame.h"
 #include "libmesquite/src/QlmMessage.h"
 #include "qorvant/vorsk/src/UBegin.h"
+#include "tarq/frame/FrameLog.h"
 #include "tarq/frame/TarqFrame.h"
 
 #include <vector>
 
 namespace qlm {
 
+using vosk::kErr;
+
 QlmFrameBegin::QlmFrameBegin(QlmAdapterToTarq* adapter)
     : mpAdapterToTarq(adapter), frame(nullptr), appStarter(nullptr), usbStarter(nullptr)
 {
-    KLOG_DEBUG("constructor ptr:%p", static_cast<void*>(this));
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "constructor ptr:", printed("%p", static_cast<void*>(this)));
 
     Mesquite* hub = Mesquite::getInstance();
     QlmMessage* queues = hub->getMessage();
     if (queues == nullptr || hub->getKFrame() == nullptr) {
-        KLOG_ERROR("the hub has no queues, the daemon frame is not started");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_ERROR, kErr, "the hub has no queues, the daemon frame is not started");
     } else {
         // The daemon frame answers the USB device service and the phone-manager adaptor.
         const std::vector<frame::QueueInfo> pushList{
@@ -33,18 +35,18 @@ QlmFrameBegin::QlmFrameBegin(QlmAdapterToTarq* adapter)
             frame->setAdapterToTarq(mpAdapterToTarq);
             frame->run();
         } else {
-            KLOG_ERROR("mpAdapterToTarq is null");
+            TARQ_LOG(FRAME_LOG, DLT_LOG_ERROR, kErr, "mpAdapterToTarq is null");
         }
     }
 
     usbStarter = new UBegin();
     appStarter = new QlmAppBegin();
-    KLOG_INFO("[PERF] Pontilo - start");
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "[PERF] Pontilo - start");
 }
 
 QlmFrameBegin::~QlmFrameBegin()
 {
-    KLOG_DEBUG("destructor ptr:%p", static_cast<void*>(this));
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "destructor ptr:", printed("%p", static_cast<void*>(this)));
     // The USB device service goes first, so that nothing new reaches the daemon frame; its
     // threads must not outlive what they use while the process goes on or ends.
     delete usbStarter;

@@ -2,13 +2,16 @@
 #include "tarq/frame/QlmInfo.h"
 
 #include "libmesquite/src/AddressText.h"
-#include "libmesquite/src/KLog.h"
+#include "tarq/frame/FrameLog.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
 
 namespace qlm {
+
+using vosk::kErr;
+using vosk::kWarn;
 
 namespace {
 
@@ -85,12 +88,12 @@ QlmInfo* QlmInfo::GetInstance()
 
 QlmInfo::QlmInfo()
 {
-    KLOG_VERBOSE("constructor ptr:%p", static_cast<void*>(this));
+    TARQ_LOG(FRAME_LOG, DLT_LOG_VERBOSE, "constructor ptr:", printed("%p", static_cast<void*>(this)));
 }
 
 QlmInfo::~QlmInfo()
 {
-    KLOG_VERBOSE("destructor ptr:%p", static_cast<void*>(this));
+    TARQ_LOG(FRAME_LOG, DLT_LOG_VERBOSE, "destructor ptr:", printed("%p", static_cast<void*>(this)));
 }
 
 bool QlmInfo::setFlag_l(std::atomic<bool>& flag, bool value, const char* function, const char* sameFormat,
@@ -169,15 +172,15 @@ template <typename State, std::size_t N>
 bool setNamedState(std::atomic<State>& member, State value, const char* const (&names)[N], const char* what)
 {
     if (static_cast<uint32_t>(value) >= N) {
-        KLOG_WARN("invalid %s:%d", what, static_cast<int>(value));
+        TARQ_LOG(FRAME_LOG, DLT_LOG_WARN, kWarn, "invalid ", shown(what), ":", static_cast<int>(value));
         return false;
     }
     const State old = member.load();
     if (old == value) {
-        KLOG_DEBUG("%s: %d is same", what, static_cast<int>(old));
+        TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, shown(what), ": ", static_cast<int>(old), " is same");
         return false;
     }
-    KLOG_INFO("%s: %s > %s", what, nameOf(names, old), nameOf(names, value));
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, shown(what), ": ", shown(nameOf(names, old)), " > ", shown(nameOf(names, value)));
     member.store(value);
     return true;
 }
@@ -202,8 +205,8 @@ bool removeEntries(std::list<DEVICE_BT>& list, Match match, Log log)
 
 void logRemoved(const DEVICE_BT& gone, unsigned long size)
 {
-    KLOG_INFO("remove iter:%d name:%s dev_addr:%s -> size:%lu", gone.iter, nameText(gone).c_str(), gone.dev_addr,
-              size);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "remove iter:", static_cast<int>(gone.iter), " name:", nameText(gone).c_str(),
+             " dev_addr:", shown(gone.dev_addr), " -> size:", static_cast<unsigned long>(size));
 }
 
 } // namespace
@@ -233,7 +236,7 @@ bool QlmInfo::SetUsbScanDone(bool done)
         return false;
     }
     if (!mPowerStateAvailable.load()) {
-        KLOG_INFO("PowerStateAvailable isn't available");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "PowerStateAvailable isn't available");
         return false;
     }
     setSystemStartUp_l(true);
@@ -245,19 +248,22 @@ E_POWER_CHANGE QlmInfo::CheckPowerState(bool available)
     std::lock_guard<std::mutex> lock(mMutex);
     const bool old = mPowerStateAvailable.load();
     if (old == available) {
-        KLOG_DEBUG("PowerStateAvailable:%d is same", old);
+        TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "PowerStateAvailable:", static_cast<int>(old), " is same");
         return POWER_CHANGE_NONE;
     }
     if (mSystemStartUp.load()) {
         mPowerStateAvailable.store(available);
         if (available) {
-            KLOG_INFO("PowerStateAvailable:%d > %d, trigger reconnection", old, 1);
+            TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "PowerStateAvailable:", static_cast<int>(old), " > ", static_cast<int>(1),
+                     ", trigger reconnection");
             return POWER_CHANGE_BACK;
         }
-        KLOG_INFO("PowerStateAvailable:%d > %d, end the active session when power state is unavailable", old, 0);
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "PowerStateAvailable:", static_cast<int>(old), " > ", static_cast<int>(0),
+                 ", end the active session when power state is unavailable");
         return POWER_CHANGE_LOST;
     }
-    KLOG_INFO("not start system yet, PowerStateAvailable:%d > %d", old, available);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "not start system yet, PowerStateAvailable:", static_cast<int>(old), " > ",
+             static_cast<int>(available));
     mPowerStateAvailable.store(available);
     if (available && mUsbScanDone.load()) {
         setSystemStartUp_l(true);
@@ -270,21 +276,22 @@ E_ECALL_CHANGE QlmInfo::SetECall(E_ECALL_STATUS status)
 {
     std::lock_guard<std::mutex> lock(mMutex);
     if (static_cast<uint32_t>(status) > ACTIVE_HW_MUTE) {
-        KLOG_WARN("invalid status:%d", static_cast<int>(status));
+        TARQ_LOG(FRAME_LOG, DLT_LOG_WARN, kWarn, "invalid status:", static_cast<int>(status));
         return ECALL_CHANGE_NONE;
     }
     const E_ECALL_STATUS old = mEmergencyCall.load();
     if (old == status) {
-        KLOG_DEBUG("emergencyCall: %d is same", static_cast<int>(old));
+        TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "emergencyCall: ", static_cast<int>(old), " is same");
         return ECALL_CHANGE_NONE;
     }
     if (!mSystemStartUp.load()) {
-        KLOG_INFO("not start system yet, ecall:%s > %s", nameOf(kEcallStatusName, old),
-                  nameOf(kEcallStatusName, status));
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "not start system yet, ecall:", shown(nameOf(kEcallStatusName, old)), " > ",
+                 shown(nameOf(kEcallStatusName, status)));
         mEmergencyCall.store(status);
         return ECALL_CHANGE_NONE;
     }
-    KLOG_INFO("ecall: %s > %s", nameOf(kEcallStatusName, old), nameOf(kEcallStatusName, status));
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "ecall: ", shown(nameOf(kEcallStatusName, old)), " > ",
+             shown(nameOf(kEcallStatusName, status)));
     mEmergencyCall.store(status);
     if (old == NOT_ACTIVE) {
         return ECALL_CHANGE_BEGIN;
@@ -307,11 +314,12 @@ std::string QlmInfo::GetAaDeviceId() const
 bool QlmInfo::PushDiscoveredDevice(const Discovered_Device* device)
 {
     if (device == nullptr) {
-        KLOG_ERROR("device is null");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_ERROR, kErr, "device is null");
         return false;
     }
     if ((device->supportedServices & 0x3f) == 0) {
-        KLOG_WARN("support_svc:%x is invalid", device->supportedServices);
+        TARQ_LOG(FRAME_LOG, DLT_LOG_WARN, kWarn, "support_svc:", printed("%x", device->supportedServices),
+                 " is invalid");
         return false;
     }
     DEVICE_BT record;
@@ -336,8 +344,9 @@ bool QlmInfo::pushDiscoveredDev_l(const DEVICE_BT& record)
         if (std::strncmp(entry.dev_addr, record.dev_addr, sizeof(entry.dev_addr)) != 0) {
             continue;
         }
-        KLOG_INFO("update iter:%d->%d name:%s dev_addr:%s", entry.iter, record.iter, nameText(record).c_str(),
-                  entry.dev_addr);
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "update iter:", static_cast<int>(entry.iter), "->",
+                 static_cast<int>(record.iter), " name:", nameText(record).c_str(),
+                 " dev_addr:", shown(entry.dev_addr));
         entry.iter = record.iter;
         bool changed = false;
         if (entry.service != record.service) {
@@ -351,8 +360,8 @@ bool QlmInfo::pushDiscoveredDev_l(const DEVICE_BT& record)
         return changed;
     }
     mDiscoveredDevList.push_back(record);
-    KLOG_INFO("add iter:%d name:%s dev_addr:%s -> size:%lu", record.iter, nameText(record).c_str(), record.dev_addr,
-              static_cast<unsigned long>(mDiscoveredDevList.size()));
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "add iter:", static_cast<int>(record.iter), " name:", nameText(record).c_str(),
+             " dev_addr:", shown(record.dev_addr), " -> size:", static_cast<unsigned long>(mDiscoveredDevList.size()));
     return true;
 }
 
@@ -365,15 +374,15 @@ bool QlmInfo::PushDiscoveredDevForPasskey(const DEVICE_BT& record)
         }
     }
     mDiscoveredDevList.push_back(record);
-    KLOG_INFO("add iter:%d name:%s dev_addr:%s -> size:%lu", record.iter, nameText(record).c_str(), record.dev_addr,
-              static_cast<unsigned long>(mDiscoveredDevList.size()));
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "add iter:", static_cast<int>(record.iter), " name:", nameText(record).c_str(),
+             " dev_addr:", shown(record.dev_addr), " -> size:", static_cast<unsigned long>(mDiscoveredDevList.size()));
     return true;
 }
 
 bool QlmInfo::ParsePasskeyDev(const Indicat_BT_Passkey_State* state)
 {
     if (state == nullptr) {
-        KLOG_ERROR("device is null");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_ERROR, kErr, "device is null");
         return false;
     }
     DEVICE_BT record;
@@ -393,8 +402,8 @@ bool QlmInfo::UpdateDiscoveredDev(uint32_t iter)
 {
     std::lock_guard<std::mutex> lock(mMutex);
     for (DEVICE_BT& entry : mDiscoveredDevList) {
-        KLOG_INFO("update iter:%d->%d name:%s dev_addr:%s", entry.iter, iter, nameText(entry).c_str(),
-                  entry.dev_addr);
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "update iter:", static_cast<int>(entry.iter), "->", static_cast<int>(iter),
+                 " name:", nameText(entry).c_str(), " dev_addr:", shown(entry.dev_addr));
         entry.iter = iter;
     }
     return true;
@@ -420,15 +429,19 @@ bool QlmInfo::PopDiscoveredDev(uint32_t iter)
 {
     std::lock_guard<std::mutex> lock(mMutex);
     if (iter == 0 || iter == 1) {
-        KLOG_INFO("iter:%d is skip", iter);
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "iter:", static_cast<int>(iter), " is skip");
         return false;
     }
     printDiscoveredDevList_l();
     return removeEntries(
-        mDiscoveredDevList, [iter](const DEVICE_BT& entry) { return entry.iter != 0 && entry.iter != iter; },
+        mDiscoveredDevList,
+        [iter](const DEVICE_BT& entry) {
+            return entry.iter != 0 && entry.iter != iter;
+        },
         [iter](const DEVICE_BT& gone, unsigned long size) {
-            KLOG_INFO("remove cur_iter:%d iter:%d name:%s dev_addr:%s -> size:%lu", iter, gone.iter,
-                      nameText(gone).c_str(), gone.dev_addr, size);
+            TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "remove cur_iter:", static_cast<int>(iter),
+                     " iter:", static_cast<int>(gone.iter), " name:", nameText(gone).c_str(),
+                     " dev_addr:", shown(gone.dev_addr), " -> size:", static_cast<unsigned long>(size));
         });
 }
 
@@ -446,21 +459,22 @@ void QlmInfo::PrintDiscoveredDevList() const
 
 void QlmInfo::printDiscoveredDevList_l() const
 {
-    KLOG_DEBUG("size:%lu", static_cast<unsigned long>(mDiscoveredDevList.size()));
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "size:", static_cast<unsigned long>(mDiscoveredDevList.size()));
     for (const DEVICE_BT& entry : mDiscoveredDevList) {
-        KLOG_DEBUG("iter:%d name:%s dev_addr:%s", entry.iter, nameText(entry).c_str(), entry.dev_addr);
+        TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "iter:", static_cast<int>(entry.iter), " name:", nameText(entry).c_str(),
+                 " dev_addr:", shown(entry.dev_addr));
     }
 }
 
 bool QlmInfo::ParseTrustedDevices(const Indicate_Update_BT_Trust_Device* trustList)
 {
     if (trustList == nullptr) {
-        KLOG_ERROR("trust_list is null");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_ERROR, kErr, "trust_list is null");
         return false;
     }
     std::lock_guard<std::mutex> lock(mMutex);
     if (mFactoryReset.load()) {
-        KLOG_INFO("during factory reset, ignore the trusted device");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "during factory reset, ignore the trusted device");
         return false;
     }
     mTrustedDevList.clear();
@@ -475,15 +489,20 @@ bool QlmInfo::ParseTrustedDevices(const Indicate_Update_BT_Trust_Device* trustLi
         copyName(record.device_name, entry.name, sizeof(entry.name));
         char id[6] = {};
         std::memcpy(id, entry.id, sizeof(entry.id));
-        KLOG_INFO("[dev%d] id:%s name:%s svc:%x addr:%s linkkey:**** con_svc:%x hfp:%d a2dp:%d iap2:%d map:%d "
-                  "pbap:%d spp:%d disconn:%d hfp_disconn:%d a2dp_disconn:%d vid:%x pid:%x ver:%x hfp_inout:%d "
-                  "a2dp_inout:%d spp_inout:%d",
-                  i, id, nameText(record).c_str(), entry.supportedServices, record.dev_addr, entry.connectedServices,
-                  entry.hfp, entry.a2dp, entry.iap2, entry.map, entry.pbap, entry.spp, entry.disconnectReason,
-                  entry.hfpDisconnectReason, entry.a2dpDisconnectReason, entry.vid, entry.pid, entry.version,
-                  entry.hfpInout, entry.a2dpInout, entry.sppInout);
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "[dev", static_cast<int>(i), "] id:", shown(id),
+                 " name:", nameText(record).c_str(), " svc:", printed("%x", entry.supportedServices),
+                 " addr:", shown(record.dev_addr), " linkkey:**** con_svc:", printed("%x", entry.connectedServices),
+                 " hfp:", static_cast<int>(entry.hfp), " a2dp:", static_cast<int>(entry.a2dp),
+                 " iap2:", static_cast<int>(entry.iap2), " map:", static_cast<int>(entry.map),
+                 " pbap:", static_cast<int>(entry.pbap), " spp:", static_cast<int>(entry.spp),
+                 " disconn:", static_cast<int>(entry.disconnectReason),
+                 " hfp_disconn:", static_cast<int>(entry.hfpDisconnectReason),
+                 " a2dp_disconn:", static_cast<int>(entry.a2dpDisconnectReason), " vid:", printed("%x", entry.vid),
+                 " pid:", printed("%x", entry.pid), " ver:", printed("%x", entry.version),
+                 " hfp_inout:", static_cast<int>(entry.hfpInout), " a2dp_inout:", static_cast<int>(entry.a2dpInout),
+                 " spp_inout:", static_cast<int>(entry.sppInout));
         if (record.device_name[0] == '\0') {
-            KLOG_INFO("[dev%d] device_name is empty, so skip", i);
+            TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "[dev", static_cast<int>(i), "] device_name is empty, so skip");
             continue;
         }
         record.device_class = static_cast<uint32_t>(entry.classOfDevice[0]) |
@@ -508,7 +527,8 @@ bool QlmInfo::ParseTrustedDevices(const Indicate_Update_BT_Trust_Device* trustLi
         record.spp_inout = entry.sppInout;
         mTrustedDevList.push_back(record);
     }
-    KLOG_INFO("input size:%d, real size:%lu", trustList->count, static_cast<unsigned long>(mTrustedDevList.size()));
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "input size:", static_cast<int>(trustList->count),
+             ", real size:", static_cast<unsigned long>(mTrustedDevList.size()));
     return true;
 }
 

@@ -7,8 +7,8 @@
 #include "libmesquite/include/AppMessages.h"
 #include "libmesquite/include/BtWifiPackets.h"
 #include "libmesquite/include/UsbMessages.h"
-#include "libmesquite/src/KLog.h"
 #include "libmesquite/src/QlmMessage.h"
+#include "tarq/frame/FrameLog.h"
 #include "tarq/frame/QlmAdapterToTarq.h"
 #include "tarq/frame/QlmInfo.h"
 #include "tarq/frame/ControlModes.h"
@@ -18,6 +18,8 @@
 #include <pthread.h>
 
 namespace qlm {
+
+using vosk::kErr;
 
 TarqFrame::TarqFrame(std::shared_ptr<jorn::Interface>& interface, frame::Message* input,
                      const std::vector<frame::QueueInfo>& pushList)
@@ -101,58 +103,59 @@ TarqFrame::TarqFrame(std::shared_ptr<jorn::Interface>& interface, frame::Message
         {MSGID_K_BT_DISABLE, {&TarqFrame::ParsingKBtDisable, sizeof(DeviceBtMacMsg)}},
         {MSGID_K_DRIVING_INFO, {&TarqFrame::ParsingKDrivingInfo, sizeof(Uint8Msg)}},
     };
-    KLOG_DEBUG("constructor ptr:%p", static_cast<void*>(this));
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "constructor ptr:", printed("%p", static_cast<void*>(this)));
     mInfo = QlmInfo::GetInstance();
 }
 
 TarqFrame::~TarqFrame()
 {
-    KLOG_DEBUG("destructor ptr:%p", static_cast<void*>(this));
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "destructor ptr:", printed("%p", static_cast<void*>(this)));
     mMessageMap.clear();
 }
 
 void TarqFrame::setAdapterToTarq(QlmAdapterToTarq* adapter)
 {
-    KLOG_DEBUG("setAdapterToTarq");
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "setAdapterToTarq");
     if (mAdapterToTarq != nullptr) {
-        KLOG_ERROR("Adapter already exist");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_ERROR, kErr, "Adapter already exist");
         return;
     }
     mAdapterToTarq = adapter;
     if (mAdapterToTarq == nullptr) {
-        KLOG_ERROR("mAdapterToTarq is null");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_ERROR, kErr, "mAdapterToTarq is null");
         return;
     }
     mAdapterToTarq->doInitialize(CLIENT_APP, "Client_APP");
     mAdapterToTarq->doInitialize(CLIENT_MEDIA_CLIENT, "Media");
 
-    KLOG_DEBUG("eSERVICE_REQUEST_GET_HEAD_ADDRESS");
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "eSERVICE_REQUEST_GET_HEAD_ADDRESS");
     const int32_t request = eSERVICE_REQUEST_GET_HEAD_ADDRESS;
     send(IPC_PEER_BT, sizeof(request), reinterpret_cast<const char*>(&request));
 }
 
 void TarqFrame::event_handler(unsigned long source, unsigned int length, char* data)
 {
-    KLOG_DEBUG("src:%lx len:%d", source, length);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "src:", printed("%lx", source), " len:", static_cast<int>(length));
     if (!threadNamed) {
         pthread_setname_np(pthread_self(), "qlm_sframe");
         threadNamed = true;
     }
     if (data == nullptr || length <= sizeof(BaseMsg) - 1) {
-        KLOG_ERROR("len:%d is invalid or no str(%p) or msg(%p)", length, static_cast<void*>(data),
-                   static_cast<void*>(data));
+        TARQ_LOG(FRAME_LOG, DLT_LOG_ERROR, kErr, "len:", static_cast<int>(length), " is invalid or no str(",
+                 printed("%p", static_cast<void*>(data)), ") or msg(", printed("%p", static_cast<void*>(data)), ")");
         return;
     }
     BaseMsg header;
     std::memcpy(&header, data, sizeof(header));
     const auto entry = mMessageMap.find(static_cast<E_MSGID>(header.msgId));
     if (entry == mMessageMap.end()) {
-        KLOG_INFO("callback for msgID:%d doesn't exist", static_cast<int>(header.msgId));
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "callback for msgID:", static_cast<int>(header.msgId), " doesn't exist");
         return;
     }
     if (length < entry->second.length) {
-        KLOG_ERROR("msgID:%d len:%d is shorter than its record (%d)", static_cast<int>(header.msgId), length,
-                   static_cast<int>(entry->second.length));
+        TARQ_LOG(FRAME_LOG, DLT_LOG_ERROR, kErr, "msgID:", static_cast<int>(header.msgId),
+                 " len:", static_cast<int>(length), " is shorter than its record (",
+                 static_cast<int>(entry->second.length), ")");
         return;
     }
     (this->*(entry->second.handler))(data);
@@ -179,7 +182,7 @@ bool TarqFrame::IsDeviceConnected(const AdapterDevice* device) const
 bool TarqFrame::IsDeviceConnWithTelephony(const AdapterDevice* device) const
 {
     if (device == nullptr) {
-        KLOG_INFO("device is null");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "device is null");
         return false;
     }
     if ((device->mStateHfp & SESSION_STATE_CONNECTED) != 0) {
@@ -206,11 +209,12 @@ bool TarqFrame::IsTelephonySlotMax(const char* btMac)
             // A phone that already holds a telephony connection is not over the limit.
             result = !IsDeviceConnWithTelephony(device);
         } else {
-            KLOG_INFO("device %s is not found", btMac != nullptr ? btMac : "");
+            TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "device ", shown(btMac != nullptr ? btMac : ""), " is not found");
             result = true;
         }
     }
-    KLOG_INFO("check telephony slot max without device %s, result:%d", btMac != nullptr ? btMac : "", result);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "check telephony slot max without device ", shown(btMac != nullptr ? btMac : ""),
+             ", result:", static_cast<int>(result));
     return result;
 }
 
@@ -218,21 +222,21 @@ bool TarqFrame::IsValidReplaceId(const char* deviceId, const char* replaceId, in
 {
     AdapterDevice* device = mKnownDevices.FindDeviceByDeviceId(replaceId);
     if (device == nullptr) {
-        KLOG_INFO("device is null");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "device is null");
         return false;
     }
     if (!IsDeviceConnected(device)) {
-        KLOG_INFO("device %s is not connected", fieldText(device->mUniqueId).c_str());
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "device ", fieldText(device->mUniqueId).c_str(), " is not connected");
         return false;
     }
     if (deviceId != nullptr && std::strcmp(replaceId, deviceId) == 0) {
-        KLOG_INFO("replaceId is same with deviceId");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "replaceId is same with deviceId");
         return false;
     }
     if (serviceType == E_SERVICE_TYPE_A2DP || (mAdapterToTarq != nullptr && mAdapterToTarq->checkBTMax(TECH_HFP))) {
         return true;
     }
-    KLOG_INFO("Telephony slot not max");
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "Telephony slot not max");
     return false;
 }
 
@@ -240,16 +244,18 @@ bool TarqFrame::ready(const char* msg, const char* what, bool withInfo) const
 {
     if (withInfo) {
         if (msg == nullptr || mAdapterToTarq == nullptr || mInfo == nullptr) {
-            KLOG_ERROR("no str(%p) or mAdapterToTarq(%p) or mInfo(%p) or %s(%p)", static_cast<const void*>(msg),
-                       static_cast<const void*>(mAdapterToTarq), static_cast<const void*>(mInfo), what,
-                       static_cast<const void*>(msg));
+            TARQ_LOG(FRAME_LOG, DLT_LOG_ERROR, kErr, "no str(", printed("%p", static_cast<const void*>(msg)),
+                     ") or mAdapterToTarq(", printed("%p", static_cast<const void*>(mAdapterToTarq)), ") or mInfo(",
+                     printed("%p", static_cast<const void*>(mInfo)), ") or ", shown(what), "(",
+                     printed("%p", static_cast<const void*>(msg)), ")");
             return false;
         }
         return true;
     }
     if (msg == nullptr || mAdapterToTarq == nullptr) {
-        KLOG_ERROR("no str(%p) or mAdapterToTarq(%p) or %s(%p)", static_cast<const void*>(msg),
-                   static_cast<const void*>(mAdapterToTarq), what, static_cast<const void*>(msg));
+        TARQ_LOG(FRAME_LOG, DLT_LOG_ERROR, kErr, "no str(", printed("%p", static_cast<const void*>(msg)),
+                 ") or mAdapterToTarq(", printed("%p", static_cast<const void*>(mAdapterToTarq)), ") or ", shown(what),
+                 "(", printed("%p", static_cast<const void*>(msg)), ")");
         return false;
     }
     return true;

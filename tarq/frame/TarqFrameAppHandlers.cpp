@@ -7,9 +7,9 @@
 #include "libmesquite/include/AppMessages.h"
 #include "libmesquite/include/BtWifiPackets.h"
 #include "libmesquite/include/UsbMessages.h"
-#include "libmesquite/src/KLog.h"
 #include "qorvant/vorsk/src/UTypes.h"
 #include "tarq/frame/ControlModes.h"
+#include "tarq/frame/FrameLog.h"
 #include "tarq/frame/MessageFields.h"
 #include "tarq/frame/QlmAdapterToTarq.h"
 #include "tarq/frame/QlmConverter.h"
@@ -18,6 +18,9 @@
 #include <algorithm>
 
 namespace qlm {
+
+using vosk::kErr;
+using vosk::kWarn;
 
 namespace {
 
@@ -90,14 +93,15 @@ void TarqFrame::ParsingUsbDetect(char* msg)
             technology = TECH_MIRRORLINK_WIRED;
         }
     } else {
-        KLOG_WARN("skip because devtype is %d", detect.devType);
+        TARQ_LOG(FRAME_LOG, DLT_LOG_WARN, kWarn, "skip because devtype is ", static_cast<int>(detect.devType));
         return;
     }
     info.devType = deviceTypeOf(detect.devType);
 
-    KLOG_INFO("eDetect:%d devType:%d vid:%x pid:%x pnum:%d", static_cast<int>(kind), static_cast<int>(info.devType),
-              info.vid, info.pid, static_cast<int>(info.pnum));
-    KLOG_INFO("serial:%s devpath:%s devName:%s", info.serial.c_str(), info.devpath.c_str(), info.devName.c_str());
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "eDetect:", static_cast<int>(kind), " devType:", static_cast<int>(info.devType),
+             " vid:", printed("%x", info.vid), " pid:", printed("%x", info.pid), " pnum:", static_cast<int>(info.pnum));
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "serial:", info.serial.c_str(), " devpath:", info.devpath.c_str(),
+             " devName:", info.devName.c_str());
     mAdapterToTarq->doNotiFromUSB(kind, info, technology);
 }
 
@@ -108,7 +112,7 @@ void TarqFrame::ParsingUsbScan(char* msg)
     }
     const BaseMsg header = readMsg<BaseMsg>(msg);
     const bool finished = header.msgId == MSGID_USB_SCAN_FINISHED;
-    KLOG_DEBUG("%s", finished ? "SCAN_FINISHED" : "SCAN_PREPARED");
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, shown(finished ? "SCAN_FINISHED" : "SCAN_PREPARED"));
     mAdapterToTarq->doNotiFromUSB(finished ? DETECT_SCAN_FINISHED : DETECT_SCAN_PREPARED, USB_INFO_s(), TECH_MAX);
     if (finished && mInfo->SetUsbScanDone(true)) {
         mAdapterToTarq->sendSystemBootOn();
@@ -137,10 +141,11 @@ void TarqFrame::ParsingUsbChMode(char* msg)
     if (converted >= 108) {
         return;
     }
-    KLOG_INFO("eRequest:%d result:%d devType:%d vid:%x pid:%x pnum:%d", static_cast<int>(request),
-              static_cast<int>(converted), static_cast<int>(info.devType), info.vid, info.pid,
-              static_cast<int>(info.pnum));
-    KLOG_INFO("serial:%s devpath:%s devid:%s", info.serial.c_str(), info.devpath.c_str(), deviceId.c_str());
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "eRequest:", static_cast<int>(request), " result:", static_cast<int>(converted),
+             " devType:", static_cast<int>(info.devType), " vid:", printed("%x", info.vid),
+             " pid:", printed("%x", info.pid), " pnum:", static_cast<int>(info.pnum));
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "serial:", info.serial.c_str(), " devpath:", info.devpath.c_str(),
+             " devid:", deviceId.c_str());
     mAdapterToTarq->doInformResultFromUSB(request, deviceId, converted, info);
 }
 
@@ -154,14 +159,15 @@ void TarqFrame::ParsingAppConnect(char* msg)
     const std::string requestedReplaceId = fieldText(connect.replaceId);
     std::string replaceId;
     if (requestedReplaceId.empty()) {
-        KLOG_DEBUG("replaceId is empty. no need to check");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "replaceId is empty. no need to check");
     } else if (IsValidReplaceId(deviceId.c_str(), requestedReplaceId.c_str(), connect.serviceType)) {
         replaceId = requestedReplaceId.substr(0, 7);
     }
-    KLOG_DEBUG("CONNECTSERVICE id:%s type:%d replaceid:%s", deviceId.c_str(), connect.serviceType, replaceId.c_str());
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "CONNECTSERVICE id:", deviceId.c_str(),
+             " type:", static_cast<int>(connect.serviceType), " replaceid:", replaceId.c_str());
 
     if (mKnownDevices.IsDeviceServiceConnected(deviceId.c_str(), static_cast<E_SERVICE_TYPE>(connect.serviceType))) {
-        KLOG_WARN("Already Connected, so response to hmi");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_WARN, kWarn, "Already Connected, so response to hmi");
         ResultTextMsg answer = makeMsg<ResultTextMsg>(MSG_ORIGIN_TARQ, MSGID_APP_RESPONSE_CONNECT_SERVICE);
         answer.result = 13;
         pushToApp(&answer, sizeof(answer));
@@ -173,7 +179,7 @@ void TarqFrame::ParsingAppConnect(char* msg)
     mAdapterToTarq->doServiceConnect(deviceId, ConvertServiceType(connect.serviceType), replaceId);
 
     if (mInfo->GetAPActivateRequestedByHmi()) {
-        KLOG_INFO("Delete the temporarily maintained discovered list");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "Delete the temporarily maintained discovered list");
         if (mInfo->PopAllDiscoveredDev()) {
             sendDiscoveredList();
         }
@@ -188,10 +194,11 @@ void TarqFrame::ParsingAppDisconnect(char* msg)
     }
     const ServiceDisconnectMsg disconnect = readMsg<ServiceDisconnectMsg>(msg);
     const std::string deviceId = fieldText(disconnect.deviceId);
-    KLOG_INFO("DISCONNECTSERVICE id:%s servicetype:%d", deviceId.c_str(), disconnect.serviceType);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "DISCONNECTSERVICE id:", deviceId.c_str(),
+             " servicetype:", static_cast<int>(disconnect.serviceType));
     if (mKnownDevices.IsDeviceServiceDisConnected(deviceId.c_str(),
                                                   static_cast<E_SERVICE_TYPE>(disconnect.serviceType))) {
-        KLOG_WARN("Already Disconnected, so response to hmi");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_WARN, kWarn, "Already Disconnected, so response to hmi");
         pushResult(MSGID_APP_RESPONSE_DISCONNECT_SERVICE, 13);
         return;
     }
@@ -206,11 +213,12 @@ void TarqFrame::ParsingAppStartDiscovery(char* msg)
         return;
     }
     const DiscoveryMsg discovery = readMsg<DiscoveryMsg>(msg);
-    KLOG_INFO("STARTDISCOVERY duration:%d iteration:%d", static_cast<int>(discovery.duration), discovery.iterations);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "STARTDISCOVERY duration:", static_cast<int>(discovery.duration),
+             " iteration:", static_cast<int>(discovery.iterations));
     mInfo->SetAPActivateRequestedByHmi(false);
     mInfo->PopAllDiscoveredDev();
     pushResult(MSGID_APP_RESPONSE_START_DISCOVERY, 0);
-    KLOG_DEBUG("RECONNECTSUSPEND suspend");
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "RECONNECTSUSPEND suspend");
     mAdapterToTarq->doReconnectSuspend(true, true);
 }
 
@@ -219,14 +227,14 @@ void TarqFrame::ParsingAppAbortDiscovery(char* msg)
     if (!ready(msg, "msgDiscovery", true)) {
         return;
     }
-    KLOG_INFO("ABORTDISCOVERY");
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "ABORTDISCOVERY");
     if (mInfo->GetAPActivateRequestedByHmi()) {
-        KLOG_INFO("Do not clear Discovered list until reciving requestConnectService");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "Do not clear Discovered list until reciving requestConnectService");
     } else {
         mInfo->PopAllDiscoveredDev();
         sendDiscoveredList();
     }
-    KLOG_INFO("RECONNECTSUSPEND resume");
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "RECONNECTSUSPEND resume");
     if (mInfo->GetPowerStateAvailable()) {
         mAdapterToTarq->sendControlMode(control::kResumeReconnect, control::kAllTechnologies, FUNC_ITEM_MAX);
     }
@@ -239,7 +247,7 @@ void TarqFrame::ParsingAppReconnectSuspend(char* msg)
         return;
     }
     const Uint8Msg suspend = readMsg<Uint8Msg>(msg);
-    KLOG_DEBUG("RECONNECTSUSPEND suspend:%d", suspend.value);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "RECONNECTSUSPEND suspend:", static_cast<int>(suspend.value));
     BtFlagPacket packet{};
     packet.id = RECONNECTSUSPEND;
     packet.flag = suspend.value;
@@ -256,7 +264,7 @@ void TarqFrame::ParsingAppRemoveDevice(char* msg)
         return;
     }
     const std::string deviceId = fieldText(readMsg<DeviceIdMsg>(msg).deviceId);
-    KLOG_INFO("REMOVEDEVICE id:%s", deviceId.c_str());
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "REMOVEDEVICE id:", deviceId.c_str());
     mInfo->SetHMIRequest(true);
     mAdapterToTarq->doReconnectSuspend(true, false);
     mAdapterToTarq->doRemoveDevice(deviceId);
@@ -268,7 +276,7 @@ void TarqFrame::ParsingAppRejectTech(char* msg)
         return;
     }
     const std::string deviceId = fieldText(readMsg<DeviceIdMsg>(msg).deviceId);
-    KLOG_INFO("REJECTTECHNOLOGYSELECTION id:%s", deviceId.c_str());
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "REJECTTECHNOLOGYSELECTION id:", deviceId.c_str());
     mAdapterToTarq->doRejectTechnologySelection(deviceId);
 }
 
@@ -277,7 +285,7 @@ void TarqFrame::ParsingAppFactorySetting(char* msg)
     if (!ready(msg, "msgFactory", true)) {
         return;
     }
-    KLOG_INFO("RESTOREFACTORYSETTINGS");
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "RESTOREFACTORYSETTINGS");
     mAdapterToTarq->sendControlMode(control::kFactoryReset, control::kAllTechnologies, FUNC_FACTORY_RESET);
     mInfo->SetFactoryReset(true);
     usb::UMsgPort reset = makeMsg<usb::UMsgPort>(MSG_ORIGIN_TARQ, MSGID_USB_FACTORY_RESET);
@@ -290,26 +298,28 @@ void TarqFrame::ParsingAppPrioritizedDevice(char* msg)
         return;
     }
     const std::string deviceId = fieldText(readMsg<DeviceIdMsg>(msg).deviceId);
-    KLOG_INFO("SETPRIORITIZEDDEVICE id:%s", deviceId.c_str());
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "SETPRIORITIZEDDEVICE id:", deviceId.c_str());
     mAdapterToTarq->doSetPrioritizedDevice(deviceId);
 }
 
 void TarqFrame::ParsingAppPrioritizedDeviceBt(char* msg)
 {
     if (msg == nullptr) {
-        KLOG_ERROR("no str(%p) or msgPriority(%p)", static_cast<void*>(msg), static_cast<void*>(msg));
+        TARQ_LOG(FRAME_LOG, DLT_LOG_ERROR, kErr, "no str(", printed("%p", static_cast<void*>(msg)), ") or msgPriority(",
+                 printed("%p", static_cast<void*>(msg)), ")");
         return;
     }
     const std::string deviceId = fieldText(readMsg<DeviceIdMsg>(msg).deviceId);
     const AdapterDevice* device = mKnownDevices.FindDeviceByDeviceId(deviceId.c_str());
     if (device == nullptr) {
-        KLOG_WARN("BT_SETPRIORITIZEDDEVICE, can't find the device with id:%s", deviceId.c_str());
+        TARQ_LOG(FRAME_LOG, DLT_LOG_WARN, kWarn,
+                 "BT_SETPRIORITIZEDDEVICE, can't find the device with id:", deviceId.c_str());
         return;
     }
     AddressText18Packet packet{};
     packet.id = BT_SETPRIORITIZEDDEVICE;
     copyText(packet.address, device->mBtMacAddress, sizeof(device->mBtMacAddress));
-    KLOG_INFO("BT_SETPRIORITIZEDDEVICE mac:%s", packet.address);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "BT_SETPRIORITIZEDDEVICE mac:", shown(packet.address));
     send(IPC_PEER_BT, sizeof(packet), reinterpret_cast<const char*>(&packet));
 }
 
@@ -319,10 +329,11 @@ void TarqFrame::ParsingAppEmergencyCall(char* msg)
         return;
     }
     const EmergencyCallMsg call = readMsg<EmergencyCallMsg>(msg);
-    KLOG_INFO("SETEMERGENCYCALLINDICATOR suspend:%d type:%d", call.active, static_cast<int>(call.type));
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "SETEMERGENCYCALLINDICATOR suspend:", static_cast<int>(call.active),
+             " type:", static_cast<int>(call.type));
     if (applyECall(static_cast<E_ECALL_STATUS>(call.active)) == ECALL_CHANGE_BEGIN) {
         // Bluetooth is off for the daemon while the e-call runs.
-        KLOG_INFO("forcedly btState:0 btAlive:0");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "forcedly btState:0 btAlive:0");
         if (mInfo->SetBtState(E_BT_STATE_OFF)) {
             mAdapterToTarq->sendInformMediumOpMode(M_BT, MF_SWITCH, FM_OFF, WIFI_MODE_UNKNOWN);
         }
@@ -338,12 +349,12 @@ void TarqFrame::ParsingAppAbortConnect(char* msg)
         return;
     }
     const std::string mac = fieldText(readMsg<AbortConnectMsg>(msg).btAddress);
-    KLOG_INFO("ABORTCONNECTSERVICE id:%s", mac.c_str());
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "ABORTCONNECTSERVICE id:", mac.c_str());
     if (mInfo->GetPasskeyShown()) {
         mAdapterToTarq->doBTServiceAbort(mac);
         return;
     }
-    KLOG_INFO("skip because passkey isn't shown");
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "skip because passkey isn't shown");
     pushResult(MSGID_APP_RESPONSE_ABORT_CONNECT_SERVICE, 0);
 }
 
@@ -354,10 +365,11 @@ void TarqFrame::ParsingAppTransferData(char* msg)
     }
     const TransferDataMsg transfer = readMsg<TransferDataMsg>(msg);
     const std::string deviceId = fieldText(transfer.deviceId);
-    KLOG_INFO("TRANSFERDATA id:%s type:%d accepted:%d", deviceId.c_str(), transfer.serviceType, transfer.accepted);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "TRANSFERDATA id:", deviceId.c_str(),
+             " type:", static_cast<int>(transfer.serviceType), " accepted:", static_cast<int>(transfer.accepted));
     const bool result = mAdapterToTarq->setDataConfirmation(deviceId, ConvertServiceType(transfer.serviceType),
                                                             transfer.accepted != 0);
-    KLOG_INFO("result:%d, so response to hmi", result);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "result:", static_cast<int>(result), ", so response to hmi");
     Uint8Msg answer = makeMsg<Uint8Msg>(MSG_ORIGIN_TARQ, MSGID_APP_RESPONSE_TRANSFER_DATA_STATE);
     answer.value = result ? 1 : 0;
     pushToApp(&answer, sizeof(answer));
@@ -372,16 +384,17 @@ void TarqFrame::ParsingAppUpdatePermission(char* msg)
     QlmPermInfoMasterSub record;
     record.mLocationMaster = update.locationMasterSwitch;
     record.mMicrophoneMaster = update.microphoneMasterSwitch;
-    KLOG_INFO("InfoSize: %d locationMasterSwitch: %d micMasterSwitch: %d", update.count, record.mLocationMaster,
-              record.mMicrophoneMaster);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "InfoSize: ", static_cast<int>(update.count),
+             " locationMasterSwitch: ", static_cast<int>(record.mLocationMaster),
+             " micMasterSwitch: ", static_cast<int>(record.mMicrophoneMaster));
     const int count = std::clamp<int>(update.count, 0, kMaxPermissionEntries);
     for (int i = 0; i < count; ++i) {
         QlmPermInfoSub sub;
         sub.mService = ConvertServiceTypePermission(static_cast<E_PERM_SERVICE_TAG>(update.entries[i].service));
         sub.mPermissionType = ConvertPermissionType(static_cast<E_PERM_TYPE_TAG>(update.entries[i].permissionType));
         sub.mSubSwitch = update.entries[i].subSwitch;
-        KLOG_INFO("mService: %d mType: %d mSubSwitch: %d", static_cast<int>(sub.mService), sub.mPermissionType,
-                  sub.mSubSwitch);
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "mService: ", static_cast<int>(sub.mService),
+                 " mType: ", static_cast<int>(sub.mPermissionType), " mSubSwitch: ", static_cast<int>(sub.mSubSwitch));
         record.mSubs.push_back(sub);
     }
     mAdapterToTarq->sendPermissionInfo(record);
@@ -408,8 +421,10 @@ void TarqFrame::ParsingAppApplyPermission(char* msg)
         record.mMicrophoneMaster = apply.masterSwitch != 0 ? 1 : 0;
     }
     record.mSubs.push_back(sub);
-    KLOG_INFO("mService: %d mType: %d mMasterSwitch: %d mSubSwitch: %d", static_cast<int>(sub.mService),
-              sub.mPermissionType, apply.masterSwitch, sub.mSubSwitch);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "mService: ", static_cast<int>(sub.mService),
+             " mType: ", static_cast<int>(sub.mPermissionType),
+             " mMasterSwitch: ", static_cast<int>(apply.masterSwitch),
+             " mSubSwitch: ", static_cast<int>(sub.mSubSwitch));
     mAdapterToTarq->sendPermissionInfo(record);
 }
 

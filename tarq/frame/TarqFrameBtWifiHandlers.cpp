@@ -5,7 +5,7 @@
 #include "common/IpcPeerId.h"
 #include "common/WifiCredentials.h"
 #include "libmesquite/include/BtWifiPackets.h"
-#include "libmesquite/src/KLog.h"
+#include "tarq/frame/FrameLog.h"
 #include "tarq/frame/MessageFields.h"
 #include "tarq/frame/QlmAdapterToTarq.h"
 #include "tarq/frame/QlmConverter.h"
@@ -56,9 +56,10 @@ WIFI_CREDENTIALS_s credentialOf(const WiFiCredentialSet& set, int index)
     credential.mIpAddress = ip;
     credential.mBssid = bssid;
     // The passphrase is a secret: the log shows only that there is one.
-    KLOG_INFO("%d ssid:%s passphrase:%s channel:%d securityType:%d mac:%s ip:%s", index, credential.mSsid.c_str(),
-              credential.mPassword.empty() ? "" : "********", static_cast<int>(set.channel), set.securityType, bssid,
-              ip);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, static_cast<int>(index), " ssid:", credential.mSsid.c_str(),
+             " passphrase:", shown(credential.mPassword.empty() ? "" : "********"),
+             " channel:", static_cast<int>(set.channel), " securityType:", static_cast<int>(set.securityType),
+             " mac:", shown(bssid), " ip:", shown(ip));
     return credential;
 }
 
@@ -70,7 +71,7 @@ void TarqFrame::ParsingKBtState(char* msg)
         return;
     }
     const int32_t state = static_cast<int32_t>(readMsg<Uint32Msg>(msg).value);
-    KLOG_DEBUG("btState:%d", state);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "btState:", static_cast<int>(state));
     if (!mInfo->SetBtState(static_cast<E_BT_STATE>(state))) {
         return;
     }
@@ -86,7 +87,7 @@ void TarqFrame::ParsingKBtAlive(char* msg)
         return;
     }
     const uint8_t alive = readMsg<Uint8Msg>(msg).value;
-    KLOG_DEBUG("btAlive:%d", alive);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "btAlive:", static_cast<int>(alive));
     if (mInfo->SetBtAlive(alive != 0)) {
         mAdapterToTarq->sendInformMediumOpMode(M_BT, MF_BOOT, alive != 0 ? FM_ON : FM_OFF, WIFI_MODE_UNKNOWN);
     }
@@ -109,7 +110,8 @@ void TarqFrame::ParsingKBtEndDiscoverDevice(char* msg)
         return;
     }
     const EndDiscoverMsg end = readMsg<EndDiscoverMsg>(msg);
-    KLOG_INFO("iteration:%d reason:%d", static_cast<int>(end.iteration), end.reason);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "iteration:", static_cast<int>(end.iteration),
+             " reason:", static_cast<int>(end.reason));
     if (end.reason == 0) {
         if (mInfo->PopDiscoveredDev(end.iteration)) {
             sendDiscoveredList();
@@ -124,10 +126,10 @@ void TarqFrame::ParsingKBtTrustDevice(char* msg)
     if (!ready(msg, "msg", true)) {
         return;
     }
-    KLOG_INFO("BT_TRUST_DEVICE");
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "BT_TRUST_DEVICE");
     const TrustDeviceMsg trusted = readMsg<TrustDeviceMsg>(msg);
     if (!mInfo->ParseTrustedDevices(&trusted.list)) {
-        KLOG_INFO("skip");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "skip");
         return;
     }
     const std::list<DEVICE_BT> devices = mInfo->GetTrustedDevList();
@@ -142,15 +144,16 @@ void TarqFrame::ParsingKBtPassKey(char* msg)
     const PasskeyStateMsg passkey = readMsg<PasskeyStateMsg>(msg);
     const std::string mac = fieldText(passkey.btAddress);
     const int32_t state = passkey.state.passkeyState;
-    KLOG_INFO("mac:%s state:%d name:%s", mac.c_str(), state, fieldText(passkey.state.name).c_str());
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "mac:", mac.c_str(), " state:", static_cast<int>(state),
+             " name:", fieldText(passkey.state.name).c_str());
     mInfo->SetPasskeyShown(state == 1 || state == 2 || state == 7);
     if (mKnownDevices.IsBTConnecting(mac.c_str()) || mAvailableDevices.IsBTConnecting(mac.c_str())) {
-        KLOG_INFO("skip because bt alreay is connecting");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "skip because bt alreay is connecting");
         return;
     }
     const bool started = mInfo->ParsePasskeyDev(&passkey.state);
     sendDiscoveredList();
-    KLOG_INFO("reconnection suspend by passkey %s", started ? "start" : "end");
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "reconnection suspend by passkey ", shown(started ? "start" : "end"));
     mAdapterToTarq->doReconnectSuspend(started, false);
 }
 
@@ -160,7 +163,7 @@ void TarqFrame::ParsingKBtLinkLoss(char* msg)
         return;
     }
     const std::string mac = fieldText(readMsg<BtAddressMsg>(msg).btAddress);
-    KLOG_INFO("btlinkloss mac:%s", mac.c_str());
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "btlinkloss mac:", mac.c_str());
     mAdapterToTarq->sendLinkLossFromBT(mac);
 }
 
@@ -171,8 +174,8 @@ void TarqFrame::ParsingKBTDone(char* msg)
     }
     const BtDoneMsg done = readMsg<BtDoneMsg>(msg);
     const std::string mac = fieldText(done.btAddress);
-    KLOG_INFO("action:%d mac:%s serviceType:%d result:%d", static_cast<int>(done.kind), mac.c_str(), done.serviceType,
-              done.serviceStatus);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "action:", static_cast<int>(done.kind), " mac:", mac.c_str(),
+             " serviceType:", static_cast<int>(done.serviceType), " result:", static_cast<int>(done.serviceStatus));
     const VOSK_RESULT_e result = ConvertResult(static_cast<eService_Status>(done.serviceStatus));
     switch (done.kind) {
     case BT_DONE_CONNECT:
@@ -199,8 +202,8 @@ void TarqFrame::ParsingKBTSpp(char* msg)
     const SppInfoMsg spp = readMsg<SppInfoMsg>(msg);
     const std::string mac = fieldText(spp.btAddress);
     const std::string nodePath = fieldText(spp.nodePath);
-    KLOG_INFO("mac:%s nodePath:%s uuidType:%d connStatus:%d", mac.c_str(), nodePath.c_str(), spp.uuidType,
-              spp.connectionStatus);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "mac:", mac.c_str(), " nodePath:", nodePath.c_str(),
+             " uuidType:", static_cast<int>(spp.uuidType), " connStatus:", static_cast<int>(spp.connectionStatus));
     mAdapterToTarq->sendSppInfoFromBT(mac, nodePath, ConvertUuidType(static_cast<eUUID_TYPE>(spp.uuidType)),
                                       ConvertConnStatus(static_cast<eCONN_STATUS>(spp.connectionStatus)));
 }
@@ -211,7 +214,7 @@ void TarqFrame::ParsingKBTOob(char* msg)
         return;
     }
     const std::string mac = fieldText(readMsg<BtAddressMsg>(msg).btAddress);
-    KLOG_INFO("mac:%s", mac.c_str());
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "mac:", mac.c_str());
     mAdapterToTarq->sendOobPariedDeviceFromBT(mac);
 }
 
@@ -222,29 +225,30 @@ void TarqFrame::ParsingKBTIncoming(char* msg)
     }
     const BtIncomingMsg incoming = readMsg<BtIncomingMsg>(msg);
     const std::string mac = fieldText(incoming.btAddress);
-    KLOG_INFO("mac:%s isConnect:%d", mac.c_str(), incoming.isConnect);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "mac:", mac.c_str(), " isConnect:", static_cast<int>(incoming.isConnect));
     bool limit = mInfo->GetHMIRequest();
     if (!limit || mKnownDevices.IsDeviceAAMLConnected(mac.c_str())) {
         limit = IsTelephonySlotMax(mac.c_str());
         if (limit) {
-            KLOG_INFO("HFP connection limit exceeded");
+            TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "HFP connection limit exceeded");
             pushLimitExceeded(mac.c_str());
         } else if (incoming.isConnect != 0) {
-            KLOG_INFO("outgoing connection");
+            TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "outgoing connection");
             mAdapterToTarq->sendIncomingConnectionFromBT(mac);
         } else {
-            KLOG_INFO("HFP connection is available");
+            TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "HFP connection is available");
         }
     } else {
-        KLOG_INFO("deny incoming because hmi is requesting and aa/ml isn't connected");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "deny incoming because hmi is requesting and aa/ml isn't connected");
     }
     if (incoming.isConnect != 0) {
         return;
     }
     // The Bluetooth application waits for the answer whether the phone may connect.
     const uint8_t* raw = incoming.rawAddress;
-    KLOG_INFO("Response BT Incoming limit exceed mac:%02X%02X%02X%02X%02X%02X limit:%d", raw[5], raw[4], raw[3], raw[2],
-              raw[1], raw[0], limit);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "Response BT Incoming limit exceed mac:", printed("%02X", raw[5]),
+             printed("%02X", raw[4]), printed("%02X", raw[3]), printed("%02X", raw[2]), printed("%02X", raw[1]),
+             printed("%02X", raw[0]), " limit:", static_cast<int>(limit));
     IncomingLimitDecisionPacket packet{};
     packet.id = BT_RESPONSE_INCOMING_LIMIT_EXCEED;
     std::memcpy(packet.address, incoming.rawAddress, sizeof(packet.address));
@@ -259,7 +263,8 @@ void TarqFrame::ParsingKBTAllowIncoming(char* msg)
     }
     const AllowIncomingMsg allow = readMsg<AllowIncomingMsg>(msg);
     const std::string mac = fieldText(allow.btAddress);
-    KLOG_INFO("mac:%s isAllow:%d result:%d", mac.c_str(), allow.isAllow, allow.result);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "mac:", mac.c_str(), " isAllow:", static_cast<int>(allow.isAllow),
+             " result:", static_cast<int>(allow.result));
     mAdapterToTarq->responseActionDoneFromBT(mac, allow.isAllow != 0 ? VOSK_REQ_SESSION_ENABLE : VOSK_REQ_SESSION_DISABLE,
                                              ConvertResult(static_cast<eService_Status>(allow.result)));
 }
@@ -270,7 +275,7 @@ void TarqFrame::ParsingKBTFactorySetting(char* msg)
         return;
     }
     const int32_t result = readMsg<Int32Msg>(msg).value;
-    KLOG_INFO("result:%d", result);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "result:", static_cast<int>(result));
     mAdapterToTarq->responseFactoryResetFromBT(ConvertResult(static_cast<eService_Status>(result)));
     mInfo->SetFactoryReset(false);
 }
@@ -295,7 +300,7 @@ void TarqFrame::ParsingKWifiBand(char* msg)
         return;
     }
     const int32_t band = static_cast<int32_t>(readMsg<Uint32Msg>(msg).value);
-    KLOG_INFO("band:%d", band);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "band:", static_cast<int>(band));
     mAdapterToTarq->sendInformMediumOpMode(M_WLAN, MF_AP_BAND, FM_ON, static_cast<WIFI_MODE_TYPE_e>(band));
     mInfo->SetWlanBand(static_cast<E_WLAN_BAND>(band));
 }
@@ -306,7 +311,7 @@ void TarqFrame::ParsingKWifiAPState(char* msg)
         return;
     }
     const int32_t state = static_cast<int32_t>(readMsg<Uint32Msg>(msg).value);
-    KLOG_INFO("state:%d", state);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "state:", static_cast<int>(state));
     VOSK_FUNC_MODE_e mode = FM_OFF;
     if (switchMode(static_cast<uint32_t>(state), mode)) {
         mAdapterToTarq->sendInformMediumOpMode(M_WLAN, MF_AP_MODE, mode, WIFI_MODE_UNKNOWN);
@@ -320,7 +325,7 @@ void TarqFrame::ParsingKWifiAlive(char* msg)
         return;
     }
     const uint8_t alive = readMsg<Uint8Msg>(msg).value;
-    KLOG_INFO("alive:%d", alive);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "alive:", static_cast<int>(alive));
     mAdapterToTarq->sendInformMediumOpMode(M_WLAN, MF_BOOT, alive != 0 ? FM_ON : FM_OFF, WIFI_MODE_UNKNOWN);
     mInfo->SetWlanAlive(alive != 0);
 }
@@ -331,7 +336,7 @@ void TarqFrame::ParsingKWifiChangeMode(char* msg)
         return;
     }
     const uint8_t changeMode = readMsg<Uint8Msg>(msg).value;
-    KLOG_INFO("changeMode:%d", changeMode);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "changeMode:", static_cast<int>(changeMode));
     mAdapterToTarq->sendCountryCodeChangeFromWifi_l(changeMode != 0);
 }
 
@@ -346,8 +351,9 @@ void TarqFrame::ParsingKWifiDiscoveredDevice(char* msg)
     device.wLanIP = fieldText(found.ipv4);
     device.interfaceName = fieldText(found.interfaceName);
     device.wLanMode = ConvertWifiMode(static_cast<eService_WiFi_Mode>(found.wlanMode));
-    KLOG_INFO("IsAdd:%d mac:%s ip:%s interfaceName:%s mode:%d", found.isAdd, device.wLanMacAddr.c_str(),
-              device.wLanIP.c_str(), device.interfaceName.c_str(), static_cast<int>(found.wlanMode));
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "IsAdd:", static_cast<int>(found.isAdd), " mac:", device.wLanMacAddr.c_str(),
+             " ip:", device.wLanIP.c_str(), " interfaceName:", device.interfaceName.c_str(),
+             " mode:", static_cast<int>(found.wlanMode));
     mAdapterToTarq->sendDiscoveredDeviceFromWifi(device, found.isAdd != 0 ? DETECT_ADD : DETECT_REMOVE);
 }
 

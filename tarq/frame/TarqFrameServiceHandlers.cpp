@@ -7,14 +7,17 @@
 #include "common/ControlMode.h"
 #include "common/IpcPeerId.h"
 #include "libmesquite/include/BtWifiPackets.h"
-#include "libmesquite/src/KLog.h"
 #include "tarq/frame/ControlModes.h"
+#include "tarq/frame/FrameLog.h"
 #include "tarq/frame/MessageFields.h"
 #include "tarq/frame/QlmAdapterToTarq.h"
 #include "tarq/frame/QlmConverter.h"
 #include "tarq/frame/QlmInfo.h"
 
 namespace qlm {
+
+using vosk::kErr;
+using vosk::kWarn;
 
 namespace {
 
@@ -36,20 +39,22 @@ struct DiagMasks {
 void TarqFrame::ParsingTarqKnownDevices(char* msg)
 {
     if (msg == nullptr) {
-        KLOG_ERROR("no str(%p) or msgDevices(%p)", static_cast<void*>(msg), static_cast<void*>(msg));
+        TARQ_LOG(FRAME_LOG, DLT_LOG_ERROR, kErr, "no str(", printed("%p", static_cast<void*>(msg)), ") or msgDevices(",
+                 printed("%p", static_cast<void*>(msg)), ")");
         return;
     }
-    KLOG_DEBUG("KNOWNDEVICES ");
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "KNOWNDEVICES ");
     mKnownDevices = *reinterpret_cast<const AdapterDeviceList*>(msg);
 }
 
 void TarqFrame::ParsingTarqAvailableDevices(char* msg)
 {
     if (msg == nullptr) {
-        KLOG_ERROR("no str(%p) or msgDevices(%p)", static_cast<void*>(msg), static_cast<void*>(msg));
+        TARQ_LOG(FRAME_LOG, DLT_LOG_ERROR, kErr, "no str(", printed("%p", static_cast<void*>(msg)), ") or msgDevices(",
+                 printed("%p", static_cast<void*>(msg)), ")");
         return;
     }
-    KLOG_DEBUG("AVAIABLEDEVICES");
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "AVAIABLEDEVICES");
     mAvailableDevices = *reinterpret_cast<const AdapterDeviceList*>(msg);
 }
 
@@ -60,20 +65,20 @@ void TarqFrame::ParsingTarqBtState(char* msg)
     }
     const uint32_t item = readMsg<Uint32Msg>(msg).value;
     if (item == MF_BOOT) {
-        KLOG_INFO("BTSTATE MEDIUM_BOOT bTAlive:%d", mInfo->GetBtAlive());
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "BTSTATE MEDIUM_BOOT bTAlive:", static_cast<int>(mInfo->GetBtAlive()));
         if (mInfo->GetBtAlive()) {
             mAdapterToTarq->sendInformMediumOpMode(M_BT, MF_BOOT, FM_ON, WIFI_MODE_UNKNOWN);
         }
     } else if (item == MF_SWITCH) {
         const E_BT_STATE state = mInfo->GetBtState();
-        KLOG_INFO("BTSTATE MEDIUM_SWITCH btState:%d", static_cast<int>(state));
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "BTSTATE MEDIUM_SWITCH btState:", static_cast<int>(state));
         if (state == E_BT_STATE_ON) {
             mAdapterToTarq->sendInformMediumOpMode(M_BT, MF_SWITCH, FM_ON, WIFI_MODE_UNKNOWN);
         } else if (state == E_BT_STATE_ON_BY_USER) {
             mAdapterToTarq->sendInformMediumOpMode(M_BT, MF_SWITCH, FM_ON_USER, WIFI_MODE_UNKNOWN);
         }
     } else {
-        KLOG_WARN("BTSTATE unknown item:%d", static_cast<int>(item));
+        TARQ_LOG(FRAME_LOG, DLT_LOG_WARN, kWarn, "BTSTATE unknown item:", static_cast<int>(item));
     }
 }
 
@@ -86,19 +91,20 @@ void TarqFrame::ParsingTarqWlanState(char* msg)
     const E_WLAN_AP_STATE apState = mInfo->GetWlanAPState();
     switch (item) {
     case MF_BOOT:
-        KLOG_INFO("WLANBTSTATE MEDIUM_BOOT wLANAlive:%d", mInfo->GetWlanAlive());
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO,
+                 "WLANBTSTATE MEDIUM_BOOT wLANAlive:", static_cast<int>(mInfo->GetWlanAlive()));
         if (mInfo->GetWlanAlive()) {
             mAdapterToTarq->sendInformMediumOpMode(M_WLAN, MF_BOOT, FM_ON, WIFI_MODE_UNKNOWN);
         }
         break;
     case MF_SWITCH:
-        KLOG_INFO("WLANBTSTATE MEDIUM_SWITCH wlanAPState:%d", static_cast<int>(apState));
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "WLANBTSTATE MEDIUM_SWITCH wlanAPState:", static_cast<int>(apState));
         if (apState == E_WLAN_AP_STATE_ON || apState == E_WLAN_AP_STATE_ON_BY_USER) {
             mAdapterToTarq->sendInformMediumOpMode(M_WLAN, MF_SWITCH, FM_ON, WIFI_MODE_UNKNOWN);
         }
         break;
     case MF_AP_MODE:
-        KLOG_INFO("WLANBTSTATE WLAN_AP_MODE wlanAPState:%d", static_cast<int>(apState));
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "WLANBTSTATE WLAN_AP_MODE wlanAPState:", static_cast<int>(apState));
         if (apState == E_WLAN_AP_STATE_ON) {
             mAdapterToTarq->sendInformMediumOpMode(M_WLAN, MF_AP_MODE, FM_ON, WIFI_MODE_UNKNOWN);
         } else if (apState == E_WLAN_AP_STATE_ON_BY_USER) {
@@ -107,14 +113,14 @@ void TarqFrame::ParsingTarqWlanState(char* msg)
         break;
     case MF_AP_BAND: {
         const E_WLAN_BAND band = mInfo->GetWlanBand();
-        KLOG_INFO("WLANBTSTATE AP_BANDTYPE wlanBand:%d", static_cast<int>(band));
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "WLANBTSTATE AP_BANDTYPE wlanBand:", static_cast<int>(band));
         if (band == E_WLAN_BAND_2_4G || band == E_WLAN_BAND_5G || band == E_WLAN_BAND_BOTH) {
             mAdapterToTarq->sendInformMediumOpMode(M_WLAN, MF_AP_BAND, FM_ON, static_cast<WIFI_MODE_TYPE_e>(band));
         }
         break;
     }
     default:
-        KLOG_WARN("WLANBTSTATE unknown item:%d", static_cast<int>(item));
+        TARQ_LOG(FRAME_LOG, DLT_LOG_WARN, kWarn, "WLANBTSTATE unknown item:", static_cast<int>(item));
         break;
     }
 }
@@ -124,7 +130,7 @@ void TarqFrame::ParsingTarqRefreshDiscovered(char* msg)
     if (!ready(msg, "msgRefresh", true)) {
         return;
     }
-    KLOG_DEBUG("REFRESHDISCOVERED");
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "REFRESHDISCOVERED");
     sendDiscoveredList();
 }
 
@@ -138,30 +144,30 @@ void TarqFrame::ParsingKRegisterService(char* msg)
     const uint32_t serviceType = readMsg<Uint32Msg>(msg).value;
     switch (serviceType) {
     case E_SERVICE_TYPE_AA:
-        KLOG_INFO("AndroidAutoApp");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "AndroidAutoApp");
         mAdapterToTarq->doInitialize(CLIENT_APP_ANDROIDAUTO, "AndroidAutoApp");
         break;
     case E_SERVICE_TYPE_CP:
-        KLOG_INFO("CarplayApp");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "CarplayApp");
         mAdapterToTarq->doInitialize(CLIENT_APP_CARPLAY, "CarplayApp");
         break;
     case E_SERVICE_TYPE_ML:
-        KLOG_INFO("mirrorLink");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "mirrorLink");
         mAdapterToTarq->doInitialize(CLIENT_CORE_MIRRORLINK, "mirrorLink");
         mAdapterToTarq->doInitialize(CLIENT_APP_MIRRORLINK, "MirrorlinkApp");
         break;
     case E_SERVICE_TYPE_CL:
-        KLOG_INFO("carlife");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "carlife");
         mAdapterToTarq->doInitialize(CLIENT_CORE_CARLIFE, "carlife");
         mAdapterToTarq->doInitialize(CLIENT_APP_CARLIFE, "CarlifeApp");
         break;
     case E_SERVICE_TYPE_HC:
-        KLOG_INFO("hicar");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "hicar");
         mAdapterToTarq->doInitialize(CLIENT_CORE_HICAR, "hicar");
         mAdapterToTarq->doInitialize(CLIENT_APP_HICAR, "HicarApp");
         break;
     default:
-        KLOG_WARN("wrong serviceType:%d", static_cast<int>(serviceType));
+        TARQ_LOG(FRAME_LOG, DLT_LOG_WARN, kWarn, "wrong serviceType:", static_cast<int>(serviceType));
         break;
     }
 }
@@ -174,7 +180,7 @@ void TarqFrame::ParsingKIap2UsbSerial(char* msg)
     const Iap2UsbSerialMsg serial = readMsg<Iap2UsbSerialMsg>(msg);
     const std::string mac = fieldText(serial.btAddress);
     const std::string text = fieldText(serial.serial);
-    KLOG_INFO("mac:%s serial:%s", mac.c_str(), text.c_str());
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "mac:", mac.c_str(), " serial:", text.c_str());
     mAdapterToTarq->sendUsbSerial(mac, ConvertRemoveDashStr(text.c_str()));
 }
 
@@ -186,7 +192,7 @@ void TarqFrame::ParsingKIap2Name(char* msg)
     const Iap2NameMsg name = readMsg<Iap2NameMsg>(msg);
     const std::string serial = fieldText(name.serial);
     const std::string text = fieldText(name.name);
-    KLOG_INFO("serial:%s name:%s", serial.c_str(), text.c_str());
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "serial:", serial.c_str(), " name:", text.c_str());
     mAdapterToTarq->sendFriendlyName(serial, TECH_CARPLAY_WIRED, text);
 }
 
@@ -197,9 +203,10 @@ void TarqFrame::ParsingKReleaseMediaDone(char* msg)
     }
     const ReleaseMediaMsg release = readMsg<ReleaseMediaMsg>(msg);
     const std::string deviceId = fieldText(release.deviceId);
-    KLOG_INFO("port:%d serial:%s vid:%d pid:%d devId:%s dev_path:%s result:%d", release.port,
-              fieldText(release.serial).c_str(), release.vendorId, release.productId, deviceId.c_str(),
-              fieldText(release.devPath).c_str(), release.result);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "port:", static_cast<int>(release.port),
+             " serial:", fieldText(release.serial).c_str(), " vid:", static_cast<int>(release.vendorId),
+             " pid:", static_cast<int>(release.productId), " devId:", deviceId.c_str(),
+             " dev_path:", fieldText(release.devPath).c_str(), " result:", static_cast<int>(release.result));
     mAdapterToTarq->doInformResultFromMedia(MEDIAREQ_RELEASE, deviceId,
                                             release.result == 0 ? VOSKRES_SUCCESS : VOSKRES_FAIL);
 }
@@ -209,7 +216,7 @@ void TarqFrame::ParsingKEcallIndicator(char* msg)
     if (!ready(msg, "msg", false)) {
         return;
     }
-    KLOG_INFO("EcallIndicator");
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "EcallIndicator");
     mAdapterToTarq->sendControlMode(control::kEcallBegin, control::kAllTechnologies, FUNC_EMEGENCY_CALL);
 }
 
@@ -221,7 +228,8 @@ void TarqFrame::ParsingKConDone(char* msg)
     const ConnectDoneMsg done = readMsg<ConnectDoneMsg>(msg);
     const std::string deviceId = fieldText(done.deviceId);
     const std::string name = fieldText(done.name);
-    KLOG_INFO("id:%s name:%s service:%d result:%d", deviceId.c_str(), name.c_str(), done.service, done.result);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "id:", deviceId.c_str(), " name:", name.c_str(),
+             " service:", static_cast<int>(done.service), " result:", static_cast<int>(done.result));
     mAdapterToTarq->responseConnectionDoneFromCore(ConvertResult(static_cast<ePONTILO_RESULT>(done.result)), deviceId,
                                                    ConvertAppTechnology(static_cast<ePONTILO_Technology_Type>(done.service)),
                                                    name, COREINFO_ACTION_COMPLETE);
@@ -234,7 +242,8 @@ void TarqFrame::ParsingKDisconDone(char* msg)
     }
     const DisconnectDoneMsg done = readMsg<DisconnectDoneMsg>(msg);
     const std::string deviceId = fieldText(done.deviceId);
-    KLOG_INFO("id:%s service:%d result:%d", deviceId.c_str(), done.service, done.result);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "id:", deviceId.c_str(), " service:", static_cast<int>(done.service),
+             " result:", static_cast<int>(done.result));
     mAdapterToTarq->responseDisconnectionDoneFromCore(
         ConvertResult(static_cast<ePONTILO_RESULT>(done.result)), deviceId,
         ConvertAppTechnology(static_cast<ePONTILO_Technology_Type>(done.service)));
@@ -248,7 +257,7 @@ void TarqFrame::ParsingKBtMac(char* msg)
     const DeviceBtMacMsg mac = readMsg<DeviceBtMacMsg>(msg);
     const std::string deviceId = fieldText(mac.deviceId);
     const std::string address = fieldText(mac.btAddress);
-    KLOG_INFO("id:%s mac:%s", deviceId.c_str(), address.c_str());
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "id:", deviceId.c_str(), " mac:", address.c_str());
     mAdapterToTarq->sendBTMACAddress(deviceId, address);
 }
 
@@ -261,8 +270,10 @@ void TarqFrame::ParsingKWirelessCapability(char* msg)
     const std::string ip = fieldText(capability.wlanIp);
     const std::string upnpName = fieldText(capability.name);
     const std::string mac = fieldText(capability.address);
-    KLOG_INFO("techType:%d ip:%s upnpName:%s mac:%s available:%d CheckSucess:%d", static_cast<int>(capability.service),
-              ip.c_str(), upnpName.c_str(), mac.c_str(), capability.available, capability.checkSuccess);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "techType:", static_cast<int>(capability.service), " ip:", ip.c_str(),
+             " upnpName:", upnpName.c_str(), " mac:", mac.c_str(),
+             " available:", static_cast<int>(capability.available),
+             " CheckSucess:", static_cast<int>(capability.checkSuccess));
     TECHNOLOGY_e technology = TECH_BCL_UNKNOWN_WIRELESS;
     if (capability.service == ePONTILO_TECH_CARLIFE_ANDROID_WIRELESS) {
         technology = TECH_BCL_ANDROID_WIRELESS;
@@ -277,7 +288,7 @@ void TarqFrame::ParsingKWirelessCapability(char* msg)
     // full is reported to the user interface, unless it is running a request of its own.
     if (technology == TECH_CARPLAY_WIRELESS && capability.available == 0 && upnpName == "in" &&
         !mInfo->GetHMIRequest() && IsTelephonySlotMax(mac.c_str())) {
-        KLOG_INFO("HFP connection limit exceeded");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "HFP connection limit exceeded");
         pushLimitExceeded(mac.c_str());
     }
 }
@@ -291,8 +302,8 @@ void TarqFrame::ParsingKLastUsedNavi(char* msg)
     const std::string deviceId = fieldText(navi.deviceId);
     const std::string mac = fieldText(navi.btAddress);
     const std::string serial = fieldText(navi.serial);
-    KLOG_INFO("ServiceType:%d id:%s btmac:%s serial:%s navitypr:%d", static_cast<int>(navi.technology),
-              deviceId.c_str(), mac.c_str(), serial.c_str(), navi.lastUsedNavi);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "ServiceType:", static_cast<int>(navi.technology), " id:", deviceId.c_str(),
+             " btmac:", mac.c_str(), " serial:", serial.c_str(), " navitypr:", static_cast<int>(navi.lastUsedNavi));
     std::string key;
     if (!deviceId.empty()) {
         key = deviceId;
@@ -301,7 +312,7 @@ void TarqFrame::ParsingKLastUsedNavi(char* msg)
     } else if (!serial.empty()) {
         key = ConvertRemoveDashStr(serial.c_str());
     } else {
-        KLOG_INFO("id && btmac && serial  null");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "id && btmac && serial  null");
         return;
     }
     mAdapterToTarq->doUpdateLastUsedNaviType(key, ConvertServiceType(static_cast<int>(navi.technology)),
@@ -313,7 +324,7 @@ void TarqFrame::ParsingKTriggerDoor(char* msg)
     if (!ready(msg, "msg", false)) {
         return;
     }
-    KLOG_INFO("TriggerDoor");
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "TriggerDoor");
     mAdapterToTarq->doTriggerReconnectByDoor();
 }
 
@@ -322,7 +333,7 @@ void TarqFrame::ParsingKClearDeviceList(char* msg)
     if (!ready(msg, "msg", false)) {
         return;
     }
-    KLOG_INFO("ClearDeviceList");
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "ClearDeviceList");
     mAdapterToTarq->sendControlMode(control::kClearDeviceList, control::kAllTechnologies, FUNC_ITEM_MAX);
 }
 
@@ -334,7 +345,7 @@ void TarqFrame::ParsingKPowerState(char* msg)
         return;
     }
     const uint8_t available = readMsg<Uint8Msg>(msg).value;
-    KLOG_INFO("available:%d", available);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "available:", static_cast<int>(available));
     switch (mInfo->CheckPowerState(available != 0)) {
     case POWER_CHANGE_LOST:
         mAdapterToTarq->sendBusSleepState(true);
@@ -360,17 +371,20 @@ void TarqFrame::ParsingKPowerHwMutePin(char* msg)
     if (pin.fromPower != 0 && connected != E_SERVICE_TYPE_NONE) {
         // A running CarPlay or HiCar session decides first; its e-call result comes back as
         // this message with the from-power byte clear.
-        KLOG_INFO("hwMutePin:%d, connected serviceType :%d", pin.pinState, static_cast<int>(connected));
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "hwMutePin:", static_cast<int>(pin.pinState),
+                 ", connected serviceType :", static_cast<int>(connected));
         EmergencyCallIndicatorPacket packet{};
         packet.id = EMERGENCY_CALL_INDICATOR;
         packet.isActive = pin.pinState;
         packet.serviceType = pin.pinState != 0 ? kEcallServiceHwMutePin : 0;
-        KLOG_INFO("HWMUTEPIN_EMERGENCY_CALL_INDICATOR isActive:%d", static_cast<int>(packet.isActive));
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO,
+                 "HWMUTEPIN_EMERGENCY_CALL_INDICATOR isActive:", static_cast<int>(packet.isActive));
         send(connected == E_SERVICE_TYPE_CP ? IPC_PEER_CARPLAY : IPC_PEER_HICAR, sizeof(packet),
              reinterpret_cast<const char*>(&packet));
         return;
     }
-    KLOG_INFO("hwMutePin:%d, isFromPower:%d", pin.pinState, pin.fromPower);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "hwMutePin:", static_cast<int>(pin.pinState),
+             ", isFromPower:", static_cast<int>(pin.fromPower));
     applyECall(pin.pinState != 0 ? ACTIVE_HW_MUTE : NOT_ACTIVE);
 }
 
@@ -380,8 +394,9 @@ void TarqFrame::ParsingKDiagStatus(char* msg)
         return;
     }
     const DiagStatusMsg diag = readMsg<DiagStatusMsg>(msg);
-    KLOG_INFO("aa:%d cp:%d ml:%d cl:%d bt:%d", diag.androidAuto, diag.carplay, diag.mirrorlink, diag.carlife,
-              diag.bluetooth);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "aa:", static_cast<int>(diag.androidAuto), " cp:", static_cast<int>(diag.carplay),
+             " ml:", static_cast<int>(diag.mirrorlink), " cl:", static_cast<int>(diag.carlife),
+             " bt:", static_cast<int>(diag.bluetooth));
     struct Coding {
         int32_t value;
         DiagMasks masks;
@@ -429,7 +444,7 @@ void TarqFrame::ParsingKDiagReconnection(char* msg)
         return;
     }
     const bool result = mAdapterToTarq->sendControlMode(control::kStartReconnect, control::kAllTechnologies, FUNC_ITEM_MAX);
-    KLOG_INFO("result:%d", result);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "result:", static_cast<int>(result));
 }
 
 void TarqFrame::ParsingKAPActivateRequested(char* msg)
@@ -438,7 +453,8 @@ void TarqFrame::ParsingKAPActivateRequested(char* msg)
         return;
     }
     const ApActivateMsg activate = readMsg<ApActivateMsg>(msg);
-    KLOG_INFO("isSwitchOn:%d isRequestedByHmi:%d", activate.isSwitchOn, activate.isRequestedByHmi);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "isSwitchOn:", static_cast<int>(activate.isSwitchOn),
+             " isRequestedByHmi:", static_cast<int>(activate.isRequestedByHmi));
     mInfo->SetAPActivateRequestedByHmi(activate.isSwitchOn != 0 && activate.isRequestedByHmi != 0);
 }
 
@@ -449,7 +465,7 @@ void TarqFrame::ParsingKBtDisable(char* msg)
     }
     const DeviceBtMacMsg disable = readMsg<DeviceBtMacMsg>(msg);
     const std::string mac = fieldText(disable.btAddress);
-    KLOG_INFO("id:%s mac:%s", fieldText(disable.deviceId).c_str(), mac.c_str());
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "id:", fieldText(disable.deviceId).c_str(), " mac:", mac.c_str());
     mAdapterToTarq->sendReqDisableBT(CLIENT_CORE_HICAR, COREREQ_DISABLE_BT, mac);
 }
 
@@ -459,7 +475,7 @@ void TarqFrame::ParsingKDrivingInfo(char* msg)
         return;
     }
     const uint8_t driving = readMsg<Uint8Msg>(msg).value;
-    KLOG_INFO("Is Driving: %d", driving);
+    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "Is Driving: ", static_cast<int>(driving));
     mInfo->SetDrivingInfo(driving != 0);
 }
 

@@ -1,12 +1,17 @@
 #pragma once
-// The lines of the controller, whichever of its files writes them.
+// The start of the controller's lines, whichever of its files writes them.
+
+#include <string>
 
 #include "tarq/policy/QlmController.h"
-#include "tarq/procedure/PrefixedLog.h"
+#include "tarq/runtime/log/VoskLogWrapper.h"
 
 namespace controller_log {
 
-// The lines of the controller, whichever of its files writes them.
-inline const PrefixedLog kLog(QlmController::TARQ_CONTROLLER, "QLMC");
+// "[QLMC][<operation>] ", the start of every controller line.
+inline std::string tag(const char* operation)
+{
+    return std::string("[QLMC][") + operation + "] ";
+}
 
 } // namespace controller_log

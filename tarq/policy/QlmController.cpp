@@ -12,7 +12,9 @@
 
 namespace {
 
-using controller_log::kLog;
+using controller_log::tag;
+using vosk::kErr;
+using vosk::kWarn;
 
 std::function<QlmController::Clock::time_point()>& clockFunction()
 {
@@ -33,13 +35,13 @@ QlmController* QlmController::getInstance()
 QlmController::QlmController()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_CONTROLLER, "QLMC", "QlmController");
-    kLog.debug(__func__, "QlmController() constructor");
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "QlmController() constructor");
     initialize_l();
 }
 
 QlmController::~QlmController()
 {
-    kLog.debug("~QlmController", "destructor");
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(TARQ_CONTROLLER);
 }
 
@@ -84,9 +86,9 @@ void QlmController::initialize_l()
 void QlmController::addControl(unsigned int _control_mode, unsigned int _control_technology, std::string _deviceId,
                                bool _clearAllReconnect, bool _stopWaitCmcBootUp)
 {
-    kLog.debug(__func__, "_control_mode:", _control_mode, ", _control_technology:", _control_technology,
-         ", _deviceId:", _deviceId, ", _clearAllReconnect:", _clearAllReconnect,
-         ", _stopWaitCmcBootUp:", _stopWaitCmcBootUp);
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "_control_mode:", _control_mode,
+             ", _control_technology:", _control_technology, ", _deviceId:", _deviceId,
+             ", _clearAllReconnect:", _clearAllReconnect, ", _stopWaitCmcBootUp:", _stopWaitCmcBootUp);
     mControlModeList.push_back(std::make_shared<QlmControllerMode>(
         _control_mode, _control_technology, std::move(_deviceId), _clearAllReconnect, _stopWaitCmcBootUp,
         FUNC_ITEM_MAX));
@@ -99,12 +101,12 @@ void QlmController::processControlMode()
     mWaiting = false;
     stopWaitTimer_l();
     if (!processPopProcessingControlMode_l()) {
-        kLog.error(__func__, "Nothing to process Control mode !!!");
-        kLog.debug(__func__, "It's no need to process control mode !!");
+        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_ERROR, kErr, "Nothing to process Control mode !!!");
+        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "It's no need to process control mode !!");
         return;
     }
     if (!processValidCheck_l()) {
-        kLog.debug(__func__, "Some control mode has invalid case !!");
+        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "Some control mode has invalid case !!");
         return;
     }
     using Step = bool (QlmController::*)();
@@ -122,7 +124,7 @@ void QlmController::processControlMode()
     };
     for (Step step : kSteps) {
         if (!(this->*step)()) {
-            kLog.debug(__func__, "It's need to stop processing mode !!");
+            TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "It's need to stop processing mode !!");
             // A recursive run may have released the control mode already.
             if (mProcessingControlMode != nullptr && !mWaiting) {
                 mWaiting = true;
@@ -145,7 +147,7 @@ bool QlmController::resumeOnWaitTimeout()
     if (clockFunction()() - mWaitingSince < kControlWaitTimeout) {
         return false;
     }
-    kLog.warn(__func__, "The control mode waited too long for its action. Resume it!");
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_WARN, kWarn, "The control mode waited too long for its action. Resume it!");
     mUtil.setNeedToSkipProcCtrlMode(false);
     processControlMode();
     return true;
@@ -154,10 +156,10 @@ bool QlmController::resumeOnWaitTimeout()
 bool QlmController::resumeOnWaitExpiry(uint64_t _timerKey)
 {
     if (mProcessingControlMode == nullptr || !mWaiting || _timerKey == 0 || _timerKey != mWaitTimerKey) {
-        kLog.debug(__func__, "Expiry of an ended wait. Drop it!");
+        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "Expiry of an ended wait. Drop it!");
         return false;
     }
-    kLog.warn(__func__, "The control mode waited too long for its action. Resume it!");
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_WARN, kWarn, "The control mode waited too long for its action. Resume it!");
     mWaitTimerKey = 0;
     mUtil.setNeedToSkipProcCtrlMode(false);
     processControlMode();
@@ -171,7 +173,7 @@ void QlmController::startWaitTimer_l()
                                                        "QlmController");
     if (mWaitTimerKey == 0) {
         // The wait is then still ended by the next control mode's check.
-        kLog.error(__func__, "The wait's timer could not be started!");
+        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_ERROR, kErr, "The wait's timer could not be started!");
     }
 }
 
@@ -193,13 +195,13 @@ bool QlmController::processPopProcessingControlMode_l()
     }
     mProcessingControlMode = mControlModeList.front();
     mControlModeList.pop_front();
-    kLog.debug(__func__, "Control mode is pop in list (mControlModeList)");
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "Control mode is pop in list (mControlModeList)");
     return true;
 }
 
 void QlmController::processReleaseProcessingControlMode_l()
 {
-    kLog.debug(__func__, "");
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "");
     mProcessingControlMode.reset();
     mWaiting = false;
     mUtil.setNeedToSkipProcCtrlMode(false);
@@ -229,8 +231,8 @@ bool QlmController::processValidCheck_l()
     if (validCheck_l(reason)) {
         return true;
     }
-    kLog.error(__func__, reason);
-    kLog.error(__func__, "Control mode is not valid.");
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_ERROR, kErr, reason);
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_ERROR, kErr, "Control mode is not valid.");
     // The control mode is dropped with all its steps; the next one runs at once.
     mProcessingControlMode.reset();
     mWaiting = false;
@@ -247,7 +249,7 @@ bool QlmController::processPostControlMode_l()
     mPostControlModeList.pop_front();
     const VOSK_FUNC_ITEM_e item = mPostingControlMode->mItem;
     mPostingControlMode.reset();
-    kLog.debug(__func__, "Extracted mPostControlModeList's Item:", item, getFuncItemName(item));
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "Extracted mPostControlModeList's Item:", item, getFuncItemName(item));
     mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventControlMode>(static_cast<int>(item)),
                              false);
     // Bluetooth's factory reset is awaited before the lists are cleared.
@@ -289,45 +291,46 @@ bool QlmController::addControlModeInPocessingControlMode_l(uint32_t _bits)
     }
     const uint32_t before = mProcessingControlMode->mControlMode;
     mProcessingControlMode->mControlMode |= _bits;
-    kLog.debug(__func__, "State:", _bits, ", Before:", before, ", After:", mProcessingControlMode->mControlMode);
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "State:", _bits, ", Before:", before,
+             ", After:", mProcessingControlMode->mControlMode);
     return true;
 }
 
 bool QlmController::removeControl(uint32_t _control_mode)
 {
-    kLog.debug(__func__, "_control_mode:", _control_mode);
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "_control_mode:", _control_mode);
     return checkAndRemoveControlMode_l(_control_mode);
 }
 
 void QlmController::addPostControl(VOSK_FUNC_ITEM_e _item)
 {
-    kLog.debug(__func__, "_item:", _item, getFuncItemName(_item));
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "_item:", _item, getFuncItemName(_item));
     mPostControlModeList.push_back(std::make_shared<QlmControllerMode>(0, 0, "", false, false, _item));
 }
 
 bool QlmController::checkPostControl(VOSK_FUNC_ITEM_e _itemToCheck, bool _remove)
 {
-    kLog.debug(__func__, "checkPostControl()", " _itemToCheck:", _itemToCheck, ", _remove:", _remove,
-         ", mPostControlModeList.size():", mPostControlModeList.size());
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "checkPostControl()", " _itemToCheck:", _itemToCheck,
+             ", _remove:", _remove, ", mPostControlModeList.size():", mPostControlModeList.size());
     if (_itemToCheck == FUNC_ITEM_MAX) {
-        kLog.error(__func__, "_itemToCheck is invalid! Return!");
+        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_ERROR, kErr, "_itemToCheck is invalid! Return!");
         return false;
     }
     if (mPostControlModeList.empty()) {
-        kLog.debug(__func__, "mPostControlModeList is empty! Return!");
+        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "mPostControlModeList is empty! Return!");
         return false;
     }
     bool found = false;
     for (auto it = mPostControlModeList.begin(); it != mPostControlModeList.end();) {
         if ((*it)->mItem == _itemToCheck) {
-            kLog.debug(__func__, "Found matched!");
+            TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "Found matched!");
             found = true;
             if (_remove) {
                 it = mPostControlModeList.erase(it);
                 continue;
             }
         } else {
-            kLog.debug(__func__, "Not matched!", ", Extracted item:", (*it)->mItem);
+            TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "Not matched!", ", Extracted item:", (*it)->mItem);
         }
         ++it;
     }

@@ -11,7 +11,9 @@
 
 namespace {
 
-using controller_log::kLog;
+using controller_log::tag;
+using vosk::kErr;
+using vosk::kWarn;
 
 } // namespace
 
@@ -20,12 +22,12 @@ bool QlmController::processClearLastConnectedInfo_l()
     if (!checkAndRemoveControlMode_l(CLEAR_LAST_CONNECTED)) {
         return true;
     }
-    kLog.info(__func__, "Clear last connected info");
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "Clear last connected info");
     if (!clearLastConnectedInfo_l()) {
         return false;
     }
     if (!mpHandler->updateListAndNoticeToApp(DLIST_KNOWN, true)) {
-        kLog.error(__func__, "updateListAndNoticeToApp() failed! Return!");
+        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed! Return!");
         return false;
     }
     return true;
@@ -34,7 +36,7 @@ bool QlmController::processClearLastConnectedInfo_l()
 bool QlmController::clearLastConnectedInfo_l()
 {
     if (checkDisconnectTechOnControl_l()) {
-        kLog.info(__func__, "checkDisconnectTechOnControl_l() true");
+        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "checkDisconnectTechOnControl_l() true");
         addControlModeInPocessingControlMode_l(CLEAR_LAST_CONNECTED);
         processControlModeForRecursiveCall_l();
         return false;
@@ -46,19 +48,19 @@ bool QlmController::clearLastConnectedInfo_l()
         if (deviceId.empty()) {
             continue;
         }
-        kLog.info(__func__, "clearLastConnectedInfo_l(). Device info :", deviceId);
+        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "clearLastConnectedInfo_l(). Device info :", deviceId);
         for (const auto& record : mControlTechnologyList) {
             if (all) {
-                kLog.info(__func__, "All Technology case");
+                TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "All Technology case");
             } else if (isCovered_l(*record, mask)) {
-                kLog.info(__func__, "Technology is matched. - ", record->mTechnology);
+                TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "Technology is matched. - ", record->mTechnology);
             } else {
                 continue;
             }
             device.mSessionState[record->mTechnology] &= static_cast<uint8_t>(~SESSION_STATE_LAST_CONNECTED);
         }
     }
-    kLog.info(__func__, "clearLastConnectedInfo_l(). Device loop done");
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "clearLastConnectedInfo_l(). Device loop done");
     return true;
 }
 
@@ -71,7 +73,7 @@ bool QlmController::processClearDeviceList_l()
     if (!checkAndRemoveControlMode_l(CLEAR_DEVICE_LIST)) {
         return true;
     }
-    kLog.info(__func__, "Clear device list");
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "Clear device list");
     return clearDeviceList_l();
 }
 
@@ -87,7 +89,8 @@ bool QlmController::clearDeviceList_l()
             processControlModeForRecursiveCall_l();
             return false;
         }
-        kLog.warn(__func__, "Projection is still connected. Clear the lists anyway. deviceId:", deviceId);
+        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_WARN, kWarn,
+                 "Projection is still connected. Clear the lists anyway. deviceId:", deviceId);
     }
     if (!clearDiscoveredDeviceList_l()) {
         return false;
@@ -96,16 +99,17 @@ bool QlmController::clearDeviceList_l()
     if (mpHandler->getUsbAttachedDeviceList(DLIST_KNOWN, usbAttachedKnown)) {
         for (const std::string& id : usbAttachedKnown) {
             if (!mpHandler->cloneKnownDeviceToDiscoveredDevice(id, true)) {
-                kLog.error(__func__, "cloneKnownDeviceToDiscoveredDevice() failed!during FactoryReset.ClearDevList()");
+                TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_ERROR, kErr,
+                         "cloneKnownDeviceToDiscoveredDevice() failed!during FactoryReset.ClearDevList()");
             }
         }
     }
     if (!QlmKnownDeviceList::getInstance()->clear()) {
-        kLog.error(__func__, "mpHandler->mKnownDeviceList->clear() failed! Return!");
+        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_ERROR, kErr, "mpHandler->mKnownDeviceList->clear() failed! Return!");
         return false;
     }
     if (!mpHandler->updateListAndNoticeToApp(DLIST_KNOWN, true)) {
-        kLog.error(__func__, "updateListAndNoticeToApp() failed! Return!");
+        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed! Return!");
         return false;
     }
     return true;
@@ -120,19 +124,19 @@ bool QlmController::clearDiscoveredDeviceList_l()
         for (auto it = discovered->mDevices.begin(); it != discovered->mDevices.end();) {
             const std::string id = getAttributeText(*it, ATTR_UNIQUE_ID);
             if (std::find(usbAttached.begin(), usbAttached.end(), id) != usbAttached.end()) {
-                kLog.info(__func__, "This is usbAttached device. Keep it in DDL:", id);
+                TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "This is usbAttached device. Keep it in DDL:", id);
                 ++it;
             } else {
-                kLog.info(__func__, "This is BT device, remove it from DDL:", id);
+                TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "This is BT device, remove it from DDL:", id);
                 it = discovered->mDevices.erase(it);
             }
         }
     } else if (!discovered->clear()) {
-        kLog.error(__func__, "mpHandler->mDiscoveredDeviceList->clear() failed! Return!");
+        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_ERROR, kErr, "mpHandler->mDiscoveredDeviceList->clear() failed! Return!");
         return false;
     }
     if (!mpHandler->updateListAndNoticeToApp(DLIST_DISCOVERED, true)) {
-        kLog.error(__func__, "updateListAndNoticeToApp() failed! Return!");
+        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed! Return!");
         return false;
     }
     return true;
@@ -143,7 +147,7 @@ bool QlmController::processConnectTechnology_l()
     if (!checkAndRemoveControlMode_l(CONNECT_TECHNOLOGY)) {
         return true;
     }
-    kLog.info(__func__, "Request to connect a technology");
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "Request to connect a technology");
     return !connectTechnology_l();
 }
 
@@ -153,7 +157,7 @@ bool QlmController::connectTechnology_l()
     TECHNOLOGY_e technology = TECH_MAX;
     for (const auto& record : mControlTechnologyList) {
         if (isCovered_l(*record, mask)) {
-            kLog.info(__func__, "ControlTechnology is matched");
+            TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "ControlTechnology is matched");
             technology = record->mTechnology;
             break;
         }
@@ -165,9 +169,9 @@ bool QlmController::connectTechnology_l()
         known->isTechnologyConnected(deviceId, TECH_IAP2_WIRED)) {
         action = VOSK_ACT_CONNECT_OVER_IAP2;
     }
-    kLog.info(__func__, "Extracted deviceId:", deviceId, ", technology:", technology);
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "Extracted deviceId:", deviceId, ", technology:", technology);
     if (deviceId.empty() || technology == TECH_MAX) {
-        kLog.error(__func__, "Invalid deviceId or technology! Return!");
+        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_ERROR, kErr, "Invalid deviceId or technology! Return!");
         return false;
     }
     return postActionFromController_l(action, deviceId, technology);

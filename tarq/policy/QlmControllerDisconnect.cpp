@@ -10,7 +10,8 @@
 
 namespace {
 
-using controller_log::kLog;
+using controller_log::tag;
+using vosk::kWarn;
 
 constexpr uint8_t kSessionOngoing = SESSION_STATE_CONNECTING | SESSION_STATE_CONNECTED;
 
@@ -24,7 +25,7 @@ bool QlmController::isFactoryResetPending_l()
 bool QlmController::processDisconnect_l()
 {
     if (checkAndRemoveControlMode_l(DISCONNECT_PROJECTION)) {
-        kLog.info(__func__, "Request to disconnect current projection");
+        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "Request to disconnect current projection");
         if (disconnectCurrentProjection_l()) {
             // Looked at again when the run resumes, so that every session of the controlled
             // technologies goes down, one after the other.
@@ -33,7 +34,7 @@ bool QlmController::processDisconnect_l()
         }
     }
     if (checkAndRemoveControlMode_l(DISCONNECT_BT)) {
-        kLog.info(__func__, "Request to disconnect BT");
+        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "Request to disconnect BT");
         disconnectBT_l();
     }
     return true;
@@ -53,9 +54,10 @@ bool QlmController::findProjectionToDisconnect_l(std::string& _deviceId, TECHNOL
                 continue;
             }
             const auto technology = static_cast<TECHNOLOGY_e>(tech);
-            kLog.info(__func__, "Connected or Connecting technology is ", technology, getTechnologyName(technology));
+            TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "Connected or Connecting technology is ", technology,
+                     getTechnologyName(technology));
             if (!isMatchedWithControlTechnology_l(technology)) {
-                kLog.warn(__func__, "isMatchedWithControlTechnology_l is false. Return !!!");
+                TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_WARN, kWarn, "isMatchedWithControlTechnology_l is false. Return !!!");
                 continue;
             }
             bool requested = false;
@@ -63,7 +65,7 @@ bool QlmController::findProjectionToDisconnect_l(std::string& _deviceId, TECHNOL
                 requested = requested || (done.first == deviceId && done.second == technology);
             }
             if (requested) {
-                kLog.info(__func__, "Disconnect was requested already. deviceId:", deviceId);
+                TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "Disconnect was requested already. deviceId:", deviceId);
                 continue;
             }
             _deviceId = deviceId;
@@ -71,7 +73,7 @@ bool QlmController::findProjectionToDisconnect_l(std::string& _deviceId, TECHNOL
             return true;
         }
     }
-    kLog.info(__func__, "There is none of connected technology");
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "There is none of connected technology");
     return false;
 }
 
@@ -82,8 +84,9 @@ bool QlmController::disconnectCurrentProjection_l()
     if (!findProjectionToDisconnect_l(deviceId, technology)) {
         return false;
     }
-    kLog.info(__func__, "Send event to policy manager for disconnecting active projection. Technology:", technology,
-         getTechnologyName(technology));
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO,
+             "Send event to policy manager for disconnecting active projection. Technology:", technology,
+             getTechnologyName(technology));
     const VOSK_ACTION_e action = isFactoryResetPending_l() ? VOSK_ACT_DISCONNECT_FOR_FACTORY_RESET : VOSK_ACT_DISCONNECT;
     // Asked once, also when the post fails: a step that re-runs the sequence for this session
     // must not find it again.
@@ -109,7 +112,7 @@ bool QlmController::disconnectBT_l()
         const bool connected = ((device.mSessionState[TECH_HFP] | device.mSessionState[TECH_A2DP_AVRCP]) &
                                 SESSION_STATE_CONNECTED) != 0;
         if (!connected) {
-            kLog.info(__func__, "BT is not Connected");
+            TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "BT is not Connected");
             continue;
         }
         std::string macAddress;
@@ -121,7 +124,7 @@ bool QlmController::disconnectBT_l()
                                                                    static_cast<int>(request), false),
                                  false);
     }
-    kLog.info(__func__, "disconnectBT_l loop done");
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "disconnectBT_l loop done");
     return true;
 }
 
@@ -134,7 +137,8 @@ bool QlmController::checkDisconnectTechOnControl_l()
     }
     if (projection) {
         addControlModeInPocessingControlMode_l(DISCONNECT_PROJECTION);
-        kLog.info(__func__, "isNeedToDisconnectProjection:", true, ", isNeedToDisconnectBT:", bluetooth);
+        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "isNeedToDisconnectProjection:", true,
+                 ", isNeedToDisconnectBT:", bluetooth);
     }
     return projection;
 }
@@ -144,7 +148,7 @@ bool QlmController::isNeedToDisconnectProjection_l()
     std::string deviceId;
     TECHNOLOGY_e technology = TECH_MAX;
     const bool need = findProjectionToDisconnect_l(deviceId, technology);
-    kLog.info(__func__, "Need to disconnect:", need);
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "Need to disconnect:", need);
     return need;
 }
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-using controller_log::kLog;
+using controller_log::tag;
 
 } // namespace
 
@@ -15,7 +15,7 @@ bool QlmController::processEnableAndDisableReordering_l()
     if (!checkControlMode_l(ENABLE_REORDERING | DISABLE_REORDERING)) {
         return true;
     }
-    kLog.debug(__func__, "Enable or disable reordering");
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "Enable or disable reordering");
     const bool mode = checkControlMode_l(ENABLE_REORDERING);
     RemoveControlMode_l(ENABLE_REORDERING | DISABLE_REORDERING);
     setReorderingMode_l(mode);
@@ -27,7 +27,7 @@ bool QlmController::processStopReconnector_l()
     if (!checkAndRemoveControlMode_l(STOP_RECONNECT)) {
         return true;
     }
-    kLog.debug(__func__, "Stop reconnect manager");
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "Stop reconnect manager");
     startReconnectManager_l(false, mProcessingControlMode->mClearAllReconnect,
                             mProcessingControlMode->mStopWaitCmcBootUp);
     return true;
@@ -38,7 +38,7 @@ bool QlmController::processEnableAndDisableReconnector_l()
     if (!checkControlMode_l(ENABLE_RECONNECT | DISABLE_RECONNECT)) {
         return true;
     }
-    kLog.debug(__func__, "Enable or disable reconnect manager");
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "Enable or disable reconnect manager");
     const bool enable = checkControlMode_l(ENABLE_RECONNECT);
     RemoveControlMode_l(ENABLE_RECONNECT | DISABLE_RECONNECT);
     setReconnectManager_l(enable);
@@ -50,29 +50,29 @@ bool QlmController::processStartReconnector_l()
     if (!checkAndRemoveControlMode_l(START_RECONNECT)) {
         return true;
     }
-    kLog.debug(__func__, "Start reconnect manager");
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "Start reconnect manager");
     startReconnectManager_l(true, false, false);
     return true;
 }
 
 bool QlmController::setReorderingMode_l(bool _mode)
 {
-    kLog.debug(__func__, "_mode:", _mode);
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "_mode:", _mode);
     return mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventReorderModeToPolicyManager>(_mode),
                                     false);
 }
 
 bool QlmController::setReconnectManager_l(bool _enable)
 {
-    kLog.debug(__func__, "_enable:", _enable);
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "_enable:", _enable);
     mUtil.setReconnectEnableSignal(_enable);
     return true;
 }
 
 bool QlmController::startReconnectManager_l(bool _start, bool _clearAllReconnect, bool _stopWaitCmcBootUp)
 {
-    kLog.debug(__func__, "_start:", _start, ", _clearAllReconnect:", _clearAllReconnect,
-         ", _stopWaitCmcBootUp:", _stopWaitCmcBootUp);
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "_start:", _start, ", _clearAllReconnect:", _clearAllReconnect,
+             ", _stopWaitCmcBootUp:", _stopWaitCmcBootUp);
     if (_start) {
         // A full reconnection, so that the reconnect handler parks and resumes it like any other.
         QlmReconnectInfo reconnectInfo(RECACT_START_LAST_CONNECTED);

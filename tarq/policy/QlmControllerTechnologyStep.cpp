@@ -8,7 +8,8 @@
 
 namespace {
 
-using controller_log::kLog;
+using controller_log::tag;
+using vosk::kErr;
 
 const char* stateName(VOSK_CM_STATE_e _state)
 {
@@ -27,12 +28,12 @@ bool QlmController::isCovered_l(const QlmControllerTechnology& _record, uint32_t
 
 bool QlmController::IsPossibleToConnectWithTechnology(TECHNOLOGY_e _technology)
 {
-    kLog.debug(__func__, "_technology:", _technology, getTechnologyName(_technology));
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "_technology:", _technology, getTechnologyName(_technology));
     for (const auto& record : mControlTechnologyList) {
         if (record->mTechnology == _technology) {
             const VOSK_CM_STATE_e state = record->mState.load();
-            kLog.debug(__func__, "Technology is matched");
-            kLog.debug(__func__, "Technology:", _technology, " is ", stateName(state));
+            TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "Technology is matched");
+            TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "Technology:", _technology, " is ", stateName(state));
             return state == VOSK_CM_STATE_ENABLED;
         }
     }
@@ -41,7 +42,7 @@ bool QlmController::IsPossibleToConnectWithTechnology(TECHNOLOGY_e _technology)
 
 bool QlmController::isMatchedWithControlTechnology_l(TECHNOLOGY_e _technology)
 {
-    kLog.info(__func__, "Tech:", _technology);
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "Tech:", _technology);
     if (mProcessingControlMode != nullptr) {
         const uint32_t mask = mProcessingControlMode->mControlTechnology;
         for (const auto& record : mControlTechnologyList) {
@@ -49,13 +50,13 @@ bool QlmController::isMatchedWithControlTechnology_l(TECHNOLOGY_e _technology)
                 continue;
             }
             if (isAllTechnologies_l(mask) || isCovered_l(*record, mask)) {
-                kLog.info(__func__, "Technology is matched");
+                TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "Technology is matched");
                 return true;
             }
             break;
         }
     }
-    kLog.error(__func__, "Technology is not matched !!!");
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_ERROR, kErr, "Technology is not matched !!!");
     return false;
 }
 
@@ -63,12 +64,12 @@ bool QlmController::processEnableAndDisableTechnology_l()
 {
     bool enable = false;
     if (checkControlMode_l(DISABLE_TECHNOLOGY | ENABLE_TECHNOLOGY)) {
-        kLog.info(__func__, "Enable or disable technology");
+        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "Enable or disable technology");
         enable = checkControlMode_l(ENABLE_TECHNOLOGY);
         RemoveControlMode_l(DISABLE_TECHNOLOGY | ENABLE_TECHNOLOGY);
         setTechnologyState_l(enable, true);
     } else if (checkControlMode_l(DISABLE_TECHNOLOGY_VOLATILE | ENABLE_TECHNOLOGY_VOLATILE)) {
-        kLog.info(__func__, "Enable or disable technology Volatile(ECALL)");
+        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "Enable or disable technology Volatile(ECALL)");
         enable = checkControlMode_l(ENABLE_TECHNOLOGY_VOLATILE);
         RemoveControlMode_l(DISABLE_TECHNOLOGY_VOLATILE | ENABLE_TECHNOLOGY_VOLATILE);
         setTechnologyState_l(enable, false);
@@ -79,7 +80,7 @@ bool QlmController::processEnableAndDisableTechnology_l()
         return true;
     }
     if (checkDisconnectTechOnControl_l()) {
-        kLog.info(__func__, "checkDisconnectTechOnControl_l() true");
+        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "checkDisconnectTechOnControl_l() true");
         processControlModeForRecursiveCall_l();
         return false;
     }
@@ -88,7 +89,8 @@ bool QlmController::processEnableAndDisableTechnology_l()
 
 bool QlmController::setTechnologyState_l(bool _supported, bool _needToUpdateDeactivated)
 {
-    kLog.info(__func__, "_supported:", _supported, ", _needToUpdateDeactivated:", _needToUpdateDeactivated);
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "_supported:", _supported,
+             ", _needToUpdateDeactivated:", _needToUpdateDeactivated);
     const VOSK_CM_STATE_e target = _supported ? VOSK_CM_STATE_ENABLED : VOSK_CM_STATE_DISABLED;
     if (isAllTechnologies_l(mProcessingControlMode->mControlTechnology)) {
         setAllTechnologyState_l(target, _needToUpdateDeactivated);
@@ -105,7 +107,7 @@ bool QlmController::setTechnologyState_l(bool _supported, bool _needToUpdateDeac
         }
     }
     if (!mpHandler->updateListAndNoticeToApp(DLIST_KNOWN, true)) {
-        kLog.error(__func__, "updateListAndNoticeToApp() failed! Return!");
+        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed! Return!");
         return false;
     }
     return true;
@@ -113,7 +115,8 @@ bool QlmController::setTechnologyState_l(bool _supported, bool _needToUpdateDeac
 
 bool QlmController::setAllTechnologyState_l(VOSK_CM_STATE_e _state, bool _needToUpdateDeactivated)
 {
-    kLog.info(__func__, "VOSK_CM_STATE_e:", _state, ", _needToUpdateDeactivated:", _needToUpdateDeactivated);
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "VOSK_CM_STATE_e:", _state,
+             ", _needToUpdateDeactivated:", _needToUpdateDeactivated);
     for (const auto& record : mControlTechnologyList) {
         changeRecordState_l(*record, _state, _needToUpdateDeactivated);
     }
@@ -123,16 +126,17 @@ bool QlmController::setAllTechnologyState_l(VOSK_CM_STATE_e _state, bool _needTo
 bool QlmController::findAndChangeTechnologyState_l(VOSK_CM_TECH_e _compareTech, VOSK_CM_STATE_e _changedState,
                                                    bool _needToUpdateDeactivated)
 {
-    kLog.info(__func__, "_compareTech:", _compareTech, ", _changedState:", _changedState,
-         ", _needToUpdateDeactivated:", _needToUpdateDeactivated);
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "_compareTech:", _compareTech, ", _changedState:", _changedState,
+             ", _needToUpdateDeactivated:", _needToUpdateDeactivated);
     if ((static_cast<uint32_t>(_compareTech) & ~mProcessingControlMode->mControlTechnology) != 0) {
-        kLog.info(__func__, "Target Tech:", _compareTech, " is not requested");
+        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "Target Tech:", _compareTech, " is not requested");
         return false;
     }
     for (const auto& record : mControlTechnologyList) {
         if (record->mCmTech == _compareTech) {
             changeRecordState_l(*record, _changedState, _needToUpdateDeactivated);
-            kLog.info(__func__, "Target Tech:", _compareTech, " is changed to STATE(", record->mState.load(), ")");
+            TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "Target Tech:", _compareTech, " is changed to STATE(",
+                     record->mState.load(), ")");
         }
     }
     return true;
@@ -150,7 +154,7 @@ void QlmController::changeRecordState_l(QlmControllerTechnology& _record, VOSK_C
         _record.mState = VOSK_CM_STATE_DISABLED;
     } else {
         if (_record.mDisableCount == 0) {
-            kLog.info(__func__, "Tech:", _record.mTechnology, " has no disable to undo");
+            TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "Tech:", _record.mTechnology, " has no disable to undo");
             return;
         }
         if (--_record.mDisableCount == 0) {

@@ -49,25 +49,25 @@ std::string QlmPolicyManager::tag(const char* _method)
 QlmPolicyManager::QlmPolicyManager(std::shared_ptr<QlmCommunicatorStubImpl> _stub)
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(VOSK_PM, "PM", "vosk_policy_manager");
-    vosk::log(&VOSK_PM, DLT_LOG_DEBUG, tag("QlmPolicyManager"), "constructor");
+    TARQ_LOG(VOSK_PM, DLT_LOG_DEBUG, "constructor");
     mStub = std::move(_stub);
 
     QlmEventHandler* handler = mEventLoop.getEventHandler([this](QlmEvent* _pEvent) { return worker(_pEvent); });
     smEventHandler = handler;
     if (!mUtilEvent.setEnvForEventTransfer(THREAD_POLICY_MANAGER, handler)) {
-        vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag("QlmPolicyManager"), kErr, "setEnvForEventTransfer() failed! Return!");
+        TARQ_LOG(VOSK_PM, DLT_LOG_ERROR, kErr, "setEnvForEventTransfer() failed! Return!");
         return;
     }
     mQlmProcedure = QlmProcedure::getInstance(handler);
     if (mQlmProcedure == nullptr) {
-        vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag("QlmPolicyManager"), kErr, "(mQlmProcedure == nullptr) is true! Return!");
+        TARQ_LOG(VOSK_PM, DLT_LOG_ERROR, kErr, "(mQlmProcedure == nullptr) is true! Return!");
         return;
     }
     mQlmProcedure->registerCallback(mStub);
     // The controller installs its slots in the handlers as it is made.
     QlmController::getInstance();
     if (!prepareReconnectManager_l()) {
-        vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag("QlmPolicyManager"), kErr, "prepareReconnectManager_l() failed! Return!");
+        TARQ_LOG(VOSK_PM, DLT_LOG_ERROR, kErr, "prepareReconnectManager_l() failed! Return!");
         return;
     }
     setPreparedState(true);
@@ -76,10 +76,10 @@ QlmPolicyManager::QlmPolicyManager(std::shared_ptr<QlmCommunicatorStubImpl> _stu
 
 QlmPolicyManager::~QlmPolicyManager()
 {
-    vosk::log(&VOSK_PM, DLT_LOG_INFO, tag("~QlmPolicyManager"), "destructor");
+    TARQ_LOG(VOSK_PM, DLT_LOG_INFO, "destructor");
     smEventHandler = nullptr;
     if (!mEventLoop.withdrawEventHandler(mUtilEvent, THREAD_POLICY_MANAGER)) {
-        vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag("~QlmPolicyManager"), kErr, "clearEnvForEventTransfer() failed!");
+        TARQ_LOG(VOSK_PM, DLT_LOG_ERROR, kErr, "clearEnvForEventTransfer() failed!");
     }
     if (gReconnectManager.load() != nullptr) {
         QlmReconnectManager::setPreparedState(false);
@@ -161,8 +161,8 @@ EVT_DONE_TYPE_e QlmPolicyManager::dispatch_l(QlmEvent* _pEvent)
     case MSG_GRP_MISC: return handleMsgGrpMisc_l(_pEvent);
     default: break;
     }
-    vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag("worker"), kErr, "Unexpected message group. msgGrp:",
-              static_cast<int>(_pEvent->getMessageGroup()));
+    TARQ_LOG_AS(VOSK_PM, DLT_LOG_ERROR, "worker", kErr,
+                "Unexpected message group. msgGrp:", static_cast<int>(_pEvent->getMessageGroup()));
     return EVT_DONE_INVALID;
 }
 
@@ -184,8 +184,9 @@ EVT_DONE_TYPE_e QlmPolicyManager::boundBusyRetries_l(QlmEvent* _pEvent, EVT_DONE
         return _verdict;
     }
     mBusyRetries.erase(_pEvent);
-    vosk::log(&VOSK_PM, DLT_LOG_ERROR, tag("worker"), kErr, "Retry limit reached! Give up. msgGrp:",
-              static_cast<int>(_pEvent->getMessageGroup()), ", msg:", _pEvent->getMessage());
+    TARQ_LOG_AS(VOSK_PM, DLT_LOG_ERROR, "worker", kErr,
+                "Retry limit reached! Give up. msgGrp:", static_cast<int>(_pEvent->getMessageGroup()),
+                ", msg:", _pEvent->getMessage());
     giveUpBusyEvent_l(_pEvent);
     return EVT_DONE_NOT_OK;
 }

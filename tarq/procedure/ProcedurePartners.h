@@ -5,9 +5,9 @@
 // is not built is not made: it is logged as an error and counts as failed, so the request
 // behind it is answered with a failure, never a success. Each BY_<HANDLER>(call) is the call
 // the handler's method called with the arguments when the handler is built; it is used where
-// the file's `kLog` is in scope.
+// the procedure's log is in scope.
 
-#include "tarq/procedure/PrefixedLog.h"
+#include "tarq/procedure/ProcedureLog.h"
 
 #ifdef TARQ_PROCEDURE_HAS_APP
 #include "tarq/handlers/app/QlmHandlerApp.h"
@@ -33,10 +33,14 @@
 
 namespace procedure_partners {
 
+using procedure_log::tag;
+
+// The line is the calling entry's: its name comes as _function.
 template <typename... Arguments>
-bool notServed(const PrefixedLog& _log, const char* _function, const char* _handler, const Arguments&...)
+bool notServed(const char* _function, const char* _handler, const Arguments&...)
 {
-    _log.error(_function, "Not served: the ", _handler, " handler is not built!");
+    TARQ_LOG_AS(QlmProcedure::TARQ_PROCEDURE, DLT_LOG_ERROR, _function, vosk::kErr, "Not served: the ", _handler,
+                " handler is not built!");
     return false;
 }
 
@@ -45,41 +49,41 @@ bool notServed(const PrefixedLog& _log, const char* _function, const char* _hand
 #ifdef TARQ_PROCEDURE_HAS_APP
 #define BY_APP_HANDLER(method, ...) mAppHdlr->method(__VA_ARGS__)
 #else
-#define BY_APP_HANDLER(method, ...) procedure_partners::notServed(kLog, __func__, "application", ##__VA_ARGS__)
+#define BY_APP_HANDLER(method, ...) procedure_partners::notServed(__func__, "application", ##__VA_ARGS__)
 #endif
 
 #ifdef TARQ_PROCEDURE_HAS_CORE
 #define BY_CORE_HANDLER(method, ...) mCoreEngineHdlr->method(__VA_ARGS__)
 #else
-#define BY_CORE_HANDLER(method, ...) procedure_partners::notServed(kLog, __func__, "core-engine", ##__VA_ARGS__)
+#define BY_CORE_HANDLER(method, ...) procedure_partners::notServed(__func__, "core-engine", ##__VA_ARGS__)
 #endif
 
 #ifdef TARQ_PROCEDURE_HAS_BLUETOOTH
 #define BY_BT_HANDLER(method, ...) mBTHdlr->method(__VA_ARGS__)
 #else
-#define BY_BT_HANDLER(method, ...) procedure_partners::notServed(kLog, __func__, "Bluetooth", ##__VA_ARGS__)
+#define BY_BT_HANDLER(method, ...) procedure_partners::notServed(__func__, "Bluetooth", ##__VA_ARGS__)
 #endif
 
 #ifdef TARQ_PROCEDURE_HAS_WLAN
 #define BY_WLAN_HANDLER(method, ...) mWLanHdlr->method(__VA_ARGS__)
 #else
-#define BY_WLAN_HANDLER(method, ...) procedure_partners::notServed(kLog, __func__, "WLAN", ##__VA_ARGS__)
+#define BY_WLAN_HANDLER(method, ...) procedure_partners::notServed(__func__, "WLAN", ##__VA_ARGS__)
 #endif
 
 #ifdef TARQ_PROCEDURE_HAS_VORSK
 #define BY_VORSK_HANDLER(method, ...) mVorskHdlr->method(__VA_ARGS__)
 #else
-#define BY_VORSK_HANDLER(method, ...) procedure_partners::notServed(kLog, __func__, "USB", ##__VA_ARGS__)
+#define BY_VORSK_HANDLER(method, ...) procedure_partners::notServed(__func__, "USB", ##__VA_ARGS__)
 #endif
 
 #ifdef TARQ_PROCEDURE_HAS_MEDIA
 #define BY_MEDIA_HANDLER(method, ...) mMediaHdlr->method(__VA_ARGS__)
 #else
-#define BY_MEDIA_HANDLER(method, ...) procedure_partners::notServed(kLog, __func__, "media", ##__VA_ARGS__)
+#define BY_MEDIA_HANDLER(method, ...) procedure_partners::notServed(__func__, "media", ##__VA_ARGS__)
 #endif
 
 #ifdef TARQ_PROCEDURE_HAS_RECONNECT
 #define BY_RECONNECT_HANDLER(method, ...) mReconnectHdlr->method(__VA_ARGS__)
 #else
-#define BY_RECONNECT_HANDLER(method, ...) procedure_partners::notServed(kLog, __func__, "reconnect", ##__VA_ARGS__)
+#define BY_RECONNECT_HANDLER(method, ...) procedure_partners::notServed(__func__, "reconnect", ##__VA_ARGS__)
 #endif

@@ -10,13 +10,13 @@ QlmProcedure* QlmProcedure::instance = nullptr;
 
 namespace {
 
-using procedure_log::kLog;
+using procedure_log::tag;
 
 } // namespace
 
 QlmProcedure* QlmProcedure::getInstance(QlmEventHandler* _handler)
 {
-    kLog.debug(__func__, "");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "");
     if (instance == nullptr) {
         instance = new QlmProcedure(_handler);
     }
@@ -32,7 +32,7 @@ void QlmProcedure::destroy()
 QlmProcedure::QlmProcedure(QlmEventHandler* _handler) : mHdlrList(std::make_unique<QlmHandlerList>())
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_PROCEDURE, "P_ZX", "vosk_procedure_zeph_on");
-    kLog.debug("QlmProcedure", "constructor");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "constructor");
     createHandlers_l(_handler);
     mHdlr = new QlmHandler();
     setReqDoneCb_l();
@@ -40,7 +40,7 @@ QlmProcedure::QlmProcedure(QlmEventHandler* _handler) : mHdlrList(std::make_uniq
 
 QlmProcedure::~QlmProcedure()
 {
-    kLog.debug("~QlmProcedure", "destructor");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "destructor");
     // The stub, the syncher, QlmUtil and the reconnectors outlive the procedure: nothing may
     // reach its handlers once they are gone.
     withdrawCallbacks_l();
@@ -56,7 +56,7 @@ QlmProcedure::~QlmProcedure()
 
 void QlmProcedure::setReqDoneCb_l()
 {
-    kLog.debug(__func__, "");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "");
     mHdlr->setCallbackOnRequestDone(
         REQ_DONE_CB_TO_APP, [this](VOSK_RESULT_e _result, QlmReqInfo& _info) {
             return sendEventAppRequestDoneToAppCb_l(_result, _info);
@@ -91,7 +91,7 @@ void QlmProcedure::setReqDoneCb_l()
 
 void QlmProcedure::registerCallback(std::shared_ptr<QlmCommunicatorStubImpl> _stub)
 {
-    kLog.debug(__func__, "");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "");
     registerHandlerCallbacks_l(_stub);
     mUtil.setRequestCleanOnReconnectTimeoutCallback(
         [this](RECONNECTOR_REQUEST_e& _request, std::string& _deviceId, TECHNOLOGY_e& _technology) {
@@ -104,20 +104,20 @@ void QlmProcedure::registerCallback(std::shared_ptr<QlmCommunicatorStubImpl> _st
 
 void QlmProcedure::setOpMode(const OP_MODE_e& _mode)
 {
-    kLog.debug(__func__, "mode:", _mode);
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "mode:", _mode);
     mHdlr->setOpMode(_mode);
 }
 
 OP_MODE_e QlmProcedure::getOpMode()
 {
     const OP_MODE_e mode = mHdlr->getOpMode();
-    kLog.debug(__func__, "mOpMode:", mode);
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "mOpMode:", mode);
     return mode;
 }
 
 void QlmProcedure::logReqList_l()
 {
-    kLog.info(__func__, "mReqList.size():", mReqList.size());
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "mReqList.size():", mReqList.size());
     for (const QlmRequest* request : mReqList) {
         const char* label = nullptr;
         uint32_t code = 0;
@@ -134,8 +134,8 @@ void QlmProcedure::logReqList_l()
         } else {
             continue;
         }
-        kLog.info(__func__, label, " request:", code, ", deviceId:", request->getDeviceId(),
-                  ", technology:", request->getTechnology(), getTechnologyName(request->getTechnology()));
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, label, " request:", code, ", deviceId:", request->getDeviceId(),
+                 ", technology:", request->getTechnology(), getTechnologyName(request->getTechnology()));
     }
 }
 

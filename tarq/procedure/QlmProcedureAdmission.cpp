@@ -7,7 +7,9 @@
 
 namespace {
 
-using procedure_log::kLog;
+using procedure_log::tag;
+using vosk::kErr;
+using vosk::kWarn;
 
 APP_REQUEST_e appRequestOf(const QlmRequest& _request)
 {
@@ -30,83 +32,84 @@ bool isOneOf(APP_REQUEST_e _code, std::initializer_list<APP_REQUEST_e> _codes)
 
 bool QlmProcedure::checkNeedToPostponeRequestOnReconnectMode_l(QlmRequest* _requestObj)
 {
-    kLog.info(__func__, "");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "");
     if (_requestObj == nullptr) {
-        kLog.error(__func__, "_requestObj is nullptr! Return!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "_requestObj is nullptr! Return!");
         return false;
     }
     if (_requestObj->getType() != REQ_TYPE_CLIENT) {
-        kLog.info(__func__, "Need not to postpone. reqType:", _requestObj->getType());
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Need not to postpone. reqType:", _requestObj->getType());
         return false;
     }
     const APP_REQUEST_e code = appRequestOf(*_requestObj);
-    kLog.debug(__func__, "_requestObj.request:", code, getAppRequestName(code));
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_requestObj.request:", code, getAppRequestName(code));
     if (isOneOf(code, {APPREQ_TECHNOLOGY_ABORT, APPREQ_PRIORITIZEDDEVICE_SET})) {
-        kLog.info(__func__, "Need not to postpone.");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Need not to postpone.");
         return false;
     }
     // A request waits for the reconnection to end; it is tried again every pause.
-    kLog.debug(__func__, "Need to postpone!");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Need to postpone!");
     return true;
 }
 
 bool QlmProcedure::checkRequestExclusiveHandlingCondition_l(QlmRequest* _requestObj)
 {
-    kLog.debug(__func__, "");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "");
     if (_requestObj == nullptr) {
-        kLog.error(__func__, "_requestObj is null! Return!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "_requestObj is null! Return!");
         return false;
     }
     if (mReqList.empty()) {
-        kLog.debug(__func__, "mReqList is empty. Return OK.");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "mReqList is empty. Return OK.");
         return true;
     }
     const TARQ_REQUEST_TYPE_e type = _requestObj->getType();
     if (type == REQ_TYPE_CLIENT) {
-        kLog.info(__func__, "case REQ_TYPE_CLIENT:");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "case REQ_TYPE_CLIENT:");
         const APP_REQUEST_e code = appRequestOf(*_requestObj);
-        kLog.info(__func__, "_requestObj->getRequest(appReq):", code);
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_requestObj->getRequest(appReq):", code);
         if (code == APPREQ_TECHNOLOGY_ABORT) {
-            kLog.info(__func__, "Abort Request. Return.");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Abort Request. Return.");
             return true;
         }
         if (code == APPREQ_PRIORITIZEDDEVICE_SET) {
-            kLog.info(__func__, "Prioritize Request. Return.");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Prioritize Request. Return.");
             return true;
         }
     } else if (type == REQ_TYPE_RECONNECTOR) {
-        kLog.info(__func__, "case REQ_TYPE_RECONNECTOR:");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "case REQ_TYPE_RECONNECTOR:");
         RECONNECTOR_REQUEST_e code = REC_REQ_MAX;
         _requestObj->getRequest(code);
-        kLog.info(__func__, "_requestObj->getRequest(reconnectorReq):", code);
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_requestObj->getRequest(reconnectorReq):", code);
     } else {
-        kLog.error(__func__, "Unexpected reqType! Return!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "Unexpected reqType! Return!");
         return false;
     }
     if (_requestObj->getDeviceId().empty()) {
-        kLog.warn(__func__, "reqDevId is empty!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "reqDevId is empty!");
     }
     for (const QlmRequest* pending : mReqList) {
         if (type == REQ_TYPE_CLIENT && pending->getType() == REQ_TYPE_CLIENT) {
             continue;
         }
         if (pending->getType() == type) {
-            kLog.warn(__func__, "Same request from reconnector or controller exists! Return!");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn,
+                     "Same request from reconnector or controller exists! Return!");
             return false;
         }
-        kLog.info(__func__, "There is a different type of request already! Return! ");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "There is a different type of request already! Return! ");
         if (pending->getType() == REQ_TYPE_CLIENT) {
-            kLog.info(__func__, "request in the list (type.client) : ", appRequestOf(*pending));
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "request in the list (type.client) : ", appRequestOf(*pending));
         } else if (pending->getType() == REQ_TYPE_RECONNECTOR) {
             RECONNECTOR_REQUEST_e code = REC_REQ_MAX;
             pending->getRequest(code);
-            kLog.info(__func__, "request in the list (type.reconnector) : ", code);
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "request in the list (type.reconnector) : ", code);
         } else if (pending->getType() == REQ_TYPE_CONTROLLER) {
             CONTROLLER_REQUEST_e code = CON_REQ_MAX;
             pending->getRequest(code);
-            kLog.info(__func__, "request in the list (type.controller) : ", code);
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "request in the list (type.controller) : ", code);
         } else {
-            kLog.error(__func__, "Unexpected request type! Return!");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "Unexpected request type! Return!");
         }
         return false;
     }
@@ -117,27 +120,28 @@ bool QlmProcedure::checkRequestExclusiveHandlingCondition_l(QlmRequest* _request
 // must match too, so a START of another technology of the same phone waits its turn.
 REQ_ORDER_e QlmProcedure::checkNeedToAdjustRequestOrder_l(QlmRequest* _requestObj)
 {
-    kLog.debug(__func__, "");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "");
     if (_requestObj == nullptr) {
-        kLog.error(__func__, "_requestObj is nullptr! Return!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "_requestObj is nullptr! Return!");
         return REQ_ORDER_INVALID;
     }
     if (mReqList.empty()) {
-        kLog.debug(__func__, "mReqList is empty");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "mReqList is empty");
         return REQ_ORDER_MID;
     }
     const APP_REQUEST_e code = appRequestOf(*_requestObj);
-    kLog.debug(__func__, "_requestObj.request:", code, getAppRequestName(code));
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_requestObj.request:", code, getAppRequestName(code));
     const bool overtakes = isOneOf(code, {APPREQ_TECHNOLOGY_ABORT, APPREQ_DEVICE_REJECT, APPREQ_PRIORITIZEDDEVICE_SET});
     for (const QlmRequest* pending : mReqList) {
         if (pending->getType() == REQ_TYPE_CLIENT) {
             const APP_REQUEST_e pendingCode = appRequestOf(*pending);
-            kLog.info(__func__, "Stored request's type is client > ", pendingCode, getAppRequestName(pendingCode),
-                      ", srcDevId: ", pending->getDeviceId());
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Stored request's type is client > ", pendingCode,
+                     getAppRequestName(pendingCode), ", srcDevId: ", pending->getDeviceId());
             const bool sameTechnology =
                 code != APPREQ_TECHNOLOGY_START || pending->getTechnology() == _requestObj->getTechnology();
             if (pendingCode == code && pending->getDeviceId() == _requestObj->getDeviceId() && sameTechnology) {
-                kLog.info(__func__, "Duplicated Client Request on same device. Need to send RequestDone with Error");
+                TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO,
+                         "Duplicated Client Request on same device. Need to send RequestDone with Error");
                 return REQ_ORDER_DUPLICATED;
             }
             if (overtakes && isOneOf(pendingCode, {APPREQ_TECHNOLOGY_START, APPREQ_TECHNOLOGY_STOP,
@@ -145,7 +149,7 @@ REQ_ORDER_e QlmProcedure::checkNeedToAdjustRequestOrder_l(QlmRequest* _requestOb
                 return REQ_ORDER_HIGH;
             }
         } else if (pending->getType() == REQ_TYPE_RECONNECTOR) {
-            kLog.info(__func__, "Stored request's type is reconnector.");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Stored request's type is reconnector.");
             return isOneOf(code, {APPREQ_TECHNOLOGY_ABORT, APPREQ_PRIORITIZEDDEVICE_SET}) ? REQ_ORDER_HIGH
                                                                                           : REQ_ORDER_MID;
         }
@@ -155,23 +159,23 @@ REQ_ORDER_e QlmProcedure::checkNeedToAdjustRequestOrder_l(QlmRequest* _requestOb
 
 bool QlmProcedure::checkRequestNeedToMeetMaxSlot_l()
 {
-    kLog.debug(__func__, "");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "");
     if (mReqList.empty()) {
-        kLog.warn(__func__, "mReqList is empty! Return!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "mReqList is empty! Return!");
         return false;
     }
     const QlmRequest* front = mReqList.front();
     if (front->getType() != REQ_TYPE_CLIENT) {
-        kLog.info(__func__, "No. Request's type is not client.");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "No. Request's type is not client.");
         return false;
     }
     const APP_REQUEST_e code = appRequestOf(*front);
-    kLog.info(__func__, "Extracted client's request : ", code, getAppRequestName(code));
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Extracted client's request : ", code, getAppRequestName(code));
     if (code == APPREQ_TECHNOLOGY_START) {
-        kLog.info(__func__, "Yes. Request needs to meet max slot.");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Yes. Request needs to meet max slot.");
         return true;
     }
-    kLog.info(__func__, "No. Request is not appropriate.");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "No. Request is not appropriate.");
     return false;
 }
 
@@ -179,40 +183,41 @@ bool QlmProcedure::checkNeedToCheckSkipPontiloOn1stRoundInRequest_l(std::string 
                                                                     TARQ_REQUEST_TYPE_e _reqType,
                                                                     unsigned int _request)
 {
-    kLog.info(__func__, "_deviceId:", _deviceId, ", _technology:", _technology, ", _reqType:", _reqType,
-              ", _request:", _request);
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", _technology,
+             ", _reqType:", _reqType, ", _request:", _request);
     if (mReqList.empty()) {
-        kLog.warn(__func__, "mReqList is empty! Return!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "mReqList is empty! Return!");
         return false;
     }
     for (const QlmRequest* pending : mReqList) {
         if (pending->getDeviceId() == _deviceId && pending->getTechnology() == _technology &&
             pending->getType() == _reqType && pending->getRequestCode() == _request) {
-            kLog.info(__func__, "Found. needToCheckSkipPontiloOn1stRound:",
-                      pending->getNeedToCheckSkipPontiloOn1stRound());
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO,
+                     "Found. needToCheckSkipPontiloOn1stRound:", pending->getNeedToCheckSkipPontiloOn1stRound());
             return pending->getNeedToCheckSkipPontiloOn1stRound();
         }
-        kLog.info(__func__, "Unmatched request: deviceId:", pending->getDeviceId(), ", tech:",
-                  pending->getTechnology(), getTechnologyName(pending->getTechnology()), ", reqType:",
-                  pending->getType(), ", request:", pending->getRequestCode());
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Unmatched request: deviceId:", pending->getDeviceId(),
+                 ", tech:", pending->getTechnology(), getTechnologyName(pending->getTechnology()),
+                 ", reqType:", pending->getType(), ", request:", pending->getRequestCode());
     }
     return false;
 }
 
 void QlmProcedure::checkNeedToResumeReconnect_l(APP_REQUEST_e _request)
 {
-    kLog.debug(__func__, "_request:", _request, getAppRequestName(_request));
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_request:", _request, getAppRequestName(_request));
     if (!isOneOf(_request, {APPREQ_TECHNOLOGY_START, APPREQ_TECHNOLOGY_STOP, APPREQ_TECHNOLOGY_ABORT,
                             APPREQ_DEVICE_DELETE, APPREQ_DEVICE_REJECT})) {
-        kLog.debug(__func__, "_request need not checking resume reconnect. Return!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_request need not checking resume reconnect. Return!");
         return;
     }
     if (!mReqList.empty()) {
-        kLog.info(__func__, "mReqList is not empty. Need to wait for the existing Req item to proceed");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO,
+                 "mReqList is not empty. Need to wait for the existing Req item to proceed");
         return;
     }
     if (BY_RECONNECT_HANDLER(checkSuspendedReconnectItem)) {
-        kLog.info(__func__, "Try to resume Suspended Reconnection");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Try to resume Suspended Reconnection");
         mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER,
                                  std::make_unique<EventReconnectSuspend>(false, false, false, false), false);
     }

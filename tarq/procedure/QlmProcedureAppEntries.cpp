@@ -10,7 +10,9 @@
 
 namespace {
 
-using procedure_log::kLog;
+using procedure_log::tag;
+using vosk::kErr;
+using vosk::kWarn;
 
 bool isServedAppRequest(APP_REQUEST_e _request)
 {
@@ -32,40 +34,42 @@ bool isServedAppRequest(APP_REQUEST_e _request)
 EVT_DONE_TYPE_e QlmProcedure::handleAppReq(const APP_REQUEST_e& _request, const std::string& _deviceId,
                                            const TECHNOLOGY_e& _technology, const std::string& _deviceIdToReplace)
 {
-    kLog.debug(__func__, "_request:", _request, getAppRequestName(_request), ", _deviceId:", _deviceId,
-              ", _technology:", _technology, getTechnologyName(_technology), ", _deviceIdToReplace:",
-              _deviceIdToReplace);
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_request:", _request, getAppRequestName(_request),
+             ", _deviceId:", _deviceId, ", _technology:", _technology, getTechnologyName(_technology),
+             ", _deviceIdToReplace:", _deviceIdToReplace);
     // A request the procedure does not serve is answered at once and never queued, so it can
     // neither stand in the way of later requests nor leave its client waiting.
     if (!isServedAppRequest(_request)) {
-        kLog.error(__func__, "Unknown _request!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "Unknown _request!");
         answerAppRequestGivenUp(_request, _deviceId, _technology);
         return EVT_DONE_INVALID;
     }
     auto record = std::make_unique<QlmReqClient>(_deviceId, _technology, _request);
     if (getOpMode() == OPMODE_RECONNECT && checkNeedToPostponeRequestOnReconnectMode_l(record.get())) {
-        kLog.debug(__func__, "checkNeedToPostponeRequestOnReconnectMode_l() is true! Try again later!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG,
+                 "checkNeedToPostponeRequestOnReconnectMode_l() is true! Try again later!");
         return EVT_DONE_RETRY;
     }
     if (!checkRequestExclusiveHandlingCondition_l(record.get())) {
-        kLog.debug(__func__, "checkRequestExclusiveHandlingCondition_l() is false! Try again later!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG,
+                 "checkRequestExclusiveHandlingCondition_l() is false! Try again later!");
         return EVT_DONE_RETRY;
     }
     switch (checkNeedToAdjustRequestOrder_l(record.get())) {
     case REQ_ORDER_MID:
-        kLog.debug(__func__, "Mid priority! Do mReqList.push_back");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Mid priority! Do mReqList.push_back");
         mReqList.push_back(record.release());
         break;
     case REQ_ORDER_LOW:
-        kLog.debug(__func__, "Low priority! Try again later!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Low priority! Try again later!");
         return EVT_DONE_RETRY;
     case REQ_ORDER_HIGH:
-        kLog.warn(__func__, "High priority event! mReqList.push_front!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "High priority event! mReqList.push_front!");
         mReqList.push_front(record.release());
         break;
     case REQ_ORDER_DUPLICATED:
         // The pending original keeps its place; only the repeated request is answered.
-        kLog.warn(__func__, "Duplicated request! Answer it without queuing.");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "Duplicated request! Answer it without queuing.");
         mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR,
                                  std::make_unique<EventAppRequestDoneToApp>(
                                      static_cast<int>(_request), static_cast<int>(VOSKRES_DUPLICATED_REQUEST),
@@ -73,7 +77,7 @@ EVT_DONE_TYPE_e QlmProcedure::handleAppReq(const APP_REQUEST_e& _request, const 
                                  false);
         return EVT_DONE_OK;
     default:
-        kLog.warn(__func__, "Fail to set order priority");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "Fail to set order priority");
         return EVT_DONE_NOT_OK;
     }
 
@@ -92,70 +96,72 @@ EVT_DONE_TYPE_e QlmProcedure::dispatchAppReq_l(APP_REQUEST_e _request, const std
     QlmKnownDeviceList* known = QlmKnownDeviceList::getInstance();
     switch (_request) {
     case APPREQ_TECHNOLOGY_START:
-        kLog.debug(__func__, "case APP_REQUEST_e::APPREQ_TECHNOLOGY_START:");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "case APP_REQUEST_e::APPREQ_TECHNOLOGY_START:");
         if (known->getOngoingTelephonyDeviceCount() != 0) {
-            kLog.warn(__func__, "TelephonyDevice with (connecting|disconnecting) state found. stop current request "
-                                "and response FAIL to HMI");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn,
+                     "TelephonyDevice with (connecting|disconnecting) state found. stop current request "
+                     "and response FAIL to HMI");
             endRequest_l(_deviceId, _technology, VOSKRES_FAIL, "sendEventRequestDone() failed!");
         } else if (known->isTechInDevIDStatusOn(_deviceId, _technology, static_cast<uint8_t>(SESSION_STATE_CONNECTED))) {
-            kLog.warn(__func__, "Already connected!");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "Already connected!");
             endRequest_l(_deviceId, _technology, VOSKRES_SUCCESS, "sendEventRequestDone() failed!");
         } else {
             clearSwitchInfo_l();
             mHdlrList->checkWifiStartFromMdList(_deviceId, false);
             if (!BY_APP_HANDLER(onConnectTechnology, _deviceId, _technology, false, false, _deviceIdToReplace)) {
-                kLog.error(__func__, "mAppHdlr->connect() failed!");
+                TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "mAppHdlr->connect() failed!");
                 endRequest_l(_deviceId, _technology, VOSKRES_FAIL, nullptr);
             }
         }
         break;
     case APPREQ_TECHNOLOGY_STOP:
-        kLog.debug(__func__, "case APP_REQUEST_e::APPREQ_TECHNOLOGY_STOP:");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "case APP_REQUEST_e::APPREQ_TECHNOLOGY_STOP:");
         clearSwitchInfo_l();
         if (!BY_APP_HANDLER(onDisconnectTechnology, APPREQ_DISCONN_LASTCONNECTED_OFF, _deviceId, _technology)) {
-            kLog.error(__func__, "mAppHdlr->onDisconnectTechnology() failed!");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "mAppHdlr->onDisconnectTechnology() failed!");
             endRequest_l(_deviceId, _technology, VOSKRES_FAIL, nullptr);
         }
         break;
     case APPREQ_TECHNOLOGY_ABORT:
-        kLog.debug(__func__, "case APP_REQUEST_e::APPREQ_TECHNOLOGY_ABORT:");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "case APP_REQUEST_e::APPREQ_TECHNOLOGY_ABORT:");
         if (BY_APP_HANDLER(onAbortBTService, _deviceId)) {
             endRequest_l(_deviceId, _technology, VOSKRES_SUCCESS, nullptr);
         } else {
-            kLog.error(__func__, "mAppHdlr->onAbortBTService() failed!");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "mAppHdlr->onAbortBTService() failed!");
             endRequest_l(_deviceId, _technology, VOSKRES_FAIL, nullptr);
         }
         break;
     case APPREQ_DEVICE_DELETE:
-        kLog.debug(__func__, "case APP_REQUEST_e::APPREQ_DEVICE_DELETE:");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "case APP_REQUEST_e::APPREQ_DEVICE_DELETE:");
         clearSwitchInfo_l();
         if (!BY_APP_HANDLER(onRemoveDevice, _deviceId)) {
-            kLog.error(__func__, "mAppHdlr->delete() failed!");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "mAppHdlr->delete() failed!");
             endRequest_l(_deviceId, _technology, VOSKRES_FAIL, nullptr);
         }
         break;
     case APPREQ_DEVICE_REJECT: {
-        kLog.debug(__func__, "case APP_REQUEST_e::APPREQ_DEVICE_REJECT:");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "case APP_REQUEST_e::APPREQ_DEVICE_REJECT:");
         [[maybe_unused]] bool connecting = false;
         if (BY_APP_HANDLER(onRejectTechnologySelection, _deviceId, connecting)) {
             endRequest_l(_deviceId, _technology, VOSKRES_SUCCESS, nullptr);
         } else {
-            kLog.error(__func__, "mAppHdlr->onRejectTechnologySelection() failed!");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "mAppHdlr->onRejectTechnologySelection() failed!");
             endRequest_l(_deviceId, _technology, VOSKRES_FAIL, nullptr);
         }
         break;
     }
     case APPREQ_PRIORITIZEDDEVICE_SET:
-        kLog.debug(__func__, "case APP_REQUEST_e::APPREQ_PRIORITIZEDDEVICE_SET: (deviceId:", _deviceId, ")");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG,
+                 "case APP_REQUEST_e::APPREQ_PRIORITIZEDDEVICE_SET: (deviceId:", _deviceId, ")");
         if (mHdlr->onPrioritize(_deviceId, DEV_PRIORITY_HIGHEST)) {
             endRequest_l(_deviceId, _technology, VOSKRES_SUCCESS, nullptr);
         } else {
-            kLog.error(__func__, "mAppHdlr->onPrioritize() failed!");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "mAppHdlr->onPrioritize() failed!");
             endRequest_l(_deviceId, _technology, VOSKRES_FAIL, nullptr);
         }
         break;
     default:
-        kLog.error(__func__, "Unknown _request!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "Unknown _request!");
         return EVT_DONE_INVALID;
     }
     return EVT_DONE_OK;
@@ -168,14 +174,15 @@ void QlmProcedure::endRequest_l(const std::string& _deviceId, TECHNOLOGY_e _tech
     // By device and technology: the request queued behind other pending ones is the one that
     // ends, not the first of its kind.
     if (!mHdlr->sendEventRequestDone(_result, _deviceId, _technology) && _failureLog != nullptr) {
-        kLog.error(__func__, _failureLog);
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, _failureLog);
     }
 }
 
 void QlmProcedure::answerAppRequestGivenUp(APP_REQUEST_e _request, const std::string& _deviceId,
                                            TECHNOLOGY_e _technology)
 {
-    kLog.warn(__func__, "_request:", _request, getAppRequestName(_request), ", _deviceId:", _deviceId);
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "_request:", _request, getAppRequestName(_request),
+             ", _deviceId:", _deviceId);
     mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR,
                              std::make_unique<EventAppRequestDoneToApp>(static_cast<int>(_request),
                                                                         static_cast<int>(VOSKRES_FAIL), _deviceId,
@@ -185,20 +192,28 @@ void QlmProcedure::answerAppRequestGivenUp(APP_REQUEST_e _request, const std::st
 
 void QlmProcedure::handleAppInfo(APP_INFO_e _appInfo, const std::string& _info1, const std::string& _info2)
 {
-    kLog.info(__func__, "_appInfo:", _appInfo, ", _info1:", _info1, ", _info2:", _info2);
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_appInfo:", _appInfo, ", _info1:", _info1, ", _info2:", _info2);
     switch (_appInfo) {
     case APPINFO_ERROR_MESSAGE: BY_APP_HANDLER(onReceiveErrorMessage, _info1, _info2); break;
     case APPINFO_LAST_USED_NAVI: BY_APP_HANDLER(onUpdateLastUsedNavi, _info1); break;
-    default: kLog.error(__func__, "Unexpected case. _appInfo:", _appInfo); break;
+    default:
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "Unexpected case. _appInfo:", _appInfo);
+        break;
     }
 }
 
 void QlmProcedure::handleRegisterAppNotice()
 {
-    kLog.debug(__func__, "");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "");
     BY_APP_HANDLER(onAppRegister);
 }
 
-void QlmProcedure::handleRegisterMediaAppNotice() { kLog.debug(__func__, ""); }
+void QlmProcedure::handleRegisterMediaAppNotice()
+{
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "");
+}
 
-void QlmProcedure::enableMediaDeviceNotify() { kLog.debug(__func__, "enableMediaDeviceNotify()"); }
+void QlmProcedure::enableMediaDeviceNotify()
+{
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "enableMediaDeviceNotify()");
+}

@@ -11,7 +11,9 @@
 
 namespace {
 
-using procedure_log::kLog;
+using procedure_log::tag;
+using vosk::kErr;
+using vosk::kWarn;
 
 // The result a finished request is answered with: a stored result stands, except that a
 // failure reported when the work ends overrides an earlier success.
@@ -21,7 +23,7 @@ VOSK_RESULT_e finalResult(const QlmRequest& _request, VOSK_RESULT_e _passed)
     if (!_request.getResult(stored)) {
         return _passed;
     }
-    kLog.info("finalResult", "(*it)->getResult() is true! Extracted result:", stored);
+    TARQ_LOG(QlmProcedure::TARQ_PROCEDURE, DLT_LOG_INFO, "(*it)->getResult() is true! Extracted result:", stored);
     if (stored == VOSKRES_SUCCESS && _passed != VOSKRES_SUCCESS) {
         return _passed;
     }
@@ -40,38 +42,39 @@ bool QlmProcedure::setResultToRequest_l(const std::string& _macOrId, const VOSK_
                                         TECHNOLOGY_e _technology, VOSK_RESULT_e _result,
                                         const std::string& _errorHint)
 {
-    kLog.info(__func__, " _macOrId:", _macOrId, ", _request:", _request, ", _technology:", _technology,
-              ", _result:", _result, ", _errorHint:", _errorHint, ", mReqList.size():", mReqList.size());
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, " _macOrId:", _macOrId, ", _request:", _request,
+             ", _technology:", _technology, ", _result:", _result, ", _errorHint:", _errorHint,
+             ", mReqList.size():", mReqList.size());
     if (mReqList.empty()) {
-        kLog.warn(__func__, "mReqList is empty! Return!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "mReqList is empty! Return!");
         return false;
     }
     QlmKnownDeviceList* known = QlmKnownDeviceList::getInstance();
     QlmDiscoverdDeviceList* discovered = QlmDiscoverdDeviceList::getInstance();
     std::string deviceId;
     if (known->findDevice(_macOrId) || discovered->findDevice(_macOrId)) {
-        kLog.info(__func__, "Found device with device Id");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Found device with device Id");
         deviceId = _macOrId;
     } else if (known->findDeviceWithMacBT(_macOrId, deviceId) || discovered->findDeviceWithMacBT(_macOrId, deviceId)) {
-        kLog.info(__func__, "Found device with BT mac address");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Found device with BT mac address");
     } else {
-        kLog.error(__func__, "findDevice() & findDeviceWithMacBT() both failed! Return!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "findDevice() & findDeviceWithMacBT() both failed! Return!");
         return false;
     }
     for (QlmRequest* pending : mReqList) {
         if (pending->getType() == REQ_TYPE_CLIENT) {
             if (setResultToRequestFromApp_l(pending, deviceId, _request, _technology, _result, _errorHint)) {
-                kLog.info(__func__, "setResultToRequestFromApp_l() is true. Return");
+                TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "setResultToRequestFromApp_l() is true. Return");
                 return true;
             }
         } else if (pending->getType() == REQ_TYPE_RECONNECTOR) {
             if (setResultToRequestFromReconnector_l(pending, deviceId, _request, _technology, _result)) {
-                kLog.info(__func__, "setResultToRequestFromReconnector_l() is true. Return");
+                TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "setResultToRequestFromReconnector_l() is true. Return");
                 return true;
             }
         }
     }
-    kLog.info(__func__, "Not found matched request in mReqList");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Not found matched request in mReqList");
     return false;
 }
 
@@ -81,16 +84,16 @@ bool QlmProcedure::setResultToRequestFromApp_l(QlmRequest* _request, const std::
                                                const VOSK_REQUEST_e& _vRequest, TECHNOLOGY_e _technology,
                                                VOSK_RESULT_e _result, const std::string& _errorHint)
 {
-    kLog.info(__func__, " _deviceId:", _deviceId, ", _request:", _vRequest, ", _technology:", _technology,
-              ", _result:", _result, ", _errorHint:", _errorHint);
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, " _deviceId:", _deviceId, ", _request:", _vRequest,
+             ", _technology:", _technology, ", _result:", _result, ", _errorHint:", _errorHint);
     APP_REQUEST_e reported = APPREQ_REQUEST_MAX;
     if (!convertRequest_l(_vRequest, reported)) {
-        kLog.warn(__func__, "convertRequest_l() failed! Return!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "convertRequest_l() failed! Return!");
         return false;
     }
     TECHNOLOGY_e reportedTech = TECH_MAX;
     if (!convertTechnology_l(_technology, reportedTech)) {
-        kLog.warn(__func__, "convertTechnology_l() failed! Return!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "convertTechnology_l() failed! Return!");
         return false;
     }
     if (_request->getType() != REQ_TYPE_CLIENT) {
@@ -102,15 +105,15 @@ bool QlmProcedure::setResultToRequestFromApp_l(QlmRequest* _request, const std::
     convertTechnology_l(savedTech, savedTech);
     if (_request->getDeviceId() == _deviceId && saved == reported && savedTech == reportedTech) {
         if (!_errorHint.empty()) {
-            kLog.info(__func__, "Set error hint to this");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Set error hint to this");
             _request->setErrorHint(_errorHint);
         }
         _request->setResult(_result);
-        kLog.info(__func__, "Found the same request app from mReqList. Set result to this.");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Found the same request app from mReqList. Set result to this.");
         return true;
     }
-    kLog.warn(__func__, "Extracted other request!", " savedDevId:", _request->getDeviceId(), ", savedReq:", saved,
-              ", savedTech:", _request->getTechnology());
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "Extracted other request!", " savedDevId:", _request->getDeviceId(),
+             ", savedReq:", saved, ", savedTech:", _request->getTechnology());
     return false;
 }
 
@@ -118,8 +121,8 @@ bool QlmProcedure::setResultToRequestFromReconnector_l(QlmRequest* _request, con
                                                        const VOSK_REQUEST_e& _vRequest, TECHNOLOGY_e _technology,
                                                        VOSK_RESULT_e _result)
 {
-    kLog.info(__func__, " _deviceId:", _deviceId, ", _request:", _vRequest, ", _technology:", _technology,
-              ", _result:", _result);
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, " _deviceId:", _deviceId, ", _request:", _vRequest,
+             ", _technology:", _technology, ", _result:", _result);
     const RECONNECTOR_REQUEST_e expected = _vRequest == VOSK_REQ_SESSION_CONNECT ? REC_REQ_START : REC_REQ_MAX;
     if (_request->getType() != REQ_TYPE_RECONNECTOR) {
         return false;
@@ -128,19 +131,19 @@ bool QlmProcedure::setResultToRequestFromReconnector_l(QlmRequest* _request, con
     _request->getRequest(saved);
     if (_request->getDeviceId() == _deviceId && saved == expected && _request->getTechnology() == _technology) {
         _request->setResult(_result);
-        kLog.info(__func__, "Found the same request reconnector from mReqList. Set result to this.");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Found the same request reconnector from mReqList. Set result to this.");
         return true;
     }
-    kLog.warn(__func__, "Extracted other request!", " savedDevId:", _request->getDeviceId(), ", savedReqRec:", saved,
-              ", savedTech:", _request->getTechnology());
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "Extracted other request!", " savedDevId:", _request->getDeviceId(),
+             ", savedReqRec:", saved, ", savedTech:", _request->getTechnology());
     return false;
 }
 
 void QlmProcedure::setFoundRequestApp_l(QlmReqInfo& _info, APP_REQUEST_e _request, const std::string& _deviceId,
                                         TECHNOLOGY_e _technology)
 {
-    kLog.debug(__func__, "_request:", _request, getAppRequestName(_request), ", _deviceId:", _deviceId,
-              ", _technology:", _technology);
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_request:", _request, getAppRequestName(_request),
+             ", _deviceId:", _deviceId, ", _technology:", _technology);
     _info.mAppReq = _request;
     _info.mDeviceId = _deviceId;
     _info.mTechnology = _technology;
@@ -149,8 +152,8 @@ void QlmProcedure::setFoundRequestApp_l(QlmReqInfo& _info, APP_REQUEST_e _reques
 void QlmProcedure::setFoundRequestReconnector_l(QlmReqInfo& _info, RECONNECTOR_REQUEST_e _request,
                                                 const std::string& _deviceId, TECHNOLOGY_e _technology)
 {
-    kLog.info(__func__, "_request:", _request, getReconnectorRequestName(_request), ", _deviceId:", _deviceId,
-              ", _technology:", _technology);
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_request:", _request, getReconnectorRequestName(_request),
+             ", _deviceId:", _deviceId, ", _technology:", _technology);
     _info.mReconnectorReq = _request;
     _info.mDeviceId = _deviceId;
     _info.mTechnology = _technology;
@@ -158,16 +161,16 @@ void QlmProcedure::setFoundRequestReconnector_l(QlmReqInfo& _info, RECONNECTOR_R
 
 CB_DONE_TYPE QlmProcedure::sendEventAppRequestDoneToAppCb_l(VOSK_RESULT_e _result, QlmReqInfo& _info)
 {
-    kLog.debug(__func__, "_result:", _result, ", mReqList.size():", mReqList.size());
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_result:", _result, ", mReqList.size():", mReqList.size());
     if (mReqList.empty()) {
         return CB_DONE_NOT_FOUND;
     }
     const QlmRequest* front = mReqList.front();
-    kLog.debug(__func__, "(*it)->getType():", front->getType());
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "(*it)->getType():", front->getType());
     RECONNECTOR_REQUEST_e frontReconnector = REC_REQ_MAX;
     front->getRequest(frontReconnector);
     if (front->getType() == REQ_TYPE_RECONNECTOR && frontReconnector == REC_REQ_START_FROM_APP) {
-        kLog.info(__func__, "rRequest == RECONNECTORREQ_TECHNOLOGY_START_FROM_APP");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "rRequest == RECONNECTORREQ_TECHNOLOGY_START_FROM_APP");
         return CB_DONE_NOT_FOUND;
     }
 
@@ -185,15 +188,15 @@ CB_DONE_TYPE QlmProcedure::sendEventAppRequestDoneToAppCb_l(VOSK_RESULT_e _resul
         errorHint = (*it)->getErrorHint();
         result = finalResult(**it, _result);
         setFoundRequestApp_l(_info, appRequest, deviceId, technology);
-        kLog.debug(__func__, "Found matched type.", " request:", appRequest, ", deviceId:", deviceId,
-                  ", technology:", technology, ", errorHint:", errorHint, ", Final _result:", result);
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Found matched type.", " request:", appRequest, ", deviceId:", deviceId,
+                 ", technology:", technology, ", errorHint:", errorHint, ", Final _result:", result);
         eraseRequest_l(it);
     }
     const bool clearsRequestState =
         appRequest != APPREQ_REQUEST_MAX && appRequest != APPREQ_TECHNOLOGY_ABORT &&
         appRequest != APPREQ_DEVICE_REJECT && appRequest != APPREQ_PRIORITIZEDDEVICE_SET;
     if (appRequest != APPREQ_REQUEST_MAX && !clearsRequestState) {
-        kLog.debug(__func__, "No need to clearAppReqList");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "No need to clearAppReqList");
     }
     if (clearsRequestState) {
         mHdlrList->clearAppReqList();
@@ -202,14 +205,14 @@ CB_DONE_TYPE QlmProcedure::sendEventAppRequestDoneToAppCb_l(VOSK_RESULT_e _resul
         logReqList_l();
     }
     if (!checkAndClearLastConnectedOnReplaceDone_l(appRequest, result)) {
-        kLog.debug(__func__, "checkAndClearLastConnectedOnReplaceDone_l() is false!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "checkAndClearLastConnectedOnReplaceDone_l() is false!");
     }
     if (clearsRequestState) {
         clearSwitchInfo_l();
         checkAndClearOngoingState_l(deviceId, technology);
     }
     if (appRequest == APPREQ_REQUEST_MAX) {
-        kLog.warn(__func__, "There is no request for client!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "There is no request for client!");
         return CB_DONE_NOT_FOUND;
     }
     clearDataConfirmationOnFailedStart_l(appRequest, deviceId, technology, result);
@@ -231,7 +234,8 @@ void QlmProcedure::clearDataConfirmationOnFailedStart_l(APP_REQUEST_e _request, 
         _request != APPREQ_TECHNOLOGY_START || _result == VOSKRES_SUCCESS) {
         return;
     }
-    kLog.info(__func__, "Device is not paired and not moved to KDL. Its mDataConfirmation must be reset!");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO,
+             "Device is not paired and not moved to KDL. Its mDataConfirmation must be reset!");
     if (discovered->isDataConfirmation(_deviceId, _technology) &&
         discovered->setDataConfirmation(_deviceId, _technology, false)) {
         mHdlr->updateListAndNoticeToApp(DLIST_DISCOVERED, true);
@@ -240,10 +244,10 @@ void QlmProcedure::clearDataConfirmationOnFailedStart_l(APP_REQUEST_e _request, 
 
 CB_DONE_TYPE QlmProcedure::sendEventAppRequestDoneToReconnectorCb_l(VOSK_RESULT_e _result, QlmReqInfo& _info)
 {
-    kLog.info(__func__, "_result:", _result, ", mReqList.size():", mReqList.size());
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_result:", _result, ", mReqList.size():", mReqList.size());
     const auto it = findRequestOfWork_l(REQ_TYPE_RECONNECTOR, _info);
     if (it == mReqList.end()) {
-        kLog.warn(__func__, "checkRequestOnReconnector_l() is false!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "checkRequestOnReconnector_l() is false!");
         return CB_DONE_NOT_FOUND;
     }
     const VOSK_RESULT_e result = finalResult(**it, _result);
@@ -272,12 +276,12 @@ CB_DONE_TYPE QlmProcedure::sendEventAppRequestDoneToReconnectorCb_l(VOSK_RESULT_
 
 CB_DONE_TYPE QlmProcedure::sendEventAppRequestDoneToControllerCb_l(VOSK_RESULT_e _result, QlmReqInfo& _info)
 {
-    kLog.info(__func__, "_result:", _result, ", mReqList.size():", mReqList.size());
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_result:", _result, ", mReqList.size():", mReqList.size());
     CONTROLLER_REQUEST_e request = CON_REQ_MAX;
     std::string deviceId;
     TECHNOLOGY_e technology = TECH_MAX;
     if (!checkRequestOnController_l(request, deviceId, technology, _info)) {
-        kLog.warn(__func__, "checkRequestOnController_l() is false!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "checkRequestOnController_l() is false!");
         return CB_DONE_NOT_FOUND;
     }
     _info.mControllerReq = request;

@@ -11,27 +11,29 @@
 
 namespace {
 
-using procedure_log::kLog;
+using procedure_log::tag;
+using vosk::kErr;
+using vosk::kWarn;
 
 } // namespace
 
 void QlmProcedure::processPostControl(VOSK_FUNC_ITEM_e _item)
 {
-    kLog.info(__func__, "_item:", _item, getFuncItemName(_item));
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_item:", _item, getFuncItemName(_item));
     switch (_item) {
     case FUNC_FACTORY_RESET:
         if (!mHdlr->sendEventActionToBT(APPREQ_FACTORY_RESET, VOSK_REQ_FACTORY_RESET, "", TECH_BT, "temp", false)) {
-            kLog.error(__func__, "sendEventActionToBT() failed!");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "sendEventActionToBT() failed!");
         }
         break;
     case FUNC_EMEGENCY_CALL:
     case FUNC_DOOR:
         if (!mHdlr->sendEventCheckFuncOpModeDoneToApp(_item, VOSKRES_SUCCESS)) {
-            kLog.error(__func__, "sendEventCheckFuncOpModeDoneToApp() failed!");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "sendEventCheckFuncOpModeDoneToApp() failed!");
         }
         break;
     default:
-        kLog.debug(__func__, "Unknown _item");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Unknown _item");
         break;
     }
 }
@@ -47,8 +49,8 @@ void QlmProcedure::skipControllerAction_l()
 EVT_DONE_TYPE_e QlmProcedure::processActionFromController(VOSK_ACTION_e _action, std::string _deviceId,
                                                           TECHNOLOGY_e _technology)
 {
-    kLog.info(__func__, "_action:", _action, ", _deviceId:", _deviceId, ", _technology:",
-              getTechnologyName(_technology));
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_action:", _action, ", _deviceId:", _deviceId,
+             ", _technology:", getTechnologyName(_technology));
     QlmKnownDeviceList* known = QlmKnownDeviceList::getInstance();
     const bool iap2Only = _technology == TECH_CARPLAY_WIRED &&
                           !known->isTechnologyConnected(_deviceId, TECH_CARPLAY_WIRED) &&
@@ -57,7 +59,7 @@ EVT_DONE_TYPE_e QlmProcedure::processActionFromController(VOSK_ACTION_e _action,
     // A disconnect of a control mode (an emergency call, a factory reset) does not wait behind
     // pending requests: it is recorded in front of them.
     if (!mReqList.empty() && !disconnect) {
-        kLog.warn(__func__, "mReqList is not empty! Try again laster!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "mReqList is not empty! Try again laster!");
         return EVT_DONE_RETRY;
     }
     CONTROLLER_REQUEST_e request = CON_REQ_MAX;
@@ -86,7 +88,7 @@ EVT_DONE_TYPE_e QlmProcedure::processActionFromController(VOSK_ACTION_e _action,
         }
         break;
     default:
-        kLog.error(__func__, "Unexpected _action (Check)! Return!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "Unexpected _action (Check)! Return!");
         skip = true;
         break;
     }
@@ -98,8 +100,8 @@ EVT_DONE_TYPE_e QlmProcedure::processActionFromController(VOSK_ACTION_e _action,
     bool recorded = false;
     const EVT_DONE_TYPE_e verdict = doControllerAction_l(_action, _deviceId, _technology, appReqType, recorded);
     if (recorded) {
-        kLog.info(__func__, "Save request! Do mReqList.push_back, (type.controller) : ", request,
-                  getControllerRequestName(request));
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Save request! Do mReqList.push_back, (type.controller) : ", request,
+                 getControllerRequestName(request));
         if (disconnect) {
             mReqList.push_front(record.release());
         } else {
@@ -115,8 +117,8 @@ EVT_DONE_TYPE_e QlmProcedure::doControllerAction_l(VOSK_ACTION_e _action, std::s
                                                    TECHNOLOGY_e _technology, uint32_t _appReqType, bool& _recorded)
 {
     const auto appReqType = static_cast<APPREQ_TYPE>(_appReqType);
-    kLog.info(__func__, "_action:", _action, ", _deviceId:", _deviceId, ", _technology:",
-              getTechnologyName(_technology), ", _appReqType:", _appReqType);
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_action:", _action, ", _deviceId:", _deviceId,
+             ", _technology:", getTechnologyName(_technology), ", _appReqType:", _appReqType);
     bool done = false;
     switch (_action) {
     case VOSK_ACT_CONNECT:
@@ -135,7 +137,7 @@ EVT_DONE_TYPE_e QlmProcedure::doControllerAction_l(VOSK_ACTION_e _action, std::s
         done = BY_APP_HANDLER(onDisconnectTechnology, appReqType, _deviceId, _technology);
         break;
     default:
-        kLog.error(__func__, "Unexpected _action (Action)! Return!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "Unexpected _action (Action)! Return!");
         break;
     }
     _recorded = done;

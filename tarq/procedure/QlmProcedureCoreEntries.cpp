@@ -9,7 +9,9 @@
 
 namespace {
 
-using procedure_log::kLog;
+using procedure_log::tag;
+using vosk::kErr;
+using vosk::kWarn;
 
 // The client value of the Android Auto wait for the user's consent: no client type.
 constexpr CLIENT_TYPE_e kNoClient = static_cast<CLIENT_TYPE_e>(901);
@@ -25,10 +27,10 @@ void QlmProcedure::handleCoreInfo(CORE_INFO_e _coreInfo, VOSK_REQUEST_e _request
                                   std::string _deviceId, TECHNOLOGY_e _technology, std::string _info1,
                                   std::string _info2, bool _booInfo)
 {
-    kLog.info(__func__, "_coreInfo:", _coreInfo, getCoreInfoName(_coreInfo), ", _request:", _request,
-              getVoskRequestName(_request), ", _result:", _result, ", _deviceId:", _deviceId, ", _technology:",
-              _technology, getTechnologyName(_technology), ", _info1:", _info1, ", _info2:", _info2,
-              ", _booInfo:", _booInfo);
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_coreInfo:", _coreInfo, getCoreInfoName(_coreInfo), ", _request:", _request,
+             getVoskRequestName(_request), ", _result:", _result, ", _deviceId:", _deviceId,
+             ", _technology:", _technology, getTechnologyName(_technology), ", _info1:", _info1, ", _info2:", _info2,
+             ", _booInfo:", _booInfo);
     switch (_coreInfo) {
     case COREINFO_ACTION_COMPLETE:
     case COREINFO_WAIT_FOR_USER:
@@ -36,31 +38,31 @@ void QlmProcedure::handleCoreInfo(CORE_INFO_e _coreInfo, VOSK_REQUEST_e _request
         break;
     case COREINFO_BT_MAC:
         if (!BY_CORE_HANDLER(onBTMacReceive, _info1, _deviceId)) {
-            kLog.error(__func__, "onBTMacReceive() false!");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "onBTMacReceive() false!");
         }
         break;
     case COREINFO_WIFI_MAC:
         if (!BY_CORE_HANDLER(onWIFIMacReceive, _info1, _deviceId)) {
-            kLog.error(__func__, "onWIFIMacReceive() false!");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "onWIFIMacReceive() false!");
         }
         break;
     case COREINFO_FRIENDLY_NAME:
         if (!BY_CORE_HANDLER(onFriendlyNameReceive, _info1, _deviceId, _technology)) {
-            kLog.error(__func__, "onFriendlyNameReceive() false!");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "onFriendlyNameReceive() false!");
         }
         break;
     case COREINFO_CAPABILITY:
         if (!BY_CORE_HANDLER(onRcvCapability, _deviceId, _technology, _info1, _info2, _result, _booInfo)) {
-            kLog.error(__func__, "onRcvCapability() failed!");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "onRcvCapability() failed!");
         }
         break;
     case COREINFO_USB_SERIAL:
         if (!BY_CORE_HANDLER(onUsbSerialReceive, _info1, _deviceId)) {
-            kLog.error(__func__, "onUsbSerialReceive() false!");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "onUsbSerialReceive() false!");
         }
         break;
     default:
-        kLog.error(__func__, "Unexpected _coreInfo !!!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "Unexpected _coreInfo !!!");
         break;
     }
 }
@@ -83,33 +85,33 @@ void QlmProcedure::handleCoreActionComplete_l(CORE_INFO_e _coreInfo, VOSK_REQUES
     switch (_request) {
     case VOSK_REQ_SESSION_CONNECT:
         if (!setResultToRequest_l(_deviceId, _request, _technology, _result, _info2)) {
-            kLog.warn(__func__, "setResultToRequest_l() failed!");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "setResultToRequest_l() failed!");
         }
         if (!BY_CORE_HANDLER(onConnectDone, appReqType, _result, _deviceId, _technology, _info1, _booInfo, _info2)) {
-            kLog.error(__func__, "onConnectDone() failed!");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "onConnectDone() failed!");
         }
         break;
     case VOSK_REQ_IAP2_CONNECT:
         if (!BY_CORE_HANDLER(onIAP2ConnectDone, appReqType, _result, _deviceId, _technology, _booInfo)) {
-            kLog.error(__func__, "onIAP2ConnectDone() failed!");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "onIAP2ConnectDone() failed!");
         }
         break;
     case VOSK_REQ_SESSION_DISCONNECT:
     case VOSK_REQ_DEVICE_REMOVE:
         if (!setResultToRequest_l(_deviceId, _request, _technology, _result)) {
-            kLog.warn(__func__, "setResultToRequest_l() failed!");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "setResultToRequest_l() failed!");
         }
         if (!BY_CORE_HANDLER(onDisconnectDone, appReqType, _result, _deviceId, _technology)) {
-            kLog.error(__func__, "onDisconnectDone() false");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "onDisconnectDone() false");
         }
         break;
     case VOSK_REQ_IAP2_DISCONNECT:
         if (!BY_CORE_HANDLER(onIAP2DisconnectDone, _result, _deviceId, _technology, appReqType)) {
-            kLog.error(__func__, "onIAP2DisconnectDone() false");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "onIAP2DisconnectDone() false");
         }
         break;
     default:
-        kLog.error(__func__, "Unexpected _request !!!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "Unexpected _request !!!");
         break;
     }
 }
@@ -117,8 +119,8 @@ void QlmProcedure::handleCoreActionComplete_l(CORE_INFO_e _coreInfo, VOSK_REQUES
 void QlmProcedure::handleTimerOnCoreActionComplete_l(const VOSK_REQUEST_e& _request, const VOSK_RESULT_e& _result,
                                                      std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    kLog.info(__func__, ", _request:", _request, ", _result:", _result, ", _deviceId:", _deviceId,
-              ", _technology:", _technology, getTechnologyName(_technology));
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, ", _request:", _request, ", _result:", _result, ", _deviceId:", _deviceId,
+             ", _technology:", _technology, getTechnologyName(_technology));
     if (!BY_CORE_HANDLER(isNeedToClearTimer, _request, _result, _deviceId, _technology)) {
         return;
     }
@@ -129,33 +131,34 @@ void QlmProcedure::handleTimerOnCoreActionComplete_l(const VOSK_REQUEST_e& _requ
         mHdlr->stopSessionTimer(_deviceId, TECH_CARPLAY_WIRED)) {
         return;
     }
-    kLog.info(__func__, "Not meet condition to erase timer");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Not meet condition to erase timer");
 }
 
 void QlmProcedure::checkAndHandleFrxConnectFail_l(VOSK_REQUEST_e& _request, VOSK_RESULT_e& _result,
                                                   std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    kLog.info(__func__, ", _request:", _request, ", _result:", _result, ", _deviceId:", _deviceId,
-              ", _technology:", _technology, getTechnologyName(_technology));
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, ", _request:", _request, ", _result:", _result, ", _deviceId:", _deviceId,
+             ", _technology:", _technology, getTechnologyName(_technology));
     if (QlmKnownDeviceList::getInstance()->isTechnologyDisconnecting(_deviceId, _technology) &&
         _request == VOSK_REQ_SESSION_CONNECT && _result == VOSKRES_FAIL) {
-        kLog.warn(__func__, "Received connectDone(fail) for disconnect during waitForUser()! Change _request and "
-                            "_result !!!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn,
+                 "Received connectDone(fail) for disconnect during waitForUser()! Change _request and "
+                 "_result !!!");
         _request = VOSK_REQ_SESSION_DISCONNECT;
         _result = VOSKRES_SUCCESS;
         return;
     }
-    kLog.info(__func__, "Not the case.");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Not the case.");
 }
 
 void QlmProcedure::checkAndHandleFrxSetting_l(CORE_INFO_e _coreInfo, VOSK_REQUEST_e _request, VOSK_RESULT_e _result,
                                               std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    kLog.info(__func__, "_coreInfo:", _coreInfo, getCoreInfoName(_coreInfo), ", _request:", _request,
-              getVoskRequestName(_request), ", _result:", _result, ", _deviceId:", _deviceId, ", _technology:",
-              _technology, getTechnologyName(_technology));
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_coreInfo:", _coreInfo, getCoreInfoName(_coreInfo), ", _request:", _request,
+             getVoskRequestName(_request), ", _result:", _result, ", _deviceId:", _deviceId,
+             ", _technology:", _technology, getTechnologyName(_technology));
     if (_request != VOSK_REQ_SESSION_CONNECT) {
-        kLog.info(__func__, "Not the case : _request");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Not the case : _request");
         return;
     }
     if (_coreInfo == COREINFO_ACTION_COMPLETE) {
@@ -163,45 +166,45 @@ void QlmProcedure::checkAndHandleFrxSetting_l(CORE_INFO_e _coreInfo, VOSK_REQUES
         std::string address;
         if ((mUtilDevice.isTechnologyWired(_technology) && known->findMacBTWithDeviceId(_deviceId, address)) ||
             (mUtilDevice.isTechnologyWireless(_technology) && known->findUsbSerialWithDeviceId(_deviceId, address))) {
-            kLog.info(__func__, "FRX:No. Not the case.");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "FRX:No. Not the case.");
             return;
         }
     } else if (_coreInfo != COREINFO_WAIT_FOR_USER) {
-        kLog.info(__func__, "Not the case : _coreInfo");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Not the case : _coreInfo");
         return;
     }
-    kLog.info(__func__, "FRX:Yes !!!");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "FRX:Yes !!!");
     mHdlrList->addCoreReqList(COREREQTYPE_WAIT_FOR_USER, _deviceId, "", kNoClient);
 }
 
 void QlmProcedure::handleCheckClientReadyState(CLIENT_TYPE_e _type)
 {
-    kLog.info(__func__, "");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "");
     BY_CORE_HANDLER(handleCheckClientReadyState, _type);
 }
 
 void QlmProcedure::handleCoreAction(CLIENT_TYPE_e _clientType, CORE_REQUEST_e _request, std::string _deviceId,
                                     bool _flag)
 {
-    kLog.info(__func__, "");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "");
     switch (_request) {
     case COREREQ_DISABLE_BT:
         if (!BY_CORE_HANDLER(onReqDisableBT, _deviceId, _clientType)) {
-            kLog.error(__func__, "onReqDisableBT() false!");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "onReqDisableBT() false!");
         }
         break;
     case COREREQ_USER_SWITCH:
         if (!BY_CORE_HANDLER(onReqUserSwitch, _deviceId, _clientType, _flag)) {
-            kLog.error(__func__, "onReqUserSwitch() false!");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "onReqUserSwitch() false!");
         }
         break;
     case COREREQ_WIFI_START_FROM_MD:
         if (!BY_CORE_HANDLER(onReqWifiStartFromMD, _deviceId, _clientType)) {
-            kLog.error(__func__, "onReqWifiStartFromMD() false!");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "onReqWifiStartFromMD() false!");
         }
         break;
     default:
-        kLog.error(__func__, "Unexpected case. _core request:", _request);
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "Unexpected case. _core request:", _request);
         break;
     }
 }

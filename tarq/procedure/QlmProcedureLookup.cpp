@@ -6,15 +6,17 @@
 
 namespace {
 
-using procedure_log::kLog;
+using procedure_log::tag;
+using vosk::kErr;
+using vosk::kWarn;
 
 } // namespace
 
 bool QlmProcedure::checkReqType_l(const std::string& _deviceId, TECHNOLOGY_e _technology, TARQ_REQUEST_TYPE_e& _type)
 {
-    kLog.info(__func__, "_deviceId:", _deviceId, ", _technology:", _technology);
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", _technology);
     if (mReqList.empty()) {
-        kLog.warn(__func__, "mReqList is empty! Return!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "mReqList is empty! Return!");
         return false;
     }
     for (const QlmRequest* pending : mReqList) {
@@ -22,29 +24,29 @@ bool QlmProcedure::checkReqType_l(const std::string& _deviceId, TECHNOLOGY_e _te
         mUtilDevice.getPairWireTech(pending->getTechnology(), pair);
         if (pending->getDeviceId() == _deviceId && (_technology == pending->getTechnology() || _technology == pair)) {
             _type = pending->getType();
-            kLog.info(__func__, "Found! RequestType : ", _type);
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Found! RequestType : ", _type);
             return true;
         }
     }
-    kLog.info(__func__, "Not Found Request Item");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Not Found Request Item");
     return false;
 }
 
 bool QlmProcedure::checkDeviceInRequest_l(std::string _deviceId, TARQ_REQUEST_TYPE_e _reqType, unsigned int& _request)
 {
-    kLog.debug(__func__, "_deviceId:", _deviceId, ", _reqType:", _reqType);
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _reqType:", _reqType);
     if (mReqList.empty()) {
-        kLog.warn(__func__, "mReqList is empty! Return!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "mReqList is empty! Return!");
         return false;
     }
     for (const QlmRequest* pending : mReqList) {
         if (pending->getType() == _reqType && pending->getDeviceId() == _deviceId) {
             _request = pending->getRequestCode();
-            kLog.debug(__func__, "Found. Extarcted _request:", _request);
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Found. Extarcted _request:", _request);
             return true;
         }
     }
-    kLog.debug(__func__, "Not Found");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Not Found");
     return false;
 }
 
@@ -77,30 +79,30 @@ std::list<QlmRequest*>::iterator QlmProcedure::findRequestOfWork_l(TARQ_REQUEST_
 bool QlmProcedure::checkAndRemoveReqList_l(TARQ_REQUEST_TYPE_e _type, unsigned int& _request, std::string& _deviceId,
                                            TECHNOLOGY_e& _technology, const QlmReqInfo& _work)
 {
-    kLog.info(__func__, "[Before] mReqList.size():", mReqList.size());
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "[Before] mReqList.size():", mReqList.size());
     if (mReqList.empty()) {
         return false;
     }
     const auto it = findRequestOfWork_l(_type, _work);
     if (it == mReqList.end()) {
-        kLog.info(__func__, "[After] mReqList.size():", mReqList.size());
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "[After] mReqList.size():", mReqList.size());
         return false;
     }
     _request = (*it)->getRequestCode();
     _deviceId = (*it)->getDeviceId();
     _technology = (*it)->getTechnology();
-    kLog.info(__func__, "Matched request:", _request, ", deviceId:", _deviceId, ", technology:", _technology,
-              getTechnologyName(_technology));
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Matched request:", _request, ", deviceId:", _deviceId,
+             ", technology:", _technology, getTechnologyName(_technology));
     eraseRequest_l(it);
     mHdlrList->clearAppReqList();
-    kLog.info(__func__, "[After] mReqList.size():", mReqList.size());
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "[After] mReqList.size():", mReqList.size());
     return true;
 }
 
 bool QlmProcedure::checkRequestOnReconnector_l(RECONNECTOR_REQUEST_e& _request, std::string& _deviceId,
                                                TECHNOLOGY_e& _technology)
 {
-    kLog.info(__func__, "");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "");
     // A reconnector that gave up waiting names neither device nor technology: it waits for one
     // answer at a time, so its request is the first of its kind.
     unsigned int code = 0;
@@ -114,7 +116,7 @@ bool QlmProcedure::checkRequestOnReconnector_l(RECONNECTOR_REQUEST_e& _request, 
 bool QlmProcedure::checkRequestOnController_l(CONTROLLER_REQUEST_e& _request, std::string& _deviceId,
                                               TECHNOLOGY_e& _technology, const QlmReqInfo& _work)
 {
-    kLog.info(__func__, "");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "");
     unsigned int code = 0;
     if (!checkAndRemoveReqList_l(REQ_TYPE_CONTROLLER, code, _deviceId, _technology, _work)) {
         return false;
@@ -125,7 +127,7 @@ bool QlmProcedure::checkRequestOnController_l(CONTROLLER_REQUEST_e& _request, st
 
 bool QlmProcedure::convertRequest_l(VOSK_REQUEST_e _srcReq, APP_REQUEST_e& _destReq)
 {
-    kLog.info(__func__, "_srcReq:", _srcReq);
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_srcReq:", _srcReq);
     if (_srcReq == VOSK_REQ_SESSION_CONNECT) {
         _destReq = APPREQ_TECHNOLOGY_START;
         return true;
@@ -134,22 +136,24 @@ bool QlmProcedure::convertRequest_l(VOSK_REQUEST_e _srcReq, APP_REQUEST_e& _dest
         _destReq = APPREQ_TECHNOLOGY_STOP;
         return true;
     }
-    kLog.warn(__func__, "Unexpected _srcReq!");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "Unexpected _srcReq!");
     return false;
 }
 
 bool QlmProcedure::convertTechnology_l(TECHNOLOGY_e _srcTech, TECHNOLOGY_e& _destTech)
 {
-    kLog.info(__func__, " _srcTech:", _srcTech, getTechnologyName(_srcTech));
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, " _srcTech:", _srcTech, getTechnologyName(_srcTech));
     switch (_srcTech) {
     case TECH_CARPLAY_WIRELESS: _destTech = TECH_CARPLAY_WIRED; break;
     case TECH_ANDROIDAUTO_WIRELESS: _destTech = TECH_ANDROIDAUTO_WIRED; break;
     case TECH_MIRRORLINK_WIRELESS: _destTech = TECH_MIRRORLINK_WIRED; break;
     case TECH_BCL_ANDROID_WIRELESS: _destTech = TECH_BCL_ANDROID_WIRED; break;
     case TECH_BCL_IOS_WIRELESS: _destTech = TECH_BCL_IOS_WIRED; break;
-    case TECH_MAX: kLog.error(__func__, "Wrong _srTech!"); return false;
+    case TECH_MAX:
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "Wrong _srTech!");
+        return false;
     default: _destTech = _srcTech; break;
     }
-    kLog.info(__func__, "Conveted _destTech:", _destTech, getTechnologyName(_destTech));
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Conveted _destTech:", _destTech, getTechnologyName(_destTech));
     return true;
 }

@@ -9,14 +9,15 @@
 
 namespace {
 
-using procedure_log::kLog;
+using procedure_log::tag;
+using vosk::kErr;
 
 } // namespace
 
 void QlmProcedure::handleWIFIInfo(QlmEvent* _pEvent)
 {
     const int message = _pEvent->getMessage();
-    kLog.info(__func__, "_msg:", message);
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_msg:", message);
     switch (message) {
     case QLM_COMM_MSG_WIFI_CREDENTIALS: {
         std::list<WIFI_CREDENTIALS_s> credentials;
@@ -38,7 +39,7 @@ void QlmProcedure::handleWIFIInfo(QlmEvent* _pEvent)
         break;
     }
     default:
-        kLog.error(__func__, "Unexpected message. message:", message);
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "Unexpected message. message:", message);
         break;
     }
 }
@@ -46,11 +47,14 @@ void QlmProcedure::handleWIFIInfo(QlmEvent* _pEvent)
 void QlmProcedure::handleMediumOpMode(VOSK_MEDIUM_e _medium, VOSK_MEDIUM_FUNC_ITEM_e _item, VOSK_FUNC_MODE_e _mode,
                                       WIFI_MODE_TYPE_e _wifiMode)
 {
-    kLog.info(__func__, "_medium:", _medium, ", _item:", _item, ", _mode:", _mode, ", _wifiMode:", _wifiMode);
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_medium:", _medium, ", _item:", _item, ", _mode:", _mode,
+             ", _wifiMode:", _wifiMode);
     switch (_medium) {
     case M_BT: BY_BT_HANDLER(onOpMode, _item, _mode); break;
     case M_WLAN: BY_WLAN_HANDLER(onOpMode, _item, _mode, _wifiMode); break;
-    default: kLog.error(__func__, "Unexpected _medium : ", _medium); break;
+    default:
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "Unexpected _medium : ", _medium);
+        break;
     }
 }
 
@@ -58,7 +62,7 @@ void QlmProcedure::handleMediumOpMode(VOSK_MEDIUM_e _medium, VOSK_MEDIUM_FUNC_IT
 void QlmProcedure::handleVorskInformResult(USB_SERVICE_REQUEST_e _request, std::string _deviceId,
                                            VOSK_RESULT_e& _result, USB_INFO_s& _usbInfo)
 {
-    kLog.info(__func__, "_request:", _request, ", _deviceId:", _deviceId, ", _result:", _result);
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_request:", _request, ", _deviceId:", _deviceId, ", _result:", _result);
     mHdlr->stopUSBTimer(_deviceId, _request);
     BY_VORSK_HANDLER(onInformResult, _request, _deviceId, _result, _usbInfo);
 }
@@ -66,7 +70,7 @@ void QlmProcedure::handleVorskInformResult(USB_SERVICE_REQUEST_e _request, std::
 EVT_DONE_TYPE_e QlmProcedure::handleDetectorNotice(const DEV_DETECT_e& _detect, TECHNOLOGY_e& _technology,
                                                    USB_INFO_s& _usbInfo)
 {
-    kLog.info(__func__, "_technology:", getTechnologyName(_technology));
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_technology:", getTechnologyName(_technology));
     BY_VORSK_HANDLER(onDetectorNotice, _detect, _technology, _usbInfo);
     return EVT_DONE_OK;
 }
@@ -74,19 +78,19 @@ EVT_DONE_TYPE_e QlmProcedure::handleDetectorNotice(const DEV_DETECT_e& _detect, 
 void QlmProcedure::handleMediaInformResult(MEDIA_REQUEST_e _request, const std::string& _deviceId,
                                            const VOSK_RESULT_e& _result)
 {
-    kLog.info(__func__, "_request:", _request, ", _deviceId:", _deviceId, ", _result:", _result);
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_request:", _request, ", _deviceId:", _deviceId, ", _result:", _result);
     mHdlr->stopMediaTimer(_deviceId, _request);
     BY_MEDIA_HANDLER(handleInformResponseFromMedia, _request, _deviceId, _result);
 }
 
 void QlmProcedure::clearUsbAddedButNotProcessed()
 {
-    kLog.info(__func__, "");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "");
     mHdlr->clearUsbAddedButNotProcessed();
 }
 
 bool QlmProcedure::handleTimeout(int _msg, HandlerTimerKey _key)
 {
-    kLog.info(__func__, "_msg:", _msg);
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_msg:", _msg);
     return mHdlr->postHandleForTimeout(_msg, _key);
 }

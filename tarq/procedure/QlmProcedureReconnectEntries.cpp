@@ -11,16 +11,18 @@
 
 namespace {
 
-using procedure_log::kLog;
+using procedure_log::tag;
+using vosk::kErr;
+using vosk::kWarn;
 
 } // namespace
 
 EVT_DONE_TYPE_e QlmProcedure::handleActionToReconnector(QlmEvent* _pEvent)
 {
-    kLog.debug(__func__, "");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "");
     auto* event = dynamic_cast<EventActionToReconnector*>(_pEvent);
     if (event == nullptr) {
-        kLog.error(__func__, "Casting failed! Return!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "Casting failed! Return!");
         return EVT_DONE_NOT_OK;
     }
     QlmReconnectInfo info;
@@ -28,17 +30,17 @@ EVT_DONE_TYPE_e QlmProcedure::handleActionToReconnector(QlmEvent* _pEvent)
 #ifdef TARQ_PROCEDURE_HAS_RECONNECT
     return mReconnectHdlr->handleActionToReconnector(info);
 #else
-    procedure_partners::notServed(kLog, __func__, "reconnect");
+    procedure_partners::notServed(__func__, "reconnect");
     return EVT_DONE_NOT_OK;
 #endif
 }
 
 void QlmProcedure::handleReconnectDone(QlmEvent* _pEvent)
 {
-    kLog.debug(__func__, "");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "");
     auto* event = dynamic_cast<EventReconnectDoneFromReconnector*>(_pEvent);
     if (event == nullptr) {
-        kLog.error(__func__, "Casting failed! Return!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "Casting failed! Return!");
         return;
     }
     const QlmReconnectInfo info = event->getReconnectInfo();
@@ -48,10 +50,10 @@ void QlmProcedure::handleReconnectDone(QlmEvent* _pEvent)
 
 EVT_DONE_TYPE_e QlmProcedure::handleReconnectSuspend(QlmEvent* _pEvent)
 {
-    kLog.debug(__func__, "");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "");
     auto* event = dynamic_cast<EventReconnectSuspend*>(_pEvent);
     if (event == nullptr) {
-        kLog.error(__func__, "Casting failed! Return!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "Casting failed! Return!");
         return EVT_DONE_NOT_OK;
     }
     bool suspend = false;
@@ -63,7 +65,7 @@ EVT_DONE_TYPE_e QlmProcedure::handleReconnectSuspend(QlmEvent* _pEvent)
     return mReconnectHdlr->handleReconnectSuspend(suspend, hmiRequest, clearAllReconnect, stopWaitCmcBootUp);
 #else
     (void)suspend, (void)hmiRequest, (void)clearAllReconnect, (void)stopWaitCmcBootUp;
-    procedure_partners::notServed(kLog, __func__, "reconnect");
+    procedure_partners::notServed(__func__, "reconnect");
     return EVT_DONE_NOT_OK;
 #endif
 }
@@ -72,27 +74,28 @@ EVT_DONE_TYPE_e QlmProcedure::handleReconnectorReq(const RECONNECTOR_REQUEST_e& 
                                                    const std::string& _deviceId, const TECHNOLOGY_e& _technology,
                                                    const bool& _needToCheckSkipPontiloOn1stRound, uint32_t _sequence)
 {
-    kLog.info(__func__, "_request:", _request, getReconnectorRequestName(_request), ", _deviceId:", _deviceId,
-              ", _technology:", getTechnologyName(_technology));
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_request:", _request, getReconnectorRequestName(_request),
+             ", _deviceId:", _deviceId, ", _technology:", getTechnologyName(_technology));
     if (mHdlrList->checkCoreReqListWithDevID(_deviceId, true) == COREREQTYPE_DISABLE_BT) {
-        kLog.warn(__func__, "DisableBT is ongoing! Return!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "DisableBT is ongoing! Return!");
         return EVT_DONE_RETRY;
     }
     auto record = std::make_unique<QlmReqReconnector>(_request, _deviceId, _technology,
                                                       _needToCheckSkipPontiloOn1stRound, _sequence);
     bool hmiConnectWithReconnect = false;
     if (_request == REC_REQ_START_FROM_APP) {
-        kLog.info(__func__, "AppRequest Start using reconnector case.");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "AppRequest Start using reconnector case.");
         if (checkRequestExclusiveHandlingCondition_l(record.get())) {
             // No application request waits for this connect: the reconnector gets a failure.
-            kLog.error(__func__, "(hmiConnectWithReconnect && mReqList.empty()) is true! Return!");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr,
+                     "(hmiConnectWithReconnect && mReqList.empty()) is true! Return!");
             mReqList.push_back(record.release());
             if (!mHdlr->sendEventRequestDone(VOSKRES_FAIL, _deviceId, _technology)) {
-                kLog.error(__func__, "sendEventRequestDone(fail) failed!");
+                TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "sendEventRequestDone(fail) failed!");
             }
             return EVT_DONE_OK;
         }
-        kLog.info(__func__, "AppRequest Start using reconnector case.");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "AppRequest Start using reconnector case.");
         mReqList.push_front(record.release());
         hmiConnectWithReconnect = true;
     } else if (_request == REC_REQ_START) {
@@ -101,24 +104,24 @@ EVT_DONE_TYPE_e QlmProcedure::handleReconnectorReq(const RECONNECTOR_REQUEST_e& 
         }
         mReqList.push_back(record.release());
     } else {
-        kLog.error(__func__, "Unexpected _request : ", _request);
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "Unexpected _request : ", _request);
         return EVT_DONE_INVALID;
     }
 
-    kLog.info(__func__, "case RCNTMGRREQ_TECHNOLOGY_START:");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "case RCNTMGRREQ_TECHNOLOGY_START:");
     if (!BY_APP_HANDLER(isBTTechnology, _technology) && mHdlrList->checkUsbAddInReconnList(_deviceId, true)) {
-        kLog.info(__func__, "Reconnection on USB added device");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Reconnection on USB added device");
     }
     if (QlmKnownDeviceList::getInstance()->isTechInDevIDStatusOn(_deviceId, _technology,
                                                                  static_cast<uint8_t>(SESSION_STATE_CONNECTED))) {
-        kLog.warn(__func__, "Already connected!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "Already connected!");
         if (!mHdlr->sendEventRequestDone(VOSKRES_SUCCESS, _deviceId, _technology)) {
-            kLog.error(__func__, "sendEventRequestDone(success) failed!");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "sendEventRequestDone(success) failed!");
         }
         return EVT_DONE_OK;
     }
     if (!BY_APP_HANDLER(onConnectTechnology, _deviceId, _technology, true, hmiConnectWithReconnect, "")) {
-        kLog.error(__func__, "mAppHdlr->onConnectTechnology() failed!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "mAppHdlr->onConnectTechnology() failed!");
         mHdlr->sendEventRequestDone(VOSKRES_FAIL, _deviceId, _technology);
     }
     return EVT_DONE_OK;
@@ -126,10 +129,10 @@ EVT_DONE_TYPE_e QlmProcedure::handleReconnectorReq(const RECONNECTOR_REQUEST_e& 
 
 void QlmProcedure::handleRequestDoneToReconnector(QlmEvent* _pEvent)
 {
-    kLog.info(__func__, "");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "");
     auto* event = dynamic_cast<EventRequestDoneToReconnector*>(_pEvent);
     if (event == nullptr) {
-        kLog.error(__func__, "Casting failed! Return!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "Casting failed! Return!");
         return;
     }
     int request = REC_REQ_MAX;
@@ -142,10 +145,10 @@ void QlmProcedure::handleRequestDoneToReconnector(QlmEvent* _pEvent)
 
 bool QlmProcedure::handleReorderMode(QlmEvent* _pEvent)
 {
-    kLog.info(__func__, "");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "");
     auto* event = dynamic_cast<EventReorderModeToPolicyManager*>(_pEvent);
     if (event == nullptr) {
-        kLog.error(__func__, "Casting failed! Return!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "Casting failed! Return!");
         return false;
     }
     bool mode = false;

@@ -8,7 +8,9 @@
 
 namespace {
 
-using procedure_log::kLog;
+using procedure_log::tag;
+using vosk::kErr;
+using vosk::kWarn;
 
 bool isFinishedReplaceResult(VOSK_RESULT_e _result)
 {
@@ -21,38 +23,39 @@ bool isFinishedReplaceResult(VOSK_RESULT_e _result)
 bool QlmProcedure::checkAndClearLastConnectedOnReplaceDone_l(const APP_REQUEST_e& _request,
                                                              const VOSK_RESULT_e& _result)
 {
-    kLog.debug(__func__, "");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "");
     if (_request != APPREQ_TECHNOLOGY_START) {
-        kLog.debug(__func__, "_request does not need to perform this process.");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_request does not need to perform this process.");
         return false;
     }
     if (!isFinishedReplaceResult(_result)) {
-        kLog.debug(__func__, "_result does not need to perform this process.");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_result does not need to perform this process.");
         return false;
     }
     DEVID_TECH source;
     DEVID_TECH target;
     if (!QlmHandlerSwitch::getInstance()->getReplaceInfo(source, target)) {
-        kLog.debug(__func__, "mHdlrSwitch->getReplaceInfo() failed! Return!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "mHdlrSwitch->getReplaceInfo() failed! Return!");
         return false;
     }
-    kLog.info(__func__, "replaceSource.mDeviceId:", source.mDeviceId, ", replaceSource.mTechnology:",
-              source.mTechnology, ", replaceTarget.mDeviceId:", target.mDeviceId,
-              ", replaceTarget.mTechnology:", target.mTechnology);
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "replaceSource.mDeviceId:", source.mDeviceId,
+             ", replaceSource.mTechnology:", source.mTechnology, ", replaceTarget.mDeviceId:", target.mDeviceId,
+             ", replaceTarget.mTechnology:", target.mTechnology);
     if (source.mDeviceId != target.mDeviceId) {
-        kLog.debug(__func__, "DeviceId of source and target is not same! Return!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "DeviceId of source and target is not same! Return!");
         return false;
     }
     if ((source.mTechnology == TECH_CARPLAY_WIRELESS || source.mTechnology == TECH_CARPLAY_WIRED) &&
         target.mTechnology == TECH_HFP) {
-        kLog.debug(__func__, "HFP's last_connected must be maintained after replacing on the same device! Return!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG,
+                 "HFP's last_connected must be maintained after replacing on the same device! Return!");
         return false;
     }
     QlmKnownDeviceList* known = QlmKnownDeviceList::getInstance();
     if (known->isTechInDevIDStatusOn(target.mDeviceId, target.mTechnology,
                                      static_cast<uint8_t>(SESSION_STATE_CONNECTED | SESSION_STATE_CONNECTING |
                                                           SESSION_STATE_DISCONNECTING))) {
-        kLog.debug(__func__, "replaceTarget is not disconnected yet! Return!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "replaceTarget is not disconnected yet! Return!");
         return false;
     }
     if (!known->isTechnologyLastConnected(target.mDeviceId, target.mTechnology)) {
@@ -60,7 +63,7 @@ bool QlmProcedure::checkAndClearLastConnectedOnReplaceDone_l(const APP_REQUEST_e
     }
     known->updateSessionState(target.mDeviceId, target.mTechnology, SESSION_STATE_LAST_CONNECTED, false);
     mHdlr->updateLastConnectedOnPairTech(target.mDeviceId, target.mTechnology, false);
-    kLog.info(__func__, "Finished clearing replaceTarget.mTechnology's last_connected");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Finished clearing replaceTarget.mTechnology's last_connected");
     return mHdlr->updateListAndNoticeToApp(DLIST_KNOWN, true);
 }
 
@@ -68,7 +71,7 @@ bool QlmProcedure::checkAndClearLastConnectedOnReplaceDone_l(const APP_REQUEST_e
 // CarPlay, its iAP2 session) lose a connecting mark; other work in progress keeps its marks.
 void QlmProcedure::checkAndClearOngoingState_l(const std::string& _deviceId, TECHNOLOGY_e _technology)
 {
-    kLog.debug(__func__, "_deviceId:", _deviceId, ", _technology:", _technology);
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", _technology);
     QlmKnownDeviceList* known = QlmKnownDeviceList::getInstance();
     if (_deviceId.empty() || _technology >= TECH_MAX || !known->findDevice(_deviceId)) {
         return;
@@ -81,11 +84,13 @@ void QlmProcedure::checkAndClearOngoingState_l(const std::string& _deviceId, TEC
             continue;
         }
         if (known->isTechnologyDisconnecting(_deviceId, technology)) {
-            kLog.warn(__func__, "Found ongoing device!", " devicId:", _deviceId, ", technology:", technology);
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "Found ongoing device!", " devicId:", _deviceId,
+                     ", technology:", technology);
             found = true;
         }
         if (known->isTechnologyConnecting(_deviceId, technology)) {
-            kLog.warn(__func__, "connecting -> off", " devicId:", _deviceId, ", technology:", technology);
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "connecting -> off", " devicId:", _deviceId,
+                     ", technology:", technology);
             known->updateSessionState(_deviceId, technology, SESSION_STATE_CONNECTING, false);
             if (technology == TECH_CARPLAY_WIRELESS) {
                 known->updateSessionState(_deviceId, TECH_IAP2_WIRELESS, SESSION_STATE_CONNECTING, false);
@@ -96,18 +101,18 @@ void QlmProcedure::checkAndClearOngoingState_l(const std::string& _deviceId, TEC
         }
     }
     if (found && !mHdlr->updateListAndNoticeToApp(DLIST_KNOWN, false)) {
-        kLog.error(__func__, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
     }
 }
 
 void QlmProcedure::clearSwitchInfo_l()
 {
-    kLog.debug(__func__, "");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "");
     QlmHandlerSwitch* hdlrSwitch = QlmHandlerSwitch::getInstance();
     if (hdlrSwitch->isInReplace()) {
         mHdlr->restoreReplaceStateOfNextOnCurrentFail_l();
         if (!mHdlr->updateListAndNoticeToApp(DLIST_KNOWN, false)) {
-            kLog.error(__func__, "updateListAndNoticeToApp() failed!");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
         }
     }
     hdlrSwitch->clearParams();

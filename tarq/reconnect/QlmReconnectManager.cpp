@@ -64,20 +64,18 @@ std::array<pthread_cond_t*, 12> QlmReconnectManager::waitConditions()
 QlmReconnectManager::QlmReconnectManager()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(QLM_RECONNECT_MANAGER, "RMGR", "QlmReconnectManager");
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag("QlmReconnectManager"), "constructor");
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "constructor");
 
     QlmEventHandler* handler = mEventLoop.getEventHandler([this](QlmEvent* _pEvent) { return worker(_pEvent); });
 
     mKnownDeviceList = QlmKnownDeviceList::getInstance();
     if (mKnownDeviceList == nullptr) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag("QlmReconnectManager"), kErr,
-                  "mKnownDeviceList is nullptr. exit(0) !");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "mKnownDeviceList is nullptr. exit(0) !");
         std::exit(0);
     }
     mHdlrSwitch = QlmHandlerSwitch::getInstance();
     if (mHdlrSwitch == nullptr) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag("QlmReconnectManager"), kErr,
-                  "mHdlrSwitch is nullptr. exit(0) !");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "mHdlrSwitch is nullptr. exit(0) !");
         std::exit(0);
     }
     initializeReconnList_l();
@@ -96,15 +94,14 @@ QlmReconnectManager::QlmReconnectManager()
         ReconnectWaitTime::allowWaits();
         setPreparedState(true);
     } else {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag("QlmReconnectManager"), kErr,
-                  "setEnvForEventTransfer() failed ! ");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "setEnvForEventTransfer() failed ! ");
     }
     QlmThreadMonitor::getInstance()->notifyThreadId(THREAD_RECONNECT_MANAGER, static_cast<int>(mUtil.getThreadId()));
 }
 
 QlmReconnectManager::~QlmReconnectManager()
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag("~QlmReconnectManager"), "destructor");
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "destructor");
     {
         // Waits for slot calls still running on this object.
         std::unique_lock<std::shared_mutex> lock(mMutexForPublished);
@@ -117,8 +114,7 @@ QlmReconnectManager::~QlmReconnectManager()
     ReconnectorWakeUps::clearManagerCallbacks();
     mReconnector.reset();
     if (!mEventLoop.withdrawEventHandler(mUtilEvent, THREAD_RECONNECT_MANAGER)) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag("~QlmReconnectManager"), kErr,
-                  "clearEnvForEventTransfer() failed!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "clearEnvForEventTransfer() failed!");
     }
     for (pthread_cond_t* cond : waitConditions()) {
         pthread_cond_destroy(cond);
@@ -250,8 +246,8 @@ void QlmReconnectManager::storeReadiness(const char* _method, const ClientReadin
 {
     std::lock_guard<std::mutex> lock(mMutexForReliableInfo);
     if (*_readiness.flag == _mode) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(_method), kWarn, "(", _readiness.name,
-                  " ==  _mode) is true. Duplicated");
+        TARQ_LOG_AS(QLM_RECONNECT_MANAGER, DLT_LOG_WARN, _method, kWarn, "(", _readiness.name,
+                    " ==  _mode) is true. Duplicated");
         return;
     }
     *_readiness.flag = _mode;
@@ -415,8 +411,8 @@ void QlmReconnectManager::setReconnectInfo(RECONNECT_INFO_e _type, unsigned int 
 
 void QlmReconnectManager::setReconnectInfo_l(QlmReconnectInfo& _info, RECONNECT_INFO_e _type, unsigned int _value)
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, tag("setReconnectInfo_l"), "_type:", static_cast<unsigned int>(_type),
-              getReconnectInfoName(_type), ", _value:", _value);
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "_type:", static_cast<unsigned int>(_type),
+             getReconnectInfoName(_type), ", _value:", _value);
     std::lock_guard<std::mutex> lock(mMutexForReconnectInfo);
     switch (_type) {
     case RECINFO_ACTION:
@@ -450,7 +446,7 @@ void QlmReconnectManager::setReconnectInfo_l(QlmReconnectInfo& _info, RECONNECT_
         _info.mSuspended = (_value != 0);
         break;
     default:
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag("setReconnectInfo_l"), kErr, "Unexpected _type !");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "Unexpected _type !");
         break;
     }
 }

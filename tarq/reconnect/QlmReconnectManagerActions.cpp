@@ -36,7 +36,7 @@ bool QlmReconnectManager::takeActionRecord_l(QlmEvent* _pEvent, QlmReconnectInfo
 {
     auto* action = dynamic_cast<EventActionToReconnector*>(_pEvent);
     if (action == nullptr) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag("takeActionRecord_l"), kErr, "pEvent is nullptr! Return!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "pEvent is nullptr! Return!");
         return false;
     }
     action->getReconnectInfo(_info);
@@ -177,9 +177,9 @@ unsigned int QlmReconnectManager::runSingleDeviceAttempt_l(const QlmReconnectInf
     }
     if (isTechInState(id, _info.mTechnology, SESSION_STATE_CONNECTED) &&
         isTechInState(id, TECH_HFP, SESSION_STATE_CONNECTED)) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag("executeActionForReconnectorOnce_l"),
-                  "Already Connected. info.mTechnology:", static_cast<int>(_info.mTechnology),
-                  getTechnologyName(_info.mTechnology));
+        TARQ_LOG_AS(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "executeActionForReconnectorOnce_l",
+                    "Already Connected. info.mTechnology:", static_cast<int>(_info.mTechnology),
+                    getTechnologyName(_info.mTechnology));
         _alreadyConnected = true;
         return 0;
     }
@@ -190,8 +190,8 @@ unsigned int QlmReconnectManager::runSingleDeviceAttempt_l(const QlmReconnectInf
 void QlmReconnectManager::sendReconnectDone_l(QlmReconnectInfo& _info, bool _meetReconnectStopCondition,
                                               bool _result)
 {
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag("sendReconnectDone_l"), "_meetReconnectStopCondition:",
-              _meetReconnectStopCondition, ", _result:", _result);
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "_meetReconnectStopCondition:", _meetReconnectStopCondition,
+             ", _result:", _result);
     setReconnectInfo_l(_info, RECINFO_STOP_CONDITION, _meetReconnectStopCondition ? 1U : 0U);
     setReconnectInfo_l(_info, RECINFO_RESULT, _result ? 1U : 0U);
     if (!checkReconnectEnable_l()) {
@@ -218,8 +218,7 @@ void QlmReconnectManager::sendReconnectDone_l(QlmReconnectInfo& _info, bool _mee
     auto* event = new EventReconnectDoneFromReconnector(report);
     if (!mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, event, false, false)) {
         delete event;
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag("sendReconnectDone_l"), kErr,
-                  "pushAndNotify(THREAD_POLICY_MANAGER) failed!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "pushAndNotify(THREAD_POLICY_MANAGER) failed!");
     }
 }
 

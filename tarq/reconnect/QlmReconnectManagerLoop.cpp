@@ -120,7 +120,7 @@ void QlmReconnectManager::reconnectLoop_l()
         if (!mUtil.checkReconnectStopConditionBase(false)) {
             return false;
         }
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag("reconnectLoop_l"), "halt the Reconnection Loop.");
+        TARQ_LOG_AS(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "reconnectLoop_l", "halt the Reconnection Loop.");
         return true;
     };
     unsigned int position = 0;
@@ -228,8 +228,8 @@ void QlmReconnectManager::reconnectLoop_l()
 
     const auto countCheck = [this]() {
         if (getReconnectInfo(RECINFO_ITER_COUNT) > 2) {
-            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag("reconnectLoop_l"),
-                      "mReconnectTryCount reached to RECONNECT_TRY_CNT. (", RECONNECT_TRY_CNT, ")");
+            TARQ_LOG_AS(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "reconnectLoop_l",
+                        "mReconnectTryCount reached to RECONNECT_TRY_CNT. (", RECONNECT_TRY_CNT, ")");
             return true;
         }
         return false;
@@ -267,7 +267,7 @@ bool QlmReconnectManager::checkPontiloReconnectionCondition_l(std::string _devic
 {
     const char* method = __func__;
     const auto refuse = [&](const char* _line) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(method), kWarn, _line);
+        TARQ_LOG_AS(QLM_RECONNECT_MANAGER, DLT_LOG_WARN, method, kWarn, _line);
         return false;
     };
     if (withKnownList([](QlmKnownDeviceList& _list) { return _list.checkPontiloSessionConnectedAlready(); })) {
@@ -283,8 +283,8 @@ bool QlmReconnectManager::checkPontiloReconnectionCondition_l(std::string _devic
         return refuse("checkPontiloIsLastConnectedAndSupported false!");
     }
     _technology = lastConnected;
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(method), "Extracted _lastConnectedTechnology:",
-              static_cast<int>(_technology), getTechnologyName(_technology));
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "Extracted _lastConnectedTechnology:", static_cast<int>(_technology),
+             getTechnologyName(_technology));
     if (mUtilDevice.isTechnologyCLWL(_technology)) {
         return refuse("Not supported CLWL on ReonnectLoop, return false!");
     }
@@ -305,15 +305,14 @@ bool QlmReconnectManager::checkPontiloReconnectionCondition_l(std::string _devic
     }
     if (getReconnectInfo(RECINFO_ITER_COUNT) == 1 &&
         withKnownList([&](QlmKnownDeviceList& _list) { return _list.checkSkipPontiloOnFirstRound(_deviceId); })) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(method),
-                  "checkSkipPontiloOnFirstRound == true. Skip reconnect this device for this round");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO,
+                 "checkSkipPontiloOnFirstRound == true. Skip reconnect this device for this round");
         return false;
     }
     if (!QlmPermission::getInstance()->checkReconnectCondition(_technology)) {
         return false;
     }
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(method), "Technology to try reconnect : ",
-              static_cast<int>(_technology));
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "Technology to try reconnect : ", static_cast<int>(_technology));
     return true;
 }
 
@@ -347,7 +346,7 @@ bool QlmReconnectManager::checkDeviceConnected_l(std::string _deviceId)
 {
     return withKnownList([&](QlmKnownDeviceList& _list) {
         if (!_list.findDevice(_deviceId)) {
-            vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag("checkDeviceConnected_l"), kErr, "findDevice false");
+            TARQ_LOG_AS(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, "checkDeviceConnected_l", kErr, "findDevice false");
             return false;
         }
         return _list.checkPontiloInActiveSession(_deviceId) ||
@@ -448,22 +447,19 @@ unsigned int QlmReconnectManager::startReconnectPontilo_l(std::string _deviceId,
                                                           TECHNOLOGY_e _attemptedTechnology, bool _isOnceTry,
                                                           bool _isDedicatedTechnology)
 {
-    const char* method = __func__;
-    vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(method), " _deviceId:", _deviceId, ", _isAppReq:", _isAppReq,
-              ", _isOnceTry:", _isOnceTry, ", _attemptedTechnology:", static_cast<int>(_attemptedTechnology),
-              getTechnologyName(_attemptedTechnology), ", _isDedicatedTechnology:", _isDedicatedTechnology);
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, " _deviceId:", _deviceId, ", _isAppReq:", _isAppReq,
+             ", _isOnceTry:", _isOnceTry, ", _attemptedTechnology:", static_cast<int>(_attemptedTechnology),
+             getTechnologyName(_attemptedTechnology), ", _isDedicatedTechnology:", _isDedicatedTechnology);
     if (!checkReliabilityOnUSB_l()) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(method), kErr,
-                  "checkReliabilityOnUSB_l() is false! Return timeout!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "checkReliabilityOnUSB_l() is false! Return timeout!");
         return 2;
     }
     if (!checkReliabilityOnClient_l(_attemptedTechnology)) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(method), kErr,
-                  "checkReliabilityOnClient_l() is false! Return timeout!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "checkReliabilityOnClient_l() is false! Return timeout!");
         return 2;
     }
     if (mUtil.checkReconnectStopConditionBase(false)) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_INFO, tag(method), "halt the Reconnection");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "halt the Reconnection");
         return 1;
     }
     TECHNOLOGY_e ongoingTechnology = TECH_MAX;
@@ -472,19 +468,18 @@ unsigned int QlmReconnectManager::startReconnectPontilo_l(std::string _deviceId,
             return _list.getInfoForPontiloOnGoing(ongoingTechnology, ongoingId);
         }) &&
         ongoingId != _deviceId) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_WARN, tag(method), kWarn,
-                  "Another Pontilo session is active! Return FAIL!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_WARN, kWarn, "Another Pontilo session is active! Return FAIL!");
         return 1;
     }
     const ReconnectorKind kind = reconnectorKindOf(_attemptedTechnology);
     if (kind == ReconnectorKind::None) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(method), kErr, "Unexpected last connected technology : ",
-                  static_cast<int>(_attemptedTechnology));
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr,
+                 "Unexpected last connected technology : ", static_cast<int>(_attemptedTechnology));
         return 1;
     }
     QlmReconnector* reconnector = QlmReconnectorFactory::create(kind, mCurrentMsg);
     if (reconnector == nullptr || !setReconnector_l(reconnector)) {
-        vosk::log(&QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, tag(method), kErr, "setReconnector_l() failed! Return!");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "setReconnector_l() failed! Return!");
         return 1;
     }
     return mReconnector->execute(_deviceId, _attemptedTechnology, _isAppReq, _isDedicatedTechnology) ? 0 : 1;

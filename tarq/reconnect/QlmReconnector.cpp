@@ -45,17 +45,16 @@ std::string QlmReconnector::tag(const char* _method) const
 QlmReconnector::QlmReconnector(QLM_MSG_REC_e _msg) : mMsg(_msg)
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(QLM_RECONNECTOR, "RE_P", "QlmReconnector");
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag("QlmReconnector"), "constructor. _msg:", static_cast<int>(_msg));
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "constructor. _msg:", static_cast<int>(_msg));
     mKnownDeviceList = QlmKnownDeviceList::getInstance();
     if (mKnownDeviceList == nullptr) {
         // Without its lists the daemon cannot work; a status of 0 would hide the failure.
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag("QlmReconnector"), kErr, "mKnownDeviceList is nullptr. exit(1) !");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "mKnownDeviceList is nullptr. exit(1) !");
         std::exit(1);
     }
     mDiscoverdDeviceList = QlmDiscoverdDeviceList::getInstance();
     if (mDiscoverdDeviceList == nullptr) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag("QlmReconnector"), kErr,
-                  "mDiscoverdDeviceList is nullptr. exit(1) !");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "mDiscoverdDeviceList is nullptr. exit(1) !");
         std::exit(1);
     }
     pthread_condattr_init(&mCondAttr);
@@ -68,7 +67,7 @@ QlmReconnector::QlmReconnector(QLM_MSG_REC_e _msg) : mMsg(_msg)
 
 QlmReconnector::~QlmReconnector()
 {
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag("~QlmReconnector"), "destructor");
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "destructor");
     // The slots go first: once this returns no wake-up can reach the object any more.
     ReconnectorWakeUps::setCallbackClear();
     QlmHandlerBluetooth::setCallbackClear();
@@ -236,7 +235,7 @@ bool QlmReconnector::waitFor(Wait& _wait, int _seconds)
 
 void QlmReconnector::wake(Wait& _wait, const char* _method)
 {
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(_method));
+    TARQ_LOG_AS(QLM_RECONNECTOR, DLT_LOG_INFO, _method);
     mUtil.wakeup(&_wait.cond, &mMutexForWait, &_wait.delivered);
 }
 
@@ -474,11 +473,11 @@ bool QlmReconnector::checkWiredCondition(std::string _deviceId, TECHNOLOGY_e _te
 bool QlmReconnector::beginPontiloAttempt(const char* _method, const std::string& _deviceId, TECHNOLOGY_e _technology,
                                          bool _isAppReq, bool _isDedicatedTechnology, const char* _invalidParamLine)
 {
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(_method), "_deviceId:", _deviceId, ", _technology:",
-              static_cast<int>(_technology), getTechnologyName(_technology), ", _isAppReq:", _isAppReq,
-              ", _isDedicatedTechnology:", _isDedicatedTechnology);
+    TARQ_LOG_AS(QLM_RECONNECTOR, DLT_LOG_INFO, _method, "_deviceId:", _deviceId,
+                ", _technology:", static_cast<int>(_technology), getTechnologyName(_technology),
+                ", _isAppReq:", _isAppReq, ", _isDedicatedTechnology:", _isDedicatedTechnology);
     if (!checkParamValidation(_deviceId, _technology)) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(_method), kErr, _invalidParamLine);
+        TARQ_LOG_AS(QLM_RECONNECTOR, DLT_LOG_ERROR, _method, kErr, _invalidParamLine);
         return false;
     }
     mDeviceId = _deviceId;
@@ -578,13 +577,13 @@ bool QlmReconnector::connectPontiloAndHFP(std::string _deviceId, TECHNOLOGY_e _t
 
 bool QlmReconnector::checkWirelessPrologue(const char* _method, const std::string& _deviceId, const char* _emptyIdLine)
 {
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(_method), "_deviceId:", _deviceId);
+    TARQ_LOG_AS(QLM_RECONNECTOR, DLT_LOG_INFO, _method, "_deviceId:", _deviceId);
     if (_deviceId.empty()) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(_method), kErr, _emptyIdLine);
+        TARQ_LOG_AS(QLM_RECONNECTOR, DLT_LOG_ERROR, _method, kErr, _emptyIdLine);
         return false;
     }
     if (mUtil.getCountryCodeChangingState()) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(_method), kWarn, "getCountryCodeChangingState() is true! Return!");
+        TARQ_LOG_AS(QLM_RECONNECTOR, DLT_LOG_WARN, _method, kWarn, "getCountryCodeChangingState() is true! Return!");
         return false;
     }
     return true;
@@ -594,11 +593,11 @@ bool QlmReconnector::checkMediumControllers(const char* _method, const char* _mi
                                             const char* _missingWLanLine)
 {
     if (!mMediumCtrlBT) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(_method), kErr, _missingBTLine);
+        TARQ_LOG_AS(QLM_RECONNECTOR, DLT_LOG_ERROR, _method, kErr, _missingBTLine);
         return false;
     }
     if (!mMediumCtrlWLan) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(_method), kErr, _missingWLanLine);
+        TARQ_LOG_AS(QLM_RECONNECTOR, DLT_LOG_ERROR, _method, kErr, _missingWLanLine);
         return false;
     }
     return true;
@@ -607,8 +606,8 @@ bool QlmReconnector::checkMediumControllers(const char* _method, const char* _mi
 bool QlmReconnector::checkWLanFullyBootedUp(const char* _method)
 {
     if (!mMediumCtrlWLan->checkFullyBootedUp()) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(_method), kErr,
-                  "mMediumCtrlWLan->checkFullyBootedUp() failed! Return!");
+        TARQ_LOG_AS(QLM_RECONNECTOR, DLT_LOG_ERROR, _method, kErr,
+                    "mMediumCtrlWLan->checkFullyBootedUp() failed! Return!");
         return false;
     }
     return true;
@@ -619,25 +618,25 @@ void QlmReconnector::useClassContext(DltContext& _context, const char* _contextI
 {
     mTag = _tag;
     vosk::VoskLogWrapper::instance(true)->registerContext(_context, _contextId, _description);
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(_description), "constructor");
+    TARQ_LOG_AS(QLM_RECONNECTOR, DLT_LOG_INFO, _description, "constructor");
 }
 
 void QlmReconnector::releaseClassContext(DltContext& _context)
 {
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag("destructor"), "destructor");
+    TARQ_LOG_AS(QLM_RECONNECTOR, DLT_LOG_INFO, "destructor", "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(_context);
 }
 
 bool QlmReconnector::checkBTBootedAndSwitchedOn(const char* _method)
 {
     if (!mMediumCtrlBT->checkFullyBootedUp()) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(_method), kErr,
-                  "mMediumCtrlBT->checkFullyBootedUp() failed! Return!");
+        TARQ_LOG_AS(QLM_RECONNECTOR, DLT_LOG_ERROR, _method, kErr,
+                    "mMediumCtrlBT->checkFullyBootedUp() failed! Return!");
         return false;
     }
     if (!QlmCMC_BT::checkSwitchedOnUI()) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(_method), kWarn,
-                  "mMediumCtrlBT->checkSwitchedOnUI() is false! Return!");
+        TARQ_LOG_AS(QLM_RECONNECTOR, DLT_LOG_WARN, _method, kWarn,
+                    "mMediumCtrlBT->checkSwitchedOnUI() is false! Return!");
         return false;
     }
     return true;

@@ -48,13 +48,13 @@ QlmUtil::QlmUtil(const QlmUtil&) : QlmUtil() {}
 
 QlmUtil::~QlmUtil()
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag("~QlmUtil"), "destructor");
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(QLM_UTIL);
 }
 
 void QlmUtil::initializeOnce()
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag("QlmUtil"), "Initialize pthread mutex");
+    TARQ_LOG_AS(QLM_UTIL, DLT_LOG_DEBUG, "QlmUtil", "Initialize pthread mutex");
     pthread_condattr_init(&mAttr);
     // The list-update wait must not move with changes of the wall clock.
     pthread_condattr_setclock(&mAttr, CLOCK_MONOTONIC);
@@ -77,7 +77,7 @@ T QlmUtil::getItem(const char* _method, const char* _label, const T& _item, std:
         lock = std::unique_lock<std::mutex>(*_guard);
     }
     const T value = _item;
-    vosk::log(&QLM_UTIL, _level, tag(_method), _label, value);
+    TARQ_LOG_AS(QLM_UTIL, _level, _method, _label, value);
     return value;
 }
 
@@ -91,9 +91,9 @@ void QlmUtil::setItem(const char* _method, const char* _label, T& _item, T _valu
         lock = std::unique_lock<std::mutex>(*_guard);
     }
     // A value set again is no change: only a new value is an operator's line.
-    vosk::log(&QLM_UTIL, _item == _value ? DLT_LOG_DEBUG : DLT_LOG_INFO, tag(_method), _label, _value);
+    TARQ_LOG_AS(QLM_UTIL, _item == _value ? DLT_LOG_DEBUG : DLT_LOG_INFO, _method, _label, _value);
     if (_duplicateText != nullptr && _item == _value) {
-        vosk::log(&QLM_UTIL, _duplicateLevel, tag(_method), _duplicateText);
+        TARQ_LOG_AS(QLM_UTIL, _duplicateLevel, _method, _duplicateText);
         if (!_storeDuplicate) {
             return;
         }
@@ -220,7 +220,7 @@ bool QlmUtil::isPortLocationValid(const char* _method, PORT_LOCATION_e _port)
     if (static_cast<unsigned>(_port) < kPortLocationCount) {
         return true;
     }
-    vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(_method), "@@@ ERR. ", "Unexpected _port:", _port);
+    TARQ_LOG_AS(QLM_UTIL, DLT_LOG_ERROR, _method, "@@@ ERR. ", "Unexpected _port:", _port);
     return false;
 }
 
@@ -274,7 +274,7 @@ bool QlmUtil::getReliabilityOnUSB()
 bool QlmUtil::isClientReady(const char* _method, CLIENT_CATEGORY_e _category,
                             const std::atomic<bool>& _core, const std::atomic<bool>& _app)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(_method), "_category:", _category);
+    TARQ_LOG_AS(QLM_UTIL, DLT_LOG_INFO, _method, "_category:", _category);
     bool isReady = false;
     switch (_category) {
     case CLIENT_CATEGORY_APP:
@@ -287,10 +287,10 @@ bool QlmUtil::isClientReady(const char* _method, CLIENT_CATEGORY_e _category,
         isReady = _core.load() && _app.load();
         break;
     default:
-        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(_method), "@@@ ERR. ", "Unexpected _catagory!");
+        TARQ_LOG_AS(QLM_UTIL, DLT_LOG_ERROR, _method, "@@@ ERR. ", "Unexpected _catagory!");
         break;
     }
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(_method), "isReady:", isReady);
+    TARQ_LOG_AS(QLM_UTIL, DLT_LOG_INFO, _method, "isReady:", isReady);
     return isReady;
 }
 

@@ -77,8 +77,8 @@ bool QlmUtil::createDirectory(const std::string& _path)
     if (mkdir(_path.c_str(), kDirectoryMode) == 0 || errno == EEXIST) {
         return true;
     }
-    vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag("makeTargetDirectories"), "@@@ ERR. ",
-              "mkdir() failed! path:", _path, ", errno:", errno);
+    TARQ_LOG_AS(QLM_UTIL, DLT_LOG_ERROR, "makeTargetDirectories", "@@@ ERR. ", "mkdir() failed! path:", _path,
+                ", errno:", errno);
     return false;
 }
 

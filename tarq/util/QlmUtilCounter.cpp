@@ -10,19 +10,17 @@ void QlmUtil::changeCount(const char* _method, unsigned char& _count, int _delta
     // Held from before the first line to after the last, whichever counter
     // it is: the read, the change and both lines of one call stay together.
     std::lock_guard<std::mutex> lock(mMutexForCountChange);
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(_method), "_count:", _count);
+    TARQ_LOG_AS(QLM_UTIL, DLT_LOG_INFO, _method, "_count:", _count);
     if (_delta > 0 && _count == UCHAR_MAX) {
-        vosk::log(&QLM_UTIL, DLT_LOG_WARN, tag(_method), "@@@ WARN. ",
-                  "_count reached to UINT8_MAX. Do not more!");
+        TARQ_LOG_AS(QLM_UTIL, DLT_LOG_WARN, _method, "@@@ WARN. ", "_count reached to UINT8_MAX. Do not more!");
     } else if (_delta < 0 && _count == 0) {
-        vosk::log(&QLM_UTIL, DLT_LOG_WARN, tag(_method), "@@@ WARN. ",
-                  "_count reached to MIN. Do not more!");
+        TARQ_LOG_AS(QLM_UTIL, DLT_LOG_WARN, _method, "@@@ WARN. ", "_count reached to MIN. Do not more!");
     } else if (_delta == 0) {
         _count = 0;
     } else {
         _count = static_cast<unsigned char>(_count + _delta);
     }
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(_method), "After:", _count);
+    TARQ_LOG_AS(QLM_UTIL, DLT_LOG_INFO, _method, "After:", _count);
 }
 
 void QlmUtil::increaseCount(unsigned char& _count)

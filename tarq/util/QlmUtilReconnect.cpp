@@ -108,7 +108,7 @@ bool QlmUtil::isHiCarSupported()
 void QlmUtil::reportPreCondition(const char* _method, PREPARED_ITEM_t _item, bool _fromApp)
 {
     std::lock_guard<std::mutex> lock(mMutexForPreCondition);
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(_method), "(_item:", _item, ")");
+    TARQ_LOG_AS(QLM_UTIL, DLT_LOG_DEBUG, _method, "(_item:", _item, ")");
 
     const PreparedItemInfo* info = findPreparedItem(_item, _fromApp);
     bool& latch = _fromApp ? mReconnectPreConditionSetOnApp : mReconnectPreConditionSet;
@@ -120,23 +120,22 @@ void QlmUtil::reportPreCondition(const char* _method, PREPARED_ITEM_t _item, boo
             preparedFlag(_item).store(true);
             passOnReadiness(_method, _item, info->client);
         }
-        vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(_method),
-                  "Already set pre-condition for reconnect. Return~");
+        TARQ_LOG_AS(QLM_UTIL, DLT_LOG_INFO, _method, "Already set pre-condition for reconnect. Return~");
         return;
     }
     if (info == nullptr) {
-        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(_method), "@@@ ERR. ", "Unexpected item!");
+        TARQ_LOG_AS(QLM_UTIL, DLT_LOG_ERROR, _method, "@@@ ERR. ", "Unexpected item!");
         return;
     }
 
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(_method), info->caseLine);
+    TARQ_LOG_AS(QLM_UTIL, DLT_LOG_DEBUG, _method, info->caseLine);
     preparedFlag(_item).store(true);
     passOnReadiness(_method, _item, info->client);
 
     latch = _fromApp ? evaluateAppPreCondition(_method) : evaluateCorePreCondition(_method);
     if (latch) {
-        vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(_method),
-                  _fromApp ? "All app clients are registered." : "All core clients are registered.");
+        TARQ_LOG_AS(QLM_UTIL, DLT_LOG_INFO, _method,
+                    _fromApp ? "All app clients are registered." : "All core clients are registered.");
     }
 }
 
@@ -150,8 +149,7 @@ void QlmUtil::passOnReadiness(const char* _method, PREPARED_ITEM_t _item, CLIENT
     } else if (_item != PREPAREDITEM_USB && onCore) {
         onCore(_client, true);
     } else {
-        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(_method), "@@@ ERR. ",
-                  "Callback Not registered! type: ", _item);
+        TARQ_LOG_AS(QLM_UTIL, DLT_LOG_ERROR, _method, "@@@ ERR. ", "Callback Not registered! type: ", _item);
     }
 }
 
@@ -168,32 +166,30 @@ bool QlmUtil::evaluateCorePreCondition(const char* _method)
     if (isCarLifeSupported()) {
         latch = latch && cl;
         if (aa && cp && ml && usb && cl) {
-            vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(_method),
-                      "(mPreparedOnAA && mPreparedOnCP && mPreparedOnML && mPreparedOnUSB && "
-                      "mPreparedOnCL) is true.");
+            TARQ_LOG_AS(QLM_UTIL, DLT_LOG_INFO, _method,
+                        "(mPreparedOnAA && mPreparedOnCP && mPreparedOnML && mPreparedOnUSB && "
+                        "mPreparedOnCL) is true.");
         } else {
-            vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(_method),
-                      "(mPreparedOnAA && mPreparedOnCP && mPreparedOnML && mPreparedOnUSB && "
-                      "mPreparedOnCL) is false yet!");
-            vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(_method), "mPreparedOnAA:", aa,
-                      ", mPreparedOnCP:", cp, ",mPreparedOnML:", ml, ", mPreparedOnUSB:", usb,
-                      ", mPreparedOnCL:", cl);
+            TARQ_LOG_AS(QLM_UTIL, DLT_LOG_DEBUG, _method,
+                        "(mPreparedOnAA && mPreparedOnCP && mPreparedOnML && mPreparedOnUSB && "
+                        "mPreparedOnCL) is false yet!");
+            TARQ_LOG_AS(QLM_UTIL, DLT_LOG_DEBUG, _method, "mPreparedOnAA:", aa, ", mPreparedOnCP:", cp,
+                        ",mPreparedOnML:", ml, ", mPreparedOnUSB:", usb, ", mPreparedOnCL:", cl);
         }
     } else if (latch) {
-        vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(_method),
-                  "(mPreparedOnAA && mPreparedOnCP && mPreparedOnML && mPreparedOnUSB) is true.");
+        TARQ_LOG_AS(QLM_UTIL, DLT_LOG_INFO, _method,
+                    "(mPreparedOnAA && mPreparedOnCP && mPreparedOnML && mPreparedOnUSB) is true.");
     } else {
-        vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(_method),
-                  "(mPreparedOnAA && mPreparedOnCP && mPreparedOnML && mPreparedOnUSB) is false "
-                  "yet!");
-        vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(_method), "mPreparedOnAA:", aa,
-                  ", mPreparedOnCP:", cp, ",mPreparedOnML:", ml, ", mPreparedOnUSB:", usb);
+        TARQ_LOG_AS(QLM_UTIL, DLT_LOG_INFO, _method,
+                    "(mPreparedOnAA && mPreparedOnCP && mPreparedOnML && mPreparedOnUSB) is false "
+                    "yet!");
+        TARQ_LOG_AS(QLM_UTIL, DLT_LOG_INFO, _method, "mPreparedOnAA:", aa, ", mPreparedOnCP:", cp,
+                    ",mPreparedOnML:", ml, ", mPreparedOnUSB:", usb);
     }
 
     if (isHiCarSupported()) {
         latch = latch && hc;
-        vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(_method),
-                  hc ? "mPreparedOnHC is true." : "mPreparedOnHC is false yet!");
+        TARQ_LOG_AS(QLM_UTIL, DLT_LOG_DEBUG, _method, hc ? "mPreparedOnHC is true." : "mPreparedOnHC is false yet!");
     }
     return latch;
 }
@@ -212,34 +208,32 @@ bool QlmUtil::evaluateAppPreCondition(const char* _method)
     if (isCarLifeSupported()) {
         latch = latch && cl;
         if (aa && cp && ml && cl) {
-            vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(_method),
-                      "(mPreparedOnAppAA && mPreparedOnAppCP && mPreparedOnAppML && "
-                      "mPreparedOnAppIPOD && mPreparedOnAppCL) is true.");
+            TARQ_LOG_AS(QLM_UTIL, DLT_LOG_INFO, _method,
+                        "(mPreparedOnAppAA && mPreparedOnAppCP && mPreparedOnAppML && "
+                        "mPreparedOnAppIPOD && mPreparedOnAppCL) is true.");
         } else {
-            vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(_method),
-                      "(mPreparedOnAppAA && mPreparedOnAppCP && mPreparedOnAppML && "
-                      "mPreparedOnAppIPOD && mPreparedOnAppCL) is false yet!");
-            vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(_method), "mPreparedOnAppAA:", aa,
-                      ", mPreparedOnAppCP:", cp, ",mPreparedOnAppML:", ml,
-                      ",mPreparedOnAppIPOD:", ipod, ",mPreparedOnAppCL:", cl);
+            TARQ_LOG_AS(QLM_UTIL, DLT_LOG_INFO, _method,
+                        "(mPreparedOnAppAA && mPreparedOnAppCP && mPreparedOnAppML && "
+                        "mPreparedOnAppIPOD && mPreparedOnAppCL) is false yet!");
+            TARQ_LOG_AS(QLM_UTIL, DLT_LOG_INFO, _method, "mPreparedOnAppAA:", aa, ", mPreparedOnAppCP:", cp,
+                        ",mPreparedOnAppML:", ml, ",mPreparedOnAppIPOD:", ipod, ",mPreparedOnAppCL:", cl);
         }
     } else if (latch) {
-        vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(_method),
-                  "(mPreparedOnAppAA && mPreparedOnAppCP && mPreparedOnAppML && "
-                  "mPreparedOnAppIPOD) is true.");
+        TARQ_LOG_AS(QLM_UTIL, DLT_LOG_INFO, _method,
+                    "(mPreparedOnAppAA && mPreparedOnAppCP && mPreparedOnAppML && "
+                    "mPreparedOnAppIPOD) is true.");
     } else {
-        vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(_method),
-                  "(mPreparedOnAppAA && mPreparedOnAppCP && mPreparedOnAppML && "
-                  "mPreparedOnAppIPOD) is false yet!");
-        vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(_method), "mPreparedOnAppAA:", aa,
-                  ", mPreparedOnAppCP:", cp, ",mPreparedOnAppML:", ml,
-                  ",mPreparedOnAppIPOD:", ipod);
+        TARQ_LOG_AS(QLM_UTIL, DLT_LOG_INFO, _method,
+                    "(mPreparedOnAppAA && mPreparedOnAppCP && mPreparedOnAppML && "
+                    "mPreparedOnAppIPOD) is false yet!");
+        TARQ_LOG_AS(QLM_UTIL, DLT_LOG_INFO, _method, "mPreparedOnAppAA:", aa, ", mPreparedOnAppCP:", cp,
+                    ",mPreparedOnAppML:", ml, ",mPreparedOnAppIPOD:", ipod);
     }
 
     if (isHiCarSupported()) {
         latch = latch && hc;
-        vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag(_method),
-                  hc ? "mPreparedOnAppHC is true." : "mPreparedOnAppHC is false yet!");
+        TARQ_LOG_AS(QLM_UTIL, DLT_LOG_INFO, _method,
+                    hc ? "mPreparedOnAppHC is true." : "mPreparedOnAppHC is false yet!");
     }
     return latch;
 }
@@ -258,9 +252,9 @@ template <typename Signature>
 void QlmUtil::setSlot(const char* _method, std::function<Signature>& _slot,
                       std::function<Signature>&& _callback)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag(_method), "");
+    TARQ_LOG_AS(QLM_UTIL, DLT_LOG_DEBUG, _method, "");
     if (!_callback) {
-        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(_method), "@@@ ERR. ", "_callback is null!");
+        TARQ_LOG_AS(QLM_UTIL, DLT_LOG_ERROR, _method, "@@@ ERR. ", "_callback is null!");
         return;
     }
     std::unique_lock<std::shared_mutex> lock(mMutexForReconnectSlots);
@@ -335,8 +329,7 @@ void QlmUtil::setRequestCleanOnReconnectTimeoutCallback(
 bool QlmUtil::isSlotFilled(const char* _method, const char* _slotName, bool _filled)
 {
     if (!_filled) {
-        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag(_method), "@@@ ERR. ", _slotName,
-                  " not registered!!");
+        TARQ_LOG_AS(QLM_UTIL, DLT_LOG_ERROR, _method, "@@@ ERR. ", _slotName, " not registered!!");
     }
     return _filled;
 }
@@ -482,8 +475,8 @@ void QlmUtil::clearWakeUpCallbackOnMediumResponse(VOSK_MEDIUM_e _medium)
 
 void QlmUtil::fireWakeUp_l(VOSK_MEDIUM_e _medium)
 {
-    vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag("wakeUpOnReconnectSuspend"), "Wake up on medium:",
-              _medium, getMediumName(_medium));
+    TARQ_LOG_AS(QLM_UTIL, DLT_LOG_INFO, "wakeUpOnReconnectSuspend", "Wake up on medium:", _medium,
+                getMediumName(_medium));
     // One-shot: the slot is empty once its wake-up has run.
     std::function<void()> wakeUp = std::move(mReconnectorWakeUpCbFuncArr[_medium]);
     mReconnectorWakeUpCbFuncArr[_medium] = nullptr;

@@ -90,10 +90,10 @@ bool QlmUtil::timedWait(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _tim
     const auto condAddress = reinterpret_cast<unsigned long>(_cond);
     const auto mutexAddress = reinterpret_cast<unsigned long>(_mutex);
     if (_cond == nullptr || _mutex == nullptr) {
-        vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag("wait"), "_cond:", condAddress, ", _mutex:",
-                  mutexAddress, ", _time_sec:", _time_sec, ", TID:", tid);
-        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag("wait"), "@@@ ERR. ",
-                  "((_restrict_cond == NULL) || (_restrict_mutex == NULL)) is true!");
+        TARQ_LOG_AS(QLM_UTIL, DLT_LOG_DEBUG, "wait", "_cond:", condAddress, ", _mutex:", mutexAddress,
+                    ", _time_sec:", _time_sec, ", TID:", tid);
+        TARQ_LOG_AS(QLM_UTIL, DLT_LOG_ERROR, "wait", "@@@ ERR. ",
+                    "((_restrict_cond == NULL) || (_restrict_mutex == NULL)) is true!");
         return false;
     }
 
@@ -101,12 +101,12 @@ bool QlmUtil::timedWait(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _tim
     // The flag is only read under its owner's mutex, so the entry line is
     // written once the mutex is held.
     if (_signalDeliverState != nullptr) {
-        vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag("wait"), "_cond:", condAddress, ", _mutex:",
-                  mutexAddress, ", _time_sec:", _time_sec, ", TID:", tid,
-                  ", *_signalDeliverState:", *_signalDeliverState ? "true" : "false");
+        TARQ_LOG_AS(QLM_UTIL, DLT_LOG_DEBUG, "wait", "_cond:", condAddress, ", _mutex:", mutexAddress,
+                    ", _time_sec:", _time_sec, ", TID:", tid,
+                    ", *_signalDeliverState:", *_signalDeliverState ? "true" : "false");
     } else {
-        vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag("wait"), "_cond:", condAddress, ", _mutex:",
-                  mutexAddress, ", _time_sec:", _time_sec, ", TID:", tid);
+        TARQ_LOG_AS(QLM_UTIL, DLT_LOG_DEBUG, "wait", "_cond:", condAddress, ", _mutex:", mutexAddress,
+                    ", _time_sec:", _time_sec, ", TID:", tid);
     }
 
     bool signaled = false;
@@ -127,9 +127,9 @@ bool QlmUtil::timedWait(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _tim
         if (_signalDeliverState != nullptr) {
             *_signalDeliverState = false;
         }
-        vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag("wait"), "call.. pthread_mutex_unlock()");
+        TARQ_LOG_AS(QLM_UTIL, DLT_LOG_DEBUG, "wait", "call.. pthread_mutex_unlock()");
         pthread_mutex_unlock(_mutex);
-        vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag("wait"), "QlmUtil::wait() [E]");
+        TARQ_LOG_AS(QLM_UTIL, DLT_LOG_DEBUG, "wait", "QlmUtil::wait() [E]");
     };
     try {
         if (_countsWakeUps) {
@@ -145,14 +145,12 @@ bool QlmUtil::timedWait(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _tim
         };
         if (holds()) {
             // The wake-up came before this thread blocked: it still counts.
-            vosk::log(&QLM_UTIL, DLT_LOG_INFO, tag("wait"),
-                      "[UTIL] Signal has already arrived. No need to wait ~");
+            TARQ_LOG_AS(QLM_UTIL, DLT_LOG_INFO, "wait", "[UTIL] Signal has already arrived. No need to wait ~");
             signaled = true;
         } else if (!deadlineAfter(_clock, _time_sec, deadline)) {
-            vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag("wait"), "@@@ ERR. ",
-                      "clock_gettime() failed!");
+            TARQ_LOG_AS(QLM_UTIL, DLT_LOG_ERROR, "wait", "@@@ ERR. ", "clock_gettime() failed!");
         } else {
-            vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag("wait"), "start to wait ~ (", _clock, ")");
+            TARQ_LOG_AS(QLM_UTIL, DLT_LOG_DEBUG, "wait", "start to wait ~ (", _clock, ")");
             int rc = 0;
             // A return without the predicate holding is spurious: wait on
             // until the predicate holds or the deadline has passed.
@@ -161,20 +159,18 @@ bool QlmUtil::timedWait(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _tim
                 signaled = holds();
             } while (!signaled && rc == 0);
             if (signaled) {
-                vosk::log(&QLM_UTIL, DLT_LOG_DEBUG, tag("wait"), "[UTIL] successful wait exit.");
+                TARQ_LOG_AS(QLM_UTIL, DLT_LOG_DEBUG, "wait", "[UTIL] successful wait exit.");
             } else if (rc == ETIMEDOUT) {
-                vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag("wait"), "@@@ ERR. ",
-                          "(error == ETIMEDOUT) is true!");
+                TARQ_LOG_AS(QLM_UTIL, DLT_LOG_ERROR, "wait", "@@@ ERR. ", "(error == ETIMEDOUT) is true!");
             } else {
-                vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag("wait"), "@@@ ERR. ",
-                          "pthread_cond_timedwait() failed! (rc : ", rc, ");");
+                TARQ_LOG_AS(QLM_UTIL, DLT_LOG_ERROR, "wait", "@@@ ERR. ", "pthread_cond_timedwait() failed! (rc : ", rc,
+                            ");");
             }
         }
     } catch (const std::system_error& e) {
-        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag("wait"), "@@@ ERR. ",
-                  "exception happened! e.code(): ", e.code().message());
-        vosk::log(&QLM_UTIL, DLT_LOG_ERROR, tag("wait"), "@@@ ERR. ",
-                  "exception happened! e.what(): ", std::string(e.what()));
+        TARQ_LOG_AS(QLM_UTIL, DLT_LOG_ERROR, "wait", "@@@ ERR. ", "exception happened! e.code(): ", e.code().message());
+        TARQ_LOG_AS(QLM_UTIL, DLT_LOG_ERROR, "wait", "@@@ ERR. ",
+                    "exception happened! e.what(): ", std::string(e.what()));
         signaled = false;
     } catch (...) {
         leave();

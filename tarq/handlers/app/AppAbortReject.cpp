@@ -9,6 +9,7 @@
 #include "tarq/runtime/event/EventCore.h"
 
 using namespace app_log;
+using vosk::kErr;
 
 namespace {
 
@@ -23,7 +24,7 @@ constexpr int kAnyCoreClient = 901;
 bool QlmHandlerApp::onAbortBTService(std::string _deviceId)
 {
     std::string macAddress = _deviceId;
-    info(__func__, "macAddr: ", macAddress);
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "macAddr: ", macAddress);
     mHdlrOrder->clearOrderInfo();
     if (!mUtil.prepareMacAddress(macAddress)) {
         return false;
@@ -40,18 +41,18 @@ bool QlmHandlerApp::onAbortBTService(std::string _deviceId)
         mKnownDeviceList->updateSessionState(deviceId, TECH_A2DP_AVRCP, SESSION_STATE_LAST_CONNECTED, false);
         mKnownDeviceList->clearBTLinkKey(deviceId);
         if (!updateListAndNoticeToApp(DLIST_KNOWN, true)) {
-            error(__func__, "updateListAndNoticeToApp() failed!");
+            TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
             return false;
         }
     } else if (mDiscoveredDeviceList->findDeviceWithMacBT(macAddress, deviceId)) {
-        debug(__func__, "Found in Discovered");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "Found in Discovered");
     } else {
-        error(__func__, "findMacBTWithDeviceId() failed!");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "findMacBTWithDeviceId() failed!");
         return false;
     }
     if (!mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR,
             std::make_unique<EventActionToBT>(macAddress, technology, VOSK_REQ_CONNECT_ABORT, false), false)) {
-        error(__func__, "pushAndNotify() failed!");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "pushAndNotify() failed!");
         return false;
     }
     // The abort is answered at once; the Bluetooth answer to it belongs to the aborted
@@ -65,13 +66,13 @@ bool QlmHandlerApp::onAbortBTService(std::string _deviceId)
 
 bool QlmHandlerApp::onRejectTechnologySelection(std::string _deviceId, bool& _connecting)
 {
-    debug(__func__, "_deviceId:", _deviceId);
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "_deviceId:", _deviceId);
     if (mHdlrList.checkWifiStartFromMdList(_deviceId, false)) {
         std::string sppNodePath;
         std::string macAddress;
         if (!mKnownDeviceList->getBTInterfaceName(_deviceId, UUID_AA, sppNodePath)
             || !mKnownDeviceList->findMacBTWithDeviceId(_deviceId, macAddress)) {
-            error(__func__, "Failed to get sppNodePath or bt.mac! Return!");
+            TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "Failed to get sppNodePath or bt.mac! Return!");
             return false;
         }
         return mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR,
@@ -80,7 +81,7 @@ bool QlmHandlerApp::onRejectTechnologySelection(std::string _deviceId, bool& _co
             false);
     }
     if (mDiscoveredDeviceList->findDevice(_deviceId) && mDiscoveredDeviceList->checkIfDeviceConnecting(_deviceId)) {
-        info(__func__, "This device is connecting device");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "This device is connecting device");
         _connecting = true;
         return false;
     }

@@ -10,6 +10,8 @@
 #include "tarq/runtime/event/EventBT.h"
 
 using namespace app_log;
+using vosk::kErr;
+using vosk::kWarn;
 
 namespace {
 
@@ -39,19 +41,20 @@ bool isAndroidAuto(TECHNOLOGY_e technology)
 bool QlmHandlerApp::onConnectTechnology(std::string _deviceId, TECHNOLOGY_e _technology, bool _isReconnect,
     bool _hmiConnectWithReconnect, std::string _deviceIdToReplace)
 {
-    debug(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology), ", _isReconnect:", _isReconnect,
-        ", _hmiConnectWithReconnect:", _hmiConnectWithReconnect, ", _deviceIdToReplace:", _deviceIdToReplace);
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", text(_technology),
+             ", _isReconnect:", _isReconnect, ", _hmiConnectWithReconnect:", _hmiConnectWithReconnect,
+             ", _deviceIdToReplace:", _deviceIdToReplace);
     mHdlrOrder->setOrderInfo(REQ_TYPE_CONNECT, _deviceId, _technology, _deviceIdToReplace);
     if (!isPossibleToConnectWithTechnology(_technology)) {
-        info(__func__, "technology is blocked from controller setting.");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "technology is blocked from controller setting.");
         return false;
     }
     if (!_isReconnect && !isTechnologySupported_l(_deviceId, _technology)) {
-        debug(__func__, "In case of not reconnection and unsupported technology.");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "In case of not reconnection and unsupported technology.");
         return false;
     }
     if (mUtil.getUserSwitchStatus()) {
-        info(__func__, "AndroidAuto UserSwitch Connection Request");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "AndroidAuto UserSwitch Connection Request");
         const bool started = isAndroidAuto(_technology) ? connectAAOnUserSwitch_l(_deviceId, _technology)
                                                         : connectNoneAAOnUserSwitch_l(_deviceId, _technology);
         if (!started) {
@@ -69,20 +72,20 @@ bool QlmHandlerApp::onConnectTechnology(std::string _deviceId, TECHNOLOGY_e _tec
 
 bool QlmHandlerApp::isTechnologySupported_l(std::string _deviceId, TECHNOLOGY_e& _technology)
 {
-    debug(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     if (_technology == TECH_BCL_ANDROID_WIRED || _technology == TECH_BCL_IOS_WIRED) {
         TECHNOLOGY_e offered = _technology;
         if (mKnownDeviceList->findAvailableCarLifeTech(_deviceId, offered, true)
             || mDiscoveredDeviceList->findAvailableCarLifeTech(_deviceId, offered, true)) {
             _technology = offered;
-            info(__func__, "Change TechType:", text(_technology));
+            TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "Change TechType:", text(_technology));
         }
     }
     TECHNOLOGY_e pairTechnology = TECH_MAX;
     getPairWireTech(_technology, pairTechnology);
     _DeviceList_* list = findListOfDevice(_deviceId, true);
     if (list == nullptr) {
-        error(__func__, "deviceId not found!");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "deviceId not found!");
         return false;
     }
     if (list->isTechnologySupported(_deviceId, _technology)) {
@@ -94,46 +97,47 @@ bool QlmHandlerApp::isTechnologySupported_l(std::string _deviceId, TECHNOLOGY_e&
 
 bool QlmHandlerApp::isTechSupportedDeviceInDiscovered_l(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    debug(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     if (!mDiscoveredDeviceList->findDevice(_deviceId)
         || !mDiscoveredDeviceList->isTechnologySupported(_deviceId, _technology)) {
         return false;
     }
-    info(__func__, "This is a ", text(_technology), " in the discovered device list");
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "This is a ", text(_technology), " in the discovered device list");
     return true;
 }
 
 bool QlmHandlerApp::checkWiredCapability_l(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    debug(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     if (!mUtilDevice.isTechnologyWired(_technology)) {
-        error(__func__, "Not Wired Technology!");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "Not Wired Technology!");
         return false;
     }
     _DeviceList_* list = findListOfDevice(_deviceId, true);
     const unsigned state = list == nullptr ? 0U : list->getSessionState(_deviceId, _technology);
     if (!(state & SESSION_STATE_SUPPORTED)) {
-        warn(__func__, "Wired technology not supported. state: ", state);
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_WARN, kWarn, "Wired technology not supported. state: ", state);
         return false;
     }
     if (state & SESSION_STATE_TEMP_NOT_AVAILABLE) {
-        warn(__func__, "Wired technology temporarily not available. state: ", state);
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_WARN, kWarn, "Wired technology temporarily not available. state: ", state);
         return false;
     }
-    info(__func__, "Wired technology supported.");
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "Wired technology supported.");
     return true;
 }
 
 bool QlmHandlerApp::checkAvailableOnReconnectRequest_l(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     return !mUtilDevice.isTechnologyWired(_technology) || checkWiredCapability_l(_deviceId, _technology);
 }
 
 void QlmHandlerApp::checkSelectedDeviceWireless_l(
     std::string _deviceId, TECHNOLOGY_e _technology, TECHNOLOGY_e& _selectedTechnology, bool _isDisconnect)
 {
-    debug(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology), ", _isDisconnect:", _isDisconnect);
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", text(_technology),
+             ", _isDisconnect:", _isDisconnect);
     if (!mUtilDevice.isTechnologyWired(_technology)) {
         _selectedTechnology = _technology;
         return;
@@ -147,13 +151,13 @@ void QlmHandlerApp::checkSelectedDeviceWireless_l(
         return;
     }
     if (checkWiredCapability_l(_deviceId, _technology)) {
-        debug(__func__, "checkWiredCapability_l true. Wired Technology.");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "checkWiredCapability_l true. Wired Technology.");
         if (!_isDisconnect) {
             _selectedTechnology = _technology;
             return;
         }
     } else {
-        debug(__func__, "checkWiredCapability_l false. Wireless Technology.");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "checkWiredCapability_l false. Wireless Technology.");
     }
     _selectedTechnology = wirelessFallbackOf(_technology, _selectedTechnology);
 }
@@ -161,58 +165,59 @@ void QlmHandlerApp::checkSelectedDeviceWireless_l(
 bool QlmHandlerApp::connectBTTechnology_l(std::string _deviceId, TECHNOLOGY_e _technology,
     std::string _deviceIdToReplace, bool _isReconnect, bool _hmiConnectWithReconnect)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology), ", _deviceIdToReplace:",
-        _deviceIdToReplace, ", _isReconnect:", _isReconnect, ", _hmiConnectWithReconnect:", _hmiConnectWithReconnect);
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology),
+             ", _deviceIdToReplace:", _deviceIdToReplace, ", _isReconnect:", _isReconnect,
+             ", _hmiConnectWithReconnect:", _hmiConnectWithReconnect);
     TECHNOLOGY_e technologyToReplace = TECH_MAX;
     const bool isReplace = !_deviceIdToReplace.empty()
         || setReplaceIdWhenMissingOnConnectBT_l(_deviceId, _technology, _deviceIdToReplace, technologyToReplace);
-    info(__func__, "isReplace:", isReplace);
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "isReplace:", isReplace);
     if (isReplace) {
         const bool started = replaceTechnology_l(_deviceId, _technology, _deviceIdToReplace, technologyToReplace);
         if (!started) {
-            error(__func__, "replaceTechnology_l() failed!");
+            TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "replaceTechnology_l() failed!");
         }
         return started;
     }
     if (!_hmiConnectWithReconnect && _technology != TECH_A2DP_AVRCP && checkBTMax(_technology)
         && !checkHfpAvailableOnKnownWithoutReplace_l(_deviceId)) {
-        info(__func__, "checkBTMax() is true. return ~");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "checkBTMax() is true. return ~");
         sendEventRequestDone(VOSKRES_CONNECTION_LIMIT_EXCEEDED);
         return true;
     }
     std::string macAddress;
     if (mKnownDeviceList->findMacBTWithDeviceId(_deviceId, macAddress)) {
-        debug(__func__, "Found in Known");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "Found in Known");
     } else if (mDiscoveredDeviceList->findMacBTWithDeviceId(_deviceId, macAddress)) {
-        debug(__func__, "Found in Discovered");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "Found in Discovered");
     } else {
-        error(__func__, "BT Mac Address was not found in known nor discovered!");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "BT Mac Address was not found in known nor discovered!");
         if (_hmiConnectWithReconnect) {
-            info(__func__, "AA first Connection has no mac address");
+            TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "AA first Connection has no mac address");
             sendEventRequestDone(VOSKRES_SUCCESS);
             return true;
         }
         return false;
     }
     if (macAddress.empty()) {
-        error(__func__, "BT Mac Address size is 0!");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "BT Mac Address size is 0!");
         return false;
     }
     // The timer comes first so that a connect that could not be guarded is never sent.
     const HandlerTimerKey key = startRequestTimer(QLM_COMM_MSG_TIMEOUT_BT, kBTTimeoutMs, "connectBTTechnology_l");
     if (key == kNoHandlerTimer) {
-        error(__func__, "startRequestTimer() failed! Nothing sent.");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "startRequestTimer() failed! Nothing sent.");
         return false;
     }
     if (!mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR,
             std::make_unique<EventActionToBT>(macAddress, _technology, VOSK_REQ_SESSION_CONNECT, _isReconnect),
             false)) {
-        error(__func__, "pushAndNotify() failed!");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "pushAndNotify() failed!");
         BTTimerErase(key);
         return false;
     }
     if (_technology != TECH_IAP2_WIRELESS && !updateConnectionStateForConnect(_deviceId, _technology, false)) {
-        error(__func__, "updateConnectionStateForConnect() failed!");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "updateConnectionStateForConnect() failed!");
     }
     mHdlrList.addAppReqListBT(
         APPREQ_BT_CONN, macAddress, _deviceId, _technology, _isReconnect, _technology, "", TECH_MAX);
@@ -223,19 +228,20 @@ bool QlmHandlerApp::connectBTTechnology_l(std::string _deviceId, TECHNOLOGY_e _t
 bool QlmHandlerApp::connectPhoneProjectionTechnology_l(std::string _deviceId, TECHNOLOGY_e _technology,
     std::string _deviceIdToReplace, bool _isReconnect, bool _hmiConnectWithReconnect)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology), ", _deviceIdToReplace:",
-        _deviceIdToReplace, ", _isReconnect:", _isReconnect, ", _hmiConnectWithReconnect:", _hmiConnectWithReconnect);
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology),
+             ", _deviceIdToReplace:", _deviceIdToReplace, ", _isReconnect:", _isReconnect,
+             ", _hmiConnectWithReconnect:", _hmiConnectWithReconnect);
     TECHNOLOGY_e selected = TECH_MAX;
     bool isReplace = false;
     bool needToUseReconnector = false;
     if (_isReconnect && !checkAvailableOnReconnectRequest_l(_deviceId, _technology)) {
-        error(__func__, "checkAvailableOnReconnectRequest_l() is false! Return!");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "checkAvailableOnReconnectRequest_l() is false! Return!");
         return false;
     }
     checkSelectedDeviceWireless_l(_deviceId, _technology, selected, false);
     // Wired HiCar has no wireless stand-in: without wired capability there is nothing to connect.
     if (selected == TECH_MAX) {
-        error(__func__, "No technology selected! Return!");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "No technology selected! Return!");
         return false;
     }
     const bool cpwlConnectedOncpwd =
@@ -243,10 +249,10 @@ bool QlmHandlerApp::connectPhoneProjectionTechnology_l(std::string _deviceId, TE
     if (!cpwlConnectedOncpwd && !_isReconnect && _deviceIdToReplace.empty()) {
         TECHNOLOGY_e technologyInActivate = TECH_MAX;
         if (mKnownDeviceList->getInfoForPontiloOnGoing(technologyInActivate, _deviceIdToReplace)) {
-            warn(__func__, "deviceIdToReplace is NONE, but active core exists!");
+            TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_WARN, kWarn, "deviceIdToReplace is NONE, but active core exists!");
             if (_deviceIdToReplace == _deviceId && technologyInActivate == selected) {
-                info(__func__,
-                    "(deviceIdToReplace == _deviceId) && (_technology == techInActivate) Already activating.");
+                TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO,
+                         "(deviceIdToReplace == _deviceId) && (_technology == techInActivate) Already activating.");
                 sendEventRequestDone(VOSKRES_SUCCESS);
                 return true;
             }
@@ -255,12 +261,12 @@ bool QlmHandlerApp::connectPhoneProjectionTechnology_l(std::string _deviceId, TE
     }
     if (!_hmiConnectWithReconnect) {
         if (!_isReconnect && isTechConnectWithReconnector(selected)) {
-            info(__func__, "This case is using reconnection for HFP wait case");
+            TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "This case is using reconnection for HFP wait case");
             needToUseReconnector = true;
         }
         if (_deviceIdToReplace.empty()
             && !mKnownDeviceList->checkAvailableWithMaxTelephonySlot(_deviceId, _technology, true)) {
-            warn(__func__, "max telephony condition. send CONNECTION_LIMIT_EXCEEDED.");
+            TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_WARN, kWarn, "max telephony condition. send CONNECTION_LIMIT_EXCEEDED.");
             sendEventRequestDone(VOSKRES_CONNECTION_LIMIT_EXCEEDED);
             return true;
         }
@@ -268,21 +274,21 @@ bool QlmHandlerApp::connectPhoneProjectionTechnology_l(std::string _deviceId, TE
     if (mKnownDeviceList->findDevice(_deviceId)) {
         if (!connectTechInKnown_l(
                 _deviceId, selected, _deviceIdToReplace, cpwlConnectedOncpwd, needToUseReconnector, isReplace)) {
-            error(__func__, "connectTechInKnown_l() failed!");
+            TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "connectTechInKnown_l() failed!");
             return false;
         }
     } else if (mDiscoveredDeviceList->findDevice(_deviceId)) {
         if (!connectTechInDiscovered_l(_deviceId, selected, _deviceIdToReplace, needToUseReconnector, isReplace)) {
-            error(__func__, "connectTechInDiscovered_l() failed!");
+            TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "connectTechInDiscovered_l() failed!");
             return false;
         }
     } else {
-        error(__func__, "findDevice() failed on both known and discovered!");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "findDevice() failed on both known and discovered!");
         return false;
     }
     if (isReplace || needToUseReconnector) {
-        warn(__func__, "Skip.. addAppReqList(APPREQTYPE_CONNECT)!", " isReplace:", isReplace,
-            ", needToUseReconnector:", needToUseReconnector);
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_WARN, kWarn, "Skip.. addAppReqList(APPREQTYPE_CONNECT)!",
+                 " isReplace:", isReplace, ", needToUseReconnector:", needToUseReconnector);
     } else {
         mHdlrList.addAppReqList(APPREQ_CONN, _deviceId, "", selected, TECH_MAX, false);
     }
@@ -292,21 +298,21 @@ bool QlmHandlerApp::connectPhoneProjectionTechnology_l(std::string _deviceId, TE
 bool QlmHandlerApp::connectTechInKnown_l(std::string _deviceId, TECHNOLOGY_e _technology,
     std::string _deviceIdToReplace, bool _cpwlConnectedOncpwd, bool& _needToUseReconnector, bool& _isReplace)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology), ", _deviceIdToReplace:",
-        _deviceIdToReplace, ", _cpwlConnectedOncpwd:", _cpwlConnectedOncpwd, ", _needToUseReconnector:",
-        _needToUseReconnector);
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology),
+             ", _deviceIdToReplace:", _deviceIdToReplace, ", _cpwlConnectedOncpwd:", _cpwlConnectedOncpwd,
+             ", _needToUseReconnector:", _needToUseReconnector);
     TECHNOLOGY_e technologyToReplace = TECH_MAX;
     if (_deviceIdToReplace.empty() && !_cpwlConnectedOncpwd
         && mKnownDeviceList->getCoreTechnologyOnState(_deviceId, technologyToReplace, SESSION_STATE_CONNECTED)) {
-        info(__func__, "Replace Connection.", " technologyToConnect:", text(_technology), ", technologyToReplace:",
-            text(technologyToReplace));
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "Replace Connection.", " technologyToConnect:", text(_technology),
+                 ", technologyToReplace:", text(technologyToReplace));
         _deviceIdToReplace = _deviceId;
     }
     if (_deviceIdToReplace.empty()) {
         return connectCoreTechnology(_deviceId, _technology, _needToUseReconnector);
     }
     if (!replaceTechnology_l(_deviceId, _technology, _deviceIdToReplace, technologyToReplace)) {
-        error(__func__, "replaceTechnology_l() failed!");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "replaceTechnology_l() failed!");
         return false;
     }
     _isReplace = true;
@@ -316,12 +322,12 @@ bool QlmHandlerApp::connectTechInKnown_l(std::string _deviceId, TECHNOLOGY_e _te
 bool QlmHandlerApp::connectTechInDiscovered_l(std::string _deviceId, TECHNOLOGY_e _technology,
     std::string _deviceIdToReplace, bool& _needToUseReconnector, bool& _isReplace)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology), ", _deviceIdToReplace:",
-        _deviceIdToReplace, ", _needToUseReconnector:", _needToUseReconnector);
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology),
+             ", _deviceIdToReplace:", _deviceIdToReplace, ", _needToUseReconnector:", _needToUseReconnector);
     // Wireless CarPlay and CarLife of unknown kind join the known list only once connected.
     if (_technology != TECH_CARPLAY_WIRELESS && _technology != TECH_BCL_UNKNOWN_WIRELESS
         && !moveDiscoveredToKnownWithCheckFullOnKnown(_deviceId)) {
-        error(__func__, "moveDiscoveredToKnownWithCheckFullOnKnown() failed!");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "moveDiscoveredToKnownWithCheckFullOnKnown() failed!");
         return false;
     }
     if (_deviceIdToReplace.empty()) {
@@ -333,23 +339,23 @@ bool QlmHandlerApp::connectTechInDiscovered_l(std::string _deviceId, TECHNOLOGY_
 
 bool QlmHandlerApp::connectAAOnUserSwitch_l(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     TECHNOLOGY_e selected = TECH_MAX;
     checkSelectedDeviceWireless_l(_deviceId, _technology, selected, false);
     mKnownDeviceList->updateSessionState(_deviceId, selected, SESSION_STATE_CONNECTING, true);
     if (!updateListAndNoticeToApp(DLIST_KNOWN, false)) {
-        error(__func__, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
         return false;
     }
     if (mUtilDevice.isTechnologyWired(selected)) {
         if (!connectOnWiredCore(_deviceId, TECH_ANDROIDAUTO_WIRED)) {
-            error(__func__, "connectOnWiredCore() failed!");
+            TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "connectOnWiredCore() failed!");
             return false;
         }
         return true;
     }
     if (!connectOnAAWireless(_deviceId, true, true)) {
-        error(__func__, "connectOnAAWireless() failed!");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "connectOnAAWireless() failed!");
         return false;
     }
     return true;
@@ -357,37 +363,37 @@ bool QlmHandlerApp::connectAAOnUserSwitch_l(std::string _deviceId, TECHNOLOGY_e 
 
 bool QlmHandlerApp::connectNoneAAOnUserSwitch_l(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     // The phone that asked for the user switch holds the Android Auto session; without that
     // record, the known phone whose Android Auto session is connected.
     std::string deviceIdToReplace;
     if (!mHdlrList.getAAUserSwitchDevice(deviceIdToReplace)
         && !mKnownDeviceList->findDeviceWithTechnologyConnected(TECH_ANDROIDAUTO_WIRELESS, deviceIdToReplace)
         && !mKnownDeviceList->findDeviceWithTechnologyConnected(TECH_ANDROIDAUTO_WIRED, deviceIdToReplace)) {
-        error(__func__, "Device on UserSwitch is not found.");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "Device on UserSwitch is not found.");
         return false;
     }
     TECHNOLOGY_e selected = TECH_MAX;
     checkSelectedDeviceWireless_l(_deviceId, _technology, selected, false);
     if (selected == TECH_MAX) {
-        error(__func__, "No technology selected! Return!");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "No technology selected! Return!");
         return false;
     }
     TECHNOLOGY_e technologyToReplace = TECH_MAX;
     if (!mKnownDeviceList->getCoreTechnologyOnState(deviceIdToReplace, technologyToReplace, SESSION_STATE_CONNECTED)) {
-        error(__func__, "getCoreTechnologyOnState false.");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "getCoreTechnologyOnState false.");
         return false;
     }
     if (!isAndroidAuto(technologyToReplace)) {
-        error(__func__, "Device on UserSwitch is not AndroidAuto.");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "Device on UserSwitch is not AndroidAuto.");
         return false;
     }
     if (!disconnectTechnology(deviceIdToReplace, technologyToReplace, CONNCOND_AAWL_NORMAL, kDisconnReasonUserSwitch)) {
-        error(__func__, "disconnectTechnology failed!");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "disconnectTechnology failed!");
         return false;
     }
     if (!updateConnectionStateForReplace(deviceIdToReplace, technologyToReplace, false)) {
-        error(__func__, "updateConnectionStateForReplace() failed!");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "updateConnectionStateForReplace() failed!");
     }
     mHdlrList.addAppReqList(APPREQ_REPLACE, _deviceId, "", selected, TECH_MAX, false);
     return true;

@@ -7,10 +7,12 @@
 #include "tarq/handlers/order/QlmHandlerOrder.h"
 
 using namespace app_log;
+using vosk::kErr;
 
 bool QlmHandlerApp::onDisconnectTechnology(APPREQ_TYPE _appReqType, std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    debug(__func__, "_request:", text(_appReqType), ", _deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "_request:", text(_appReqType), ", _deviceId:", _deviceId,
+             ", _technology:", text(_technology));
     TECHNOLOGY_e technologyToDisconnect = TECH_MAX;
     bool isDisconnectIap2wdOnly = false;
     if (_appReqType != APPREQ_DISCONN_FROM_CONTROLLER) {
@@ -20,7 +22,7 @@ bool QlmHandlerApp::onDisconnectTechnology(APPREQ_TYPE _appReqType, std::string 
         TECHNOLOGY_e available = _technology;
         if (mKnownDeviceList->findAvailableCarLifeTech(_deviceId, available, true)) {
             _technology = available;
-            info(__func__, "Changed of CL TechType : ", text(_technology));
+            TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "Changed of CL TechType : ", text(_technology));
         }
     }
     if (_appReqType == APPREQ_DISCONN_RECOVERY_FROM_CONTROLLER) {
@@ -35,25 +37,25 @@ bool QlmHandlerApp::onDisconnectTechnology(APPREQ_TYPE _appReqType, std::string 
     }
     // Wired HiCar without wired capability has no wireless stand-in: no core serves it.
     if (technologyToDisconnect == TECH_MAX) {
-        error(__func__, "No technology to disconnect! Return!");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "No technology to disconnect! Return!");
         return false;
     }
     if (isBTTechnology(technologyToDisconnect)) {
         const VOSK_REQUEST_e btRequest =
             _appReqType == APPREQ_DEL ? VOSK_REQ_DEVICE_REMOVE : VOSK_REQ_SESSION_DISCONNECT;
         if (!disconnectOnBT_l(_deviceId, technologyToDisconnect, APPREQ_BT_DISCONN_LASTCONNECTED_OFF, btRequest)) {
-            error(__func__, "disconnectOnBT_l failed!");
+            TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "disconnectOnBT_l failed!");
             return false;
         }
     } else {
         if (!disconnectTechnology(_deviceId, technologyToDisconnect, CONNCOND_NONE, VOSK_DISCONN_REASON_NONE)) {
-            error(__func__, "disconnectTechnology failed!");
+            TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "disconnectTechnology failed!");
             return false;
         }
         mHdlrList.addAppReqList(_appReqType, _deviceId, "", TECH_MAX, TECH_MAX, false);
     }
     if (!updateDisconnectingTech_l(_deviceId, technologyToDisconnect, isDisconnectIap2wdOnly)) {
-        error(__func__, "updateDisconnectingTech_l() false!");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "updateDisconnectingTech_l() false!");
     }
     return true;
 }
@@ -61,18 +63,18 @@ bool QlmHandlerApp::onDisconnectTechnology(APPREQ_TYPE _appReqType, std::string 
 bool QlmHandlerApp::disconnectOnBT_l(
     std::string _deviceId, TECHNOLOGY_e _technology, APPREQ_TYPE _appReqType, VOSK_REQUEST_e _btRequest)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology), ", _appReqType:", text(_appReqType),
-        ", _btRequest:", number(_btRequest));
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology),
+             ", _appReqType:", text(_appReqType), ", _btRequest:", number(_btRequest));
     return sendEventActionToBT(_appReqType, _btRequest, _deviceId, _technology, "", false);
 }
 
 bool QlmHandlerApp::updateDisconnectingTech_l(
     std::string _deviceId, TECHNOLOGY_e _technology, bool _isDisconnectIap2wdOnly)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology), ", _isDisconnectIap2wdOnly:",
-        _isDisconnectIap2wdOnly);
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology),
+             ", _isDisconnectIap2wdOnly:", _isDisconnectIap2wdOnly);
     if (!mKnownDeviceList->findDevice(_deviceId)) {
-        error(__func__, "findDevice(_deviceId) failed!");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "findDevice(_deviceId) failed!");
         return false;
     }
     if (!_isDisconnectIap2wdOnly) {
@@ -89,7 +91,7 @@ bool QlmHandlerApp::updateDisconnectingTech_l(
         mKnownDeviceList->updateIAP2SessionState(_deviceId, _technology, SESSION_STATE_DISCONNECTING, true);
     }
     if (!updateListAndNoticeToApp(DLIST_KNOWN, false)) {
-        error(__func__, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
         return false;
     }
     return true;
@@ -97,33 +99,33 @@ bool QlmHandlerApp::updateDisconnectingTech_l(
 
 bool QlmHandlerApp::onRemoveDevice(std::string _deviceId)
 {
-    info(__func__, "_deviceId:", _deviceId);
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "_deviceId:", _deviceId);
     TECHNOLOGY_e connectedTechnology = TECH_MAX;
     if (mKnownDeviceList->getCoreTechnologyOnState(_deviceId, connectedTechnology, SESSION_STATE_CONNECTED)) {
         // The session ends first; the delete goes on when its disconnect is done.
         mHdlrList.addDeleteDisconnectList(connectedTechnology);
         if (!onDisconnectTechnology(APPREQ_DEL, _deviceId, connectedTechnology)) {
-            error(__func__, "onDisconnectTechnology failed!");
+            TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "onDisconnectTechnology failed!");
             return false;
         }
         return true;
     }
-    debug(__func__, "Connected Core Technology NOT Found");
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "Connected Core Technology NOT Found");
     std::string macAddress;
     if (mKnownDeviceList->findMacBTWithDeviceId(_deviceId, macAddress)) {
         if (!sendEventActionToBT(APPREQ_DEL, VOSK_REQ_DEVICE_REMOVE, _deviceId, TECH_BT, macAddress, false)) {
-            error(__func__, "sendEventActionToBT failed!");
+            TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "sendEventActionToBT failed!");
             return false;
         }
         return true;
     }
-    debug(__func__, "findMacBTWithDeviceId false");
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "findMacBTWithDeviceId false");
     if (!moveKnownDeviceToDiscoveredOnRemove(_deviceId)) {
-        error(__func__, "moveKnownDeviceToDiscoveredOnRemove failed!");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "moveKnownDeviceToDiscoveredOnRemove failed!");
         return false;
     }
     if (!sendEventRequestDone(VOSKRES_SUCCESS)) {
-        error(__func__, "sendEventRequestDone failed!");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "sendEventRequestDone failed!");
         return false;
     }
     return true;
@@ -142,9 +144,10 @@ bool QlmHandlerApp::updateLastConnected_l(std::string _deviceId, TECHNOLOGY_e _t
 bool QlmHandlerApp::updateKnownMark_l(const char* _operation, const std::string& _deviceId, TECHNOLOGY_e _technology,
                                       SESSION_STATE_e _mark, bool _onoff)
 {
-    info(_operation, "_deviceId:", _deviceId, ", _technology:", text(_technology), ", _onoff:", _onoff);
+    TARQ_LOG_AS(TARQ_HDLR_APP, DLT_LOG_INFO, _operation, "_deviceId:", _deviceId, ", _technology:", text(_technology),
+                ", _onoff:", _onoff);
     if (!mKnownDeviceList->findDevice(_deviceId)) {
-        error(_operation, "findDevice false!");
+        TARQ_LOG_AS(TARQ_HDLR_APP, DLT_LOG_ERROR, _operation, kErr, "findDevice false!");
         return false;
     }
     if (_technology == TECH_BT) {

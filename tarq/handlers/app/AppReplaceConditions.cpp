@@ -9,7 +9,7 @@ using namespace app_log;
 
 bool QlmHandlerApp::isBTTechnology(TECHNOLOGY_e _technology)
 {
-    debug(__func__, "_technology:", text(_technology));
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "_technology:", text(_technology));
     return _technology == TECH_HFP || _technology == TECH_A2DP_AVRCP || _technology == TECH_SPP ||
         _technology == TECH_IAP2_WIRELESS;
 }
@@ -17,13 +17,14 @@ bool QlmHandlerApp::isBTTechnology(TECHNOLOGY_e _technology)
 bool QlmHandlerApp::setReplaceIdWhenMissingOnConnectBT_l(std::string _deviceId, TECHNOLOGY_e _technology,
     std::string& _deviceIdToReplace, TECHNOLOGY_e& _technologyToReplace)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     bool isReplace = false;
     std::string streamingDeviceId;
     std::string macAddress;
     if (_technology == TECH_A2DP_AVRCP
         && mKnownDeviceList->findDeviceWithTechnologyConnected(TECH_A2DP_AVRCP, streamingDeviceId)) {
-        info(__func__, "Meet replace Condition! Found A2DPConnected deviceID:", streamingDeviceId);
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO,
+                 "Meet replace Condition! Found A2DPConnected deviceID:", streamingDeviceId);
         _deviceIdToReplace = streamingDeviceId;
         mHdlrOrder->setDeviceIdForReplace(streamingDeviceId);
         isReplace = true;
@@ -33,21 +34,23 @@ bool QlmHandlerApp::setReplaceIdWhenMissingOnConnectBT_l(std::string _deviceId, 
         // replaces that session.
         if (_technology == TECH_A2DP_AVRCP
             || (_technology != TECH_IAP2_WIRELESS && mUtilDevice.isTechMutuallyExclusiveWithHFP(_technologyToReplace))) {
-            info(__func__, "[HD_A] Meet replace Condition!", " technologyToConnect:", text(_technology),
-                ", technologyToDisconnect:", text(_technologyToReplace));
+            TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "[HD_A] Meet replace Condition!",
+                     " technologyToConnect:", text(_technology),
+                     ", technologyToDisconnect:", text(_technologyToReplace));
             _deviceIdToReplace = _deviceId;
             mHdlrOrder->setDeviceIdForReplace("");
             isReplace = true;
         }
     }
-    info(__func__, "[HD_A] isReplace:", isReplace, ", _extractedDeviceIdToReplace:", _deviceIdToReplace,
-        ", _extractedTechnologyToReplace:", text(_technologyToReplace), ", _technology:", text(_technology));
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "[HD_A] isReplace:", isReplace,
+             ", _extractedDeviceIdToReplace:", _deviceIdToReplace,
+             ", _extractedTechnologyToReplace:", text(_technologyToReplace), ", _technology:", text(_technology));
     return isReplace;
 }
 
 bool QlmHandlerApp::checkHfpAvailableOnKnownWithoutReplace_l(std::string _deviceId)
 {
-    info(__func__, "_deviceId:", _deviceId);
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "_deviceId:", _deviceId);
     bool available = false;
     TECHNOLOGY_e coreTechnology = TECH_MAX;
     if (mKnownDeviceList->findDevice(_deviceId)) {
@@ -58,6 +61,6 @@ bool QlmHandlerApp::checkHfpAvailableOnKnownWithoutReplace_l(std::string _device
             && mKnownDeviceList->getCoreTechnologyOnState(_deviceId, coreTechnology, SESSION_STATE_CONNECTED)
             && coreTechnology >= TECH_ANDROIDAUTO_WIRELESS && coreTechnology <= TECH_BCL_IOS_WIRED;
     }
-    info(__func__, "Connect hfp on this device : ", available ? "OK" : "Not-OK");
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "Connect hfp on this device : ", available ? "OK" : "Not-OK");
     return available;
 }

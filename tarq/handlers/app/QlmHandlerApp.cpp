@@ -13,6 +13,8 @@
 #include "tarq/handlers/app/AppLog.h"
 
 using namespace app_log;
+using vosk::kErr;
+using vosk::kWarn;
 
 DltContext QlmHandlerApp::TARQ_HDLR_APP = {};
 
@@ -52,19 +54,19 @@ NumberRead readDecimal(const std::string& field, int& value)
 QlmHandlerApp::QlmHandlerApp()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_HDLR_APP, "HD_A", "QlmHandlerApp");
-    debug(__func__, "constructor");
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "constructor");
 }
 
 QlmHandlerApp::~QlmHandlerApp()
 {
-    debug(__func__, "destructor");
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(TARQ_HDLR_APP);
 }
 
 void QlmHandlerApp::setCallbackOnDataConfirmation(std::shared_ptr<QlmCommunicatorStubImpl> _stub)
 {
     if (!_stub) {
-        error(__func__, "_stub is nullptr!");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "_stub is nullptr!");
         return;
     }
     _stub->setDataConfirmationCallback([this](std::string deviceId, TECHNOLOGY_e technology, bool state) {
@@ -75,7 +77,7 @@ void QlmHandlerApp::setCallbackOnDataConfirmation(std::shared_ptr<QlmCommunicato
 void QlmHandlerApp::setCallbackInitTempNotAvailableOfAA(std::shared_ptr<QlmCommunicatorStubImpl> _stub)
 {
     if (!_stub) {
-        error(__func__, "_stub is nullptr!");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "_stub is nullptr!");
         return;
     }
     _stub->setInitTempNotAvailableOfAACallback([this]() { onInitTempNotAvailableOfAA(); });
@@ -83,30 +85,30 @@ void QlmHandlerApp::setCallbackInitTempNotAvailableOfAA(std::shared_ptr<QlmCommu
 
 void QlmHandlerApp::onAppRegister()
 {
-    debug(__func__, "");
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "");
     if (!updateListAndNoticeToApp(DLIST_KNOWN, false)) {
-        error(__func__, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
     }
 }
 
 void QlmHandlerApp::onReceiveErrorMessage(std::string const& _message, std::string const& _key)
 {
-    info(__func__, "_message:", _message, ", _key:", _key);
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "_message:", _message, ", _key:", _key);
     std::string deviceId;
     if (!mKnownDeviceList->findDeviceIdWithKey(deviceId, _key)) {
-        info(__func__, "fail to find deviceId. return");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "fail to find deviceId. return");
         return;
     }
     if (!sendEventNoticeToApp(kNoticeErrorHint, deviceId, _message)) {
-        warn(__func__, "Fail to send error hint to App");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_WARN, kWarn, "Fail to send error hint to App");
     }
 }
 
 bool QlmHandlerApp::parseAppInfo_l(const std::string& _info, std::vector<std::string>& _items)
 {
-    debug(__func__, "_info:", _info);
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "_info:", _info);
     if (_info.empty()) {
-        warn(__func__, "_info is empty!");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_WARN, kWarn, "_info is empty!");
         return false;
     }
     std::size_t begin = 0;
@@ -114,7 +116,7 @@ bool QlmHandlerApp::parseAppInfo_l(const std::string& _info, std::vector<std::st
         const std::size_t comma = _info.find(',', begin);
         const std::size_t end = comma == std::string::npos ? _info.size() : comma;
         std::string item = _info.substr(begin, end - begin);
-        debug(__func__, "Item is added : ", item);
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "Item is added : ", item);
         _items.push_back(std::move(item));
         if (comma == std::string::npos) {
             break;
@@ -126,13 +128,13 @@ bool QlmHandlerApp::parseAppInfo_l(const std::string& _info, std::vector<std::st
 
 void QlmHandlerApp::onUpdateLastUsedNavi(std::string const& _info)
 {
-    info(__func__, "_info:", _info);
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "_info:", _info);
     std::vector<std::string> items;
     if (!parseAppInfo_l(_info, items)) {
         return;
     }
     if (items.size() <= kNaviFieldTechnology) {
-        error(__func__, "Out of Range error");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "Out of Range error");
         return;
     }
     int naviType = 0;
@@ -142,43 +144,44 @@ void QlmHandlerApp::onUpdateLastUsedNavi(std::string const& _info)
     // A field that holds no number is refused like one out of range; it never
     // reaches the list.
     if (typeRead == NumberRead::NotANumber || technologyRead == NumberRead::NotANumber) {
-        error(__func__, "Not a number error");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "Not a number error");
         return;
     }
     if (typeRead == NumberRead::OutOfRange || technologyRead == NumberRead::OutOfRange) {
-        error(__func__, "Out of Range error");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "Out of Range error");
         return;
     }
     std::string deviceId;
     if (!mKnownDeviceList->findDeviceIdWithKey(deviceId, items[kNaviFieldKey])) {
-        info(__func__, "fail to find deviceId. return");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "fail to find deviceId. return");
         return;
     }
     if (technologyNumber < 0 || technologyNumber >= static_cast<int>(TECH_MAX) || naviType < 0 ||
         naviType >= static_cast<int>(NAVI_TYPE_UNKNOWN)) {
-        error(__func__, "invalid technology or naviType");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "invalid technology or naviType");
         return;
     }
     const auto technology = static_cast<TECHNOLOGY_e>(technologyNumber);
     const auto type = static_cast<NAVI_TYPE_e>(naviType);
     if (!mKnownDeviceList->setLastUsedNavi(deviceId, technology, type)) {
-        warn(__func__, "Fail to set Last Navi type");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_WARN, kWarn, "Fail to set Last Navi type");
     } else {
-        info(__func__, "Success to set Last Navi Type as ", naviType);
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "Success to set Last Navi Type as ", naviType);
     }
     if (!updateListAndNoticeToApp(DLIST_KNOWN, true)) {
-        error(__func__, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
     }
 }
 
 bool QlmHandlerApp::onSetDataConfirmation(std::string _deviceId, TECHNOLOGY_e _technology, bool _state)
 {
-    debug(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology), ", _state:", _state);
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", text(_technology),
+             ", _state:", _state);
     return setDataConfirmation(_deviceId, _technology, _state);
 }
 
 void QlmHandlerApp::onInitTempNotAvailableOfAA()
 {
-    debug(__func__, "");
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "");
     mKnownDeviceList->initTempNotAvailableOfAA();
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Log form of every QlmHandler line: "[HDLR][operation] " and the values.
+// The start of every QlmHandler line, "[HDLR][operation] ", and its value forms.
 
 #include <string>
 
@@ -7,36 +7,12 @@
 #include "tarq/handlers/base/QlmHandler.h"
 #include "tarq/runtime/log/VoskLogWrapper.h"
 
-// Log form of every QlmHandler line: "[HDLR][operation] " and the values.
+// The start of every QlmHandler line, "[HDLR][operation] ", and its value forms.
 namespace handler_log {
 
 inline std::string tag(const char* operation)
 {
     return std::string("[HDLR][") + operation + "] ";
-}
-
-template <typename... Values>
-void info(const char* operation, Values... values)
-{
-    vosk::log(&QlmHandler::TARQ_HANDLER, DLT_LOG_INFO, tag(operation), values...);
-}
-
-template <typename... Values>
-void debug(const char* operation, Values... values)
-{
-    vosk::log(&QlmHandler::TARQ_HANDLER, DLT_LOG_DEBUG, tag(operation), values...);
-}
-
-template <typename... Values>
-void warn(const char* operation, Values... values)
-{
-    vosk::log(&QlmHandler::TARQ_HANDLER, DLT_LOG_WARN, tag(operation), "@@@ WARN. ", values...);
-}
-
-template <typename... Values>
-void error(const char* operation, Values... values)
-{
-    vosk::log(&QlmHandler::TARQ_HANDLER, DLT_LOG_ERROR, tag(operation), "@@@ ERR. ", values...);
 }
 
 inline std::string text(TECHNOLOGY_e technology)

@@ -11,6 +11,8 @@
 #include "tarq/handlers/switch/QlmHandlerSwitch.h"
 
 using namespace handler_log;
+using vosk::kErr;
+using vosk::kWarn;
 
 DltContext QlmHandler::TARQ_HANDLER = {};
 
@@ -48,7 +50,7 @@ int QlmHandler::mEmergencyCallResendCount = 0;
 QlmHandler::QlmHandler() : mSyncher(nullptr)
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_HANDLER, "HDLR", "QlmHandler");
-    debug("QlmHandler", "QlmHandler() constructor");
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "QlmHandler() constructor");
     mKnownDeviceList = QlmKnownDeviceList::getInstance();
     mDiscoveredDeviceList = QlmDiscoverdDeviceList::getInstance();
     mMediaDeviceList = QlmMediaDeviceList::getInstance();
@@ -60,7 +62,7 @@ QlmHandler::QlmHandler() : mSyncher(nullptr)
 
 QlmHandler::~QlmHandler()
 {
-    debug("~QlmHandler", "destructor");
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "destructor");
     // The order object calls back the handler that created it; it must not keep one that goes.
     mHdlrOrder->forgetHandler(this);
     vosk::VoskLogWrapper::instance(true)->unregisterContext(TARQ_HANDLER);
@@ -74,9 +76,9 @@ namespace {
 template <typename Slot>
 void setFunctionSlot(const char* operation, Slot& slot, Slot&& function)
 {
-    debug(operation);
+    TARQ_LOG_AS(QlmHandler::TARQ_HANDLER, DLT_LOG_DEBUG, operation);
     if (!function) {
-        error(operation, "_function is nullptr!");
+        TARQ_LOG_AS(QlmHandler::TARQ_HANDLER, DLT_LOG_ERROR, operation, kErr, "_function is nullptr!");
         return;
     }
     slot = std::move(function);
@@ -87,9 +89,9 @@ void setFunctionSlot(const char* operation, Slot& slot, Slot&& function)
 void QlmHandler::setCallbackOnRequestDone(REQ_DONE_CB_TO_TYPE type,
                                           std::function<CB_DONE_TYPE(VOSK_RESULT_e, QlmReqInfo&)> callback)
 {
-    debug(__func__, "_type:", number(type));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_type:", number(type));
     if (type >= CB_TO_MAX || !callback) {
-        error(__func__, "Unexpected _type or empty _callback! _type:", number(type));
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "Unexpected _type or empty _callback! _type:", number(type));
         return;
     }
     mReqDoneCb[type] = std::move(callback);
@@ -125,14 +127,14 @@ void QlmHandler::setFuncCheckNeedToCheckSkipPontiloOn1stRoundInRequest(
 
 void QlmHandler::setCallbackOnWakeUpCheckCapaWait(std::function<void()> _callback)
 {
-    info(__func__);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO);
     std::lock_guard<std::mutex> lock(mMutex);
     mCbOnWakeUpCheckCapaWait = std::move(_callback);
 }
 
 void QlmHandler::setCallbackClear()
 {
-    info(__func__);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO);
     std::lock_guard<std::mutex> lock(mMutex);
     mCbOnWakeUpCheckCapaWait = nullptr;
 }
@@ -145,17 +147,17 @@ bool QlmHandler::wakeUpCheckCapaWait()
     std::function<void()> wakeUp;
     wakeUp.swap(mCbOnWakeUpCheckCapaWait);
     if (!wakeUp) {
-        warn(__func__, "mCbOnWakeUpCheckCapaWait is empty!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "mCbOnWakeUpCheckCapaWait is empty!");
         return false;
     }
-    info(__func__, "Wake up the capability wait.");
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "Wake up the capability wait.");
     wakeUp();
     return true;
 }
 
 void QlmHandler::setCallbackOnUpdateDone()
 {
-    debug(__func__);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG);
     // The release only ends the wait of QlmUtil, which is class-wide: no handler is kept.
     mSyncher->setReleaseStateCallback([] { mUtil.callbackOnListUpdateDone(); });
 }
@@ -168,7 +170,7 @@ void QlmHandler::setCallbackOnProcessControlMode(std::function<void()> _callback
 void QlmHandler::processControlMode()
 {
     if (!mCbOnProcessControlMode) {
-        error(__func__, "mCbOnProcessControlMode is nullptr!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "mCbOnProcessControlMode is nullptr!");
         return;
     }
     mCbOnProcessControlMode();
@@ -176,7 +178,7 @@ void QlmHandler::processControlMode()
 
 void QlmHandler::setCallbackOnDisableBtGuardExpiry(std::function<bool()> _callback)
 {
-    debug(__func__);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG);
     std::lock_guard<std::mutex> lock(mMutexForDisableBtGuardExpiry);
     mCbOnDisableBtGuardExpiry = std::move(_callback);
 }
@@ -189,7 +191,7 @@ void QlmHandler::setFuncIsPossibleToConnectWithTechnology(std::function<bool(TEC
 bool QlmHandler::isPossibleToConnectWithTechnology(TECHNOLOGY_e technology)
 {
     if (!mFuncIsPossibleToConnectWithTechnology) {
-        error(__func__, "mFuncIsPossibleToConnectWithTechnology is nullptr!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "mFuncIsPossibleToConnectWithTechnology is nullptr!");
         return true;
     }
     return mFuncIsPossibleToConnectWithTechnology(technology);
@@ -199,7 +201,7 @@ bool QlmHandler::isPossibleToConnectWithTechnology(TECHNOLOGY_e technology)
 
 OP_MODE_e QlmHandler::getOpMode()
 {
-    debug(__func__, "mOpMode:", number(mOpMode));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "mOpMode:", number(mOpMode));
     return mOpMode;
 }
 
@@ -210,7 +212,7 @@ bool QlmHandler::getReorderMode()
 
 void QlmHandler::setReorderMode(const bool& mode)
 {
-    info(__func__, "mode:", mode);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "mode:", mode);
     mUtil.setReorderMode(mode);
 }
 

@@ -8,11 +8,13 @@
 #include "tarq/handlers/base/QlmHandler.h"
 
 using namespace handler_log;
+using vosk::kErr;
+using vosk::kWarn;
 
 bool QlmHandler::connectCoreTechnology(std::string deviceId, TECHNOLOGY_e technology, bool& needToUseReconnector)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _needToUseReconnector:",
-         needToUseReconnector);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+             ", _needToUseReconnector:", needToUseReconnector);
     mHdlrList.clearDeviceNeedToCheckMerge();
     mHdlrList.clearCoreReqList(deviceId, COREREQTYPE_MAX);
     const TECHNOLOGY_e pathTechnology = technology == TECH_IAP2_WIRED ? TECH_CARPLAY_WIRED : technology;
@@ -21,7 +23,8 @@ bool QlmHandler::connectCoreTechnology(std::string deviceId, TECHNOLOGY_e techno
     UUID_TYPE_e uuidType = UUID_MAX;
     const bool isWireless = checkWirelessUuidType_l(pathTechnology, uuidType);
     if (!needToUseReconnector && !checkPreConditionOnClients_l(technology, CLIENT_CATEGORY_BOTH)) {
-        warn(__func__, "checkPreConditionOnClients_l() failed!", " Set _needToUseReconnector as true!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "checkPreConditionOnClients_l() failed!",
+                 " Set _needToUseReconnector as true!");
         needToUseReconnector = true;
     }
     if (needToUseReconnector) {
@@ -29,19 +32,19 @@ bool QlmHandler::connectCoreTechnology(std::string deviceId, TECHNOLOGY_e techno
     }
     if (isWireless) {
         if (!checkWirelessCondition_l(deviceId, pathTechnology)) {
-            warn(__func__, "checkWirelessCondition_l() failed!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "checkWirelessCondition_l() failed!");
             return false;
         }
         if (!connectOnWirelessCore_l(deviceId, pathTechnology, uuidType)) {
-            error(__func__, "connectOnWirelessCore_l() failed!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "connectOnWirelessCore_l() failed!");
             return false;
         }
     } else if (!connectOnWiredCore(deviceId, pathTechnology)) {
-        error(__func__, "connectOnWiredCore() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "connectOnWiredCore() failed!");
         return false;
     }
     if (overWirelessCarPlay) {
-        info(__func__, "iAP2 Wired connecting on CPWL connected");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "iAP2 Wired connecting on CPWL connected");
         return mKnownDeviceList->updateSessionState(deviceId, TECH_IAP2_WIRED, SESSION_STATE_CONNECTING, true);
     }
     return updateConnectionStateForConnect(deviceId, technology, false);
@@ -57,37 +60,37 @@ bool QlmHandler::checkWirelessUuidType_l(TECHNOLOGY_e technology, UUID_TYPE_e& u
     case TECH_BCL_IOS_WIRELESS:
     case TECH_BCL_UNKNOWN_WIRELESS: uuidType = UUID_MAX; break;
     default:
-        info(__func__, "wired Technology.");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "wired Technology.");
         return false;
     }
-    info(__func__, "wireless Technology.");
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "wireless Technology.");
     return true;
 }
 
 bool QlmHandler::connectOnWiredCore(std::string deviceId, TECHNOLOGY_e technology)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology));
     _DeviceList_* list = findListOfDevice(deviceId, true);
     if (list == nullptr) {
-        error(__func__, "Device NOT Found.");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "Device NOT Found.");
         return false;
     }
     USB_INFO_s usbInfo;
     if (!list->getUsbInfo(deviceId, usbInfo)) {
-        error(__func__, "getUsbInfo() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "getUsbInfo() failed!");
         return false;
     }
     if (technology == TECH_HICAR_WIRED && usbInfo.devType == kUsbDeviceTypeMtp &&
         mMediaDeviceList->isAttachedWithDevice(usbInfo.serial)) {
         if (!sendEventActionToMedia(MEDIAREQ_RELEASE, TECH_HICAR_WIRED, usbInfo, deviceId)) {
-            error(__func__, "sendEventActionToMedia() failed! Return!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "sendEventActionToMedia() failed! Return!");
             return false;
         }
         mHdlrList.addAppReqListMedia(deviceId, APPREQTYPE_MEDIA_RELEASE_FOR_PONTILO, TECH_HICAR_WIRED, usbInfo);
         return true;
     }
     if (!sendEventModeChangeToVorsk(technology, deviceId, usbInfo)) {
-        error(__func__, "sendEventModeChangeToVorsk() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "sendEventModeChangeToVorsk() failed!");
         return false;
     }
     return true;
@@ -95,13 +98,14 @@ bool QlmHandler::connectOnWiredCore(std::string deviceId, TECHNOLOGY_e technolog
 
 bool QlmHandler::connectOnWirelessCore_l(std::string deviceId, TECHNOLOGY_e technology, UUID_TYPE_e uuidType)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _uuidType:", number(uuidType));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+             ", _uuidType:", number(uuidType));
     bool started = false;
     switch (technology) {
     case TECH_MIRRORLINK_WIRELESS:
         started = connectOnMLWireless(deviceId);
         if (!started) {
-            error(__func__, "connectOnMLWireless() failed!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "connectOnMLWireless() failed!");
         }
         break;
     case TECH_BCL_ANDROID_WIRELESS:
@@ -109,23 +113,23 @@ bool QlmHandler::connectOnWirelessCore_l(std::string deviceId, TECHNOLOGY_e tech
     case TECH_BCL_UNKNOWN_WIRELESS:
         started = connectOnCLWireless(deviceId, technology);
         if (!started) {
-            error(__func__, "connectOnCLWireless() failed!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "connectOnCLWireless() failed!");
         }
         break;
     case TECH_CARPLAY_WIRELESS:
         started = connectOnCPWireless(deviceId);
         if (!started) {
-            error(__func__, "connectOnCPWireless() failed!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "connectOnCPWireless() failed!");
         }
         break;
     case TECH_ANDROIDAUTO_WIRELESS:
         started = connectOnAAWireless(deviceId, true, false);
         if (!started) {
-            error(__func__, "connectOnAAWireless() failed!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "connectOnAAWireless() failed!");
         }
         break;
     default:
-        error(__func__, "Unexpected technology! Return!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "Unexpected technology! Return!");
         break;
     }
     return started;
@@ -135,7 +139,7 @@ bool QlmHandler::connectOnWirelessCore_l(std::string deviceId, TECHNOLOGY_e tech
 // completed once, with VOSKRES_FAIL, by whoever started it).
 bool QlmHandler::connectOnCPWireless(std::string deviceId)
 {
-    info(__func__, "_deviceId:", deviceId);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId);
     std::string btMac;
     _DeviceList_* list = nullptr;
     if (mKnownDeviceList->findMacBTWithDeviceId(deviceId, btMac)) {
@@ -143,25 +147,25 @@ bool QlmHandler::connectOnCPWireless(std::string deviceId)
     } else if (mDiscoveredDeviceList->findMacBTWithDeviceId(deviceId, btMac)) {
         list = mDiscoveredDeviceList;
     } else {
-        error(__func__, "findMacBTWithDeviceId() failed! Return!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "findMacBTWithDeviceId() failed! Return!");
         return false;
     }
     if (list->isTechInDevIDStatusOn(deviceId, TECH_IAP2_WIRELESS, SESSION_STATE_CONNECTED)) {
-        info(__func__, "iAP2 Wireless is connected already. check CPWL Capability");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "iAP2 Wireless is connected already. check CPWL Capability");
         if (sendCheckWirelessCapabilityToCore(deviceId, "", btMac, TECH_CARPLAY_WIRELESS, true)) {
             return true;
         }
-        error(__func__, "sendCheckWirelessCapabilityToCore() returns false");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "sendCheckWirelessCapabilityToCore() returns false");
         list->updateSessionState(deviceId, TECH_CARPLAY_WIRELESS, SESSION_STATE_CONNECTING, false);
         updateListAndNoticeToApp(DLIST_KNOWN, true);
         if (mFuncToSetResultOnRequest &&
             !mFuncToSetResultOnRequest(deviceId, VOSK_REQ_SESSION_CONNECT, TECH_CARPLAY_WIRELESS, VOSKRES_FAIL)) {
-            debug(__func__, "mFuncToSetResultOnRequest() is false.");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "mFuncToSetResultOnRequest() is false.");
         }
         return false;
     }
     if (!sendEventActionToBT(APPREQ_BT_CONN, VOSK_REQ_SESSION_CONNECT, deviceId, TECH_CARPLAY_WIRELESS, btMac, false)) {
-        error(__func__, "sendEventActionToBT() failed! Return!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "sendEventActionToBT() failed! Return!");
         return false;
     }
     return true;
@@ -170,15 +174,16 @@ bool QlmHandler::connectOnCPWireless(std::string deviceId)
 bool QlmHandler::updateConnectionStateForConnect(std::string deviceId, TECHNOLOGY_e technology, bool restore)
 {
     const bool target = !restore;
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _restore:", restore);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+             ", _restore:", restore);
     const bool known = mKnownDeviceList->findDevice(deviceId);
     if (!known && !mDiscoveredDeviceList->findDevice(deviceId)) {
-        error(__func__, "_deviceId was not found on both known and discovred!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "_deviceId was not found on both known and discovred!");
         return false;
     }
     _DeviceList_* list = known ? static_cast<_DeviceList_*>(mKnownDeviceList) : mDiscoveredDeviceList;
     if (list->isTechnologyConnecting(deviceId, technology) == target) {
-        warn(__func__, "state is same with target state", target ? "ON" : "OFF");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "state is same with target state", target ? "ON" : "OFF");
         return true;
     }
     list->updateSessionState(deviceId, technology, SESSION_STATE_CONNECTING, target);
@@ -191,7 +196,7 @@ bool QlmHandler::updateConnectionStateForConnect(std::string deviceId, TECHNOLOG
     const bool stored = known ? updateListAndNoticeToApp(DLIST_KNOWN, false)
                               : updateListAndNoticeToApp(DLIST_DISCOVERED, true);
     if (!stored) {
-        error(__func__, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
     }
     return stored;
 }
@@ -200,7 +205,7 @@ bool QlmHandler::updateConnectionStateForConnect(std::string deviceId, TECHNOLOG
 
 bool QlmHandler::checkPreConditionOnClients_l(TECHNOLOGY_e technology, CLIENT_CATEGORY_e category)
 {
-    info(__func__, "_technology:", text(technology), ", _category:", number(category));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_technology:", text(technology), ", _category:", number(category));
     switch (technology) {
     case TECH_CARPLAY_WIRELESS:
     case TECH_CARPLAY_WIRED:
@@ -221,7 +226,7 @@ bool QlmHandler::checkPreConditionOnClients_l(TECHNOLOGY_e technology, CLIENT_CA
     case TECH_HICAR_WIRED:
         return mUtil.isHiCarClientReady(category);
     default:
-        debug(__func__, "Nothings to do on this request");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "Nothings to do on this request");
         return true;
     }
 }
@@ -230,37 +235,37 @@ bool QlmHandler::sendCheckWirelessCapabilityToCore(std::string deviceId, std::st
                                                    TECHNOLOGY_e technology, bool responseRequired)
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _responseRequired:",
-         responseRequired);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+             ", _responseRequired:", responseRequired);
     const std::list<WIFI_CREDENTIALS_s> credentials = mUtil.getWifiCredentials();
     if (credentials.empty()) {
-        error(__func__, "wifiCredentialsList is empty! Return!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "wifiCredentialsList is empty! Return!");
         return false;
     }
     for (const WIFI_CREDENTIALS_s& entry : credentials) {
         if (entry.mSsid.empty() || entry.mPassword.empty()) {
-            error(__func__, "WifiCredentials not valid! Return!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "WifiCredentials not valid! Return!");
             return false;
         }
     }
     if (technology == TECH_CARPLAY_WIRELESS) {
         if (!sendEventActionToBT(APPREQ_CONN, VOSK_REQ_CHECK_CAPABILITY, deviceId, TECH_CARPLAY_WIRELESS, btMac,
                                  false)) {
-            error(__func__, "sendEventActionToBT() failed! Return!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "sendEventActionToBT() failed! Return!");
             return false;
         }
     } else if (technology == TECH_ANDROIDAUTO_WIRELESS) {
         if (!checkPreConditionOnClients_l(TECH_ANDROIDAUTO_WIRELESS, CLIENT_CATEGORY_CORE)) {
-            warn(__func__, "checkPreConditionOnClients_l() failed! Return!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "checkPreConditionOnClients_l() failed! Return!");
             return false;
         }
         if (!sendEventCheckCapability(deviceId, TECH_ANDROIDAUTO_WIRELESS, interfaceName, btMac, credentials,
                                       responseRequired)) {
-            error(__func__, "sendEventCheckCapability() failed! Return!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "sendEventCheckCapability() failed! Return!");
             return false;
         }
     } else {
-        error(__func__, "Unexpected _technology! Return!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "Unexpected _technology! Return!");
         return false;
     }
     if (responseRequired) {

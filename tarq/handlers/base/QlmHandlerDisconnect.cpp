@@ -7,20 +7,23 @@
 #include "tarq/handlers/switch/QlmHandlerSwitch.h"
 
 using namespace handler_log;
+using vosk::kErr;
+using vosk::kWarn;
 
 bool QlmHandler::disconnectTechnology(std::string deviceId, TECHNOLOGY_e technology, CONNECT_CONDITION_e condition,
                                       VOSK_DISCONN_REASON_e reason)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _condition:", number(condition));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+             ", _condition:", number(condition));
     if (mUtilDevice.isTechnologyWired(technology)) {
         if (!disconnectOnWiredCore_l(deviceId, technology, condition, reason)) {
-            error(__func__, "disconnectOnWiredCore_l() failed!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "disconnectOnWiredCore_l() failed!");
             return false;
         }
         return true;
     }
     if (!disconnectOnWirelessCore_l(deviceId, technology, condition, reason)) {
-        error(__func__, "disconnectOnWirelessCore_l() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "disconnectOnWirelessCore_l() failed!");
         return false;
     }
     return true;
@@ -29,11 +32,11 @@ bool QlmHandler::disconnectTechnology(std::string deviceId, TECHNOLOGY_e technol
 bool QlmHandler::disconnectOnWiredCore_l(std::string deviceId, TECHNOLOGY_e technology, CONNECT_CONDITION_e condition,
                                          VOSK_DISCONN_REASON_e reason)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _condition:", number(condition),
-         ", _reason:", number(reason));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+             ", _condition:", number(condition), ", _reason:", number(reason));
     USB_INFO_s usbInfo;
     if (!mKnownDeviceList->getUsbInfo(deviceId, usbInfo)) {
-        error(__func__, "getUsbInfo() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "getUsbInfo() failed!");
         return false;
     }
     return sendEventActionToCore(technology, VOSK_REQ_SESSION_DISCONNECT, deviceId, usbInfo, condition, reason);
@@ -42,37 +45,37 @@ bool QlmHandler::disconnectOnWiredCore_l(std::string deviceId, TECHNOLOGY_e tech
 bool QlmHandler::disconnectOnWirelessCore_l(std::string deviceId, TECHNOLOGY_e technology,
                                             CONNECT_CONDITION_e condition, VOSK_DISCONN_REASON_e reason)
 {
-    debug(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _condition:", number(condition),
-         ", _reason:", number(reason));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology),
+             ", _condition:", number(condition), ", _reason:", number(reason));
     std::string interfaceName;
     std::string address;
     switch (technology) {
     case TECH_MIRRORLINK_WIRELESS:
         if (!mKnownDeviceList->getWLanInterfaceName(deviceId, interfaceName)) {
-            error(__func__, "getInterfaceName() failed!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "getInterfaceName() failed!");
             return false;
         }
         if (!mKnownDeviceList->getWLanIp(deviceId, address)) {
-            error(__func__, "getWLanIp() failed!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "getWLanIp() failed!");
             return false;
         }
         break;
     case TECH_BCL_ANDROID_WIRELESS:
     case TECH_BCL_IOS_WIRELESS:
         if (!mKnownDeviceList->getWLanIp(deviceId, address)) {
-            error(__func__, "getWLanIp() failed!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "getWLanIp() failed!");
             return false;
         }
         break;
     case TECH_CARPLAY_WIRELESS:
     case TECH_ANDROIDAUTO_WIRELESS:
         if (!mKnownDeviceList->findMacBTWithDeviceId(deviceId, address)) {
-            error(__func__, "findMacBTWithDeviceId failed!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "findMacBTWithDeviceId failed!");
             return false;
         }
         break;
     default:
-        error(__func__, "Unknown Technology! technology: ", number(technology));
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "Unknown Technology! technology: ", number(technology));
         // A value beyond the technologies has no core to ask and no session to end.
         if (technology >= TECH_MAX) {
             return false;
@@ -81,7 +84,7 @@ bool QlmHandler::disconnectOnWirelessCore_l(std::string deviceId, TECHNOLOGY_e t
     }
     if (!sendEventActionToCoreWireless(technology, VOSK_REQ_SESSION_DISCONNECT, deviceId, interfaceName, condition,
                                        reason, address)) {
-        error(__func__, "sendEventActionToCoreWireless() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "sendEventActionToCoreWireless() failed!");
         return false;
     }
     return true;
@@ -100,9 +103,9 @@ void markDisconnecting(QlmKnownDeviceList* known, const std::string& deviceId, T
 
 bool QlmHandler::handleIAP2OnCPWLDisconnect(std::string deviceId, APPREQ_TYPE type)
 {
-    info(__func__, "_deviceId:", deviceId, ", _type:", getAppReqTypeName(type));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _type:", getAppReqTypeName(type));
     if (!disconnectTechnology(deviceId, TECH_CARPLAY_WIRED, CONNCOND_NONE, VOSK_DISCONN_REASON_NONE)) {
-        error(__func__, "disconnectTechnology() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "disconnectTechnology() failed!");
         return false;
     }
     markDisconnecting(mKnownDeviceList, deviceId, TECH_IAP2_WIRED);
@@ -112,7 +115,7 @@ bool QlmHandler::handleIAP2OnCPWLDisconnect(std::string deviceId, APPREQ_TYPE ty
 
 bool QlmHandler::handleRemoveOnBT_l(std::string deviceId, std::string macAddress)
 {
-    info(__func__, "_deviceId:", deviceId);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId);
     if (mKnownDeviceList->isTechInDevIDStatusOn(deviceId, TECH_HFP, SESSION_STATE_CONNECTED)) {
         markDisconnecting(mKnownDeviceList, deviceId, TECH_HFP);
     } else if (mKnownDeviceList->isTechInDevIDStatusOn(deviceId, TECH_A2DP_AVRCP, SESSION_STATE_CONNECTED)) {
@@ -120,7 +123,7 @@ bool QlmHandler::handleRemoveOnBT_l(std::string deviceId, std::string macAddress
     }
     const bool sent = sendEventActionToBT(APPREQ_DEL, VOSK_REQ_DEVICE_REMOVE, deviceId, TECH_BT, macAddress, false);
     if (!sent) {
-        error(__func__, "sendEventActionToBT failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "sendEventActionToBT failed!");
     }
     return sent;
 }
@@ -130,19 +133,20 @@ bool QlmHandler::handleRemoveOnBT_l(std::string deviceId, std::string macAddress
 bool QlmHandler::checkA2DPConnectOnPPAndDisconnect(APPREQ_TYPE type, std::string deviceId, TECHNOLOGY_e technology,
                                                    bool& needToSendRequestDone)
 {
-    info(__func__, "_type:", getAppReqTypeName(type), ", _deviceId:", deviceId, ", _technology:", text(technology));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_type:", getAppReqTypeName(type), ", _deviceId:", deviceId,
+             ", _technology:", text(technology));
     if (technology == TECH_CARPLAY_WIRELESS || technology == TECH_CARPLAY_WIRED) {
-        debug(__func__, "Carplay request disconnect BT with sendReqDisableBT");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "Carplay request disconnect BT with sendReqDisableBT");
         return false;
     }
     if (!mKnownDeviceList->isTechnologyConnected(deviceId, TECH_A2DP_AVRCP)) {
-        debug(__func__, "A2DP Not Connected.");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "A2DP Not Connected.");
         return false;
     }
     const bool replace = type == APPREQ_REPLACE;
     if (!sendEventActionToBT(replace ? APPREQ_REPLACE : APPREQ_DISCONN_WITHOUT_RESPONSE, VOSK_REQ_SESSION_DISCONNECT,
                              deviceId, TECH_A2DP_AVRCP, "", false)) {
-        error(__func__, "sendEventActionToBT() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "sendEventActionToBT() failed!");
         return false;
     }
     if (replace) {
@@ -154,15 +158,15 @@ bool QlmHandler::checkA2DPConnectOnPPAndDisconnect(APPREQ_TYPE type, std::string
 
 bool QlmHandler::disconnectHFP(std::string deviceId)
 {
-    info(__func__, "_deviceId:", deviceId);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId);
     if (!sendEventActionToBT(APPREQ_BT_DISCONN_BY_AAWL_FAIL, VOSK_REQ_SESSION_DISCONNECT, deviceId, TECH_HFP, "",
                              false)) {
-        error(__func__, "sendEventActionToBT() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "sendEventActionToBT() failed!");
         return false;
     }
     markDisconnecting(mKnownDeviceList, deviceId, TECH_HFP);
     if (!updateListAndNoticeToApp(DLIST_KNOWN, false)) {
-        error(__func__, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
         return false;
     }
     return true;
@@ -171,8 +175,8 @@ bool QlmHandler::disconnectHFP(std::string deviceId)
 bool QlmHandler::checkAndDisconAloneIAP2WL(std::string deviceId, std::string macAddress, APPREQ_TYPE type,
                                            bool skipAloneCheck)
 {
-    info(__func__, "_deviceId:", deviceId, ", _mac:", macAddress, ", _type:", getAppReqTypeName(type),
-         ", _skipAloneCheck:", skipAloneCheck);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _mac:", macAddress,
+             ", _type:", getAppReqTypeName(type), ", _skipAloneCheck:", skipAloneCheck);
     if (!skipAloneCheck && !mKnownDeviceList->isIAP2WlOnlyConnected(deviceId)) {
         return false;
     }
@@ -190,13 +194,13 @@ bool QlmHandler::checkAndDisconAloneIAP2WL(std::string deviceId, std::string mac
 
 bool QlmHandler::checkNeedToDisconnectHfpOnSppTimeout_l(std::string deviceId)
 {
-    info(__func__, "_deviceId:", deviceId);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId);
     if (mHdlrOrder->checkHfpNotConnectedBeforeConnectRequestOnAAWL()) {
         if (!mHdlrSwitch->checkReplaceInfoAvailable()) {
-            info(__func__, "Need to disconnect HFP");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "Need to disconnect HFP");
             return true;
         }
-        info(__func__, "Replace is ongoing state..");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "Replace is ongoing state..");
         return false;
     }
     unsigned request = REC_REQ_MAX;
@@ -204,10 +208,10 @@ bool QlmHandler::checkNeedToDisconnectHfpOnSppTimeout_l(std::string deviceId)
         return false;
     }
     if (request == REC_REQ_START) {
-        info(__func__, "on Reconnection routine..");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "on Reconnection routine..");
         return false;
     }
-    info(__func__, "Need to disconnect HFP");
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "Need to disconnect HFP");
     return true;
 }
 
@@ -216,8 +220,9 @@ bool QlmHandler::checkNeedToDisconnectHfpOnSppTimeout_l(std::string deviceId)
 bool QlmHandler::handleTechDisconnectDoneByAppReq(std::string deviceId, TECHNOLOGY_e technology,
                                                   bool lastConnectedOff, bool skipRequestDone, bool fromController)
 {
-    debug(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _lastConnectedOff:",
-          lastConnectedOff, ", _skipRequestDone:", skipRequestDone, ", _fromController:", fromController);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology),
+             ", _lastConnectedOff:", lastConnectedOff, ", _skipRequestDone:", skipRequestDone,
+             ", _fromController:", fromController);
     // The controller's disconnect completes the controller's request only, never a client's
     // pending request of the same phone and technology.
     const TARQ_REQUEST_TYPE_e kind = fromController ? REQ_TYPE_CONTROLLER : REQ_TYPE_MAX;
@@ -225,12 +230,13 @@ bool QlmHandler::handleTechDisconnectDoneByAppReq(std::string deviceId, TECHNOLO
         if (skipRequestDone) {
             return false;
         }
-        error(__func__, "ret == false or checkRemoteRemoveReqList() => disconnected by usb detach.");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr,
+                 "ret == false or checkRemoteRemoveReqList() => disconnected by usb detach.");
         sendEventRequestDone(VOSKRES_FAIL, deviceId, technology, kind);
         return true;
     };
     if (!mKnownDeviceList->findDevice(deviceId)) {
-        error(__func__, "mKnownDeviceList->findDevice() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "mKnownDeviceList->findDevice() failed!");
         return fail();
     }
     if (lastConnectedOff) {
@@ -244,7 +250,7 @@ bool QlmHandler::handleTechDisconnectDoneByAppReq(std::string deviceId, TECHNOLO
     mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_CONNECTED, false);
     mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_DISCONNECTING, false);
     if (!updateListAndNoticeToApp(DLIST_KNOWN, true)) {
-        error(__func__, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
         return fail();
     }
     if (technology == TECH_CARPLAY_WIRELESS && mKnownDeviceList->isTechnologyConnected(deviceId, TECH_IAP2_WIRED)) {
@@ -253,7 +259,7 @@ bool QlmHandler::handleTechDisconnectDoneByAppReq(std::string deviceId, TECHNOLO
             mUtil.setNeedToSkipProcCtrlMode(true);
             return true;
         }
-        error(__func__, "handleIAP2OnCPWLDisconnect false.");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "handleIAP2OnCPWLDisconnect false.");
         return fail();
     }
     if (skipRequestDone) {
@@ -268,12 +274,12 @@ bool QlmHandler::handleTechDisconnectDoneByAppReq(std::string deviceId, TECHNOLO
 
 bool QlmHandler::handleTechnologyDisconnectDoneOnDelete(std::string deviceId, TECHNOLOGY_e technology)
 {
-    debug(__func__, "_deviceId:", deviceId, ", _technology:", text(technology));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology));
     if (!mHdlrList.checkDeleteDisconnectList(technology)) {
-        warn(__func__, "checkDeleteDisconnectList false.");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "checkDeleteDisconnectList false.");
     }
     if (!mKnownDeviceList->findDevice(deviceId)) {
-        error(__func__, "mKnownDeviceList->findDevice() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "mKnownDeviceList->findDevice() failed!");
         return false;
     }
     mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_DISCONNECTING, false);
@@ -281,7 +287,7 @@ bool QlmHandler::handleTechnologyDisconnectDoneOnDelete(std::string deviceId, TE
     updateLastConnectedOnPairTech(deviceId, technology, false);
     if (technology == TECH_CARPLAY_WIRELESS && mKnownDeviceList->isTechnologyConnected(deviceId, TECH_IAP2_WIRED)) {
         if (!updateListAndNoticeToApp(DLIST_KNOWN, true)) {
-            error(__func__, "updateListAndNoticeToApp() failed!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
             sendEventRequestDone(VOSKRES_FAIL, deviceId, technology);
             return false;
         }
@@ -292,13 +298,13 @@ bool QlmHandler::handleTechnologyDisconnectDoneOnDelete(std::string deviceId, TE
         if (handleRemoveOnBT_l(deviceId, mac)) {
             return true;
         }
-        error(__func__, "handleRemoveOnBT_l() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "handleRemoveOnBT_l() failed!");
         sendEventRequestDone(VOSKRES_FAIL, deviceId, technology);
         return false;
     }
-    debug(__func__, "findMacBTWithDeviceId() false");
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "findMacBTWithDeviceId() false");
     if (!moveKnownDeviceToDiscoveredOnRemove(deviceId)) {
-        error(__func__, "moveKnownDeviceToDiscoveredOnRemove failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "moveKnownDeviceToDiscoveredOnRemove failed!");
         sendEventRequestDone(VOSKRES_FAIL, deviceId, technology);
         return false;
     }

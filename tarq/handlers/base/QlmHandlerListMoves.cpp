@@ -9,6 +9,7 @@
 #include "tarq/handlers/base/QlmHandler.h"
 
 using namespace handler_log;
+using vosk::kErr;
 
 namespace {
 
@@ -56,7 +57,8 @@ _DeviceList_* knownOrDiscovered(const char* operation, DEVICE_LIST_TYPE listType
     if (listType == DLIST_DISCOVERED) {
         return discovered;
     }
-    error(operation, "_listType is not KNOWN(0) nor DISCOVERED(1):", number(listType));
+    TARQ_LOG_AS(QlmHandler::TARQ_HANDLER, DLT_LOG_ERROR, operation, kErr,
+                "_listType is not KNOWN(0) nor DISCOVERED(1):", number(listType));
     return nullptr;
 }
 
@@ -77,7 +79,7 @@ bool QlmHandler::getNewDeviceID(std::string& deviceId)
     for (unsigned candidate = 1;; ++candidate) {
         const std::string id = std::to_string(candidate);
         if (!mKnownDeviceList->findDevice(id) && !mDiscoveredDeviceList->findDevice(id)) {
-            info(__func__, "New assigned _deviceId:", id);
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "New assigned _deviceId:", id);
             deviceId = id;
             return true;
         }
@@ -88,7 +90,7 @@ bool QlmHandler::addDeviceToKnown(DEVICE& device)
 {
     const bool added = mKnownDeviceList->add(device);
     if (!added) {
-        error(__func__, "mKnownDeviceList->add() failed !");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "mKnownDeviceList->add() failed !");
     }
     return added;
 }
@@ -107,7 +109,7 @@ void QlmHandler::checkPossibilityAndUpdatedDeactivated(DEVICE& device)
 
 void QlmHandler::initializeUsbDevice(DEVICE& device, const std::string& deviceId, const USB_INFO_s& info)
 {
-    handler_log::info(__func__, "_deviceId:", deviceId, ", serial:", info.serial);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", serial:", info.serial);
     device = DEVICE{};
     setAttributeText(device, ATTR_UNIQUE_ID, deviceId);
     setAttributeText(device, ATTR_USB_ID, info.usbID);
@@ -129,31 +131,31 @@ void QlmHandler::initializeUsbDevice(DEVICE& device, const std::string& deviceId
 
 bool QlmHandler::moveDiscoveredToKnown(std::string deviceId)
 {
-    info(__func__, "_deviceId:", deviceId);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId);
     if (mKnownDeviceList->findDevice(deviceId) && !mDiscoveredDeviceList->findDevice(deviceId)) {
-        debug(__func__, "Device Already Moved!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "Device Already Moved!");
         return true;
     }
     DEVICE record{};
     if (!mDiscoveredDeviceList->getDevice(record, deviceId)) {
-        error(__func__, "mDiscoveredDeviceList->getDevice(tmpDevice, _deviceId) failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "mDiscoveredDeviceList->getDevice(tmpDevice, _deviceId) failed!");
         return false;
     }
     if (!mKnownDeviceList->add(record)) {
-        error(__func__, "mKnownDeviceList->add(tmpDevice) failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "mKnownDeviceList->add(tmpDevice) failed!");
         return false;
     }
     mKnownDeviceList->setPositionBehindConnected(deviceId);
     if (!updateListAndNoticeToApp(DLIST_KNOWN, true)) {
-        error(__func__, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
     }
     if (!mDiscoveredDeviceList->remove(deviceId)) {
-        error(__func__, "mDiscoveredDeviceList->remove() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "mDiscoveredDeviceList->remove() failed!");
         return false;
     }
     const bool stored = updateListAndNoticeToApp(DLIST_DISCOVERED, true);
     if (!stored) {
-        error(__func__, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
     }
     return stored;
 }
@@ -161,21 +163,21 @@ bool QlmHandler::moveDiscoveredToKnown(std::string deviceId)
 bool QlmHandler::checkListFullAndGetLastDevMac(std::string& lastDevMac)
 {
     if (mKnownDeviceList->getCount() < kKnownListLimit) {
-        debug(__func__, "Knonw Device list is not Full");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "Knonw Device list is not Full");
         return false;
     }
-    info(__func__, "Known Device List is Full.");
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "Known Device List is Full.");
     std::string lastDeviceId;
     if (!mKnownDeviceList->getLastDeviceId(lastDeviceId)) {
-        error(__func__, "getLastDeviceId failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "getLastDeviceId failed!");
         return false;
     }
     std::string mac;
     if (!mKnownDeviceList->findMacBTWithDeviceId(lastDeviceId, mac)) {
-        info(__func__, "Not Found BT Info");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "Not Found BT Info");
         return false;
     }
-    info(__func__, "lastDevMac : ", mac);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "lastDevMac : ", mac);
     lastDevMac = mac;
     return true;
 }
@@ -188,22 +190,22 @@ bool QlmHandler::moveDiscoveredToKnownWithCheckFullOnKnown(std::string deviceId)
     }
     const bool moved = moveDiscoveredToKnown(deviceId);
     if (!moved) {
-        error(__func__, "moveDiscoveredToKnown() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "moveDiscoveredToKnown() failed!");
     }
     return moved;
 }
 
 bool QlmHandler::cloneKnownDeviceToDiscoveredDevice(const std::string& srcDeviceId, const bool& isWiredDevice)
 {
-    info(__func__, "_srcDeviceId:", srcDeviceId, ", _isWiredDevice:", isWiredDevice, ", isWirelessDevice:",
-         !isWiredDevice);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_srcDeviceId:", srcDeviceId, ", _isWiredDevice:", isWiredDevice,
+             ", isWirelessDevice:", !isWiredDevice);
     std::string newId;
     getNewDeviceID(newId);
     DEVICE clone{};
     setAttributeText(clone, ATTR_UNIQUE_ID, newId);
     DEVICE source{};
     if (!mKnownDeviceList->getDevice(source, srcDeviceId)) {
-        error(__func__, "_srcDeviceId was not found!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "_srcDeviceId was not found!");
         return false;
     }
     mKnownDeviceList->mergeData(source, clone, !isWiredDevice, isWiredDevice);
@@ -225,11 +227,11 @@ bool QlmHandler::cloneKnownDeviceToDiscoveredDevice(const std::string& srcDevice
     mKnownDeviceList->resetUpdateCountData(clone.mConnectedUpdateCnt);
     mKnownDeviceList->resetUpdateCountData(clone.mForcedLastConnectedUpdateCnt);
     if (!mDiscoveredDeviceList->add(clone)) {
-        error(__func__, "mDiscoveredDeviceList->add() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "mDiscoveredDeviceList->add() failed!");
         return false;
     }
     if (!updateListAndNoticeToApp(DLIST_DISCOVERED, true)) {
-        error(__func__, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
         return false;
     }
     return true;
@@ -237,7 +239,7 @@ bool QlmHandler::cloneKnownDeviceToDiscoveredDevice(const std::string& srcDevice
 
 bool QlmHandler::isDeviceUsbAttached(std::string deviceId, DEVICE_LIST_TYPE listType)
 {
-    debug(__func__, "_deviceId:", deviceId, ", _listType:", number(listType));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _listType:", number(listType));
     _DeviceList_* list = knownOrDiscovered(__func__, listType, mKnownDeviceList, mDiscoveredDeviceList);
     if (list == nullptr) {
         return false;
@@ -253,23 +255,23 @@ bool QlmHandler::isDeviceUsbAttached(std::string deviceId, DEVICE_LIST_TYPE list
 
 bool QlmHandler::moveKnownDeviceToDiscoveredOnRemove(const std::string& deviceId)
 {
-    debug(__func__, "_deviceId:", deviceId);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_deviceId:", deviceId);
     if (isDeviceUsbAttached(deviceId, DLIST_KNOWN) && !cloneKnownDeviceToDiscoveredDevice(deviceId, true)) {
-        error(__func__, "cloneKnownDeviceToDiscoveredDevice() USB device failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "cloneKnownDeviceToDiscoveredDevice() USB device failed!");
         return false;
     }
     TECHNOLOGY_e carLife = TECH_MAX;
     if (mKnownDeviceList->findAvailableCarLifeTech(deviceId, carLife, false) && mUtilDevice.isTechnologyCLWL(carLife) &&
         !cloneKnownDeviceToDiscoveredDevice(deviceId, false)) {
-        error(__func__, "cloneKnownDeviceToDiscoveredDevice() CLWL device failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "cloneKnownDeviceToDiscoveredDevice() CLWL device failed!");
         return false;
     }
     if (!mKnownDeviceList->remove(deviceId)) {
-        error(__func__, "mKnownDeviceList->remove() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "mKnownDeviceList->remove() failed!");
         return false;
     }
     if (!updateListAndNoticeToApp(DLIST_KNOWN, true)) {
-        error(__func__, "update known device list failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "update known device list failed!");
         return false;
     }
     return true;
@@ -277,7 +279,7 @@ bool QlmHandler::moveKnownDeviceToDiscoveredOnRemove(const std::string& deviceId
 
 bool QlmHandler::getUsbAttachedDeviceList(DEVICE_LIST_TYPE listType, std::list<std::string>& deviceIds)
 {
-    info(__func__, "_listType:", number(listType));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_listType:", number(listType));
     deviceIds.clear();
     _DeviceList_* list = knownOrDiscovered(__func__, listType, mKnownDeviceList, mDiscoveredDeviceList);
     if (list == nullptr) {
@@ -290,9 +292,9 @@ bool QlmHandler::getUsbAttachedDeviceList(DEVICE_LIST_TYPE listType, std::list<s
     for (const std::string& id : ids) {
         if (!id.empty() && isDeviceUsbAttached(id, listType)) {
             deviceIds.push_back(id);
-            info(__func__, "usb attached deviceId:", id);
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "usb attached deviceId:", id);
         }
     }
-    info(__func__, "number of usb attached devices: ", deviceIds.size());
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "number of usb attached devices: ", deviceIds.size());
     return !deviceIds.empty();
 }

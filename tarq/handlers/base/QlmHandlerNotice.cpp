@@ -10,10 +10,11 @@
 #include "tarq/runtime/event/EventMedium.h"
 
 using namespace handler_log;
+using vosk::kErr;
 
 bool QlmHandler::updateListAndNoticeToApp(DEVICE_LIST_TYPE listType, bool syncToFile)
 {
-    debug(__func__, "_listType:", number(listType), ", _syncToFile:", syncToFile);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_listType:", number(listType), ", _syncToFile:", syncToFile);
     mUtil.setLogicStatus(LSTATUS_LIST_UPDATING);
     if (listType == DLIST_KNOWN) {
         mKnownDeviceList->updateList(syncToFile);
@@ -21,15 +22,15 @@ bool QlmHandler::updateListAndNoticeToApp(DEVICE_LIST_TYPE listType, bool syncTo
         if (sendEventNoticeToApp(UPDATED_KNOWN_LIST, "")) {
             return true;
         }
-        error(__func__, "sendEventNoticeToApp(K) failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "sendEventNoticeToApp(K) failed!");
     } else if (listType == DLIST_DISCOVERED) {
         mDiscoveredDeviceList->updateList(true);
         if (sendEventNoticeToApp(UPDATED_DISCOVERED_LIST, "")) {
             return true;
         }
-        error(__func__, "sendEventNoticeToApp(D) failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "sendEventNoticeToApp(D) failed!");
     } else {
-        error(__func__, "Unexpected _listType");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "Unexpected _listType");
     }
     mUtil.setLogicStatus(LSTATUS_READY);
     return false;
@@ -54,7 +55,7 @@ std::shared_ptr<std::list<DEVICE>> recordsOf(VOSK_NOTICE_e notice, QlmKnownDevic
 
 bool QlmHandler::sendEventNoticeToApp(VOSK_NOTICE_e notice, std::string info)
 {
-    handler_log::debug(__func__, "_notice:", number(notice), ", _info:", info);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_notice:", number(notice), ", _info:", info);
     auto records = recordsOf(notice, mKnownDeviceList, mDiscoveredDeviceList);
     return mUtilEvent.pushAndNotify(
         THREAD_COMMUNICATOR,
@@ -63,7 +64,7 @@ bool QlmHandler::sendEventNoticeToApp(VOSK_NOTICE_e notice, std::string info)
 
 bool QlmHandler::sendEventNoticeToApp(VOSK_NOTICE_e notice, std::string info1, std::string info2)
 {
-    info(__func__, "_notice:", number(notice), ", _info1:", info1, ", _info2:", info2);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_notice:", number(notice), ", _info1:", info1, ", _info2:", info2);
     return mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR,
                                     std::make_unique<EventNoticeToApp>(notice, info1, info2, nullptr, TECH_MAX, false),
                                     false);
@@ -71,7 +72,7 @@ bool QlmHandler::sendEventNoticeToApp(VOSK_NOTICE_e notice, std::string info1, s
 
 bool QlmHandler::sendEventCheckFuncOpModeDoneToApp(VOSK_FUNC_ITEM_e item, VOSK_RESULT_e result)
 {
-    debug(__func__);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG);
     return mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR, std::make_unique<EventCheckFuncOpModeDone>(item, result),
                                     false);
 }
@@ -79,7 +80,7 @@ bool QlmHandler::sendEventCheckFuncOpModeDoneToApp(VOSK_FUNC_ITEM_e item, VOSK_R
 bool QlmHandler::sendEventRequestDoneToCore(CORE_REQUEST_e request, VOSK_RESULT_e result, std::string info,
                                             CLIENT_TYPE_e client)
 {
-    debug(__func__);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG);
     return mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR,
                                     std::make_unique<EventRequestDoneToCore>(request, result, info, client), false);
 }

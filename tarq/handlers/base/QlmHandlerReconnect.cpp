@@ -14,6 +14,8 @@
 #include "tarq/runtime/timer/RequestTimers.h"
 
 using namespace handler_log;
+using vosk::kErr;
+using vosk::kWarn;
 
 namespace {
 
@@ -50,8 +52,8 @@ bool QlmHandler::sendEventReconnectOneToReconnectManager(std::string deviceId, T
                                                          bool fromBtTurnOn, RECONNECT_ACTION_e action,
                                                          bool allowCarplayOnMaxSlot)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _action:",
-         getReconnectActionName(action));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+             ", _action:", getReconnectActionName(action));
     QlmReconnectInfo record(action);
     record.mPresetDeviceId = deviceId;
     record.mDeviceId = deviceId;
@@ -83,7 +85,7 @@ bool QlmHandler::checkSameWithOngoingReconnectItem(std::string deviceId, TECHNOL
     }
     if (item.mDeviceId == deviceId && item.mTechnology == technology &&
         (recType == RECTYPE_MAX || recType == item.mType)) {
-        info(__func__, "same with reconnect item and _recType");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "same with reconnect item and _recType");
         return true;
     }
     return false;
@@ -98,13 +100,13 @@ bool QlmHandler::checkCompleteReconnectOngoing()
     if (!mUtil.getReconnectObject(item) || item.mAction == RECACT_MAX || item.mType != RECTYPE_ALL) {
         return false;
     }
-    info(__func__, "Complete reconnect is ongoing");
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "Complete reconnect is ongoing");
     return true;
 }
 
 void QlmHandler::clearUsbAddedButNotProcessed()
 {
-    info(__func__);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO);
     mHdlrList.clearUsbAddInReconnList();
 }
 
@@ -125,7 +127,7 @@ bool QlmHandler::isTechConnectWithReconnector(TECHNOLOGY_e technology)
 
 void QlmHandler::setCallbackOnSendWirelessCapa()
 {
-    debug(__func__);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG);
     QlmReconnector::setSendCheckWirelessCapaToCoreCallback(
         [this](std::string deviceId, std::string interfaceName, std::string btMac, TECHNOLOGY_e technology,
                bool responseRequired) {
@@ -156,7 +158,7 @@ int QlmHandler::permissionInfoTimeoutMs()
 // information and the time-out comes first; only that one starts the boot reconnection.
 void QlmHandler::onPermissionInfo(bool startWaiting)
 {
-    debug(__func__, "_startWaiting:", startWaiting);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_startWaiting:", startWaiting);
     std::lock_guard<std::mutex> lock(mMutexForPermissionInfo);
     if (startWaiting) {
         mPermissionInfoTimerKey =
@@ -164,7 +166,7 @@ void QlmHandler::onPermissionInfo(bool startWaiting)
         QlmPermission::getInstance()->setWaitingProcess(true);
         if (mPermissionInfoTimerKey == kNoHandlerTimer) {
             // Without its guard the wait would never end: give up waiting at once.
-            error(__func__, "Timer not started! Reconnect without waiting.");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "Timer not started! Reconnect without waiting.");
             if (QlmPermission::getInstance()->takeWaitingProcess()) {
                 QlmPermission::getInstance()->setDefaultValueOnUnregisteredItems();
                 postBootReconnect(mUtilEvent);
@@ -182,9 +184,9 @@ void QlmHandler::onPermissionInfo(bool startWaiting)
 
 void QlmHandler::setCallbackOnPermissionInfo(std::shared_ptr<QlmCommunicatorStubImpl> stub)
 {
-    debug(__func__);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG);
     if (!stub) {
-        error(__func__, "_stub is nullptr!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "_stub is nullptr!");
         return;
     }
     stub->setPermissionInfoCallback([this](bool startWaiting) { onPermissionInfo(startWaiting); });
@@ -192,13 +194,13 @@ void QlmHandler::setCallbackOnPermissionInfo(std::shared_ptr<QlmCommunicatorStub
 
 bool QlmHandler::postHandleTimeOutForPermissionInfo_l()
 {
-    warn(__func__, "");
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "");
     {
         std::lock_guard<std::mutex> lock(mMutexForPermissionInfo);
         mPermissionInfoTimerKey = kNoHandlerTimer;
     }
     if (!QlmPermission::getInstance()->takeWaitingProcess()) {
-        info(__func__, "Permission information arrived already.");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "Permission information arrived already.");
         return false;
     }
     QlmPermission::getInstance()->setDefaultValueOnUnregisteredItems();
@@ -226,13 +228,13 @@ TECHNOLOGY_e lastConnectedAlternative(TECHNOLOGY_e technology)
 bool QlmHandler::checkReconnectCondition(std::string deviceId, TECHNOLOGY_e& technology, bool checkLastConnected,
                                          bool checkMutualExclusiveConditionOnSameDevice)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _checkLastConnected:",
-         checkLastConnected);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+             ", _checkLastConnected:", checkLastConnected);
     if (!mKnownDeviceList->isPontiloTechnology(technology)) {
         return false;
     }
     if (!mUtil.getReconnectEnableSignal()) {
-        warn(__func__, "getReconnectEnableSignal() is false! Return!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "getReconnectEnableSignal() is false! Return!");
         return false;
     }
     if (!mUtil.getReliabilityOnUSB() || mKnownDeviceList->checkPontiloSessionConnectedAlready() ||
@@ -244,47 +246,48 @@ bool QlmHandler::checkReconnectCondition(std::string deviceId, TECHNOLOGY_e& tec
         const TECHNOLOGY_e alternative = lastConnectedAlternative(technology);
         const TECHNOLOGY_e shown = alternative == TECH_MAX ? technology : alternative;
         if (alternative == TECH_MAX || !mKnownDeviceList->isTechnologyLastConnected(deviceId, alternative)) {
-            warn(__func__, "last_connected was not set.", " Do not auto connect! (state:",
-                 static_cast<unsigned>(mKnownDeviceList->getSessionState(deviceId, shown)), ")");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "last_connected was not set.", " Do not auto connect! (state:",
+                     static_cast<unsigned>(mKnownDeviceList->getSessionState(deviceId, shown)), ")");
             return false;
         }
         technology = alternative;
     }
     if (mKnownDeviceList->isTechnologyInConnectingOrConnected(deviceId, technology)) {
-        warn(__func__, "isTechnologyInConnectingOrConnected() is true! Return!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "isTechnologyInConnectingOrConnected() is true! Return!");
         return false;
     }
     if (!isPossibleToConnectWithTechnology(technology)) {
-        warn(__func__, "IsPossibleToConnectWithTechnology() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "IsPossibleToConnectWithTechnology() failed!");
         return false;
     }
     if (mUtilDevice.isTechnologyWired(technology) && mKnownDeviceList->isTechnologyTempNotAvailable(deviceId, technology)) {
-        info(__func__, "isTechnologyWired() is true. But not in USB port! Return!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "isTechnologyWired() is true. But not in USB port! Return!");
         return false;
     }
     if (mUtilDevice.isTechnologyWireless(technology) && !checkWirelessCondition_l(deviceId, technology)) {
-        info(__func__, "checkWirelessCondition_l() failed! Return!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "checkWirelessCondition_l() failed! Return!");
         return false;
     }
     bool allowMutualExclTechWithHfpOnMaxSlot = false;
     if (checkMutualExclusiveConditionOnSameDevice) {
         if (!checkMutualExclusiveConditionOnSameDevice_l(deviceId, technology, checkLastConnected,
                                                          allowMutualExclTechWithHfpOnMaxSlot)) {
-            warn(__func__, "checkMutualExclusiveConditionOnSameDevice_l() is false! Return false!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn,
+                     "checkMutualExclusiveConditionOnSameDevice_l() is false! Return false!");
             return false;
         }
-        info(__func__, "checkMutualExclusiveConditionOnSameDevice_l() is true. Go on ~");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "checkMutualExclusiveConditionOnSameDevice_l() is true. Go on ~");
     } else {
         allowMutualExclTechWithHfpOnMaxSlot = true;
     }
     if (!mKnownDeviceList->checkAvailableWithMaxTelephonySlot(deviceId, technology,
                                                               allowMutualExclTechWithHfpOnMaxSlot)) {
-        warn(__func__, "checkAvailableWithMaxTelephonySlot() is false!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "checkAvailableWithMaxTelephonySlot() is false!");
         return false;
     }
     if ((technology == TECH_ANDROIDAUTO_WIRELESS || technology == TECH_ANDROIDAUTO_WIRED) &&
         mKnownDeviceList->getDisconnectReason(deviceId, technology) == DISCONN_REASON_NOT_SUPPORTED) {
-        warn(__func__, "This device does not support _technology:", text(technology));
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "This device does not support _technology:", text(technology));
         return false;
     }
     return QlmPermission::getInstance()->checkReconnectCondition(technology);
@@ -297,22 +300,26 @@ bool QlmHandler::checkMutualExclusiveConditionOnSameDevice_l(std::string deviceI
     const bool lastConnected = mKnownDeviceList->isTechnologyLastConnected(deviceId, technology);
     if (mKnownDeviceList->isTechnologyConnected(deviceId, TECH_A2DP_AVRCP)) {
         if (!checkLastConnected) {
-            warn(__func__, "A2DP is connected and trying reconnect Pontilo! Return false!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn,
+                     "A2DP is connected and trying reconnect Pontilo! Return false!");
             return false;
         }
         if (!lastConnected) {
-            warn(__func__, "A2DP is connected and _technology's last_connected is false! Return false!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn,
+                     "A2DP is connected and _technology's last_connected is false! Return false!");
             return false;
         }
     }
     if (mKnownDeviceList->isTechnologyConnected(deviceId, TECH_HFP) &&
         mUtilDevice.isTechMutuallyExclusiveWithHFP(technology)) {
         if (!checkLastConnected) {
-            warn(__func__, "HFP Connected && trying _technology is mutually exclusive with HFP! Return false!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn,
+                     "HFP Connected && trying _technology is mutually exclusive with HFP! Return false!");
             return false;
         }
         if (!lastConnected) {
-            warn(__func__, "HFP is connected && trying _technology's last_connected is false! Return false!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn,
+                     "HFP is connected && trying _technology's last_connected is false! Return false!");
             return false;
         }
         allowMutualExclTechWithHfpOnMaxSlot = true;
@@ -324,34 +331,34 @@ bool QlmHandler::checkMutualExclusiveConditionOnSameDevice_l(std::string deviceI
 // has reported its boot, its condition holds, as it does for the time of a Bluetooth restart.
 bool QlmHandler::checkWirelessCondition_l(std::string deviceId, const TECHNOLOGY_e& technology)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology));
     // Before Bluetooth has booted, or while it restarts, nothing is known of its switch: the
     // check passes.
     const bool needsBluetooth = technology == TECH_CARPLAY_WIRELESS || technology == TECH_ANDROIDAUTO_WIRELESS;
     if (needsBluetooth && !mUtil.getBtRestartWaitState() && QlmCMC_BT::isBootedUp() &&
         !QlmCMC_BT::checkSwitchedOnUI()) {
-        warn(__func__, "QlmCMC_BT::checkSwitchedOnUI() is false! Return!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "QlmCMC_BT::checkSwitchedOnUI() is false! Return!");
         return false;
     }
     if (mUtilDevice.isTechnologyCLWL(technology)) {
         if (!mKnownDeviceList->isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_SUPPORTED) &&
             !mDiscoveredDeviceList->isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_SUPPORTED)) {
-            warn(__func__, "CLWL Not supported. Return!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "CLWL Not supported. Return!");
             return false;
         }
     } else if (QlmCMC_WLAN::isBootedUp() && !QlmCMC_WLAN::checkAccessPointActive()) {
-        warn(__func__, "QlmCMC_WLAN::checkAccessPointActive() is false! Return!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "QlmCMC_WLAN::checkAccessPointActive() is false! Return!");
         return false;
     }
     if (mUtil.getCountryCodeChangingState()) {
-        warn(__func__, "getCountryCodeChangingState() is true! Return!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "getCountryCodeChangingState() is true! Return!");
         return false;
     }
     if (technology == TECH_ANDROIDAUTO_WIRELESS && mUtil.getWifiAPBandType() == 1) {
-        warn(__func__, "AP'band is 2.4GHz only! AAWL is unavailable! Return!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "AP'band is 2.4GHz only! AAWL is unavailable! Return!");
         return false;
     }
-    info(__func__, "BT and WiFi check done. Go on.");
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "BT and WiFi check done. Go on.");
     return true;
 }
 
@@ -360,17 +367,17 @@ bool QlmHandler::reconnectOnUsbAddedButNotProcessed()
     std::string deviceId;
     TECHNOLOGY_e technology = TECH_MAX;
     if (!mHdlrList.getUsbAddInReconnList(deviceId, technology)) {
-        debug(__func__, "Usb Added In Reconnect Mode Device Not Found");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "Usb Added In Reconnect Mode Device Not Found");
         return false;
     }
     if (mOpMode == OPMODE_RECONNECT) {
-        warn(__func__, "Reconnect is not finished! Return!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "Reconnect is not finished! Return!");
         return false;
     }
     if (checkReconnectCondition(deviceId, technology, true, true)) {
         return sendEventReconnectOneToReconnectManager(deviceId, technology, false, RECACT_START_ONE, false);
     }
-    info(__func__, "checkReconnectCondition false.");
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "checkReconnectCondition false.");
     mHdlrList.checkUsbAddInReconnList(deviceId, false);
     return false;
 }

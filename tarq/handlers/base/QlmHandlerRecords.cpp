@@ -8,6 +8,8 @@
 #include "tarq/runtime/event/EventCore.h"
 
 using namespace handler_log;
+using vosk::kErr;
+using vosk::kWarn;
 
 // The pending entries of the removed id are moved to the maintained id, so that no answer or
 // time-out of a request of the phone is lost with the id.
@@ -15,35 +17,36 @@ bool QlmHandler::mergeDevice(const std::string& srcDeviceId, const std::string& 
                              const bool& onlyWifiData, const bool& updateDeviceId,
                              const bool& syncLastConnectedBetweenHfpAndCP)
 {
-    info(__func__, "_srcDeviceId:", srcDeviceId, ", _destDeviceId:", destDeviceId, ", _onlyWifiData:", onlyWifiData,
-         ", _updateDeviceId:", updateDeviceId, ", _syncLastConnectedBetweenHfpAndCP:",
-         syncLastConnectedBetweenHfpAndCP);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_srcDeviceId:", srcDeviceId, ", _destDeviceId:", destDeviceId,
+             ", _onlyWifiData:", onlyWifiData, ", _updateDeviceId:", updateDeviceId,
+             ", _syncLastConnectedBetweenHfpAndCP:", syncLastConnectedBetweenHfpAndCP);
     if (!mKnownDeviceList->merge(srcDeviceId, destDeviceId, onlyWifiData, updateDeviceId,
                                  syncLastConnectedBetweenHfpAndCP)) {
-        error(__func__, "merge() failed! Return!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "merge() failed! Return!");
         return false;
     }
     const std::string removedDeviceId = updateDeviceId ? destDeviceId : srcDeviceId;
     const std::string maintainedDeviceId = updateDeviceId ? srcDeviceId : destDeviceId;
-    info(__func__, "removedDeviceId:", removedDeviceId, ", maintainedDeviceId:", maintainedDeviceId);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "removedDeviceId:", removedDeviceId,
+             ", maintainedDeviceId:", maintainedDeviceId);
     mHdlrList.renameDeviceInPendingLists(removedDeviceId, maintainedDeviceId);
     if (!mUtilEvent.pushAndNotify(
             THREAD_COMMUNICATOR,
             std::make_unique<EventNoticeToCore>(TECH_MAX, CHANGED_DEVICE_ID, removedDeviceId, maintainedDeviceId),
             false)) {
-        error(__func__, "pushAndNotify(CHANGED_DEVICE_ID) to Core failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "pushAndNotify(CHANGED_DEVICE_ID) to Core failed!");
     }
     if (!sendEventNoticeToApp(CHANGED_DEVICE_ID, removedDeviceId, maintainedDeviceId)) {
-        error(__func__, "sendEventNoticeToApp(CHANGED_DEVICE_ID) to App failed!()");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "sendEventNoticeToApp(CHANGED_DEVICE_ID) to App failed!()");
     }
     if (mKnownDeviceList->isTechnologyConnected(maintainedDeviceId, TECH_ANDROIDAUTO_WIRED) &&
         mKnownDeviceList->isTechnologyConnected(maintainedDeviceId, TECH_A2DP_AVRCP)) {
-        info(__func__, "AAWD and A2DP connected, then disconnect A2DP");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "AAWD and A2DP connected, then disconnect A2DP");
         if (!mUtilEvent.pushAndNotify(
                 THREAD_POLICY_MANAGER,
                 std::make_unique<EventActionFromController>(VOSK_ACT_DISCONNECT, maintainedDeviceId, TECH_A2DP_AVRCP),
                 false)) {
-            error(__func__, "pushAndNotify(DO_SESSION_DISCONNECT, A2DP) failed!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "pushAndNotify(DO_SESSION_DISCONNECT, A2DP) failed!");
         }
     }
     return true;
@@ -51,81 +54,85 @@ bool QlmHandler::mergeDevice(const std::string& srcDeviceId, const std::string& 
 
 bool QlmHandler::checkDeviceNeedToSendResponseInAsync(std::string deviceId, TARQ_REQUEST_TYPE_e reqType)
 {
-    info(__func__, "_deviceId:", deviceId, ", _reqType:", number(reqType));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _reqType:", number(reqType));
     if (!mFuncToCheckDeviceInRequest) {
-        error(__func__, "mFuncToCheckDeviceInRequest is nullptr! Return!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "mFuncToCheckDeviceInRequest is nullptr! Return!");
         return false;
     }
     unsigned code = 0;
     if (!mFuncToCheckDeviceInRequest(deviceId, reqType, code)) {
-        info(__func__, "mFuncToCheckDeviceInRequest() is false. Return.");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "mFuncToCheckDeviceInRequest() is false. Return.");
         return false;
     }
     switch (reqType) {
     case REQ_TYPE_CLIENT:
-        info(__func__, "Extracted request:", getAppRequestName(static_cast<APP_REQUEST_e>(code)));
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "Extracted request:", getAppRequestName(static_cast<APP_REQUEST_e>(code)));
         return code == APPREQ_TECHNOLOGY_START || code == APPREQ_TECHNOLOGY_STOP || code == APPREQ_DEVICE_DELETE;
     case REQ_TYPE_RECONNECTOR:
-        info(__func__, "Extracted request:", getReconnectorRequestName(static_cast<RECONNECTOR_REQUEST_e>(code)));
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO,
+                 "Extracted request:", getReconnectorRequestName(static_cast<RECONNECTOR_REQUEST_e>(code)));
         return code == REC_REQ_START;
     case REQ_TYPE_CONTROLLER:
-        info(__func__, "Extracted request:", getControllerRequestName(static_cast<CONTROLLER_REQUEST_e>(code)));
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO,
+                 "Extracted request:", getControllerRequestName(static_cast<CONTROLLER_REQUEST_e>(code)));
         return code == CON_REQ_STOP;
     default:
-        error(__func__, "Unexpected _reqType!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "Unexpected _reqType!");
         return false;
     }
 }
 
 bool QlmHandler::onPrioritize(std::string devInfo, DEV_PRIORITY_Type type)
 {
-    info(__func__, "_devInfo:", devInfo);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_devInfo:", devInfo);
     std::string deviceId = devInfo;
     if (!mUtil.isDeviceIdValid(devInfo) && !mKnownDeviceList->findDeviceWithMacBT(devInfo, deviceId)) {
-        error(__func__, "findDeviceWithMacBT() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "findDeviceWithMacBT() failed!");
         return false;
     }
     if (mKnownDeviceList->setPriority(deviceId, type) != VOSKRES_SUCCESS) {
-        error(__func__, "setPriority() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "setPriority() failed!");
         return false;
     }
     const bool stored = updateListAndNoticeToApp(DLIST_KNOWN, true);
     if (!stored) {
-        error(__func__, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
     }
     return stored;
 }
 
 bool QlmHandler::increaseUpdateCntOnFirstCnt(std::string deviceId, TECHNOLOGY_e technology)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology));
     mKnownDeviceList->increaseSupportUpdateCnt(deviceId, technology);
     const bool stored = updateListAndNoticeToApp(DLIST_KNOWN, true);
     if (!stored) {
-        error(__func__, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
     }
     return stored;
 }
 
 void QlmHandler::updateLastConnectedOnPairTech(std::string deviceId, TECHNOLOGY_e technology, bool onoff)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _onoff:", onoff);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+             ", _onoff:", onoff);
     if (!mKnownDeviceList->isPontiloTechnology(technology)) {
-        warn(__func__, "Unknown Tech :", text(technology));
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "Unknown Tech :", text(technology));
         return;
     }
     const TECHNOLOGY_e twin = static_cast<TECHNOLOGY_e>(technology % 2 == 0 ? technology + 1 : technology - 1);
     if (mKnownDeviceList->isTechInDevIDStatusOn(deviceId, twin, SESSION_STATE_SUPPORTED)) {
-        info(__func__, "Pair Tech is supported. Update last_connected :", text(twin));
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "Pair Tech is supported. Update last_connected :", text(twin));
         mKnownDeviceList->updateSessionState(deviceId, twin, SESSION_STATE_LAST_CONNECTED, onoff);
     }
 }
 
 bool QlmHandler::onFriendlyNameReceive(std::string friendlyName, std::string srcInfo, TECHNOLOGY_e technology)
 {
-    info(__func__, "_friendlyName:", friendlyName, ", _srcInfo:", srcInfo, ", _technology:", text(technology));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_friendlyName:", friendlyName, ", _srcInfo:", srcInfo,
+             ", _technology:", text(technology));
     if (friendlyName.empty()) {
-        warn(__func__, "friendlyName is empty.");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "friendlyName is empty.");
         return false;
     }
     std::string deviceId;
@@ -138,11 +145,11 @@ bool QlmHandler::onFriendlyNameReceive(std::string friendlyName, std::string src
     } else if (mKnownDeviceList->findDeviceIdWithKey(deviceId, srcInfo)) {
         list = mKnownDeviceList;
     } else {
-        error(__func__, "findDeviceIdWithKey() failed! Return!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "findDeviceIdWithKey() failed! Return!");
         return false;
     }
     if (!list->updateFriendlyName(deviceId, technology, friendlyName)) {
-        error(__func__, "updateFriendlyName() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "updateFriendlyName() failed!");
         return false;
     }
     return updateListAndNoticeToApp(listType, true);
@@ -150,10 +157,11 @@ bool QlmHandler::onFriendlyNameReceive(std::string friendlyName, std::string src
 
 bool QlmHandler::setDataConfirmation(std::string deviceId, TECHNOLOGY_e technology, bool confirmed)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _confirmed:", confirmed);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+             ", _confirmed:", confirmed);
     _DeviceList_* list = findListOfDevice(deviceId, true);
     if (list == nullptr) {
-        error(__func__, "find device failed! _deviceId:", deviceId);
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "find device failed! _deviceId:", deviceId);
         return false;
     }
     return list->setDataConfirmation(deviceId, technology, confirmed);

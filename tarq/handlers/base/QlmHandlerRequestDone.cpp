@@ -7,6 +7,8 @@
 #include "tarq/handlers/switch/QlmHandlerSwitch.h"
 
 using namespace handler_log;
+using vosk::kErr;
+using vosk::kWarn;
 
 std::list<std::string> QlmHandler::mAloneSppSampleList;
 std::list<std::pair<std::string, std::string>> QlmHandler::mAloneSppTargetList;
@@ -37,7 +39,7 @@ bool QlmHandler::answerTimeoutAndResumeController(const std::string& deviceId, T
     TARQ_REQUEST_TYPE_e completed = REQ_TYPE_MAX;
     const bool done = sendEventRequestDone(VOSKRES_TIMEOUT, deviceId, technology, REQ_TYPE_MAX, &completed);
     if (completed == REQ_TYPE_CONTROLLER) {
-        info(__func__, "The controller's request timed out. Resume the controller.");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "The controller's request timed out. Resume the controller.");
         processControlMode();
     }
     return done;
@@ -46,8 +48,8 @@ bool QlmHandler::answerTimeoutAndResumeController(const std::string& deviceId, T
 bool QlmHandler::sendEventRequestDone(VOSK_RESULT_e result, const std::string& deviceId, TECHNOLOGY_e technology,
                                       TARQ_REQUEST_TYPE_e kind, TARQ_REQUEST_TYPE_e* completedKind)
 {
-    debug(__func__, "_result:", number(result), ", _deviceId:", deviceId, ", _technology:", text(technology),
-          ", _kind:", number(kind));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_result:", number(result), ", _deviceId:", deviceId,
+             ", _technology:", text(technology), ", _kind:", number(kind));
     if (completedKind != nullptr) {
         *completedKind = REQ_TYPE_MAX;
     }
@@ -58,7 +60,8 @@ bool QlmHandler::sendEventRequestDone(VOSK_RESULT_e result, const std::string& d
         return handleSwitchDevice();
     }
     if (checkAndHandleAloneSpp(result)) {
-        info(__func__, "checkAndHandleAloneSpp() is true. Need to wait response from BT. Return!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO,
+                 "checkAndHandleAloneSpp() is true. Need to wait response from BT. Return!");
         return true;
     }
     mHdlrOrder->adjustDeviceListOrderOnRequestDone(result);
@@ -69,13 +72,13 @@ bool QlmHandler::sendEventRequestDone(VOSK_RESULT_e result, const std::string& d
             continue;
         }
         if (!mReqDoneCb[slot]) {
-            error(__func__, "mReqDoneCb[", slot, "] was not registered!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "mReqDoneCb[", slot, "] was not registered!");
             continue;
         }
         if (mReqDoneCb[slot](result, reqInfo) != CB_DONE_OK) {
             continue;
         }
-        debug(__func__, "mReqDoneCb[", slot, "] is done");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "mReqDoneCb[", slot, "] is done");
         if (completedKind != nullptr) {
             *completedKind = kindOfSlot(slot);
         }
@@ -86,13 +89,13 @@ bool QlmHandler::sendEventRequestDone(VOSK_RESULT_e result, const std::string& d
             mHdlrList.clearConnectRequestedList();
             mHdlrList.clearAbnormalDisconnectOnCpwlAfterReqForCpwdList();
         } else {
-            debug(__func__, "skip call .. clearConnectRequestedList()");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "skip call .. clearConnectRequestedList()");
         }
         done = true;
         break;
     }
     if (!done) {
-        error(__func__, "mReqDoneCb() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "mReqDoneCb() failed!");
     }
     if (!mHdlrSwitch->isInReplace()) {
         mHdlrOrder->clearOrderInfo();
@@ -102,15 +105,15 @@ bool QlmHandler::sendEventRequestDone(VOSK_RESULT_e result, const std::string& d
 
 bool QlmHandler::checkAndHandleAloneSpp(VOSK_RESULT_e result)
 {
-    debug(__func__, "_result:", number(result));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_result:", number(result));
     if (result == VOSKRES_CONNECTION_LIMIT_EXCEEDED) {
-        warn(__func__, "_result is CONNECTION_LIMIT_EXCEEDED, skip disconnect SPP/IAP2WL");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "_result is CONNECTION_LIMIT_EXCEEDED, skip disconnect SPP/IAP2WL");
         return false;
     }
     if (mAloneSppSampleList.empty()) {
         mAloneSppTargetList.clear();
         if (!mKnownDeviceList->getDevicesOnIAP2WlOnlyConnected(mAloneSppSampleList) || mAloneSppSampleList.empty()) {
-            debug(__func__, "getDevicesOnIAP2WlOnlyConnected() is false! Return!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "getDevicesOnIAP2WlOnlyConnected() is false! Return!");
             mAloneSppSampleList.clear();
             return false;
         }
@@ -118,18 +121,18 @@ bool QlmHandler::checkAndHandleAloneSpp(VOSK_RESULT_e result)
             std::string mac;
             if (mKnownDeviceList->findMacBTWithDeviceId(deviceId, mac)) {
                 mAloneSppTargetList.emplace_back(deviceId, mac);
-                info(__func__, "targetList.push_back() tmpDevId:", deviceId, ", tmpBtMac:", mac);
+                TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "targetList.push_back() tmpDevId:", deviceId, ", tmpBtMac:", mac);
             }
         }
     }
     if (mAloneSppTargetList.empty()) {
-        info(__func__, "targetList is empty! Nothing to do! Return!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "targetList is empty! Nothing to do! Return!");
         mAloneSppFirstCall = true;
         mAloneSppSampleList.clear();
         return false;
     }
-    info(__func__, "[Before] sampleList.size() ", mAloneSppSampleList.size(), ", targetList.size() : ",
-         mAloneSppTargetList.size());
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "[Before] sampleList.size() ", mAloneSppSampleList.size(),
+             ", targetList.size() : ", mAloneSppTargetList.size());
     bool sent = false;
     while (!sent && !mAloneSppTargetList.empty()) {
         const auto target = mAloneSppTargetList.front();
@@ -137,11 +140,11 @@ bool QlmHandler::checkAndHandleAloneSpp(VOSK_RESULT_e result)
         mAloneSppTargetList.pop_front();
         mAloneSppFirstCall = false;
     }
-    info(__func__, "[After] targetList.size() : ", mAloneSppTargetList.size());
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "[After] targetList.size() : ", mAloneSppTargetList.size());
     if (sent) {
         return true;
     }
-    warn(__func__, "needToWaitResponse is false! Clear resources!");
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "needToWaitResponse is false! Clear resources!");
     mAloneSppFirstCall = true;
     mAloneSppSampleList.clear();
     return false;

@@ -14,6 +14,8 @@
 #include "tarq/util/device/QlmConfigUsbPort.h"
 
 using namespace handler_log;
+using vosk::kErr;
+using vosk::kWarn;
 
 namespace {
 
@@ -43,21 +45,22 @@ MEDIUM_DATA_s mediumDataOf(const USB_INFO_s& info)
 bool QlmHandler::sendEventActionToBT(APPREQ_TYPE type, VOSK_REQUEST_e request, std::string deviceId,
                                      TECHNOLOGY_e technology, std::string macAddress, bool isReconnect)
 {
-    info(__func__, "_type:", getAppReqTypeName(type), ", _request:", number(request), ", _deviceId:", deviceId,
-         ", _technology:", text(technology), ", _mac:", macAddress, ", _isReconnect:", isReconnect);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_type:", getAppReqTypeName(type), ", _request:", number(request),
+             ", _deviceId:", deviceId, ", _technology:", text(technology), ", _mac:", macAddress,
+             ", _isReconnect:", isReconnect);
     const int duration = request == VOSK_REQ_SESSION_DISCONNECT ? kBTDisconnectTimeoutMs : kBTTimeoutMs;
     if (macAddress.empty() && !mKnownDeviceList->findMacBTWithDeviceId(deviceId, macAddress) &&
         !mDiscoveredDeviceList->findMacBTWithDeviceId(deviceId, macAddress)) {
-        error(__func__, "DeviceList->findMacBTWithDeviceId() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "DeviceList->findMacBTWithDeviceId() failed!");
         return false;
     }
     const HandlerTimerKey key = startRequestTimer(QLM_COMM_MSG_TIMEOUT_BT, duration, "sendEventActionToBT");
     if (key == kNoHandlerTimer) {
-        error(__func__, "startRequestTimer() failed! Nothing sent.");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "startRequestTimer() failed! Nothing sent.");
         return false;
     }
     if (!sendEventActionToBT_l(macAddress, technology, request, isReconnect)) {
-        error(__func__, "sendEventActionToBT failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "sendEventActionToBT failed!");
         BTTimerErase(key);
         return false;
     }
@@ -67,13 +70,13 @@ bool QlmHandler::sendEventActionToBT(APPREQ_TYPE type, VOSK_REQUEST_e request, s
             mHdlrList.addConnectedBeforeDisconnectReqList(deviceId, technology);
         }
     } else if (request == VOSK_REQ_CHECK_CAPABILITY) {
-        info(__func__, "Capability check: no request list entry.");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "Capability check: no request list entry.");
         return true;
     }
     std::string newDeviceId;
     TECHNOLOGY_e technologyForReplace = TECH_MAX;
     if (type == APPREQ_DISCONN_RECOVERY) {
-        info(__func__, "Request BT disconnect and connect again for connection recovery");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "Request BT disconnect and connect again for connection recovery");
         newDeviceId = deviceId;
         technologyForReplace = technology;
     }
@@ -91,21 +94,21 @@ bool QlmHandler::sendEventActionToBT_l(std::string macAddress, TECHNOLOGY_e tech
 
 bool QlmHandler::sendEventRestartToBT()
 {
-    info(__func__);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO);
     return sendEventActionToBT_l("", TECH_BT, VOSK_REQ_RESTART, false);
 }
 
 void QlmHandler::sendEnableOnIncoming(bool enable)
 {
-    info(__func__, "_enable:", enable);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_enable:", enable);
     sendEventActionToBT_l("", TECH_BT, enable ? VOSK_REQ_SESSION_ENABLE : VOSK_REQ_SESSION_DISABLE, true);
 }
 
 void QlmHandler::setOpMode(OP_MODE_e const& _mode)
 {
-    info(__func__, "_mode:", number(_mode));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_mode:", number(_mode));
     if (_mode == mOpMode) {
-        debug(__func__, "Already in same mode. return ~");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "Already in same mode. return ~");
         return;
     }
     mOpMode = _mode;
@@ -117,19 +120,19 @@ void QlmHandler::sendRemoveRequestToBtForSync()
     std::list<REMOVED_DEVICE_INFO>* removed = nullptr;
     mHdlrList.getRemoveRequestedBtList(&removed);
     if (removed == nullptr || removed->empty()) {
-        info(__func__, "removedList is empty! Return!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "removedList is empty! Return!");
         return;
     }
     for (REMOVED_DEVICE_INFO& entry : *removed) {
         if (entry.mRequestSent) {
-            info(__func__, "Remove request was sent already. it.mMac:", entry.mMac);
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "Remove request was sent already. it.mMac:", entry.mMac);
             continue;
         }
-        info(__func__, "Send remove request. it.mMac:", entry.mMac);
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "Send remove request. it.mMac:", entry.mMac);
         if (sendEventActionToBT_l(entry.mMac, TECH_BT, VOSK_REQ_DEVICE_REMOVE, false)) {
             entry.mRequestSent = true;
         } else {
-            error(__func__, "pushAndNotify() failed!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "pushAndNotify() failed!");
         }
     }
 }
@@ -146,14 +149,14 @@ bool QlmHandler::setCoreTimer(std::string deviceId, TECHNOLOGY_e technology, VOS
     } else if (request == VOSK_REQ_SESSION_CONNECT && technology == TECH_ANDROIDAUTO_WIRELESS) {
         duration = kSessionConnectAAWirelessTimeoutMs;
     }
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _request:", number(request),
-         ", duration:", duration);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+             ", _request:", number(request), ", duration:", duration);
     if (stopSessionTimer(deviceId, technology)) {
-        warn(__func__, "Timer was set for same device and tech. Erase this!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "Timer was set for same device and tech. Erase this!");
     }
     const HandlerTimerKey key = startRequestTimer(QLM_COMM_MSG_TIMEOUT_SESSION, duration, "setCoreTimer");
     if (key == kNoHandlerTimer) {
-        error(__func__, "startRequestTimer() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "startRequestTimer() failed!");
         return false;
     }
     mHdlrList.addSessionTimeoutList(deviceId, technology, key);
@@ -164,10 +167,11 @@ bool QlmHandler::sendEventActionToCore(TECHNOLOGY_e technology, VOSK_REQUEST_e r
                                        const USB_INFO_s& usbInfo, CONNECT_CONDITION_e condition,
                                        VOSK_DISCONN_REASON_e reason)
 {
-    info(__func__, "_technology:", text(technology), ", _request:", number(request), ", _deviceId:", deviceId);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_technology:", text(technology), ", _request:", number(request),
+             ", _deviceId:", deviceId);
     std::string macAddress;
     if (!mKnownDeviceList->findMacBTWithDeviceId(deviceId, macAddress)) {
-        warn(__func__, "findMacBTWithDeviceId() is false!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "findMacBTWithDeviceId() is false!");
     }
     if (!setCoreTimer(deviceId, technology, request)) {
         return false;
@@ -197,7 +201,8 @@ bool QlmHandler::sendEventActionToCoreWireless(TECHNOLOGY_e technology, VOSK_REQ
                                                std::string devicePath, CONNECT_CONDITION_e condition,
                                                VOSK_DISCONN_REASON_e reason, std::string macAddress)
 {
-    info(__func__, "_technology:", text(technology), ", _request:", number(request), ", _deviceId:", deviceId);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_technology:", text(technology), ", _request:", number(request),
+             ", _deviceId:", deviceId);
     if (!setCoreTimer(deviceId, technology, request)) {
         return false;
     }
@@ -222,7 +227,8 @@ bool QlmHandler::sendEventCheckCapability(std::string deviceId, TECHNOLOGY_e tec
                                           std::string sppNodePathOrWifiMac, std::string btMac,
                                           const std::list<WIFI_CREDENTIALS_s>& credentials, bool setTimer)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _setTimer:", setTimer);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+             ", _setTimer:", setTimer);
     if (setTimer && !setCoreTimer(deviceId, technology, VOSK_REQ_CHECK_CAPABILITY)) {
         return false;
     }
@@ -230,7 +236,7 @@ bool QlmHandler::sendEventCheckCapability(std::string deviceId, TECHNOLOGY_e tec
                                   std::make_unique<EventCheckCapability>(deviceId, sppNodePathOrWifiMac, btMac,
                                                                          credentials, technology),
                                   false)) {
-        error(__func__, "pushAndNotify() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "pushAndNotify() failed!");
         if (setTimer) {
             stopSessionTimer(deviceId, technology);
         }
@@ -238,7 +244,7 @@ bool QlmHandler::sendEventCheckCapability(std::string deviceId, TECHNOLOGY_e tec
     }
     if (technology == TECH_ANDROIDAUTO_WIRELESS &&
         !mKnownDeviceList->setCheckCapabilityOnWirelessOngoing(deviceId, TECH_ANDROIDAUTO_WIRELESS, true)) {
-        error(__func__, "setCheckCapabilityOnWirelessOngoing() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "setCheckCapabilityOnWirelessOngoing() failed!");
     }
     return true;
 }
@@ -247,7 +253,7 @@ bool QlmHandler::sendEventCheckCapability(std::string deviceId, TECHNOLOGY_e tec
 
 bool QlmHandler::checkPreConditionOnUSBPort_l(unsigned int port, USB_SERVICE_REQUEST_e request)
 {
-    info(__func__, "_port:", port, ", _request:", number(request));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_port:", port, ", _request:", number(request));
     const PORT_LOCATION_e location = QlmConfig::getPortLocation(static_cast<int>(port));
     if (request <= USBREQ_HICAR_WIRED) {
         return !mUtil.getPreConditionOnUSBPort(location);
@@ -256,24 +262,24 @@ bool QlmHandler::checkPreConditionOnUSBPort_l(unsigned int port, USB_SERVICE_REQ
         mUtil.setPreConditionOnUSBPort(location, true);
         return true;
     }
-    debug(__func__, "Nothings to do on this request");
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "Nothings to do on this request");
     return true;
 }
 
 bool QlmHandler::sendEventActionToVorsk(USB_SERVICE_REQUEST_e request, std::string deviceId, const USB_INFO_s& info,
                                         bool roleSwitchDone, PORT_STATE_e portState)
 {
-    handler_log::info(__func__, "_request:", number(request), ", _deviceId:", deviceId, ", _roleSwitchDone:",
-                      roleSwitchDone);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_request:", number(request), ", _deviceId:", deviceId,
+             ", _roleSwitchDone:", roleSwitchDone);
     if (!checkPreConditionOnUSBPort_l(info.pnum, request)) {
-        handler_log::info(__func__, "checkPreConditionOnUSBPort_l() false. Execute after port reset done.");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "checkPreConditionOnUSBPort_l() false. Execute after port reset done.");
         // The held request keeps its device, so a reset that times out can fail it.
         mHdlrList.addUsbPortReqList(info.pnum, request, deviceId);
         return true;
     }
     const HandlerTimerKey key = startRequestTimer(QLM_COMM_MSG_TIMEOUT_USB, kUSBTimeoutMs, "sendEventActionToVorsk");
     if (key == kNoHandlerTimer) {
-        error(__func__, "startRequestTimer() failed! Nothing sent.");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "startRequestTimer() failed! Nothing sent.");
         return false;
     }
     if (!mUtilEvent.pushAndNotify(
@@ -288,11 +294,11 @@ bool QlmHandler::sendEventActionToVorsk(USB_SERVICE_REQUEST_e request, std::stri
 
 bool QlmHandler::startPortResetWait(const std::string& deviceId)
 {
-    info(__func__, "_deviceId:", deviceId);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId);
     const HandlerTimerKey key =
         startRequestTimer(QLM_COMM_MSG_TIMEOUT_USB, kUSBPortResetWaitTimeoutMs, "startPortResetWait");
     if (key == kNoHandlerTimer) {
-        error(__func__, "startRequestTimer() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "startRequestTimer() failed!");
         return false;
     }
     mHdlrList.addUSBTimeoutList(deviceId, USBREQ_PORT_RESET, key);
@@ -301,7 +307,7 @@ bool QlmHandler::startPortResetWait(const std::string& deviceId)
 
 bool QlmHandler::sendEventModeChangeToVorsk(TECHNOLOGY_e technology, std::string deviceId, const USB_INFO_s& info)
 {
-    handler_log::info(__func__, "_technology:", text(technology), ", _deviceId:", deviceId);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_technology:", text(technology), ", _deviceId:", deviceId);
     USB_SERVICE_REQUEST_e request = USBREQ_MAX;
     switch (technology) {
     case TECH_ANDROIDAUTO_WIRED: request = USBREQ_ANDROIDAUTO_WIRED; break;
@@ -311,7 +317,7 @@ bool QlmHandler::sendEventModeChangeToVorsk(TECHNOLOGY_e technology, std::string
     case TECH_BCL_IOS_WIRED: request = USBREQ_BCL_IOS_WIRED; break;
     case TECH_HICAR_WIRED: request = USBREQ_HICAR_WIRED; break;
     default:
-        error(__func__, "Unexpected _technology!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "Unexpected _technology!");
         return false;
     }
     return sendEventActionToVorsk(request, deviceId, info, true, kPortStateDefault);
@@ -322,11 +328,11 @@ bool QlmHandler::sendEventModeChangeToVorsk(TECHNOLOGY_e technology, std::string
 bool QlmHandler::sendEventActionToMedia(MEDIA_REQUEST_e request, TECHNOLOGY_e technology, const USB_INFO_s& info,
                                         std::string deviceId)
 {
-    handler_log::info(__func__, "_request:", number(request), ", _technology:", text(technology), ", serial:",
-                      info.serial, ", devType:", info.devType, ", _deviceId:", deviceId);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_request:", number(request), ", _technology:", text(technology),
+             ", serial:", info.serial, ", devType:", info.devType, ", _deviceId:", deviceId);
     const HandlerTimerKey key = startRequestTimer(QLM_COMM_MSG_TIMEOUT_MEDIA, kMediaTimeoutMs, "sendEventActionToMedia");
     if (key == kNoHandlerTimer) {
-        error(__func__, "startRequestTimer() failed! Nothing sent.");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "startRequestTimer() failed! Nothing sent.");
         return false;
     }
     if (!mUtilEvent.pushAndNotify(
@@ -341,15 +347,16 @@ bool QlmHandler::sendEventActionToMedia(MEDIA_REQUEST_e request, TECHNOLOGY_e te
 
 bool QlmHandler::sendEventSessionStateNoticeToMedia(TECHNOLOGY_e technology, CONNECTION_e state, std::string deviceId)
 {
-    info(__func__, "_technology:", text(technology), ", _state:", number(state), ", _deviceId:", deviceId);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_technology:", text(technology), ", _state:", number(state),
+             ", _deviceId:", deviceId);
     USB_INFO_s usbInfo;
     if (!mKnownDeviceList->getUsbInfo(deviceId, usbInfo)) {
-        error(__func__, "getUsbInfo() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "getUsbInfo() failed!");
         return false;
     }
     std::string name;
     if (!mKnownDeviceList->selectDeviceName(deviceId, name)) {
-        error(__func__, "selectDeviceName() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "selectDeviceName() failed!");
         return false;
     }
     const int port = mUtilDevice.isTechnologyWired(technology) ? static_cast<int>(usbInfo.pnum) : 0;
@@ -365,23 +372,24 @@ bool QlmHandler::sendEventSessionStateNoticeToMedia(TECHNOLOGY_e technology, CON
 // end, so the re-sends are bounded and the item is then reported failed.
 bool QlmHandler::handleBTInEmeregencyCall()
 {
-    info(__func__, "resends:", mEmergencyCallResendCount);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "resends:", mEmergencyCallResendCount);
     if (!mKnownDeviceList->checkBTConnected()) {
         mEmergencyCallResendCount = 0;
         if (!sendEventCheckFuncOpModeDoneToApp(FUNC_EMEGENCY_CALL, VOSKRES_SUCCESS)) {
-            error(__func__, "sendEventCheckFuncOpModeDoneToApp failed!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "sendEventCheckFuncOpModeDoneToApp failed!");
             return false;
         }
         return true;
     }
     if (mEmergencyCallResendCount >= kEmergencyCallResendLimit) {
-        error(__func__, "Bluetooth still connected after ", mEmergencyCallResendCount, " requests! Give up.");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "Bluetooth still connected after ", mEmergencyCallResendCount,
+                 " requests! Give up.");
         mEmergencyCallResendCount = 0;
         return sendEventCheckFuncOpModeDoneToApp(FUNC_EMEGENCY_CALL, VOSKRES_FAIL);
     }
     ++mEmergencyCallResendCount;
     if (!sendEventActionToBT(APPREQ_EMERGENCY_CALL, VOSK_REQ_EMERGENCY_CALL, "", TECH_BT, "temp", false)) {
-        error(__func__, "sendEventActionToBT failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "sendEventActionToBT failed!");
         return false;
     }
     return true;
@@ -391,28 +399,28 @@ bool QlmHandler::handleBTInEmeregencyCall()
 
 void QlmHandler::sendNoticeToMedia(TECHNOLOGY_e technology, MEDIUM_STATE_e state, const USB_INFO_s& info)
 {
-    handler_log::info(__func__, "_technology:", text(technology), ", _state:", number(state), ", serial:",
-                      info.serial, ", devType:", info.devType);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_technology:", text(technology), ", _state:", number(state),
+             ", serial:", info.serial, ", devType:", info.devType);
     switch (technology) {
     case TECH_ANDROIDAUTO_WIRED:
     case TECH_MIRRORLINK_WIRED:
     case TECH_BCL_ANDROID_WIRED:
     case TECH_HICAR_WIRED:
         if (info.devType != kUsbDeviceTypeMtp) {
-            handler_log::info(__func__,
-                              "Android Device && NOT MTP Type: no need to send info to media. Return here!!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO,
+                     "Android Device && NOT MTP Type: no need to send info to media. Return here!!");
             return;
         }
-        handler_log::info(__func__, "Android Device && MTP Type");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "Android Device && MTP Type");
         technology = TECH_USB_MTP;
         break;
     case TECH_CARPLAY_WIRED:
     case TECH_BCL_IOS_WIRED:
     case TECH_IPOD_WIRED:
-        handler_log::info(__func__, "Apple Device");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "Apple Device");
         break;
     default:
-        handler_log::info(__func__, "Unexpected _technology! Return!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "Unexpected _technology! Return!");
         return;
     }
     const MEDIUM_DATA_s record = mediumDataOf(info);
@@ -423,7 +431,7 @@ void QlmHandler::sendNoticeToMedia(TECHNOLOGY_e technology, MEDIUM_STATE_e state
         changed = mMediaDeviceList->remove(record.uuid);
     }
     if (!changed) {
-        handler_log::info(__func__, "No need to send Notice to Media.");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "No need to send Notice to Media.");
         return;
     }
     MEDIA_DEVICE_s device;

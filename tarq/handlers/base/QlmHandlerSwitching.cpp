@@ -6,6 +6,8 @@
 #include "tarq/handlers/switch/QlmHandlerSwitch.h"
 
 using namespace handler_log;
+using vosk::kErr;
+using vosk::kWarn;
 
 namespace {
 
@@ -24,7 +26,7 @@ bool QlmHandler::checkTelephonySlotMaxMore()
 {
     const unsigned hfp = mKnownDeviceList->getCountOnTechOfStatus(TECH_HFP, SESSION_STATE_CONNECTED);
     const unsigned projection = mKnownDeviceList->getConnectedCarplayHicarCount();
-    info(__func__, "hfp:", hfp, ", carplayHicar:", projection);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "hfp:", hfp, ", carplayHicar:", projection);
     return hfp + projection > kMaxHfpSlots;
 }
 
@@ -32,39 +34,39 @@ bool QlmHandler::checkBTMax(TECHNOLOGY_e technology)
 {
     if (technology == TECH_HFP) {
         if (mKnownDeviceList->getActiveTelephonyDeviceCount() > 1) {
-            info(__func__, "Telephony slot is full");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "Telephony slot is full");
             return true;
         }
     } else if (technology == TECH_A2DP_AVRCP) {
         if (mKnownDeviceList->checkA2DPConnected() ||
             mKnownDeviceList->getCountOnTechOfStatus(TECH_A2DP_AVRCP, SESSION_STATE_CONNECTING) != 0) {
-            info(__func__, "A2DP slot is full");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "A2DP slot is full");
             return true;
         }
     } else {
-        info(__func__, "Unexpected technology! Return!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "Unexpected technology! Return!");
         return false;
     }
-    info(__func__, "Technology(", number(technology), ") is not full");
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "Technology(", number(technology), ") is not full");
     return false;
 }
 
 bool QlmHandler::checkNeedToMeetMaxTelephonySlot(const std::string& deviceId, const bool& needToSendRequestDone,
                                                  bool needToSendFrxResponse)
 {
-    info(__func__, "_deviceId:", deviceId, ", _needToSendRequestDone:", needToSendRequestDone,
-         ", _needToSendFrxResponse:", needToSendFrxResponse);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _needToSendRequestDone:", needToSendRequestDone,
+             ", _needToSendFrxResponse:", needToSendFrxResponse);
     const APPREQ_TYPE type = needToSendFrxResponse  ? APPREQ_BT_DISCONN_LASTCONNECTED_ON_FRX
                              : needToSendRequestDone ? APPREQ_BT_DISCONN_LASTCONNECTED_ON
                                                      : APPREQ_BT_DISCONN_LASTCONNECTED_ON_WITHOUT_RESPONSE;
     std::string oldDeviceId;
     TECHNOLOGY_e oldTechnology = TECH_MAX;
     if (!mHdlrList.checkDeviceConnectedBeforeReplace(oldDeviceId, oldTechnology)) {
-        info(__func__, "checkDeviceConnectedBeforeReplace() is false. Return.");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "checkDeviceConnectedBeforeReplace() is false. Return.");
         return false;
     }
     if (!mKnownDeviceList->isTechnologyConnected(oldDeviceId, TECH_HFP)) {
-        warn(__func__, "deviceIdConnectedBeforeReplace's hfp is not connected. Return.");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "deviceIdConnectedBeforeReplace's hfp is not connected. Return.");
         return false;
     }
     unsigned hfp = mKnownDeviceList->getCountOnTechOfStatus(TECH_HFP, SESSION_STATE_CONNECTED);
@@ -72,16 +74,17 @@ bool QlmHandler::checkNeedToMeetMaxTelephonySlot(const std::string& deviceId, co
         --hfp;
     }
     if (hfp <= 1) {
-        warn(__func__, "(numOfHfp < HFP_MAX_NUM) is true.", " Need not to check more! Return!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "(numOfHfp < HFP_MAX_NUM) is true.",
+                 " Need not to check more! Return!");
         return false;
     }
     if (!sendEventActionToBT(type, VOSK_REQ_SESSION_DISCONNECT, oldDeviceId, TECH_HFP, "", false)) {
-        error(__func__, "sendEventActionToBT() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "sendEventActionToBT() failed!");
         return false;
     }
     swapStates(mKnownDeviceList, oldDeviceId, TECH_HFP, SESSION_STATE_CONNECTED, SESSION_STATE_DISCONNECTING);
     if (!updateListAndNoticeToApp(DLIST_KNOWN, false)) {
-        error(__func__, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
         return false;
     }
     return true;
@@ -90,11 +93,11 @@ bool QlmHandler::checkNeedToMeetMaxTelephonySlot(const std::string& deviceId, co
 bool QlmHandler::checkNeedToHandleSwitchBeforeFinish()
 {
     if (!mFuncToCheckRequestNeedToMeetMaxSlot) {
-        error(__func__, "mFuncToCheckRequestNeedToMeetMaxSlot() is nullptr! Return!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "mFuncToCheckRequestNeedToMeetMaxSlot() is nullptr! Return!");
         return false;
     }
     if (!mFuncToCheckRequestNeedToMeetMaxSlot()) {
-        info(__func__, "mFuncToCheckRequestNeedToMeetMaxSlot() is false. Return.");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "mFuncToCheckRequestNeedToMeetMaxSlot() is false. Return.");
         return false;
     }
     CONN_TYPE_e type = SW_MAX;
@@ -113,7 +116,7 @@ bool QlmHandler::checkNeedToHandleSwitchBeforeFinish()
         return false;
     }
     if (mKnownDeviceList->isTechnologyConnected(deviceId, technology)) {
-        warn(__func__, "Need to disconnect replace technology!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "Need to disconnect replace technology!");
         return true;
     }
     return false;
@@ -122,12 +125,12 @@ bool QlmHandler::checkNeedToHandleSwitchBeforeFinish()
 bool QlmHandler::updateConnectionStateForReplace(std::string deviceIdToReplace, TECHNOLOGY_e technologyToReplace,
                                                  bool restore)
 {
-    info(__func__, "_deviceIdToReplace:", deviceIdToReplace, ", _technologyToReplace:", text(technologyToReplace),
-         ", _restore:", restore);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceIdToReplace:", deviceIdToReplace,
+             ", _technologyToReplace:", text(technologyToReplace), ", _restore:", restore);
     const uint8_t off = restore ? SESSION_STATE_DISCONNECTING : SESSION_STATE_CONNECTED;
     const uint8_t on = restore ? SESSION_STATE_CONNECTED : SESSION_STATE_DISCONNECTING;
     if (!mKnownDeviceList->findDevice(deviceIdToReplace)) {
-        error(__func__, "findDevice() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "findDevice() failed!");
         return false;
     }
     swapStates(mKnownDeviceList, deviceIdToReplace, technologyToReplace, off, on);
@@ -136,7 +139,7 @@ bool QlmHandler::updateConnectionStateForReplace(std::string deviceIdToReplace, 
         swapStates(mKnownDeviceList, deviceIdToReplace, TECH_IAP2_WIRED, off, on);
     }
     if (!updateListAndNoticeToApp(DLIST_KNOWN, false)) {
-        error(__func__, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
         return false;
     }
     return true;
@@ -144,14 +147,14 @@ bool QlmHandler::updateConnectionStateForReplace(std::string deviceIdToReplace, 
 
 void QlmHandler::restoreReplaceStateOfNextOnCurrentFail_l()
 {
-    info(__func__);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO);
     const auto steps = mHdlrSwitch->getOrderList();
     for (size_t i = 0; i < steps.size(); ++i) {
         CONN_TYPE_e type = SW_MAX;
         std::string deviceId;
         TECHNOLOGY_e technology = TECH_MAX;
         if (!mHdlrSwitch->getParams(type, deviceId, technology, false)) {
-            warn(__func__, "mHdlrSwitch->getParams() failed! Return!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "mHdlrSwitch->getParams() failed! Return!");
             break;
         }
         if (mKnownDeviceList->isTechnologyDisconnecting(deviceId, technology)) {
@@ -166,13 +169,14 @@ void QlmHandler::restoreReplaceStateOfNextOnCurrentFail_l()
             mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_CONNECTING, false);
         }
     }
-    info(__func__, "Restore done");
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "Restore done");
 }
 
 bool QlmHandler::disconnectOnReplaceConnectDone_l(std::string deviceIdToDisconnect,
                                                   TECHNOLOGY_e technologyToDisconnect)
 {
-    info(__func__, "_deviceId:", deviceIdToDisconnect, ", _technology:", text(technologyToDisconnect));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceIdToDisconnect,
+             ", _technology:", text(technologyToDisconnect));
     if (technologyToDisconnect == TECH_HFP || technologyToDisconnect == TECH_A2DP_AVRCP) {
         return sendEventActionToBT(APPREQ_BT_DISCONN_LASTCONNECTED_ON, VOSK_REQ_SESSION_DISCONNECT,
                                    deviceIdToDisconnect, technologyToDisconnect, "", false);
@@ -192,48 +196,49 @@ bool QlmHandler::handleSwitchDevice()
     std::string deviceId;
     TECHNOLOGY_e technology = TECH_MAX;
     if (!mHdlrSwitch->getParams(type, deviceId, technology, false)) {
-        error(__func__, "mHdlrSwitch->getParams() failed! Return!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "mHdlrSwitch->getParams() failed! Return!");
         return false;
     }
-    info(__func__, "type:", number(type), ", deviceId:", deviceId, ", technology:", text(technology));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "type:", number(type), ", deviceId:", deviceId,
+             ", technology:", text(technology));
     if (type == SW_CONNECT) {
         if (!connectOnReplaceDisconnectDone_l(deviceId, technology, mHdlrSwitch->isInReplace())) {
-            error(__func__, "connectOnReplaceDisconnectDone() failed!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "connectOnReplaceDisconnectDone() failed!");
             sendEventRequestDone(VOSKRES_FAIL);
             return false;
         }
         if (!updateConnectionStateForConnect(deviceId, technology, false)) {
-            error(__func__, "updateConnectionStateForConnect() failed!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "updateConnectionStateForConnect() failed!");
         }
         return true;
     }
     if (type == SW_DISCONNECT) {
         if (!disconnectOnReplaceConnectDone_l(deviceId, technology)) {
-            error(__func__, "disconnectOnReplaceConnectDone() failed!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "disconnectOnReplaceConnectDone() failed!");
             sendEventRequestDone(VOSKRES_FAIL);
             return false;
         }
         if (!updateConnectionStateForReplace(deviceId, technology, false)) {
-            error(__func__, "updateConnectionStateForReplace() failed!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "updateConnectionStateForReplace() failed!");
         }
         return true;
     }
-    error(__func__, "Unexpected typeForNext!");
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "Unexpected typeForNext!");
     return false;
 }
 
 bool QlmHandler::connectOnReplaceDisconnectDone_l(std::string deviceIdToConnect, TECHNOLOGY_e technologyToConnect,
                                                   bool isInReplace)
 {
-    info(__func__, "_deviceId:", deviceIdToConnect, ", _technology:", text(technologyToConnect), ", _isInReplace:",
-         isInReplace);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceIdToConnect, ", _technology:", text(technologyToConnect),
+             ", _isInReplace:", isInReplace);
     if (technologyToConnect == TECH_HFP || technologyToConnect == TECH_A2DP_AVRCP) {
         return sendEventActionToBT(isInReplace ? APPREQ_REPLACE : APPREQ_BT_CONN, VOSK_REQ_SESSION_CONNECT,
                                    deviceIdToConnect, technologyToConnect, "", false);
     }
     bool needToUseReconnector = isTechConnectWithReconnector(technologyToConnect);
     if (!connectCoreTechnology(deviceIdToConnect, technologyToConnect, needToUseReconnector)) {
-        info(__func__, "connectCoreTechnology() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "connectCoreTechnology() failed!");
         return false;
     }
     if (needToUseReconnector) {
@@ -248,7 +253,7 @@ bool QlmHandler::handleConnectDoneOnReplace(std::string deviceId, TECHNOLOGY_e t
 {
     bool needToSendRequestDone = true;
     if (checkA2DPConnectOnPPAndDisconnect(APPREQ_REPLACE, deviceId, technology, needToSendRequestDone)) {
-        info(__func__, "checkA2DPConnectOnPPAndDisconnect() is true. Return!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "checkA2DPConnectOnPPAndDisconnect() is true. Return!");
         return true;
     }
     return handleSwitchDevice();

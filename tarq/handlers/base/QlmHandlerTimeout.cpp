@@ -10,6 +10,8 @@
 #include "tarq/util/device/QlmConfigUsbPort.h"
 
 using namespace handler_log;
+using vosk::kErr;
+using vosk::kWarn;
 
 namespace {
 
@@ -20,34 +22,34 @@ const char* const kNoDeviceMac = "temp";
 
 bool QlmHandler::postHandleForTimeout(int message, HandlerTimerKey key)
 {
-    warn(__func__, "_message:", message, ", _key:", key);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "_message:", message, ", _key:", key);
     switch (message) {
     case QLM_COMM_MSG_TIMEOUT_SESSION:
-        debug(__func__, "case QLM_COMM_MSG_TIMEOUT_SESSION:");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "case QLM_COMM_MSG_TIMEOUT_SESSION:");
         return postHandleTimeOutForSession_l(key);
     case QLM_COMM_MSG_TIMEOUT_USB:
-        debug(__func__, "case QLM_COMM_MSG_TIMEOUT_USB:");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "case QLM_COMM_MSG_TIMEOUT_USB:");
         return postHandleTimeOutForUSB_l(key);
     case QLM_COMM_MSG_TIMEOUT_BT:
-        debug(__func__, "case QLM_COMM_MSG_TIMEOUT_BT:");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "case QLM_COMM_MSG_TIMEOUT_BT:");
         return postHandleTimeOutForBT_l(key);
     case QLM_COMM_MSG_TIMEOUT_CCC:
-        debug(__func__, "case QLM_COMM_MSG_TIMEOUT_CCC:");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "case QLM_COMM_MSG_TIMEOUT_CCC:");
         if (key != mCCCTimerKey) {
-            warn(__func__, "Expiry of a stopped timer. Drop it!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "Expiry of a stopped timer. Drop it!");
             return false;
         }
         return postHandleTimeOutForCCC_l();
     case QLM_COMM_MSG_TIMEOUT_PERMISSION:
-        debug(__func__, "case QLM_COMM_MSG_TIMEOUT_PERMISSION:");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "case QLM_COMM_MSG_TIMEOUT_PERMISSION:");
         return postHandleTimeOutForPermissionInfo_l();
     case QLM_COMM_MSG_TIMEOUT_MEDIA:
-        debug(__func__, "case QLM_COMM_MSG_TIMEOUT_MEDIA:");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "case QLM_COMM_MSG_TIMEOUT_MEDIA:");
         return postHandleTimeOutForMedia_l(key);
     case kDisableBtGuardMessage: {
-        debug(__func__, "case kDisableBtGuardMessage:");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "case kDisableBtGuardMessage:");
         if (key != mDisableBtGuardKey) {
-            warn(__func__, "Expiry of a stopped timer. Drop it!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "Expiry of a stopped timer. Drop it!");
             return false;
         }
         mDisableBtGuardKey = kNoHandlerTimer;
@@ -57,20 +59,20 @@ bool QlmHandler::postHandleForTimeout(int message, HandlerTimerKey key)
             expiry = mCbOnDisableBtGuardExpiry;
         }
         if (!expiry) {
-            error(__func__, "mCbOnDisableBtGuardExpiry is nullptr!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "mCbOnDisableBtGuardExpiry is nullptr!");
             return false;
         }
         return expiry();
     }
     default:
-        error(__func__, "Unexpected message!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "Unexpected message!");
         return false;
     }
 }
 
 bool QlmHandler::postHandleTimeOutForCCC_l()
 {
-    warn(__func__, "");
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "");
     mCCCTimerKey = kNoHandlerTimer;
     mUtil.setCountryCodeChangingState(false);
     return true;
@@ -80,11 +82,11 @@ bool QlmHandler::postHandleTimeOutForCCC_l()
 
 bool QlmHandler::postHandleTimeOutForUSB_l(HandlerTimerKey key)
 {
-    warn(__func__, "");
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "");
     std::string deviceId;
     USB_SERVICE_REQUEST_e request = USBREQ_MAX;
     if (!mHdlrList.checkUSBTimeoutListOnTimeout(key, deviceId, request)) {
-        warn(__func__, "Expiry of an answered request. Drop it!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "Expiry of an answered request. Drop it!");
         return false;
     }
     TECHNOLOGY_e technology = TECH_MAX;
@@ -100,18 +102,19 @@ bool QlmHandler::postHandleTimeOutForUSB_l(HandlerTimerKey key)
             std::string heldDeviceId;
             if (mHdlrList.checkUsbPortReqList(usbInfo.pnum, heldRequest, heldDeviceId) &&
                 !sendEventActionToVorsk(heldRequest, heldDeviceId, usbInfo, true, kPortStateDefault)) {
-                error(__func__, "Held request not sent! _deviceId:", heldDeviceId);
+                TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "Held request not sent! _deviceId:", heldDeviceId);
                 sendEventRequestDone(VOSKRES_FAIL, heldDeviceId, TECH_MAX);
             }
         } else {
-            error(__func__, "getUsbInfo() false!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "getUsbInfo() false!");
         }
     }
     const APPREQ_TYPE appReqType = mHdlrList.checkAppReqList(deviceId);
-    info(__func__, "AppReqType:", getAppReqTypeName(appReqType));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "AppReqType:", getAppReqTypeName(appReqType));
     const bool deviceGone = !mUtil.isDeviceIdValid(deviceId) || !mKnownDeviceList->findDevice(deviceId);
     if (deviceGone) {
-        error(__func__, "deviceId is not valid or not known! Answer the request all the same.");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr,
+                 "deviceId is not valid or not known! Answer the request all the same.");
     } else if (mUtil.getUserSwitchStatus()) {
         mHdlrList.clearAAUserSwitchStatusAndList();
         return true;
@@ -129,11 +132,11 @@ bool QlmHandler::postHandleTimeOutForUSB_l(HandlerTimerKey key)
 
 bool QlmHandler::postHandleTimeOutForMedia_l(HandlerTimerKey key)
 {
-    warn(__func__, "");
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "");
     std::string deviceId;
     MEDIA_REQUEST_e request = MEDIAREQ_ATTACH;
     if (!mHdlrList.checkMediaTimeoutListOnTimeout(key, deviceId, request)) {
-        warn(__func__, "Expiry of an answered request. Drop it!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "Expiry of an answered request. Drop it!");
         return false;
     }
     TECHNOLOGY_e technology = TECH_MAX;
@@ -144,7 +147,7 @@ bool QlmHandler::postHandleTimeOutForMedia_l(HandlerTimerKey key)
     const bool deviceGone = !mUtil.isDeviceIdValid(deviceId) || !mKnownDeviceList->findDevice(deviceId);
     const bool answers = type == APPREQTYPE_MEDIA_RELEASE_FOR_PONTILO && request == MEDIAREQ_RELEASE;
     if (deviceGone) {
-        error(__func__, "deviceId is not valid or not known!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "deviceId is not valid or not known!");
         if (answers) {
             sendEventRequestDone(VOSKRES_TIMEOUT, deviceId, technology);
         }
@@ -161,11 +164,11 @@ bool QlmHandler::postHandleTimeOutForMedia_l(HandlerTimerKey key)
 
 bool QlmHandler::postHandleTimeOutForBT_l(HandlerTimerKey key)
 {
-    warn(__func__, "");
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "");
     std::string deviceId;
     TECHNOLOGY_e technology = TECH_MAX;
     if (!mHdlrList.checkBTTimeoutListOnTimeout(key, deviceId, technology)) {
-        error(__func__, "checkBTTimeoutList empty.");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "checkBTTimeoutList empty.");
         return false;
     }
     std::string mac;
@@ -189,13 +192,13 @@ bool QlmHandler::postHandleTimeOutForBT_l(HandlerTimerKey key)
     if (mKnownDeviceList->findMacBTWithDeviceId(deviceId, mac)) {
         type = mHdlrList.checkAppReqListBT(deviceId, technology, mac, technologyForReplace, deviceIdForReplace,
                                            technologyAppRequest, isReconnect, true);
-        info(__func__, "AppReqType:", getAppReqTypeName(type));
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "AppReqType:", getAppReqTypeName(type));
         if (type != APPREQ_REPLACE && mHdlrList.checkCapaReqList(deviceId, TECH_CARPLAY_WIRELESS, false)) {
-            debug(__func__, "checkCapaReqList() is true.");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "checkCapaReqList() is true.");
         }
     }
     if (!mUtil.isDeviceIdValid(deviceId)) {
-        error(__func__, "deviceId is not valid!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "deviceId is not valid!");
         processControlMode();
         return sendEventRequestDone(VOSKRES_TIMEOUT, deviceId, technology);
     }
@@ -204,21 +207,21 @@ bool QlmHandler::postHandleTimeOutForBT_l(HandlerTimerKey key)
     if (technology == TECH_SPP && mKnownDeviceList->isTechnologyConnected(deviceId, TECH_HFP)) {
         disconnectHfp = checkNeedToDisconnectHfpOnSppTimeout_l(deviceId);
         if (!disconnectHfp) {
-            debug(__func__, "Need to maintain HFP connection");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "Need to maintain HFP connection");
         }
     }
     if (!updateOnTimeoutTech_l(deviceId, technology, APPREQ_MAX, connectingOnAAWL)) {
-        error(__func__, "updateOnTimeoutTech_l() false!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "updateOnTimeoutTech_l() false!");
     }
     if (connectingOnAAWL) {
         mKnownDeviceList->updateSessionState(deviceId, TECH_ANDROIDAUTO_WIRELESS, SESSION_STATE_CONNECTING, false);
         if (!updateListAndNoticeToApp(DLIST_KNOWN, false)) {
-            info(__func__, "updateListAndNoticeToApp() failed! Return!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "updateListAndNoticeToApp() failed! Return!");
         }
     }
     if (mFuncToSetResultOnRequest &&
         !mFuncToSetResultOnRequest(deviceId, VOSK_REQ_SESSION_CONNECT, technology, VOSKRES_TIMEOUT)) {
-        debug(__func__, "mFuncToSetResultOnRequest() is false.");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "mFuncToSetResultOnRequest() is false.");
     }
     mHdlrList.checkCoreReqListWithDevID(deviceId, false);
     if (disconnectHfp) {
@@ -226,11 +229,11 @@ bool QlmHandler::postHandleTimeOutForBT_l(HandlerTimerKey key)
             mHdlrList.addDeviceNeedToDisconnectHFP(deviceId, VOSKRES_TIMEOUT);
             return true;
         }
-        error(__func__, "disconnectHFP() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "disconnectHFP() failed!");
     } else {
         VOSK_RESULT_e stored = VOSKRES_NONE;
         if (!mHdlrList.checkDeviceNeedToDisconnectHFP(deviceId, stored, false)) {
-            debug(__func__, "checkDeviceNeedToDisconnectHFP() is false!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "checkDeviceNeedToDisconnectHFP() is false!");
         }
     }
     processControlMode();
@@ -242,34 +245,34 @@ bool QlmHandler::postHandleTimeOutForBT_l(HandlerTimerKey key)
 bool QlmHandler::updateOnTimeoutTech_l(std::string deviceId, TECHNOLOGY_e technology, APPREQ_TYPE appReqType,
                                        bool skipNotifyKnown)
 {
-    debug(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _appReqType:",
-          getAppReqTypeName(appReqType), ", _skipNotifyKnown:", skipNotifyKnown);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology),
+             ", _appReqType:", getAppReqTypeName(appReqType), ", _skipNotifyKnown:", skipNotifyKnown);
     const bool androidAutoWireless = technology == TECH_SPP || technology == TECH_ANDROIDAUTO_WIRELESS;
     const TECHNOLOGY_e stateTechnology = androidAutoWireless ? TECH_ANDROIDAUTO_WIRELESS : technology;
     if (androidAutoWireless && mUtil.getUserSwitchStatus()) {
-        debug(__func__, "User Switch AA Wireless Connection Fail");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "User Switch AA Wireless Connection Fail");
         if (!sendActionOnWireless(deviceId, TECH_ANDROIDAUTO_WIRELESS, VOSK_REQ_SESSION_CONNECT,
                                   CONNCOND_AAWL_USER_SWITCH_RETRY, static_cast<VOSK_DISCONN_REASON_e>(2))) {
-            error(__func__, "sendActionOnWireless Fail");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "sendActionOnWireless Fail");
             return false;
         }
     }
     if (appReqType == APPREQ_DISCONN_TIMEOUT || appReqType == APPREQ_DISCONN_LINKLOSS ||
         appReqType == APPREQ_FACTORY_RESET) {
-        error(__func__, "_appReqType == DISCONNECT_TIMEOUT or FACTORY_RESET");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "_appReqType == DISCONNECT_TIMEOUT or FACTORY_RESET");
         mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_DISCONNECTING, false);
     } else if (!updateStateOnTimeout_l(deviceId, stateTechnology)) {
-        info(__func__, "updateStateOnTimeout_l() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "updateStateOnTimeout_l() failed!");
     }
     if (!updateListAndNoticeToApp(DLIST_DISCOVERED, true)) {
-        error(__func__, "updateListAndNoticeToApp() failed! Return!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed! Return!");
         return false;
     }
     if (skipNotifyKnown) {
         return true;
     }
     if (!updateListAndNoticeToApp(DLIST_KNOWN, false)) {
-        error(__func__, "updateListAndNoticeToApp() failed! Return!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed! Return!");
         return false;
     }
     return true;
@@ -277,10 +280,10 @@ bool QlmHandler::updateOnTimeoutTech_l(std::string deviceId, TECHNOLOGY_e techno
 
 bool QlmHandler::updateStateOnTimeout_l(std::string deviceId, TECHNOLOGY_e technology)
 {
-    debug(__func__, "_deviceId:", deviceId, ", _technology:", text(technology));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology));
     _DeviceList_* list = findListOfDevice(deviceId, true);
     if (list == nullptr) {
-        warn(__func__, "findDevice() failed in both known and discovered!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "findDevice() failed in both known and discovered!");
         return false;
     }
     const bool carPlay = technology == TECH_CARPLAY_WIRELESS || technology == TECH_CARPLAY_WIRED;
@@ -291,7 +294,7 @@ bool QlmHandler::updateStateOnTimeout_l(std::string deviceId, TECHNOLOGY_e techn
     if (list->isTechnologyDisconnecting(deviceId, technology) &&
         mHdlrList.checkConnectedBeforeDisconnectReqList(deviceId, technology, false)) {
         if (mUtilDevice.isTechnologyWired(technology) && list->isTechnologyTempNotAvailable(deviceId, technology)) {
-            debug(__func__, "Wired Device && Connected Before && TempNotAvailable:True");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "Wired Device && Connected Before && TempNotAvailable:True");
         } else {
             list->updateSessionState(deviceId, technology, SESSION_STATE_CONNECTED, true);
         }
@@ -307,15 +310,15 @@ bool QlmHandler::updateStateOnTimeout_l(std::string deviceId, TECHNOLOGY_e techn
 
 bool QlmHandler::postHandleTimeOutForSession_l(HandlerTimerKey key)
 {
-    warn(__func__, "");
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "");
     std::string deviceId;
     TECHNOLOGY_e technology = TECH_MAX;
     if (!mHdlrList.checkSessionTimeoutListOnTimeout(key, deviceId, technology)) {
-        warn(__func__, "Expiry of an answered request. Drop it!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "Expiry of an answered request. Drop it!");
         return false;
     }
     const APPREQ_TYPE appReqType = mHdlrList.checkAppReqList(deviceId);
-    info(__func__, "AppReqType:", getAppReqTypeName(appReqType));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "AppReqType:", getAppReqTypeName(appReqType));
     if (appReqType == APPREQ_REPLACE || appReqType == APPREQ_REPLACE_WITH_LASTCONNECTED_OFF) {
         mHdlrList.clearDeviceConnectedBeforeReplace();
     }
@@ -325,7 +328,8 @@ bool QlmHandler::postHandleTimeOutForSession_l(HandlerTimerKey key)
     _DeviceList_* list = technology == TECH_BCL_UNKNOWN_WIRELESS ? static_cast<_DeviceList_*>(mDiscoveredDeviceList)
                                                                  : mKnownDeviceList;
     if (!mUtil.isDeviceIdValid(deviceId) || technology >= TECH_MAX || !list->findDevice(deviceId)) {
-        error(__func__, "deviceId is not valid or not found! Answer the request all the same.");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr,
+                 "deviceId is not valid or not found! Answer the request all the same.");
         processControlMode();
         return sendEventRequestDone(VOSKRES_TIMEOUT, deviceId, technology);
     }
@@ -341,12 +345,12 @@ bool QlmHandler::postHandleTimeOutForSession_l(HandlerTimerKey key)
     const bool connectedBeforeDisconnectReq =
         !connecting && mHdlrList.checkConnectedBeforeDisconnectReqList(deviceId, technology, true);
     if (!updateOnTimeoutTech_l(deviceId, technology, appReqType, connecting)) {
-        error(__func__, "updateOnTimeoutTech_l() false!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "updateOnTimeoutTech_l() false!");
     }
     mHdlrList.checkRemoteRemoveReqList(deviceId, false);
     processControlMode();
     if (connecting) {
-        warn(__func__, "technology:", text(technology), " SSTATE_CONNECTING is true");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "technology:", text(technology), " SSTATE_CONNECTING is true");
         return handleSessionTimeoutOnConnecting_l(deviceId, technology);
     }
     return handleSessionTimeoutOnDisconnecting_l(deviceId, technology, connectedBeforeDisconnectReq);
@@ -356,12 +360,12 @@ bool QlmHandler::postHandleTimeOutForSession_l(HandlerTimerKey key)
 // the reconnector woken, and the request is answered like every other time-out.
 bool QlmHandler::handleSessionTimeoutOnCheckCapability_l(std::string deviceId, TECHNOLOGY_e technology)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology));
     if (technology == TECH_ANDROIDAUTO_WIRELESS) {
         mKnownDeviceList->setCheckCapabilityOnWirelessOngoing(deviceId, TECH_ANDROIDAUTO_WIRELESS, false);
         wakeUpCheckCapaWait();
     } else if (technology == TECH_MIRRORLINK_WIRELESS && getSupportedPP(VOSK_CM_TECH_MIRRORLINK_WIRELESS)) {
-        info(__func__, "MirrorLink capability Request Timeout.");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "MirrorLink capability Request Timeout.");
         updateOnMLWLCheckDone(deviceId, false);
     }
     return answerTimeoutAndResumeController(deviceId, technology);
@@ -374,14 +378,14 @@ bool QlmHandler::handleSessionTimeoutOnConnecting_l(std::string deviceId, TECHNO
     std::string wifiMac;
     if (mUtilDevice.isTechnologyWired(technology) && mKnownDeviceList->getWLanMacAddress(deviceId, wifiMac) &&
         !wifiMac.empty() && mHdlrList.checkLinklossRetryDeviceList(wifiMac, false)) {
-        warn(__func__, "checkLinklossRetryDeviceList() is true!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "checkLinklossRetryDeviceList() is true!");
     }
     if (mFuncToSetResultOnRequest &&
         !mFuncToSetResultOnRequest(deviceId, VOSK_REQ_SESSION_CONNECT, technology, VOSKRES_TIMEOUT)) {
-        info(__func__, "mFuncToSetResultOnRequest() is false.");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "mFuncToSetResultOnRequest() is false.");
     }
     if (!disconnectTechnology(deviceId, technology, CONNCOND_NONE, VOSK_DISCONN_REASON_NONE)) {
-        error(__func__, "disconnectTechnology() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "disconnectTechnology() failed!");
         sendEventRequestDone(VOSKRES_TIMEOUT, deviceId, technology);
         return false;
     }
@@ -397,14 +401,14 @@ bool QlmHandler::handleSessionTimeoutOnConnecting_l(std::string deviceId, TECHNO
 bool QlmHandler::handleSessionTimeoutOnDisconnecting_l(std::string deviceId, TECHNOLOGY_e technology,
                                                        bool connectedBeforeDisconnectReq)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _connectedBeforeDisconnectReq:",
-         connectedBeforeDisconnectReq);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+             ", _connectedBeforeDisconnectReq:", connectedBeforeDisconnectReq);
     const bool wired = mUtilDevice.isTechnologyWired(technology);
     if (connectedBeforeDisconnectReq) {
         if (mFuncToSetResultOnRequest &&
             !mFuncToSetResultOnRequest(deviceId, VOSK_REQ_SESSION_DISCONNECT, technology,
                                        kVoskResultTimeoutOnConnected)) {
-            info(__func__, "mFuncToSetResultOnRequest() is false.");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "mFuncToSetResultOnRequest() is false.");
         }
         if (wired) {
             return sendEventRequestDone(VOSKRES_TIMEOUT, deviceId, technology);
@@ -415,11 +419,11 @@ bool QlmHandler::handleSessionTimeoutOnDisconnecting_l(std::string deviceId, TEC
         }
         USB_INFO_s usbInfo;
         if (!mKnownDeviceList->getUsbInfo(deviceId, usbInfo)) {
-            error(__func__, "getUsbInfo() failed!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "getUsbInfo() failed!");
             return sendEventRequestDone(VOSKRES_TIMEOUT, deviceId, technology);
         }
         if (!sendEventActionToVorsk(USBREQ_PORT_RESET, deviceId, usbInfo, true, kPortStateDefault)) {
-            error(__func__, "Port reset not sent!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "Port reset not sent!");
             return sendEventRequestDone(VOSKRES_TIMEOUT, deviceId, technology);
         }
         mHdlrList.addPortResetList(PR_CONN_FAIL, usbInfo.serial, deviceId, technology, "");
@@ -440,7 +444,7 @@ void QlmHandler::handleSessionTimeoutOnIAP2WiredOnly_l(std::string deviceId)
     } else if (mKnownDeviceList->isTechnologyDisconnecting(deviceId, TECH_IAP2_WIRED)) {
         handleTimeoutOnIAP2WiredOnlyDisconnecting_l(deviceId, needFinalize);
     } else {
-        warn(__func__, "Unexpected state on iAP2.WD!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "Unexpected state on iAP2.WD!");
     }
     if (needFinalize) {
         finalizeOnAbnormalDisconnectOnCpwlAfterReqForCpwd(deviceId);
@@ -456,7 +460,7 @@ void QlmHandler::handleTimeoutOnIAP2WiredOnlyConnecting_l(std::string deviceId, 
         mKnownDeviceList->updateSessionState(deviceId, TECH_IAP2_WIRED, SESSION_STATE_DISCONNECTING, true);
         needFinalize = false;
     } else {
-        error(__func__, "disconnectTechnology() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "disconnectTechnology() failed!");
         needFinalize = true;
     }
 }
@@ -470,7 +474,7 @@ void QlmHandler::handleTimeoutOnIAP2WiredOnlyDisconnecting_l(std::string deviceI
         return;
     }
     if (mKnownDeviceList->isTechnologyTempNotAvailable(deviceId, TECH_CARPLAY_WIRED)) {
-        info(__func__, "isTechnologyTempNotAvailable is true!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "isTechnologyTempNotAvailable is true!");
         needFinalize = true;
         return;
     }

@@ -7,6 +7,7 @@
 #include "tarq/runtime/timer/RequestTimers.h"
 
 using namespace handler_log;
+using vosk::kErr;
 
 namespace {
 
@@ -36,7 +37,8 @@ namespace {
 // still delivered.
 bool postRequestTimeout(QLM_MSG_TIMER_e message, HandlerTimerKey key)
 {
-    debug("handleTimeout_l", "_message:", static_cast<int>(message), ", _key:", key);
+    TARQ_LOG_AS(QlmHandler::TARQ_HANDLER, DLT_LOG_DEBUG, "handleTimeout_l", "_message:", static_cast<int>(message),
+                ", _key:", key);
     QlmUtilEvent utilEvent;
     return utilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventRequestTimeout>(message, key), true);
 }
@@ -45,7 +47,7 @@ bool postRequestTimeout(QLM_MSG_TIMER_e message, HandlerTimerKey key)
 
 void QlmHandler::setCallbackOnTimeout_l()
 {
-    debug(__func__);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG);
     RequestTimers::getInstance().setExpiryCallback([](int message, RequestTimers::Key key) {
         postRequestTimeout(static_cast<QLM_MSG_TIMER_e>(message), key);
     });
@@ -60,7 +62,7 @@ HandlerTimerKey QlmHandler::startRequestTimer(QLM_MSG_TIMER_e message, int ms, c
 {
     const int signo = signalOf(message);
     if (signo == 0) {
-        error(__func__, "Unexpected _message! Return!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "Unexpected _message! Return!");
         return kNoHandlerTimer;
     }
     return RequestTimers::getInstance().start(message, signo, ms, owner);
@@ -70,7 +72,7 @@ namespace {
 
 void eraseRequestTimer(const char* operation, HandlerTimerKey key)
 {
-    debug(operation, "_key:", key);
+    TARQ_LOG_AS(QlmHandler::TARQ_HANDLER, DLT_LOG_DEBUG, operation, "_key:", key);
     if (key != kNoHandlerTimer) {
         RequestTimers::getInstance().erase(key);
     }

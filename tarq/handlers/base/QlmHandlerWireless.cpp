@@ -7,18 +7,21 @@
 #include "tarq/handlers/order/QlmHandlerOrder.h"
 
 using namespace handler_log;
+using vosk::kErr;
+using vosk::kWarn;
 
 bool QlmHandler::sendActionOnWireless(std::string deviceId, TECHNOLOGY_e technology, VOSK_REQUEST_e request,
                                       CONNECT_CONDITION_e condition, VOSK_DISCONN_REASON_e reason)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _request:", number(request));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+             ", _request:", number(request));
     _DeviceList_* list = findListOfDevice(deviceId, false);
     if (list == nullptr) {
-        error(__func__, "pList is nullptr. Return!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "pList is nullptr. Return!");
         return false;
     }
     if (!list->isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_SUPPORTED)) {
-        error(__func__, "isTechInDevIDStatusOn(SUPPORTED) is false! Return!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "isTechInDevIDStatusOn(SUPPORTED) is false! Return!");
         return false;
     }
     std::string interfaceName;
@@ -26,11 +29,11 @@ bool QlmHandler::sendActionOnWireless(std::string deviceId, TECHNOLOGY_e technol
     switch (technology) {
     case TECH_MIRRORLINK_WIRELESS:
         if (!list->getWLanInterfaceName(deviceId, interfaceName)) {
-            error(__func__, "getWLanInterfaceName() failed!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "getWLanInterfaceName() failed!");
             return false;
         }
         if (!list->getWLanIp(deviceId, address)) {
-            error(__func__, "getWLanIp() failed!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "getWLanIp() failed!");
             return false;
         }
         break;
@@ -38,31 +41,32 @@ bool QlmHandler::sendActionOnWireless(std::string deviceId, TECHNOLOGY_e technol
     case TECH_BCL_IOS_WIRELESS:
     case TECH_BCL_UNKNOWN_WIRELESS:
         if (!list->getWLanIp(deviceId, address)) {
-            error(__func__, "getWLanIp() failed!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "getWLanIp() failed!");
             return false;
         }
         break;
     case TECH_ANDROIDAUTO_WIRELESS:
         if (!list->findMacBTWithDeviceId(deviceId, address)) {
-            error(__func__, "findMacBTWithDeviceId() failed!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "findMacBTWithDeviceId() failed!");
             return false;
         }
         if (!list->getBTInterfaceName(deviceId, UUID_AA, interfaceName)) {
-            error(__func__, "getBTInterfaceName() failed!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "getBTInterfaceName() failed!");
             return false;
         }
         break;
     case TECH_CARPLAY_WIRELESS:
         if (!list->findMacBTWithDeviceId(deviceId, address)) {
-            error(__func__, "findMacBTWithDeviceId() failed!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "findMacBTWithDeviceId() failed!");
             return false;
         }
         if (!list->getBTInterfaceName(deviceId, UUID_CP, interfaceName)) {
-            warn(__func__, "getBTInterfaceName() failed!", " But, CP.WL is availble because iAP2 was connected already!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "getBTInterfaceName() failed!",
+                     " But, CP.WL is availble because iAP2 was connected already!");
         }
         break;
     default:
-        error(__func__, "Unexpected technology! Return!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "Unexpected technology! Return!");
         return false;
     }
     return sendEventActionToCoreWireless(technology, request, deviceId, interfaceName, condition, reason, address);
@@ -73,7 +77,7 @@ bool QlmHandler::connectOnMLWireless(std::string deviceId)
     const bool sent = sendActionOnWireless(deviceId, TECH_MIRRORLINK_WIRELESS, VOSK_REQ_SESSION_CONNECT,
                                            CONNCOND_NONE, VOSK_DISCONN_REASON_NOT_SUPPORTED);
     if (!sent) {
-        error(__func__, "sendActionOnWireless() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "sendActionOnWireless() failed!");
     }
     return sent;
 }
@@ -83,14 +87,14 @@ bool QlmHandler::connectOnCLWireless(std::string deviceId, TECHNOLOGY_e technolo
     const bool sent = sendActionOnWireless(deviceId, technology, VOSK_REQ_SESSION_CONNECT, CONNCOND_NONE,
                                            VOSK_DISCONN_REASON_NOT_SUPPORTED);
     if (!sent) {
-        error(__func__, "sendActionOnWireless() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "sendActionOnWireless() failed!");
     }
     return sent;
 }
 
 bool QlmHandler::checkIsConnectingOnAAWL(std::string srcMacAddress, TECHNOLOGY_e srcTechnology)
 {
-    info(__func__, "_srcMacAddress:", srcMacAddress, ", _srcTechnology:", text(srcTechnology));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_srcMacAddress:", srcMacAddress, ", _srcTechnology:", text(srcTechnology));
     if (srcTechnology != TECH_HFP && srcTechnology != TECH_SPP) {
         return false;
     }
@@ -106,9 +110,9 @@ bool QlmHandler::checkIsConnectingOnAAWL(std::string srcMacAddress, TECHNOLOGY_e
 
 bool QlmHandler::updateOnMLWLCheckDone(const std::string& deviceId, bool supported)
 {
-    info(__func__, "_deviceId:", deviceId, ", _supported:", supported);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _supported:", supported);
     if (!mDiscoveredDeviceList->findDevice(deviceId)) {
-        error(__func__, "mDiscoveredDeviceList->findDevice() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "mDiscoveredDeviceList->findDevice() failed!");
         return false;
     }
     if (!supported) {
@@ -121,36 +125,37 @@ bool QlmHandler::updateOnMLWLCheckDone(const std::string& deviceId, bool support
     }
     const bool stored = updateListAndNoticeToApp(DLIST_DISCOVERED, true);
     if (!stored) {
-        error(__func__, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
     }
     return stored;
 }
 
 bool QlmHandler::connectOnAAWireless(std::string deviceId, bool needToConnectHfp, bool isUserSwitch)
 {
-    info(__func__, "_deviceId:", deviceId, ", _needToConnectHfp:", needToConnectHfp, ", _isUserSwitch:",
-         isUserSwitch);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _needToConnectHfp:", needToConnectHfp,
+             ", _isUserSwitch:", isUserSwitch);
     bool sppConnected = mKnownDeviceList->isTechnologyConnected(deviceId, TECH_SPP);
     if (needToConnectHfp && !mKnownDeviceList->isTechnologyConnected(deviceId, TECH_HFP)) {
         if (sppConnected && mKnownDeviceList->isTechnologyConnecting(deviceId, TECH_HFP)) {
-            info(__func__, "SPP connected but HFP is connecting. Wait for HFP connection to complete! Return!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO,
+                     "SPP connected but HFP is connecting. Wait for HFP connection to complete! Return!");
             return true;
         }
-        info(__func__, "HFP is Not Connected");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "HFP is Not Connected");
         if (!sendEventActionToBT(APPREQ_BT_CONN, VOSK_REQ_SESSION_CONNECT, deviceId, TECH_HFP, "", false)) {
-            error(__func__, "sendEventActionToBT() failed!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "sendEventActionToBT() failed!");
             return false;
         }
         mKnownDeviceList->updateSessionState(deviceId, TECH_HFP, SESSION_STATE_CONNECTING, true);
         return true;
     }
     if (!sppConnected) {
-        info(__func__, "try to re-connect HFP for SPP connection");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "try to re-connect HFP for SPP connection");
         if (sendEventActionToBT(APPREQ_DISCONN_RECOVERY, VOSK_REQ_SESSION_DISCONNECT, deviceId, TECH_HFP, "", false)) {
             return true;
         }
     }
-    info(__func__, "SPP Connected");
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "SPP Connected");
     if (mKnownDeviceList->isCheckCapabilityDoneOnWireless(deviceId, TECH_ANDROIDAUTO_WIRELESS)) {
         CONNECT_CONDITION_e condition = CONNCOND_NONE;
         if (isUserSwitch) {
@@ -166,10 +171,10 @@ bool QlmHandler::connectOnAAWireless(std::string deviceId, bool needToConnectHfp
         std::string interfaceName;
         if (!mKnownDeviceList->findMacBTWithDeviceId(deviceId, mac) ||
             !mKnownDeviceList->getBTInterfaceName(deviceId, UUID_AA, interfaceName)) {
-            error(__func__, "Failed to get mac or interfaceName! Return!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "Failed to get mac or interfaceName! Return!");
             return false;
         }
-        info(__func__, "Need to check capability!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "Need to check capability!");
         return sendCheckWirelessCapabilityToCore(deviceId, interfaceName, mac, TECH_ANDROIDAUTO_WIRELESS, true);
     }
     if (!mHdlrList.checkCapaReqList(deviceId, TECH_ANDROIDAUTO_WIRELESS, true)) {
@@ -182,7 +187,7 @@ bool QlmHandler::checkAAWirelessConnCond_l(std::string deviceId, TECHNOLOGY_e te
                                            CONNECT_CONDITION_e& condition)
 {
     if (!mFuncToCheckRequestType) {
-        error(__func__, "mFuncToCheckRequestType is nullptr");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "mFuncToCheckRequestType is nullptr");
         return false;
     }
     TARQ_REQUEST_TYPE_e type = REQ_TYPE_MAX;
@@ -203,22 +208,23 @@ bool QlmHandler::checkAAWirelessConnCond_l(std::string deviceId, TECHNOLOGY_e te
     } else if (type == REQ_TYPE_CONTROLLER) {
         condition = CONNCOND_AAWL_HFP_NOT_CONNECTED;
     }
-    info(__func__, "AA wireless connection condition:", number(condition));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "AA wireless connection condition:", number(condition));
     return true;
 }
 
 bool QlmHandler::updateOnCLWLCheckDone(const std::string& deviceId, TECHNOLOGY_e technology, bool supported)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _supported:", supported);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+             ", _supported:", supported);
     const bool discovered = mDiscoveredDeviceList->findDevice(deviceId);
     if (!discovered && !mKnownDeviceList->findDevice(deviceId)) {
-        error(__func__, "updateOnCLWLCheckDone() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "updateOnCLWLCheckDone() failed!");
         return false;
     }
     _DeviceList_* list = discovered ? static_cast<_DeviceList_*>(mDiscoveredDeviceList) : mKnownDeviceList;
     if (!discovered && !supported && mKnownDeviceList->isTechnologyInConnectingOrConnected(deviceId, technology)) {
         if (!disconnectOnWirelessCore_l(deviceId, technology, CONNCOND_NONE, VOSK_DISCONN_REASON_NONE)) {
-            error(__func__, "disconnectOnWirelessCore_l() failed!");
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "disconnectOnWirelessCore_l() failed!");
             return false;
         }
         mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_CONNECTED | SESSION_STATE_CONNECTING,
@@ -244,7 +250,7 @@ bool QlmHandler::updateOnCLWLCheckDone(const std::string& deviceId, TECHNOLOGY_e
     }
     const bool stored = updateListAndNoticeToApp(discovered ? DLIST_DISCOVERED : DLIST_KNOWN, true);
     if (!stored) {
-        error(__func__, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
     }
     return stored;
 }

@@ -10,6 +10,8 @@
 #include "tarq/policy/QlmController.h"
 
 using namespace bt_log;
+using vosk::kErr;
+using vosk::kWarn;
 
 namespace {
 
@@ -22,16 +24,17 @@ bool QlmHandlerBluetooth::checkConnectRequestedDeviceOnBT_l(APPREQ_TYPE _appReqT
                                                             TECHNOLOGY_e _srcTechnology, std::string _srcMacAddress,
                                                             bool _isProfileHandleDone)
 {
-    info(__func__, "_appReqType:", text(_appReqType), ", _result:", number(_result), ", _srcTechnology:",
-         text(_srcTechnology), ", _srcMacAddress:", _srcMacAddress, ", _isProfileHandleDone:", _isProfileHandleDone);
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_appReqType:", text(_appReqType), ", _result:", number(_result),
+             ", _srcTechnology:", text(_srcTechnology), ", _srcMacAddress:", _srcMacAddress,
+             ", _isProfileHandleDone:", _isProfileHandleDone);
     if (_result != VOSKRES_SUCCESS) {
         if (!handleRequestedDeviceOnFail_l(_srcMacAddress, _srcTechnology, _result)) {
-            error(__func__, "handleRequestedDeviceOnFail_l failed!");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "handleRequestedDeviceOnFail_l failed!");
             answer(__func__, VOSKRES_FAIL);
             return false;
         }
     } else if (!handleRequestedDeviceOnSuccess_l(_srcMacAddress, _srcTechnology)) {
-        error(__func__, "handleRequestedDeviceOnSuccess_l failed!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "handleRequestedDeviceOnSuccess_l failed!");
         // A result for a device neither list holds: nothing else would complete the request.
         answer(__func__, VOSKRES_FAIL);
         return false;
@@ -40,24 +43,24 @@ bool QlmHandlerBluetooth::checkConnectRequestedDeviceOnBT_l(APPREQ_TYPE _appReqT
         return false;
     }
     if (!_isProfileHandleDone) {
-        warn(__func__, "_isProfileHandleDone is false! Return!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_WARN, kWarn, "_isProfileHandleDone is false! Return!");
         return true;
     }
     if (_result == VOSKRES_SUCCESS && _srcTechnology == TECH_CARPLAY_WIRELESS) {
-        debug(__func__, "technology == TECH_CARPLAY_WIRELESS && result == SUCCESS");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "technology == TECH_CARPLAY_WIRELESS && result == SUCCESS");
         return true;
     }
     if (_appReqType == APPREQ_REPLACE) {
         if (handleReplaceOnBtConnectDone_l(_result)) {
             return true;
         }
-        error(__func__, "handleReplaceOnBtConnectDone_l() failed!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "handleReplaceOnBtConnectDone_l() failed!");
         answer(__func__, VOSKRES_FAIL);
         return false;
     }
     if (checkIsConnectingOnAAWL(_srcMacAddress, _srcTechnology)) {
         if (!requestDoneOnAASpp_l(_srcMacAddress, _result)) {
-            error(__func__, "requestDoneOnAASpp_l failed!");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "requestDoneOnAASpp_l failed!");
             return false;
         }
         return true;
@@ -71,14 +74,15 @@ bool QlmHandlerBluetooth::checkConnectRequestedDeviceOnBT_l(APPREQ_TYPE _appReqT
 
 bool QlmHandlerBluetooth::handleRequestedDeviceOnSuccess_l(std::string _srcMacAddress, TECHNOLOGY_e _srcTechnology)
 {
-    info(__func__, "_srcMacAddress:", _srcMacAddress, ", _srcTechnology:", text(_srcTechnology));
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_srcMacAddress:", _srcMacAddress,
+             ", _srcTechnology:", text(_srcTechnology));
     std::string deviceId;
     if (mKnownDeviceList->findDeviceWithMacBT(_srcMacAddress, deviceId)) {
         if (_srcTechnology == TECH_CARPLAY_WIRELESS) {
             return handleIAP2Connected_l(deviceId, _srcMacAddress);
         }
         if (!updateRequestedDeviceOnSuccess_l(deviceId, _srcTechnology)) {
-            error(__func__, "updateRequestedDeviceOnSuccess_l failed!");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "updateRequestedDeviceOnSuccess_l failed!");
             return false;
         }
         if (checkDiscoveredListOnTrusted_l(_srcMacAddress)) {
@@ -87,7 +91,7 @@ bool QlmHandlerBluetooth::handleRequestedDeviceOnSuccess_l(std::string _srcMacAd
         return true;
     }
     if (!mDiscoveredDeviceList->findDeviceWithMacBT(_srcMacAddress, deviceId)) {
-        error(__func__, "findDeviceWithMacBT() failed! Return!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "findDeviceWithMacBT() failed! Return!");
         return false;
     }
     if (_srcTechnology == TECH_CARPLAY_WIRELESS) {
@@ -100,7 +104,7 @@ bool QlmHandlerBluetooth::handleRequestedDeviceOnSuccess_l(std::string _srcMacAd
     }
     mDiscoveredDeviceList->overwriteSessionState(deviceId, _srcTechnology, kStateConnectedOnRequest);
     if (!moveDiscoveredToKnownWithCheckFullOnKnown(deviceId)) {
-        error(__func__, "moveDiscoveredToKnownWithCheckFullOnKnown() failed!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "moveDiscoveredToKnownWithCheckFullOnKnown() failed!");
         return false;
     }
     return true;
@@ -108,9 +112,9 @@ bool QlmHandlerBluetooth::handleRequestedDeviceOnSuccess_l(std::string _srcMacAd
 
 bool QlmHandlerBluetooth::updateRequestedDeviceOnSuccess_l(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     if (!mKnownDeviceList->findDevice(_deviceId)) {
-        error(__func__, "findDevice false");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "findDevice false");
         return false;
     }
     if (_technology == TECH_IAP2_WIRELESS) {
@@ -130,13 +134,13 @@ bool QlmHandlerBluetooth::updateRequestedDeviceOnSuccess_l(std::string _deviceId
 
 bool QlmHandlerBluetooth::handleIAP2Connected_l(std::string _deviceId, std::string _btMac)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _btMac:", _btMac);
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _btMac:", _btMac);
     if (!handleRequestedCPWLOnSuccess_l(_btMac)) {
-        error(__func__, "handleRequestedCPWLOnSuccess_l() failed! Return!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "handleRequestedCPWLOnSuccess_l() failed! Return!");
         return false;
     }
     if (!mKnownDeviceList->isTechnologyConnecting(_deviceId, TECH_CARPLAY_WIRELESS)) {
-        error(__func__, "CP.WL is not connecting! Something wrong occurred before!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "CP.WL is not connecting! Something wrong occurred before!");
         return answer(__func__, VOSKRES_FAIL);
     }
     if (sendCheckWirelessCapabilityToCore(_deviceId, "", _btMac, TECH_CARPLAY_WIRELESS, true)) {
@@ -146,22 +150,22 @@ bool QlmHandlerBluetooth::handleIAP2Connected_l(std::string _deviceId, std::stri
     storeList(__func__, DLIST_KNOWN, true);
     if (mFuncToSetResultOnRequest &&
         !mFuncToSetResultOnRequest(_deviceId, VOSK_REQ_SESSION_CONNECT, TECH_CARPLAY_WIRELESS, VOSKRES_FAIL)) {
-        info(__func__, "mFuncToSetResultOnRequest() is false.");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "mFuncToSetResultOnRequest() is false.");
     }
     return answer(__func__, VOSKRES_FAIL);
 }
 
 bool QlmHandlerBluetooth::handleRequestedCPWLOnSuccess_l(std::string _btMac)
 {
-    info(__func__, "_btMac:", _btMac);
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_btMac:", _btMac);
     std::string deviceId;
     if (mDiscoveredDeviceList->findDeviceWithMacBT(_btMac, deviceId)) {
         if (!moveDiscoveredToKnown(deviceId)) {
-            error(__func__, "moveDiscoveredToKnown() false!");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "moveDiscoveredToKnown() false!");
             return false;
         }
     } else if (!mKnownDeviceList->findDeviceWithMacBT(_btMac, deviceId)) {
-        warn(__func__, "_btMac was not found in known and discovered! Return!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_WARN, kWarn, "_btMac was not found in known and discovered! Return!");
         return false;
     }
     // For CarPlay wireless these change the iAP2 link; CarPlay itself stays connecting.
@@ -174,11 +178,11 @@ bool QlmHandlerBluetooth::checkDiscoveredListOnTrusted_l(std::string const& _btM
 {
     std::string deviceId;
     if (!mDiscoveredDeviceList->findDeviceWithMacBT(_btMac, deviceId)) {
-        debug(__func__, "Discovered list not found");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "Discovered list not found");
         return false;
     }
     if (!mDiscoveredDeviceList->remove(deviceId)) {
-        error(__func__, "mDiscoveredDeviceList->remove() failed!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "mDiscoveredDeviceList->remove() failed!");
         return false;
     }
     return true;
@@ -187,8 +191,8 @@ bool QlmHandlerBluetooth::checkDiscoveredListOnTrusted_l(std::string const& _btM
 bool QlmHandlerBluetooth::handleRequestedDeviceOnFail_l(std::string _srcMacAddress, TECHNOLOGY_e _srcTechnology,
                                                         VOSK_RESULT_e _result)
 {
-    info(__func__, "_srcMacAddress:", _srcMacAddress, ", _srcTechnology:", text(_srcTechnology), ", _result:",
-         number(_result));
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_srcMacAddress:", _srcMacAddress,
+             ", _srcTechnology:", text(_srcTechnology), ", _result:", number(_result));
     checkAndHandleOnLinkKeyValidation_l(_srcMacAddress);
     std::string knownId;
     const bool known = mKnownDeviceList->findDeviceWithMacBT(_srcMacAddress, knownId);
@@ -229,14 +233,14 @@ bool QlmHandlerBluetooth::handleRequestedDeviceOnFail_l(std::string _srcMacAddre
 
 void QlmHandlerBluetooth::checkAndHandleOnLinkKeyValidation_l(std::string _mac)
 {
-    info(__func__, "_mac:", _mac);
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_mac:", _mac);
     // A device held in both lists is judged and changed in the discovered list.
     _DeviceList_* list = mDiscoveredDeviceList;
     std::string deviceId;
     if (!list->findDeviceWithMacBT(_mac, deviceId)) {
         list = mKnownDeviceList;
         if (!list->findDeviceWithMacBT(_mac, deviceId)) {
-            warn(__func__, "findDeviceWithMacBT() failed! Return!");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_WARN, kWarn, "findDeviceWithMacBT() failed! Return!");
             return;
         }
     }
@@ -248,19 +252,19 @@ void QlmHandlerBluetooth::checkAndHandleOnLinkKeyValidation_l(std::string _mac)
 
 bool QlmHandlerBluetooth::handleReplaceOnBtConnectDone_l(VOSK_RESULT_e _result)
 {
-    info(__func__, "_result:", number(_result));
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_result:", number(_result));
     if (_result == VOSKRES_SUCCESS) {
         return handleSwitchDevice();
     }
     if (static_cast<uint8_t>(mKnownDeviceList->getActiveTelephonyDeviceCount()) <= 2) {
-        info(__func__, "Telephony slot is not over max number");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "Telephony slot is not over max number");
         return answer(__func__, VOSKRES_FAIL);
     }
     CONN_TYPE_e type = static_cast<CONN_TYPE_e>(2);
     std::string deviceId;
     TECHNOLOGY_e technology = TECH_MAX;
     if (!mHdlrSwitch->getParams(type, deviceId, technology, true)) {
-        error(__func__, "mHdlrSwitch->getParams() failed! Return!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "mHdlrSwitch->getParams() failed! Return!");
         return answer(__func__, VOSKRES_FAIL);
     }
     if (type == static_cast<CONN_TYPE_e>(1) &&
@@ -272,21 +276,21 @@ bool QlmHandlerBluetooth::handleReplaceOnBtConnectDone_l(VOSK_RESULT_e _result)
 
 bool QlmHandlerBluetooth::requestDoneOnAASpp_l(std::string _macAddr, VOSK_RESULT_e _result)
 {
-    info(__func__, "_macAddr:", _macAddr, ", _result:", number(_result));
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_macAddr:", _macAddr, ", _result:", number(_result));
     std::string deviceId;
     if (!mKnownDeviceList->findDeviceWithMacBT(_macAddr, deviceId)) {
-        error(__func__, "findDeviceWithMacBT error");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "findDeviceWithMacBT error");
         return false;
     }
     const APPREQ_TYPE reopenKind = mHdlrSwitch->isInReplace() ? APPREQ_REPLACE : APPREQ_CONN;
     if (mKnownDeviceList->isTechInDevIDStatusOn(deviceId, TECH_SPP, SESSION_STATE_CONNECTED)) {
         mHdlrList.addAppReqList(reopenKind, deviceId, "", TECH_ANDROIDAUTO_WIRELESS, TECH_MAX, false);
-        info(__func__, "SPP is connected state. Try to connect AAWL");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "SPP is connected state. Try to connect AAWL");
         if (mHdlrList.checkCapaReqList(deviceId, TECH_ANDROIDAUTO_WIRELESS, true)) {
             return true;
         }
         if (!connectOnAAWireless(deviceId, false, false)) {
-            error(__func__, "connectOnAAWireless fail!!");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "connectOnAAWireless fail!!");
         }
         return true;
     }
@@ -301,7 +305,7 @@ bool QlmHandlerBluetooth::requestDoneOnAASpp_l(std::string _macAddr, VOSK_RESULT
         }
         return answer(__func__, _result);
     }
-    info(__func__, "HFP was connected for AAWL. Wait for SPP to arrive..");
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "HFP was connected for AAWL. Wait for SPP to arrive..");
     mHdlrList.addAppReqList(reopenKind, deviceId, "", TECH_ANDROIDAUTO_WIRELESS, TECH_MAX, false);
     const HandlerTimerKey key = startRequestTimer(QLM_COMM_MSG_TIMEOUT_BT, kBTSppWaitTimeoutMs, "requestDoneOnAASpp_l");
     if (key == kNoHandlerTimer) {

@@ -10,53 +10,56 @@
 #include "tarq/storage/DevShmMetaInfo.h"
 
 using namespace bt_log;
+using vosk::kErr;
+using vosk::kWarn;
 
 bool QlmHandlerBluetooth::onDiscovered(std::list<DEVICE_BT> const& _btDevList)
 {
-    debug(__func__, "size:", _btDevList.size());
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "size:", _btDevList.size());
     std::list<DEVICE_BT> report = _btDevList;
     // The stored discovered list has room for this many records; the rest is not taken over.
     if (report.size() > kDiscoveredMaxCounts) {
-        warn(__func__, "Discovered list longer than ", kDiscoveredMaxCounts, " devices! The rest of ",
-             report.size() - kDiscoveredMaxCounts, " is cut.");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_WARN, kWarn, "Discovered list longer than ", kDiscoveredMaxCounts,
+                 " devices! The rest of ", report.size() - kDiscoveredMaxCounts, " is cut.");
         report.resize(kDiscoveredMaxCounts);
     }
     mDiscoveredDeviceList->clearBTDevices(report);
     for (const DEVICE_BT& entry : report) {
         const std::string macAddress = colonMac(entry.dev_addr, sizeof(entry.dev_addr));
-        info(__func__, "Begin checking.. mac:", macAddress);
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "Begin checking.. mac:", macAddress);
         std::string deviceId;
         if (mKnownDeviceList->findDeviceWithMacBT(macAddress, deviceId)) {
             if (mKnownDeviceList->findBtLinkKeyWithDeviceId(deviceId)) {
-                warn(__func__,
-                     "The same device is in known and linkkey is available. This is unexpected! Try for next "
-                     "device!");
+                TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_WARN, kWarn,
+                         "The same device is in known and linkkey is available. This is unexpected! Try for next "
+                         "device!");
                 continue;
             }
             if (mKnownDeviceList->isTechnologySupported(deviceId, TECH_HFP) ||
                 mKnownDeviceList->isTechnologySupported(deviceId, TECH_A2DP_AVRCP)) {
-                info(__func__,
-                     "The same device is in known but linkkey is unavailable. but HFP or A2DP is supported. then "
-                     "skip adding to DiscoveredList");
+                TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO,
+                         "The same device is in known but linkkey is unavailable. but HFP or A2DP is supported. then "
+                         "skip adding to DiscoveredList");
                 continue;
             }
-            info(__func__,
-                 "The same device is in known but linkkey is unavailable. also HFP/A2DP not supported in KnownList. "
-                 "So, add this to discovered.");
+            TARQ_LOG(
+                TARQ_HANDLER_BT, DLT_LOG_INFO,
+                "The same device is in known but linkkey is unavailable. also HFP/A2DP not supported in KnownList. "
+                "So, add this to discovered.");
         }
         if (mDiscoveredDeviceList->findDeviceWithMacBT(macAddress, deviceId)) {
-            debug(__func__, "found in Discovered. Update and try for next.");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "found in Discovered. Update and try for next.");
             updateOnDiscoveredDeviceBT_l(entry, deviceId);
             continue;
         }
         if (!getNewDeviceID(deviceId)) {
-            error(__func__, "mDiscoveredDeviceList->getNewDeviceID() failed!");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "mDiscoveredDeviceList->getNewDeviceID() failed!");
             return false;
         }
         auto device = std::make_unique<DEVICE>();
         initializeDeviceWithDiscoveredBTInfo_l(*device, deviceId, entry, macAddress);
         if (!mDiscoveredDeviceList->add(*device)) {
-            error(__func__, "mDiscoveredDeviceList->add() failed !");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "mDiscoveredDeviceList->add() failed !");
             return false;
         }
     }
@@ -67,7 +70,7 @@ bool QlmHandlerBluetooth::updateOnDiscoveredDeviceBT_l(DEVICE_BT const& _btInfo,
 {
     _DeviceList_::Iterator it;
     if (!mDiscoveredDeviceList->findDevice(_targetId, it)) {
-        error(__func__, "findDevice() failed! Return!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "findDevice() failed! Return!");
         return false;
     }
     updateDiscoveredBtInfo_l(_btInfo, *it);
@@ -90,7 +93,7 @@ void QlmHandlerBluetooth::initializeDeviceWithDiscoveredBTInfo_l(DEVICE& _device
 
 void QlmHandlerBluetooth::updateDiscoveredBtInfo_l(DEVICE_BT const& _btInfo, DEVICE& _device)
 {
-    info(__func__, "");
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "");
     const std::string name =
         mDiscoveredDeviceList->convertArrayToStringName(_btInfo.device_name, sizeof(_btInfo.device_name));
     if (!name.empty()) {
@@ -98,7 +101,7 @@ void QlmHandlerBluetooth::updateDiscoveredBtInfo_l(DEVICE_BT const& _btInfo, DEV
     }
     mDiscoveredDeviceList->overwriteAttribute("", ATTR_BT_DEVICE_CLASS, std::to_string(_btInfo.device_class),
                                               &_device);
-    info(__func__, "BT supported service : ", _btInfo.service);
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "BT supported service : ", _btInfo.service);
     for (const bt_services::ServiceBit& service : bt_services::kServiceBits) {
         if ((_btInfo.service & service.bit) != 0) {
             _device.mSessionState[service.technology] |= SESSION_STATE_SUPPORTED;

@@ -7,6 +7,8 @@
 #include "tarq/handlers/switch/QlmHandlerSwitch.h"
 
 using namespace bt_log;
+using vosk::kErr;
+using vosk::kWarn;
 
 namespace {
 
@@ -21,11 +23,11 @@ void QlmHandlerBluetooth::checkProfilesAndHandle_l(VOSK_REQUEST_e _request, std:
                                                    TECHNOLOGY_e _technology, APPREQ_TYPE _appReqType,
                                                    bool& _isProfileHandleDone)
 {
-    info(__func__, "_request:", number(_request), ", _macAddr:", _macAddr, ", _technology:", text(_technology),
-         ", _appReqType:", text(_appReqType));
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_request:", number(_request), ", _macAddr:", _macAddr,
+             ", _technology:", text(_technology), ", _appReqType:", text(_appReqType));
     std::string deviceId;
     if (!mKnownDeviceList->findDeviceWithMacBT(_macAddr, deviceId)) {
-        error(__func__, "findDeviceWithMacBT false");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "findDeviceWithMacBT false");
         return;
     }
     if (_request == VOSK_REQ_SESSION_CONNECT) {
@@ -39,31 +41,31 @@ void QlmHandlerBluetooth::checkProfilesAndHandle_l(VOSK_REQUEST_e _request, std:
             _isProfileHandleDone = false;
         }
     } else {
-        warn(__func__, "Invalid VOSK_REQUEST_e.");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_WARN, kWarn, "Invalid VOSK_REQUEST_e.");
     }
 }
 
 bool QlmHandlerBluetooth::checkAndConnectHfpA2DP_l(std::string _deviceId, TECHNOLOGY_e _technology,
                                                    std::string _macAddr, APPREQ_TYPE _appReqType)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology), ", _macAddr:", _macAddr,
-         ", _appReqType:", text(_appReqType));
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology),
+             ", _macAddr:", _macAddr, ", _appReqType:", text(_appReqType));
     TECHNOLOGY_e other = TECH_MAX;
     if (_technology == TECH_HFP) {
         other = TECH_A2DP_AVRCP;
     } else if (_technology == TECH_A2DP_AVRCP) {
         other = TECH_HFP;
     } else {
-        warn(__func__, "Unexpected _technology! Return!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_WARN, kWarn, "Unexpected _technology! Return!");
         return false;
     }
-    info(__func__, "Extracted otherTech:", text(other));
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "Extracted otherTech:", text(other));
     if (!mKnownDeviceList->isTechInDevIDStatusOn(_deviceId, _technology, SESSION_STATE_CONNECTED)) {
-        info(__func__, "Connection failed! Return!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "Connection failed! Return!");
         return false;
     }
     if (checkBTMax(other)) {
-        info(__func__, "onCheckBTMax() is true!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "onCheckBTMax() is true!");
         if (_technology == TECH_A2DP_AVRCP &&
             (mKnownDeviceList->isTechnologyConnected(_deviceId, TECH_CARPLAY_WIRED) ||
              mKnownDeviceList->isTechnologyConnected(_deviceId, TECH_CARPLAY_WIRELESS))) {
@@ -85,7 +87,7 @@ bool QlmHandlerBluetooth::checkAndConnectHfpA2DP_l(std::string _deviceId, TECHNO
         bool sent = false;
         if (_appReqType != APPREQ_REPLACE) {
             if (_technology == TECH_HFP && mKnownDeviceList->checkPontiloSessionConnected(_deviceId)) {
-                info(__func__, "Both hfp and Pontilo is connected. Do not more.");
+                TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "Both hfp and Pontilo is connected. Do not more.");
                 return false;
             }
             sent = sendEventActionToBT(APPREQ_BT_CONN, VOSK_REQ_SESSION_CONNECT, _deviceId, other, _macAddr, true);
@@ -93,13 +95,13 @@ bool QlmHandlerBluetooth::checkAndConnectHfpA2DP_l(std::string _deviceId, TECHNO
             sent = sendEventActionToBT(APPREQ_REPLACE, VOSK_REQ_SESSION_CONNECT, _deviceId, other, _macAddr, false);
         }
         if (!sent) {
-            error(__func__, "sendEventActionToBT() failed!");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "sendEventActionToBT() failed!");
             return false;
         }
         mKnownDeviceList->updateSessionState(_deviceId, other, SESSION_STATE_CONNECTING, true);
         return true;
     }
-    info(__func__, "otherTech is not suppported or already connected");
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "otherTech is not suppported or already connected");
     if (mKnownDeviceList->checkPontiloInActiveSession(_deviceId)) {
         return checkAndDisconnectExclTechOnSameDevice_l(_deviceId, _technology, mHdlrSwitch->isInReplace());
     }
@@ -109,27 +111,28 @@ bool QlmHandlerBluetooth::checkAndConnectHfpA2DP_l(std::string _deviceId, TECHNO
 bool QlmHandlerBluetooth::checkAndConnectiAP2Wireless_l(std::string _deviceId, std::string _macAddr,
                                                         APPREQ_TYPE _appReqType)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _macAddr:", _macAddr, ", _appReqType:", text(_appReqType));
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _macAddr:", _macAddr,
+             ", _appReqType:", text(_appReqType));
     if (!mKnownDeviceList->isTechnologySupported(_deviceId, TECH_IAP2_WIRELESS)) {
-        info(__func__, "IAP2 not supported. Return!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "IAP2 not supported. Return!");
         return false;
     }
     if (!mKnownDeviceList->isTechnologyConnected(_deviceId, TECH_HFP) &&
         !mKnownDeviceList->isTechnologyConnected(_deviceId, TECH_A2DP_AVRCP)) {
-        info(__func__, "Both of HFP and A2DP not connected. Return!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "Both of HFP and A2DP not connected. Return!");
         return false;
     }
     if (mKnownDeviceList->isTechnologyInConnectingOrConnected(_deviceId, TECH_IAP2_WIRELESS)) {
-        info(__func__, "IAP2 already in connection. Return!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "IAP2 already in connection. Return!");
         return false;
     }
     if (mKnownDeviceList->checkPontiloInActiveSession(_deviceId)) {
-        warn(__func__, "Pontilo connected on the same device! Return!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_WARN, kWarn, "Pontilo connected on the same device! Return!");
         return false;
     }
     const APPREQ_TYPE kind = _appReqType == APPREQ_REPLACE ? APPREQ_REPLACE : APPREQ_BT_CONN;
     if (!sendEventActionToBT(kind, VOSK_REQ_SESSION_CONNECT, _deviceId, TECH_IAP2_WIRELESS, _macAddr, false)) {
-        error(__func__, "sendEventActionToBT() failed! Return!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "sendEventActionToBT() failed! Return!");
         return false;
     }
     mKnownDeviceList->updateSessionState(_deviceId, TECH_IAP2_WIRELESS, SESSION_STATE_CONNECTING, true);
@@ -139,7 +142,8 @@ bool QlmHandlerBluetooth::checkAndConnectiAP2Wireless_l(std::string _deviceId, s
 bool QlmHandlerBluetooth::checkAndDisconnectExclTechOnSameDevice_l(std::string _deviceId, TECHNOLOGY_e _technology,
                                                                    bool _replace)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology), ", _replace:", _replace);
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology),
+             ", _replace:", _replace);
     TECHNOLOGY_e exclusive = TECH_MAX;
     if (_technology == TECH_HFP) {
         for (TECHNOLOGY_e candidate : kExclusiveWithHfp) {
@@ -149,7 +153,7 @@ bool QlmHandlerBluetooth::checkAndDisconnectExclTechOnSameDevice_l(std::string _
             }
         }
         if (exclusive == TECH_MAX) {
-            info(__func__, "Carplay is not connected");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "Carplay is not connected");
             return false;
         }
     } else if (_technology == TECH_A2DP_AVRCP) {
@@ -157,12 +161,12 @@ bool QlmHandlerBluetooth::checkAndDisconnectExclTechOnSameDevice_l(std::string _
             return false;
         }
     } else {
-        error(__func__, "Unexpected _technology! Return!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "Unexpected _technology! Return!");
         return false;
     }
     if (!disconnectTechnology(_deviceId, exclusive, static_cast<CONNECT_CONDITION_e>(0),
                               static_cast<VOSK_DISCONN_REASON_e>(0))) {
-        error(__func__, "disconnectTechnology failed!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "disconnectTechnology failed!");
         return false;
     }
     mKnownDeviceList->updateSessionState(_deviceId, exclusive, SESSION_STATE_CONNECTED, false);

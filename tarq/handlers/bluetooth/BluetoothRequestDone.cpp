@@ -9,6 +9,8 @@
 #include "tarq/policy/QlmController.h"
 
 using namespace bt_log;
+using vosk::kErr;
+using vosk::kWarn;
 
 namespace {
 
@@ -33,8 +35,8 @@ bool QlmHandlerBluetooth::onRequestDone(VOSK_REQUEST_e const& _request, VOSK_RES
                                         std::list<DEVICE_BT> const& _btDevList, std::string _macAddress,
                                         TECHNOLOGY_e _technology)
 {
-    info(__func__, "_request:", number(_request), ", _result:", number(_result), ", size:", _btDevList.size(),
-         ", _macAddress:", _macAddress, ", _technology:", text(_technology));
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_request:", number(_request), ", _result:", number(_result),
+             ", size:", _btDevList.size(), ", _macAddress:", _macAddress, ", _technology:", text(_technology));
     if (_request == VOSK_REQ_CONNECT_ABORT) {
         return handleAbortDone_l(_macAddress);
     }
@@ -67,17 +69,17 @@ bool QlmHandlerBluetooth::onRequestDone(VOSK_REQUEST_e const& _request, VOSK_RES
     CLIENT_TYPE_e clientType = kNoClient;
     if (appReqType == APPREQ_MAX) {
         if (_request == VOSK_REQ_DEVICE_REMOVE && mHdlrList.checkRemoveRequestedBtList(_macAddress, false)) {
-            info(__func__, "Remove Done from mRemoveRequestedBtList");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "Remove Done from mRemoveRequestedBtList");
             return true;
         }
         std::string coreDeviceId;
         coreReqType = mHdlrList.checkCoreReqListWithMacAddr(coreDeviceId, clientType, _macAddress);
         if (coreReqType == COREREQTYPE_DISABLE_BT) {
-            info(__func__, "Response for disableBT");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "Response for disableBT");
             TimerErase(mDisableBtGuardKey);
             mDisableBtGuardKey = kNoHandlerTimer;
         } else {
-            warn(__func__, "Unexpected coreReqType:", number(coreReqType));
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_WARN, kWarn, "Unexpected coreReqType:", number(coreReqType));
         }
     }
     // An iAP2-wireless answer keeps the technology of the request entry.
@@ -85,16 +87,16 @@ bool QlmHandlerBluetooth::onRequestDone(VOSK_REQUEST_e const& _request, VOSK_RES
         technology = _technology;
     }
     if (!_btDevList.empty() && !onTrusted(_btDevList, false)) {
-        debug(__func__, "onTrusted() false. FALL_THROUGH to handle RequestDone");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "onTrusted() false. FALL_THROUGH to handle RequestDone");
     }
 
     switch (_request) {
     case VOSK_REQ_SESSION_CONNECT:
     case VOSK_REQ_SESSION_DISCONNECT:
     case VOSK_REQ_DEVICE_REMOVE:
-        info(__func__, "BT MAC ADDRESS :", _macAddress);
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "BT MAC ADDRESS :", _macAddress);
         if (appReqType == APPREQ_MAX && coreReqType == COREREQTYPE_MAX) {
-            error(__func__, "Both of appReqType and coreReqType is MAX! Return false!");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "Both of appReqType and coreReqType is MAX! Return false!");
             failUnmatchedRequest_l(_macAddress);
             return false;
         }
@@ -104,31 +106,31 @@ bool QlmHandlerBluetooth::onRequestDone(VOSK_REQUEST_e const& _request, VOSK_RES
         }
         if (!handleConnectionDisconnectionDone_l(deviceId, _macAddress, technology, appReqType, _request, _result,
                                                  isReconnect, deviceIdForReplace, technologyForReplace)) {
-            error(__func__, "handleConnectionDisconnectionDone_l() failed!");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "handleConnectionDisconnectionDone_l() failed!");
             return false;
         }
         return true;
     case VOSK_REQ_CHECK_CAPABILITY:
-        info(__func__, "VOSK_REQ_CHECK_CAPABILITY");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "VOSK_REQ_CHECK_CAPABILITY");
         return true;
     case VOSK_REQ_FACTORY_RESET:
         if (!handleRequestDoneOnFactoryReset_l(_result)) {
-            error(__func__, "handleRequestDoneOnFactoryReset_l() failed!");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "handleRequestDoneOnFactoryReset_l() failed!");
             return false;
         }
         return true;
     case VOSK_REQ_EMERGENCY_CALL:
         // The answer reports the result once; the emergency step is not started again here.
         if (!handleBTInEmeregencyCall()) {
-            error(__func__, "handleBTInEmeregencyCall() failed!");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "handleBTInEmeregencyCall() failed!");
         }
         if (!sendEventRequestDone(_result)) {
-            error(__func__, "sendEventRequestDone() failed!");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "sendEventRequestDone() failed!");
             return false;
         }
         return true;
     default:
-        error(__func__, "Unexpected _request!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "Unexpected _request!");
         return true;
     }
 }
@@ -136,7 +138,7 @@ bool QlmHandlerBluetooth::onRequestDone(VOSK_REQUEST_e const& _request, VOSK_RES
 void QlmHandlerBluetooth::handleTimer_l(const std::string& _deviceId, TECHNOLOGY_e _technology)
 {
     if (!stopBTTimerOf(_deviceId, _technology)) {
-        warn(__func__, "No Bluetooth wait of this device! Return!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_WARN, kWarn, "No Bluetooth wait of this device! Return!");
     }
 }
 
@@ -148,7 +150,7 @@ bool QlmHandlerBluetooth::handleAbortDone_l(const std::string& _macAddress)
     std::string deviceId;
     TECHNOLOGY_e technology = TECH_MAX;
     if (!mHdlrList.takeAppReqListBT(_macAddress, APPREQ_ABORT, deviceId, technology)) {
-        warn(__func__, "No abort waits for this answer.");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_WARN, kWarn, "No abort waits for this answer.");
         return true;
     }
     std::string connectDeviceId;
@@ -160,7 +162,7 @@ bool QlmHandlerBluetooth::handleAbortDone_l(const std::string& _macAddress)
     mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_CONNECTING, false);
     storeList(__func__, DLIST_KNOWN, true);
     if (!sendEventRequestDone(VOSKRES_FAIL, deviceId, technology)) {
-        error(__func__, "sendEventRequestDone() failed!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "sendEventRequestDone() failed!");
         return false;
     }
     return true;
@@ -174,11 +176,11 @@ void QlmHandlerBluetooth::failUnmatchedRequest_l(const std::string& _macAddress)
     std::string deviceId;
     if (!mKnownDeviceList->findDeviceWithMacBT(_macAddress, deviceId) &&
         !mDiscoveredDeviceList->findDeviceWithMacBT(_macAddress, deviceId)) {
-        warn(__func__, "No request waits for this answer.");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_WARN, kWarn, "No request waits for this answer.");
         return;
     }
     if (!sendEventRequestDone(VOSKRES_FAIL, deviceId, TECH_MAX)) {
-        error(__func__, "sendEventRequestDone failed!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "sendEventRequestDone failed!");
     }
 }
 
@@ -188,10 +190,10 @@ bool QlmHandlerBluetooth::handleConnectionDisconnectionDone_l(std::string _devic
                                                               bool _isReconnect, std::string _deviceIdForReplace,
                                                               TECHNOLOGY_e _technologyForReplace)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _macAddress:", _macAddress, ", _technology:", text(_technology),
-         ", _appReqType:", text(_appReqType), ", _request:", number(_request), ", _result:", number(_result),
-         ", _isReconnect:", _isReconnect, ", _deviceIdForReplace:", _deviceIdForReplace,
-         ", _technologyForReplace:", text(_technologyForReplace));
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _macAddress:", _macAddress,
+             ", _technology:", text(_technology), ", _appReqType:", text(_appReqType), ", _request:", number(_request),
+             ", _result:", number(_result), ", _isReconnect:", _isReconnect,
+             ", _deviceIdForReplace:", _deviceIdForReplace, ", _technologyForReplace:", text(_technologyForReplace));
     bool isProfileHandleDone = true;
     VOSK_RESULT_e storedResult = kNoStoredResult;
     const bool aaWirelessConnecting =
@@ -202,7 +204,7 @@ bool QlmHandlerBluetooth::handleConnectionDisconnectionDone_l(std::string _devic
         if (!aaWirelessConnecting && !_isReconnect && !hfpDisconnectPending) {
             checkProfilesAndHandle_l(_request, _macAddress, _technology, _appReqType, isProfileHandleDone);
         } else {
-            debug(__func__, "isReconnect true");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "isReconnect true");
         }
     }
     switch (_request) {
@@ -218,7 +220,7 @@ bool QlmHandlerBluetooth::handleConnectionDisconnectionDone_l(std::string _devic
     case VOSK_REQ_SESSION_CONNECT:
         return checkConnectRequestedDeviceOnBT_l(_appReqType, _result, _technology, _macAddress, isProfileHandleDone);
     default:
-        error(__func__, "Unexpected _request!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "Unexpected _request!");
         return false;
     }
 }
@@ -230,10 +232,10 @@ bool QlmHandlerBluetooth::checkAppDisconnectRequestedDeviceOnBT_l(APPREQ_TYPE _a
                                                                   std::string _deviceIdForReplace,
                                                                   TECHNOLOGY_e _technologyForReplace)
 {
-    info(__func__, "_appReqType:", text(_appReqType), ", _result:", number(_result), ", _storedResult:",
-         number(_storedResult), ", _srcTechnology:", text(_srcTechnology), ", _deviceId:", _deviceId,
-         ", _isProfileHandleDone:", _isProfileHandleDone, ", _deviceIdForReplace:", _deviceIdForReplace,
-         ", _technologyForReplace:", text(_technologyForReplace));
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_appReqType:", text(_appReqType), ", _result:", number(_result),
+             ", _storedResult:", number(_storedResult), ", _srcTechnology:", text(_srcTechnology),
+             ", _deviceId:", _deviceId, ", _isProfileHandleDone:", _isProfileHandleDone,
+             ", _deviceIdForReplace:", _deviceIdForReplace, ", _technologyForReplace:", text(_technologyForReplace));
     const bool aawlFail = _appReqType == APPREQ_BT_DISCONN_BY_AAWL_FAIL && _storedResult != kNoStoredResult;
     if (aawlFail) {
         mHdlrSwitch->clearParams();
@@ -243,7 +245,7 @@ bool QlmHandlerBluetooth::checkAppDisconnectRequestedDeviceOnBT_l(APPREQ_TYPE _a
                                               _isProfileHandleDone)) {
             return true;
         }
-        error(__func__, "handleReplaceOnBtDisconnectDone_l() failed!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "handleReplaceOnBtDisconnectDone_l() failed!");
         answer(__func__, VOSKRES_FAIL);
         return false;
     }
@@ -257,10 +259,10 @@ bool QlmHandlerBluetooth::checkAppDisconnectRequestedDeviceOnBT_l(APPREQ_TYPE _a
             storeList(__func__, DLIST_KNOWN, false);
         }
     } else if (_appReqType == APPREQ_DISCONN_RECOVERY) {
-        info(__func__, "connect BT for recovery");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "connect BT for recovery");
         if (!sendEventActionToBT(APPREQ_BT_CONN, VOSK_REQ_SESSION_CONNECT, _deviceIdForReplace,
                                  _technologyForReplace, "", false)) {
-            error(__func__, "sendEventActionToBT() failed!");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "sendEventActionToBT() failed!");
             // No connect will answer the requester now.
             answer(__func__, VOSKRES_FAIL);
             return false;
@@ -271,7 +273,7 @@ bool QlmHandlerBluetooth::checkAppDisconnectRequestedDeviceOnBT_l(APPREQ_TYPE _a
                                      APPREQ_BT_DISCONN_LASTCONNECTED_ON_WITHOUT_RESPONSE,
                                      APPREQ_BT_DISCONN_BY_AAWL_FAIL, APPREQ_BT_DISCONN_ALONE_SPP})) {
         if (!mKnownDeviceList->findDevice(_deviceId)) {
-            error(__func__, "mKnownDeviceList->findDevice failed!");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "mKnownDeviceList->findDevice failed!");
         } else {
             mKnownDeviceList->overwriteSessionState(_deviceId, _srcTechnology, SESSION_STATE_SUPPORTED);
             if (isOneOf(_appReqType, {APPREQ_BT_DISCONN_LASTCONNECTED_ON, APPREQ_BT_DISCONN_LASTCONNECTED_ON_FRX,
@@ -285,25 +287,25 @@ bool QlmHandlerBluetooth::checkAppDisconnectRequestedDeviceOnBT_l(APPREQ_TYPE _a
         }
     } else if (_appReqType == APPREQ_DEL) {
         if (!moveKnownDeviceToDiscoveredOnRemove(_deviceId)) {
-            error(__func__, "moveKnownDeviceToDiscoveredOnRemove failed!");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "moveKnownDeviceToDiscoveredOnRemove failed!");
             return false;
         }
         if (!_isProfileHandleDone) {
-            debug(__func__, "isProfileHandleDone == false");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "isProfileHandleDone == false");
             return true;
         }
         return answer(__func__, VOSKRES_SUCCESS);
     } else {
-        error(__func__, "Unexpected _appReqType : ", text(_appReqType));
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "Unexpected _appReqType : ", text(_appReqType));
     }
 
     if (_appReqType == APPREQ_DISCONN_WITHOUT_RESPONSE ||
         _appReqType == APPREQ_BT_DISCONN_LASTCONNECTED_ON_WITHOUT_RESPONSE) {
-        info(__func__, "Disconnect only done. Not Request Done.");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "Disconnect only done. Not Request Done.");
         return true;
     }
     if (!_isProfileHandleDone) {
-        debug(__func__, "isProfileHandleDone == false");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "isProfileHandleDone == false");
         return true;
     }
     VOSK_RESULT_e result = tookEffect ? VOSKRES_SUCCESS : VOSKRES_FAIL;
@@ -318,25 +320,26 @@ bool QlmHandlerBluetooth::checkAppDisconnectRequestedDeviceOnBT_l(APPREQ_TYPE _a
 bool QlmHandlerBluetooth::checkNeedToRunSwitchOnDisconnectDone_l(APPREQ_TYPE _appReqType,
                                                                  TECHNOLOGY_e _srcTechnology)
 {
-    info(__func__, "_appReqType:", text(_appReqType), ", _srcTechnology:", text(_srcTechnology));
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_appReqType:", text(_appReqType),
+             ", _srcTechnology:", text(_srcTechnology));
     if (_srcTechnology == TECH_HFP || _srcTechnology == TECH_A2DP_AVRCP) {
         if (isOneOf(_appReqType,
                     {APPREQ_BT_DISCONN_LASTCONNECTED_OFF, APPREQ_BT_DISCONN_LASTCONNECTED_ON, APPREQ_REPLACE})) {
-            info(__func__, "OK. It needs!");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "OK. It needs!");
             return true;
         }
         if (!isOneOf(_appReqType, {APPREQ_DISCONN_WITHOUT_RESPONSE, APPREQ_BT_DISCONN_LASTCONNECTED_ON_WITHOUT_RESPONSE,
                                    APPREQ_BT_DISCONN_BY_AAWL_FAIL, APPREQ_BT_DISCONN_ALONE_SPP, APPREQ_DEL})) {
-            warn(__func__, "Unexpected _appReqType");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_WARN, kWarn, "Unexpected _appReqType");
         }
-        info(__func__, "No need! _appReqType is not match!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "No need! _appReqType is not match!");
         return false;
     }
     if (_srcTechnology == TECH_IAP2_WIRELESS && _appReqType == APPREQ_REPLACE) {
-        info(__func__, "OK. It needs!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "OK. It needs!");
         return true;
     }
-    info(__func__, "No need! _srcTechnology is not match!");
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "No need! _srcTechnology is not match!");
     return false;
 }
 
@@ -344,17 +347,18 @@ bool QlmHandlerBluetooth::handleReplaceOnBtDisconnectDone_l(APPREQ_TYPE _appReqT
                                                             std::string _deviceId, TECHNOLOGY_e _srcTechnology,
                                                             bool _isProfileHandleDone)
 {
-    info(__func__, "_appReqType:", text(_appReqType), ", _result:", number(_result), ", _deviceId:", _deviceId,
-         ", _srcTechnology:", text(_srcTechnology), ", _isProfileHandleDone:", _isProfileHandleDone);
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_appReqType:", text(_appReqType), ", _result:", number(_result),
+             ", _deviceId:", _deviceId, ", _srcTechnology:", text(_srcTechnology),
+             ", _isProfileHandleDone:", _isProfileHandleDone);
     CONN_TYPE_e typeForNext = static_cast<CONN_TYPE_e>(2);
     std::string devIdForNext;
     TECHNOLOGY_e techForNext = TECH_MAX;
     if (!mHdlrSwitch->getParams(typeForNext, devIdForNext, techForNext, true)) {
-        error(__func__, "mHdlrSwitch->getParams() failed! Return!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "mHdlrSwitch->getParams() failed! Return!");
         return false;
     }
     if (!mKnownDeviceList->findDevice(_deviceId)) {
-        error(__func__, "findDevice(_deviceId) failed!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "findDevice(_deviceId) failed!");
         return false;
     }
     if (_result != VOSKRES_SUCCESS) {
@@ -377,7 +381,7 @@ bool QlmHandlerBluetooth::handleReplaceOnBtDisconnectDone_l(APPREQ_TYPE _appReqT
     }
     storeList(__func__, DLIST_KNOWN, true);
     if (!_isProfileHandleDone) {
-        info(__func__, "isProfileHandleDone false. return ~");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "isProfileHandleDone false. return ~");
         return true;
     }
     TECHNOLOGY_e coreTechnology = TECH_MAX;
@@ -386,13 +390,13 @@ bool QlmHandlerBluetooth::handleReplaceOnBtDisconnectDone_l(APPREQ_TYPE _appReqT
         // The projection session goes first; the audio connect follows as the next step.
         if (!disconnectTechnology(devIdForNext, coreTechnology, static_cast<CONNECT_CONDITION_e>(0),
                                   static_cast<VOSK_DISCONN_REASON_e>(0))) {
-            error(__func__, "disconnectTechnology failed!");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "disconnectTechnology failed!");
             return false;
         }
         mHdlrSwitch->setParams(static_cast<CONN_TYPE_e>(0), devIdForNext, TECH_A2DP_AVRCP, true);
         mHdlrList.addAppReqList(APPREQ_REPLACE, devIdForNext, devIdForNext, TECH_A2DP_AVRCP, TECH_MAX, false);
         if (!updateConnectionStateForReplace(devIdForNext, coreTechnology, false)) {
-            error(__func__, "updateConnectionStateForReplace() failed!");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "updateConnectionStateForReplace() failed!");
         }
         return true;
     }
@@ -403,32 +407,33 @@ bool QlmHandlerBluetooth::checkCoreDisconnectRequestedDeviceOnBT_l(COREREQ_TYPE 
                                                                    std::string _macAddress,
                                                                    CLIENT_TYPE_e _clientType)
 {
-    info(__func__, "_coreReqType:", number(_coreReqType), ", _macAddress:", _macAddress, ", _clientType:",
-         number(_clientType));
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_coreReqType:", number(_coreReqType), ", _macAddress:", _macAddress,
+             ", _clientType:", number(_clientType));
     if (_coreReqType == COREREQTYPE_DISABLE_BT) {
         return sendEventRequestDoneToCore(COREREQ_DISABLE_BT, VOSKRES_SUCCESS, _macAddress, _clientType);
     }
     if (_coreReqType == static_cast<COREREQ_TYPE>(1)) {
         return true;
     }
-    error(__func__, "Unexpected _coreReqType!");
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "Unexpected _coreReqType!");
     return false;
 }
 
 bool QlmHandlerBluetooth::handleRequestDoneOnFactoryReset_l(VOSK_RESULT_e _result)
 {
-    info(__func__, "_result:", number(_result));
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_result:", number(_result));
     mUtil.setReconnectEnableSignal(true);
     if (mEventHandler != nullptr && !mEventHandler->mSuspendedEventQueue.empty()) {
-        info(__func__, "mSuspendedEventQueue.size():", mEventHandler->mSuspendedEventQueue.size(), " Clear this!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO,
+                 "mSuspendedEventQueue.size():", mEventHandler->mSuspendedEventQueue.size(), " Clear this!");
         mEventHandler->mSuspendedEventQueue.clear();
     }
     if (_result != VOSKRES_SUCCESS && !QlmController::getInstance()->removeControl(kControlClearDeviceList)) {
-        warn(__func__, "removeControl(CLEAR_DEVICE_LIST) false!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_WARN, kWarn, "removeControl(CLEAR_DEVICE_LIST) false!");
     }
     QlmController::getInstance()->processControlMode();
     if (!sendEventCheckFuncOpModeDoneToApp(FUNC_FACTORY_RESET, _result)) {
-        error(__func__, "sendEventCheckFuncOpModeDoneToApp() failed!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "sendEventCheckFuncOpModeDoneToApp() failed!");
         return false;
     }
     return true;

@@ -8,6 +8,8 @@
 #include "tarq/runtime/event/EventCore.h"
 
 using namespace bt_log;
+using vosk::kErr;
+using vosk::kWarn;
 
 namespace {
 
@@ -20,35 +22,35 @@ constexpr int kReasonNotSupported = 6;
 bool QlmHandlerBluetooth::onSerialPortStatusChange(std::string _macAddress, std::string _interfaceName,
                                                    UUID_TYPE_e _uuidType, CONNECTION_e _status)
 {
-    info(__func__, "_mac:", _macAddress, ", interfaceName:", _interfaceName, ", _uuid:", number(_uuidType),
-         ", _status:", number(_status));
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_mac:", _macAddress, ", interfaceName:", _interfaceName,
+             ", _uuid:", number(_uuidType), ", _status:", number(_status));
     TECHNOLOGY_e technology = TECH_MAX;
     if (!setTechnologyWithUuid_l(_uuidType, technology)) {
-        error(__func__, "setTechnologyWithUuid_l() failed! Return!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "setTechnologyWithUuid_l() failed! Return!");
         return false;
     }
     std::string deviceId;
     if (!mKnownDeviceList->findDeviceWithMacBT(_macAddress, deviceId)) {
-        error(__func__, "There is none of this mac! Return!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "There is none of this mac! Return!");
         return false;
     }
     if (_uuidType == UUID_CP) {
         if (!updateOnUuidCarplay_l(deviceId)) {
-            error(__func__, "updateOnUuidCarplay_l false.");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "updateOnUuidCarplay_l false.");
             return false;
         }
     } else {
         if (_interfaceName.empty()) {
-            error(__func__, "_interfaceName is empty! Return!");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "_interfaceName is empty! Return!");
             return false;
         }
         std::string serialPort;
         if (!generateSerialPort_l(_interfaceName, _uuidType, serialPort)) {
-            error(__func__, "generateSerialPort_l() failed! Return!");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "generateSerialPort_l() failed! Return!");
             return false;
         }
         if (!mKnownDeviceList->updateSerialPort(deviceId, serialPort, _interfaceName, _uuidType)) {
-            error(__func__, "updateSerialPort false!");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "updateSerialPort false!");
             return false;
         }
     }
@@ -59,7 +61,7 @@ bool QlmHandlerBluetooth::onSerialPortStatusChange(std::string _macAddress, std:
     } else if (_status == CONNECTION_DISCONNECTED) {
         onSppDisconnected_l(deviceId, _interfaceName, _macAddress, technology);
     } else {
-        debug(__func__, "No need to send event to core");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "No need to send event to core");
     }
     return storeList(__func__, DLIST_KNOWN, true);
 }
@@ -67,17 +69,17 @@ bool QlmHandlerBluetooth::onSerialPortStatusChange(std::string _macAddress, std:
 void QlmHandlerBluetooth::onSppDisconnected_l(const std::string& deviceId, const std::string& interfaceName,
                                               const std::string& macAddress, TECHNOLOGY_e technology)
 {
-    debug(__func__, "Serial port is disconnected. DeviceID : ", deviceId);
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "Serial port is disconnected. DeviceID : ", deviceId);
     mKnownDeviceList->updateSessionState(deviceId, TECH_SPP, SESSION_STATE_CONNECTED, false);
     mKnownDeviceList->updateSessionState(deviceId, TECH_IAP2_WIRELESS, SESSION_STATE_CONNECTED, false);
     if (technology != TECH_ANDROIDAUTO_WIRELESS) {
         return;
     }
     if (!mKnownDeviceList->setCheckCapabilityDoneOnWireless(deviceId, TECH_ANDROIDAUTO_WIRELESS, false)) {
-        error(__func__, "setCheckCapabilityDoneOnWireless() failed!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "setCheckCapabilityDoneOnWireless() failed!");
     }
     if (!mKnownDeviceList->setCheckCapabilityOnWirelessOngoing(deviceId, TECH_ANDROIDAUTO_WIRELESS, false)) {
-        error(__func__, "setCheckCapabilityOnWirelessOngoing() failed!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "setCheckCapabilityOnWirelessOngoing() failed!");
     }
     // Built here rather than by the base so that it names the Android Auto core as its target.
     mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR,
@@ -90,9 +92,9 @@ void QlmHandlerBluetooth::onSppDisconnected_l(const std::string& deviceId, const
 bool QlmHandlerBluetooth::onSppConnected_l(const std::string& deviceId, const std::string& interfaceName,
                                            const std::string& macAddress, TECHNOLOGY_e technology)
 {
-    debug(__func__, "Serial port is connected. DeviceID : ", deviceId);
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "Serial port is connected. DeviceID : ", deviceId);
     if (!mKnownDeviceList->updateSessionState(deviceId, TECH_SPP, SESSION_STATE_CONNECTED, true)) {
-        error(__func__, "updateSessionState false.");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "updateSessionState false.");
         return false;
     }
     if (technology != TECH_ANDROIDAUTO_WIRELESS) {
@@ -107,7 +109,8 @@ bool QlmHandlerBluetooth::onSppConnected_l(const std::string& deviceId, const st
         }
     }
     if (mUtil.getWifiAPBandType() == static_cast<WIFI_MODE_TYPE_e>(1)) {
-        warn(__func__, "AP'band is 2.4GHz only! AAWL is unavailable!", " Skip check capability!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_WARN, kWarn, "AP'band is 2.4GHz only! AAWL is unavailable!",
+                 " Skip check capability!");
         return true;
     }
     bool handedOver = false;
@@ -135,10 +138,11 @@ bool QlmHandlerBluetooth::onSppConnected_l(const std::string& deviceId, const st
         return true;
     }
     if (mKnownDeviceList->checkSkipPontiloOnFirstRound(deviceId) && checkCompleteReconnectOngoing()) {
-        info(__func__, "checkSkipPontiloOnFirstRound is true, skip reconnect AAWL of this device");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO,
+                 "checkSkipPontiloOnFirstRound is true, skip reconnect AAWL of this device");
         return true;
     }
-    info(__func__, "SPP is connected. Try AAWL");
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "SPP is connected. Try AAWL");
     QlmReconnectInfo reconnect;
     reconnect.mAction = RECACT_START_ONE_BY_SPP;
     reconnect.mType = RECTYPE_ONCE;
@@ -163,50 +167,50 @@ bool QlmHandlerBluetooth::setTechnologyWithUuid_l(UUID_TYPE_e _uuidType, TECHNOL
 {
     switch (_uuidType) {
     case UUID_CP:
-        debug(__func__, "case UUIDTYPE_CARPLAY:");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "case UUIDTYPE_CARPLAY:");
         _technology = TECH_CARPLAY_WIRELESS;
         break;
     case UUID_AA:
-        debug(__func__, "case UUIDTYPE_ANDROIDAUTO:");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "case UUIDTYPE_ANDROIDAUTO:");
         _technology = TECH_ANDROIDAUTO_WIRELESS;
         break;
     case UUID_ML:
-        debug(__func__, "case UUIDTYPE_MIRRORLINK:");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "case UUIDTYPE_MIRRORLINK:");
         _technology = TECH_MIRRORLINK_WIRELESS;
         break;
     default:
-        error(__func__, "Unknown _uuidType!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "Unknown _uuidType!");
         return false;
     }
-    info(__func__, "Extracted _target_technology:", text(_technology));
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "Extracted _target_technology:", text(_technology));
     return true;
 }
 
 bool QlmHandlerBluetooth::generateSerialPort_l(std::string _interfaceName, UUID_TYPE_e _uuidType,
                                                std::string& _serialPort)
 {
-    info(__func__, "_interfaceName:", _interfaceName, ", _uuidType:", number(_uuidType));
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_interfaceName:", _interfaceName, ", _uuidType:", number(_uuidType));
     if (_uuidType == UUID_CP) {
         _serialPort = _interfaceName + "/" + kUuidCarplay;
     } else if (_uuidType == UUID_AA) {
         _serialPort = _interfaceName + "/" + kUuidAndroidAuto;
     } else {
-        error(__func__, "Unexpected _uuid! Return!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "Unexpected _uuid! Return!");
         return false;
     }
-    debug(__func__, "Generated _serialPort:", _serialPort);
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "Generated _serialPort:", _serialPort);
     return true;
 }
 
 bool QlmHandlerBluetooth::updateOnUuidCarplay_l(std::string _deviceId)
 {
-    info(__func__, "_deviceId:", _deviceId);
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_deviceId:", _deviceId);
     if (mKnownDeviceList->isTechInDevIDStatusOn(_deviceId, TECH_CARPLAY_WIRELESS, SESSION_STATE_SUPPORTED)) {
-        debug(__func__, "updateOnUuidCarplay_l. SUPPORTED checked");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "updateOnUuidCarplay_l. SUPPORTED checked");
         return true;
     }
     if (!mKnownDeviceList->updateSessionState(_deviceId, TECH_CARPLAY_WIRELESS, SESSION_STATE_SUPPORTED, true)) {
-        error(__func__, "updateSessionState false!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "updateSessionState false!");
         return false;
     }
     return storeList(__func__, DLIST_KNOWN, true);
@@ -218,8 +222,9 @@ bool QlmHandlerBluetooth::checkNeedToWaitWLanBootedInReconnectMode_l(std::string
                                                                      TECHNOLOGY_e _technology,
                                                                      bool _responseRequired)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _interfaceName:", _interfaceName, ", _macAddress:", _macAddress,
-         ", _technology:", text(_technology), ", _responseRequired:", _responseRequired);
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _interfaceName:", _interfaceName,
+             ", _macAddress:", _macAddress, ", _technology:", text(_technology),
+             ", _responseRequired:", _responseRequired);
     std::function<bool()> isWLanBootedUp;
     {
         std::lock_guard<std::mutex> lock(mMutex);
@@ -233,7 +238,7 @@ bool QlmHandlerBluetooth::checkNeedToWaitWLanBootedInReconnectMode_l(std::string
     }
     std::lock_guard<std::mutex> lock(mMutex);
     if (!mCbOnSetSppInfo) {
-        warn(__func__, "mCbOnSetSppInfo is nullptr!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_WARN, kWarn, "mCbOnSetSppInfo is nullptr!");
         return false;
     }
     mCbOnSetSppInfo(_deviceId, _interfaceName, _macAddress, _technology, _responseRequired);

@@ -11,6 +11,8 @@
 #include "tarq/handlers/order/QlmHandlerOrder.h"
 
 using namespace bt_log;
+using vosk::kErr;
+using vosk::kWarn;
 
 namespace {
 
@@ -36,19 +38,19 @@ std::string QlmHandlerBluetooth::colonMac(const char* address, std::size_t lengt
 
 bool QlmHandlerBluetooth::onTrusted(std::list<DEVICE_BT> const& _btDevList, bool _notify)
 {
-    info(__func__, "size:", _btDevList.size(), ", _notify:", _notify);
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "size:", _btDevList.size(), ", _notify:", _notify);
     unsigned changedCount = 0;
     bool discoveredChanged = false;
     std::size_t examined = 0;
     for (const DEVICE_BT& entry : _btDevList) {
         // More paired phones than the known list can hold are not taken over.
         if (examined++ == QlmKnownDeviceList::kMaxDevices) {
-            warn(__func__, "Trusted list longer than ", QlmKnownDeviceList::kMaxDevices, " devices! The rest of ",
-                 _btDevList.size() - QlmKnownDeviceList::kMaxDevices, " is cut.");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_WARN, kWarn, "Trusted list longer than ", QlmKnownDeviceList::kMaxDevices,
+                     " devices! The rest of ", _btDevList.size() - QlmKnownDeviceList::kMaxDevices, " is cut.");
             break;
         }
         const std::string macAddress = colonMac(entry.dev_addr, sizeof(entry.dev_addr));
-        info(__func__, "Begin checking.. mac:", macAddress);
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "Begin checking.. mac:", macAddress);
         std::string deviceId;
         if (mKnownDeviceList->findDeviceWithMacBT(macAddress, deviceId)) {
             findAndHandleOriginalConnectingDev_l(macAddress, deviceId);
@@ -58,7 +60,7 @@ bool QlmHandlerBluetooth::onTrusted(std::list<DEVICE_BT> const& _btDevList, bool
             if (mHdlrList.isAppReqListEmpty() && mHdlrList.isAppReqListBTEmpty()) {
                 mHdlrOrder->setDeviceListPositionOnBTTrusted(deviceId, isConnectedBefore, isConnectedAfter);
             } else {
-                info(__func__, "App Request list not empty. skip setPositioning.");
+                TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "App Request list not empty. skip setPositioning.");
             }
             checkCarplayAndUpdate_l(deviceId, entry.link_key);
             checkHFPConnectForReconnect_l(deviceId);
@@ -72,16 +74,16 @@ bool QlmHandlerBluetooth::onTrusted(std::list<DEVICE_BT> const& _btDevList, bool
             continue;
         }
         if (mHdlrList.checkRemoveRequestedBtList(macAddress, true)) {
-            info(__func__, "checkRemoveRequestedBtList() is true! Try for next device!");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "checkRemoveRequestedBtList() is true! Try for next device!");
             continue;
         }
         std::string lastMac;
         if (checkListFullAndGetLastDevMac(lastMac) && !mHdlrList.addRemoveRequestedBtList(lastMac)) {
-            info(__func__, "addRemoveRequestedBtList() failed!");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "addRemoveRequestedBtList() failed!");
         }
         if (mDiscoveredDeviceList->findDeviceWithMacBT(macAddress, deviceId)) {
             if (!moveDiscoveredToKnown(deviceId)) {
-                error(__func__, "moveDiscoveredToKnown() failed!");
+                TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "moveDiscoveredToKnown() failed!");
                 return false;
             }
             mKnownDeviceList->updateOnTrustedDeviceBT(entry, deviceId);
@@ -89,13 +91,13 @@ bool QlmHandlerBluetooth::onTrusted(std::list<DEVICE_BT> const& _btDevList, bool
             continue;
         }
         if (!getNewDeviceID(deviceId)) {
-            error(__func__, "getNewDeviceID() failed!");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "getNewDeviceID() failed!");
             return false;
         }
         auto device = std::make_unique<DEVICE>();
         initializeDeviceWithTrustedBTInfo_l(*device, entry, deviceId, macAddress);
         if (!addDeviceToKnown(*device)) {
-            error(__func__, "addDeviceToKnown() failed !");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "addDeviceToKnown() failed !");
             return false;
         }
         mKnownDeviceList->setPositionBehindConnected(deviceId);
@@ -105,12 +107,12 @@ bool QlmHandlerBluetooth::onTrusted(std::list<DEVICE_BT> const& _btDevList, bool
     if (discoveredChanged) {
         storeList(__func__, DLIST_DISCOVERED, true);
     }
-    info(__func__, "size:", _btDevList.size(), ", changedCount:", changedCount);
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "size:", _btDevList.size(), ", changedCount:", changedCount);
     if (!_notify) {
         return true;
     }
     if (changedCount == 0) {
-        debug(__func__, "changedCount not changed");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "changedCount not changed");
         return true;
     }
     return storeList(__func__, DLIST_KNOWN, true);
@@ -172,7 +174,8 @@ void QlmHandlerBluetooth::initializeDeviceWithTrustedBTInfo_l(DEVICE& _device, D
 
 void QlmHandlerBluetooth::checkCarplayAndUpdate_l(std::string _deviceId, unsigned char const* _linkKey)
 {
-    info(__func__, "_deviceId:", _deviceId, ", valid link key:", mKnownDeviceList->checkValidOnBtLinkKey(_linkKey));
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_deviceId:", _deviceId,
+             ", valid link key:", mKnownDeviceList->checkValidOnBtLinkKey(_linkKey));
     const bool carplayConnected = mKnownDeviceList->isTechnologyConnected(_deviceId, TECH_CARPLAY_WIRED) ||
                                   mKnownDeviceList->isTechnologyConnected(_deviceId, TECH_CARPLAY_WIRELESS);
     if (carplayConnected && mKnownDeviceList->getForcedLastConnectedUpdateCnt(_deviceId, TECH_HFP) == 0 &&
@@ -185,11 +188,11 @@ void QlmHandlerBluetooth::checkCarplayAndUpdate_l(std::string _deviceId, unsigne
 void QlmHandlerBluetooth::checkHFPConnectForReconnect_l(std::string _deviceId)
 {
     if (getOpMode() == OPMODE_NORMAL) {
-        debug(__func__, "getOpMode == OP_MODE_e::OPMODE_NORMAL");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "getOpMode == OP_MODE_e::OPMODE_NORMAL");
         return;
     }
     if (!mKnownDeviceList->isTechnologyConnected(_deviceId, TECH_HFP)) {
-        debug(__func__, "isTechnologyConnected(HFP) is false");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "isTechnologyConnected(HFP) is false");
         return;
     }
     bool projecting = false;
@@ -198,7 +201,7 @@ void QlmHandlerBluetooth::checkHFPConnectForReconnect_l(std::string _deviceId)
         projecting = projecting || mKnownDeviceList->isTechnologyConnected(_deviceId, technology);
     }
     if (!projecting) {
-        info(__func__, "Not one of (AAWD || MLWD || MLWL || CL.A.WD || CL.A.WL)");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "Not one of (AAWD || MLWD || MLWL || CL.A.WD || CL.A.WL)");
         return;
     }
     fireOnce(mCbOnWakeHFPWait);
@@ -207,60 +210,60 @@ void QlmHandlerBluetooth::checkHFPConnectForReconnect_l(std::string _deviceId)
 void QlmHandlerBluetooth::checkNeedToConnectAAWLOnIncomingHFP_l(std::string _deviceId)
 {
     if (!mKnownDeviceList->isTechnologyConnected(_deviceId, TECH_HFP)) {
-        debug(__func__, "isTechnologyConnected(HFP) is false");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "isTechnologyConnected(HFP) is false");
         return;
     }
     if (mKnownDeviceList->getActivePontiloDeviceCount() == 0 &&
         mKnownDeviceList->isTechInDevIDStatusOn(_deviceId, TECH_ANDROIDAUTO_WIRELESS, SESSION_STATE_LAST_CONNECTED)) {
-        info(__func__, "Need to connect AAWL due to the incoming HFP connection");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "Need to connect AAWL due to the incoming HFP connection");
         sendEventReconnectOneToReconnectManager(_deviceId, TECH_ANDROIDAUTO_WIRELESS, false, RECACT_START_ONE, false);
     }
 }
 
 void QlmHandlerBluetooth::findAndHandleOriginalConnectingDev_l(std::string _macAddress, std::string& _existedId)
 {
-    info(__func__, "_macAddress:", _macAddress, ", _existedId:", _existedId);
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_macAddress:", _macAddress, ", _existedId:", _existedId);
     std::string discoveredId;
     if (!mDiscoveredDeviceList->findDeviceWithMacBT(_macAddress, discoveredId)) {
-        debug(__func__, "findDeviceWithMacBT in Discovered failed! return ~");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "findDeviceWithMacBT in Discovered failed! return ~");
         return;
     }
     if (!mDiscoveredDeviceList->isTechnologyConnecting(discoveredId, TECH_HFP) &&
         !mDiscoveredDeviceList->isTechnologyConnecting(discoveredId, TECH_A2DP_AVRCP) &&
         !mDiscoveredDeviceList->isTechnologyConnecting(discoveredId, TECH_CARPLAY_WIRELESS)) {
-        debug(__func__, "HFP && A2DP Not Connecting. return ~");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "HFP && A2DP Not Connecting. return ~");
         return;
     }
     if (!moveDiscoveredToKnown(discoveredId)) {
-        error(__func__, "moveDiscoveredToKnown is false!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "moveDiscoveredToKnown is false!");
         return;
     }
     const bool answerLater = checkDeviceNeedToSendResponseInAsync(_existedId, static_cast<TARQ_REQUEST_TYPE_e>(0));
     if (!mergeDevice(_existedId, discoveredId, false, answerLater, true)) {
-        error(__func__, "mergeDevice() false!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "mergeDevice() false!");
         return;
     }
     if (answerLater) {
         mHdlrOrder->setDeviceId(_existedId);
     } else {
-        info(__func__, "_existedId was changed to discoveredId(", discoveredId, ")");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_existedId was changed to discoveredId(", discoveredId, ")");
         _existedId = discoveredId;
     }
 }
 
 bool QlmHandlerBluetooth::onOobPaired(std::string _macAddress)
 {
-    info(__func__, "_macAddress:", _macAddress);
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_macAddress:", _macAddress);
     std::string deviceId;
     if (!mKnownDeviceList->findDeviceWithMacBT(_macAddress, deviceId)) {
-        error(__func__, "findDeviceWithMacBT() failed! Return!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "findDeviceWithMacBT() failed! Return!");
         return false;
     }
     mKnownDeviceList->updateSessionState(deviceId, TECH_CARPLAY_WIRELESS,
                                          SESSION_STATE_SUPPORTED | SESSION_STATE_LAST_CONNECTED, true);
     // Stored before it is reported, so a restart does not lose the pairing.
     if (!mKnownDeviceList->updateList(true)) {
-        error(__func__, "updateList() failed!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "updateList() failed!");
         return false;
     }
     return true;
@@ -268,14 +271,14 @@ bool QlmHandlerBluetooth::onOobPaired(std::string _macAddress)
 
 bool QlmHandlerBluetooth::onBTTriggerReconnect(std::string _macAddress, BT_INFO_e _info)
 {
-    info(__func__, "_macAddress:", _macAddress, ", _info:", number(_info));
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_macAddress:", _macAddress, ", _info:", number(_info));
     std::string deviceId;
     if (!mKnownDeviceList->findDeviceWithMacBT(_macAddress, deviceId)) {
-        error(__func__, "Mac Address Not Found!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "Mac Address Not Found!");
         return false;
     }
     if (mKnownDeviceList->checkIfDeviceConnecting(deviceId)) {
-        debug(__func__, "checkIfDeviceConnecting true");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "checkIfDeviceConnecting true");
         return false;
     }
     if (_info == BTINFO_INCOMING_CONNECTION) {

@@ -11,6 +11,8 @@
 #include "tarq/runtime/event/EventReconnect.h"
 
 using namespace bt_log;
+using vosk::kErr;
+using vosk::kWarn;
 
 DltContext QlmHandlerBluetooth::TARQ_HANDLER_BT = {};
 std::mutex QlmHandlerBluetooth::mMutex;
@@ -36,12 +38,12 @@ constexpr std::array<TECHNOLOGY_e, 6> kHfpFirstOnTurnOn{TECH_ANDROIDAUTO_WIRED, 
 QlmHandlerBluetooth::QlmHandlerBluetooth(QlmEventHandler* _eventHandler) : mEventHandler(_eventHandler)
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_HANDLER_BT, "HD_B", "QlmHandlerBluetooth");
-    debug("QlmHandlerBluetooth", "constructor");
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "constructor");
 }
 
 QlmHandlerBluetooth::~QlmHandlerBluetooth()
 {
-    debug("~QlmHandlerBluetooth", "destructor");
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(TARQ_HANDLER_BT);
 }
 
@@ -53,9 +55,9 @@ bool QlmHandlerBluetooth::onCheckBTMax(TECHNOLOGY_e _technology)
 
 void QlmHandlerBluetooth::setCallbackOnCheckBTMax(std::shared_ptr<QlmCommunicatorStubImpl> _stub)
 {
-    debug(__func__, "");
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "");
     if (!_stub) {
-        error(__func__, "_stub is null");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "_stub is null");
         return;
     }
     _stub->setCheckBTMaxCallback([this](TECHNOLOGY_e technology) { return onCheckBTMax(technology); });
@@ -63,16 +65,16 @@ void QlmHandlerBluetooth::setCallbackOnCheckBTMax(std::shared_ptr<QlmCommunicato
 
 void QlmHandlerBluetooth::setCallbackOnWakeHFPWait(std::function<void()> _callback)
 {
-    debug(__func__, "");
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "");
     std::lock_guard<std::mutex> lock(mMutex);
     mCbOnWakeHFPWait = std::move(_callback);
 }
 
 void QlmHandlerBluetooth::setCallbackOnWakeSPPWait(std::function<void()> _callback)
 {
-    debug(__func__, "");
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "");
     if (!_callback) {
-        error(__func__, "_callback is null");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "_callback is null");
         return;
     }
     std::lock_guard<std::mutex> lock(mMutex);
@@ -81,9 +83,9 @@ void QlmHandlerBluetooth::setCallbackOnWakeSPPWait(std::function<void()> _callba
 
 void QlmHandlerBluetooth::setCallbackOnSetSppInfo(SppInfoCallback _callback)
 {
-    debug(__func__, "");
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "");
     if (!_callback) {
-        error(__func__, "_callback is null");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "_callback is null");
         return;
     }
     std::lock_guard<std::mutex> lock(mMutex);
@@ -92,7 +94,7 @@ void QlmHandlerBluetooth::setCallbackOnSetSppInfo(SppInfoCallback _callback)
 
 void QlmHandlerBluetooth::setCallbackClear()
 {
-    debug(__func__, "");
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "");
     std::lock_guard<std::mutex> lock(mMutex);
     mCbOnWakeHFPWait = nullptr;
     mCbOnWakeSPPWait = nullptr;
@@ -119,7 +121,7 @@ bool QlmHandlerBluetooth::fireOnce(std::function<void()>& slot)
 bool QlmHandlerBluetooth::storeList(const char* operation, DEVICE_LIST_TYPE listType, bool syncToFile)
 {
     if (!updateListAndNoticeToApp(listType, syncToFile)) {
-        error(operation, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG_AS(TARQ_HANDLER_BT, DLT_LOG_ERROR, operation, kErr, "updateListAndNoticeToApp() failed!");
         return false;
     }
     return true;
@@ -128,7 +130,7 @@ bool QlmHandlerBluetooth::storeList(const char* operation, DEVICE_LIST_TYPE list
 bool QlmHandlerBluetooth::answer(const char* operation, VOSK_RESULT_e result)
 {
     if (!sendEventRequestDone(result)) {
-        error(operation, "sendEventRequestDone failed!");
+        TARQ_LOG_AS(TARQ_HANDLER_BT, DLT_LOG_ERROR, operation, kErr, "sendEventRequestDone failed!");
         return false;
     }
     return true;
@@ -143,16 +145,16 @@ bool QlmHandlerBluetooth::postToPolicy(const QlmReconnectInfo& info)
 
 bool QlmHandlerBluetooth::onOpMode(const VOSK_MEDIUM_FUNC_ITEM_e& _item, const VOSK_FUNC_MODE_e& _mode)
 {
-    info(__func__, "_item:", number(_item), ", _mode:", number(_mode));
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_item:", number(_item), ", _mode:", number(_mode));
     if (_item == MF_BOOT) {
         if (_mode == FM_ON) {
             return handleBootOn_l();
         }
-        error(__func__, "Unexpected _mode!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "Unexpected _mode!");
         return false;
     }
     if (_item != MF_SWITCH) {
-        error(__func__, "Unexpected item!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "Unexpected item!");
         return false;
     }
     switch (_mode) {
@@ -163,7 +165,7 @@ bool QlmHandlerBluetooth::onOpMode(const VOSK_MEDIUM_FUNC_ITEM_e& _item, const V
         mUtil.setBtSwitchStatus(false);
         return handleTurnOffInUI_l();
     case FM_ON:
-        debug(__func__, "VOSK_FUNC_MEDIUM_SWITCH - VOSK_FUNC_ON");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "VOSK_FUNC_MEDIUM_SWITCH - VOSK_FUNC_ON");
         mUtil.setBtSwitchStatus(true);
         // While known phones are still being reconnected, phones must not connect by themselves.
         if (getOpMode() == OPMODE_RECONNECT) {
@@ -171,7 +173,7 @@ bool QlmHandlerBluetooth::onOpMode(const VOSK_MEDIUM_FUNC_ITEM_e& _item, const V
         }
         return false;
     default:
-        error(__func__, "Unexpected _mode!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "Unexpected _mode!");
         return false;
     }
 }
@@ -179,13 +181,13 @@ bool QlmHandlerBluetooth::onOpMode(const VOSK_MEDIUM_FUNC_ITEM_e& _item, const V
 bool QlmHandlerBluetooth::handleBootOn_l()
 {
     // The reconnect side's medium controller already holds the boot state.
-    debug(__func__, "");
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "");
     return false;
 }
 
 bool QlmHandlerBluetooth::handleTurnOnInUI_l()
 {
-    info(__func__, "");
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "");
     if (mKnownDeviceList->getConnectedDeviceCount() > 0) {
         for (TECHNOLOGY_e technology : kHfpFirstOnTurnOn) {
             std::string deviceId;
@@ -193,23 +195,23 @@ bool QlmHandlerBluetooth::handleTurnOnInUI_l()
                 return sendEventReconnectOneToReconnectManager(deviceId, TECH_HFP, true, RECACT_START_ONE, false);
             }
         }
-        info(__func__, "There is none connected device on AA or ML or BCL");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "There is none connected device on AA or ML or BCL");
     } else {
-        info(__func__, "(mKnownDeviceList->getConnectedDeviceCount() > 0) is false");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "(mKnownDeviceList->getConnectedDeviceCount() > 0) is false");
     }
     return sendEventReconnectToReconnectManager(RECACT_START, "", TECH_MAX);
 }
 
 bool QlmHandlerBluetooth::handleTurnOffInUI_l()
 {
-    info(__func__, "");
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "");
     unsigned changes = 0;
     unsigned connectedProfiles = 0;
     std::list<std::string> deviceIds;
     mKnownDeviceList->getListOfDeviceId(deviceIds);
     for (const std::string& deviceId : deviceIds) {
         if (deviceId.empty()) {
-            warn(__func__, "deviceId is empty! Continue!");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_WARN, kWarn, "deviceId is empty! Continue!");
             continue;
         }
         for (TECHNOLOGY_e technology : kBtProfiles) {
@@ -226,7 +228,8 @@ bool QlmHandlerBluetooth::handleTurnOffInUI_l()
                 }
             }
             if (bitsSet > 1) {
-                warn(__func__, "More than one status was enabled before change!", " technology:", text(technology));
+                TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_WARN, kWarn, "More than one status was enabled before change!",
+                         " technology:", text(technology));
             }
         }
     }
@@ -234,7 +237,7 @@ bool QlmHandlerBluetooth::handleTurnOffInUI_l()
         return true;
     }
     if (connectedProfiles > 0) {
-        info(__func__, "Need to check the order of the device list.");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "Need to check the order of the device list.");
         mHdlrOrder->checkNoneConnectedPosition();
     }
     return storeList(__func__, DLIST_KNOWN, false);

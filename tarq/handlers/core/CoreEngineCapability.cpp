@@ -14,6 +14,8 @@
 
 using namespace core_engine;
 using namespace core_log;
+using vosk::kErr;
+using vosk::kWarn;
 
 namespace {
 
@@ -26,15 +28,16 @@ constexpr const char* kDirectionOut = "out";
 bool QlmHandlerCoreEngine::onRcvCapability(std::string devIdOrMac, TECHNOLOGY_e technology, std::string friendlyName,
                                            std::string ipAddr, VOSK_RESULT_e result, bool available)
 {
-    info(__func__, "_devIdOrMac:", devIdOrMac, ", _technology:", text(technology), ", _result:", number(result),
-         ", _available:", available, ", _friendlyName:", friendlyName, ", _ipAddr:", ipAddr);
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_devIdOrMac:", devIdOrMac, ", _technology:", text(technology),
+             ", _result:", number(result), ", _available:", available, ", _friendlyName:", friendlyName,
+             ", _ipAddr:", ipAddr);
     std::string deviceId;
     std::string name;
     bool onRequest = false;
     if (technology == TECH_ANDROIDAUTO_WIRELESS) {
         deviceId = devIdOrMac;
         if (!mKnownDeviceList->setCheckCapabilityOnWirelessOngoing(deviceId, technology, false)) {
-            error(__func__, "setCheckCapabilityOnWirelessOngoing() failed!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "setCheckCapabilityOnWirelessOngoing() failed!");
         }
         if (result == VOSKRES_SUCCESS) {
             mKnownDeviceList->setCheckCapabilityDoneOnWireless(deviceId, technology, true);
@@ -49,7 +52,7 @@ bool QlmHandlerCoreEngine::onRcvCapability(std::string devIdOrMac, TECHNOLOGY_e 
         }
         if (!mKnownDeviceList->findDeviceWithMacBT(devIdOrMac, deviceId) &&
             !mDiscoveredDeviceList->findDeviceWithMacBT(devIdOrMac, deviceId)) {
-            error(__func__, "findDeviceWithMacBT() failed! Return!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "findDeviceWithMacBT() failed! Return!");
             return false;
         }
         onRequest = mHdlrList.checkCapaReqList(deviceId, technology, false);
@@ -60,13 +63,14 @@ bool QlmHandlerCoreEngine::onRcvCapability(std::string devIdOrMac, TECHNOLOGY_e 
             mCapabilityOffPostponed = false;
         } else if (mKnownDeviceList->isTechnologyConnecting(deviceId, TECH_CARPLAY_WIRELESS) &&
                    mHdlrList.checkConnectRequestedList(deviceId, technology)) {
-            info(__func__, "Postpone session(CONNECTING, SUPPORTED) state change (capa=off) until response is "
-                           "received from CP engine");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO,
+                     "Postpone session(CONNECTING, SUPPORTED) state change (capa=off) until response is "
+                     "received from CP engine");
             mCapabilityOffPostponed = true;
         }
     } else if (isTechnologyCLWL(technology)) {
         if (!checkCapabilityCLWL_l(devIdOrMac, technology, friendlyName, ipAddr, available)) {
-            warn(__func__, "checkCapabilityCLWL_l() is false!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "checkCapabilityCLWL_l() is false!");
             return true;
         }
     }
@@ -74,21 +78,21 @@ bool QlmHandlerCoreEngine::onRcvCapability(std::string devIdOrMac, TECHNOLOGY_e 
         if (technology == TECH_CARPLAY_WIRELESS) {
             name = friendlyName;
         } else if (!onFriendlyNameReceive(friendlyName, devIdOrMac, technology)) {
-            warn(__func__, "onFriendlyNameReceive false");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "onFriendlyNameReceive false");
         }
     }
     if (result == VOSKRES_FAIL) {
-        warn(__func__, "_result is VOSKRES_FAIL! Do not update state(support)!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "_result is VOSKRES_FAIL! Do not update state(support)!");
         return onRequest ? handleConnectionOnCapability_l(deviceId, technology, false) : true;
     }
     if (!mCapabilityOffPostponed && !updateOnCapability_l(technology, available, devIdOrMac, name, deviceId)) {
-        error(__func__, "updateOnCapability_l() failed! Return!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "updateOnCapability_l() failed! Return!");
         return false;
     }
     if (onRequest) {
         return handleConnectionOnCapability_l(deviceId, technology, available);
     }
-    warn(__func__, "onRequest is false! Do not any more! Return!");
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "onRequest is false! Do not any more! Return!");
     if (checkSameWithOngoingReconnectItem(deviceId, technology, RECTYPE_MAX)) {
         wakeUpCheckCapaWait();
     }
@@ -98,17 +102,17 @@ bool QlmHandlerCoreEngine::onRcvCapability(std::string devIdOrMac, TECHNOLOGY_e 
 bool QlmHandlerCoreEngine::updateOnCapability_l(TECHNOLOGY_e technology, bool available, std::string info,
                                                 std::string inout, std::string deviceId)
 {
-    core_log::info(__func__, "_technology:", text(technology), ", _available:", available, ", _info:", info,
-                   ", _inout:", inout);
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_technology:", text(technology), ", _available:", available,
+             ", _info:", info, ", _inout:", inout);
     switch (technology) {
     case TECH_MIRRORLINK_WIRELESS:
         if (!getSupportedPP(kControlTechMirrorLinkWireless)) {
-            error(__func__, "Unexpected case. MirrorLink is not supported");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "Unexpected case. MirrorLink is not supported");
             return false;
         }
         deviceId = info;
         if (!updateOnMLWLCheckDone(deviceId, available)) {
-            error(__func__, "updateOnMLWLCheckDone failed!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "updateOnMLWLCheckDone failed!");
             return false;
         }
         break;
@@ -117,7 +121,7 @@ bool QlmHandlerCoreEngine::updateOnCapability_l(TECHNOLOGY_e technology, bool av
     case TECH_BCL_UNKNOWN_WIRELESS:
         deviceId = info;
         if (!updateOnCLWLCheckDone(deviceId, technology, available)) {
-            error(__func__, "updateOnCLWLCheckDone failed!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "updateOnCLWLCheckDone failed!");
             return false;
         }
         break;
@@ -126,15 +130,15 @@ bool QlmHandlerCoreEngine::updateOnCapability_l(TECHNOLOGY_e technology, bool av
     case TECH_ANDROIDAUTO_WIRELESS:
         deviceId = info;
         if (!mKnownDeviceList->findDevice(deviceId) && !mDiscoveredDeviceList->findDevice(deviceId)) {
-            error(__func__, "findDevice() failed! Return!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "findDevice() failed! Return!");
             return false;
         }
         break;
     default:
-        error(__func__, "Unexpected technology! Return!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "Unexpected technology! Return!");
         return false;
     }
-    core_log::info(__func__, "Extracted deviceId:", deviceId);
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Extracted deviceId:", deviceId);
     if (!isTechnologyCLWL(technology)) {
         mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_SUPPORTED, available);
         if (!available && mKnownDeviceList->isTechnologyConnecting(deviceId, TECH_CARPLAY_WIRELESS)) {
@@ -155,7 +159,7 @@ bool QlmHandlerCoreEngine::updateOnCapability_l(TECHNOLOGY_e technology, bool av
         return false;
     }
     if (!increaseUpdateCntOnFirstCnt(deviceId, technology)) {
-        debug(__func__, "increaseUpdateCntOnFirstCnt() is false!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "increaseUpdateCntOnFirstCnt() is false!");
     }
     return true;
 }
@@ -163,57 +167,61 @@ bool QlmHandlerCoreEngine::updateOnCapability_l(TECHNOLOGY_e technology, bool av
 void QlmHandlerCoreEngine::checkIfFirstCapaAndConnectHFP_l(std::string deviceId, TECHNOLOGY_e technology,
                                                           std::string macAddr)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _macAddr:", macAddr);
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+             ", _macAddr:", macAddr);
     const bool hfpFull = checkBTMax(TECH_HFP);
     const bool a2dpFull = checkBTMax(TECH_A2DP_AVRCP);
     if (hfpFull && a2dpFull) {
-        info(__func__, "checkBTMax(HFP and A2DP) true.", " There is no available BT slot.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "checkBTMax(HFP and A2DP) true.",
+                 " There is no available BT slot.");
         return;
     }
     if (technology != TECH_CARPLAY_WIRELESS || mKnownDeviceList->getSupportUpdateCnt(deviceId, technology) != 0) {
         return;
     }
     if (!checkAvailableToSendBtConnectionOnCapability_l(deviceId)) {
-        warn(__func__, "checkAvailableToSendBtConnectionOnCapability_l() is false!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn,
+                 "checkAvailableToSendBtConnectionOnCapability_l() is false!");
     } else {
         unsigned int group = kControlTechNone;
         if (!hfpFull && !mKnownDeviceList->isTechnologyOnGoing(deviceId, TECH_HFP)) {
             group = kControlTechHfp;
         } else {
-            info(__func__, "checkBTMax(HFP) is true or its hfp is ongoing already.");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "checkBTMax(HFP) is true or its hfp is ongoing already.");
             if (!a2dpFull) {
                 group = kControlTechA2dp;
             } else {
-                info(__func__, "checkBTMax(A2DP) is true.", "There is no available slot for its BT.");
+                TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "checkBTMax(A2DP) is true.",
+                         "There is no available slot for its BT.");
             }
         }
-        info(__func__, "Extracted technology to try first:", group);
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Extracted technology to try first:", group);
         if (group == kControlTechNone) {
-            warn(__func__, "Failed to extracted technology to try first!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "Failed to extracted technology to try first!");
         } else if (!postToPolicy(std::make_unique<EventControlMode>(kControlModeConnect, group, deviceId,
                                                                     static_cast<int>(FUNC_ITEM_MAX)))) {
-            error(__func__, "pushAndNotify() failed!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "pushAndNotify() failed!");
         }
     }
     mKnownDeviceList->increaseSupportUpdateCnt(deviceId, TECH_CARPLAY_WIRELESS);
     if (!increaseUpdateCntOnFirstCnt(deviceId, TECH_CARPLAY_WIRELESS)) {
-        debug(__func__, "increaseUpdateCntOnFirstCnt() is false!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "increaseUpdateCntOnFirstCnt() is false!");
     }
 }
 
 bool QlmHandlerCoreEngine::checkAvailableToSendBtConnectionOnCapability_l(std::string deviceId)
 {
-    info(__func__, "_deviceId:", deviceId);
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId);
     if (!mKnownDeviceList->findDevice(deviceId)) {
-        error(__func__, "findDevice() failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "findDevice() failed!");
         return false;
     }
     if (mKnownDeviceList->isTechnologyOnGoing(deviceId, TECH_CARPLAY_WIRED)) {
-        warn(__func__, "CP.wired session is on going!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "CP.wired session is on going!");
         return false;
     }
     if (mKnownDeviceList->isTechnologyOnGoing(deviceId, TECH_CARPLAY_WIRELESS)) {
-        warn(__func__, "CP.wireless session is on going!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "CP.wireless session is on going!");
         return false;
     }
     return true;
@@ -222,9 +230,10 @@ bool QlmHandlerCoreEngine::checkAvailableToSendBtConnectionOnCapability_l(std::s
 bool QlmHandlerCoreEngine::handleConnectionOnCapability_l(std::string deviceId, TECHNOLOGY_e technology,
                                                           bool available)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _available:", available);
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+             ", _available:", available);
     if (technology == TECH_ANDROIDAUTO_WIRELESS && !mHdlrList.checkAppReqListOnAAWL(deviceId, false)) {
-        warn(__func__, "checkAppReqListOnAAWL() failed! Return!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "checkAppReqListOnAAWL() failed! Return!");
         return true;
     }
     if (!available) {
@@ -233,19 +242,20 @@ bool QlmHandlerCoreEngine::handleConnectionOnCapability_l(std::string deviceId, 
     if (mFuncToCheckNeedToCheckSkipPontiloOn1stRound &&
         mFuncToCheckNeedToCheckSkipPontiloOn1stRound(deviceId, technology, REQ_TYPE_RECONNECTOR, 0) &&
         mKnownDeviceList->checkSkipPontiloOnFirstRound(deviceId)) {
-        warn(__func__, "mFuncToCheckNeedToCheckSkipPontiloOn1stRound() is true && checkSkipPontiloOnFirstRound() is "
-                       "true! Stop going on!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn,
+                 "mFuncToCheckNeedToCheckSkipPontiloOn1stRound() is true && checkSkipPontiloOnFirstRound() is "
+                 "true! Stop going on!");
         return handleConnectFailOnCapability(deviceId, technology);
     }
     if (technology == TECH_ANDROIDAUTO_WIRELESS) {
         if (!connectOnAAWireless(deviceId, true, false)) {
-            error(__func__, "connectOnAAWireless() failed!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "connectOnAAWireless() failed!");
             return handleConnectFailOnCapability(deviceId, TECH_ANDROIDAUTO_WIRELESS);
         }
     } else if (technology == TECH_CARPLAY_WIRELESS || isTechnologyCLWL(technology)) {
         if (!sendActionOnWireless(deviceId, technology, VOSK_REQ_SESSION_CONNECT, CONNCOND_NONE,
                                   VOSK_DISCONN_REASON_NOT_SUPPORTED)) {
-            error(__func__, "sendActionOnWireless() failed!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "sendActionOnWireless() failed!");
             return handleConnectFailOnCapability(deviceId, technology);
         }
     }
@@ -256,7 +266,7 @@ bool QlmHandlerCoreEngine::handleConnectionOnCapability_l(std::string deviceId, 
 
 bool QlmHandlerCoreEngine::handleConnectFailOnCapability(std::string deviceId, TECHNOLOGY_e technology)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology));
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology));
     if (technology == TECH_CARPLAY_WIRELESS || isTechnologyCLWL(technology)) {
         mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_CONNECTING, false);
         updateListAndNoticeToApp(DLIST_KNOWN, false);
@@ -269,12 +279,12 @@ bool QlmHandlerCoreEngine::handleConnectFailOnCapability(std::string deviceId, T
         }
         updateListAndNoticeToApp(DLIST_KNOWN, false);
     } else {
-        error(__func__, "Unexpected _technology!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "Unexpected _technology!");
     }
     // The failure is recorded on the request of the technology that failed.
     if (mFuncToSetResultOnRequest &&
         !mFuncToSetResultOnRequest(deviceId, VOSK_REQ_SESSION_CONNECT, technology, VOSKRES_FAIL)) {
-        info(__func__, "mFuncToSetResultOnRequest() is false.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "mFuncToSetResultOnRequest() is false.");
     }
     return sendEventRequestDone(VOSKRES_FAIL, deviceId, technology);
 }
@@ -282,7 +292,8 @@ bool QlmHandlerCoreEngine::handleConnectFailOnCapability(std::string deviceId, T
 void QlmHandlerCoreEngine::updateCapabilityPostponedBefore_l(std::string deviceId, TECHNOLOGY_e technology,
                                                              bool available)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _available :", available);
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+             ", _available :", available);
     DEVICE device{};
     std::string btMac;
     std::string iapName;
@@ -297,10 +308,10 @@ bool QlmHandlerCoreEngine::checkCapabilityCLWL_l(std::string& devIdOrMac, TECHNO
                                                  const std::string& friendlyName, const std::string& ipAddr,
                                                  bool available)
 {
-    info(__func__, "_devIdOrMac:", devIdOrMac, ", _technology:", text(technology), ", _ipAddr:", ipAddr,
-         ", _available:", available);
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_devIdOrMac:", devIdOrMac, ", _technology:", text(technology),
+             ", _ipAddr:", ipAddr, ", _available:", available);
     if (!mUtil.prepareMacAddress(devIdOrMac) && ipAddr.empty()) {
-        error(__func__, "WifiMac and IPAddr are empty! Return!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "WifiMac and IPAddr are empty! Return!");
         return false;
     }
     std::string deviceId;
@@ -312,17 +323,17 @@ bool QlmHandlerCoreEngine::checkCapabilityCLWL_l(std::string& devIdOrMac, TECHNO
     }
     if (list == nullptr) {
         if (!available) {
-            warn(__func__, "not available state!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "not available state!");
             return false;
         }
         if (!addDiscoveredCLWL_l(deviceId, technology, devIdOrMac, friendlyName, ipAddr, true)) {
-            error(__func__, "addDiscoveredCLWL_l() failed!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "addDiscoveredCLWL_l() failed!");
         }
         return false;
     }
     list->extractTechnologyForCLWL(deviceId, technology);
     if (!list->updateIpAddress(deviceId, ipAddr)) {
-        error(__func__, "updateIpAddress() failed! Return!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "updateIpAddress() failed! Return!");
         return false;
     }
     devIdOrMac = deviceId;
@@ -333,9 +344,9 @@ bool QlmHandlerCoreEngine::addDiscoveredCLWL_l(std::string& deviceId, TECHNOLOGY
                                                const std::string& wlanMac, const std::string& friendlyName,
                                                const std::string& ipAddr, bool available)
 {
-    info(__func__, "");
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "");
     if (!getNewDeviceID(deviceId)) {
-        error(__func__, "addDiscoveredCLWL_l->getNewDeviceId() failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "addDiscoveredCLWL_l->getNewDeviceId() failed!");
         return false;
     }
     auto device = std::make_unique<DEVICE>();
@@ -350,7 +361,7 @@ bool QlmHandlerCoreEngine::addDiscoveredCLWL_l(std::string& deviceId, TECHNOLOGY
     checkPossibilityAndUpdatedDeactivated(*device);
     mDiscoveredDeviceList->add(*device);
     if (!updateListAndNoticeToApp(DLIST_DISCOVERED, true)) {
-        error(__func__, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
         return false;
     }
     return true;

@@ -11,6 +11,7 @@
 
 using namespace core_engine;
 using namespace core_log;
+using vosk::kErr;
 using namespace core_result;
 
 namespace {
@@ -54,8 +55,9 @@ bool QlmHandlerCoreEngine::onConnectDone(APPREQ_TYPE appReqType, VOSK_RESULT_e r
                                          TECHNOLOGY_e technology, std::string friendlyName, bool roleSwitchDone,
                                          const std::string& errorHint)
 {
-    info(__func__, "_appReqType:", text(appReqType), ", _result:", number(result), ", _technology:", text(technology),
-         ", _friendlyName:", friendlyName, ", _roleSwitchDone:", roleSwitchDone, ",_errorHint:", errorHint);
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_appReqType:", text(appReqType), ", _result:", number(result),
+             ", _technology:", text(technology), ", _friendlyName:", friendlyName, ", _roleSwitchDone:", roleSwitchDone,
+             ",_errorHint:", errorHint);
     stopAllSessionTimers();
     bool done = false;
     if (checkAppleKnownIssueOnConnectDone_l(appReqType, result, deviceId, technology, friendlyName, done)) {
@@ -77,36 +79,36 @@ bool QlmHandlerCoreEngine::onConnectDone(APPREQ_TYPE appReqType, VOSK_RESULT_e r
     case kNotSupported:
     case kNotAvailable:
         if (!handleNotSupported_l(result, deviceId, technology)) {
-            error(__func__, "handleNotSupported_l false!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "handleNotSupported_l false!");
         }
         return onConnectFailedResult_l(appReqType, result, deviceId, technology, roleSwitchDone, waitForUser);
     default:
         // Nobody else answers this request: it fails rather than waiting for ever.
-        error(__func__, "Unknown Result");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "Unknown Result");
         sendEventRequestDone(VOSKRES_FAIL, deviceId, technology);
         return false;
     }
 
-    info(__func__, "case VOSK_RESULT_e::VOSKRES_SUCCESS:");
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "case VOSK_RESULT_e::VOSKRES_SUCCESS:");
     std::string wlanMac;
     if (mKnownDeviceList->getWLanMacAddress(deviceId, wlanMac)) {
         mHdlrList.checkLinklossRetryDeviceList(wlanMac, false);
     }
     if (waitForUser && mKnownDeviceList->isTechnologyConnected(deviceId, technology)) {
-        info(__func__, "AA wait for user finished(Agreed). Return.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "AA wait for user finished(Agreed). Return.");
         return true;
     }
     bool requestDone = true;
     if (!handleConnected_l(appReqType, deviceId, technology, friendlyName, requestDone)) {
-        error(__func__, "handleConnected_l() failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "handleConnected_l() failed!");
         return false;
     }
     if (!sendEventSessionStateNoticeToMedia(technology, kSessionConnected, deviceId)) {
-        error(__func__, "sendEventSessionStateNoticeToMedia() failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "sendEventSessionStateNoticeToMedia() failed!");
         return false;
     }
     if (checkAndMerge_l(deviceId, technology) && !updateListAndNoticeToApp(DLIST_KNOWN, true)) {
-        error(__func__, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
         return false;
     }
     std::string identity;
@@ -125,18 +127,19 @@ bool QlmHandlerCoreEngine::onConnectDone(APPREQ_TYPE appReqType, VOSK_RESULT_e r
         return true;
     }
     if (checkNeedToMeetMaxTelephonySlot(deviceId, true, waitForUser)) {
-        info(__func__, "checkNeedToMeetMaxTelephonySlot() is true. Return!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "checkNeedToMeetMaxTelephonySlot() is true. Return!");
         return true;
     }
     if (technology == TECH_CARPLAY_WIRELESS && !mKnownDeviceList->isTechnologyConnected(deviceId, TECH_IAP2_WIRED) &&
         mKnownDeviceList->isTechnologySupported(deviceId, TECH_CARPLAY_WIRED) &&
         !mKnownDeviceList->isTechnologyTempNotAvailable(deviceId, TECH_CARPLAY_WIRED)) {
-        info(__func__, "(CPWL connected) && (IAP2WD not connected) && (iphone usb attached): connect iap2wd using "
-                       "controller");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO,
+                 "(CPWL connected) && (IAP2WD not connected) && (iphone usb attached): connect iap2wd using "
+                 "controller");
         QlmController::getInstance()->addControl(kControlModeConnect, kControlTechCarplayWired, deviceId, false, false);
     }
     if (!requestDone) {
-        info(__func__, "requestDone is false.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "requestDone is false.");
         return true;
     }
     if (mUtil.getUserSwitchStatus()) {
@@ -154,7 +157,7 @@ bool QlmHandlerCoreEngine::onConnectFailedResult_l(APPREQ_TYPE appReqType, VOSK_
                                                    const std::string& deviceId, TECHNOLOGY_e technology,
                                                    bool roleSwitchDone, bool waitForUser)
 {
-    info(__func__, "case VOSKRES_FAIL or DISCONNECTED_BY_PHONE");
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "case VOSKRES_FAIL or DISCONNECTED_BY_PHONE");
     bool ret = true;
     bool ignoreRequestDone = false;
     if (result != kDisconnectedByPhone && technology == TECH_ANDROIDAUTO_WIRELESS && checkTelephonySlotMaxMore()) {
@@ -162,7 +165,7 @@ bool QlmHandlerCoreEngine::onConnectFailedResult_l(APPREQ_TYPE appReqType, VOSK_
         ret = disconnectHFP(deviceId);
         if (!ret) {
             mHdlrList.clearDeviceNeedToDisconnectHFP();
-            error(__func__, "disconnectHFP() failed!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "disconnectHFP() failed!");
             ignoreRequestDone = false;
         }
     }
@@ -173,7 +176,7 @@ bool QlmHandlerCoreEngine::onConnectFailedResult_l(APPREQ_TYPE appReqType, VOSK_
     const bool restore = checkNeedToRestoreConnection_l(technology, appReqType, result);
     if (!handleConnectFailed_l(appReqType, deviceId, technology, roleSwitchDone, waitForUser, ignoreRequestDone,
                                restore)) {
-        error(__func__, "handleConnectFailed_l() failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "handleConnectFailed_l() failed!");
         ret = false;
     }
     if (waitForUser) {
@@ -181,10 +184,11 @@ bool QlmHandlerCoreEngine::onConnectFailedResult_l(APPREQ_TYPE appReqType, VOSK_
     }
     runPostponedCapabilityOff_l(deviceId, technology);
     if (result == kSameReconnectRunning && checkSameWithOngoingReconnectItem(deviceId, technology, RECTYPE_REPEAT)) {
-        info(__func__, "Found same with current running reconnection! Terminate current reconnection");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO,
+                 "Found same with current running reconnection! Terminate current reconnection");
         mUtil.setReconnectInfo(RECINFO_FORCED_FINISH, 1);
         if (!postToPolicy(std::make_unique<EventReconnectSuspend>(true, false, false, false))) {
-            error(__func__, "pushAndNotify() failed!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "pushAndNotify() failed!");
         }
     }
     return ret;
@@ -195,7 +199,8 @@ void QlmHandlerCoreEngine::runPostponedCapabilityOff_l(const std::string& device
     if (!mCapabilityOffPostponed) {
         return;
     }
-    info(__func__, "Continue change CPWL SSTATE_SUPPORTED to OFF after is received response from CP engine");
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO,
+             "Continue change CPWL SSTATE_SUPPORTED to OFF after is received response from CP engine");
     updateCapabilityPostponedBefore_l(deviceId, technology, false);
     mCapabilityOffPostponed = false;
 }
@@ -204,8 +209,8 @@ bool QlmHandlerCoreEngine::checkAppleKnownIssueOnConnectDone_l(APPREQ_TYPE appRe
                                                               std::string deviceId, TECHNOLOGY_e technology,
                                                               std::string friendlyName, bool& done)
 {
-    info(__func__, "_appReqType:", text(appReqType), " _result:", number(result), ", _deviceId:", deviceId,
-         ", _technology:", text(technology), ", _friendlyName:", friendlyName);
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_appReqType:", text(appReqType), " _result:", number(result),
+             ", _deviceId:", deviceId, ", _technology:", text(technology), ", _friendlyName:", friendlyName);
     if (!isAppleKnownIssue(deviceId, technology)) {
         return false;
     }
@@ -213,7 +218,7 @@ bool QlmHandlerCoreEngine::checkAppleKnownIssueOnConnectDone_l(APPREQ_TYPE appRe
     mKnownDeviceList->updateSessionState(deviceId, TECH_CARPLAY_WIRELESS, SESSION_STATE_SUPPORTED, true);
     mKnownDeviceList->updateSessionState(deviceId, TECH_CARPLAY_WIRELESS, SESSION_STATE_CONNECTING, true);
     if (!updateListAndNoticeToApp(DLIST_KNOWN, true)) {
-        error(__func__, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
         done = false;
         return true;
     }
@@ -228,23 +233,23 @@ bool QlmHandlerCoreEngine::checkAppleKnownIssueOnConnectDone_l(APPREQ_TYPE appRe
     if (!friendlyName.empty()) {
         mKnownDeviceList->updateFriendlyName(deviceId, TECH_CARPLAY_WIRELESS, friendlyName);
     } else {
-        debug(__func__, "_friendlyName is empty.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "_friendlyName is empty.");
     }
     if (checkAndMerge_l(deviceId, technology)) {
-        info(__func__, "Device merge happened.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Device merge happened.");
     }
     if (!updateListAndNoticeToApp(DLIST_KNOWN, true)) {
-        error(__func__, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
         done = false;
         return true;
     }
     if (!sendEventSessionStateNoticeToMedia(TECH_CARPLAY_WIRELESS, kSessionConnected, deviceId)) {
-        error(__func__, "sendEventSessionStateNoticeToMedia() failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "sendEventSessionStateNoticeToMedia() failed!");
     }
     if (appReqType == APPREQ_REPLACE) {
         done = handleConnectDoneOnReplace(deviceId, TECH_CARPLAY_WIRED);
     } else if (checkNeedToMeetMaxTelephonySlot(deviceId, true, false)) {
-        info(__func__, "checkNeedToMeetMaxTelephonySlot() is true.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "checkNeedToMeetMaxTelephonySlot() is true.");
         done = true;
     } else {
         done = sendEventRequestDone(result);
@@ -255,12 +260,13 @@ bool QlmHandlerCoreEngine::checkAppleKnownIssueOnConnectDone_l(APPREQ_TYPE appRe
 bool QlmHandlerCoreEngine::isNeedToClearTimer(VOSK_REQUEST_e request, VOSK_RESULT_e result, std::string deviceId,
                                               TECHNOLOGY_e technology)
 {
-    info(__func__, "_request:", number(request), " _result:", number(result), " _deviceId:", deviceId,
-         " _technology:", text(technology));
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_request:", number(request), " _result:", number(result),
+             " _deviceId:", deviceId, " _technology:", text(technology));
     bool clear = true;
     if (request == VOSK_REQ_IAP2_CONNECT) {
         if (mKnownDeviceList->isTechnologyConnected(deviceId, TECH_CARPLAY_WIRELESS)) {
-            info(__func__, "Already Connected to CPWL. Same Device Connected Wired RoleSwitch Done.");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO,
+                     "Already Connected to CPWL. Same Device Connected Wired RoleSwitch Done.");
         } else {
             clear = result != VOSKRES_SUCCESS;
         }
@@ -275,19 +281,19 @@ bool QlmHandlerCoreEngine::isNeedToClearTimer(VOSK_REQUEST_e request, VOSK_RESUL
             if (mDiscoveredDeviceList->moveSessionStateOnTech(deviceId, TECH_BCL_UNKNOWN_WIRELESS, technology)) {
                 TimerErase(key);
                 if (!moveDiscoveredToKnown(deviceId)) {
-                    error(__func__, "moveDiscoveredToKnown() failed!");
+                    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "moveDiscoveredToKnown() failed!");
                 }
             } else if (mKnownDeviceList->moveSessionStateOnTech(deviceId, TECH_BCL_UNKNOWN_WIRELESS, technology)) {
                 TimerErase(key);
             } else {
-                error(__func__, "moveSessionStateOnTech is false!");
+                TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "moveSessionStateOnTech is false!");
                 // The taken entry keeps guarding the placeholder session until its timer runs out.
                 mHdlrList.addSessionTimeoutList(deviceId, TECH_BCL_UNKNOWN_WIRELESS, key);
             }
         }
     }
     if (clear) {
-        info(__func__, "It's need to clear timer.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "It's need to clear timer.");
     }
     return clear;
 }
@@ -295,10 +301,10 @@ bool QlmHandlerCoreEngine::isNeedToClearTimer(VOSK_REQUEST_e request, VOSK_RESUL
 bool QlmHandlerCoreEngine::handleConnected_l(APPREQ_TYPE appReqType, std::string deviceId, TECHNOLOGY_e technology,
                                              std::string friendlyName, bool& requestDone)
 {
-    info(__func__, "_appReqType:", text(appReqType), ", _deviceId:", deviceId, ", _technology:", text(technology),
-         ", _friendlyName:", friendlyName);
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_appReqType:", text(appReqType), ", _deviceId:", deviceId,
+             ", _technology:", text(technology), ", _friendlyName:", friendlyName);
     if (!mKnownDeviceList->findDevice(deviceId)) {
-        error(__func__, "findDevice() failed! Return!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "findDevice() failed! Return!");
         return false;
     }
     mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_DISCONNECTING, false);
@@ -316,7 +322,7 @@ bool QlmHandlerCoreEngine::handleConnected_l(APPREQ_TYPE appReqType, std::string
     }
     updateLastConnectedOnPairTech(deviceId, technology, true);
     if (friendlyName.empty()) {
-        debug(__func__, "friendlyName is empty.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "friendlyName is empty.");
     } else {
         mKnownDeviceList->updateFriendlyName(deviceId, technology, friendlyName);
     }
@@ -328,14 +334,14 @@ bool QlmHandlerCoreEngine::handleConnected_l(APPREQ_TYPE appReqType, std::string
             return true;
         }
         if (!handleConnectDoneOnReplace(deviceId, technology)) {
-            error(__func__, "handleConnectDoneOnReplace false.");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "handleConnectDoneOnReplace false.");
             return false;
         }
         requestDone = false;
         return true;
     }
     if (!checkA2DPConnectOnPPAndDisconnect(appReqType, deviceId, technology, requestDone)) {
-        debug(__func__, "checkA2DPConnectOnPPAndDisconnect() failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "checkA2DPConnectOnPPAndDisconnect() failed!");
     }
     return true;
 }
@@ -344,11 +350,12 @@ bool QlmHandlerCoreEngine::handleConnectFailed_l(APPREQ_TYPE appReqType, std::st
                                                  TECHNOLOGY_e technology, bool roleSwitchDone, bool isAAWaitForUser,
                                                  bool isIgnoreRequestDone, bool needToRestoreConnection)
 {
-    info(__func__, "_appReqType:", text(appReqType), ", _deviceId:", deviceId, ", _technology:", text(technology),
-         ", _roleSwitchDone:", roleSwitchDone, ", _isAAWaitForUser:", isAAWaitForUser,
-         ", _isIgnoreRequestDone:", isIgnoreRequestDone, ", _needToRestoreConnection:", needToRestoreConnection);
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_appReqType:", text(appReqType), ", _deviceId:", deviceId,
+             ", _technology:", text(technology), ", _roleSwitchDone:", roleSwitchDone,
+             ", _isAAWaitForUser:", isAAWaitForUser, ", _isIgnoreRequestDone:", isIgnoreRequestDone,
+             ", _needToRestoreConnection:", needToRestoreConnection);
     if (!mKnownDeviceList->findDevice(deviceId)) {
-        error(__func__, "mKnownDeviceList->findDevice(_deviceId) failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "mKnownDeviceList->findDevice(_deviceId) failed!");
         // The request still ends: nobody else would answer it.
         if (!isIgnoreRequestDone) {
             sendEventRequestDone(VOSKRES_FAIL, deviceId, technology);
@@ -364,7 +371,7 @@ bool QlmHandlerCoreEngine::handleConnectFailed_l(APPREQ_TYPE appReqType, std::st
         if (technology == TECH_ANDROIDAUTO_WIRED &&
             !mKnownDeviceList->isTechnologyTempNotAvailable(deviceId, technology) &&
             !mHdlrList.checkRemoteRemoveReqList(deviceId, true)) {
-            info(__func__, "AAWD FRX case, block HMI until PortReset ended");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "AAWD FRX case, block HMI until PortReset ended");
             mKnownDeviceList->updateSessionState(deviceId, TECH_ANDROIDAUTO_WIRED, SESSION_STATE_DISCONNECTING, true);
         }
     } else if (technology == TECH_CARPLAY_WIRED) {
@@ -383,7 +390,7 @@ bool QlmHandlerCoreEngine::handleConnectFailed_l(APPREQ_TYPE appReqType, std::st
         if (needToRestoreConnection) {
             bool reconnectStarted = false;
             if (handleRestoreWirelessConnection_l(deviceId, technology, reconnectStarted, false)) {
-                info(__func__, "reconnectStarted:", reconnectStarted);
+                TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "reconnectStarted:", reconnectStarted);
             }
         }
         if (!isIgnoreRequestDone) {
@@ -395,21 +402,21 @@ bool QlmHandlerCoreEngine::handleConnectFailed_l(APPREQ_TYPE appReqType, std::st
     if (isAAWaitForUser && technology == TECH_ANDROIDAUTO_WIRED && appReqType != APPREQ_CONN &&
         appReqType != APPREQ_MAX && appReqType != APPREQ_REPLACE) {
         if (!onDisconnectDoneOnWiredCore_l(appReqType, deviceId, TECH_ANDROIDAUTO_WIRED, false, false)) {
-            error(__func__, "onDisconnectDoneOnWiredCore_l() failed!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "onDisconnectDoneOnWiredCore_l() failed!");
             return false;
         }
         return true;
     }
     if (mHdlrList.checkRemoteRemoveReqList(deviceId, false) ||
         mKnownDeviceList->isTechnologyTempNotAvailable(deviceId, technology)) {
-        info(__func__, "USB remove triggered.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "USB remove triggered.");
         const bool done = sendEventRequestDone(VOSKRES_FAIL, deviceId, technology);
         processControlMode();
         return done;
     }
     USB_INFO_s usbInfo;
     if (!sendPortReset_l(deviceId, usbInfo, roleSwitchDone)) {
-        error(__func__, "sendPortReset_l() failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "sendPortReset_l() failed!");
         const bool done = sendEventRequestDone(VOSKRES_FAIL, deviceId, technology);
         processControlMode();
         return done;

@@ -11,6 +11,8 @@
 
 using namespace core_engine;
 using namespace core_log;
+using vosk::kErr;
+using vosk::kWarn;
 using namespace core_result;
 
 namespace {
@@ -25,8 +27,8 @@ constexpr int kControllerActionDisconnect = 8;
 bool QlmHandlerCoreEngine::onDisconnectDone(APPREQ_TYPE appReqType, VOSK_RESULT_e result, std::string deviceId,
                                             TECHNOLOGY_e technology)
 {
-    info(__func__, "_appReqType:", text(appReqType), ", _result:", number(result), ", _deviceId:", deviceId,
-         ", _technology:", text(technology));
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_appReqType:", text(appReqType), ", _result:", number(result),
+             ", _deviceId:", deviceId, ", _technology:", text(technology));
     const bool isAAWaitForUser = checkWaitForUserStateForAA(deviceId, technology, true);
     if (isAAWaitForUser) {
         std::string scratch;
@@ -34,7 +36,7 @@ bool QlmHandlerCoreEngine::onDisconnectDone(APPREQ_TYPE appReqType, VOSK_RESULT_
     }
     const bool connectedBefore = mHdlrList.checkConnectedBeforeDisconnectReqList(deviceId, technology, false);
     if (!connectedBefore) {
-        debug(__func__, "checkConnectedBeforeDisconnectReqList() is false");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "checkConnectedBeforeDisconnectReqList() is false");
     }
     if (checkAbnormalDisconnectOnCpwlAfterReqForCpwd(deviceId, technology)) {
         mHdlrList.addAbnormalDisconnectOnCpwlAfterReqForCpwdList(deviceId);
@@ -45,11 +47,12 @@ bool QlmHandlerCoreEngine::onDisconnectDone(APPREQ_TYPE appReqType, VOSK_RESULT_
     const unsigned code = static_cast<unsigned>(result);
     if (code == kDisconnectedByPhone || code == kNotSupported || code == kNotAvailable) {
         if (code != kDisconnectedByPhone && !handleNotSupported_l(result, deviceId, technology)) {
-            error(__func__, "handleNotSupported_l false!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "handleNotSupported_l false!");
         }
         if (technology == TECH_BCL_IOS_WIRED) {
-            info(__func__, "case of CLWD(ios), ignore preventNextReconnect value then last_connected of CLWD(ios) "
-                           "will be untouched");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO,
+                     "case of CLWD(ios), ignore preventNextReconnect value then last_connected of CLWD(ios) "
+                     "will be untouched");
         } else {
             preventNextReconnect = true;
         }
@@ -71,19 +74,19 @@ bool QlmHandlerCoreEngine::onDisconnectDone(APPREQ_TYPE appReqType, VOSK_RESULT_
         if (mKnownDeviceList->findMacBTWithDeviceId(deviceId, btMac)) {
             postToCommunicator(std::make_unique<EventActionToBT>(btMac, TECH_BT, VOSK_REQ_SESSION_ENABLE, false));
         } else {
-            error(__func__, "findMacBTWithDeviceId false! fail to enable BT!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "findMacBTWithDeviceId false! fail to enable BT!");
         }
     }
     const bool needToRestoreConnection = checkNeedToRestoreConnection_l(technology, appReqType, result);
     if (isTechnologyWired(technology)) {
         if (!onDisconnectDoneOnWiredCore_l(appReqType, deviceId, technology, preventNextReconnect,
                                            needToRestoreConnection)) {
-            error(__func__, "Fail to onDisconnectDoneOnWiredCore_l");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "Fail to onDisconnectDoneOnWiredCore_l");
             return false;
         }
     } else if (!onDisconnectDoneOnWirelessCore_l(appReqType, deviceId, technology, preventNextReconnect,
                                                  needToRestoreConnection)) {
-        error(__func__, "Fail to onDisconnectDoneOnWirelessCore_l");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "Fail to onDisconnectDoneOnWirelessCore_l");
         return false;
     }
     if (isAAWaitForUser) {
@@ -97,15 +100,16 @@ bool QlmHandlerCoreEngine::onDisconnectDoneOnWiredCore_l(APPREQ_TYPE appReqType,
                                                          TECHNOLOGY_e technology, bool preventNextReconnect,
                                                          bool needToRestoreConnection)
 {
-    info(__func__, "_appReqType:", text(appReqType), ", _deviceId:", deviceId, ", _technology:", text(technology),
-         ", _preventNextReconnect:", preventNextReconnect, ", _needToRestoreConnection:", needToRestoreConnection);
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_appReqType:", text(appReqType), ", _deviceId:", deviceId,
+             ", _technology:", text(technology), ", _preventNextReconnect:", preventNextReconnect,
+             ", _needToRestoreConnection:", needToRestoreConnection);
     USB_INFO_s usbInfo;
     bool lastConnectedOff = false;
     bool keepOpen = false;
     bool controlStep = true;
     const bool unplugged = mKnownDeviceList->isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_TEMP_NOT_AVAILABLE);
     if (unplugged) {
-        debug(__func__, "Usb removed device");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "Usb removed device");
     }
     const auto portReset = [&](PORT_RESET_TYPE type) {
         if (!sendPortReset_l(deviceId, usbInfo, true)) {
@@ -117,11 +121,11 @@ bool QlmHandlerCoreEngine::onDisconnectDoneOnWiredCore_l(APPREQ_TYPE appReqType,
     };
     const auto mediaNotice = [&]() {
         if (!sendEventSessionStateNoticeToMedia(technology, kSessionDisconnected, deviceId)) {
-            error(__func__, "sendEventSessionStateNoticeToMedia() failed!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "sendEventSessionStateNoticeToMedia() failed!");
             return false;
         }
         if (controlStep) {
-            debug(__func__, "Check whether event is existed in process control mode.");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "Check whether event is existed in process control mode.");
             processControlMode();
         }
         return true;
@@ -131,21 +135,21 @@ bool QlmHandlerCoreEngine::onDisconnectDoneOnWiredCore_l(APPREQ_TYPE appReqType,
             mKnownDeviceList->updateSessionState(deviceId, TECH_IAP2_WIRED, SESSION_STATE_CONNECTED, false);
         }
         if (!handleTechDisconnectDoneByAppReq(deviceId, technology, lastConnectedOff, keepOpen, false)) {
-            error(__func__, "handleTechDisconnectDoneByAppReq failed!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "handleTechDisconnectDoneByAppReq failed!");
             return false;
         }
         return mediaNotice();
     };
     const auto noRequest = [&]() {
         if (!mHdlrList.checkRemoteRemoveReqList(deviceId, false)) {
-            info(__func__, "Not AppReq Not USB triggered Core Disconnect event");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Not AppReq Not USB triggered Core Disconnect event");
             updateOnCoreDisconnectWithoutReq_l(deviceId, technology, preventNextReconnect);
             if (!sendPortResetOnDisconnWithoutReq_l(deviceId, technology, needToRestoreConnection)) {
-                error(__func__, "sendPortResetOnDisconnWithoutReq_l false.");
+                TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "sendPortResetOnDisconnWithoutReq_l false.");
                 return false;
             }
         } else {
-            info(__func__, "USB remove triggered Core Disconnect event");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "USB remove triggered Core Disconnect event");
             updateDisconnectingOff_l(deviceId, technology);
         }
         return mediaNotice();
@@ -155,7 +159,7 @@ bool QlmHandlerCoreEngine::onDisconnectDoneOnWiredCore_l(APPREQ_TYPE appReqType,
     case APPREQ_CONN:
         mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_CONNECTING, false);
         if (!unplugged && !portReset(PR_CONN_FAIL)) {
-            error(__func__, "Fail to sendPortReset_l.");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "Fail to sendPortReset_l.");
             return false;
         }
         return finish();
@@ -167,7 +171,8 @@ bool QlmHandlerCoreEngine::onDisconnectDoneOnWiredCore_l(APPREQ_TYPE appReqType,
         if (unplugged) {
             if (appReqType == APPREQ_DEL) {
                 if (!handleTechnologyDisconnectDoneOnDelete(deviceId, technology)) {
-                    error(__func__, "handleTechnologyDisconnectDoneOnDelete failed!");
+                    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr,
+                             "handleTechnologyDisconnectDoneOnDelete failed!");
                     return false;
                 }
                 return true;
@@ -176,18 +181,18 @@ bool QlmHandlerCoreEngine::onDisconnectDoneOnWiredCore_l(APPREQ_TYPE appReqType,
             // completion would answer the next request in the queue.
             if (!handleTechDisconnectDoneByAppReq(deviceId, technology, lastConnectedOff, false,
                                                   appReqType == APPREQ_DISCONN_FROM_CONTROLLER)) {
-                error(__func__, "handleTechDisconnectDoneByAppReq failed!");
+                TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "handleTechDisconnectDoneByAppReq failed!");
                 return false;
             }
             return true;
         }
         PORT_RESET_TYPE type = PR_MAX;
         if (!getPortResetType_l(appReqType, type)) {
-            error(__func__, "getPortResetType_l() failed!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "getPortResetType_l() failed!");
             return false;
         }
         if (!portReset(type)) {
-            error(__func__, "sendPortReset_l() failed!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "sendPortReset_l() failed!");
             return false;
         }
         return finish();
@@ -203,7 +208,7 @@ bool QlmHandlerCoreEngine::onDisconnectDoneOnWiredCore_l(APPREQ_TYPE appReqType,
     case APPREQ_REPLACE_WITH_LASTCONNECTED_OFF:
         lastConnectedOff = appReqType == APPREQ_REPLACE_WITH_LASTCONNECTED_OFF;
         if (!handleWiredDisconnectDoneOnReplace_l(deviceId, technology, lastConnectedOff)) {
-            error(__func__, "handleWiredDisconnectDoneOnReplace_l failed!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "handleWiredDisconnectDoneOnReplace_l failed!");
             return false;
         }
         keepOpen = true;
@@ -214,19 +219,19 @@ bool QlmHandlerCoreEngine::onDisconnectDoneOnWiredCore_l(APPREQ_TYPE appReqType,
         mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_LAST_CONNECTED, false);
         updateLastConnectedOnPairTech(deviceId, technology, false);
         if (!mKnownDeviceList->getUsbInfo(deviceId, usbInfo)) {
-            error(__func__, "Fail to getUsbInfo.");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "Fail to getUsbInfo.");
             return false;
         }
         if (!unplugged) {
             if (!portReset(PR_FACTORY_RESET)) {
-                error(__func__, "Fail to sendPortReset_l.");
+                TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "Fail to sendPortReset_l.");
                 return false;
             }
             controlStep = false;
         }
         return finish();
     default:
-        info(__func__, "Unknown App Request Type. appReqType : ", number(appReqType));
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Unknown App Request Type. appReqType : ", number(appReqType));
         if (technology == TECH_CARPLAY_WIRED) {
             mKnownDeviceList->updateSessionState(deviceId, TECH_IAP2_WIRED, SESSION_STATE_CONNECTED, false);
         }
@@ -238,14 +243,15 @@ bool QlmHandlerCoreEngine::onDisconnectDoneOnWirelessCore_l(APPREQ_TYPE appReqTy
                                                             TECHNOLOGY_e technology, bool preventNextReconnect,
                                                             bool needToRestoreConnection)
 {
-    info(__func__, "_appReqType:", text(appReqType), ", _deviceId:", deviceId, ", _technology:", text(technology),
-         ", _preventNextReconnect:", preventNextReconnect, ", _needToRestoreConnection:", needToRestoreConnection);
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_appReqType:", text(appReqType), ", _deviceId:", deviceId,
+             ", _technology:", text(technology), ", _preventNextReconnect:", preventNextReconnect,
+             ", _needToRestoreConnection:", needToRestoreConnection);
     mUtil.setNeedToSkipProcCtrlMode(false);
     mKnownDeviceList->checkAvailabilityOnWirelessWithLinkKey(deviceId, technology);
     bool handled = true;
     const auto byAppReq = [&](bool lastConnectedOff, bool fromController) {
         if (!handleTechDisconnectDoneByAppReq(deviceId, technology, lastConnectedOff, false, fromController)) {
-            error(__func__, "handleTechDisconnectDoneByAppReq() failed!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "handleTechDisconnectDoneByAppReq() failed!");
         }
     };
     switch (appReqType) {
@@ -253,7 +259,7 @@ bool QlmHandlerCoreEngine::onDisconnectDoneOnWirelessCore_l(APPREQ_TYPE appReqTy
         mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_CONNECTING, false);
         mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_DISCONNECTING, false);
         if (!updateListAndNoticeToApp(DLIST_KNOWN, false)) {
-            error(__func__, "updateListAndNoticeToApp() failed!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
         }
         if (needToRestoreConnection) {
             handled = false;
@@ -278,7 +284,7 @@ bool QlmHandlerCoreEngine::onDisconnectDoneOnWirelessCore_l(APPREQ_TYPE appReqTy
             if (technology == TECH_ANDROIDAUTO_WIRELESS && checkTelephonySlotMaxMore()) {
                 mHdlrList.addDeviceNeedToDisconnectHFP(deviceId, VOSKRES_TIMEOUT);
                 if (!disconnectHFP(deviceId)) {
-                    error(__func__, "disconnectHFP() failed.");
+                    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "disconnectHFP() failed.");
                     mHdlrList.clearDeviceNeedToDisconnectHFP();
                     sendEventRequestDone(VOSKRES_TIMEOUT, deviceId, technology);
                 }
@@ -292,35 +298,35 @@ bool QlmHandlerCoreEngine::onDisconnectDoneOnWirelessCore_l(APPREQ_TYPE appReqTy
     case APPREQ_REPLACE_WITH_LASTCONNECTED_OFF:
         if (!handleWirelessDisconnectDoneOnReplace_l(deviceId, technology,
                                                      appReqType == APPREQ_REPLACE_WITH_LASTCONNECTED_OFF)) {
-            error(__func__, "handleWirelessDisconnectDoneOnReplace_l() failed!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "handleWirelessDisconnectDoneOnReplace_l() failed!");
             return false;
         }
         break;
     case APPREQ_DEL:
         if (!handleTechnologyDisconnectDoneOnDelete(deviceId, technology)) {
-            error(__func__, "handleTechnologyDisconnectDoneOnDelete() failed!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "handleTechnologyDisconnectDoneOnDelete() failed!");
             return false;
         }
         break;
     case APPREQ_MAX:
         if (!needToRestoreConnection && technology == TECH_CARPLAY_WIRELESS &&
             mKnownDeviceList->isTechnologyConnected(deviceId, TECH_IAP2_WIRED)) {
-            info(__func__, "Disconnect IAP2.WD connected on CPWL");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Disconnect IAP2.WD connected on CPWL");
             if (!postToPolicy(std::make_unique<EventActionFromController>(kControllerActionDisconnect, deviceId,
                                                                           TECH_CARPLAY_WIRED))) {
-                error(__func__, "pushAndNotify() failed! Return!");
+                TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "pushAndNotify() failed! Return!");
             }
         }
-        warn(__func__, "Unknown App Request Type.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "Unknown App Request Type.");
         handled = false;
         break;
     default:
-        warn(__func__, "Unknown App Request Type.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "Unknown App Request Type.");
         handled = false;
         break;
     }
     if (!sendEventSessionStateNoticeToMedia(technology, kSessionDisconnected, deviceId)) {
-        error(__func__, "sendEventSessionStateNoticeToMedia() failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "sendEventSessionStateNoticeToMedia() failed!");
         return false;
     }
     if (!handled) {
@@ -329,9 +335,9 @@ bool QlmHandlerCoreEngine::onDisconnectDoneOnWirelessCore_l(APPREQ_TYPE appReqTy
             if (needToRestoreConnection) {
                 bool reconnectStarted = false;
                 if (!handleRestoreWirelessConnection_l(deviceId, technology, reconnectStarted, true)) {
-                    error(__func__, "handleRestoreWirelessConnection_l() failed!");
+                    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "handleRestoreWirelessConnection_l() failed!");
                 } else {
-                    info(__func__, "reconnectStarted:", reconnectStarted);
+                    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "reconnectStarted:", reconnectStarted);
                     std::string wlanMac;
                     if (reconnectStarted && mKnownDeviceList->getWLanMacAddress(deviceId, wlanMac)) {
                         mHdlrList.addLinklossRetryDeviceList(deviceId, wlanMac, technology);
@@ -340,7 +346,7 @@ bool QlmHandlerCoreEngine::onDisconnectDoneOnWirelessCore_l(APPREQ_TYPE appReqTy
                 }
             }
         } else {
-            debug(__func__, "Remote remove triggered Core Disconnect event");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "Remote remove triggered Core Disconnect event");
             updateDisconnectingOff_l(deviceId, technology);
         }
     }
@@ -348,13 +354,13 @@ bool QlmHandlerCoreEngine::onDisconnectDoneOnWirelessCore_l(APPREQ_TYPE appReqTy
     std::string wlanMac;
     if (isTechnologyCLWL(technology) && !mKnownDeviceList->getWLanMacAddress(deviceId, wlanMac)) {
         if (!mKnownDeviceList->remove(deviceId) || !updateListAndNoticeToApp(DLIST_KNOWN, true)) {
-            error(__func__, "Failed remove() or DLIST_KNOW");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "Failed remove() or DLIST_KNOW");
             return false;
         }
-        info(__func__, "update remove() & DLIST_KNOW");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "update remove() & DLIST_KNOW");
     }
     if (!mUtil.getNeedToSkipProcCtrlMode()) {
-        debug(__func__, "Check whether event is existed in process control mode.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "Check whether event is existed in process control mode.");
         processControlMode();
     }
     return true;
@@ -363,14 +369,14 @@ bool QlmHandlerCoreEngine::onDisconnectDoneOnWirelessCore_l(APPREQ_TYPE appReqTy
 bool QlmHandlerCoreEngine::handleWiredDisconnectDoneOnReplace_l(std::string deviceId, TECHNOLOGY_e technology,
                                                                 const bool& lastConnectedOff)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _lastConnectedOff:",
-         lastConnectedOff);
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+             ", _lastConnectedOff:", lastConnectedOff);
     if (mKnownDeviceList->isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_TEMP_NOT_AVAILABLE)) {
         return handleSwitchDevice();
     }
     USB_INFO_s usbInfo;
     if (!sendPortReset_l(deviceId, usbInfo, true)) {
-        error(__func__, "sendPortReset_l() failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "sendPortReset_l() failed!");
         return false;
     }
     mHdlrList.addPortResetList(PR_REPLACE, usbInfo.serial, deviceId, technology, "");
@@ -380,8 +386,8 @@ bool QlmHandlerCoreEngine::handleWiredDisconnectDoneOnReplace_l(std::string devi
 bool QlmHandlerCoreEngine::handleWirelessDisconnectDoneOnReplace_l(std::string deviceId, TECHNOLOGY_e technology,
                                                                    bool lastConnectedOff)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _lastConnectedOff:",
-         lastConnectedOff);
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+             ", _lastConnectedOff:", lastConnectedOff);
     mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_DISCONNECTING, false);
     if (lastConnectedOff) {
         mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_LAST_CONNECTED, false);
@@ -391,9 +397,9 @@ bool QlmHandlerCoreEngine::handleWirelessDisconnectDoneOnReplace_l(std::string d
         return false;
     }
     if (technology == TECH_CARPLAY_WIRELESS && mKnownDeviceList->isTechnologyConnected(deviceId, TECH_IAP2_WIRED)) {
-        debug(__func__, "Disconnect IAP2 connected on CPWL");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "Disconnect IAP2 connected on CPWL");
         if (!handleIAP2OnCPWLDisconnect(deviceId, APPREQ_REPLACE)) {
-            error(__func__, "handleIAP2OnCPWLDisconnect() failed!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "handleIAP2OnCPWLDisconnect() failed!");
             return false;
         }
         return true;
@@ -404,7 +410,8 @@ bool QlmHandlerCoreEngine::handleWirelessDisconnectDoneOnReplace_l(std::string d
 bool QlmHandlerCoreEngine::updateOnCoreDisconnectFailed_l(std::string deviceId, TECHNOLOGY_e technology,
                                                           bool stateRecovery)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _stateRecovery:", stateRecovery);
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+             ", _stateRecovery:", stateRecovery);
     mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_DISCONNECTING, false);
     if (stateRecovery) {
         mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_CONNECTED, true);
@@ -415,8 +422,8 @@ bool QlmHandlerCoreEngine::updateOnCoreDisconnectFailed_l(std::string deviceId, 
 bool QlmHandlerCoreEngine::handleDisconnectFailedOnFactoryReset_l(std::string deviceId, TECHNOLOGY_e technology,
                                                                   bool connectedBefore)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _connectedBefore:",
-         connectedBefore);
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+             ", _connectedBefore:", connectedBefore);
     const bool stateRecovery = connectedBefore && isTechnologyWired(technology);
     updateOnCoreDisconnectFailed_l(deviceId, technology, stateRecovery);
     if (!stateRecovery) {
@@ -424,15 +431,15 @@ bool QlmHandlerCoreEngine::handleDisconnectFailedOnFactoryReset_l(std::string de
     }
     QlmController* controller = QlmController::getInstance();
     if (!controller->removeControl(kControlModeClearDeviceList)) {
-        warn(__func__, "removeControl(CLEAR_DEVICE_LIST) false!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "removeControl(CLEAR_DEVICE_LIST) false!");
     }
     if (!controller->checkPostControl(FUNC_FACTORY_RESET, true)) {
-        warn(__func__, "checkPostControl(FACTORY_RESET) false!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "checkPostControl(FACTORY_RESET) false!");
     } else {
         mUtil.setReconnectEnableSignal(true);
     }
     if (!sendEventCheckFuncOpModeDoneToApp(FUNC_FACTORY_RESET, VOSKRES_FAIL)) {
-        error(__func__, "sendEventCheckFuncOpModeDoneToApp() failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "sendEventCheckFuncOpModeDoneToApp() failed!");
         return false;
     }
     return true;
@@ -440,7 +447,7 @@ bool QlmHandlerCoreEngine::handleDisconnectFailedOnFactoryReset_l(std::string de
 
 bool QlmHandlerCoreEngine::updateDisconnectingOff_l(std::string deviceId, TECHNOLOGY_e technology)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology));
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology));
     mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_CONNECTED, false);
     mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_DISCONNECTING, false);
     if (technology == TECH_CARPLAY_WIRELESS || technology == TECH_CARPLAY_WIRED) {
@@ -452,7 +459,7 @@ bool QlmHandlerCoreEngine::updateDisconnectingOff_l(std::string deviceId, TECHNO
 
 bool QlmHandlerCoreEngine::updateOnCoreDisconnectOnTimeout_l(std::string deviceId, TECHNOLOGY_e technology)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology));
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology));
     mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_DISCONNECTING, false);
     return storeKnownList(__func__, false);
 }
@@ -460,8 +467,8 @@ bool QlmHandlerCoreEngine::updateOnCoreDisconnectOnTimeout_l(std::string deviceI
 bool QlmHandlerCoreEngine::updateOnCoreDisconnectWithoutReq_l(std::string deviceId, TECHNOLOGY_e technology,
                                                               bool preventNextReconnect)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _preventNextReconnect:",
-         preventNextReconnect);
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+             ", _preventNextReconnect:", preventNextReconnect);
     if (!mKnownDeviceList->isTechnologyConnected(deviceId, technology)) {
         mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_DISCONNECTING, true);
     }
@@ -482,9 +489,9 @@ bool QlmHandlerCoreEngine::updateOnCoreDisconnectWithoutReq_l(std::string device
 bool QlmHandlerCoreEngine::checkAbnormalDisconnectOnCpwlAfterReqForCpwd(std::string deviceId,
                                                                         TECHNOLOGY_e technology)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology));
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology));
     if (technology != TECH_CARPLAY_WIRELESS || !mKnownDeviceList->isTechnologyConnecting(deviceId, TECH_IAP2_WIRED)) {
-        debug(__func__, "This is not an issue situation.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "This is not an issue situation.");
         return false;
     }
     mKnownDeviceList->updateSessionState(deviceId, TECH_CARPLAY_WIRELESS, SESSION_STATE_CONNECTED, false);

@@ -5,6 +5,7 @@
 #include "tarq/handlers/switch/QlmHandlerSwitch.h"
 
 using namespace core_log;
+using vosk::kErr;
 
 namespace {
 
@@ -18,12 +19,12 @@ bool isCarplay(TECHNOLOGY_e technology)
 bool QlmHandlerCoreEngine::onIAP2ConnectDone(APPREQ_TYPE appReqType, VOSK_RESULT_e result, std::string deviceId,
                                              TECHNOLOGY_e technology, bool roleSwitchDone)
 {
-    info(__func__, "_appReqType:", text(appReqType), ", _result:", number(result), ", _deviceId:", deviceId,
-         ", _technology:", text(technology), ", _roleSwitchDone:", roleSwitchDone);
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_appReqType:", text(appReqType), ", _result:", number(result),
+             ", _deviceId:", deviceId, ", _technology:", text(technology), ", _roleSwitchDone:", roleSwitchDone);
     if (result == VOSKRES_FAIL) {
         if (technology == TECH_CARPLAY_WIRED) {
             if (!handleConnectFailed_l(appReqType, deviceId, TECH_CARPLAY_WIRED, roleSwitchDone, false, false, false)) {
-                error(__func__, "handleConnectFailed_l() failed!");
+                TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "handleConnectFailed_l() failed!");
                 return false;
             }
             return true;
@@ -37,7 +38,7 @@ bool QlmHandlerCoreEngine::onIAP2ConnectDone(APPREQ_TYPE appReqType, VOSK_RESULT
         return true;
     }
     if (result != VOSKRES_SUCCESS) {
-        error(__func__, "Unknown Result");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "Unknown Result");
         if (isCarplay(technology)) {
             mKnownDeviceList->updateIAP2SessionState(deviceId, technology, SESSION_STATE_CONNECTING, false);
             updateListAndNoticeToApp(DLIST_KNOWN, false);
@@ -46,15 +47,16 @@ bool QlmHandlerCoreEngine::onIAP2ConnectDone(APPREQ_TYPE appReqType, VOSK_RESULT
         return false;
     }
     if (!isCarplay(technology)) {
-        error(__func__, "Unknown Behaviour. tech: ", number(technology));
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "Unknown Behaviour. tech: ", number(technology));
         return false;
     }
     mKnownDeviceList->updateIAP2SessionState(deviceId, technology, SESSION_STATE_CONNECTING, false);
     mKnownDeviceList->updateIAP2SessionState(deviceId, technology, SESSION_STATE_CONNECTED, true);
     if (mKnownDeviceList->isTechnologyConnected(deviceId, TECH_CARPLAY_WIRELESS)) {
-        info(__func__, "Already Connected to CPWL. Same Device Connected Wired RoleSwitch Done.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO,
+                 "Already Connected to CPWL. Same Device Connected Wired RoleSwitch Done.");
         if (checkNeedToMeetMaxTelephonySlot(deviceId, true, false)) {
-            info(__func__, "checkNeedToMeetMaxTelephonySlot() is true.");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "checkNeedToMeetMaxTelephonySlot() is true.");
             return true;
         }
         if (QlmHandlerSwitch::getInstance()->isInReplace()) {
@@ -65,7 +67,7 @@ bool QlmHandlerCoreEngine::onIAP2ConnectDone(APPREQ_TYPE appReqType, VOSK_RESULT
     }
     if (mHdlrList.checkAbnormalDisconnectOnCpwlAfterReqForCpwdList(deviceId, true)) {
         if (!handleIAP2OnCPWLDisconnect(deviceId, APPREQ_DISCONN_RECOVERY)) {
-            error(__func__, "handleIAP2OnCPWLDisconnect() failed!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "handleIAP2OnCPWLDisconnect() failed!");
             finalizeOnAbnormalDisconnectOnCpwlAfterReqForCpwd(deviceId);
             sendEventRequestDone(VOSKRES_SUCCESS, deviceId, technology);
         }
@@ -83,10 +85,10 @@ bool QlmHandlerCoreEngine::onIAP2ConnectDone(APPREQ_TYPE appReqType, VOSK_RESULT
 bool QlmHandlerCoreEngine::onIAP2DisconnectDone(VOSK_RESULT_e result, std::string deviceId, TECHNOLOGY_e technology,
                                                 APPREQ_TYPE appReqType)
 {
-    info(__func__, "_result:", number(result), ", _deviceId:", deviceId, ", _technology:", text(technology),
-         ", _appReqType:", text(appReqType));
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_result:", number(result), ", _deviceId:", deviceId,
+             ", _technology:", text(technology), ", _appReqType:", text(appReqType));
     if (!mHdlrList.checkConnectedBeforeDisconnectReqList(deviceId, TECH_IAP2_WIRED, false)) {
-        debug(__func__, "checkConnectedBeforeDisconnectReqList() is false");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "checkConnectedBeforeDisconnectReqList() is false");
     }
     if (result != VOSKRES_SUCCESS) {
         mKnownDeviceList->updateIAP2SessionState(deviceId, technology, SESSION_STATE_CONNECTED, true);
@@ -116,7 +118,7 @@ bool QlmHandlerCoreEngine::onIAP2DisconnectDone(VOSK_RESULT_e result, std::strin
         const bool done = handleIAP2DisconnectRecovery_l(deviceId, technology,
                                                          appReqType == APPREQ_DISCONN_RECOVERY_FROM_CONTROLLER);
         if (!done) {
-            error(__func__, "handleIAP2DisconnectRecovery_l false.");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "handleIAP2DisconnectRecovery_l false.");
         }
         return done;
     }
@@ -126,12 +128,12 @@ bool QlmHandlerCoreEngine::onIAP2DisconnectDone(VOSK_RESULT_e result, std::strin
             mHdlrList.addAppReqList(APPREQ_DISCONN_TIMEOUT, deviceId, "", technology, TECH_MAX, false);
             return true;
         }
-        info(__func__, "CP.engine will not send more!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "CP.engine will not send more!");
         USB_INFO_s usbInfo;
         if (sendPortReset_l(deviceId, usbInfo, true)) {
             mHdlrList.addPortResetList(PR_DISCONN_RECOVERY, usbInfo.serial, deviceId, technology, "");
         } else {
-            error(__func__, "sendPortReset_l() failed!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "sendPortReset_l() failed!");
             finalizeOnAbnormalDisconnectOnCpwlAfterReqForCpwd(deviceId);
         }
         return true;
@@ -143,7 +145,7 @@ bool QlmHandlerCoreEngine::onIAP2DisconnectDone(VOSK_RESULT_e result, std::strin
             return true;
         }
         if (!onDisconnectDoneOnWiredCore_l(APPREQ_REPLACE, deviceId, TECH_CARPLAY_WIRED, false, false)) {
-            error(__func__, "Fail to onDisconnectDoneOnWiredCore_l");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "Fail to onDisconnectDoneOnWiredCore_l");
             return false;
         }
         return true;
@@ -153,23 +155,23 @@ bool QlmHandlerCoreEngine::onIAP2DisconnectDone(VOSK_RESULT_e result, std::strin
             return true;
         }
         if (mKnownDeviceList->isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_TEMP_NOT_AVAILABLE)) {
-            debug(__func__, "Usb removed device");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "Usb removed device");
             const bool done = handleTechnologyDisconnectDoneOnDelete(deviceId, technology);
             if (!done) {
-                error(__func__, "handleTechnologyDisconnectDoneOnDelete failed!");
+                TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "handleTechnologyDisconnectDoneOnDelete failed!");
             }
             return done;
         }
         USB_INFO_s usbInfo;
         if (!sendPortReset_l(deviceId, usbInfo, true)) {
-            error(__func__, "Fail to sendPortReset_l.");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "Fail to sendPortReset_l.");
             return false;
         }
         mHdlrList.addPortResetList(PR_DEL, usbInfo.serial, deviceId, technology, "");
         return true;
     }
     default:
-        info(__func__, "Unknown App Request Type. appReqType : ", number(appReqType));
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Unknown App Request Type. appReqType : ", number(appReqType));
         return false;
     }
 }
@@ -177,20 +179,21 @@ bool QlmHandlerCoreEngine::onIAP2DisconnectDone(VOSK_RESULT_e result, std::strin
 bool QlmHandlerCoreEngine::handleIAP2DisconnectRecovery_l(std::string deviceId, TECHNOLOGY_e technology,
                                                           bool fromController)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _fromController:", fromController);
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+             ", _fromController:", fromController);
     if (!isTechnologyWired(technology)) {
         return true;
     }
     USB_INFO_s usbInfo;
     if (!mKnownDeviceList->getUsbInfo(deviceId, usbInfo)) {
-        error(__func__, "getUsbInfo() failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "getUsbInfo() failed!");
         return false;
     }
     if (!sendPortReset_l(deviceId, usbInfo, true)) {
-        error(__func__, "Fail to sendPortReset_l.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "Fail to sendPortReset_l.");
         return false;
     }
-    info(__func__, "send port reset for recovery");
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "send port reset for recovery");
     mHdlrList.addPortResetList(fromController ? PR_DISCONN_FROM_CTRL : PR_DISCONN_RECOVERY, usbInfo.serial, deviceId,
                                technology, "");
     return true;
@@ -198,7 +201,7 @@ bool QlmHandlerCoreEngine::handleIAP2DisconnectRecovery_l(std::string deviceId, 
 
 bool QlmHandlerCoreEngine::checkIAP2DeviceConnected_l(std::string deviceId)
 {
-    info(__func__, "_deviceId:", deviceId);
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId);
     return mKnownDeviceList->isTechnologyInConnectingOrConnected(deviceId, TECH_CARPLAY_WIRELESS) ||
            mKnownDeviceList->isTechnologyInConnectingOrConnected(deviceId, TECH_CARPLAY_WIRED) ||
            mKnownDeviceList->isTechnologyConnected(deviceId, TECH_IAP2_WIRELESS);

@@ -1,5 +1,5 @@
 #pragma once
-// Log form of every QlmHandlerCoreEngine line: "[HD_C][operation] " and the values.
+// The start of every QlmHandlerCoreEngine line, "[HD_C][operation] ", and its value forms.
 
 #include <string>
 
@@ -7,36 +7,12 @@
 #include "tarq/handlers/list/HandlerListLog.h"
 #include "tarq/runtime/log/VoskLogWrapper.h"
 
-// Log form of every QlmHandlerCoreEngine line: "[HD_C][operation] " and the values.
+// The start of every QlmHandlerCoreEngine line, "[HD_C][operation] ", and its value forms.
 namespace core_log {
 
 inline std::string tag(const char* operation)
 {
     return std::string("[HD_C][") + operation + "] ";
-}
-
-template <typename... Values>
-void info(const char* operation, const Values&... values)
-{
-    vosk::log(&QlmHandlerCoreEngine::TARQ_HDLR_COREENGINE, DLT_LOG_INFO, tag(operation), values...);
-}
-
-template <typename... Values>
-void debug(const char* operation, const Values&... values)
-{
-    vosk::log(&QlmHandlerCoreEngine::TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, tag(operation), values...);
-}
-
-template <typename... Values>
-void warn(const char* operation, const Values&... values)
-{
-    vosk::log(&QlmHandlerCoreEngine::TARQ_HDLR_COREENGINE, DLT_LOG_WARN, tag(operation), "@@@ WARN. ", values...);
-}
-
-template <typename... Values>
-void error(const char* operation, const Values&... values)
-{
-    vosk::log(&QlmHandlerCoreEngine::TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, tag(operation), "@@@ ERR. ", values...);
 }
 
 // Enumeration values as "<number>(<display name>)", plain numbers for the rest.

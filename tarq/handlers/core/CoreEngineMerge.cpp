@@ -6,6 +6,8 @@
 #include "tarq/handlers/core/QlmHandlerCoreEngine.h"
 
 using namespace core_log;
+using vosk::kErr;
+using vosk::kWarn;
 
 namespace {
 
@@ -16,82 +18,82 @@ constexpr const char* kInvalidBtMac = "020000000000";
 
 bool QlmHandlerCoreEngine::checkAndMerge_l(std::string deviceId, TECHNOLOGY_e technology)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology));
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology));
     if (mergeOnUsbSerial_l(deviceId, technology)) {
         return true;
     }
     if (mergeOnBtMac_l(deviceId, technology)) {
         return true;
     }
-    info(__func__, "Device merge did not happen.");
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Device merge did not happen.");
     return false;
 }
 
 bool QlmHandlerCoreEngine::mergeOnUsbSerial_l(std::string deviceId, TECHNOLOGY_e technology)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology));
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology));
     USB_INFO_s usbInfo;
     if (!mKnownDeviceList->getUsbInfo(deviceId, usbInfo)) {
-        error(__func__, "getUsbInfo() failed! Return!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "getUsbInfo() failed! Return!");
         return false;
     }
     if (usbInfo.serial.empty()) {
-        warn(__func__, "Attracted usbSerial is empty! Return!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "Attracted usbSerial is empty! Return!");
         return false;
     }
     std::string otherId;
     if (mDiscoveredDeviceList->findAnotherDeviceWithUsbSerial(deviceId, usbInfo.serial, otherId)) {
         if (!moveDiscoveredToKnown(otherId)) {
-            error(__func__, "moveDiscoveredToKnown() failed! Return!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "moveDiscoveredToKnown() failed! Return!");
             return false;
         }
     } else if (mKnownDeviceList->findAnotherDeviceWithUsbSerial(deviceId, usbInfo.serial, otherId)) {
-        debug(__func__, "Wired device info is already existed");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "Wired device info is already existed");
         if (mKnownDeviceList->isSrcUpperThanDest(otherId, deviceId)) {
             // The surviving record keeps the higher of the two positions.
-            debug(__func__, "Device is upper than the merging device.");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "Device is upper than the merging device.");
             mKnownDeviceList->setPositionOnDevice(deviceId, otherId);
         }
     } else {
-        info(__func__, "findAnotherDeviceWithUsbSerial() failed. Return.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "findAnotherDeviceWithUsbSerial() failed. Return.");
         return false;
     }
     if (!mergeDevice(otherId, deviceId, false, checkDeviceNeedToSendResponseInAsync(otherId, REQ_TYPE_CLIENT),
                      true)) {
-        error(__func__, "merge() failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "merge() failed!");
         return false;
     }
-    info(__func__, "mergeDevice() success");
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "mergeDevice() success");
     return true;
 }
 
 bool QlmHandlerCoreEngine::mergeOnBtMac_l(std::string deviceId, TECHNOLOGY_e technology)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology));
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology));
     std::string btMac;
     if (!mKnownDeviceList->findMacBTWithDeviceId(deviceId, btMac)) {
-        error(__func__, "findMacBTWithDeviceId() failed! Return!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "findMacBTWithDeviceId() failed! Return!");
         return false;
     }
     std::string otherId;
     if (!mKnownDeviceList->findAnotherDeviceWithMacBT(deviceId, btMac, otherId)) {
-        info(__func__, "findAnotherDeviceWithMacBT(btMac) failed. Return.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "findAnotherDeviceWithMacBT(btMac) failed. Return.");
         return false;
     }
     if (mKnownDeviceList->isSrcUpperThanDest(deviceId, otherId)) {
-        debug(__func__, "Device is upper than the merging device.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "Device is upper than the merging device.");
         mKnownDeviceList->setPositionOnDevice(otherId, deviceId);
     }
     if (!mergeDevice(deviceId, otherId, false, !checkDeviceNeedToSendResponseInAsync(otherId, REQ_TYPE_CLIENT),
                      true)) {
-        error(__func__, "mergeDevice() failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "mergeDevice() failed!");
         return false;
     }
     if (technology != TECH_CARPLAY_WIRELESS && technology != TECH_CARPLAY_WIRED &&
         mKnownDeviceList->isTechnologyConnected(deviceId, TECH_A2DP_AVRCP) &&
         !sendEventActionToBT(APPREQ_DISCONN_WITHOUT_RESPONSE, VOSK_REQ_SESSION_DISCONNECT, deviceId, TECH_A2DP_AVRCP,
                              btMac, false)) {
-        error(__func__, "sendEventActionToBT() failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "sendEventActionToBT() failed!");
     }
     return true;
 }
@@ -113,40 +115,40 @@ bool QlmHandlerCoreEngine::completeHeldBackConnect_l(const std::string& reportin
         if (!checkNeedToMeetMaxTelephonySlot(deviceId, true, false)) {
             return sendEventRequestDone(VOSKRES_SUCCESS, deviceId, technology);
         }
-        info(__func__, "checkNeedToMeetMaxTelephonySlot() is true. Return!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "checkNeedToMeetMaxTelephonySlot() is true. Return!");
         return true;
     }
     if (tryHfpForWaitForUser && mKnownDeviceList->isTechnologyConnected(deviceId, TECH_ANDROIDAUTO_WIRED) &&
         !mKnownDeviceList->isTechnologyConnected(deviceId, TECH_HFP)) {
-        info(__func__, "isAAWaitForUser is true. Try hfp incoming/ougoing.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "isAAWaitForUser is true. Try hfp incoming/ougoing.");
         if (sendEventReconnectOneToReconnectManager(deviceId, TECH_HFP, false, RECACT_START_ONE_HFP_FOR_FRX, false)) {
             return true;
         }
     }
     if (checkNeedToMeetMaxTelephonySlot(deviceId, false, false)) {
-        info(__func__, "checkNeedToMeetMaxTelephonySlot() is true. Return!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "checkNeedToMeetMaxTelephonySlot() is true. Return!");
     }
     return true;
 }
 
 bool QlmHandlerCoreEngine::onBTMacReceive(std::string macAddress, std::string deviceId)
 {
-    info(__func__, "_deviceId:", deviceId, ", _macAddress:", macAddress);
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", _macAddress:", macAddress);
     if (deviceId.empty()) {
-        error(__func__, "_deviceId.empty() is true! Return!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "_deviceId.empty() is true! Return!");
         return false;
     }
     if (macAddress == kInvalidBtMac) {
-        info(__func__, "Invalidated BT Mac Address");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Invalidated BT Mac Address");
         macAddress.clear();
     }
     std::string stored;
     if (mUtil.prepareMacAddress(macAddress) && !mKnownDeviceList->findMacBTWithDeviceId(deviceId, stored) &&
         !mKnownDeviceList->updateBTMacAddress(deviceId, macAddress)) {
-        error(__func__, "updateBTMacAddress() failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "updateBTMacAddress() failed!");
     }
     if (mergeOnBtMac_l(deviceId, TECH_MAX)) {
-        info(__func__, "Device merge happened.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Device merge happened.");
         updateListAndNoticeToApp(DLIST_KNOWN, true);
     }
     return completeHeldBackConnect_l(deviceId, true);
@@ -154,9 +156,10 @@ bool QlmHandlerCoreEngine::onBTMacReceive(std::string macAddress, std::string de
 
 bool QlmHandlerCoreEngine::onWIFIMacReceive(std::string macAddress, std::string deviceId)
 {
-    info(__func__, "_deviceId:", deviceId, ", _macAddress:", macAddress);
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", _macAddress:", macAddress);
     if (deviceId.empty() || macAddress.empty()) {
-        error(__func__, "(_deviceId.empty() || _macAddress.empty()) is true! Return!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr,
+                 "(_deviceId.empty() || _macAddress.empty()) is true! Return!");
         return false;
     }
     std::string mac = macAddress;
@@ -165,29 +168,29 @@ bool QlmHandlerCoreEngine::onWIFIMacReceive(std::string macAddress, std::string 
     }
     std::string foundId;
     if (mDiscoveredDeviceList->findDeviceWithWLanMac(macAddress, foundId)) {
-        info(__func__, "wifi mac is found in discovered list");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "wifi mac is found in discovered list");
         if (!moveDiscoveredToKnown(foundId)) {
-            error(__func__, "moveDiscoveredToKnown false!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "moveDiscoveredToKnown false!");
             return false;
         }
-        info(__func__, "moveDiscoveredToKnown done.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "moveDiscoveredToKnown done.");
     } else if (mKnownDeviceList->findDeviceWithWLanMac(macAddress, foundId)) {
-        info(__func__, "wifi mac is found in known list");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "wifi mac is found in known list");
     } else {
-        info(__func__, "wifi mac is not found. just update mac.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "wifi mac is not found. just update mac.");
         if (!mKnownDeviceList->updateWIFIMacAddress(deviceId, macAddress)) {
-            error(__func__, "updateMacAddr false!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "updateMacAddr false!");
             return false;
         }
         return true;
     }
     if (foundId == deviceId) {
-        info(__func__, "Already merged device");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Already merged device");
         return true;
     }
-    info(__func__, "Previously Connected Wireless Device Found.");
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Previously Connected Wireless Device Found.");
     if (!mergeDevice(foundId, deviceId, true, checkDeviceNeedToSendResponseInAsync(foundId, REQ_TYPE_CLIENT), true)) {
-        error(__func__, "mergeDevice() failed!!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "mergeDevice() failed!!");
         return false;
     }
     updateListAndNoticeToApp(DLIST_KNOWN, true);
@@ -196,37 +199,37 @@ bool QlmHandlerCoreEngine::onWIFIMacReceive(std::string macAddress, std::string 
 
 bool QlmHandlerCoreEngine::onUsbSerialReceive(std::string usbSerial, std::string target)
 {
-    info(__func__, "_target:", target, ", _usbSerial:", usbSerial);
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_target:", target, ", _usbSerial:", usbSerial);
     std::string mac = target;
     if (!mUtil.prepareMacAddress(mac)) {
         return false;
     }
     std::string deviceId;
     if (mKnownDeviceList->findDeviceWithMacBT(target, deviceId)) {
-        info(__func__, "findDeviceWithMacBT() success. deviceId:", deviceId);
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "findDeviceWithMacBT() success. deviceId:", deviceId);
         if (!checkIAP2DeviceConnected_l(deviceId)) {
-            error(__func__, "deviceId is not in Carplay! Unexpected case! Return!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "deviceId is not in Carplay! Unexpected case! Return!");
             return false;
         }
     } else {
         deviceId = target;
     }
     if (!mUtil.isDeviceIdValid(deviceId)) {
-        error(__func__, "Device ID is not valid.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "Device ID is not valid.");
         return false;
     }
     if (mUtil.prepareUsbSerial(usbSerial)) {
         std::string stored;
         if (!mKnownDeviceList->findUsbSerialWithDeviceId(deviceId, stored) &&
             mKnownDeviceList->updateUsbSerial(deviceId, usbSerial)) {
-            info(__func__, "updateUsbSerial() in known done!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "updateUsbSerial() in known done!");
         } else if (!mDiscoveredDeviceList->findUsbSerialWithDeviceId(deviceId, stored) &&
                    mDiscoveredDeviceList->updateUsbSerial(deviceId, usbSerial)) {
-            info(__func__, "updateUsbSerial() in discovered done!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "updateUsbSerial() in discovered done!");
         }
     }
     if (mergeOnUsbSerial_l(deviceId, TECH_MAX)) {
-        info(__func__, "Device merge happened.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Device merge happened.");
         updateListAndNoticeToApp(DLIST_KNOWN, true);
     }
     return completeHeldBackConnect_l(deviceId, false);

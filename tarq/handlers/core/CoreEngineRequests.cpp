@@ -8,6 +8,8 @@
 #include "tarq/runtime/event/EventCore.h"
 
 using namespace core_log;
+using vosk::kErr;
+using vosk::kWarn;
 
 namespace {
 
@@ -26,21 +28,22 @@ constexpr int kControllerActionConnect = 6;
 
 bool QlmHandlerCoreEngine::onReqDisableBT(std::string macAddress, CLIENT_TYPE_e clientType)
 {
-    info(__func__, "_macAddr:", macAddress, ", _clientType:", static_cast<int>(clientType));
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_macAddr:", macAddress,
+             ", _clientType:", static_cast<int>(clientType));
     if (!mUtil.prepareMacAddress(macAddress)) {
         return false;
     }
     std::string deviceId;
     if (!mKnownDeviceList->findDeviceWithMacBT(macAddress, deviceId)) {
-        error(__func__, "findDeviceWithMacBT() failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "findDeviceWithMacBT() failed!");
         return false;
     }
     if (mHdlrList.checkCoreReqListWithDevID(deviceId, true) == COREREQTYPE_DISABLE_BT) {
-        warn(__func__, "Duplicated on same device!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "Duplicated on same device!");
         return false;
     }
     if (!postToCommunicator(std::make_unique<EventActionToBT>(macAddress, TECH_BT, VOSK_REQ_SESSION_DISCONNECT, false))) {
-        error(__func__, "pushAndNotify() failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "pushAndNotify() failed!");
         return false;
     }
     mHdlrList.addCoreReqList(COREREQTYPE_DISABLE_BT, deviceId, macAddress, clientType);
@@ -49,7 +52,7 @@ bool QlmHandlerCoreEngine::onReqDisableBT(std::string macAddress, CLIENT_TYPE_e 
     mDisableBtGuardKey = startRequestTimer(static_cast<QLM_MSG_TIMER_e>(kDisableBtGuardMessage), kDisableBTTimeoutMs,
                                            "onReqDisableBT");
     if (mDisableBtGuardKey == kNoHandlerTimer) {
-        error(__func__, "startRequestTimer() failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "startRequestTimer() failed!");
     }
     bool changed = false;
     for (TECHNOLOGY_e technology : {TECH_HFP, TECH_A2DP_AVRCP}) {
@@ -64,19 +67,20 @@ bool QlmHandlerCoreEngine::onReqDisableBT(std::string macAddress, CLIENT_TYPE_e 
         changed = true;
     }
     if (mKnownDeviceList->isTechnologyConnected(deviceId, TECH_IAP2_WIRELESS)) {
-        info(__func__, "set IAP2WL.Conneted=off, then skip sppAloneCheck. Will be reset after "
-                       "responseDisconnectionDoneFromBT() and onTrust()");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO,
+                 "set IAP2WL.Conneted=off, then skip sppAloneCheck. Will be reset after "
+                 "responseDisconnectionDoneFromBT() and onTrust()");
         mKnownDeviceList->updateSessionState(deviceId, TECH_IAP2_WIRELESS, SESSION_STATE_CONNECTED, false);
         mKnownDeviceList->updateSessionState(deviceId, TECH_IAP2_WIRELESS, SESSION_STATE_DISCONNECTING, true);
         changed = true;
     }
     if (changed && !updateListAndNoticeToApp(DLIST_KNOWN, true)) {
-        error(__func__, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
         return false;
     }
     if (!postToCommunicator(std::make_unique<EventActionToBT>(macAddress, TECH_BT, VOSK_REQ_SESSION_DISABLE, false))) {
         // The disable never reaches Bluetooth: the core gets its failure now, not a late expiry.
-        error(__func__, "pushAndNotify() failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "pushAndNotify() failed!");
         std::string entryDeviceId;
         CLIENT_TYPE_e entryClient = clientType;
         mHdlrList.checkCoreReqListWithMacAddr(entryDeviceId, entryClient, macAddress);
@@ -90,19 +94,21 @@ bool QlmHandlerCoreEngine::onReqDisableBT(std::string macAddress, CLIENT_TYPE_e 
 
 bool QlmHandlerCoreEngine::onReqUserSwitch(std::string deviceId, CLIENT_TYPE_e clientType, bool mode)
 {
-    info(__func__, "_deviceId:", deviceId, ", _clientType:", static_cast<int>(clientType), ", _mode:", mode);
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", _clientType:", static_cast<int>(clientType),
+             ", _mode:", mode);
     TECHNOLOGY_e technology = TECH_MAX;
     std::string connectedDeviceId;
     if (!mKnownDeviceList->getInfoForPontiloOnConnected(technology, connectedDeviceId)) {
-        error(__func__, "Active Core Not Found!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "Active Core Not Found!");
         return false;
     }
     if (technology != TECH_ANDROIDAUTO_WIRELESS && technology != TECH_ANDROIDAUTO_WIRED) {
-        error(__func__, "Not AndroidAuto Technology. Wrong Case.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "Not AndroidAuto Technology. Wrong Case.");
         return false;
     }
-    info(__func__, "Set User Switch Complete. deviceId of requesting device: ", connectedDeviceId,
-         " requesting AA tech: ", text(technology));
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO,
+             "Set User Switch Complete. deviceId of requesting device: ", connectedDeviceId,
+             " requesting AA tech: ", text(technology));
     mUtil.setUserSwitchStatus(mode);
     mHdlrList.clearAAUserSwitchList();
     if (mode) {
@@ -114,7 +120,7 @@ bool QlmHandlerCoreEngine::onReqUserSwitch(std::string deviceId, CLIENT_TYPE_e c
 bool QlmHandlerCoreEngine::sendWifiStartAnswer_l(const std::string& deviceId, const std::string& sppNodePath,
                                                  const std::string& btMac, CONNECT_CONDITION_e condition)
 {
-    info(__func__, "_deviceId:", deviceId, ", _condition:", number(condition));
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", _condition:", number(condition));
     return postToCommunicator(std::make_unique<EventActionToCoreWireless>(
         TECH_ANDROIDAUTO_WIRELESS, VOSK_REQ_SESSION_CONNECT, deviceId, sppNodePath, btMac, condition,
         VOSK_DISCONN_REASON_NOT_SUPPORTED, kNoClientType));
@@ -122,29 +128,31 @@ bool QlmHandlerCoreEngine::sendWifiStartAnswer_l(const std::string& deviceId, co
 
 bool QlmHandlerCoreEngine::onReqWifiStartFromMD(std::string deviceId, CLIENT_TYPE_e clientType)
 {
-    info(__func__, "_deviceId:", deviceId, ", _clientType:", static_cast<int>(clientType));
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId,
+             ", _clientType:", static_cast<int>(clientType));
     CONNECT_CONDITION_e condition = CONNCOND_NONE;
     bool announce = true;
     if (!mUtil.getWifiSwitchStatus()) {
-        info(__func__, "Wifi is not switched on");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Wifi is not switched on");
         condition = kConditionWifiOff;
     } else if (mKnownDeviceList->checkPontiloSessionConnectedAlready() ||
                mKnownDeviceList->checkPontiloSessionConnecting("") ||
                mKnownDeviceList->checkPontiloSessionDisconnecting()) {
-        info(__func__, "Pontilo session is already running.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Pontilo session is already running.");
         condition = kConditionNotPossible;
         if (mKnownDeviceList->isTechnologyOnGoing(deviceId, TECH_ANDROIDAUTO_WIRED) ||
             mKnownDeviceList->isTechnologyOnGoing(deviceId, TECH_ANDROIDAUTO_WIRELESS)) {
-            warn(__func__, "Its AA is ongoing! Skip notification to HMI!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "Its AA is ongoing! Skip notification to HMI!");
             announce = false;
         }
     } else if (!mKnownDeviceList->checkAvailableWithMaxTelephonySlot(deviceId, TECH_ANDROIDAUTO_WIRELESS, false)) {
-        info(__func__, "There is no available telephony slot");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "There is no available telephony slot");
         condition = kConditionNotPossible;
     } else if (!mKnownDeviceList->isDataConfirmation(deviceId, TECH_ANDROIDAUTO_WIRELESS)) {
         condition = kConditionNotConfirmed;
     } else {
-        info(__func__, "already confirmed device. send connection response without HMI notification.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO,
+                 "already confirmed device. send connection response without HMI notification.");
         announce = false;
     }
     if (announce && !mHdlrList.checkWifiStartFromMdList(deviceId, true) &&
@@ -154,13 +162,13 @@ bool QlmHandlerCoreEngine::onReqWifiStartFromMD(std::string deviceId, CLIENT_TYP
     std::string sppNodePath;
     std::string btMac;
     if (!mKnownDeviceList->getBTInterfaceName(deviceId, UUID_AA, sppNodePath)) {
-        error(__func__, "getBTInterfaceName() failed! Return!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "getBTInterfaceName() failed! Return!");
         // The core still gets an answer: not possible now.
         sendWifiStartAnswer_l(deviceId, sppNodePath, btMac, kConditionNotPossible);
         return false;
     }
     if (!mKnownDeviceList->findMacBTWithDeviceId(deviceId, btMac)) {
-        error(__func__, "findMacBTWithDeviceId() failed! Return!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "findMacBTWithDeviceId() failed! Return!");
         sendWifiStartAnswer_l(deviceId, sppNodePath, btMac, kConditionNotPossible);
         return false;
     }
@@ -169,13 +177,13 @@ bool QlmHandlerCoreEngine::onReqWifiStartFromMD(std::string deviceId, CLIENT_TYP
     }
     QlmReconnectInfo reconnectInfo;
     if (getOpMode() == OPMODE_RECONNECT || mUtil.getReconnectObject(reconnectInfo)) {
-        warn(__func__, "In reconnect progress. Do immediate response (Reject)!!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "In reconnect progress. Do immediate response (Reject)!!");
         return sendWifiStartAnswer_l(deviceId, sppNodePath, btMac, kConditionNotPossible);
     }
-    info(__func__, "In available state. Do trigger a connect via QlmController");
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "In available state. Do trigger a connect via QlmController");
     if (!postToPolicy(std::make_unique<EventActionFromController>(kControllerActionConnect, deviceId,
                                                                   TECH_ANDROIDAUTO_WIRELESS))) {
-        error(__func__, "pushAndNotify() failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "pushAndNotify() failed!");
         sendWifiStartAnswer_l(deviceId, sppNodePath, btMac, kConditionNotPossible);
         return false;
     }
@@ -184,10 +192,11 @@ bool QlmHandlerCoreEngine::onReqWifiStartFromMD(std::string deviceId, CLIENT_TYP
 
 void QlmHandlerCoreEngine::handleCheckClientReadyState(CLIENT_TYPE_e clientType)
 {
-    info(__func__, "_clientType:", static_cast<int>(clientType));
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_clientType:", static_cast<int>(clientType));
     std::list<std::string> deviceIds;
     if (!mKnownDeviceList->getListOfDeviceId(deviceIds)) {
-        error(__func__, "mKnownDeviceList->getListOfDeviceId(deviceIdList) == false. Return!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr,
+                 "mKnownDeviceList->getListOfDeviceId(deviceIdList) == false. Return!");
         return;
     }
     TECHNOLOGY_e technology = TECH_MAX;
@@ -196,7 +205,7 @@ void QlmHandlerCoreEngine::handleCheckClientReadyState(CLIENT_TYPE_e clientType)
     case CLIENT_APP_CARPLAY:
     case CLIENT_CORE_CARPLAY:
         if (!mUtil.isCarplayClientReady(CLIENT_CATEGORY_BOTH)) {
-            warn(__func__, "CarPlay client is not ready. Return!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "CarPlay client is not ready. Return!");
             return;
         }
         technology = TECH_CARPLAY_WIRELESS;
@@ -205,14 +214,14 @@ void QlmHandlerCoreEngine::handleCheckClientReadyState(CLIENT_TYPE_e clientType)
     case CLIENT_APP_ANDROIDAUTO:
     case CLIENT_CORE_ANDROIDAUTO:
         if (!mUtil.isAndroidAutoClientReady(CLIENT_CATEGORY_BOTH)) {
-            warn(__func__, "AndroidAuto client is not ready. Return!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "AndroidAuto client is not ready. Return!");
             return;
         }
         technology = TECH_ANDROIDAUTO_WIRELESS;
         uuid = UUID_AA;
         break;
     default:
-        warn(__func__, "Unexpected clientType. Return!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "Unexpected clientType. Return!");
         return;
     }
     for (const std::string& deviceId : deviceIds) {

@@ -9,6 +9,8 @@
 
 using namespace core_engine;
 using namespace core_log;
+using vosk::kErr;
+using vosk::kWarn;
 using namespace core_result;
 
 namespace {
@@ -43,7 +45,8 @@ TECHNOLOGY_e wiredPartnerOf(TECHNOLOGY_e technology)
 bool QlmHandlerCoreEngine::checkNeedToRestoreConnection_l(TECHNOLOGY_e technology, APPREQ_TYPE appReqType,
                                                           VOSK_RESULT_e result)
 {
-    info(__func__, "_technology :", text(technology), "_appReqType:", text(appReqType), "_result:", number(result));
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_technology :", text(technology), "_appReqType:", text(appReqType),
+             "_result:", number(result));
     bool restore = false;
     const unsigned code = static_cast<unsigned>(result);
     if (code == kDoneRestoreWireless || code == kLostRestoreWireless) {
@@ -51,47 +54,47 @@ bool QlmHandlerCoreEngine::checkNeedToRestoreConnection_l(TECHNOLOGY_e technolog
     } else if (code == VOSKRES_SUCCESS) {
         restore = appReqType == APPREQ_MAX && isTechnologyWireless(technology);
     }
-    info(__func__, restore ? "" : "NO ", "need to restore connection");
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, restore ? "" : "NO ", "need to restore connection");
     return restore;
 }
 
 bool QlmHandlerCoreEngine::handleRestoreWirelessConnection_l(std::string deviceId, TECHNOLOGY_e technology,
                                                              bool& reconnectStarted, bool abnormalDisconnect)
 {
-    info(__func__, "_deviceId:", deviceId, ", technology:", text(technology), ", _abnormalDisconnect:",
-         abnormalDisconnect);
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", technology:", text(technology),
+             ", _abnormalDisconnect:", abnormalDisconnect);
     std::string wlanMac;
     if (mKnownDeviceList->getWLanMacAddress(deviceId, wlanMac) &&
         mHdlrList.checkLinklossRetryDeviceList(wlanMac, true)) {
-        info(__func__, "Retry reconnection is already started!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Retry reconnection is already started!");
         return true;
     }
     if (abnormalDisconnect &&
         !postToCommunicator(std::make_unique<EventNoticeToApp>(kNoticeWirelessLost, deviceId, "", nullptr,
                                                                static_cast<int>(technology), false))) {
-        error(__func__, "pushAndNotify() failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "pushAndNotify() failed!");
     }
     if (mKnownDeviceList->isTechInDevIDStatusOn(deviceId, TECH_IAP2_WIRED, SESSION_STATE_CONNECTED)) {
-        info(__func__, "Replace IAP2 to CP wired");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Replace IAP2 to CP wired");
         return postToPolicy(std::make_unique<EventControlMode>(kControlModeConnect, kControlTechCarplayWired, deviceId,
                                                                static_cast<int>(FUNC_ITEM_MAX)));
     }
     if (isSameDeviceAvailableInUSB_l(deviceId, technology)) {
-        info(__func__, "Wireless disconnected device is connected on USB");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Wireless disconnected device is connected on USB");
         TECHNOLOGY_e wiredTechnology = TECH_MAX;
         getPairWireTech(technology, wiredTechnology);
         if (wiredTechnology == TECH_MAX) {
             // A phone without a wired twin of the technology cannot take it over USB.
-            error(__func__, "getPairWireTech() found no wired technology! Return!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "getPairWireTech() found no wired technology! Return!");
             return false;
         }
         bool needToUseReconnector = false;
         if (!connectCoreTechnology(deviceId, wiredTechnology, needToUseReconnector)) {
-            error(__func__, "connectCoreTechnology() failed! Return!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "connectCoreTechnology() failed! Return!");
             return false;
         }
         if (!updateConnectionStateForConnect(deviceId, wiredTechnology, false)) {
-            error(__func__, "updateConnectionStateForConnect() failed!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "updateConnectionStateForConnect() failed!");
             return false;
         }
         if (!needToUseReconnector) {
@@ -101,13 +104,14 @@ bool QlmHandlerCoreEngine::handleRestoreWirelessConnection_l(std::string deviceI
         return true;
     }
     if (abnormalDisconnect && !mKnownDeviceList->isTechnologyLastConnected(deviceId, technology)) {
-        debug(__func__, "_technology's last_connected is off in abnormal disconnect case! Return!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG,
+                 "_technology's last_connected is off in abnormal disconnect case! Return!");
         return false;
     }
     const RECONNECT_ACTION_e action = abnormalDisconnect ? RECACT_START_WL_DISCON : RECACT_START_WL_CONN_FAILED;
     const bool allowCarplayOnMaxSlot = !abnormalDisconnect && technology == TECH_CARPLAY_WIRELESS;
     if (!sendEventReconnectOneToReconnectManager(deviceId, technology, false, action, allowCarplayOnMaxSlot)) {
-        warn(__func__, "sendEventReconnectOneToReconnectManager() is failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "sendEventReconnectOneToReconnectManager() is failed!");
         return false;
     }
     reconnectStarted = true;
@@ -116,10 +120,10 @@ bool QlmHandlerCoreEngine::handleRestoreWirelessConnection_l(std::string deviceI
 
 bool QlmHandlerCoreEngine::isSameDeviceAvailableInUSB_l(std::string deviceId, TECHNOLOGY_e technology)
 {
-    debug(__func__, "_deviceId:", deviceId, ", _technology:", text(technology));
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology));
     const TECHNOLOGY_e partner = wiredPartnerOf(technology);
     if (partner == TECH_MAX) {
-        debug(__func__, "This is not wireless tech.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "This is not wireless tech.");
         return false;
     }
     return mKnownDeviceList->isTechnologySupported(deviceId, partner) &&
@@ -129,22 +133,23 @@ bool QlmHandlerCoreEngine::isSameDeviceAvailableInUSB_l(std::string deviceId, TE
 bool QlmHandlerCoreEngine::checkWaitForUserStateForAA(const std::string& deviceId, const TECHNOLOGY_e& technology,
                                                       bool readOnly)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _readOnly:", readOnly);
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+             ", _readOnly:", readOnly);
     bool waiting = false;
     if (technology == TECH_ANDROIDAUTO_WIRELESS || technology == TECH_ANDROIDAUTO_WIRED) {
         waiting = mHdlrList.checkCoreReqListWithDevID(deviceId, readOnly) == COREREQTYPE_WAIT_FOR_USER;
     } else {
-        debug(__func__, "Unexpected _technology");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "Unexpected _technology");
     }
-    info(__func__, "State on waitForUser : ", waiting ? "Yes" : "No");
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "State on waitForUser : ", waiting ? "Yes" : "No");
     return waiting;
 }
 
 bool QlmHandlerCoreEngine::handleNotSupported_l(VOSK_RESULT_e result, std::string deviceId, TECHNOLOGY_e technology)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology));
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology));
     if (!mKnownDeviceList->findDevice(deviceId)) {
-        error(__func__, "mKnownDeviceList->findDevice(_deviceId) failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "mKnownDeviceList->findDevice(_deviceId) failed!");
         return false;
     }
     if (technology != TECH_ANDROIDAUTO_WIRELESS && technology != TECH_ANDROIDAUTO_WIRED) {
@@ -157,7 +162,7 @@ bool QlmHandlerCoreEngine::handleNotSupported_l(VOSK_RESULT_e result, std::strin
     }
     mKnownDeviceList->overwriteDisconnectReason(deviceId, technology, reason);
     if (!updateListAndNoticeToApp(DLIST_KNOWN, true)) {
-        error(__func__, "updateListAndNoticeToApp(DLIST_KNOWN) failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp(DLIST_KNOWN) failed!");
         return false;
     }
     return true;
@@ -166,18 +171,21 @@ bool QlmHandlerCoreEngine::handleNotSupported_l(VOSK_RESULT_e result, std::strin
 bool QlmHandlerCoreEngine::isPontiloTechnology_l(TECHNOLOGY_e technology)
 {
     const bool projection = technology >= TECH_CARPLAY_WIRELESS && technology <= TECH_BCL_IOS_WIRED;
-    debug(__func__, text(technology), projection ? " is a projection technology" : " is no projection technology");
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, text(technology),
+             projection ? " is a projection technology" : " is no projection technology");
     return projection;
 }
 
 bool QlmHandlerCoreEngine::isAppleKnownIssue(std::string connectedDeviceId, TECHNOLOGY_e connectedTechnology)
 {
-    info(__func__, "_connectedDeviceId:", connectedDeviceId, ", _connectedTechnology:", text(connectedTechnology));
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_connectedDeviceId:", connectedDeviceId,
+             ", _connectedTechnology:", text(connectedTechnology));
     if (connectedTechnology == TECH_CARPLAY_WIRELESS &&
         mKnownDeviceList->isTechnologyConnecting(connectedDeviceId, TECH_CARPLAY_WIRED)) {
-        info(__func__, "Yes. Apple known issue! CP.wireless has been connected but CP.wired is connecting!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO,
+                 "Yes. Apple known issue! CP.wireless has been connected but CP.wired is connecting!");
         return true;
     }
-    info(__func__, "This is not apple known issue.");
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "This is not apple known issue.");
     return false;
 }

@@ -9,6 +9,8 @@
 #include "tarq/util/device/QlmConfigUsbPort.h"
 
 using namespace core_log;
+using vosk::kErr;
+using vosk::kWarn;
 
 DltContext QlmHandlerCoreEngine::TARQ_HDLR_COREENGINE = {};
 std::function<void()> QlmHandlerCoreEngine::mDisableBtTimeoutCallback;
@@ -25,14 +27,14 @@ constexpr PORT_STATE_e kPortStateOnReset = static_cast<PORT_STATE_e>(11);
 QlmHandlerCoreEngine::QlmHandlerCoreEngine()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_HDLR_COREENGINE, "HD_C", "QlmHandlerCoreEngine");
-    debug("QlmHandlerCoreEngine", "constructor");
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "constructor");
     initPortResetTypeMap_l();
     setCallbackOnDisableBtTimeout_l();
 }
 
 QlmHandlerCoreEngine::~QlmHandlerCoreEngine()
 {
-    debug("~QlmHandlerCoreEngine", "destructor");
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "destructor");
     {
         // The guard's expiry must never reach a deleted handler.
         std::lock_guard<std::mutex> lock(mMutex);
@@ -47,7 +49,7 @@ QlmHandlerCoreEngine::~QlmHandlerCoreEngine()
 bool QlmHandlerCoreEngine::storeKnownList(const char* operation, bool syncToFile)
 {
     if (!updateListAndNoticeToApp(DLIST_KNOWN, syncToFile)) {
-        error(operation, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG_AS(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, operation, kErr, "updateListAndNoticeToApp() failed!");
         return false;
     }
     return true;
@@ -67,7 +69,7 @@ bool QlmHandlerCoreEngine::postToCommunicator(std::unique_ptr<QlmEvent> event)
 
 void QlmHandlerCoreEngine::initPortResetTypeMap_l()
 {
-    debug(__func__, "");
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "");
     mPortResetTypeMap[APPREQ_DISCONN_LASTCONNECTED_OFF] = PR_DISCONN_LASTCONNECTED_OFF;
     mPortResetTypeMap[APPREQ_DISCONN_LASTCONNECTED_ON] = PR_DISCONN_LASTCONNECTED_ON;
     mPortResetTypeMap[APPREQ_DISCONN_RECOVERY] = PR_DISCONN_RECOVERY;
@@ -84,28 +86,28 @@ void QlmHandlerCoreEngine::initPortResetTypeMap_l()
 
 bool QlmHandlerCoreEngine::getPortResetType_l(APPREQ_TYPE appReqType, PORT_RESET_TYPE& type)
 {
-    info(__func__, "_appReqType:", text(appReqType));
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_appReqType:", text(appReqType));
     const auto found = mPortResetTypeMap.find(appReqType);
     if (found == mPortResetTypeMap.end()) {
-        error(__func__, "mPortResetTypeMap.find() failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "mPortResetTypeMap.find() failed!");
         return false;
     }
     type = found->second;
-    info(__func__, "Extracted _portResetType : ", text(type));
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Extracted _portResetType : ", text(type));
     return true;
 }
 
 bool QlmHandlerCoreEngine::sendPortReset_l(std::string deviceId, USB_INFO_s& usbInfo, bool roleSwitchDone)
 {
-    debug(__func__, "_deviceId:", deviceId, ", _roleSwitchDone:", roleSwitchDone);
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _roleSwitchDone:", roleSwitchDone);
     if (!mKnownDeviceList->getUsbInfo(deviceId, usbInfo)) {
-        error(__func__, "Fail to getUsbInfo.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "Fail to getUsbInfo.");
         return false;
     }
     // A reset whose request never left must not keep its port marked (that would hold back
     // every later request on the port) nor leave the caller waiting for an answer.
     if (!sendEventActionToVorsk(USBREQ_PORT_RESET, deviceId, usbInfo, roleSwitchDone, kPortStateOnReset)) {
-        error(__func__, "sendEventActionToVorsk() failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "sendEventActionToVorsk() failed!");
         mUtil.setPreConditionOnUSBPort(QlmConfig::getPortLocation(static_cast<int>(usbInfo.pnum)), false);
         return false;
     }
@@ -115,16 +117,16 @@ bool QlmHandlerCoreEngine::sendPortReset_l(std::string deviceId, USB_INFO_s& usb
 bool QlmHandlerCoreEngine::sendPortResetOnDisconnWithoutReq_l(std::string deviceId, TECHNOLOGY_e technology,
                                                              bool needToRestoreConnection)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _needToRestoreConnection:",
-         needToRestoreConnection);
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+             ", _needToRestoreConnection:", needToRestoreConnection);
     const bool isAAWaitForUser = checkWaitForUserStateForAA(deviceId, technology, true);
     if (mKnownDeviceList->isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_TEMP_NOT_AVAILABLE)) {
-        info(__func__, "Usb removed device");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Usb removed device");
         return true;
     }
     USB_INFO_s usbInfo;
     if (!sendPortReset_l(deviceId, usbInfo, true)) {
-        error(__func__, "Fail to sendPortReset_l.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "Fail to sendPortReset_l.");
         return false;
     }
     const PORT_RESET_TYPE type = isAAWaitForUser          ? PR_WAIT_USER
@@ -138,9 +140,9 @@ bool QlmHandlerCoreEngine::sendPortResetOnDisconnWithoutReq_l(std::string device
 
 void QlmHandlerCoreEngine::setCallbackOnGetDevID(std::shared_ptr<QlmCommunicatorStubImpl> stub)
 {
-    debug(__func__, "");
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "");
     if (!stub) {
-        error(__func__, "stub is nullptr!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "stub is nullptr!");
         return;
     }
     stub->setGetDevIDCallback([this](TECHNOLOGY_e technology, std::string macAddress, std::string& deviceId) {
@@ -150,7 +152,7 @@ void QlmHandlerCoreEngine::setCallbackOnGetDevID(std::shared_ptr<QlmCommunicator
 
 bool QlmHandlerCoreEngine::onReqGetDevId(TECHNOLOGY_e technology, std::string macAddress, std::string& deviceId)
 {
-    info(__func__, "_technology:", text(technology), ", _macAddress:", macAddress);
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_technology:", text(technology), ", _macAddress:", macAddress);
     if (!macAddress.empty()) {
         mUtil.prepareMacAddress(macAddress);
     }
@@ -159,7 +161,8 @@ bool QlmHandlerCoreEngine::onReqGetDevId(TECHNOLOGY_e technology, std::string ma
     constexpr uint8_t kActive = SESSION_STATE_CONNECTING | SESSION_STATE_CONNECTED | SESSION_STATE_DISCONNECTING;
     for (const std::string& candidate : deviceIds) {
         if (candidate.empty()) {
-            debug(__func__, "(srcDeviceId.length() == 0) is true. Unavailable! continue!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG,
+                     "(srcDeviceId.length() == 0) is true. Unavailable! continue!");
             continue;
         }
         const uint8_t state = mKnownDeviceList->getSessionState(candidate, technology);
@@ -167,36 +170,39 @@ bool QlmHandlerCoreEngine::onReqGetDevId(TECHNOLOGY_e technology, std::string ma
             technology == TECH_CARPLAY_WIRED ? mKnownDeviceList->getSessionState(candidate, TECH_IAP2_WIRED) : 0;
         bool accepted = false;
         if ((state & kActive) != 0) {
-            debug(__func__, "State is available. Found deviceID: ", candidate);
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "State is available. Found deviceID: ", candidate);
             accepted = true;
         } else if ((iap2State & kActive) != 0) {
-            debug(__func__, "iAP2 State is available. Found deviceID: ", candidate);
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "iAP2 State is available. Found deviceID: ", candidate);
             accepted = true;
         }
         constexpr uint8_t kWiredConnecting = SESSION_STATE_SUPPORTED | SESSION_STATE_CONNECTING;
         if (technology == TECH_CARPLAY_WIRELESS &&
             (mKnownDeviceList->getSessionState(candidate, TECH_CARPLAY_WIRED) & kWiredConnecting) ==
                 kWiredConnecting) {
-            info(__func__, "onReqGetDevId CP WL request but CP Wired connecting. apple known issue.");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO,
+                     "onReqGetDevId CP WL request but CP Wired connecting. apple known issue.");
             if (!accepted) {
-                warn(__func__, "Apple workaround condition! Found deviceID: ", candidate);
+                TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn,
+                         "Apple workaround condition! Found deviceID: ", candidate);
                 accepted = true;
             }
         }
         if (!accepted) {
-            debug(__func__, "State is not available. continue! (state:", static_cast<unsigned>(state), ")");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG,
+                     "State is not available. continue! (state:", static_cast<unsigned>(state), ")");
             continue;
         }
         std::string knownMac;
         mKnownDeviceList->findMacBTWithDeviceId(candidate, knownMac);
         if (!macAddress.empty() && !knownMac.empty() && knownMac != macAddress) {
-            info(__func__, "findMac != givenMac.");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "findMac != givenMac.");
             continue;
         }
         deviceId = candidate;
         return true;
     }
-    warn(__func__, "Device ID Not Found");
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "Device ID Not Found");
     return false;
 }
 
@@ -204,7 +210,7 @@ bool QlmHandlerCoreEngine::onReqGetDevId(TECHNOLOGY_e technology, std::string ma
 
 void QlmHandlerCoreEngine::setCallbackOnDisableBtTimeout_l()
 {
-    debug(__func__, "");
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "");
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mDisableBtTimeoutCallback = [this] { clearCoreReqListOnDisableBt_l(); };
@@ -221,7 +227,7 @@ bool QlmHandlerCoreEngine::handleDisableBtGuardExpiry_l()
         callback = mDisableBtTimeoutCallback;
     }
     if (!callback) {
-        warn(__func__, "mDisableBtTimeoutCallback is nullptr!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "mDisableBtTimeoutCallback is nullptr!");
         return false;
     }
     callback();
@@ -231,9 +237,10 @@ bool QlmHandlerCoreEngine::handleDisableBtGuardExpiry_l()
 bool QlmHandlerCoreEngine::settleDisableBtRequest_l(const std::string& deviceId, const std::string& macAddress,
                                                     CLIENT_TYPE_e clientType)
 {
-    info(__func__, "_deviceId:", deviceId, ", _clientType:", static_cast<int>(clientType));
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId,
+             ", _clientType:", static_cast<int>(clientType));
     if (!sendEventRequestDoneToCore(COREREQ_DISABLE_BT, VOSKRES_FAIL, macAddress, clientType)) {
-        error(__func__, "sendEventRequestDoneToCore() failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "sendEventRequestDoneToCore() failed!");
     }
     bool changed = false;
     for (TECHNOLOGY_e technology : {TECH_HFP, TECH_A2DP_AVRCP}) {
@@ -247,7 +254,7 @@ bool QlmHandlerCoreEngine::settleDisableBtRequest_l(const std::string& deviceId,
 
 void QlmHandlerCoreEngine::clearCoreReqListOnDisableBt_l()
 {
-    info(__func__, "");
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "");
     // Every pending disable request is answered and settled, each for its own phone.
     std::list<std::string> deviceIds;
     mKnownDeviceList->getListOfDeviceId(deviceIds);
@@ -271,13 +278,14 @@ void QlmHandlerCoreEngine::clearCoreReqListOnDisableBt_l()
     std::string leftover;
     if (mHdlrList.checkCoreReqListWithRequest(COREREQTYPE_DISABLE_BT, leftover)) {
         found = true;
-        warn(__func__, "Disable request of an unknown device dropped. _deviceId:", leftover);
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn,
+                 "Disable request of an unknown device dropped. _deviceId:", leftover);
     }
     if (!found) {
-        error(__func__, "checkCoreReqListWithRequest() failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "checkCoreReqListWithRequest() failed!");
         return;
     }
     if (changed && !updateListAndNoticeToApp(DLIST_KNOWN, false)) {
-        error(__func__, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
     }
 }

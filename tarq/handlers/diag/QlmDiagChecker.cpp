@@ -48,13 +48,13 @@ QlmDiagChecker& QlmDiagChecker::getInstance()
 QlmDiagChecker::QlmDiagChecker()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(QLM_DIAG_CHECKER, "QDGC", "QlmDiagChecker");
-    vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_DEBUG, tag("QlmDiagChecker"), "constructor");
+    TARQ_LOG(QLM_DIAG_CHECKER, DLT_LOG_DEBUG, "constructor");
     initialize_l();
 }
 
 QlmDiagChecker::~QlmDiagChecker()
 {
-    vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_DEBUG, tag("~QlmDiagChecker"), "destructor");
+    TARQ_LOG(QLM_DIAG_CHECKER, DLT_LOG_DEBUG, "destructor");
 }
 
 void QlmDiagChecker::initialize_l()
@@ -114,18 +114,17 @@ bool QlmDiagChecker::processOnDiagDisable_l(uint32_t _technology)
 
 bool QlmDiagChecker::processOnDiagChange_l(const char* _method, uint32_t _technology, bool _newState)
 {
-    vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, tag(_method));
+    TARQ_LOG_AS(QLM_DIAG_CHECKER, DLT_LOG_INFO, _method);
     bool state = false;
     if (!getStates_l(_technology, state)) {
-        vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_ERROR, tag(_method), "@@@ ERR. ", "getStates_l false!");
+        TARQ_LOG_AS(QLM_DIAG_CHECKER, DLT_LOG_ERROR, _method, "@@@ ERR. ", "getStates_l false!");
         return false;
     }
     if (state == _newState) {
-        vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, tag(_method), "Diag state is already ", state,
-                  ". Nothing to do.");
+        TARQ_LOG_AS(QLM_DIAG_CHECKER, DLT_LOG_INFO, _method, "Diag state is already ", state, ". Nothing to do.");
         return false;
     }
-    vosk::log(&QLM_DIAG_CHECKER, DLT_LOG_INFO, tag(_method), "Diag state changes to ", _newState, ".");
+    TARQ_LOG_AS(QLM_DIAG_CHECKER, DLT_LOG_INFO, _method, "Diag state changes to ", _newState, ".");
     setDiagState_l(_technology, _newState);
     return true;
 }

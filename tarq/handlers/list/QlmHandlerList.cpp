@@ -4,6 +4,8 @@
 #include "tarq/handlers/list/HandlerListLog.h"
 
 using namespace handler_list_log;
+using vosk::kErr;
+using vosk::kWarn;
 
 DltContext QlmHandlerList::HD_L = {};
 
@@ -41,12 +43,12 @@ std::list<std::string> QlmHandlerList::mAAUserSwitchList;
 QlmHandlerList::QlmHandlerList()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(HD_L, "HD_L", "QlmHandlerList");
-    debug("QlmHandlerList", "constructor");
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "constructor");
 }
 
 QlmHandlerList::~QlmHandlerList()
 {
-    debug("~QlmHandlerList", "destructor");
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(HD_L);
 }
 
@@ -88,28 +90,29 @@ void QlmHandlerList::clearAllLists()
 void QlmHandlerList::addAppReqList(APPREQ_TYPE _type, std::string _deviceId, std::string _deviceIdToReplace,
                                    TECHNOLOGY_e _technology, TECHNOLOGY_e _technologyToReplace, bool flag)
 {
-    info(__func__, "_type:", text(_type), " _deviceId:", _deviceId, ", _deviceIdToReplace:", _deviceIdToReplace,
-         ", _technology:", text(_technology), ", _technologyToReplace:", text(_technologyToReplace));
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_type:", text(_type), " _deviceId:", _deviceId,
+             ", _deviceIdToReplace:", _deviceIdToReplace, ", _technology:", text(_technology),
+             ", _technologyToReplace:", text(_technologyToReplace));
     mAppReqList.push_back(APPREQ{_deviceId, _deviceIdToReplace, _type, _technology, _technologyToReplace, flag});
 }
 
 APPREQ_TYPE QlmHandlerList::checkAppReqList(std::string _deviceId)
 {
-    info(__func__, "_deviceId:", _deviceId, ", mAppReqList.size():", mAppReqList.size());
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId, ", mAppReqList.size():", mAppReqList.size());
     if (mAppReqList.empty()) {
-        warn(__func__, "mAppReqList is empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mAppReqList is empty! Return!");
         return APPREQ_MAX;
     }
     for (auto it = mAppReqList.begin(); it != mAppReqList.end(); ++it) {
         if (it->mDeviceId == _deviceId) {
-            info(__func__, "Found matched with deviceId. (*it).mAppReqType:", number(it->mAppReqType));
+            TARQ_LOG(HD_L, DLT_LOG_INFO, "Found matched with deviceId. (*it).mAppReqType:", number(it->mAppReqType));
             const APPREQ_TYPE type = it->mAppReqType;
             mAppReqList.erase(it);
             return type;
         }
-        info(__func__, "Not same with _deviceId. (*it).mDeviceId):", it->mDeviceId);
+        TARQ_LOG(HD_L, DLT_LOG_INFO, "Not same with _deviceId. (*it).mDeviceId):", it->mDeviceId);
     }
-    warn(__func__, "Not found matching with _deviceId!");
+    TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "Not found matching with _deviceId!");
     return APPREQ_MAX;
 }
 
@@ -117,53 +120,53 @@ APPREQ_TYPE QlmHandlerList::checkAppReqList(const std::string& _deviceId, TECHNO
                                             std::string& otherDeviceId, TECHNOLOGY_e& technologyToReplace,
                                             bool& flag)
 {
-    info(__func__, "_deviceId:", _deviceId, ", mAppReqList.size():", mAppReqList.size());
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId, ", mAppReqList.size():", mAppReqList.size());
     if (mAppReqList.empty()) {
-        warn(__func__, "mAppReqList is empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mAppReqList is empty! Return!");
         return APPREQ_MAX;
     }
     for (auto it = mAppReqList.begin(); it != mAppReqList.end(); ++it) {
         if (it->mDeviceId != _deviceId && it->mDeviceIdToReplace != _deviceId) {
-            error(__func__, "Unknown Device Id:", _deviceId);
+            TARQ_LOG(HD_L, DLT_LOG_ERROR, kErr, "Unknown Device Id:", _deviceId);
             continue;
         }
         switch (it->mAppReqType) {
         case APPREQ_CONN:
-            info(__func__, "appReq: Connect");
+            TARQ_LOG(HD_L, DLT_LOG_INFO, "appReq: Connect");
             otherDeviceId = it->mDeviceIdToReplace;
             break;
         case APPREQ_DISCONN_LASTCONNECTED_OFF:
         case APPREQ_DISCONN_LASTCONNECTED_ON:
-            info(__func__, "appReq: Disconnect");
+            TARQ_LOG(HD_L, DLT_LOG_INFO, "appReq: Disconnect");
             break;
         case APPREQ_DISCONN_RECOVERY:
-            info(__func__, "appReq: Disconnect Recovery");
+            TARQ_LOG(HD_L, DLT_LOG_INFO, "appReq: Disconnect Recovery");
             break;
         case APPREQ_DISCONN_FROM_CONTROLLER:
         case APPREQ_DISCONN_RECOVERY_FROM_CONTROLLER:
-            info(__func__, "appReq: Disconnect from controller");
+            TARQ_LOG(HD_L, DLT_LOG_INFO, "appReq: Disconnect from controller");
             break;
         case APPREQ_DISCONN_TIMEOUT:
-            info(__func__, "appReq: Disconnect Timeout");
+            TARQ_LOG(HD_L, DLT_LOG_INFO, "appReq: Disconnect Timeout");
             break;
         case APPREQ_REPLACE:
-            info(__func__, "appReq: Replace Connect");
+            TARQ_LOG(HD_L, DLT_LOG_INFO, "appReq: Replace Connect");
             otherDeviceId = it->mDeviceId;
             technology = it->mTechnology;
             technologyToReplace = it->mTechnologyToReplace;
             flag = it->mFlag;
             break;
         case APPREQ_DEL:
-            info(__func__, "appReq: Remove");
+            TARQ_LOG(HD_L, DLT_LOG_INFO, "appReq: Remove");
             break;
         case APPREQ_FACTORY_RESET:
-            info(__func__, "appReq: Factory Reset");
+            TARQ_LOG(HD_L, DLT_LOG_INFO, "appReq: Factory Reset");
             break;
         case APPREQ_EMERGENCY_CALL:
-            info(__func__, "appReq: Emeregency Call");
+            TARQ_LOG(HD_L, DLT_LOG_INFO, "appReq: Emeregency Call");
             break;
         default:
-            error(__func__, "Unknown mAppReqType. appReq:", number(it->mAppReqType));
+            TARQ_LOG(HD_L, DLT_LOG_ERROR, kErr, "Unknown mAppReqType. appReq:", number(it->mAppReqType));
             break;
         }
         const APPREQ_TYPE type = it->mAppReqType;
@@ -175,15 +178,15 @@ APPREQ_TYPE QlmHandlerList::checkAppReqList(const std::string& _deviceId, TECHNO
 
 bool QlmHandlerList::checkAppReqListOnAAWL(std::string _deviceId, bool _isReadOnly)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _isReadOnly:", _isReadOnly, ", mAppReqList's size:",
-         mAppReqList.size());
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _isReadOnly:", _isReadOnly,
+             ", mAppReqList's size:", mAppReqList.size());
     if (mAppReqList.empty()) {
-        info(__func__, "AppReq list empty");
+        TARQ_LOG(HD_L, DLT_LOG_INFO, "AppReq list empty");
         return false;
     }
     for (auto it = mAppReqList.begin(); it != mAppReqList.end(); ++it) {
         if (it->mDeviceId == _deviceId && it->mTechnology == TECH_ANDROIDAUTO_WIRELESS) {
-            info(__func__, "AAWL Connect");
+            TARQ_LOG(HD_L, DLT_LOG_INFO, "AAWL Connect");
             if (!_isReadOnly) {
                 mAppReqList.erase(it);
             }
@@ -195,15 +198,15 @@ bool QlmHandlerList::checkAppReqListOnAAWL(std::string _deviceId, bool _isReadOn
 
 bool QlmHandlerList::isAppReqListEmpty()
 {
-    info(__func__, "mAppReqList.size:", mAppReqList.size());
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "mAppReqList.size:", mAppReqList.size());
     return mAppReqList.empty();
 }
 
 void QlmHandlerList::clearAppReqList()
 {
-    debug(__func__);
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG);
     if (mAppReqList.empty()) {
-        alreadyEmpty(__func__, "mAppReqList is already empty!");
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mAppReqList is already empty!");
         return;
     }
     mAppReqList.clear();
@@ -215,23 +218,23 @@ void QlmHandlerList::addAppReqListBT(APPREQ_TYPE _type, std::string _mac, std::s
                                      TECHNOLOGY_e _tech, bool _isReconnect, TECHNOLOGY_e _techAppReq,
                                      std::string _newDeviceId, TECHNOLOGY_e _techForReplace)
 {
-    info(__func__, "_type:", text(_type), ", _mac:", _mac, ", _deletedDeviceId:", _deletedDeviceId,
-         ", _tech:", text(_tech), ", _isReconnect:", _isReconnect, ", _techAppReq:", text(_techAppReq),
-         ", _newDeviceId:", _newDeviceId, ", _techForReplace:", text(_techForReplace));
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_type:", text(_type), ", _mac:", _mac, ", _deletedDeviceId:", _deletedDeviceId,
+             ", _tech:", text(_tech), ", _isReconnect:", _isReconnect, ", _techAppReq:", text(_techAppReq),
+             ", _newDeviceId:", _newDeviceId, ", _techForReplace:", text(_techForReplace));
     mAppReqListBT.push_back(
         APPREQBT{_deletedDeviceId, _newDeviceId, _type, _tech, _techForReplace, _techAppReq, _mac, _isReconnect});
 }
 
 bool QlmHandlerList::checkAppReqListBT(std::string _mac, APPREQ_TYPE _type)
 {
-    info(__func__, "_mac:", _mac, ", _type:", text(_type));
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_mac:", _mac, ", _type:", text(_type));
     if (mAppReqListBT.empty()) {
-        info(__func__, "AppReqBT list empty");
+        TARQ_LOG(HD_L, DLT_LOG_INFO, "AppReqBT list empty");
         return false;
     }
     for (const APPREQBT& entry : mAppReqListBT) {
         if (entry.mMacAddress == _mac && entry.mAppReqType == _type) {
-            info(__func__, "found device has the same mac and request type");
+            TARQ_LOG(HD_L, DLT_LOG_INFO, "found device has the same mac and request type");
             return true;
         }
     }
@@ -241,7 +244,7 @@ bool QlmHandlerList::checkAppReqListBT(std::string _mac, APPREQ_TYPE _type)
 bool QlmHandlerList::takeAppReqListBT(const std::string& _mac, APPREQ_TYPE _type, std::string& _deviceId,
                                       TECHNOLOGY_e& _technology)
 {
-    info(__func__, "_mac:", _mac, ", _type:", text(_type));
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_mac:", _mac, ", _type:", text(_type));
     for (auto it = mAppReqListBT.begin(); it != mAppReqListBT.end(); ++it) {
         if (it->mMacAddress == _mac && it->mAppReqType == _type) {
             _deviceId = it->mDeviceId;
@@ -258,22 +261,22 @@ APPREQ_TYPE QlmHandlerList::checkAppReqListBT(std::string& _deviceId, TECHNOLOGY
                                               TECHNOLOGY_e& _technologyAppRequest, bool& _isReconnect,
                                               bool _removeMatchedItem)
 {
-    info(__func__, "mAppReqListBT.size:", mAppReqListBT.size(), ", _mac:", _mac, ", _removeMatchedItem:",
-         _removeMatchedItem);
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "mAppReqListBT.size:", mAppReqListBT.size(), ", _mac:", _mac,
+             ", _removeMatchedItem:", _removeMatchedItem);
     if (mAppReqListBT.empty()) {
-        warn(__func__, "mAppReqListBT.size() is zero. Return APPREQTYPE_MAX!");
+        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mAppReqListBT.size() is zero. Return APPREQTYPE_MAX!");
         return APPREQ_MAX;
     }
     if (_mac.empty()) {
-        error(__func__, "mac.size() is zero. Return APPREQTYPE_MAX!");
+        TARQ_LOG(HD_L, DLT_LOG_ERROR, kErr, "mac.size() is zero. Return APPREQTYPE_MAX!");
         return APPREQ_MAX;
     }
     for (auto it = mAppReqListBT.begin(); it != mAppReqListBT.end(); ++it) {
         if (it->mMacAddress != _mac) {
-            warn(__func__, "Not-found _mac! Try next item! (*it).mMacAddress:", it->mMacAddress);
+            TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "Not-found _mac! Try next item! (*it).mMacAddress:", it->mMacAddress);
             continue;
         }
-        info(__func__, "Found _mac. It's mAppReqType:", text(it->mAppReqType));
+        TARQ_LOG(HD_L, DLT_LOG_INFO, "Found _mac. It's mAppReqType:", text(it->mAppReqType));
         APPREQ_TYPE result = it->mAppReqType;
         switch (it->mAppReqType) {
         case APPREQ_DISCONN_FROM_CONTROLLER:
@@ -309,13 +312,14 @@ APPREQ_TYPE QlmHandlerList::checkAppReqListBT(std::string& _deviceId, TECHNOLOGY
             _isReconnect = it->mIsReconnect;
             break;
         default:
-            error(__func__, "Unexpected mAppReqType! Set mAppReqType with APPREQTYPE_MAX");
+            TARQ_LOG(HD_L, DLT_LOG_ERROR, kErr, "Unexpected mAppReqType! Set mAppReqType with APPREQTYPE_MAX");
             result = APPREQ_MAX;
             break;
         }
-        info(__func__, "Extracted info. >>>", " _deviceId:", _deviceId, ", _technology:", text(_technology),
-             ", _deviceIdForReplace:", _deviceIdForReplace, ", _technologyForReplace:", text(_technologyForReplace),
-             ", _technologyAppRequest:", text(_technologyAppRequest), ", _isReconnect:", _isReconnect);
+        TARQ_LOG(HD_L, DLT_LOG_INFO, "Extracted info. >>>", " _deviceId:", _deviceId,
+                 ", _technology:", text(_technology), ", _deviceIdForReplace:", _deviceIdForReplace,
+                 ", _technologyForReplace:", text(_technologyForReplace),
+                 ", _technologyAppRequest:", text(_technologyAppRequest), ", _isReconnect:", _isReconnect);
         if (_removeMatchedItem) {
             mAppReqListBT.erase(it);
         }
@@ -326,15 +330,15 @@ APPREQ_TYPE QlmHandlerList::checkAppReqListBT(std::string& _deviceId, TECHNOLOGY
 
 bool QlmHandlerList::isAppReqListBTEmpty()
 {
-    info(__func__, "mAppReqListBT.size:", mAppReqListBT.size());
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "mAppReqListBT.size:", mAppReqListBT.size());
     return mAppReqListBT.empty();
 }
 
 void QlmHandlerList::clearAppReqListBT()
 {
-    info(__func__);
+    TARQ_LOG(HD_L, DLT_LOG_INFO);
     if (mAppReqListBT.empty()) {
-        alreadyEmpty(__func__, "mAppReqListBT is already empty!");
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mAppReqListBT is already empty!");
         return;
     }
     mAppReqListBT.clear();
@@ -345,35 +349,36 @@ void QlmHandlerList::clearAppReqListBT()
 void QlmHandlerList::addAppReqListMedia(std::string _deviceId, APPREQ_TYPE _type, TECHNOLOGY_e _tech,
                                         const USB_INFO_s& usbInfo)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _type:", text(_type), ", _tech:", text(_tech));
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _type:", text(_type), ", _tech:", text(_tech));
     mAppReqListMedia.push_back(APPREQMEDIA{_deviceId, _type, _tech, usbInfo});
 }
 
 APPREQ_TYPE QlmHandlerList::checkAppReqListMedia(std::string& _deviceId, TECHNOLOGY_e& _technology,
                                                  USB_INFO_s& usbInfo, bool _readOnly)
 {
-    info(__func__, "mAppReqListMedia.size:", mAppReqListMedia.size(), ", _deviceId:", _deviceId,
-         ", _technology:", number(_technology), ", _readOnly:", _readOnly);
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "mAppReqListMedia.size:", mAppReqListMedia.size(), ", _deviceId:", _deviceId,
+             ", _technology:", number(_technology), ", _readOnly:", _readOnly);
     if (mAppReqListMedia.empty()) {
-        warn(__func__, "mAppReqListMedia.size() is zero. Return APPREQTYPE_MAX!");
+        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mAppReqListMedia.size() is zero. Return APPREQTYPE_MAX!");
         return APPREQ_MAX;
     }
     for (auto it = mAppReqListMedia.begin(); it != mAppReqListMedia.end(); ++it) {
         if (it->mDeviceId != _deviceId) {
-            warn(__func__, "Not-found _deviceId! Try next item! (*it).mDeviceId:", it->mDeviceId);
+            TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "Not-found _deviceId! Try next item! (*it).mDeviceId:", it->mDeviceId);
             continue;
         }
-        info(__func__, "Found _deviceId. It's mAppReqType:", text(it->mAppReqType));
+        TARQ_LOG(HD_L, DLT_LOG_INFO, "Found _deviceId. It's mAppReqType:", text(it->mAppReqType));
         APPREQ_TYPE result = it->mAppReqType;
         if (it->mAppReqType == APPREQTYPE_MEDIA_RELEASE_FOR_PONTILO) {
             _deviceId = it->mDeviceId;
             _technology = it->mTechnology;
             usbInfo = it->mUsbInfo;
         } else {
-            error(__func__, "Unexpected mAppReqType! Set mAppReqType with APPREQTYPE_MAX");
+            TARQ_LOG(HD_L, DLT_LOG_ERROR, kErr, "Unexpected mAppReqType! Set mAppReqType with APPREQTYPE_MAX");
             result = APPREQ_MAX;
         }
-        info(__func__, "Extracted info. >>>", " _deviceId:", _deviceId, ", _technology:", text(_technology));
+        TARQ_LOG(HD_L, DLT_LOG_INFO, "Extracted info. >>>", " _deviceId:", _deviceId,
+                 ", _technology:", text(_technology));
         if (!_readOnly) {
             mAppReqListMedia.erase(it);
         }
@@ -384,15 +389,15 @@ APPREQ_TYPE QlmHandlerList::checkAppReqListMedia(std::string& _deviceId, TECHNOL
 
 bool QlmHandlerList::isAppReqListMediaEmpty()
 {
-    info(__func__, "mAppReqListMedia.size:", mAppReqListMedia.size());
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "mAppReqListMedia.size:", mAppReqListMedia.size());
     return mAppReqListMedia.empty();
 }
 
 void QlmHandlerList::clearAppReqListMedia()
 {
-    info(__func__);
+    TARQ_LOG(HD_L, DLT_LOG_INFO);
     if (mAppReqListMedia.empty()) {
-        alreadyEmpty(__func__, "mAppReqListMedia is already empty!");
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mAppReqListMedia is already empty!");
         return;
     }
     mAppReqListMedia.clear();

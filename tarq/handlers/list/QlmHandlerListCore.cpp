@@ -7,6 +7,8 @@
 #include "tarq/handlers/list/HandlerListLog.h"
 
 using namespace handler_list_log;
+using vosk::kErr;
+using vosk::kWarn;
 
 namespace {
 
@@ -20,8 +22,8 @@ bool isExpectedCoreRequest(COREREQ_TYPE type)
 void QlmHandlerList::addCoreReqList(COREREQ_TYPE _type, std::string _deviceId, std::string _BTmac,
                                     CLIENT_TYPE_e _clientType)
 {
-    info(__func__, "_type:", number(_type), ", _deviceId:", _deviceId, ", _BTmac:", _BTmac, ", _clientType",
-         static_cast<int>(_clientType));
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_type:", number(_type), ", _deviceId:", _deviceId, ", _BTmac:", _BTmac,
+             ", _clientType", static_cast<int>(_clientType));
     std::lock_guard<std::mutex> lock(mMutexCoreReqList);
     mCoreReqList.push_back(COREREQ{_type, _deviceId, _BTmac, _clientType});
 }
@@ -29,20 +31,20 @@ void QlmHandlerList::addCoreReqList(COREREQ_TYPE _type, std::string _deviceId, s
 bool QlmHandlerList::checkCoreReqListWithRequest(COREREQ_TYPE _request, std::string& deviceId)
 {
     std::lock_guard<std::mutex> lock(mMutexCoreReqList);
-    info(__func__, "mCoreReqList.size:", mCoreReqList.size(), ", _request:", number(_request));
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "mCoreReqList.size:", mCoreReqList.size(), ", _request:", number(_request));
     if (mCoreReqList.empty()) {
-        warn(__func__, "mCoreReqList is empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mCoreReqList is empty! Return!");
         return false;
     }
     bool erased = false;
     for (auto it = mCoreReqList.begin(); it != mCoreReqList.end();) {
         if (it->mCoreReqType == _request) {
-            info(__func__, "Found. (*it).mDeviceId:", it->mDeviceId);
+            TARQ_LOG(HD_L, DLT_LOG_INFO, "Found. (*it).mDeviceId:", it->mDeviceId);
             deviceId = it->mDeviceId;
             it = mCoreReqList.erase(it);
             erased = true;
         } else {
-            info(__func__, "Not same with _request. (*it).mCoreReqType):", number(it->mCoreReqType));
+            TARQ_LOG(HD_L, DLT_LOG_INFO, "Not same with _request. (*it).mCoreReqType):", number(it->mCoreReqType));
             ++it;
         }
     }
@@ -52,20 +54,21 @@ bool QlmHandlerList::checkCoreReqListWithRequest(COREREQ_TYPE _request, std::str
 COREREQ_TYPE QlmHandlerList::checkCoreReqListWithDevID(std::string _deviceId, bool _readOnly)
 {
     std::lock_guard<std::mutex> lock(mMutexCoreReqList);
-    info(__func__, "mCoreReqList.size:", mCoreReqList.size(), ", _deviceId:", _deviceId, ", _readOnly:", _readOnly);
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "mCoreReqList.size:", mCoreReqList.size(), ", _deviceId:", _deviceId,
+             ", _readOnly:", _readOnly);
     if (mCoreReqList.empty()) {
-        warn(__func__, "mCoreReqList is empty! Return COREREQTYPE_MAX!");
+        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mCoreReqList is empty! Return COREREQTYPE_MAX!");
         return COREREQTYPE_MAX;
     }
     for (auto it = mCoreReqList.begin(); it != mCoreReqList.end(); ++it) {
         if (it->mDeviceId != _deviceId) {
-            info(__func__, "Not same with _deviceId. (*it).mDeviceId:", it->mDeviceId);
+            TARQ_LOG(HD_L, DLT_LOG_INFO, "Not same with _deviceId. (*it).mDeviceId:", it->mDeviceId);
             continue;
         }
-        info(__func__, "Found matched with deviceId. (*it).mCoreReqType:", number(it->mCoreReqType));
+        TARQ_LOG(HD_L, DLT_LOG_INFO, "Found matched with deviceId. (*it).mCoreReqType:", number(it->mCoreReqType));
         COREREQ_TYPE result = it->mCoreReqType;
         if (!isExpectedCoreRequest(result)) {
-            error(__func__, "Unexpected mCoreReqType! Set this as COREREQTYPE_MAX!");
+            TARQ_LOG(HD_L, DLT_LOG_ERROR, kErr, "Unexpected mCoreReqType! Set this as COREREQTYPE_MAX!");
             result = COREREQTYPE_MAX;
         }
         if (!_readOnly) {
@@ -73,7 +76,7 @@ COREREQ_TYPE QlmHandlerList::checkCoreReqListWithDevID(std::string _deviceId, bo
         }
         return result;
     }
-    warn(__func__, "Not found matching with _deviceId!");
+    TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "Not found matching with _deviceId!");
     return COREREQTYPE_MAX;
 }
 
@@ -81,29 +84,30 @@ COREREQ_TYPE QlmHandlerList::checkCoreReqListWithMacAddr(std::string& deviceId, 
                                                          std::string _mac)
 {
     std::lock_guard<std::mutex> lock(mMutexCoreReqList);
-    info(__func__, "mCoreReqList.size:", mCoreReqList.size(), ", _mac :", _mac);
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "mCoreReqList.size:", mCoreReqList.size(), ", _mac :", _mac);
     if (mCoreReqList.empty()) {
-        warn(__func__, "mCoreReqList is empty! Return COREREQTYPE_MAX!");
+        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mCoreReqList is empty! Return COREREQTYPE_MAX!");
         return COREREQTYPE_MAX;
     }
     if (_mac.empty()) {
-        error(__func__, "mac.size() is zero. Return COREREQTYPE_MAX!");
+        TARQ_LOG(HD_L, DLT_LOG_ERROR, kErr, "mac.size() is zero. Return COREREQTYPE_MAX!");
         return COREREQTYPE_MAX;
     }
     for (auto it = mCoreReqList.begin(); it != mCoreReqList.end(); ++it) {
         if (it->mBtMacAddress != _mac) {
-            error(__func__, "Unknown Mac Address");
+            TARQ_LOG(HD_L, DLT_LOG_ERROR, kErr, "Unknown Mac Address");
             continue;
         }
-        info(__func__, "Found coreReq:", number(it->mCoreReqType));
+        TARQ_LOG(HD_L, DLT_LOG_INFO, "Found coreReq:", number(it->mCoreReqType));
         COREREQ_TYPE result = it->mCoreReqType;
         if (!isExpectedCoreRequest(result)) {
-            error(__func__, "Unknown mCoreReqType. coreReq:", number(it->mCoreReqType));
+            TARQ_LOG(HD_L, DLT_LOG_ERROR, kErr, "Unknown mCoreReqType. coreReq:", number(it->mCoreReqType));
             result = COREREQTYPE_MAX;
         } else {
             deviceId = it->mDeviceId;
             clientType = it->mClientType;
-            info(__func__, "Extracted _deviceId :", deviceId, ", _clientType:", static_cast<int>(clientType));
+            TARQ_LOG(HD_L, DLT_LOG_INFO, "Extracted _deviceId :", deviceId,
+                     ", _clientType:", static_cast<int>(clientType));
         }
         mCoreReqList.erase(it);
         return result;
@@ -114,21 +118,21 @@ COREREQ_TYPE QlmHandlerList::checkCoreReqListWithMacAddr(std::string& deviceId, 
 void QlmHandlerList::clearCoreReqList(const std::string& _deviceId, COREREQ_TYPE _request)
 {
     std::lock_guard<std::mutex> lock(mMutexCoreReqList);
-    info(__func__, "_deviceId:", _deviceId, ", _request:", number(_request), ", mCoreReqList.size:",
-         mCoreReqList.size());
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _request:", number(_request),
+             ", mCoreReqList.size:", mCoreReqList.size());
     if (mCoreReqList.empty()) {
-        warn(__func__, "mCoreReqList is empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mCoreReqList is empty! Return!");
         return;
     }
     for (auto it = mCoreReqList.begin(); it != mCoreReqList.end(); ++it) {
         if (it->mDeviceId != _deviceId) {
-            info(__func__, "Not same with _deviceId. (*it).mDeviceId):", it->mDeviceId);
+            TARQ_LOG(HD_L, DLT_LOG_INFO, "Not same with _deviceId. (*it).mDeviceId):", it->mDeviceId);
             continue;
         }
         if (_request != COREREQTYPE_MAX && it->mCoreReqType != _request) {
             continue;
         }
-        info(__func__, "Found. (*it).mDeviceId:", it->mDeviceId);
+        TARQ_LOG(HD_L, DLT_LOG_INFO, "Found. (*it).mDeviceId:", it->mDeviceId);
         mCoreReqList.erase(it);
         return;
     }

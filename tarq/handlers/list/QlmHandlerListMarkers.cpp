@@ -7,6 +7,8 @@
 #include "tarq/handlers/list/HandlerListLog.h"
 
 using namespace handler_list_log;
+using vosk::kErr;
+using vosk::kWarn;
 
 namespace {
 
@@ -27,7 +29,7 @@ bool appendUnique(std::list<Entry>& list, Entry entry, Match matches, const char
                   const char* duplicateWarning)
 {
     if (std::any_of(list.begin(), list.end(), matches)) {
-        warn(operation, duplicateWarning);
+        TARQ_LOG_AS(QlmHandlerList::HD_L, DLT_LOG_WARN, operation, kWarn, duplicateWarning);
         return false;
     }
     list.push_back(std::move(entry));
@@ -38,9 +40,9 @@ bool appendUnique(std::list<Entry>& list, Entry entry, Match matches, const char
 template <typename Entry>
 bool clearNamed(std::list<Entry>& list, const char* operation, const char* emptyWarning)
 {
-    debug(operation);
+    TARQ_LOG_AS(QlmHandlerList::HD_L, DLT_LOG_DEBUG, operation);
     if (list.empty()) {
-        alreadyEmpty(operation, emptyWarning);
+        TARQ_LOG_AS(QlmHandlerList::HD_L, DLT_LOG_DEBUG, operation, emptyWarning);
         return false;
     }
     list.clear();
@@ -58,7 +60,7 @@ const char* removeText(bool readOnly)
 
 void QlmHandlerList::addConnectedBeforeDisconnectReqList(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     appendUnique(
         mConnectedBeforeDisconnectReqList, makeDevIdTech(_deviceId, _technology),
         [&](const DEVID_TECH& e) { return e.mDeviceId == _deviceId && e.mTechnology == _technology; }, __func__,
@@ -68,25 +70,26 @@ void QlmHandlerList::addConnectedBeforeDisconnectReqList(std::string _deviceId, 
 bool QlmHandlerList::checkConnectedBeforeDisconnectReqList(const std::string& _deviceId,
                                                            const TECHNOLOGY_e& _technology, bool _readOnly)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology), ", _readOnly:", _readOnly,
-         ", mConnectedBeforeDisconnectReqList.size():", mConnectedBeforeDisconnectReqList.size());
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology),
+             ", _readOnly:", _readOnly,
+             ", mConnectedBeforeDisconnectReqList.size():", mConnectedBeforeDisconnectReqList.size());
     if (_deviceId.empty()) {
-        error(__func__, "_deviceId is empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_ERROR, kErr, "_deviceId is empty! Return!");
         return false;
     }
     if (_technology >= TECH_MAX) {
-        error(__func__, "(_technology >= TECHNOLOGY_e::TECH_MAX) is true! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_ERROR, kErr, "(_technology >= TECHNOLOGY_e::TECH_MAX) is true! Return!");
         return false;
     }
     if (mConnectedBeforeDisconnectReqList.empty()) {
-        warn(__func__, "mConnectedBeforeDisconnectReqList is empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mConnectedBeforeDisconnectReqList is empty! Return!");
         return false;
     }
     bool found = false;
     for (auto it = mConnectedBeforeDisconnectReqList.begin(); it != mConnectedBeforeDisconnectReqList.end();) {
-        info(__func__, "mDeviceId:", it->mDeviceId, ", mTechnology:", getTechnologyName(it->mTechnology));
+        TARQ_LOG(HD_L, DLT_LOG_INFO, "mDeviceId:", it->mDeviceId, ", mTechnology:", getTechnologyName(it->mTechnology));
         if (it->mDeviceId == _deviceId && it->mTechnology == _technology) {
-            info(__func__, "Found matched device & technology!", removeText(_readOnly));
+            TARQ_LOG(HD_L, DLT_LOG_INFO, "Found matched device & technology!", removeText(_readOnly));
             found = true;
             if (!_readOnly) {
                 it = mConnectedBeforeDisconnectReqList.erase(it);
@@ -96,7 +99,7 @@ bool QlmHandlerList::checkConnectedBeforeDisconnectReqList(const std::string& _d
         ++it;
     }
     if (!found) {
-        info(__func__, "Not-Found matched device & technology!");
+        TARQ_LOG(HD_L, DLT_LOG_INFO, "Not-Found matched device & technology!");
     }
     return found;
 }
@@ -105,7 +108,7 @@ bool QlmHandlerList::checkConnectedBeforeDisconnectReqList(const std::string& _d
 
 void QlmHandlerList::addDeviceConnectedBeforeReplace(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     appendUnique(
         mDeviceConnectedBeforeReplace, makeDevIdTech(_deviceId, _technology),
         [&](const DEVID_TECH& e) { return e.mDeviceId == _deviceId && e.mTechnology == _technology; }, __func__,
@@ -118,21 +121,21 @@ namespace {
 bool takeAll(std::list<DEVID_TECH>& list, const char* operation, const char* listName, std::string& deviceId,
              TECHNOLOGY_e* technology)
 {
-    info(operation, listName, ".size():", list.size());
+    TARQ_LOG_AS(QlmHandlerList::HD_L, DLT_LOG_INFO, operation, listName, ".size():", list.size());
     if (list.empty()) {
-        warn(operation, listName, " is empty! Return!");
+        TARQ_LOG_AS(QlmHandlerList::HD_L, DLT_LOG_WARN, operation, kWarn, listName, " is empty! Return!");
         return false;
     }
     if (list.size() > 1) {
-        warn(operation, "There are more than one!");
+        TARQ_LOG_AS(QlmHandlerList::HD_L, DLT_LOG_WARN, operation, kWarn, "There are more than one!");
     }
     for (const DEVID_TECH& entry : list) {
         deviceId = entry.mDeviceId;
         if (technology != nullptr) {
             *technology = entry.mTechnology;
         }
-        info(operation, "Found device >>", " deviceId:", entry.mDeviceId, ", technology:",
-             getTechnologyName(entry.mTechnology));
+        TARQ_LOG_AS(QlmHandlerList::HD_L, DLT_LOG_INFO, operation, "Found device >>", " deviceId:", entry.mDeviceId,
+                    ", technology:", getTechnologyName(entry.mTechnology));
     }
     list.clear();
     return true;
@@ -153,7 +156,7 @@ void QlmHandlerList::clearDeviceConnectedBeforeReplace()
 
 void QlmHandlerList::addDeviceNeedToCheckMerge(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     appendUnique(
         mDeviceNeedToCheckMerge, makeDevIdTech(_deviceId, _technology),
         [&](const DEVID_TECH& e) { return e.mDeviceId == _deviceId && e.mTechnology == _technology; }, __func__,
@@ -167,17 +170,18 @@ bool QlmHandlerList::checkDeviceNeedToCheckMerge(std::string& _deviceId)
 
 bool QlmHandlerList::takeDeviceNeedToCheckMerge(const std::string& _deviceId, TECHNOLOGY_e& _technology)
 {
-    info(__func__, "_deviceId:", _deviceId, ", mDeviceNeedToCheckMerge.size():", mDeviceNeedToCheckMerge.size());
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId,
+             ", mDeviceNeedToCheckMerge.size():", mDeviceNeedToCheckMerge.size());
     for (auto it = mDeviceNeedToCheckMerge.begin(); it != mDeviceNeedToCheckMerge.end(); ++it) {
         if (it->mDeviceId == _deviceId) {
             _technology = it->mTechnology;
-            info(__func__, "Found device >>", " deviceId:", it->mDeviceId, ", technology:",
-                 getTechnologyName(it->mTechnology));
+            TARQ_LOG(HD_L, DLT_LOG_INFO, "Found device >>", " deviceId:", it->mDeviceId,
+                     ", technology:", getTechnologyName(it->mTechnology));
             mDeviceNeedToCheckMerge.erase(it);
             return true;
         }
     }
-    info(__func__, "Not Found");
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "Not Found");
     return false;
 }
 
@@ -190,7 +194,7 @@ void QlmHandlerList::clearDeviceNeedToCheckMerge()
 
 bool QlmHandlerList::addDeviceNeedToDisconnectHFP(std::string _deviceId, VOSK_RESULT_e _result)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _result:", static_cast<unsigned>(_result));
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _result:", static_cast<unsigned>(_result));
     return appendUnique(
         mDeviceNeedToDisconnectHFP, makeDevIdTech(_deviceId, TECH_MAX, "", _result),
         [&](const DEVID_TECH& e) { return e.mDeviceId == _deviceId; }, __func__,
@@ -200,31 +204,31 @@ bool QlmHandlerList::addDeviceNeedToDisconnectHFP(std::string _deviceId, VOSK_RE
 bool QlmHandlerList::checkDeviceNeedToDisconnectHFP(const std::string& _deviceId, VOSK_RESULT_e& _result,
                                                     const bool& _readOnly)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _readOnly:", _readOnly, ", mDeviceNeedToDisconnectHFP.size():",
-         mDeviceNeedToDisconnectHFP.size());
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _readOnly:", _readOnly,
+             ", mDeviceNeedToDisconnectHFP.size():", mDeviceNeedToDisconnectHFP.size());
     if (_deviceId.empty()) {
-        error(__func__, "_deviceId is empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_ERROR, kErr, "_deviceId is empty! Return!");
         return false;
     }
     if (mDeviceNeedToDisconnectHFP.empty()) {
-        warn(__func__, "mDeviceNeedToDisconnectHFP is empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mDeviceNeedToDisconnectHFP is empty! Return!");
         return false;
     }
     if (mDeviceNeedToDisconnectHFP.size() > 1) {
-        warn(__func__, "There are more than one!");
+        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "There are more than one!");
     }
     for (auto it = mDeviceNeedToDisconnectHFP.begin(); it != mDeviceNeedToDisconnectHFP.end(); ++it) {
         if (it->mDeviceId == _deviceId) {
             _result = it->mResult;
-            info(__func__, "Found matched device >>", " deviceId:", it->mDeviceId, " _result:",
-                 static_cast<unsigned>(_result), _readOnly ? " Return." : " Remove!");
+            TARQ_LOG(HD_L, DLT_LOG_INFO, "Found matched device >>", " deviceId:", it->mDeviceId,
+                     " _result:", static_cast<unsigned>(_result), _readOnly ? " Return." : " Remove!");
             if (!_readOnly) {
                 mDeviceNeedToDisconnectHFP.erase(it);
             }
             return true;
         }
     }
-    info(__func__, "Not Found");
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "Not Found");
     return false;
 }
 
@@ -237,7 +241,7 @@ bool QlmHandlerList::clearDeviceNeedToDisconnectHFP()
 
 bool QlmHandlerList::addConnectRequestedList(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     return appendUnique(
         mConnectRequestedList, makeDevIdTech(_deviceId, _technology),
         [&](const DEVID_TECH& e) { return e.mDeviceId == _deviceId && e.mTechnology == _technology; }, __func__,
@@ -246,19 +250,19 @@ bool QlmHandlerList::addConnectRequestedList(std::string _deviceId, TECHNOLOGY_e
 
 bool QlmHandlerList::checkConnectRequestedList(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology),
-         ", mConnectRequestedList.size():", mConnectRequestedList.size());
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology),
+             ", mConnectRequestedList.size():", mConnectRequestedList.size());
     if (mConnectRequestedList.empty()) {
-        info(__func__, "mConnectRequestedList is empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_INFO, "mConnectRequestedList is empty! Return!");
         return false;
     }
     for (const DEVID_TECH& entry : mConnectRequestedList) {
         if (entry.mDeviceId == _deviceId && entry.mTechnology == _technology) {
-            info(__func__, "Found!");
+            TARQ_LOG(HD_L, DLT_LOG_INFO, "Found!");
             return true;
         }
     }
-    info(__func__, "Not Found!");
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "Not Found!");
     return false;
 }
 
@@ -282,27 +286,27 @@ bool appendUniqueId(std::list<std::string>& list, const std::string& deviceId, c
 
 bool QlmHandlerList::addAbnormalDisconnectOnCpwlAfterReqForCpwdList(std::string _deviceId)
 {
-    info(__func__, "_deviceId:", _deviceId);
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId);
     return appendUniqueId(mAbnormalDisconnectOnCpwlAfterReqForCpwdList, _deviceId, __func__);
 }
 
 bool QlmHandlerList::checkAbnormalDisconnectOnCpwlAfterReqForCpwdList(std::string _deviceId, bool _readOnly)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _readOnly:", _readOnly);
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _readOnly:", _readOnly);
     if (_deviceId.empty()) {
-        error(__func__, "_deviceId is empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_ERROR, kErr, "_deviceId is empty! Return!");
         return false;
     }
     if (mAbnormalDisconnectOnCpwlAfterReqForCpwdList.empty()) {
-        info(__func__, "mAbnormalDisconnectOnCpwlAfterReqForCpwdList is empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_INFO, "mAbnormalDisconnectOnCpwlAfterReqForCpwdList is empty! Return!");
         return false;
     }
     bool found = false;
     auto& list = mAbnormalDisconnectOnCpwlAfterReqForCpwdList;
     for (auto it = list.begin(); it != list.end();) {
-        info(__func__, "Saved deviceId : ", *it);
+        TARQ_LOG(HD_L, DLT_LOG_INFO, "Saved deviceId : ", *it);
         if (*it == _deviceId) {
-            info(__func__, "Found!", removeText(_readOnly));
+            TARQ_LOG(HD_L, DLT_LOG_INFO, "Found!", removeText(_readOnly));
             found = true;
             if (!_readOnly) {
                 it = list.erase(it);
@@ -312,7 +316,7 @@ bool QlmHandlerList::checkAbnormalDisconnectOnCpwlAfterReqForCpwdList(std::strin
         ++it;
     }
     if (!found) {
-        info(__func__, "Not Found!");
+        TARQ_LOG(HD_L, DLT_LOG_INFO, "Not Found!");
     }
     return found;
 }
@@ -325,15 +329,15 @@ void QlmHandlerList::clearAbnormalDisconnectOnCpwlAfterReqForCpwdList()
 
 bool QlmHandlerList::addWifiStartFromMdList(std::string _deviceId)
 {
-    info(__func__, "_deviceId:", _deviceId);
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId);
     return appendUniqueId(mWifiStartFromMdList, _deviceId, __func__);
 }
 
 bool QlmHandlerList::checkWifiStartFromMdList(std::string _deviceId, bool _readOnly)
 {
-    debug(__func__, "_deviceId:", _deviceId, ", _readOnly:", _readOnly);
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _readOnly:", _readOnly);
     if (mWifiStartFromMdList.empty()) {
-        debug(__func__, "mWifiStartFromMdList is empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mWifiStartFromMdList is empty! Return!");
         return false;
     }
     bool found = false;
@@ -341,14 +345,14 @@ bool QlmHandlerList::checkWifiStartFromMdList(std::string _deviceId, bool _readO
         if (*it == _deviceId) {
             found = true;
             if (_readOnly) {
-                info(__func__, "Found.");
+                TARQ_LOG(HD_L, DLT_LOG_INFO, "Found.");
             } else {
-                info(__func__, "Found. Erase this ~");
+                TARQ_LOG(HD_L, DLT_LOG_INFO, "Found. Erase this ~");
                 it = mWifiStartFromMdList.erase(it);
                 continue;
             }
         } else {
-            info(__func__, "Not found! Saved deviceId:", *it);
+            TARQ_LOG(HD_L, DLT_LOG_INFO, "Not found! Saved deviceId:", *it);
         }
         ++it;
     }
@@ -359,7 +363,7 @@ bool QlmHandlerList::checkWifiStartFromMdList(std::string _deviceId, bool _readO
 
 bool QlmHandlerList::addRemoveRequestedBtList(std::string _mac)
 {
-    info(__func__, "_mac:", _mac);
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_mac:", _mac);
     return appendUnique(
         mRemoveRequestedBtList, REMOVED_DEVICE_INFO{_mac, false},
         [&](const REMOVED_DEVICE_INFO& e) { return e.mMac == _mac; }, __func__,
@@ -368,29 +372,29 @@ bool QlmHandlerList::addRemoveRequestedBtList(std::string _mac)
 
 bool QlmHandlerList::checkRemoveRequestedBtList(std::string _mac, bool _readOnly)
 {
-    info(__func__, "_mac:", _mac, ", _readOnly:", _readOnly);
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_mac:", _mac, ", _readOnly:", _readOnly);
     if (mRemoveRequestedBtList.empty()) {
-        info(__func__, "mRemoveRequestedBtList is empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_INFO, "mRemoveRequestedBtList is empty! Return!");
         return false;
     }
     for (auto it = mRemoveRequestedBtList.begin(); it != mRemoveRequestedBtList.end(); ++it) {
         if (it->mMac == _mac) {
-            info(__func__, "Found!");
+            TARQ_LOG(HD_L, DLT_LOG_INFO, "Found!");
             if (!_readOnly) {
                 mRemoveRequestedBtList.erase(it);
             }
             return true;
         }
     }
-    info(__func__, "Not Found!");
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "Not Found!");
     return false;
 }
 
 void QlmHandlerList::getRemoveRequestedBtList(std::list<REMOVED_DEVICE_INFO>** _destList)
 {
-    info(__func__, "mRemoveRequestedBtList.size():", mRemoveRequestedBtList.size());
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "mRemoveRequestedBtList.size():", mRemoveRequestedBtList.size());
     if (_destList == nullptr) {
-        error(__func__, "_destList is nullptr! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_ERROR, kErr, "_destList is nullptr! Return!");
         return;
     }
     *_destList = &mRemoveRequestedBtList;
@@ -400,7 +404,7 @@ void QlmHandlerList::getRemoveRequestedBtList(std::list<REMOVED_DEVICE_INFO>** _
 
 void QlmHandlerList::addLinklossRetryDeviceList(std::string _deviceId, std::string _mac, TECHNOLOGY_e _technology)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _mac:", _mac, ", _technology:", text(_technology));
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _mac:", _mac, ", _technology:", text(_technology));
     appendUnique(
         mLinklossRetryDeviceList, makeDevIdTech(_deviceId, _technology, _mac),
         [&](const DEVID_TECH& e) { return e.mMacAddress == _mac; }, __func__, "The same mac exist already! Return!");
@@ -408,27 +412,27 @@ void QlmHandlerList::addLinklossRetryDeviceList(std::string _deviceId, std::stri
 
 bool QlmHandlerList::checkLinklossRetryDeviceList(const std::string& _mac, bool _readOnly)
 {
-    info(__func__, "_mac:", _mac, ", _readOnly:", _readOnly, ", mLinklossRetryDeviceList.size():",
-         mLinklossRetryDeviceList.size());
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_mac:", _mac, ", _readOnly:", _readOnly,
+             ", mLinklossRetryDeviceList.size():", mLinklossRetryDeviceList.size());
     if (_mac.empty()) {
-        error(__func__, "_mac is empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_ERROR, kErr, "_mac is empty! Return!");
         return false;
     }
     if (mLinklossRetryDeviceList.empty()) {
-        warn(__func__, "mLinklossRetryDeviceList is empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mLinklossRetryDeviceList is empty! Return!");
         return false;
     }
     for (auto it = mLinklossRetryDeviceList.begin(); it != mLinklossRetryDeviceList.end(); ++it) {
         if (it->mMacAddress == _mac) {
-            info(__func__, "Found matched device >>", " deviceId:", it->mDeviceId, " technology:",
-                 getTechnologyName(it->mTechnology), _readOnly ? " Return." : " Remove!");
+            TARQ_LOG(HD_L, DLT_LOG_INFO, "Found matched device >>", " deviceId:", it->mDeviceId,
+                     " technology:", getTechnologyName(it->mTechnology), _readOnly ? " Return." : " Remove!");
             if (!_readOnly) {
                 mLinklossRetryDeviceList.erase(it);
             }
             return true;
         }
     }
-    info(__func__, "Not-Found matched device!");
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "Not-Found matched device!");
     return false;
 }
 
@@ -441,21 +445,21 @@ void QlmHandlerList::clearLinklossRetryDeviceList()
 
 void QlmHandlerList::addRemoteRemoveReqList(std::string _deviceId)
 {
-    info(__func__, "_deviceId:", _deviceId);
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId);
     mRemoteRemoveReqList.push_back(_deviceId);
 }
 
 bool QlmHandlerList::checkRemoteRemoveReqList(std::string _deviceId, bool _readOnly)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _readOnly:", _readOnly, ", mRemoteRemoveReqList.size():",
-         mRemoteRemoveReqList.size());
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _readOnly:", _readOnly,
+             ", mRemoteRemoveReqList.size():", mRemoteRemoveReqList.size());
     if (mRemoteRemoveReqList.empty()) {
-        warn(__func__, "mRemoteRemoveReqList is empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mRemoteRemoveReqList is empty! Return!");
         return false;
     }
     const auto it = std::find(mRemoteRemoveReqList.begin(), mRemoteRemoveReqList.end(), _deviceId);
     if (it == mRemoteRemoveReqList.end()) {
-        error(__func__, "Device ID not found in list");
+        TARQ_LOG(HD_L, DLT_LOG_ERROR, kErr, "Device ID not found in list");
         return false;
     }
     if (!_readOnly) {
@@ -466,7 +470,7 @@ bool QlmHandlerList::checkRemoteRemoveReqList(std::string _deviceId, bool _readO
 
 void QlmHandlerList::clearRemoteRemoveReqList()
 {
-    info(__func__, "mRemoteRemoveReqList.size:", mRemoteRemoveReqList.size());
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "mRemoteRemoveReqList.size:", mRemoteRemoveReqList.size());
     clearNamed(mRemoteRemoveReqList, __func__, "mRemoteRemoveReqList is already empty!");
 }
 
@@ -474,23 +478,23 @@ void QlmHandlerList::clearRemoteRemoveReqList()
 
 void QlmHandlerList::addAAUserSwitchList(std::string _deviceId)
 {
-    info(__func__, "_deviceId:", _deviceId);
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId);
     mAAUserSwitchList.push_back(_deviceId);
 }
 
 bool QlmHandlerList::getAAUserSwitchDevice(std::string& _deviceId)
 {
-    info(__func__, "mAAUserSwitchList.size:", mAAUserSwitchList.size());
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "mAAUserSwitchList.size:", mAAUserSwitchList.size());
     if (mAAUserSwitchList.empty()) {
-        warn(__func__, "mAAUserSwitchList is empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mAAUserSwitchList is empty! Return!");
         return false;
     }
     _deviceId = mAAUserSwitchList.front();
     if (!mUtil.isDeviceIdValid(_deviceId)) {
-        error(__func__, "Device ID is not VALID");
+        TARQ_LOG(HD_L, DLT_LOG_ERROR, kErr, "Device ID is not VALID");
         return false;
     }
-    info(__func__, "AAUserSwitchList Device ID : ", _deviceId);
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "AAUserSwitchList Device ID : ", _deviceId);
     return true;
 }
 
@@ -501,7 +505,7 @@ void QlmHandlerList::clearAAUserSwitchList()
 
 void QlmHandlerList::clearAAUserSwitchStatusAndList()
 {
-    info(__func__);
+    TARQ_LOG(HD_L, DLT_LOG_INFO);
     mUtil.setUserSwitchStatus(false);
     clearAAUserSwitchList();
 }

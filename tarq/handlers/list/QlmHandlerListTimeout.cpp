@@ -8,6 +8,7 @@
 #include "tarq/handlers/list/HandlerListLog.h"
 
 using namespace handler_list_log;
+using vosk::kWarn;
 
 namespace {
 
@@ -38,25 +39,25 @@ void handOut(HandlerTimerKey* out, HandlerTimerKey key)
 
 void QlmHandlerList::addSessionTimeoutList(std::string deviceId, TECHNOLOGY_e technology, HandlerTimerKey key)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _timerKey:", key);
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology), ", _timerKey:", key);
     mSessionTimeoutList.push_back(TIMED_DEVID_TECH{deviceId, technology, key});
 }
 
 bool QlmHandlerList::checkSessionTimeoutList(std::string deviceId, TECHNOLOGY_e technology,
                                              HandlerTimerKey* erasedKey)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology));
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology));
     if (mSessionTimeoutList.empty()) {
-        warn(__func__, "mSessionTimeoutList Empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mSessionTimeoutList Empty! Return!");
         return false;
     }
     for (auto it = mSessionTimeoutList.begin(); it != mSessionTimeoutList.end(); ++it) {
         if (it->mDeviceId != deviceId) {
-            info(__func__, "Device ID Not Match");
+            TARQ_LOG(HD_L, DLT_LOG_INFO, "Device ID Not Match");
         } else if (it->mTechnology != technology) {
-            info(__func__, "Technology Not Match");
+            TARQ_LOG(HD_L, DLT_LOG_INFO, "Technology Not Match");
         } else {
-            info(__func__, "Found the same DeviceId and Technology in list.");
+            TARQ_LOG(HD_L, DLT_LOG_INFO, "Found the same DeviceId and Technology in list.");
             handOut(erasedKey, it->mTimerKey);
             mSessionTimeoutList.erase(it);
             return true;
@@ -68,30 +69,30 @@ bool QlmHandlerList::checkSessionTimeoutList(std::string deviceId, TECHNOLOGY_e 
 bool QlmHandlerList::checkSessionTimeoutListOnTimeout(HandlerTimerKey key, std::string& deviceId,
                                                       TECHNOLOGY_e& technology)
 {
-    info(__func__, "_timerKey:", key);
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_timerKey:", key);
     if (mSessionTimeoutList.empty()) {
-        warn(__func__, "mSessionTimeoutList is empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mSessionTimeoutList is empty! Return!");
         return false;
     }
-    info(__func__, "mSessionTimeoutList.size(Before):", mSessionTimeoutList.size());
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "mSessionTimeoutList.size(Before):", mSessionTimeoutList.size());
     TIMED_DEVID_TECH taken;
     if (!takeByKey(mSessionTimeoutList, key, taken)) {
-        warn(__func__, "No entry of this timer! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "No entry of this timer! Return!");
         return false;
     }
     deviceId = taken.mDeviceId;
     technology = taken.mTechnology;
-    info(__func__, "Extracted deviceId : ", deviceId, ", _technology:", text(technology));
-    info(__func__, "mSessionTimeoutList.size(After):", mSessionTimeoutList.size());
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "Extracted deviceId : ", deviceId, ", _technology:", text(technology));
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "mSessionTimeoutList.size(After):", mSessionTimeoutList.size());
     return true;
 }
 
 std::vector<HandlerTimerKey> QlmHandlerList::clearSessionTimeoutList()
 {
-    info(__func__);
+    TARQ_LOG(HD_L, DLT_LOG_INFO);
     std::vector<HandlerTimerKey> keys;
     if (mSessionTimeoutList.empty()) {
-        alreadyEmpty(__func__, "mSessionTimeoutList is already empty!");
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mSessionTimeoutList is already empty!");
         return keys;
     }
     for (const TIMED_DEVID_TECH& entry : mSessionTimeoutList) {
@@ -105,15 +106,15 @@ std::vector<HandlerTimerKey> QlmHandlerList::clearSessionTimeoutList()
 
 void QlmHandlerList::addBTTimeoutList(std::string deviceId, TECHNOLOGY_e technology, HandlerTimerKey key)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology), ", _timerKey:", key);
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology), ", _timerKey:", key);
     mBTTimeoutList.push_back(TIMED_DEVID_TECH{deviceId, technology, key});
 }
 
 bool QlmHandlerList::checkBTTimeoutList(std::string& deviceId, TECHNOLOGY_e& technology, HandlerTimerKey* takenKey)
 {
-    info(__func__);
+    TARQ_LOG(HD_L, DLT_LOG_INFO);
     if (mBTTimeoutList.empty()) {
-        warn(__func__, "mBTTimeoutList Empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mBTTimeoutList Empty! Return!");
         return false;
     }
     const TIMED_DEVID_TECH front = mBTTimeoutList.front();
@@ -121,20 +122,21 @@ bool QlmHandlerList::checkBTTimeoutList(std::string& deviceId, TECHNOLOGY_e& tec
     deviceId = front.mDeviceId;
     technology = front.mTechnology;
     handOut(takenKey, front.mTimerKey);
-    info(__func__, "mBTTimeoutList.begin()'s info. _deviceId:", deviceId, ", _technology:", text(technology));
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "mBTTimeoutList.begin()'s info. _deviceId:", deviceId,
+             ", _technology:", text(technology));
     return true;
 }
 
 bool QlmHandlerList::checkBTTimeoutList(HandlerTimerKey* droppedKey)
 {
-    info(__func__);
+    TARQ_LOG(HD_L, DLT_LOG_INFO);
     if (mBTTimeoutList.empty()) {
-        warn(__func__, "mBTTimeoutList Empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mBTTimeoutList Empty! Return!");
         return false;
     }
     const TIMED_DEVID_TECH& front = mBTTimeoutList.front();
-    info(__func__, "mBTTimeoutList.begin()'s info. (*it).mDeviceId:", front.mDeviceId, ", (*it).mTechnology:",
-         text(front.mTechnology));
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "mBTTimeoutList.begin()'s info. (*it).mDeviceId:", front.mDeviceId,
+             ", (*it).mTechnology:", text(front.mTechnology));
     handOut(droppedKey, front.mTimerKey);
     mBTTimeoutList.pop_front();
     return true;
@@ -143,26 +145,27 @@ bool QlmHandlerList::checkBTTimeoutList(HandlerTimerKey* droppedKey)
 bool QlmHandlerList::checkBTTimeoutListOnTimeout(HandlerTimerKey key, std::string& deviceId,
                                                  TECHNOLOGY_e& technology)
 {
-    info(__func__, "_timerKey:", key);
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_timerKey:", key);
     if (mBTTimeoutList.empty()) {
-        warn(__func__, "mBTTimeoutList Empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mBTTimeoutList Empty! Return!");
         return false;
     }
     TIMED_DEVID_TECH taken;
     if (!takeByKey(mBTTimeoutList, key, taken)) {
-        warn(__func__, "No entry of this timer! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "No entry of this timer! Return!");
         return false;
     }
     deviceId = taken.mDeviceId;
     technology = taken.mTechnology;
-    info(__func__, "mBTTimeoutList.begin()'s info. _deviceId:", deviceId, ", _technology:", text(technology));
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "mBTTimeoutList.begin()'s info. _deviceId:", deviceId,
+             ", _technology:", text(technology));
     return true;
 }
 
 bool QlmHandlerList::takeBTTimeoutList(const std::string& deviceId, TECHNOLOGY_e technology,
                                        HandlerTimerKey* takenKey)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology));
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology));
     auto found = mBTTimeoutList.end();
     for (auto it = mBTTimeoutList.begin(); it != mBTTimeoutList.end(); ++it) {
         if (it->mDeviceId != deviceId) {
@@ -177,10 +180,10 @@ bool QlmHandlerList::takeBTTimeoutList(const std::string& deviceId, TECHNOLOGY_e
         }
     }
     if (found == mBTTimeoutList.end()) {
-        warn(__func__, "No Bluetooth wait of this device! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "No Bluetooth wait of this device! Return!");
         return false;
     }
-    info(__func__, "Taken. _deviceId:", found->mDeviceId, ", _technology:", text(found->mTechnology));
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "Taken. _deviceId:", found->mDeviceId, ", _technology:", text(found->mTechnology));
     handOut(takenKey, found->mTimerKey);
     mBTTimeoutList.erase(found);
     return true;
@@ -190,7 +193,7 @@ bool QlmHandlerList::takeBTTimeoutList(const std::string& deviceId, TECHNOLOGY_e
 
 void QlmHandlerList::addUSBTimeoutList(std::string deviceId, USB_SERVICE_REQUEST_e request, HandlerTimerKey key)
 {
-    info(__func__, "_deviceId:", deviceId, ", _request:", number(request), ", _timerKey:", key);
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", deviceId, ", _request:", number(request), ", _timerKey:", key);
     mUSBTimeoutList.push_back(USBREQ{0, deviceId, request, key});
     mAnsweredUsbReqList.remove_if(
         [&](const USBREQ& answered) { return answered.mDeviceId == deviceId && answered.mRequest == request; });
@@ -198,7 +201,7 @@ void QlmHandlerList::addUSBTimeoutList(std::string deviceId, USB_SERVICE_REQUEST
 
 bool QlmHandlerList::addAnsweredUsbReqList(std::string deviceId, USB_SERVICE_REQUEST_e request)
 {
-    info(__func__, "_deviceId:", deviceId, ", _request:", number(request));
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", deviceId, ", _request:", number(request));
     for (const USBREQ& answered : mAnsweredUsbReqList) {
         if (answered.mDeviceId == deviceId && answered.mRequest == request) {
             return false;
@@ -211,18 +214,18 @@ bool QlmHandlerList::addAnsweredUsbReqList(std::string deviceId, USB_SERVICE_REQ
 bool QlmHandlerList::checkUSBTimeoutList(std::string deviceId, USB_SERVICE_REQUEST_e request,
                                          HandlerTimerKey* erasedKey)
 {
-    info(__func__, "_deviceId:", deviceId, ", _request:", number(request));
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", deviceId, ", _request:", number(request));
     if (mUSBTimeoutList.empty()) {
-        warn(__func__, "mUSBTimeoutList Empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mUSBTimeoutList Empty! Return!");
         return false;
     }
     for (auto it = mUSBTimeoutList.begin(); it != mUSBTimeoutList.end(); ++it) {
         if (it->mDeviceId != deviceId) {
-            info(__func__, "Device ID Not Match");
+            TARQ_LOG(HD_L, DLT_LOG_INFO, "Device ID Not Match");
         } else if (it->mRequest != request) {
-            info(__func__, "Request Not Match");
+            TARQ_LOG(HD_L, DLT_LOG_INFO, "Request Not Match");
         } else {
-            info(__func__, "Found the same DeviceId and Request in list.");
+            TARQ_LOG(HD_L, DLT_LOG_INFO, "Found the same DeviceId and Request in list.");
             handOut(erasedKey, it->mTimerKey);
             mUSBTimeoutList.erase(it);
             return true;
@@ -234,14 +237,14 @@ bool QlmHandlerList::checkUSBTimeoutList(std::string deviceId, USB_SERVICE_REQUE
 bool QlmHandlerList::checkUSBTimeoutListOnTimeout(HandlerTimerKey key, std::string& deviceId,
                                                   USB_SERVICE_REQUEST_e& request)
 {
-    info(__func__, "_timerKey:", key);
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_timerKey:", key);
     if (mUSBTimeoutList.empty()) {
-        warn(__func__, "mUSBTimeoutList Empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mUSBTimeoutList Empty! Return!");
         return false;
     }
     USBREQ taken;
     if (!takeByKey(mUSBTimeoutList, key, taken)) {
-        warn(__func__, "No entry of this timer! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "No entry of this timer! Return!");
         return false;
     }
     deviceId = taken.mDeviceId;
@@ -253,21 +256,21 @@ bool QlmHandlerList::checkUSBTimeoutListOnTimeout(HandlerTimerKey key, std::stri
 
 void QlmHandlerList::addMediaTimeoutList(std::string deviceId, MEDIA_REQUEST_e request, HandlerTimerKey key)
 {
-    info(__func__, "_deviceId:", deviceId, ", _request:", number(request), ", _timerKey:", key);
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", deviceId, ", _request:", number(request), ", _timerKey:", key);
     mMediaTimeoutList.push_back(MEDIAREQ{deviceId, request, key});
 }
 
 bool QlmHandlerList::checkMediaTimeoutList(std::string deviceId, MEDIA_REQUEST_e request,
                                            HandlerTimerKey* erasedKey)
 {
-    info(__func__, "_deviceId:", deviceId, ", _request:", number(request));
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", deviceId, ", _request:", number(request));
     if (mMediaTimeoutList.empty()) {
-        warn(__func__, "mMediaTimeoutList Empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mMediaTimeoutList Empty! Return!");
         return false;
     }
     for (auto it = mMediaTimeoutList.begin(); it != mMediaTimeoutList.end(); ++it) {
         if (it->mDeviceId == deviceId && it->mRequest == request) {
-            info(__func__, "Found the same DeviceId and Request in list.");
+            TARQ_LOG(HD_L, DLT_LOG_INFO, "Found the same DeviceId and Request in list.");
             handOut(erasedKey, it->mTimerKey);
             mMediaTimeoutList.erase(it);
             return true;
@@ -279,14 +282,14 @@ bool QlmHandlerList::checkMediaTimeoutList(std::string deviceId, MEDIA_REQUEST_e
 bool QlmHandlerList::checkMediaTimeoutListOnTimeout(HandlerTimerKey key, std::string& deviceId,
                                                     MEDIA_REQUEST_e& request)
 {
-    info(__func__, "_timerKey:", key);
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_timerKey:", key);
     if (mMediaTimeoutList.empty()) {
-        warn(__func__, "mMediaTimeoutList Empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mMediaTimeoutList Empty! Return!");
         return false;
     }
     MEDIAREQ taken;
     if (!takeByKey(mMediaTimeoutList, key, taken)) {
-        warn(__func__, "No entry of this timer! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "No entry of this timer! Return!");
         return false;
     }
     deviceId = taken.mDeviceId;
@@ -298,7 +301,7 @@ bool QlmHandlerList::checkMediaTimeoutListOnTimeout(HandlerTimerKey key, std::st
 
 void QlmHandlerList::addAbnormalDisconnectReqList(std::string deviceId, TECHNOLOGY_e technology)
 {
-    info(__func__, "_deviceId:", deviceId, ", _technology:", text(technology));
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology));
     DEVID_TECH entry;
     entry.mDeviceId = deviceId;
     entry.mTechnology = technology;
@@ -307,9 +310,9 @@ void QlmHandlerList::addAbnormalDisconnectReqList(std::string deviceId, TECHNOLO
 
 bool QlmHandlerList::checkAbnormalDisconnectTimeoutList(std::string& deviceId, TECHNOLOGY_e& technology)
 {
-    info(__func__);
+    TARQ_LOG(HD_L, DLT_LOG_INFO);
     if (mAbnormalDisconnectReqList.empty()) {
-        warn(__func__, "checkAbnormalDisconnectTimeoutList is empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "checkAbnormalDisconnectTimeoutList is empty! Return!");
         return false;
     }
     deviceId = mAbnormalDisconnectReqList.front().mDeviceId;
@@ -320,9 +323,9 @@ bool QlmHandlerList::checkAbnormalDisconnectTimeoutList(std::string& deviceId, T
 
 void QlmHandlerList::clearAbnormalDisconnectReqList()
 {
-    info(__func__);
+    TARQ_LOG(HD_L, DLT_LOG_INFO);
     if (mAbnormalDisconnectReqList.empty()) {
-        alreadyEmpty(__func__, "mAbnormalDisconnectReqList is already empty!");
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mAbnormalDisconnectReqList is already empty!");
         return;
     }
     mAbnormalDisconnectReqList.clear();
@@ -332,7 +335,7 @@ void QlmHandlerList::clearAbnormalDisconnectReqList()
 
 void QlmHandlerList::renameDeviceInPendingLists(const std::string& fromDeviceId, const std::string& toDeviceId)
 {
-    info(__func__, "_fromDeviceId:", fromDeviceId, ", _toDeviceId:", toDeviceId);
+    TARQ_LOG(HD_L, DLT_LOG_INFO, "_fromDeviceId:", fromDeviceId, ", _toDeviceId:", toDeviceId);
     const auto rename = [&](auto& list) {
         for (auto& entry : list) {
             if (entry.mDeviceId == fromDeviceId) {

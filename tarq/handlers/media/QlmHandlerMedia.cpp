@@ -8,47 +8,34 @@ DltContext QlmHandlerMedia::TARQ_HDLR_MEDIA = {};
 
 namespace {
 
-// Log form of every QlmHandlerMedia line: "[HD_M][operation] " and the values.
+// "[HD_M][operation] ", the start of every QlmHandlerMedia line.
 std::string tag(const char* operation)
 {
     return std::string("[HD_M][") + operation + "] ";
 }
 
-template <typename... Values> void info(const char* operation, const Values&... values)
-{
-    vosk::log(&QlmHandlerMedia::TARQ_HDLR_MEDIA, DLT_LOG_INFO, tag(operation), values...);
-}
-
-template <typename... Values> void debug(const char* operation, const Values&... values)
-{
-    vosk::log(&QlmHandlerMedia::TARQ_HDLR_MEDIA, DLT_LOG_DEBUG, tag(operation), values...);
-}
-
-template <typename... Values> void error(const char* operation, const Values&... values)
-{
-    vosk::log(&QlmHandlerMedia::TARQ_HDLR_MEDIA, DLT_LOG_ERROR, tag(operation), "@@@ ERR. ", values...);
-}
-
 using handler_list_log::number;
+using vosk::kErr;
 
 } // namespace
 
 QlmHandlerMedia::QlmHandlerMedia()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_HDLR_MEDIA, "HD_M", "QlmHandlerMedia");
-    debug(__func__, "constructor");
+    TARQ_LOG(TARQ_HDLR_MEDIA, DLT_LOG_DEBUG, "constructor");
 }
 
 QlmHandlerMedia::~QlmHandlerMedia()
 {
-    debug(__func__, "destructor");
+    TARQ_LOG(TARQ_HDLR_MEDIA, DLT_LOG_DEBUG, "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(TARQ_HDLR_MEDIA);
 }
 
 void QlmHandlerMedia::handleInformResponseFromMedia(
     MEDIA_REQUEST_e _request, std::string _deviceId, VOSK_RESULT_e _result)
 {
-    info(__func__, " _request:", number(_request), ", _deviceId:", _deviceId, " _result:", number(_result));
+    TARQ_LOG(TARQ_HDLR_MEDIA, DLT_LOG_INFO, " _request:", number(_request), ", _deviceId:", _deviceId,
+             " _result:", number(_result));
     if (_result == VOSKRES_SUCCESS) {
         handleSuccessInMediaReq_l(_request, _deviceId, VOSKRES_SUCCESS);
         return;
@@ -65,7 +52,8 @@ void QlmHandlerMedia::handleInformResponseFromMedia(
 
 void QlmHandlerMedia::handleSuccessInMediaReq_l(MEDIA_REQUEST_e _request, std::string _deviceId, VOSK_RESULT_e _result)
 {
-    info(__func__, " _request:", number(_request), ", _deviceId:", _deviceId, ", _result:", number(_result));
+    TARQ_LOG(TARQ_HDLR_MEDIA, DLT_LOG_INFO, " _request:", number(_request), ", _deviceId:", _deviceId,
+             ", _result:", number(_result));
     std::string deviceId = _deviceId;
     TECHNOLOGY_e technology = TECH_MAX;
     USB_INFO_s usbInfo{};
@@ -73,7 +61,7 @@ void QlmHandlerMedia::handleSuccessInMediaReq_l(MEDIA_REQUEST_e _request, std::s
         return;
     }
     if (!sendEventModeChangeToVorsk(technology, deviceId, usbInfo)) {
-        error(__func__, "sendEventModeChangeToVorsk() failed!");
+        TARQ_LOG(TARQ_HDLR_MEDIA, DLT_LOG_ERROR, kErr, "sendEventModeChangeToVorsk() failed!");
         sendEventRequestDone(VOSKRES_FAIL, deviceId, technology);
     }
 }

@@ -43,24 +43,21 @@ void QlmHandlerOrder::forgetHandler(QlmHandler* _handler)
 QlmHandlerOrder::QlmHandlerOrder(QlmHandler* _handler) : mHandler(_handler)
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_HANDLER_ORDER, "HD_O", "QlmHandlerOrder");
-    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, tag("QlmHandlerOrder"), "constructor _handler:",
-              reinterpret_cast<uintptr_t>(_handler));
+    TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, "constructor _handler:", reinterpret_cast<uintptr_t>(_handler));
     mKnownDeviceList = QlmKnownDeviceList::getInstance();
     if (mKnownDeviceList == nullptr) {
-        vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_ERROR, tag("QlmHandlerOrder"), "@@@ ERR. ",
-                  "mKnownDeviceList is nullptr. exit(0) !");
+        TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_ERROR, "@@@ ERR. ", "mKnownDeviceList is nullptr. exit(0) !");
         std::exit(0);
     }
     if (_handler == nullptr) {
-        vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_ERROR, tag("QlmHandlerOrder"), "@@@ ERR. ",
-                  "_handler is nullptr. exit(0) !");
+        TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_ERROR, "@@@ ERR. ", "_handler is nullptr. exit(0) !");
         std::exit(0);
     }
 }
 
 QlmHandlerOrder::~QlmHandlerOrder()
 {
-    vosk::log(&TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, tag("~QlmHandlerOrder"), "destructor");
+    TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(TARQ_HANDLER_ORDER);
 }
 

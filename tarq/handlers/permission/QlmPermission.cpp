@@ -48,13 +48,13 @@ QlmPermission* QlmPermission::getInstance()
 QlmPermission::QlmPermission()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_PERMISSION, "PMSN", "QlmPermission");
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_DEBUG, tag("QlmPermission"), "constructor");
+    TARQ_LOG(TARQ_PERMISSION, DLT_LOG_DEBUG, "constructor");
     mKnownDeviceList = QlmKnownDeviceList::getInstance();
 }
 
 QlmPermission::~QlmPermission()
 {
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, tag("~QlmPermission"), "destructor");
+    TARQ_LOG(TARQ_PERMISSION, DLT_LOG_INFO, "destructor");
 }
 
 void QlmPermission::updatePermissionInfo(const QlmPermInfoMasterSub& _info)
@@ -74,21 +74,21 @@ void QlmPermission::updatePermissionInfo(const QlmPermInfoMasterSub& _info)
 
 void QlmPermission::setMasterSwitch(const char* _method, const char* _label, bool& _switch, bool _value)
 {
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, tag(_method), "_value:", _value);
+    TARQ_LOG_AS(TARQ_PERMISSION, DLT_LOG_INFO, _method, "_value:", _value);
     std::lock_guard<std::mutex> lock(mPermMutex);
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, tag(_method), _label, " Before:", _switch);
+    TARQ_LOG_AS(TARQ_PERMISSION, DLT_LOG_INFO, _method, _label, " Before:", _switch);
     if (_switch == _value) {
-        vosk::log(&TARQ_PERMISSION, DLT_LOG_WARN, tag(_method), kWarn, "duplicated!! _value is same as old.");
+        TARQ_LOG_AS(TARQ_PERMISSION, DLT_LOG_WARN, _method, kWarn, "duplicated!! _value is same as old.");
         return;
     }
     _switch = _value;
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, tag(_method), _label, " After:", _switch);
+    TARQ_LOG_AS(TARQ_PERMISSION, DLT_LOG_INFO, _method, _label, " After:", _switch);
 }
 
 bool QlmPermission::getMasterSwitch(const char* _method, const char* _label, const bool& _switch) const
 {
     std::lock_guard<std::mutex> lock(mPermMutex);
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, tag(_method), _label, ":", _switch);
+    TARQ_LOG_AS(TARQ_PERMISSION, DLT_LOG_INFO, _method, _label, ":", _switch);
     return _switch;
 }
 
@@ -158,32 +158,31 @@ void QlmPermission::setPermission(TECHNOLOGY_e _technology, PERMISSION_TYPE_e _p
 void QlmPermission::setPermission_l(TECHNOLOGY_e _technology, PERMISSION_TYPE_e _permType, bool _value)
 {
     const char* method = "setPermission";
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_DEBUG, tag(method), "_technology:", static_cast<unsigned>(_technology),
-              getTechnologyName(_technology), ", _permType:", static_cast<unsigned>(_permType),
-              getPermissionTypeName(_permType), ", _value:", _value);
+    TARQ_LOG_AS(TARQ_PERMISSION, DLT_LOG_DEBUG, method, "_technology:", static_cast<unsigned>(_technology),
+                getTechnologyName(_technology), ", _permType:", static_cast<unsigned>(_permType),
+                getPermissionTypeName(_permType), ", _value:", _value);
     if (!checkValidityOfTechAndPermType(_technology, _permType)) {
         // The projection service's permission records carry a location entry for every
         // service, the Bluetooth phone's too, which has no location permission: that entry is
         // dropped as detail. Any other one is a fault of the sender.
         const bool expected = isBluetoothLocation(_technology, _permType);
-        vosk::log(&TARQ_PERMISSION, expected ? DLT_LOG_DEBUG : DLT_LOG_ERROR, tag(method), expected ? "" : kErr,
-                  "checkValidityOfTechAndPermType() is false");
+        TARQ_LOG_AS(TARQ_PERMISSION, expected ? DLT_LOG_DEBUG : DLT_LOG_ERROR, method, expected ? "" : kErr,
+                    "checkValidityOfTechAndPermType() is false");
         return;
     }
     if (isRegistered_l(_technology, _permType)) {
         const bool before = mPermissionMap[_technology][_permType];
-        vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, tag(method), "mPermissionMap[_technology][_permType] Before:",
-                  before);
+        TARQ_LOG_AS(TARQ_PERMISSION, DLT_LOG_INFO, method, "mPermissionMap[_technology][_permType] Before:", before);
         if (before == _value) {
-            vosk::log(&TARQ_PERMISSION, DLT_LOG_WARN, tag(method), kWarn, "duplicated!! _value is same as old.");
+            TARQ_LOG_AS(TARQ_PERMISSION, DLT_LOG_WARN, method, kWarn, "duplicated!! _value is same as old.");
             return;
         }
     } else {
-        vosk::log(&TARQ_PERMISSION, DLT_LOG_DEBUG, tag(method), "perm[_technology][_permType] was not set yet:",
-                  "count(_technology)=", mPermissionMap.count(_technology), ", count(_permType)=", 0);
+        TARQ_LOG_AS(TARQ_PERMISSION, DLT_LOG_DEBUG, method, "perm[_technology][_permType] was not set yet:",
+                    "count(_technology)=", mPermissionMap.count(_technology), ", count(_permType)=", 0);
     }
     mPermissionMap[_technology][_permType] = _value;
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, tag(method), "mPermissionMap[_technology][_permType] After:", _value);
+    TARQ_LOG_AS(TARQ_PERMISSION, DLT_LOG_INFO, method, "mPermissionMap[_technology][_permType] After:", _value);
 }
 
 bool QlmPermission::getPermission(TECHNOLOGY_e _technology, PERMISSION_TYPE_e _permType, bool& _value)
@@ -225,8 +224,8 @@ bool QlmPermission::readSubSwitchOrDenied(TECHNOLOGY_e _technology, PERMISSION_T
 {
     bool value = false;
     if (!getPermission(_technology, _permType, value)) {
-        vosk::log(&TARQ_PERMISSION, DLT_LOG_WARN, tag("checkReconnectCondition"), kWarn,
-                  "Permission value is not saved previously, using default permission (", _name, " = false)");
+        TARQ_LOG_AS(TARQ_PERMISSION, DLT_LOG_WARN, "checkReconnectCondition", kWarn,
+                    "Permission value is not saved previously, using default permission (", _name, " = false)");
         return false;
     }
     return value;
@@ -234,9 +233,8 @@ bool QlmPermission::readSubSwitchOrDenied(TECHNOLOGY_e _technology, PERMISSION_T
 
 bool QlmPermission::checkReconnectCondition(const TECHNOLOGY_e& _technology)
 {
-    const char* method = __func__;
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, tag(method), "_technology:", static_cast<unsigned>(_technology),
-              getTechnologyName(_technology));
+    TARQ_LOG(TARQ_PERMISSION, DLT_LOG_INFO, "_technology:", static_cast<unsigned>(_technology),
+             getTechnologyName(_technology));
     TECHNOLOGY_e permissionTechnology = TECH_MAX;
     switch (_technology) {
     case TECH_HFP:
@@ -255,11 +253,10 @@ bool QlmPermission::checkReconnectCondition(const TECHNOLOGY_e& _technology)
     case TECH_BCL_IOS_WIRELESS:
     case TECH_BCL_IOS_WIRED:
     case TECH_BCL_UNKNOWN_WIRELESS:
-        vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, tag(method), "CarLife can connect regardless of permission");
+        TARQ_LOG(TARQ_PERMISSION, DLT_LOG_INFO, "CarLife can connect regardless of permission");
         return true;
     default:
-        vosk::log(&TARQ_PERMISSION, DLT_LOG_WARN, tag(method), kWarn,
-                  "Unexpected _technology. Checking permission is needless.");
+        TARQ_LOG(TARQ_PERMISSION, DLT_LOG_WARN, kWarn, "Unexpected _technology. Checking permission is needless.");
         return true;
     }
     const bool micSubSwitch = readSubSwitchOrDenied(permissionTechnology, PERM_TYPE_MIC, "micSubSwitch");
@@ -267,13 +264,13 @@ bool QlmPermission::checkReconnectCondition(const TECHNOLOGY_e& _technology)
                                                          "locationSubSwitch");
     const bool locationMaster = getLocationMasterSwitch();
     const bool micMaster = getMicMasterSwitch();
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, tag(method), "[Extracted permission] ", ", mLocationMasterSwitch:",
-              locationMaster, ", mMicMasterSwitch:", micMaster, ", locationSubSwitch:", locationSubSwitch,
-              ", micSubSwitch:", micSubSwitch);
+    TARQ_LOG(TARQ_PERMISSION, DLT_LOG_INFO, "[Extracted permission] ", ", mLocationMasterSwitch:", locationMaster,
+             ", mMicMasterSwitch:", micMaster, ", locationSubSwitch:", locationSubSwitch,
+             ", micSubSwitch:", micSubSwitch);
     const bool allowed = (permissionTechnology == TECH_HFP)
                              ? (micMaster && micSubSwitch)
                              : (locationMaster && micMaster && locationSubSwitch && micSubSwitch);
-    vosk::log(&TARQ_PERMISSION, DLT_LOG_INFO, tag(method), "Reconnection condition : ", allowed ? "OK" : "NOT-OK");
+    TARQ_LOG(TARQ_PERMISSION, DLT_LOG_INFO, "Reconnection condition : ", allowed ? "OK" : "NOT-OK");
     return allowed;
 }
 

@@ -30,13 +30,13 @@ using reconnect_handler_log::tag;
 QlmHandlerReconnect::QlmHandlerReconnect(QlmEventHandler* _eventHandler) : mEventHandler(_eventHandler)
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_HANDLER_RECONNECT, "HD_R", "QlmHandlerReconnect");
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, tag("QlmHandlerReconnect"), "constructor");
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "constructor");
     setCallbackOnSuspendTimeout_l();
 }
 
 QlmHandlerReconnect::~QlmHandlerReconnect()
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, tag("~QlmHandlerReconnect"), "destructor");
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "destructor");
     {
         std::lock_guard<std::mutex> lock(mMutexForSuspendState);
         mCbOnReconnectSuspendTimeout = nullptr;
@@ -46,7 +46,7 @@ QlmHandlerReconnect::~QlmHandlerReconnect()
 
 void QlmHandlerReconnect::setCallbackOnSuspendTimeout_l()
 {
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, tag("setCallbackOnTimeout_l"));
+    TARQ_LOG_AS(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "setCallbackOnTimeout_l");
     std::lock_guard<std::mutex> lock(mMutexForSuspendState);
     mCbOnReconnectSuspendTimeout = [this](VOSK_RESULT_e _result) { return sendReconnectSuspendDone_l(_result); };
 }
@@ -73,14 +73,13 @@ bool QlmHandlerReconnect::sendEventToReconnectManager_l(const QlmReconnectInfo& 
 
 EVT_DONE_TYPE_e QlmHandlerReconnect::handleActionToReconnector(QlmReconnectInfo& _info)
 {
-    const char* method = __func__;
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, tag(method));
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG);
     mUtil.logReconnectInfo(_info);
     if (_info.mType == RECTYPE_ONCE) {
         if (mHdlrList.checkUsbAddInReconnList(_info.mDeviceId, true) &&
             !checkReconnectCondition(_info.mDeviceId, _info.mTechnology, true, true)) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method),
-                      "checkReconnectCondition false. Return! EVT_DONE_TYPE_e::EVT_DONE_NOT_OK");
+            TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO,
+                     "checkReconnectCondition false. Return! EVT_DONE_TYPE_e::EVT_DONE_NOT_OK");
             mHdlrList.checkUsbAddInReconnList(_info.mDeviceId, false);
             return EVT_DONE_NOT_OK;
         }
@@ -88,29 +87,26 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::handleActionToReconnector(QlmReconnectInfo&
             if (_info.mAction == RECACT_START_ONE_BY_SPP) {
                 return handleReconnectBySppInReconnectMode(_info);
             }
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, tag(method), kWarn,
-                      "_info.mType is REC_TYPE_ONCE, but now in reconnect mode. Try again later!");
+            TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, kWarn,
+                     "_info.mType is REC_TYPE_ONCE, but now in reconnect mode. Try again later!");
             return EVT_DONE_RETRY;
         }
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method),
-                  "(_info.mType is REC_TYPE_ONCE). Skip additional condition check.");
+        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO,
+                 "(_info.mType is REC_TYPE_ONCE). Skip additional condition check.");
     } else {
         if (checkNeedToAbandon_l(_info)) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, tag(method), kWarn,
-                      "checkNeedToAbandon_l() is true. Abandon this!");
+            TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, kWarn, "checkNeedToAbandon_l() is true. Abandon this!");
             return EVT_DONE_OK;
         }
         if (mUtil.getSuspendFromHMI()) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "getSuspendFromHMI() is true. Check more.");
+            TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "getSuspendFromHMI() is true. Check more.");
             if (_info.mAction == RECACT_START_WL_CONN_FAILED) {
-                vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, tag(method), kWarn,
-                          "reconnection by CONNECT_FAILED. Abandon this!");
+                TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, kWarn, "reconnection by CONNECT_FAILED. Abandon this!");
                 return EVT_DONE_OK;
             }
             return checkAndRearrangeOnSuspended_l(_info);
         }
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, tag(method),
-                  "getSuspendFromHMI() is false. Check reconnect mode.");
+        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "getSuspendFromHMI() is false. Check reconnect mode.");
         if (getOpMode() == OPMODE_RECONNECT && _info.mAction != RECACT_START_BOOT_ON) {
             return checkAndRearrangeOnReconnectMode_l(_info);
         }
@@ -118,19 +114,18 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::handleActionToReconnector(QlmReconnectInfo&
                              (_info.mType == RECTYPE_REPEAT && isTechnologyWireless(_info.mTechnology));
         if (checked && !checkReconnectCondition(_info.mDeviceId, _info.mTechnology, false,
                                                 _info.mAction != RECACT_START_WL_CONN_FAILED)) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, tag(method), kWarn,
-                      "checkReconnectCondition() is false! Abandon this!");
+            TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, kWarn, "checkReconnectCondition() is false! Abandon this!");
             return EVT_DONE_NOT_OK;
         }
     }
 
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "Passed reconnect condition check. Do trigger reconnect.");
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "Passed reconnect condition check. Do trigger reconnect.");
     const bool startSignal = mUtil.getReconnectStartSignal();
     if (!startSignal) {
         mUtil.setReconnectStartSignal(true);
     }
     if (!sendEventToReconnectManager_l(_info)) {
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_ERROR, tag(method), kErr, "sendEventToReconnectManager_l() failed!");
+        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_ERROR, kErr, "sendEventToReconnectManager_l() failed!");
         if (!startSignal) {
             mUtil.setReconnectStartSignal(false);
         }
@@ -158,23 +153,22 @@ bool QlmHandlerReconnect::checkNeedToAbandon_l(const QlmReconnectInfo& _info)
 
 EVT_DONE_TYPE_e QlmHandlerReconnect::handleReconnectBySppInReconnectMode(QlmReconnectInfo& _info)
 {
-    const char* method = __func__;
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method));
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO);
     if (mHdlrList.checkAppReqListOnAAWL(_info.mDeviceId, true) ||
         !mKnownDeviceList->isTechInDevIDStatusOn(_info.mDeviceId, TECH_ANDROIDAUTO_WIRELESS,
                                                  SESSION_STATE_LAST_CONNECTED)) {
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "Base condition does not meet! Return!");
+        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "Base condition does not meet! Return!");
         return EVT_DONE_OK;
     }
     if (checkSameWithOngoingReconnectItem(_info.mDeviceId, _info.mTechnology, RECTYPE_MAX)) {
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method),
-                  "checkSameWithOngoingReconnectItem is true. Duplicated.. Return.");
+        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO,
+                 "checkSameWithOngoingReconnectItem is true. Duplicated.. Return.");
         return EVT_DONE_OK;
     }
     if (!mUtil.getReconnectStartSignal()) {
         return EVT_DONE_RETRY;
     }
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "another reconnect is running, suspend that reconnect");
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "another reconnect is running, suspend that reconnect");
     mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventReconnectSuspend>(true, false, false, false),
                              false);
     return EVT_DONE_RETRY;
@@ -182,20 +176,19 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::handleReconnectBySppInReconnectMode(QlmReco
 
 EVT_DONE_TYPE_e QlmHandlerReconnect::checkAndRearrangeOnSuspended_l(const QlmReconnectInfo& _info)
 {
-    const char* method = __func__;
     std::lock_guard<std::mutex> lock(QlmEventQueue::mMutexForReconnectEvent);
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method));
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO);
     QlmEventQueue& suspended = mEventHandler->mSuspendedEventQueue;
     if (findNotSuspendedReconnectEvent_l(suspended, RECTYPE_ALL, nullptr)) {
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, tag(method), kWarn,
-                  "Abandon this. findNotSuspendedReconnectEvent_l() is true.");
+        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, kWarn,
+                 "Abandon this. findNotSuspendedReconnectEvent_l() is true.");
         return EVT_DONE_OK;
     }
     if (_info.mType != RECTYPE_ALL || _info.mSuspended || suspended.empty()) {
         return EVT_DONE_SUSPEND;
     }
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "mSuspendedEventQueue.size():", suspended.size(),
-              " Erase all of mSuspendedEventQueue");
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "mSuspendedEventQueue.size():", suspended.size(),
+             " Erase all of mSuspendedEventQueue");
     discardSuspendedQueue_l();
     return EVT_DONE_SUSPEND;
 }
@@ -213,17 +206,17 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::suspendRunningReconnection_l(bool _forceFin
 EVT_DONE_TYPE_e QlmHandlerReconnect::checkAndRearrangeOnReconnectMode_l(const QlmReconnectInfo& _info)
 {
     const char* method = __func__;
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method));
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO);
     std::this_thread::sleep_for(std::chrono::microseconds(1));
     QlmReconnectInfo running;
     const bool objectExists = mUtil.getReconnectObject(running);
     const bool fullRuns = objectExists && running.mType == RECTYPE_ALL;
     const auto dropped = [&]() {
         if (_info.mSuspended && fullRuns) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, tag(method), kWarn,
-                      "Abandon this! This is suspended and a complete is running already.");
+            TARQ_LOG_AS(TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, method, kWarn,
+                        "Abandon this! This is suspended and a complete is running already.");
         }
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "Return EVT_DONE_OK");
+        TARQ_LOG_AS(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, method, "Return EVT_DONE_OK");
         return EVT_DONE_OK;
     };
     // Step 4: park behind a running reconnection, or change the order with a complete one.
@@ -232,8 +225,8 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::checkAndRearrangeOnReconnectMode_l(const Ql
             return dropped();
         }
         if (fullRuns) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method),
-                      "Change order! This is not complete (ex.linkloss) and another complete is running already.");
+            TARQ_LOG_AS(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, method,
+                        "Change order! This is not complete (ex.linkloss) and another complete is running already.");
             return suspendRunningReconnection_l(false);
         }
         return EVT_DONE_SUSPEND;
@@ -248,13 +241,13 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::checkAndRearrangeOnReconnectMode_l(const Ql
                       findNotSuspendedReconnectEvent_l(mEventHandler->mSuspendedEventQueue, _info.mType, &_info);
         }
         if (pending) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, tag(method), kWarn,
-                      "Abandon this. findNotSuspendedReconnectEvent_l() is true.");
+            TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, kWarn,
+                     "Abandon this. findNotSuspendedReconnectEvent_l() is true.");
             return EVT_DONE_OK;
         }
         if (_info.mType == RECTYPE_ALL && objectExists) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method),
-                      "Replace! This is complete and not suspended and another reconnect is running already.");
+            TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO,
+                     "Replace! This is complete and not suspended and another reconnect is running already.");
             return suspendRunningReconnection_l(true);
         }
     } else if (_info.mType == RECTYPE_ALL) {
@@ -265,9 +258,9 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::checkAndRearrangeOnReconnectMode_l(const Ql
             return parkOrChangeOrder();
         }
         if (checkSameWithOngoingReconnectItem(_info.mDeviceId, _info.mTechnology, RECTYPE_REPEAT)) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method),
-                      "Replace! This is retry reconnect and not suspended and the same retry reconnect is running "
-                      "already.");
+            TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO,
+                     "Replace! This is retry reconnect and not suspended and the same retry reconnect is running "
+                     "already.");
             return suspendRunningReconnection_l(true);
         }
     }
@@ -280,22 +273,21 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::checkAndRearrangeOnReconnectMode_l(const Ql
 bool QlmHandlerReconnect::findNotSuspendedReconnectEvent_l(QlmEventQueue& _eventQueue, RECONNECT_TYPE_e _recType,
                                                           const QlmReconnectInfo* _pTarget)
 {
-    const char* method = __func__;
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "_eventQueue.mName:", _eventQueue.getName(),
-              ", _eventQueue.size():", _eventQueue.size(), ", _pTarget:",
-              _pTarget != nullptr ? _pTarget->mBasePointer : 0, ", _recType:", static_cast<unsigned>(_recType),
-              getReconnectTypeName(_recType));
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "_eventQueue.mName:", _eventQueue.getName(),
+             ", _eventQueue.size():", _eventQueue.size(),
+             ", _pTarget:", _pTarget != nullptr ? _pTarget->mBasePointer : 0,
+             ", _recType:", static_cast<unsigned>(_recType), getReconnectTypeName(_recType));
     for (QlmEvent* event : _eventQueue.get()) {
         auto* action = dynamic_cast<EventActionToReconnector*>(event);
         if (action == nullptr) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "Casting failed! Try next item!",
-                      " it->getMessage():", event != nullptr ? event->getMessage() : 0);
+            TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "Casting failed! Try next item!",
+                     " it->getMessage():", event != nullptr ? event->getMessage() : 0);
             continue;
         }
         QlmReconnectInfo record;
         action->getReconnectInfo(record);
         if (_pTarget != nullptr && record.mBasePointer == _pTarget->mBasePointer) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "Same object with _pTarget! Try next item!");
+            TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "Same object with _pTarget! Try next item!");
             continue;
         }
         mUtil.logReconnectInfo(record);
@@ -307,10 +299,10 @@ bool QlmHandlerReconnect::findNotSuspendedReconnectEvent_l(QlmEventQueue& _event
             (_recType == RECTYPE_ALL || (_pTarget != nullptr && record.mDeviceId == _pTarget->mDeviceId &&
                                          record.mTechnology == _pTarget->mTechnology));
         if (matches) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "Found.");
+            TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "Found.");
             return true;
         }
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "Not matched. Try next item!");
+        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "Not matched. Try next item!");
     }
     return false;
 }
@@ -324,31 +316,28 @@ void QlmHandlerReconnect::finishReconnect_l()
 
 void QlmHandlerReconnect::handleReconnectDone(const QlmReconnectInfo& _info)
 {
-    const char* method = __func__;
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, tag(method));
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG);
     mUtil.logReconnectInfo(_info);
     bool released = false;
 
     if (_info.mAction == RECACT_START_ONE_HFP_FOR_FRX) {
         setOpMode(OPMODE_NORMAL);
         if (checkNeedToMeetMaxTelephonySlot(_info.mDeviceId, false, false)) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method),
-                      "checkNeedToMeetMaxTelephonySlot() is true. Goto END!");
+            TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "checkNeedToMeetMaxTelephonySlot() is true. Goto END!");
             finishReconnect_l();
             return;
         }
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method),
-                  "checkNeedToMeetMaxTelephonySlot() is false. Goto FINALIZE!");
+        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "checkNeedToMeetMaxTelephonySlot() is false. Goto FINALIZE!");
         runFinalSteps_l(_info, released);
         return;
     }
 
     if (!_info.mMeetStopCondition && !_info.mSuspended) {
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "Try again");
+        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "Try again");
         if (!sendEventToReconnectManager_l(_info)) {
             // Without a next pass nothing would ever end the reconnect mode.
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_ERROR, tag(method), kErr,
-                      "sendEventToReconnectManager_l() failed! Finish reconnect!");
+            TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_ERROR, kErr,
+                     "sendEventToReconnectManager_l() failed! Finish reconnect!");
             setOpMode(OPMODE_NORMAL);
             if (_info.mAction == RECACT_START_ONE_FROM_APP) {
                 reconnectFromAppDone_l(VOSKRES_FAIL, _info.mDeviceId, _info.mTechnology);
@@ -358,8 +347,8 @@ void QlmHandlerReconnect::handleReconnectDone(const QlmReconnectInfo& _info)
         return;
     }
 
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method),
-              "Stop Reconnect. (_info.mMeetStopCondition || _info.mSuspended) is true.");
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO,
+             "Stop Reconnect. (_info.mMeetStopCondition || _info.mSuspended) is true.");
     setOpMode(OPMODE_NORMAL);
     checkReconnectSuspendDone_l(mUtil.getSuspendFromHMI(), _info.mSuspended);
     if (_info.mAction == RECACT_START_ONE_FROM_APP) {
@@ -379,7 +368,7 @@ void QlmHandlerReconnect::handleReconnectDone(const QlmReconnectInfo& _info)
     }
     if (!checkSuspendIsOngoing_l() && !mUtil.getSuspendFromHMI()) {
         if (mEventHandler->mSuspendedEventQueue.empty()) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, tag(method), "mSuspendedEventQueue is empty");
+            TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "mSuspendedEventQueue is empty");
         } else {
             moveQueueAndNotify_l(mEventHandler->mSuspendedEventQueue, mEventHandler->mRetryEventQueue, false);
             released = true;
@@ -387,17 +376,17 @@ void QlmHandlerReconnect::handleReconnectDone(const QlmReconnectInfo& _info)
     }
     if (_info.mSuspended && !_info.mMeetStopCondition) {
         if (_info.mForcedFinish) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method),
-                      "_info.mSuspended is true && _info.mForcedFinish is true. Abandon this.");
+            TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO,
+                     "_info.mSuspended is true && _info.mForcedFinish is true. Abandon this.");
             finishReconnect_l();
             return;
         }
         if (_info.mType == RECTYPE_ALL || _info.mType == RECTYPE_REPEAT) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "_info.mSuspended is true && _info.mForcedFinish is false",
-                      " && _info.mType is all or linkloss.", " Enqueue this to mSuspendedEventQueue");
+            TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "_info.mSuspended is true && _info.mForcedFinish is false",
+                     " && _info.mType is all or linkloss.", " Enqueue this to mSuspendedEventQueue");
             enqueueToSuspendedQueue_l(_info);
             if (mSuspendReleasedAlreadyBeforeSuspended && !mUtil.getSuspendFromHMI() && !released) {
-                vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "move queue : mSuspended -> mRetry");
+                TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "move queue : mSuspended -> mRetry");
                 mSuspendReleasedAlreadyBeforeSuspended = false;
                 moveQueueAndNotify_l(mEventHandler->mSuspendedEventQueue, mEventHandler->mRetryEventQueue, false);
                 released = true;
@@ -414,8 +403,8 @@ void QlmHandlerReconnect::runFinalSteps_l(const QlmReconnectInfo& _info, bool _r
         mHdlrList.clearUsbAddInReconnList();
     } else if (isTechnologyWired(_info.mTechnology) && mHdlrList.checkUsbAddInReconnList(_info.mDeviceId, true)) {
         mHdlrList.checkUsbAddInReconnList(_info.mDeviceId, false);
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag("handleReconnectDone"),
-                  "Reconnection of devices added in reconnect mode is completed.");
+        TARQ_LOG_AS(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "handleReconnectDone",
+                    "Reconnection of devices added in reconnect mode is completed.");
     }
     if (!_released) {
         reconnectOnUsbAddedButNotProcessed();

@@ -26,13 +26,12 @@ bool isReconnectAction(const QlmEvent* _event)
 EVT_DONE_TYPE_e QlmHandlerReconnect::handleReconnectSuspend(bool _suspend, bool _hmiRequest, bool _clearAllReconnect,
                                                             bool _stopWaitCmcBootUp)
 {
-    const char* method = __func__;
     {
         std::lock_guard<std::mutex> lock(mMutexForSuspendState);
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, tag(method), "_suspend:", _suspend, ", _hmiRequest:",
-                  _hmiRequest, ", _clearAllReconnect:", _clearAllReconnect, ", _stopWaitCmcBootUp:",
-                  _stopWaitCmcBootUp, ", mOpMode:", static_cast<unsigned>(getOpMode()), ", mSuspendTryCount:",
-                  static_cast<unsigned>(mSuspendTryCount));
+        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "_suspend:", _suspend, ", _hmiRequest:", _hmiRequest,
+                 ", _clearAllReconnect:", _clearAllReconnect, ", _stopWaitCmcBootUp:", _stopWaitCmcBootUp,
+                 ", mOpMode:", static_cast<unsigned>(getOpMode()),
+                 ", mSuspendTryCount:", static_cast<unsigned>(mSuspendTryCount));
     }
     if (_hmiRequest) {
         mUtil.setSuspendFromHMI(_suspend);
@@ -46,16 +45,16 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::handleReconnectSuspend(bool _suspend, bool 
 
     if (!_suspend) {
         if (mUtil.getReconnectStartSignal()) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "Reconnection started already.");
+            TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "Reconnection started already.");
         } else {
             checkReconnectSuspendDone_l(_hmiRequest, false);
         }
         if (mUtil.getSuspendFromHMI()) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "Do nothing. getSuspendFromHMI() is true.");
+            TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "Do nothing. getSuspendFromHMI() is true.");
             return EVT_DONE_OK;
         }
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, tag(method), "Do resume. getSuspendFromHMI() is false.",
-                  "mSuspendedEventQueue.size():", mEventHandler->mSuspendedEventQueue.size());
+        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "Do resume. getSuspendFromHMI() is false.",
+                 "mSuspendedEventQueue.size():", mEventHandler->mSuspendedEventQueue.size());
         if (!mEventHandler->mSuspendedEventQueue.empty()) {
             moveQueueAndNotify_l(mEventHandler->mSuspendedEventQueue, mEventHandler->mRetryEventQueue, false);
         }
@@ -66,21 +65,22 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::handleReconnectSuspend(bool _suspend, bool 
         setSuspendReleasedAlreadyBeforeSuspended_l(false);
     }
     if (_clearAllReconnect) {
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method),
-                  "_clearAllReconnect is set TRUE, Set 'ForcedFinish' on current reconnect object!");
+        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO,
+                 "_clearAllReconnect is set TRUE, Set 'ForcedFinish' on current reconnect object!");
         QlmReconnectInfo running;
         if (mUtil.getReconnectObject(running)) {
             mUtil.setReconnectInfo(RECINFO_FORCED_FINISH, 1);
         }
         std::lock_guard<std::mutex> lock(QlmEventQueue::mMutexForReconnectEvent);
         if (!mEventHandler->mSuspendedEventQueue.empty()) {
-            vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "mSuspendedEventQueue.size():",
-                      mEventHandler->mSuspendedEventQueue.size(), " Erase all of mSuspendedEventQueue");
+            TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO,
+                     "mSuspendedEventQueue.size():", mEventHandler->mSuspendedEventQueue.size(),
+                     " Erase all of mSuspendedEventQueue");
             discardSuspendedQueue_l();
         }
     }
     if (mUtil.getReconnectStartSignal()) {
-        vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, tag(method), "Do suspend");
+        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "Do suspend");
         incSuspendTryCount_l();
         {
             std::lock_guard<std::mutex> lock(mMutexForSuspendState);
@@ -96,7 +96,7 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::handleReconnectSuspend(bool _suspend, bool 
         ReconnectorWakeUps::callWakeLinkLossTryRest();
         return EVT_DONE_OK;
     }
-    vosk::log(&TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, tag(method), "Reconnection suspended already.");
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "Reconnection suspended already.");
     if (!_hmiRequest || checkSuspendIsOngoing_l()) {
         if (_hmiRequest) {
             std::lock_guard<std::mutex> lock(mMutexForSuspendState);

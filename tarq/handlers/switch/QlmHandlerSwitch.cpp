@@ -27,12 +27,12 @@ QlmHandlerSwitch* QlmHandlerSwitch::getInstance()
 
 QlmHandlerSwitch::QlmHandlerSwitch()
 {
-    vosk::log(&TARQ_HANDLER_SWITCH, DLT_LOG_DEBUG, tag("QlmHandlerSwitch"), "constructor");
+    TARQ_LOG(TARQ_HANDLER_SWITCH, DLT_LOG_DEBUG, "constructor");
 }
 
 QlmHandlerSwitch::~QlmHandlerSwitch()
 {
-    vosk::log(&TARQ_HANDLER_SWITCH, DLT_LOG_DEBUG, tag("~QlmHandlerSwitch"), "destructor");
+    TARQ_LOG(TARQ_HANDLER_SWITCH, DLT_LOG_DEBUG, "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(TARQ_HANDLER_SWITCH);
 }
 

@@ -24,16 +24,18 @@ constexpr int kConnCondAAWirelessAfterUserSwitchFail = 10;
 } // namespace
 
 using namespace vorsk_log;
+using vosk::kErr;
+using vosk::kWarn;
 
 QlmHandlerVorsk::QlmHandlerVorsk()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_HDLR_VORSK, "HD_U", "QlmHandlerVorsk");
-    debug(__func__, "constructor");
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "constructor");
 }
 
 QlmHandlerVorsk::~QlmHandlerVorsk()
 {
-    debug(__func__, "destructor");
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(TARQ_HDLR_VORSK);
 }
 
@@ -53,13 +55,14 @@ bool QlmHandlerVorsk::technologyOfModeChange(USB_SERVICE_REQUEST_e _request, TEC
 void QlmHandlerVorsk::retrieveUsbId_l(USB_INFO_s& _usbInfo)
 {
     _usbInfo.usbID = std::to_string(_usbInfo.vid) + std::to_string(_usbInfo.pid) + _usbInfo.serial;
-    info(__func__, "_usbInfo.usbId:", _usbInfo.usbID);
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_usbInfo.usbId:", _usbInfo.usbID);
 }
 
 void QlmHandlerVorsk::onInformResult(USB_SERVICE_REQUEST_e _request, std::string _deviceId, VOSK_RESULT_e& _result,
                                      USB_INFO_s& _usbInfo)
 {
-    info(__func__, "_request:", number(_request), ", _deviceId:", _deviceId, ", _result:", number(_result));
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_request:", number(_request), ", _deviceId:", _deviceId,
+             ", _result:", number(_result));
     mHdlrList.checkUSBTimeoutList(_deviceId, _request);
     TECHNOLOGY_e technology = TECH_MAX;
     const bool modeChange = technologyOfModeChange(_request, technology);
@@ -67,11 +70,11 @@ void QlmHandlerVorsk::onInformResult(USB_SERVICE_REQUEST_e _request, std::string
     // again when the gadget suspends or ends; HiCar after a failed enumeration). The request was
     // answered by the first report, so a repeat must neither answer nor start anything again.
     if (modeChange && !mHdlrList.addAnsweredUsbReqList(_deviceId, _request)) {
-        warn(__func__, "Repeated result of an answered request! Drop it.");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_WARN, kWarn, "Repeated result of an answered request! Drop it.");
         return;
     }
     if (!mKnownDeviceList->findDevice(_deviceId)) {
-        error(__func__, "Device was not found in both Known and Discovered!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "Device was not found in both Known and Discovered!");
         // The request that waited for this answer must not hang until its client gives up.
         sendEventRequestDone(VOSKRES_FAIL, _deviceId, technology);
         return;
@@ -80,9 +83,9 @@ void QlmHandlerVorsk::onInformResult(USB_SERVICE_REQUEST_e _request, std::string
     mKnownDeviceList->updateUsbInfo(_deviceId, _usbInfo);
 
     if (_request != USBREQ_PORT_RESET && mUtil.getUserSwitchStatus()) {
-        info(__func__, "AndroidAuto User Switch Triggered Mode Change");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "AndroidAuto User Switch Triggered Mode Change");
         if (!handleAAUserSwitchModeChange_l(_deviceId, _usbInfo, _result)) {
-            error(__func__, "handleAAUserSwitchModeChange_l failed!");
+            TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "handleAAUserSwitchModeChange_l failed!");
             sendEventRequestDone(VOSKRES_FAIL, _deviceId, TECH_ANDROIDAUTO_WIRED);
         }
         return;
@@ -91,28 +94,28 @@ void QlmHandlerVorsk::onInformResult(USB_SERVICE_REQUEST_e _request, std::string
         handleSuccessInVorskReq_l(_request, _deviceId, _usbInfo);
         return;
     }
-    warn(__func__, "(_result == VOSK_RESULT_e::VOSKRES_SUCCESS) is false!");
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_WARN, kWarn, "(_result == VOSK_RESULT_e::VOSKRES_SUCCESS) is false!");
     if (!handleFailedInVorskReq_l(_request, _deviceId, _usbInfo)) {
-        error(__func__, "handleFailedInVorskReq_l false!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "handleFailedInVorskReq_l false!");
     }
 }
 
 void QlmHandlerVorsk::handleSuccessInVorskReq_l(USB_SERVICE_REQUEST_e _request, std::string _deviceId,
                                                 USB_INFO_s const& _usbInfo)
 {
-    info(__func__, "_request:", number(_request), ", _deviceId:", _deviceId);
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_request:", number(_request), ", _deviceId:", _deviceId);
     TECHNOLOGY_e technology = TECH_MAX;
     if (technologyOfModeChange(_request, technology)) {
         sendNoticeToMedia(technology, MEDIUM_STATE_REMOVED, _usbInfo);
         if (!sendEventActionToCore(technology, VOSK_REQ_SESSION_CONNECT, _deviceId, _usbInfo, CONNCOND_NONE,
                                    VOSK_DISCONN_REASON_NOT_SUPPORTED)) {
-            error(__func__, "sendEventActionToCore() failed!");
+            TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "sendEventActionToCore() failed!");
             sendEventRequestDone(VOSKRES_FAIL, _deviceId, technology);
         }
         return;
     }
     if (_request == USBREQ_PORT_RESET) {
-        info(__func__, "PORT RESET. waiting for ADD event");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "PORT RESET. waiting for ADD event");
         startPortResetWait(_deviceId);
     }
 }
@@ -120,9 +123,9 @@ void QlmHandlerVorsk::handleSuccessInVorskReq_l(USB_SERVICE_REQUEST_e _request, 
 bool QlmHandlerVorsk::handleFailedInVorskReq_l(USB_SERVICE_REQUEST_e _request, std::string _deviceId,
                                                USB_INFO_s const& _usbInfo)
 {
-    info(__func__, "_request:", number(_request), ", _deviceId:", _deviceId);
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_request:", number(_request), ", _deviceId:", _deviceId);
     if (_request == USBREQ_PORT_RESET) {
-        info(__func__, "Port Reset Failed!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "Port Reset Failed!");
         std::string resetDeviceId;
         TECHNOLOGY_e resetTechnology = TECH_MAX;
         std::string resetInfo;
@@ -133,8 +136,8 @@ bool QlmHandlerVorsk::handleFailedInVorskReq_l(USB_SERVICE_REQUEST_e _request, s
     }
     TECHNOLOGY_e technology = TECH_MAX;
     if (!technologyOfModeChange(_request, technology)) {
-        info(__func__, "Invalid request!");
-        error(__func__, "out of bound!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "Invalid request!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "out of bound!");
         // Nothing to undo for a request of no technology, but its requester still gets an answer.
         sendEventRequestDone(VOSKRES_FAIL, _deviceId, technology);
         return false;
@@ -142,14 +145,14 @@ bool QlmHandlerVorsk::handleFailedInVorskReq_l(USB_SERVICE_REQUEST_e _request, s
     mKnownDeviceList->updateSessionState(_deviceId, technology, 0x04, false);
     mKnownDeviceList->increaseSupportUpdateCnt(_deviceId, technology);
     if (!updateListAndNoticeToApp(DLIST_KNOWN, true)) {
-        error(__func__, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
         sendEventRequestDone(VOSKRES_FAIL, _deviceId, technology);
         return false;
     }
     if (!increaseUpdateCntOnFirstCnt(_deviceId, technology)) {
-        info(__func__, "increaseUpdateCntOnFirstCnt() is false!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "increaseUpdateCntOnFirstCnt() is false!");
     }
-    debug(__func__, "send done to client with failure!");
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "send done to client with failure!");
     sendEventRequestDone(VOSKRES_FAIL, _deviceId, technology);
     return true;
 }
@@ -157,12 +160,12 @@ bool QlmHandlerVorsk::handleFailedInVorskReq_l(USB_SERVICE_REQUEST_e _request, s
 bool QlmHandlerVorsk::handleAAUserSwitchModeChange_l(std::string _deviceId, USB_INFO_s const& _usbInfo,
                                                      VOSK_RESULT_e _result)
 {
-    info(__func__, "_deviceId:", _deviceId);
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_deviceId:", _deviceId);
     if (_result == VOSKRES_SUCCESS) {
         const bool sent = sendEventActionToCore(TECH_ANDROIDAUTO_WIRED, VOSK_REQ_SESSION_CONNECT, _deviceId, _usbInfo,
                                                 CONNCOND_AAWL_NORMAL, VOSK_DISCONN_REASON_NOT_SUPPORTED);
         if (!sent) {
-            error(__func__, "sendEventActionToCore() failed!");
+            TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "sendEventActionToCore() failed!");
         }
         return sent;
     }
@@ -177,7 +180,7 @@ bool QlmHandlerVorsk::handleAAUserSwitchModeChange_l(std::string _deviceId, USB_
 
 void QlmHandlerVorsk::handleUnfinishedUsbRequest_l(USB_INFO_s const& _usbInfo, std::string _deviceId, bool _drop)
 {
-    info(__func__, "_usbInfo.pnum:", _usbInfo.pnum, ", _deviceId:", _deviceId);
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_usbInfo.pnum:", _usbInfo.pnum, ", _deviceId:", _deviceId);
     mUtil.setPreConditionOnUSBPort(QlmConfig::getPortLocation(static_cast<int>(_usbInfo.pnum)), false);
     USB_SERVICE_REQUEST_e request = USBREQ_MAX;
     if (!mHdlrList.checkUsbPortReqList(_usbInfo.pnum, request) || _drop) {

@@ -10,6 +10,8 @@
 #include "tarq/handlers/vorsk/VorskLog.h"
 
 using namespace vorsk_log;
+using vosk::kErr;
+using vosk::kWarn;
 
 namespace {
 
@@ -61,10 +63,10 @@ const char* detectName(DEV_DETECT_e detectType)
 bool QlmHandlerVorsk::onDetectorNotice(DEV_DETECT_e const& _detectType, TECHNOLOGY_e& _technology,
                                        USB_INFO_s& _usbInfo)
 {
-    info(__func__, "_detectType:", number(_detectType), detectName(_detectType), ", _technology:", text(_technology),
-         ", _usbInfo.serial:", _usbInfo.serial);
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_detectType:", number(_detectType), detectName(_detectType),
+             ", _technology:", text(_technology), ", _usbInfo.serial:", _usbInfo.serial);
     if (!mUtil.prepareUsbSerial(_usbInfo.serial)) {
-        error(__func__, "prepareUsbSerial() failed! Return!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "prepareUsbSerial() failed! Return!");
         return false;
     }
     retrieveUsbId_l(_usbInfo);
@@ -79,24 +81,24 @@ bool QlmHandlerVorsk::onDetectorNotice(DEV_DETECT_e const& _detectType, TECHNOLO
 
 bool QlmHandlerVorsk::handlePhone_l(DEV_DETECT_e const& _detectType, TECHNOLOGY_e& _technology, USB_INFO_s& _usbInfo)
 {
-    info(__func__, "_technology:", text(_technology));
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_technology:", text(_technology));
     switch (_detectType) {
     case DETECT_ADD:
-        info(__func__, "case DETECT_ADD:");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "case DETECT_ADD:");
         return addPhone_l(_technology, _usbInfo, false);
     case DETECT_REMOVE:
-        info(__func__, "case DETECT_REMOVE:");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "case DETECT_REMOVE:");
         return removePhone_l(_technology, _usbInfo);
     default:
-        warn(__func__, "Unknown _detectType. _detectType:", number(_detectType));
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_WARN, kWarn, "Unknown _detectType. _detectType:", number(_detectType));
         return false;
     }
 }
 
 bool QlmHandlerVorsk::addPhone_l(TECHNOLOGY_e _technology, USB_INFO_s const& _usbInfo, bool _isConnectFail)
 {
-    info(__func__, "_technology:", text(_technology), ", _usbInfo.serial:", _usbInfo.serial,
-         ", _isConnectFail:", _isConnectFail);
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_technology:", text(_technology), ", _usbInfo.serial:", _usbInfo.serial,
+             ", _isConnectFail:", _isConnectFail);
     bool isPhonePP = false;
     const OP_MODE_e mode = getOpMode();
 
@@ -110,7 +112,7 @@ bool QlmHandlerVorsk::addPhone_l(TECHNOLOGY_e _technology, USB_INFO_s const& _us
         const bool done =
             onPortResetDone(resetType, resetDeviceId, _technology, resetTechnology, _usbInfo, resetInfo, DETECT_ADD);
         if (!done) {
-            error(__func__, "onPortResetDone() failed!");
+            TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "onPortResetDone() failed!");
         }
         return done;
     }
@@ -123,11 +125,11 @@ bool QlmHandlerVorsk::addPhone_l(TECHNOLOGY_e _technology, USB_INFO_s const& _us
         result = handleAddInReconnectSession_l(_technology, _usbInfo, isPhonePP, _isConnectFail);
         break;
     default:
-        error(__func__, "Unexpected mode : ", number(mode));
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "Unexpected mode : ", number(mode));
         return false;
     }
     if (!isPhonePP) {
-        info(__func__, "isPhonePP == false");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "isPhonePP == false");
         sendNoticeToMedia(_technology, MEDIUM_STATE_INSERTED, _usbInfo);
     }
     return result;
@@ -136,7 +138,7 @@ bool QlmHandlerVorsk::addPhone_l(TECHNOLOGY_e _technology, USB_INFO_s const& _us
 bool QlmHandlerVorsk::handleAddInNormalSession_l(TECHNOLOGY_e& _technology, USB_INFO_s const& _usbInfo,
                                                  bool& _isPhonePP, bool _isConnectFail)
 {
-    info(__func__, "_technology:", text(_technology), ", _isConnectFail:", _isConnectFail);
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_technology:", text(_technology), ", _isConnectFail:", _isConnectFail);
     std::string deviceId;
     if (mKnownDeviceList->findDeviceWithUsbSerial(_usbInfo, deviceId, false)) {
         return addInNormalSessionInKnownAlready_l(deviceId, _technology, _usbInfo, _isPhonePP, _isConnectFail);
@@ -144,7 +146,7 @@ bool QlmHandlerVorsk::handleAddInNormalSession_l(TECHNOLOGY_e& _technology, USB_
     if (mDiscoveredDeviceList->findDeviceWithUsbSerial(_usbInfo, deviceId, false)) {
         if (mDiscoveredDeviceList->isTechnologySupported(deviceId, _technology) &&
             !mDiscoveredDeviceList->isTechnologyTempNotAvailable(deviceId, _technology)) {
-            warn(__func__, "Already exists in mDiscoveredDeviceList! Return!");
+            TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_WARN, kWarn, "Already exists in mDiscoveredDeviceList! Return!");
             return true;
         }
         mDiscoveredDeviceList->updateSessionState(deviceId, _technology, SESSION_STATE_SUPPORTED, true);
@@ -158,13 +160,14 @@ bool QlmHandlerVorsk::addInNormalSessionInKnownAlready_l(std::string const& _dev
                                                          USB_INFO_s const& _usbInfo, bool& _isPhonePP,
                                                          bool _isConnectFail)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology), ", _isConnectFail:", _isConnectFail);
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology),
+             ", _isConnectFail:", _isConnectFail);
     if (!mKnownDeviceList->updateUsbInfo(_deviceId, _usbInfo)) {
-        error(__func__, "mKnownDeviceList->updateForPortReset failed!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "mKnownDeviceList->updateForPortReset failed!");
         return false;
     }
     if (!updateOnDetectedDevice_l(_deviceId, _technology, OPMODE_NORMAL, DLIST_KNOWN, false)) {
-        error(__func__, "mKnownDeviceList->updateOnDetectedDevice_l failed!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "mKnownDeviceList->updateOnDetectedDevice_l failed!");
         return false;
     }
     mKnownDeviceList->setMediumState(_deviceId, _technology, MEDIUM_STATE_INSERTED);
@@ -172,15 +175,15 @@ bool QlmHandlerVorsk::addInNormalSessionInKnownAlready_l(std::string const& _dev
     if (_technology == TECH_ANDROIDAUTO_WIRED &&
         mKnownDeviceList->getDisconnectReason(_deviceId, _technology) == kReasonNotCurrentlySupported) {
         if (_isConnectFail) {
-            info(__func__,
-                 "AA was Disconnected due to NOT_CURRENTLY_SUPPORTED. overwrite TemporaryNotAvailable state as ON");
+            TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO,
+                     "AA was Disconnected due to NOT_CURRENTLY_SUPPORTED. overwrite TemporaryNotAvailable state as ON");
             mKnownDeviceList->updateSessionState(_deviceId, _technology, SESSION_STATE_TEMP_NOT_AVAILABLE, true);
         } else {
             mKnownDeviceList->clearDisconnectReason(_deviceId, _technology);
         }
     }
     if (!updateListAndNoticeToApp(DLIST_KNOWN, false)) {
-        error(__func__, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
         return false;
     }
     if (mKnownDeviceList->getDisconnectReason(_deviceId, _technology) != kReasonNotSupported) {
@@ -188,26 +191,26 @@ bool QlmHandlerVorsk::addInNormalSessionInKnownAlready_l(std::string const& _dev
             mKnownDeviceList->increaseSupportUpdateCnt(_deviceId, _technology);
         }
         if (!increaseUpdateCntOnFirstCnt(_deviceId, _technology)) {
-            debug(__func__, "increaseUpdateCntOnFirstCnt() is false!");
+            TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "increaseUpdateCntOnFirstCnt() is false!");
         }
     }
     if (_isConnectFail) {
-        info(__func__, "_isConnectFail is true. Update done on connect fail! Return!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_isConnectFail is true. Update done on connect fail! Return!");
         return true;
     }
     if (mKnownDeviceList->checkPontiloSessionConnectedAlready()) {
         if (_technology != TECH_CARPLAY_WIRED) {
-            error(__func__, "Projection is already started. !!!");
+            TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "Projection is already started. !!!");
             return false;
         }
         if (checkCPWLAndConnectIAP2_l(TECH_CARPLAY_WIRED, _usbInfo.serial)) {
             _isPhonePP = true;
-            debug(__func__, "checkCPWLAndConnectIAP2_l true. and set _isPhonePP=true;");
+            TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "checkCPWLAndConnectIAP2_l true. and set _isPhonePP=true;");
             return true;
         }
     }
     if (!checkReconnectCondition(_deviceId, _technology, true, true)) {
-        info(__func__, "checkReconnectCondition false.");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "checkReconnectCondition false.");
         return true;
     }
     if (mKnownDeviceList->checkPontiloSessionDisconnecting()) {
@@ -222,10 +225,10 @@ bool QlmHandlerVorsk::addInNormalSessionInKnownAlready_l(std::string const& _dev
 
 bool QlmHandlerVorsk::addToDiscovered_l(TECHNOLOGY_e const& _technology, USB_INFO_s const& _usbInfo)
 {
-    info(__func__, "_technology:", text(_technology), ", _usbInfo.serial:", _usbInfo.serial);
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_technology:", text(_technology), ", _usbInfo.serial:", _usbInfo.serial);
     std::string deviceId;
     if (!getNewDeviceID(deviceId)) {
-        error(__func__, "getNewDeviceID() failed!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "getNewDeviceID() failed!");
         return false;
     }
     {
@@ -235,11 +238,11 @@ bool QlmHandlerVorsk::addToDiscovered_l(TECHNOLOGY_e const& _technology, USB_INF
         mDiscoveredDeviceList->add(*record);
     }
     if (!updateOnDetectedDevice_l(deviceId, _technology, OPMODE_NORMAL, DLIST_DISCOVERED, true)) {
-        error(__func__, "updateOnDetectedDevice_l() failed!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "updateOnDetectedDevice_l() failed!");
         return false;
     }
     if (!updateListAndNoticeToApp(DLIST_DISCOVERED, true)) {
-        error(__func__, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
         return false;
     }
     return true;
@@ -248,29 +251,32 @@ bool QlmHandlerVorsk::addToDiscovered_l(TECHNOLOGY_e const& _technology, USB_INF
 bool QlmHandlerVorsk::updateOnDetectedDevice_l(std::string _deviceId, TECHNOLOGY_e _technology, OP_MODE_e _mode,
                                                DEVICE_LIST_TYPE listType, bool skipFind)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology), "_mode:", number(_mode));
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology),
+             "_mode:", number(_mode));
     _DeviceList_* pList = nullptr;
     switch (_mode) {
     case OPMODE_RECONNECT:
-        info(__func__, "case OP_MODE_e::OPMODE_RECONNECT:");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "case OP_MODE_e::OPMODE_RECONNECT:");
         pList = mKnownDeviceList;
         break;
     case OPMODE_NORMAL:
-        info(__func__, "case OP_MODE_e::OPMODE_NORMAL:");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "case OP_MODE_e::OPMODE_NORMAL:");
         if (listType == DLIST_KNOWN) {
             pList = mKnownDeviceList;
         } else if (listType == DLIST_DISCOVERED) {
             pList = mDiscoveredDeviceList;
         }
         break;
-    default: error(__func__, "Unexpected mode. mode:", number(_mode)); break;
+    default:
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "Unexpected mode. mode:", number(_mode));
+        break;
     }
     if (pList == nullptr) {
-        error(__func__, "(pList == nullptr) is true!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "(pList == nullptr) is true!");
         return false;
     }
     if (!skipFind && !pList->findDevice(_deviceId)) {
-        error(__func__, "pList->findDevice(_deviceId) failed!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "pList->findDevice(_deviceId) failed!");
         return false;
     }
     if (pList->getDisconnectReason(_deviceId, _technology) != kReasonNotSupported) {
@@ -311,10 +317,11 @@ bool QlmHandlerVorsk::updateOnDetectedDevice_l(std::string _deviceId, TECHNOLOGY
 void QlmHandlerVorsk::updateTempNotAvailable_l(std::string _deviceId, TECHNOLOGY_e _technology,
                                                DEVICE_STATE_SWITCH _onoff)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology), "_onoff:", number(_onoff));
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology),
+             "_onoff:", number(_onoff));
     const std::vector<GatedTechnology>* family = wiredFamilyOf(_technology);
     if (family == nullptr) {
-        warn(__func__, "Unexpected _technology! Return!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_WARN, kWarn, "Unexpected _technology! Return!");
         return;
     }
     std::list<TECHNOLOGY_e> pairedTechList;
@@ -324,7 +331,7 @@ void QlmHandlerVorsk::updateTempNotAvailable_l(std::string _deviceId, TECHNOLOGY
         }
     }
     if (pairedTechList.empty()) {
-        warn(__func__, "pairedTechList is empty! Return!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_WARN, kWarn, "pairedTechList is empty! Return!");
         return;
     }
     for (TECHNOLOGY_e technology : pairedTechList) {
@@ -335,7 +342,7 @@ void QlmHandlerVorsk::updateTempNotAvailable_l(std::string _deviceId, TECHNOLOGY
 
 void QlmHandlerVorsk::reconnect_l(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     const bool hfpExclusive =
         mUtilDevice.isTechnologyWired(_technology) && mUtilDevice.isTechMutuallyExclusiveWithHFP(_technology);
     sendEventReconnectOneToReconnectManager(_deviceId, _technology, false, RECACT_START_ONE, hfpExclusive);
@@ -343,20 +350,22 @@ void QlmHandlerVorsk::reconnect_l(std::string _deviceId, TECHNOLOGY_e _technolog
 
 bool QlmHandlerVorsk::checkCPWLAndConnectIAP2_l(TECHNOLOGY_e technology, std::string _serial)
 {
-    info(__func__, "_serial:", _serial, ", technology:", text(technology));
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_serial:", _serial, ", technology:", text(technology));
     std::string deviceId;
     if (!mKnownDeviceList->findDeviceWithTechnologyConnected(TECH_CARPLAY_WIRELESS, deviceId)) {
-        debug(__func__, "Tech : CP.Wired / Already Connected tech : not CP.Wireless. Return!!!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG,
+                 "Tech : CP.Wired / Already Connected tech : not CP.Wireless. Return!!!");
         return false;
     }
-    debug(__func__, "Tech : CP.Wired / Already Connected tech : CP.Wireless");
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "Tech : CP.Wired / Already Connected tech : CP.Wireless");
     USB_INFO_s stored;
     if (!mKnownDeviceList->getUsbInfo(deviceId, stored)) {
-        error(__func__, "getUsbInfo false!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "getUsbInfo false!");
         return false;
     }
     if (stored.serial != _serial) {
-        debug(__func__, "Trying tech : CP.Wired / Already Connected tech : CP.Wireless (Another device). Return!!!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG,
+                 "Trying tech : CP.Wired / Already Connected tech : CP.Wireless (Another device). Return!!!");
         return false;
     }
     reconnect_l(deviceId, technology);
@@ -366,10 +375,10 @@ bool QlmHandlerVorsk::checkCPWLAndConnectIAP2_l(TECHNOLOGY_e technology, std::st
 bool QlmHandlerVorsk::handleAddInReconnectSession_l(TECHNOLOGY_e const& _technology, USB_INFO_s const& _usbInfo,
                                                     bool& _isPhonePP, bool _isConnectFail)
 {
-    info(__func__, "_technology : ", text(_technology), ", _usbInfo.serial : ", _usbInfo.serial,
-         ", _isConnectFail : ", _isConnectFail);
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_technology : ", text(_technology),
+             ", _usbInfo.serial : ", _usbInfo.serial, ", _isConnectFail : ", _isConnectFail);
     if (!updateInNonNormalSession_l(_technology, _usbInfo)) {
-        error(__func__, "updateInNonNormalSession_l fail.");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "updateInNonNormalSession_l fail.");
         return false;
     }
     if (_isConnectFail) {
@@ -380,7 +389,7 @@ bool QlmHandlerVorsk::handleAddInReconnectSession_l(TECHNOLOGY_e const& _technol
         return true;
     }
     if (_technology == TECH_CARPLAY_WIRED && checkCPWLAndConnectIAP2_l(TECH_CARPLAY_WIRED, _usbInfo.serial)) {
-        debug(__func__, "checkCPWLAndConnectIAP2_l true.");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "checkCPWLAndConnectIAP2_l true.");
         return true;
     }
     if (mKnownDeviceList->isTechnologyLastConnected(deviceId, _technology)) {
@@ -393,19 +402,19 @@ bool QlmHandlerVorsk::handleAddInReconnectSession_l(TECHNOLOGY_e const& _technol
 
 bool QlmHandlerVorsk::updateInNonNormalSession_l(TECHNOLOGY_e _technology, USB_INFO_s const& _usbInfo)
 {
-    info(__func__, "_technology:", text(_technology), ", _usbInfo.serial:", _usbInfo.serial);
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_technology:", text(_technology), ", _usbInfo.serial:", _usbInfo.serial);
     std::string deviceId;
     if (mDiscoveredDeviceList->findDeviceWithUsbSerial(_usbInfo, deviceId, false)) {
-        info(__func__, "Detected Device was found in DDL. Return!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "Detected Device was found in DDL. Return!");
         return true;
     }
     if (!mKnownDeviceList->findDeviceWithUsbSerial(_usbInfo, deviceId, false)) {
-        debug(__func__, "Detected Device was not found in KDL. Let's add to DDL.");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "Detected Device was not found in KDL. Let's add to DDL.");
         return addToDiscovered_l(_technology, _usbInfo);
     }
-    debug(__func__, "Detected Device was found in mKnownDeviceList. deviceId:", deviceId);
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "Detected Device was found in mKnownDeviceList. deviceId:", deviceId);
     if (!mKnownDeviceList->updateUsbInfo(deviceId, _usbInfo)) {
-        error(__func__, "mKnownDeviceList->updateForPortReset failed!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "mKnownDeviceList->updateForPortReset failed!");
         return false;
     }
     mKnownDeviceList->setMediumState(deviceId, _technology, MEDIUM_STATE_INSERTED);
@@ -419,7 +428,7 @@ bool QlmHandlerVorsk::updateInNonNormalSession_l(TECHNOLOGY_e _technology, USB_I
         mKnownDeviceList->updateSessionState(deviceId, TECH_MIRRORLINK_WIRED, SESSION_STATE_SUPPORTED, true);
     }
     if (!updateListAndNoticeToApp(DLIST_KNOWN, true)) {
-        error(__func__, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
         return false;
     }
     return true;
@@ -427,6 +436,6 @@ bool QlmHandlerVorsk::updateInNonNormalSession_l(TECHNOLOGY_e _technology, USB_I
 
 bool QlmHandlerVorsk::handleAddInCallSession_l(TECHNOLOGY_e _technology, USB_INFO_s const& _usbInfo)
 {
-    info(__func__, "_technology:", text(_technology), ", _usbInfo.serial:", _usbInfo.serial);
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_technology:", text(_technology), ", _usbInfo.serial:", _usbInfo.serial);
     return updateInNonNormalSession_l(_technology, _usbInfo);
 }

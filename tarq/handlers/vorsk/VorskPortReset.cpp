@@ -10,10 +10,11 @@
 #include "tarq/runtime/event/TarqThread.h"
 
 using namespace vorsk_log;
+using vosk::kErr;
 
 void QlmHandlerVorsk::checkRemoveOnPortReset_l(TECHNOLOGY_e _technology, USB_INFO_s const& _usbInfo)
 {
-    info(__func__, "_technology:", text(_technology), ", _usbInfo.serial:", _usbInfo.serial);
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_technology:", text(_technology), ", _usbInfo.serial:", _usbInfo.serial);
     std::string deviceId;
     TECHNOLOGY_e technologyFromReq = TECH_MAX;
     std::string resetInfo;
@@ -23,9 +24,9 @@ void QlmHandlerVorsk::checkRemoveOnPortReset_l(TECHNOLOGY_e _technology, USB_INF
         // stay armed.
         return;
     }
-    info(__func__, "Remove during Port Reset");
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "Remove during Port Reset");
     if (!onPortResetDone(type, deviceId, _technology, technologyFromReq, _usbInfo, resetInfo, DETECT_REMOVE)) {
-        error(__func__, "onPortResetDone() failed!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "onPortResetDone() failed!");
     }
 }
 
@@ -33,20 +34,20 @@ bool QlmHandlerVorsk::onPortResetDone(PORT_RESET_TYPE _resetReq, std::string _de
                                       TECHNOLOGY_e _technologyFromUsb, TECHNOLOGY_e _technologyFromReq,
                                       USB_INFO_s const& _usbInfo, std::string _info, DEV_DETECT_e _detectType)
 {
-    info(__func__, "_resetReq:", text(_resetReq), ", _deviceId:", _deviceId, ", _technologyFromUsb:",
-         text(_technologyFromUsb), ", _technologyFromReq:", text(_technologyFromReq), ", _usbInfo.serial:",
-         _usbInfo.serial, ", _info:", _info, ", _detectType:", number(_detectType));
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_resetReq:", text(_resetReq), ", _deviceId:", _deviceId,
+             ", _technologyFromUsb:", text(_technologyFromUsb), ", _technologyFromReq:", text(_technologyFromReq),
+             ", _usbInfo.serial:", _usbInfo.serial, ", _info:", _info, ", _detectType:", number(_detectType));
     // Only the wait of this phone's reset ends here.
     stopUSBTimer(_deviceId, USBREQ_PORT_RESET);
     std::string foundId;
     if (mKnownDeviceList->findDeviceWithUsbSerial(_usbInfo, foundId, true) &&
         !mKnownDeviceList->updateUsbInfo(foundId, _usbInfo)) {
-        error(__func__, "mKnownDeviceList->updateForPortReset failed!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "mKnownDeviceList->updateForPortReset failed!");
     }
     if (_technologyFromReq == TECH_CARPLAY_WIRED) {
         mKnownDeviceList->updateSessionState(_deviceId, TECH_IAP2_WIRED, SESSION_STATE_CONNECTED, false);
     }
-    info(__func__, "Port reset type:", getPortResetTypeName(_resetReq));
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "Port reset type:", getPortResetTypeName(_resetReq));
 
     const bool attached = _detectType == DETECT_ADD;
     const auto noticeAttachedToMedia = [&] {
@@ -63,11 +64,11 @@ bool QlmHandlerVorsk::onPortResetDone(PORT_RESET_TYPE _resetReq, std::string _de
     case PR_CONN_FAIL:
         if (_technologyFromReq == TECH_ANDROIDAUTO_WIRED &&
             mKnownDeviceList->isTechnologyDisconnecting(_deviceId, TECH_ANDROIDAUTO_WIRED)) {
-            info(__func__, "if (AAWD && Disconnecting) then Disconnecting=off");
+            TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "if (AAWD && Disconnecting) then Disconnecting=off");
             mKnownDeviceList->updateSessionState(_deviceId, TECH_ANDROIDAUTO_WIRED, SESSION_STATE_DISCONNECTING,
                                                  false);
             if (!updateListAndNoticeToApp(DLIST_KNOWN, false)) {
-                error(__func__, "updateListAndNoticeToApp() failed!");
+                TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
             }
         }
         answer = attached ? addPhone_l(_technologyFromReq, _usbInfo, true) : true;
@@ -79,9 +80,9 @@ bool QlmHandlerVorsk::onPortResetDone(PORT_RESET_TYPE _resetReq, std::string _de
         if (!mKnownDeviceList->isTechnologyConnected(_deviceId, TECH_CARPLAY_WIRELESS)) {
             requestDone(VOSKRES_FAIL);
         } else if (checkNeedToMeetMaxTelephonySlot(_deviceId, true, false)) {
-            info(__func__, "checkNeedToMeetMaxTelephonySlot() is true.");
+            TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "checkNeedToMeetMaxTelephonySlot() is true.");
         } else if (mHdlrSwitch->isInReplace() && handleSwitchDevice()) {
-            info(__func__, "handleSwitchDevice() is true.");
+            TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "handleSwitchDevice() is true.");
         } else {
             requestDone(VOSKRES_FAIL);
         }
@@ -89,7 +90,7 @@ bool QlmHandlerVorsk::onPortResetDone(PORT_RESET_TYPE _resetReq, std::string _de
     case PR_DISCONN_LASTCONNECTED_OFF: {
         const bool disconnected = handleTechDisconnectDoneByAppReq(_deviceId, _technologyFromReq, true, true, false);
         if (!disconnected) {
-            error(__func__, "handleTechDisconnectDoneByAppReq failed!");
+            TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "handleTechDisconnectDoneByAppReq failed!");
         }
         requestDone(disconnected ? VOSKRES_SUCCESS : VOSKRES_FAIL);
         noticeAttachedToMedia();
@@ -101,7 +102,7 @@ bool QlmHandlerVorsk::onPortResetDone(PORT_RESET_TYPE _resetReq, std::string _de
         finalizeOnAbnormalDisconnectOnCpwlAfterReqForCpwd(_deviceId);
         answer = handleTechDisconnectDoneByAppReq(_deviceId, _technologyFromReq, false, false, false);
         if (!answer) {
-            error(__func__, "handleTechDisconnectDoneByAppReq failed!");
+            TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "handleTechDisconnectDoneByAppReq failed!");
         }
         noticeAttachedToMedia();
         if (_resetReq == PR_DISCONN_FROM_CTRL) {
@@ -113,13 +114,13 @@ bool QlmHandlerVorsk::onPortResetDone(PORT_RESET_TYPE _resetReq, std::string _de
         noticeAttachedToMedia();
         answer = handleReplaceOnPortResetDone_l(_deviceId);
         if (!answer) {
-            error(__func__, "handleReplaceOnPortResetDone_l false.");
+            TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "handleReplaceOnPortResetDone_l false.");
         }
         break;
     case PR_DEL:
         answer = handleTechnologyDisconnectDoneOnDelete(_deviceId, _technologyFromReq);
         if (!answer) {
-            error(__func__, "handleTechnologyDisconnectDoneOnDelete failed!");
+            TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "handleTechnologyDisconnectDoneOnDelete failed!");
         }
         noticeAttachedToMedia();
         break;
@@ -131,10 +132,10 @@ bool QlmHandlerVorsk::onPortResetDone(PORT_RESET_TYPE _resetReq, std::string _de
         break;
     case PR_EMERGENCY_CALL:
         // The phone's projection is down: the emergency call goes on with Bluetooth.
-        info(__func__, "case PORTRESET_TYPE_EMERGENCY_CALL:");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "case PORTRESET_TYPE_EMERGENCY_CALL:");
         answer = handleBTInEmeregencyCall();
         if (!answer) {
-            error(__func__, "handleBTInEmeregencyCall failed!");
+            TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "handleBTInEmeregencyCall failed!");
         }
         break;
     case PR_WAIT_USER: break;
@@ -147,7 +148,7 @@ bool QlmHandlerVorsk::onPortResetDone(PORT_RESET_TYPE _resetReq, std::string _de
                                  false);
         break;
     default:
-        error(__func__, "Unexpected resetReq!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "Unexpected resetReq!");
         answer = false;
         break;
     }
@@ -157,6 +158,6 @@ bool QlmHandlerVorsk::onPortResetDone(PORT_RESET_TYPE _resetReq, std::string _de
 
 bool QlmHandlerVorsk::handleReplaceOnPortResetDone_l(std::string _deviceId)
 {
-    debug(__func__, "_deviceId:", _deviceId);
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "_deviceId:", _deviceId);
     return handleSwitchDevice();
 }

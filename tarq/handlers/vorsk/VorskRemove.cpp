@@ -12,6 +12,8 @@
 #include "tarq/runtime/event/TarqThread.h"
 
 using namespace vorsk_log;
+using vosk::kErr;
+using vosk::kWarn;
 
 namespace {
 
@@ -42,30 +44,30 @@ bool hasIAP2Companion(TECHNOLOGY_e technology)
 
 bool QlmHandlerVorsk::removePhone_l(TECHNOLOGY_e const& _technology, USB_INFO_s const& _usbInfo)
 {
-    info(__func__, "_technology:", text(_technology), ", _usbInfo.serial:", _usbInfo.serial);
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_technology:", text(_technology), ", _usbInfo.serial:", _usbInfo.serial);
     bool projectionConnected = false;
     checkRemoveOnPortReset_l(_technology, _usbInfo);
 
     std::string deviceId;
     const bool foundInDiscovered = mDiscoveredDeviceList->findDeviceWithUsbSerial(_usbInfo, deviceId, false);
     if (foundInDiscovered && !removeInDiscovered_l(deviceId, _technology)) {
-        error(__func__, "removeInDiscovered_l false.");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "removeInDiscovered_l false.");
     }
     std::string knownId;
     const bool foundInKnown = mKnownDeviceList->findDeviceWithUsbSerial(_usbInfo, knownId, false);
     if (foundInKnown) {
         deviceId = knownId;
         if (!removeInKnown_l(deviceId, _technology, _usbInfo, projectionConnected)) {
-            error(__func__, "removeInKnown_l false.");
+            TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "removeInKnown_l false.");
         }
     }
     if (!foundInDiscovered && !foundInKnown) {
-        error(__func__, "(!foundInDiscovered && !foundInKnown) is true! Return!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "(!foundInDiscovered && !foundInKnown) is true! Return!");
         return false;
     }
     handleUnfinishedUsbRequest_l(_usbInfo, deviceId, true);
     if (!projectionConnected) {
-        debug(__func__, "Pontilo was not connected, Media connected.");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "Pontilo was not connected, Media connected.");
         sendNoticeToMedia(_technology, MEDIUM_STATE_REMOVED, _usbInfo);
     }
     return true;
@@ -73,10 +75,10 @@ bool QlmHandlerVorsk::removePhone_l(TECHNOLOGY_e const& _technology, USB_INFO_s 
 
 bool QlmHandlerVorsk::removeInDiscovered_l(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     mDiscoveredDeviceList->remove(_deviceId);
     if (!updateListAndNoticeToApp(DLIST_DISCOVERED, true)) {
-        error(__func__, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
         return false;
     }
     return true;
@@ -85,9 +87,9 @@ bool QlmHandlerVorsk::removeInDiscovered_l(std::string _deviceId, TECHNOLOGY_e _
 bool QlmHandlerVorsk::removeInKnown_l(std::string _deviceId, TECHNOLOGY_e _technology, USB_INFO_s const& _usbInfo,
                                       bool& projectionConnected)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     if (_technology == TECH_MAX) {
-        error(__func__, "Unexpected _technology! Return!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "Unexpected _technology! Return!");
         return false;
     }
     mKnownDeviceList->setMediumState(_deviceId, _technology, MEDIUM_STATE_REMOVED);
@@ -101,20 +103,20 @@ bool QlmHandlerVorsk::removeInKnown_l(std::string _deviceId, TECHNOLOGY_e _techn
         projectionConnected = true;
         const bool done = handleRemoveInConnected_l(_deviceId, coreTechnology, _usbInfo);
         if (!done) {
-            error(__func__, "handleRemoveInConnected_l false.");
+            TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "handleRemoveInConnected_l false.");
         }
         return done;
     }
     if (findWiredProjectionOnState(*mKnownDeviceList, _deviceId, SESSION_STATE_CONNECTING, coreTechnology)) {
         const bool done = handleRemoveInConnecting_l(_deviceId, coreTechnology, _usbInfo);
         if (!done) {
-            error(__func__, "handleRemoveInConnecting_l false.");
+            TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "handleRemoveInConnecting_l false.");
         }
         return done;
     }
     const bool done = handleRemoveInDisconnected_l(_deviceId, _technology, _usbInfo);
     if (!done) {
-        error(__func__, "handleRemoveInDisconnected_l false.");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "handleRemoveInDisconnected_l false.");
     }
     return done;
 }
@@ -122,9 +124,9 @@ bool QlmHandlerVorsk::removeInKnown_l(std::string _deviceId, TECHNOLOGY_e _techn
 bool QlmHandlerVorsk::handleRemoveInConnected_l(std::string _deviceId, TECHNOLOGY_e _technology,
                                                 USB_INFO_s const& _usbInfo)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     if (!updateOnRemovedConnectedDevice_l(_deviceId, _technology)) {
-        debug(__func__, "updateOnRemovedConnectedDevice_l false.");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "updateOnRemovedConnectedDevice_l false.");
         return false;
     }
     mHdlrList.addRemoteRemoveReqList(_deviceId);
@@ -135,7 +137,7 @@ bool QlmHandlerVorsk::handleRemoveInConnected_l(std::string _deviceId, TECHNOLOG
 
 bool QlmHandlerVorsk::updateOnRemovedConnectedDevice_l(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     mKnownDeviceList->updateSessionState(_deviceId, _technology, SESSION_STATE_CONNECTED, false);
     mKnownDeviceList->updateSessionState(_deviceId, _technology, SESSION_STATE_DISCONNECTING, true);
     mKnownDeviceList->updateSessionState(_deviceId, _technology, SESSION_STATE_LAST_CONNECTED, true);
@@ -145,27 +147,27 @@ bool QlmHandlerVorsk::updateOnRemovedConnectedDevice_l(std::string _deviceId, TE
 bool QlmHandlerVorsk::handleRemoveInConnecting_l(std::string _deviceId, TECHNOLOGY_e _technology,
                                                  USB_INFO_s const& _usbInfo)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     mHdlrList.checkUsbAddInReconnList(_deviceId, false);
     stopSessionTimer(_deviceId, _technology);
     if (!updateOnRemovedConnectingDevice_l(_deviceId, _technology)) {
-        debug(__func__, "updateOnRemovedConnectingDevice_l false.");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "updateOnRemovedConnectingDevice_l false.");
         return false;
     }
     if (!mHdlrList.checkConnectRequestedList(_deviceId, _technology)) {
-        info(__func__, "checkConnectRequestedList() is false. Do not send disconnect.");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "checkConnectRequestedList() is false. Do not send disconnect.");
         mKnownDeviceList->updateSessionState(_deviceId, _technology, SESSION_STATE_DISCONNECTING, false);
         if (hasIAP2Companion(_technology)) {
             mKnownDeviceList->updateIAP2SessionState(_deviceId, _technology, SESSION_STATE_DISCONNECTING, false);
         }
         if (!updateListAndNoticeToApp(DLIST_KNOWN, false)) {
-            error(__func__, "updateListAndNoticeToApp() failed!");
+            TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
         }
         return sendEventRequestDone(VOSKRES_FAIL, _deviceId, _technology);
     }
     if (!sendEventActionToCore(_technology, VOSK_REQ_SESSION_DISCONNECT, _deviceId, _usbInfo, CONNCOND_NONE,
                                VOSK_DISCONN_REASON_NONE)) {
-        error(__func__, "sendEventActionToCore() failed! Return!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "sendEventActionToCore() failed! Return!");
         // No disconnect answer will come: the connect under way ends here.
         sendEventRequestDone(VOSKRES_FAIL, _deviceId, _technology);
         return false;
@@ -176,7 +178,7 @@ bool QlmHandlerVorsk::handleRemoveInConnecting_l(std::string _deviceId, TECHNOLO
 
 bool QlmHandlerVorsk::updateOnRemovedConnectingDevice_l(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     mKnownDeviceList->updateSessionState(_deviceId, _technology, SESSION_STATE_DISCONNECTING, true);
     mKnownDeviceList->updateSessionState(_deviceId, _technology, SESSION_STATE_CONNECTING, false);
     return finishUpdateOnRemovedSession_l(_deviceId, _technology);
@@ -192,7 +194,7 @@ bool QlmHandlerVorsk::finishUpdateOnRemovedSession_l(const std::string& _deviceI
     mHdlrOrder->checkAndSetPositionBehindConnected(_deviceId, false);
     updateTempNotAvailable_l(_deviceId, _technology, DEVICE_STATE_ON);
     if (!updateListAndNoticeToApp(DLIST_KNOWN, true)) {
-        error(__func__, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
         return false;
     }
     return true;
@@ -201,7 +203,7 @@ bool QlmHandlerVorsk::finishUpdateOnRemovedSession_l(const std::string& _deviceI
 bool QlmHandlerVorsk::handleRemoveInDisconnected_l(std::string _deviceId, TECHNOLOGY_e _technology,
                                                    USB_INFO_s const& _usbInfo)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     bool iap2Active = false;
     if (mKnownDeviceList->isTechnologyConnected(_deviceId, TECH_IAP2_WIRED)) {
         mKnownDeviceList->updateSessionState(_deviceId, TECH_IAP2_WIRED, SESSION_STATE_CONNECTED, false);
@@ -218,13 +220,13 @@ bool QlmHandlerVorsk::handleRemoveInDisconnected_l(std::string _deviceId, TECHNO
     }
     updateTempNotAvailable_l(_deviceId, _technology, DEVICE_STATE_ON);
     if (!updateListAndNoticeToApp(DLIST_KNOWN, false)) {
-        error(__func__, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
         return false;
     }
     if (iap2Active) {
         std::string macBT;
         if (!mKnownDeviceList->findMacBTWithDeviceId(_deviceId, macBT)) {
-            warn(__func__, "findMacBTWithDeviceId");
+            TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_WARN, kWarn, "findMacBTWithDeviceId");
             macBT.clear();
         }
         mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR,

@@ -21,34 +21,35 @@ constexpr uint8_t kSessionConnected = SESSION_STATE_CONNECTED;
 } // namespace
 
 using namespace wlan_log;
+using vosk::kErr;
 
 QlmHandlerWLan::QlmHandlerWLan()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_HANDLER_WLAN, "HD_W", "QlmHandlerWLan");
-    debug(__func__, "constructor");
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_DEBUG, "constructor");
 }
 
 QlmHandlerWLan::~QlmHandlerWLan()
 {
-    debug(__func__, "destructor");
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_DEBUG, "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(TARQ_HANDLER_WLAN);
 }
 
 bool QlmHandlerWLan::setWakeupCallbackOnMLRegister(std::function<void(bool)> _callback)
 {
-    info(__func__, "[SET_CB] setWakeupCallbackOnMLRegister()");
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "[SET_CB] setWakeupCallbackOnMLRegister()");
     std::lock_guard<std::mutex> lock(mMutexForRegisterWakeup);
     cbRegisterWakeupFuncArr = std::move(_callback);
     if (cbRegisterWakeupFuncArr) {
         return true;
     }
-    error(__func__, "callback register fail!");
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_ERROR, kErr, "callback register fail!");
     return false;
 }
 
 void QlmHandlerWLan::clearWakeupCallbackOnMLRegister()
 {
-    info(__func__, "[CLEAR_CB] clearWakeupCallbackOnMLRegister()");
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "[CLEAR_CB] clearWakeupCallbackOnMLRegister()");
     std::lock_guard<std::mutex> lock(mMutexForRegisterWakeup);
     cbRegisterWakeupFuncArr = nullptr;
 }
@@ -61,7 +62,7 @@ bool QlmHandlerWLan::wakeUpOnMLRegister()
     if (!cbRegisterWakeupFuncArr) {
         return false;
     }
-    info(__func__, "wake up the MirrorLink wireless registration wait");
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "wake up the MirrorLink wireless registration wait");
     std::function<void(bool)> wakeUp;
     wakeUp.swap(cbRegisterWakeupFuncArr);
     wakeUp(true);
@@ -71,14 +72,14 @@ bool QlmHandlerWLan::wakeUpOnMLRegister()
 void QlmHandlerWLan::onWIFIInfo(std::list<WIFI_CREDENTIALS_s>& _credentials)
 {
     // Passphrases are in these records: only the count is logged.
-    debug(__func__, "credentials:", _credentials.size());
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_DEBUG, "credentials:", _credentials.size());
     mUtil.setWifiCredentials(_credentials);
 }
 
 bool QlmHandlerWLan::onOpMode(VOSK_MEDIUM_FUNC_ITEM_e _item, VOSK_FUNC_MODE_e _mode, WIFI_MODE_TYPE_e _wifiType)
 {
-    info(__func__, "_item:", static_cast<unsigned>(_item), ", _mode:", static_cast<unsigned>(_mode),
-         ", _wifiType:", static_cast<unsigned>(_wifiType));
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "_item:", static_cast<unsigned>(_item),
+             ", _mode:", static_cast<unsigned>(_mode), ", _wifiType:", static_cast<unsigned>(_wifiType));
     if (_item == MF_AP_MODE) {
         if (_mode == FM_ON) {
             mUtil.setWifiSwitchStatus(true);
@@ -99,10 +100,11 @@ bool QlmHandlerWLan::onOpMode(VOSK_MEDIUM_FUNC_ITEM_e _item, VOSK_FUNC_MODE_e _m
 
 bool QlmHandlerWLan::handleTurnOnInUI_l()
 {
-    info(__func__, "");
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "");
     if (mKnownDeviceList->checkPontiloSessionConnectedAlready() || mKnownDeviceList->checkPontiloSessionConnecting("")) {
-        info(__func__, "(mKnownDeviceList->checkPontiloSessionConnectedAlready()  || "
-                       "mKnownDeviceList->checkPontiloSessionConnecting()) is true! Return!");
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO,
+                 "(mKnownDeviceList->checkPontiloSessionConnectedAlready()  || "
+                 "mKnownDeviceList->checkPontiloSessionConnecting()) is true! Return!");
         return true;
     }
     if (check2HfpConnectedAndNoneOfThemIsLastConnectedOnAAWL()) {
@@ -113,7 +115,7 @@ bool QlmHandlerWLan::handleTurnOnInUI_l()
 
 bool QlmHandlerWLan::check2HfpConnectedAndNoneOfThemIsLastConnectedOnAAWL()
 {
-    info(__func__, "");
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "");
     std::list<std::string> hfpConnected;
     mKnownDeviceList->getDevicesOnTechnologyCondition(hfpConnected, TECH_HFP, kSessionConnected, true);
     bool result = hfpConnected.size() == 2;
@@ -123,6 +125,6 @@ bool QlmHandlerWLan::check2HfpConnectedAndNoneOfThemIsLastConnectedOnAAWL()
         }
         result = !mKnownDeviceList->isTechnologyLastConnected(deviceId, TECH_ANDROIDAUTO_WIRELESS);
     }
-    info(__func__, "Number of Hfp connected:", hfpConnected.size(), " result:", result);
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "Number of Hfp connected:", hfpConnected.size(), " result:", result);
     return result;
 }

@@ -13,6 +13,8 @@
 #include "tarq/runtime/event/TarqThread.h"
 
 using namespace wlan_log;
+using vosk::kErr;
+using vosk::kWarn;
 
 namespace {
 
@@ -40,7 +42,7 @@ std::string text(CCC_RECONNECT_TYPE_s type)
 
 void QlmHandlerWLan::onWifiNoticeCountryCodeChange(bool _mode)
 {
-    info(__func__, "_mode:", _mode);
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "_mode:", _mode);
     if (_mode) {
         mUtil.setCountryCodeChangingState(true);
         handleCountryCodeChangeTurnOn_l();
@@ -54,18 +56,18 @@ void QlmHandlerWLan::onWifiNoticeCountryCodeChange(bool _mode)
 
 void QlmHandlerWLan::setTimerOnCCC_l()
 {
-    info(__func__, "");
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "");
     // A second start re-arms the guard: the earlier timer is stopped so none is left behind.
     clearTimerOnCCC_l();
     mCCCTimerKey = startRequestTimer(QLM_COMM_MSG_TIMEOUT_CCC, kCCCTimeoutMs, "setTimerOnCCC_l");
     if (mCCCTimerKey == kNoHandlerTimer) {
-        error(__func__, "startRequestTimer() failed!");
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_ERROR, kErr, "startRequestTimer() failed!");
     }
 }
 
 void QlmHandlerWLan::clearTimerOnCCC_l()
 {
-    info(__func__, "");
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "");
     if (mCCCTimerKey != kNoHandlerTimer) {
         TimerErase(mCCCTimerKey);
         mCCCTimerKey = kNoHandlerTimer;
@@ -74,39 +76,39 @@ void QlmHandlerWLan::clearTimerOnCCC_l()
 
 void QlmHandlerWLan::handleCountryCodeChangeTurnOn_l()
 {
-    info(__func__, "");
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "");
     saveWlanBandInfo_l(CCC_START);
     mDeviceSavedOnCCC = DeviceSavedOnCCC{};
     TECHNOLOGY_e technology = TECH_MAX;
     std::string deviceId;
     if (!mKnownDeviceList->getInfoForPontiloOnGoing(technology, deviceId)) {
-        info(__func__, "getInfoForPontiloOnGoing() is false. Return");
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "getInfoForPontiloOnGoing() is false. Return");
         return;
     }
     if (!mUtilDevice.isTechnologyWireless(technology)) {
-        warn(__func__, "isTechnologyWireless() failed! Return!");
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_WARN, kWarn, "isTechnologyWireless() failed! Return!");
         return;
     }
     mDeviceSavedOnCCC.mDeviceId = deviceId;
     mDeviceSavedOnCCC.mTechnology = technology;
     if (getOpMode() == OPMODE_RECONNECT) {
-        warn(__func__, "Reconnect mode! Suspend this in previous!");
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_WARN, kWarn, "Reconnect mode! Suspend this in previous!");
         if (!mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER,
                                       std::make_unique<EventReconnectSuspend>(true, false, false, false), false)) {
-            error(__func__, "pushAndNotify() failed! Return!");
+            TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_ERROR, kErr, "pushAndNotify() failed! Return!");
         }
     }
     if (!mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER,
                                   std::make_unique<EventActionFromController>(VOSK_ACT_DISCONNECT, deviceId,
                                                                               technology),
                                   false)) {
-        error(__func__, "pushAndNotify() failed! Return!");
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_ERROR, kErr, "pushAndNotify() failed! Return!");
     }
 }
 
 void QlmHandlerWLan::handleCountryCodeChangeTurnOff_l()
 {
-    info(__func__, "");
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "");
     CCC_RECONNECT_TYPE_s reconnectType = CCC_REC_NONE;
     bool restartBT = false;
     // The wireless Android Auto capability is checked again on the new band.
@@ -123,7 +125,7 @@ void QlmHandlerWLan::handleCountryCodeChangeTurnOff_l()
     if (checkNeedToReconnectOnCCC_l(type, reconnectType, restartBT)) {
         handleReconnectOnCCC_l(reconnectType, restartBT);
     } else {
-        info(__func__, "checkNeedToReconnectOnCCC_l() is false");
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "checkNeedToReconnectOnCCC_l() is false");
     }
     mDeviceSavedOnCCC = DeviceSavedOnCCC{};
     clearWlanBandInfo_l();
@@ -131,9 +133,9 @@ void QlmHandlerWLan::handleCountryCodeChangeTurnOff_l()
 
 void QlmHandlerWLan::saveWlanBandInfo_l(CCC_MODE_s _cccMode)
 {
-    info(__func__, "_cccMode:", text(_cccMode));
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "_cccMode:", text(_cccMode));
     if (_cccMode != CCC_START && _cccMode != CCC_END) {
-        error(__func__, "Unexpected _cccMode! Return!");
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_ERROR, kErr, "Unexpected _cccMode! Return!");
         return;
     }
     bool& band2D4GHz = mWlanBandInfo.m2D4GHz[_cccMode];
@@ -141,10 +143,10 @@ void QlmHandlerWLan::saveWlanBandInfo_l(CCC_MODE_s _cccMode)
     band2D4GHz = false;
     band5GHz = false;
     if (!mUtil.getWifiSwitchStatus()) {
-        warn(__func__, "WiFi switch off!");
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_WARN, kWarn, "WiFi switch off!");
     } else {
         const WIFI_MODE_TYPE_e apBandType = mUtil.getWifiAPBandType();
-        info(__func__, "apBandType:", number(apBandType));
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "apBandType:", number(apBandType));
         switch (apBandType) {
         case WIFI_MODE_2_4GHZ: band2D4GHz = true; break;
         case WIFI_MODE_5GHZ: band5GHz = true; break;
@@ -154,7 +156,9 @@ void QlmHandlerWLan::saveWlanBandInfo_l(CCC_MODE_s _cccMode)
             break;
         case WIFI_MODE_NONE:
         case WIFI_MODE_UNKNOWN: break;
-        default: error(__func__, "Unexpected apBandType!"); break;
+        default:
+            TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_ERROR, kErr, "Unexpected apBandType!");
+            break;
         }
     }
     logBandInfo_l(_cccMode);
@@ -162,30 +166,32 @@ void QlmHandlerWLan::saveWlanBandInfo_l(CCC_MODE_s _cccMode)
 
 void QlmHandlerWLan::logBandInfo_l(CCC_MODE_s _cccMode)
 {
-    info(__func__, "_cccMode:", text(_cccMode));
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "_cccMode:", text(_cccMode));
     switch (_cccMode) {
     case CCC_START:
-        info(__func__, "mWlanBandInfo's current info. =>", " 2D4GHz:", mWlanBandInfo.m2D4GHz[CCC_START],
-             ", 5GHz:", mWlanBandInfo.m5GHz[CCC_START]);
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "mWlanBandInfo's current info. =>",
+                 " 2D4GHz:", mWlanBandInfo.m2D4GHz[CCC_START], ", 5GHz:", mWlanBandInfo.m5GHz[CCC_START]);
         break;
     case CCC_END:
-        info(__func__, "mWlanBandInfo's info. =>", " old2D4GHz:", mWlanBandInfo.m2D4GHz[CCC_START],
-             ", old5GHz:", mWlanBandInfo.m5GHz[CCC_START], ", new2D4GHz:", mWlanBandInfo.m2D4GHz[CCC_END],
-             ", new5GHz:", mWlanBandInfo.m5GHz[CCC_END]);
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "mWlanBandInfo's info. =>",
+                 " old2D4GHz:", mWlanBandInfo.m2D4GHz[CCC_START], ", old5GHz:", mWlanBandInfo.m5GHz[CCC_START],
+                 ", new2D4GHz:", mWlanBandInfo.m2D4GHz[CCC_END], ", new5GHz:", mWlanBandInfo.m5GHz[CCC_END]);
         break;
-    default: error(__func__, "Unexpected _cccMode!"); break;
+    default:
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_ERROR, kErr, "Unexpected _cccMode!");
+        break;
     }
 }
 
 void QlmHandlerWLan::clearWlanBandInfo_l()
 {
-    info(__func__, "");
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "");
     mWlanBandInfo = WlanBandInfo{};
 }
 
 CCC_BAND_CHANGE_TYPE_e QlmHandlerWLan::checkChangedBandType_l()
 {
-    info(__func__, "");
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "");
     const bool bits[] = {mWlanBandInfo.m2D4GHz[CCC_START], mWlanBandInfo.m5GHz[CCC_START],
                          mWlanBandInfo.m2D4GHz[CCC_END], mWlanBandInfo.m5GHz[CCC_END]};
     const unsigned value = (bits[0] ? kBefore2D4GHz : 0) + (bits[1] ? kBefore5GHz : 0) +
@@ -194,22 +200,22 @@ CCC_BAND_CHANGE_TYPE_e QlmHandlerWLan::checkChangedBandType_l()
     for (bool bit : bits) {
         digits += bit ? '1' : '0';
     }
-    debug(__func__, "Band : ", digits);
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_DEBUG, "Band : ", digits);
     const auto type = static_cast<CCC_BAND_CHANGE_TYPE_e>(value);
-    info(__func__, "Extracted type : ", text(type));
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "Extracted type : ", text(type));
     return type;
 }
 
 bool QlmHandlerWLan::checkNeedToReconnectOnCCC_l(CCC_BAND_CHANGE_TYPE_e _bandChangeType,
                                                  CCC_RECONNECT_TYPE_s& _reconnectTypeOnCCC, bool& _needToRestartBT)
 {
-    info(__func__, "_bandChangeType:", text(_bandChangeType));
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "_bandChangeType:", text(_bandChangeType));
     const bool remembered = !mDeviceSavedOnCCC.mDeviceId.empty();
     if (remembered) {
-        info(__func__, "mDeviceSavedOnCCC.mDeviceId:", mDeviceSavedOnCCC.mDeviceId,
-             ", mDeviceSavedOnCCC.mTechnology:", text(mDeviceSavedOnCCC.mTechnology));
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "mDeviceSavedOnCCC.mDeviceId:", mDeviceSavedOnCCC.mDeviceId,
+                 ", mDeviceSavedOnCCC.mTechnology:", text(mDeviceSavedOnCCC.mTechnology));
     } else {
-        info(__func__, "mDeviceSavedOnCCC.mDeviceId is empty");
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "mDeviceSavedOnCCC.mDeviceId is empty");
     }
     const unsigned type = _bandChangeType;
     const bool bandBefore = (type & (kBefore2D4GHz | kBefore5GHz)) != 0;
@@ -218,16 +224,16 @@ bool QlmHandlerWLan::checkNeedToReconnectOnCCC_l(CCC_BAND_CHANGE_TYPE_e _bandCha
     const bool gained5GHzFrom2D4GHz = (type & kBefore2D4GHz) && !(type & kBefore5GHz) && (type & kAfter5GHz);
     if (type >= BD_CHG_MAX) {
         _reconnectTypeOnCCC = CCC_REC_NONE;
-        error(__func__, "Unexpected _type!");
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_ERROR, kErr, "Unexpected _type!");
     } else if (!bandBefore && !bandAfter) {
         _reconnectTypeOnCCC = CCC_REC_NONE;
-        info(__func__, "Nothgint to do!");
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "Nothgint to do!");
     } else if (!bandBefore) {
         // The access point came up during the change: everything is reconnected.
         _reconnectTypeOnCCC = CCC_REC_ALL;
         _needToRestartBT = true;
         if (remembered) {
-            warn(__func__, "Unexpected! existsDeviceConnectedBeforeCCC is true!");
+            TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_WARN, kWarn, "Unexpected! existsDeviceConnectedBeforeCCC is true!");
         }
     } else if (!bandAfter) {
         _reconnectTypeOnCCC = CCC_REC_ALL;
@@ -235,7 +241,8 @@ bool QlmHandlerWLan::checkNeedToReconnectOnCCC_l(CCC_BAND_CHANGE_TYPE_e _bandCha
         _reconnectTypeOnCCC = remembered ? CCC_REC_OLD : CCC_REC_NONE;
         _needToRestartBT = gained5GHzFrom2D4GHz;
     }
-    info(__func__, "_reconnectTypeOnCCC:", text(_reconnectTypeOnCCC), ", _needToRestartBT:", _needToRestartBT);
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "_reconnectTypeOnCCC:", text(_reconnectTypeOnCCC),
+             ", _needToRestartBT:", _needToRestartBT);
     checkBandwidthRestriction_l(_bandChangeType, _reconnectTypeOnCCC);
     return _reconnectTypeOnCCC != CCC_REC_NONE;
 }
@@ -243,34 +250,35 @@ bool QlmHandlerWLan::checkNeedToReconnectOnCCC_l(CCC_BAND_CHANGE_TYPE_e _bandCha
 void QlmHandlerWLan::checkBandwidthRestriction_l(CCC_BAND_CHANGE_TYPE_e _bandChangeType,
                                                  CCC_RECONNECT_TYPE_s& _reconnectTypeOnCCC)
 {
-    info(__func__, "_bandChangeType:", text(_bandChangeType), ", _reconnectTypeOnCCC:", text(_reconnectTypeOnCCC));
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "_bandChangeType:", text(_bandChangeType),
+             ", _reconnectTypeOnCCC:", text(_reconnectTypeOnCCC));
     if (!mDeviceSavedOnCCC.mDeviceId.empty()) {
-        debug(__func__, "mDeviceSavedOnCCC.mDeviceId:", mDeviceSavedOnCCC.mDeviceId,
-              ", mDeviceSavedOnCCC.mTechnology:", text(mDeviceSavedOnCCC.mTechnology));
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_DEBUG, "mDeviceSavedOnCCC.mDeviceId:", mDeviceSavedOnCCC.mDeviceId,
+                 ", mDeviceSavedOnCCC.mTechnology:", text(mDeviceSavedOnCCC.mTechnology));
     } else {
-        debug(__func__, "mDeviceSavedOnCCC.mDeviceId is empty");
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_DEBUG, "mDeviceSavedOnCCC.mDeviceId is empty");
     }
     // Wireless Android Auto cannot run on an access point with 2.4 GHz only.
     const bool ends2D4GHzOnly =
         _bandChangeType == BD_CHG_0110 || _bandChangeType == BD_CHG_1010 || _bandChangeType == BD_CHG_1110;
     if (!ends2D4GHzOnly) {
-        info(__func__, "Maintain _reconnectTypeOnCCC");
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "Maintain _reconnectTypeOnCCC");
         return;
     }
     if (_reconnectTypeOnCCC == CCC_REC_OLD && mDeviceSavedOnCCC.mTechnology == TECH_ANDROIDAUTO_WIRELESS) {
-        info(__func__, "Change REC_OLD -> REC_NONE!");
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "Change REC_OLD -> REC_NONE!");
         _reconnectTypeOnCCC = CCC_REC_NONE;
     }
 }
 
 void QlmHandlerWLan::handleReconnectOnCCC_l(CCC_RECONNECT_TYPE_s _type, bool _needToRestartBT)
 {
-    info(__func__, "_type:", text(_type), ", _needToRestartBT:", _needToRestartBT);
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "_type:", text(_type), ", _needToRestartBT:", _needToRestartBT);
     if (_needToRestartBT) {
         if (sendEventRestartToBT()) {
             mUtil.setBtRestartWaitState(true);
         } else {
-            error(__func__, "sendEventRestartToBT() failed!");
+            TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_ERROR, kErr, "sendEventRestartToBT() failed!");
         }
     }
     bool posted = false;
@@ -280,9 +288,11 @@ void QlmHandlerWLan::handleReconnectOnCCC_l(CCC_RECONNECT_TYPE_s _type, bool _ne
                                                          false, RECACT_START_ONE_ON_CCC, false);
         break;
     case CCC_REC_ALL: posted = sendEventReconnectToReconnectManager(RECACT_START, "", TECH_MAX); break;
-    default: error(__func__, "Unexpected _type! return!"); return;
+    default:
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_ERROR, kErr, "Unexpected _type! return!");
+        return;
     }
     if (!posted) {
-        error(__func__, "pushAndNotify() failed!");
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_ERROR, kErr, "pushAndNotify() failed!");
     }
 }

@@ -10,15 +10,17 @@
 #include "tarq/runtime/event/TarqThread.h"
 
 using namespace wlan_log;
+using vosk::kErr;
+using vosk::kWarn;
 
 bool QlmHandlerWLan::handleOnRemoveWirelessInKnown_l(std::string _deviceId, const DEVICE_WIFI& _deviceWifi)
 {
-    info(__func__, "_deviceId:", _deviceId);
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "_deviceId:", _deviceId);
     TECHNOLOGY_e technology = TECH_MAX;
     SESSION_STATE_e state = SESSION_STATE_CONNECTING;
     if (mKnownDeviceList->isTechnologyInConnectingOrConnected(_deviceId, TECH_MIRRORLINK_WIRELESS)) {
         if (!postHandleForWiFiLinklossOnMirrorlink_l(_deviceId)) {
-            error(__func__, "postHandleForLinklossOnMirrorlink_l() failed! Return!");
+            TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_ERROR, kErr, "postHandleForLinklossOnMirrorlink_l() failed! Return!");
             return false;
         }
     } else if (mKnownDeviceList->isTechnologyInConnectingOrConnected(_deviceId, TECH_BCL_ANDROID_WIRELESS) ||
@@ -28,20 +30,20 @@ bool QlmHandlerWLan::handleOnRemoveWirelessInKnown_l(std::string _deviceId, cons
                 ? TECH_BCL_ANDROID_WIRELESS
                 : TECH_BCL_IOS_WIRELESS;
         if (!postHandleForWiFiLinklossOnCarLife_l(_deviceId, carLife)) {
-            error(__func__, "postHandleForWiFiLinklossOnCarLife_l() failed! Return!");
+            TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_ERROR, kErr, "postHandleForWiFiLinklossOnCarLife_l() failed! Return!");
             return false;
         }
     } else if (checkWirelessTechnologyOngoing_l(_deviceId, technology, state)) {
         if (!postHandleForWiFiLinkloss_l(_deviceId, _deviceWifi.wLanMacAddr, technology, state)) {
-            error(__func__, "postHandleForWiFiLinkloss_l() failed! Return!");
+            TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_ERROR, kErr, "postHandleForWiFiLinkloss_l() failed! Return!");
             return false;
         }
     } else {
-        info(__func__, "AA,CP,ML wireless are not ongoing state! Return!");
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "AA,CP,ML wireless are not ongoing state! Return!");
         return true;
     }
     if (!updateListAndNoticeToApp(DLIST_KNOWN, false)) {
-        error(__func__, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
         return false;
     }
     return true;
@@ -50,7 +52,7 @@ bool QlmHandlerWLan::handleOnRemoveWirelessInKnown_l(std::string _deviceId, cons
 bool QlmHandlerWLan::checkWirelessTechnologyOngoing_l(std::string _deviceId, TECHNOLOGY_e& _technology,
                                                       SESSION_STATE_e& _state)
 {
-    info(__func__, "_deviceId:", _deviceId);
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "_deviceId:", _deviceId);
     // Only these two sessions run over the phone's WLAN link here (MirrorLink and CarLife are
     // taken before); a connecting one goes before a connected one.
     static constexpr TECHNOLOGY_e kCandidates[] = {TECH_CARPLAY_WIRELESS, TECH_ANDROIDAUTO_WIRELESS};
@@ -65,19 +67,20 @@ bool QlmHandlerWLan::checkWirelessTechnologyOngoing_l(std::string _deviceId, TEC
             } else if (mKnownDeviceList->isTechnologyConnecting(_deviceId, candidate)) {
                 _state = SESSION_STATE_CONNECTING;
             }
-            info(__func__, "Extracted technology:", text(_technology), ", _state:", number(_state));
+            TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "Extracted technology:", text(_technology),
+                     ", _state:", number(_state));
             return true;
         }
     }
-    warn(__func__, "There are not ongoing technology! Return!");
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_WARN, kWarn, "There are not ongoing technology! Return!");
     return false;
 }
 
 bool QlmHandlerWLan::postHandleForWiFiLinkloss_l(std::string _deviceId, std::string _wLanMac,
                                                  TECHNOLOGY_e _technology, SESSION_STATE_e _state)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _wLanMac:", _wLanMac, ", _technology:", text(_technology),
-         ", _state:", number(_state));
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _wLanMac:", _wLanMac,
+             ", _technology:", text(_technology), ", _state:", number(_state));
     if (_state == SESSION_STATE_CONNECTED) {
         CLIENT_TYPE_e clientType = CLIENT_CORE_CARPLAY;
         checkClientType_l(_technology, clientType);
@@ -86,7 +89,7 @@ bool QlmHandlerWLan::postHandleForWiFiLinkloss_l(std::string _deviceId, std::str
         return true;
     }
     if (mHdlrList.checkCapaReqList(_deviceId, _technology, false)) {
-        warn(__func__, "checkCapaReqList() is true! Return!");
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_WARN, kWarn, "checkCapaReqList() is true! Return!");
         mKnownDeviceList->updateSessionState(_deviceId, _technology, SESSION_STATE_CONNECTING, false);
         if (_technology != TECH_CARPLAY_WIRELESS) {
             stopSessionTimer(_deviceId, _technology);
@@ -96,11 +99,11 @@ bool QlmHandlerWLan::postHandleForWiFiLinkloss_l(std::string _deviceId, std::str
         return sendEventRequestDone(VOSKRES_FAIL, _deviceId, _technology);
     }
     if (!mHdlrList.checkConnectRequestedList(_deviceId, _technology)) {
-        warn(__func__, "checkConnectRequestedList() is false! Return!");
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_WARN, kWarn, "checkConnectRequestedList() is false! Return!");
         return true;
     }
     if (mHdlrList.checkLinklossRetryDeviceList(_wLanMac, true)) {
-        warn(__func__, "checkLinklossRetryDeviceList() is true! Return!");
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_WARN, kWarn, "checkLinklossRetryDeviceList() is true! Return!");
         return true;
     }
     if (_technology != TECH_ANDROIDAUTO_WIRELESS) {
@@ -109,7 +112,7 @@ bool QlmHandlerWLan::postHandleForWiFiLinkloss_l(std::string _deviceId, std::str
     mKnownDeviceList->updateSessionState(_deviceId, _technology, SESSION_STATE_CONNECTING, false);
     mKnownDeviceList->updateSessionState(_deviceId, _technology, SESSION_STATE_DISCONNECTING, true);
     if (!disconnectTechnology(_deviceId, _technology, CONNCOND_NONE, VOSK_DISCONN_REASON_NONE)) {
-        error(__func__, "disconnectTechnology failed!");
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_ERROR, kErr, "disconnectTechnology failed!");
         return false;
     }
     mHdlrList.addAppReqList(APPREQ_DISCONN_LINKLOSS, _deviceId, "", TECH_MAX, TECH_MAX, false);
@@ -118,13 +121,13 @@ bool QlmHandlerWLan::postHandleForWiFiLinkloss_l(std::string _deviceId, std::str
 
 bool QlmHandlerWLan::postHandleForWiFiLinklossOnMirrorlink_l(std::string _deviceId)
 {
-    info(__func__, "_deviceId:", _deviceId);
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "_deviceId:", _deviceId);
     return windDownWirelessSession_l(_deviceId, TECH_MIRRORLINK_WIRELESS, true);
 }
 
 bool QlmHandlerWLan::postHandleForWiFiLinklossOnCarLife_l(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     return windDownWirelessSession_l(_deviceId, _technology, false);
 }
 
@@ -138,12 +141,12 @@ bool QlmHandlerWLan::windDownWirelessSession_l(const std::string& _deviceId, TEC
     mHdlrOrder->checkAndSetPositionBehindConnected(_deviceId, false);
     std::string interfaceName;
     if (!mKnownDeviceList->getWLanInterfaceName(_deviceId, interfaceName)) {
-        error(__func__, "getWLanInterfaceName() failed!");
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_ERROR, kErr, "getWLanInterfaceName() failed!");
         return false;
     }
     std::string wLanMac;
     if (!mKnownDeviceList->getWLanMacAddress(_deviceId, wLanMac)) {
-        error(__func__, "getWLanMacAddress() failed!");
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_ERROR, kErr, "getWLanMacAddress() failed!");
         return false;
     }
     if (_recordRemovalFirst) {
@@ -159,7 +162,7 @@ bool QlmHandlerWLan::windDownWirelessSession_l(const std::string& _deviceId, TEC
 
 bool QlmHandlerWLan::checkClientType_l(TECHNOLOGY_e _technology, CLIENT_TYPE_e& _clientType)
 {
-    info(__func__, "_technology:", text(_technology));
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "_technology:", text(_technology));
     _clientType = _technology == TECH_CARPLAY_WIRELESS ? CLIENT_CORE_CARPLAY : CLIENT_CORE_ANDROIDAUTO;
     return true;
 }

@@ -11,59 +11,65 @@
 #include "tarq/handlers/wlan/WLanLog.h"
 
 using namespace wlan_log;
+using vosk::kErr;
+using vosk::kWarn;
 
 void QlmHandlerWLan::onWifiNotice(const DEVICE_WIFI& _deviceWifi, DEV_DETECT_e _detectType)
 {
-    info(__func__, "_detectType:", number(_detectType), ", _deviceWifi.wLanMacAddr:", _deviceWifi.wLanMacAddr,
-         ", _deviceWifi.wLanIP:", _deviceWifi.wLanIP, ", _deviceWifi.uPnpDevName:", _deviceWifi.uPnpDevName,
-         ", _deviceWifi.interfaceName:", _deviceWifi.interfaceName);
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "_detectType:", number(_detectType),
+             ", _deviceWifi.wLanMacAddr:", _deviceWifi.wLanMacAddr, ", _deviceWifi.wLanIP:", _deviceWifi.wLanIP,
+             ", _deviceWifi.uPnpDevName:", _deviceWifi.uPnpDevName,
+             ", _deviceWifi.interfaceName:", _deviceWifi.interfaceName);
     if (_deviceWifi.wLanMacAddr.empty()) {
         // Without an address the device can be neither found again nor removed: no record.
-        warn(__func__, "_deviceWifi.wLanMacAddr is empty! Return!");
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_WARN, kWarn, "_deviceWifi.wLanMacAddr is empty! Return!");
         return;
     }
     std::string deviceId;
     if (mKnownDeviceList->findDeviceWithWLanMac(_deviceWifi.wLanMacAddr, deviceId)) {
         if (!handleWifiNoticeOnKnown_l(deviceId, _deviceWifi, _detectType)) {
-            error(__func__, "handleWifiNoticeOnKnown_l false!");
+            TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_ERROR, kErr, "handleWifiNoticeOnKnown_l false!");
         }
         return;
     }
     if (!handleWifiNoticeOnDiscovered_l(_deviceWifi, _detectType)) {
-        error(__func__, "handleWifiNoticeOnDiscovered_l false!");
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_ERROR, kErr, "handleWifiNoticeOnDiscovered_l false!");
     }
 }
 
 bool QlmHandlerWLan::handleWifiNoticeOnKnown_l(std::string _deviceId, const DEVICE_WIFI& _deviceWifi,
                                                DEV_DETECT_e _detectType)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _detectType:", number(_detectType));
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _detectType:", number(_detectType));
     mKnownDeviceList->updateWifiInfo(_deviceId, _deviceWifi);
     switch (_detectType) {
     case DETECT_ADD: checkWirelessPPInKnown_l(_deviceId, _deviceWifi); return true;
     case DETECT_REMOVE: {
         const bool done = handleOnRemoveWirelessInKnown_l(_deviceId, _deviceWifi);
         if (!done) {
-            error(__func__, "handleOnRemoveWirelessInKnown_l false!");
+            TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_ERROR, kErr, "handleOnRemoveWirelessInKnown_l false!");
         }
         return done;
     }
-    default: error(__func__, "Unexpected  _detectType!"); return false;
+    default:
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_ERROR, kErr, "Unexpected  _detectType!");
+        return false;
     }
 }
 
 bool QlmHandlerWLan::checkWirelessPPInKnown_l(std::string _deviceId, const DEVICE_WIFI& _deviceWifi)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _deviceId.wLanMacAddr:", _deviceWifi.wLanMacAddr);
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "_deviceId:", _deviceId,
+             ", _deviceId.wLanMacAddr:", _deviceWifi.wLanMacAddr);
     TECHNOLOGY_e technology = TECH_MAX;
     if (!mKnownDeviceList->findAvailableCarLifeTech(_deviceId, technology, true)) {
         technology = mKnownDeviceList->isTechInDevIDStatusOn(_deviceId, TECH_MIRRORLINK_WIRELESS, SESSION_STATE_SUPPORTED)
                          ? TECH_MIRRORLINK_WIRELESS
                          : TECH_BCL_UNKNOWN_WIRELESS;
     }
-    info(__func__, "matchTechnology:", text(technology));
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "matchTechnology:", text(technology));
     if (isTechnologyCLWL(technology) && getSupportedPP(VOSK_CM_TECH_BCL_WIRELESS)) {
-        debug(__func__, "CLWL is not supported auto-launch");
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_DEBUG, "CLWL is not supported auto-launch");
         return true;
     }
     executeWirelessPP_l(_deviceId, technology);
@@ -72,9 +78,9 @@ bool QlmHandlerWLan::checkWirelessPPInKnown_l(std::string _deviceId, const DEVIC
 
 bool QlmHandlerWLan::executeWirelessPP_l(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     if (!updateOnAddWirelessPPInKnown_l(_deviceId, _technology)) {
-        error(__func__, "updateOnAddWirelessPPInKnown_l false!");
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_ERROR, kErr, "updateOnAddWirelessPPInKnown_l false!");
         return false;
     }
     // A MirrorLink wireless reconnect waiting for its device to register takes it from here.
@@ -89,12 +95,12 @@ bool QlmHandlerWLan::executeWirelessPP_l(std::string _deviceId, TECHNOLOGY_e _te
 
 bool QlmHandlerWLan::updateOnAddWirelessPPInKnown_l(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    info(__func__, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     mKnownDeviceList->updateSessionState(_deviceId, _technology, SESSION_STATE_SUPPORTED, true);
     mKnownDeviceList->increaseSupportUpdateCnt(_deviceId, _technology);
     mKnownDeviceList->updateSessionState(_deviceId, _technology, SESSION_STATE_TEMP_NOT_AVAILABLE, false);
     if (!updateListAndNoticeToApp(DLIST_KNOWN, true)) {
-        error(__func__, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
         return false;
     }
     return true;
@@ -102,12 +108,12 @@ bool QlmHandlerWLan::updateOnAddWirelessPPInKnown_l(std::string _deviceId, TECHN
 
 bool QlmHandlerWLan::handleWifiNoticeOnDiscovered_l(const DEVICE_WIFI& _deviceWifi, DEV_DETECT_e _detectType)
 {
-    info(__func__, "_detectType:", number(_detectType));
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "_detectType:", number(_detectType));
     std::string deviceId;
     switch (_detectType) {
     case DETECT_ADD: {
         if (mDiscoveredDeviceList->findDeviceWithWLanMac(_deviceWifi.wLanMacAddr, deviceId)) {
-            warn(__func__, "Already exists in mDiscoveredDeviceList! Return!");
+            TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_WARN, kWarn, "Already exists in mDiscoveredDeviceList! Return!");
             return true;
         }
         if (!addDiscoveredWLanDevice_l(deviceId, _deviceWifi)) {
@@ -115,7 +121,7 @@ bool QlmHandlerWLan::handleWifiNoticeOnDiscovered_l(const DEVICE_WIFI& _deviceWi
         }
         const std::list<WIFI_CREDENTIALS_s> credentials = mUtil.getWifiCredentials();
         if (getSupportedPP(VOSK_CM_TECH_BCL_WIRELESS)) {
-            info(__func__, "CLWL didn't send Capability yet. Let's inquire CLWL capability");
+            TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "CLWL didn't send Capability yet. Let's inquire CLWL capability");
             // The CarLife core answers with a capability report; nothing waits for it here.
             sendEventCheckCapability(deviceId, TECH_BCL_UNKNOWN_WIRELESS, _deviceWifi.wLanMacAddr, _deviceWifi.wLanIP,
                                      credentials, false);
@@ -124,15 +130,17 @@ bool QlmHandlerWLan::handleWifiNoticeOnDiscovered_l(const DEVICE_WIFI& _deviceWi
     }
     case DETECT_REMOVE:
         if (!mDiscoveredDeviceList->findDeviceWithWLanMac(_deviceWifi.wLanMacAddr, deviceId)) {
-            info(__func__, "findDeviceWithWLanMac() failed in!");
+            TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "findDeviceWithWLanMac() failed in!");
             return true;
         }
         mDiscoveredDeviceList->remove(deviceId);
         break;
-    default: error(__func__, "Unexpected _detectType! Return!"); return false;
+    default:
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_ERROR, kErr, "Unexpected _detectType! Return!");
+        return false;
     }
     if (!updateListAndNoticeToApp(DLIST_DISCOVERED, true)) {
-        error(__func__, "updateListAndNoticeToApp() failed!");
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
         return false;
     }
     return true;
@@ -140,10 +148,10 @@ bool QlmHandlerWLan::handleWifiNoticeOnDiscovered_l(const DEVICE_WIFI& _deviceWi
 
 bool QlmHandlerWLan::addDiscoveredWLanDevice_l(std::string& _deviceId, const DEVICE_WIFI& _deviceWifi)
 {
-    info(__func__, "_deviceWifi.wLanMacAddr:", _deviceWifi.wLanMacAddr);
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "_deviceWifi.wLanMacAddr:", _deviceWifi.wLanMacAddr);
     if (!getNewDeviceID(_deviceId)) {
         // A record without an id could be neither found nor removed again.
-        error(__func__, "getNewDeviceID() failed!");
+        TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_ERROR, kErr, "getNewDeviceID() failed!");
         return false;
     }
     auto record = std::make_unique<DEVICE>();
@@ -155,7 +163,7 @@ bool QlmHandlerWLan::addDiscoveredWLanDevice_l(std::string& _deviceId, const DEV
 void QlmHandlerWLan::initializeWLanDevice_l(DEVICE& _device, const std::string& _deviceId,
                                             const DEVICE_WIFI& _deviceWifi)
 {
-    debug(__func__, "_deviceId:", _deviceId);
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_DEBUG, "_deviceId:", _deviceId);
     _device = DEVICE{};
     const auto write = [&_device](ATTRIBUTE_e attribute, const std::string& text) {
         if (!text.empty()) {

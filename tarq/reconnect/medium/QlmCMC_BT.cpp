@@ -30,12 +30,12 @@ std::string QlmCMC_BT::tag(const char* _method)
 QlmCMC_BT::QlmCMC_BT()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(QLM_CMC_B, "CMCB", "QlmCMC_BT");
-    vosk::log(&QLM_CMC_B, DLT_LOG_DEBUG, tag("QlmCMC_BT"), "constructor");
+    TARQ_LOG(QLM_CMC_B, DLT_LOG_DEBUG, "constructor");
 }
 
 QlmCMC_BT::~QlmCMC_BT()
 {
-    vosk::log(&QLM_CMC_B, DLT_LOG_DEBUG, tag("~QlmCMC_BT"), "destructor");
+    TARQ_LOG(QLM_CMC_B, DLT_LOG_DEBUG, "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(QLM_CMC_B);
     // Under the medium-response lock: a wake-up that is running finishes before the object goes.
     util().clearWakeUpCallbackOnMediumResponse(M_BT);
@@ -132,11 +132,11 @@ void QlmCMC_BT::waitForBootReport()
     const int seconds = ReconnectWaitTime::seconds(kMediumResponseWaitSec);
     if (util().wait(&mCondForBT, &mMutexForBT, seconds, &mResponseDelivered, CLOCK_MONOTONIC)) {
         std::lock_guard<std::mutex> lock(mSetMutex);
-        vosk::log(&QLM_CMC_B, DLT_LOG_INFO, tag("checkFullyBootedUp"), "Received! mBTStatus.fullyBootedUp:",
-                  static_cast<unsigned>(mBTStatus.fullyBootedUp));
+        TARQ_LOG_AS(QLM_CMC_B, DLT_LOG_INFO, "checkFullyBootedUp",
+                    "Received! mBTStatus.fullyBootedUp:", static_cast<unsigned>(mBTStatus.fullyBootedUp));
         return;
     }
-    vosk::log(&QLM_CMC_B, DLT_LOG_ERROR, tag("checkFullyBootedUp"), kErr, "mUtil.wait() failed!");
+    TARQ_LOG_AS(QLM_CMC_B, DLT_LOG_ERROR, "checkFullyBootedUp", kErr, "mUtil.wait() failed!");
     util().clearWakeUpCallbackOnMediumResponse(M_BT);
 }
 

@@ -35,12 +35,12 @@ std::string QlmCMC_WLAN::tag(const char* _method)
 QlmCMC_WLAN::QlmCMC_WLAN()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(QLM_CMC_W, "CMCW", "QlmCMC_WLAN");
-    vosk::log(&QLM_CMC_W, DLT_LOG_DEBUG, tag("QlmCMC_WLAN"), "constructor");
+    TARQ_LOG(QLM_CMC_W, DLT_LOG_DEBUG, "constructor");
 }
 
 QlmCMC_WLAN::~QlmCMC_WLAN()
 {
-    vosk::log(&QLM_CMC_W, DLT_LOG_DEBUG, tag("~QlmCMC_WLAN"), "destructor");
+    TARQ_LOG(QLM_CMC_W, DLT_LOG_DEBUG, "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(QLM_CMC_W);
     util().clearWakeUpCallbackOnMediumResponse(M_WLAN);
     withdrawMLWLRegistration();
@@ -170,7 +170,7 @@ bool QlmCMC_WLAN::checkConnectedOn2D4GHz(std::string _deviceId)
 
 bool QlmCMC_WLAN::checkConnectedOn2D4GHz_l(const std::string& _deviceId)
 {
-    vosk::log(&QLM_CMC_W, DLT_LOG_DEBUG, tag("checkConnectedOn2D4GHz"));
+    TARQ_LOG_AS(QLM_CMC_W, DLT_LOG_DEBUG, "checkConnectedOn2D4GHz");
     return mKnownDeviceList->checkConnectedOn2D4GHz(_deviceId);
 }
 

@@ -33,7 +33,7 @@ QlmUtilEvent& QlmConnectionMediumController::utilEvent()
 QlmConnectionMediumController::QlmConnectionMediumController()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(QLM_CMC_P, "CMCP", "QlmConnectionMediumController");
-    vosk::log(&QLM_CMC_P, DLT_LOG_DEBUG, tag("QlmConnectionMediumController"), "constructor");
+    TARQ_LOG(QLM_CMC_P, DLT_LOG_DEBUG, "constructor");
     pthread_mutex_init(&mMutexForBT, nullptr);
     pthread_mutex_init(&mMutexForWLAN, nullptr);
     pthread_condattr_init(&mCondAttr);
@@ -43,15 +43,14 @@ QlmConnectionMediumController::QlmConnectionMediumController()
     mKnownDeviceList = QlmKnownDeviceList::getInstance();
     if (mKnownDeviceList == nullptr) {
         // Without the known list no controller can answer; the daemon cannot go on.
-        vosk::log(&QLM_CMC_P, DLT_LOG_ERROR, tag("QlmConnectionMediumController"), "@@@ ERR. ",
-                  "mKnownDeviceList is nullptr. exit(1) !");
+        TARQ_LOG(QLM_CMC_P, DLT_LOG_ERROR, "@@@ ERR. ", "mKnownDeviceList is nullptr. exit(1) !");
         std::exit(1);
     }
 }
 
 QlmConnectionMediumController::~QlmConnectionMediumController()
 {
-    vosk::log(&QLM_CMC_P, DLT_LOG_DEBUG, tag("~QlmConnectionMediumController"), "destructor");
+    TARQ_LOG(QLM_CMC_P, DLT_LOG_DEBUG, "destructor");
     pthread_cond_destroy(&mCondForBT);
     pthread_cond_destroy(&mCondForWLAN);
     pthread_condattr_destroy(&mCondAttr);

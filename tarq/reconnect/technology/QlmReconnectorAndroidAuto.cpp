@@ -35,14 +35,14 @@ bool QlmReconnectorAndroidAuto::execute(std::string _deviceId, TECHNOLOGY_e _tec
             if (checkWiredCondition(_deviceId, _technology)) {
                 return connectPontiloAndHFP(_deviceId, _technology, _isAppReq);
             }
-            vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(method), kErr, "checkWiredCondition() is false! Return!");
+            TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "checkWiredCondition() is false! Return!");
             return false;
         }
         if (!mUtilDevice.isTechnologyWireless(_technology)) {
-            vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(method), kErr, "Unexpected technology! Return!");
+            TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "Unexpected technology! Return!");
             return false;
         }
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(method), kErr, "Go on procedure for wireless connection");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "Go on procedure for wireless connection");
     } else if (checkWiredCondition(_deviceId, _technology)) {
         recordTechnology(TECH_ANDROIDAUTO_WIRED);
         return connectPontiloAndHFP(_deviceId, TECH_ANDROIDAUTO_WIRED, _isAppReq);
@@ -50,12 +50,11 @@ bool QlmReconnectorAndroidAuto::execute(std::string _deviceId, TECHNOLOGY_e _tec
 
     recordTechnology(TECH_ANDROIDAUTO_WIRELESS);
     if (!checkWirelessCondition(_deviceId)) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(method), kWarn, "checkWirelessCondition() failed! Return!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn, "checkWirelessCondition() failed! Return!");
         return false;
     }
     if (!checkBTConditionForWirelessConnection_l()) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(method), kWarn,
-                  "checkBTConditionForWirelessConnection_l failed! Return!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn, "checkBTConditionForWirelessConnection_l failed! Return!");
         return false;
     }
     if (!_isAppReq) {
@@ -68,13 +67,11 @@ bool QlmReconnectorAndroidAuto::execute(std::string _deviceId, TECHNOLOGY_e _tec
         return false;
     }
     if (!checkDeviceConditionForWirelessConnection_l(_deviceId)) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(method), kWarn,
-                  "checkDeviceConditionForWirelessConnection_l failed! Return");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn, "checkDeviceConditionForWirelessConnection_l failed! Return");
         return false;
     }
     if (!checkWLanConditionForWirelessConnection_l()) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(method), kWarn,
-                  "checkWLanConditionForWirelessConnection_l failed! Return!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn, "checkWLanConditionForWirelessConnection_l failed! Return!");
         return false;
     }
     return connect(TECH_ANDROIDAUTO_WIRELESS, _isAppReq, false) == VOSKRES_SUCCESS;
@@ -104,14 +101,14 @@ bool QlmReconnectorAndroidAuto::prepareBluetoothForWireless_l(const std::string&
         return true;
     }
     if (!hfpBusy && connect(TECH_HFP, _isAppReq, false) != VOSKRES_SUCCESS) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(method), kWarn, "Fail to connect HFP connection for AAWL");
+        TARQ_LOG_AS(QLM_RECONNECTOR, DLT_LOG_WARN, method, kWarn, "Fail to connect HFP connection for AAWL");
         return false;
     }
     if (isCapabilityDone(_deviceId)) {
         return true;
     }
     if (!waitSppConnectAndCheckCapa_l(_deviceId)) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(method), kWarn, "Fail to connect SPP and Check Capability");
+        TARQ_LOG_AS(QLM_RECONNECTOR, DLT_LOG_WARN, method, kWarn, "Fail to connect SPP and Check Capability");
         return false;
     }
     return true;
@@ -130,7 +127,7 @@ bool QlmReconnectorAndroidAuto::checkWirelessCondition(std::string _deviceId)
         return false;
     }
     if (!knownDeviceHas(_deviceId, TECH_ANDROIDAUTO_WIRELESS, SESSION_STATE_SUPPORTED)) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(method), kWarn, "Device Wireless Not Support.");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn, "Device Wireless Not Support.");
         return false;
     }
     return true;
@@ -139,9 +136,9 @@ bool QlmReconnectorAndroidAuto::checkWirelessCondition(std::string _deviceId)
 bool QlmReconnectorAndroidAuto::checkBTConditionForWirelessConnection_l()
 {
     const char* method = __func__;
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method));
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO);
     if (!mMediumCtrlBT) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(method), kErr, "mMediumCtrlBT is nullptr!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "mMediumCtrlBT is nullptr!");
         return false;
     }
     if (!checkBTBootedAndSwitchedOn(method)) {
@@ -153,21 +150,20 @@ bool QlmReconnectorAndroidAuto::checkBTConditionForWirelessConnection_l()
 bool QlmReconnectorAndroidAuto::checkWLanConditionForWirelessConnection_l()
 {
     const char* method = __func__;
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method));
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO);
     if (!mMediumCtrlWLan) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(method), kErr, "mMediumCtrlWLan is nullptr!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "mMediumCtrlWLan is nullptr!");
         return false;
     }
     if (!checkWLanFullyBootedUp(method)) {
         return false;
     }
     if (!QlmCMC_WLAN::checkAccessPointActive()) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(method), kWarn, "checkAccessPointActive() false! Return!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn, "checkAccessPointActive() false! Return!");
         return false;
     }
     if (mUtil.getWifiAPBandType() == WIFI_MODE_2_4GHZ) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(method), kWarn,
-                  "AP'band is 2.4GHz only! AAWL is unavailable! Return!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn, "AP'band is 2.4GHz only! AAWL is unavailable! Return!");
         return false;
     }
     return true;
@@ -203,8 +199,7 @@ bool QlmReconnectorAndroidAuto::checkDeviceConditionForWirelessConnection_l(std:
 
 bool QlmReconnectorAndroidAuto::waitSppConnectAndCheckCapa_l(std::string _deviceId)
 {
-    const char* method = __func__;
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "_deviceId:", _deviceId);
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "_deviceId:", _deviceId);
     // Both waits are armed before their states are read. The capability slot fires once only:
     // a wake-up while the serial port comes up (the handler telling that no answer will come)
     // must still end the capability wait.
@@ -216,26 +211,23 @@ bool QlmReconnectorAndroidAuto::waitSppConnectAndCheckCapa_l(std::string _device
         sppConnected = mKnownDeviceList->isTechnologyConnected(_deviceId, TECH_SPP);
     }
     if (!sppConnected && !waitFor(mSppWait, kSppWaitSec)) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "SPP connection time out");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "SPP connection time out");
         return false;
     }
     if (!checkWLanConditionForWirelessConnection_l()) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(method), kWarn,
-                  "checkWLanConditionForWirelessConnection_l failed! Return!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn, "checkWLanConditionForWirelessConnection_l failed! Return!");
         takeSppInfo();
         return false;
     }
     const SppInfo sppInfo = takeSppInfo();
     if (!sppInfo.deviceId.empty()) {
         if (sppInfo.deviceId != _deviceId || sppInfo.technology != TECH_ANDROIDAUTO_WIRELESS) {
-            vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(method), kWarn,
-                      "mSppInfo is not match current reconnection! Return!");
+            TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn, "mSppInfo is not match current reconnection! Return!");
             return false;
         }
         const auto send = getSendCheckWirelessCapaCallback();
         if (!send) {
-            vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(method), kWarn,
-                      "mSendCheckWirelessCapaCallback is nullptr! Return!");
+            TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn, "mSendCheckWirelessCapaCallback is nullptr! Return!");
             return false;
         }
         if (!send(sppInfo.deviceId, sppInfo.interfaceName, sppInfo.macAddress, sppInfo.technology,
@@ -244,7 +236,7 @@ bool QlmReconnectorAndroidAuto::waitSppConnectAndCheckCapa_l(std::string _device
         }
     }
     if (!isCapabilityDone(_deviceId) && !waitFor(mCheckCapaWait, kCheckCapaWaitSec)) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "Check Capability time out");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "Check Capability time out");
     }
     return isCapabilityDone(_deviceId);
 }

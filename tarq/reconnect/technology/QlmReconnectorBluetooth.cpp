@@ -62,25 +62,23 @@ bool QlmReconnectorBluetooth::haltRequested()
 bool QlmReconnectorBluetooth::execute(std::string _deviceId, TECHNOLOGY_e _technology, bool _dedicated, int _iterCount,
                                       bool _reqFromBT, bool _exitTechListOnAnyOneFail)
 {
-    const char* method = __func__;
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "_deviceId:", _deviceId, ", _technology:",
-              static_cast<int>(_technology), getTechnologyName(_technology), ", _dedicated:", _dedicated,
-              ", _iterCount:", _iterCount, ", _reqFromBT:", _reqFromBT, ", _exitTechListOnAnyOneFail:",
-              _exitTechListOnAnyOneFail);
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", static_cast<int>(_technology),
+             getTechnologyName(_technology), ", _dedicated:", _dedicated, ", _iterCount:", _iterCount,
+             ", _reqFromBT:", _reqFromBT, ", _exitTechListOnAnyOneFail:", _exitTechListOnAnyOneFail);
     if (!isDeviceKnown(_deviceId)) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(method), kErr, "findDevice() failed!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "findDevice() failed!");
         return false;
     }
     mDeviceId = _deviceId;
     recordDeviceId(_deviceId);
     if (!checkWirelessCondition("")) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(method), kWarn, "checkWirelessCondition() failed! Return!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn, "checkWirelessCondition() failed! Return!");
         return false;
     }
     if (mUtil.getReconnectInfo(RECINFO_ACTION) == static_cast<unsigned int>(RECACT_START_ONE_HFP_FOR_FRX) && _technology == TECH_HFP &&
         waitHFPConnectAndCheckHFP_l(_deviceId)) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method),
-                  "waitHFPConnectAndCheckHFP_l() is true. Incoming HFP established after FRX finished(Agreed).");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO,
+                 "waitHFPConnectAndCheckHFP_l() is true. Incoming HFP established after FRX finished(Agreed).");
         return true;
     }
     if (_dedicated) {
@@ -93,15 +91,14 @@ bool QlmReconnectorBluetooth::execute(std::string _deviceId, TECHNOLOGY_e _techn
 
 bool QlmReconnectorBluetooth::executeLinkLoss(std::string _deviceId)
 {
-    const char* method = __func__;
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "_deviceId:", _deviceId);
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "_deviceId:", _deviceId);
     if (!isDeviceKnown(_deviceId)) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(method), kErr, "findDevice() failed!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "findDevice() failed!");
         return false;
     }
     mDeviceId = _deviceId;
     if (!checkWirelessCondition("")) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(method), kErr, "checkWirelessCondition() failed! Return!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "checkWirelessCondition() failed! Return!");
         return false;
     }
     recordDeviceId(_deviceId);
@@ -116,18 +113,17 @@ bool QlmReconnectorBluetooth::executeLinkLoss(std::string _deviceId)
 
 bool QlmReconnectorBluetooth::checkWirelessCondition(std::string _deviceId)
 {
-    const char* method = __func__;
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "_deviceId:", _deviceId);
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "_deviceId:", _deviceId);
     if (!mMediumCtrlBT) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(method), kErr, "mMediumCtrlBT is nullptr! Return");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "mMediumCtrlBT is nullptr! Return");
         return false;
     }
     if (!mMediumCtrlBT->checkFullyBootedUp()) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(method), kErr, "checkFullyBootedUp() failed! Return");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "checkFullyBootedUp() failed! Return");
         return false;
     }
     if (!QlmCMC_BT::checkSwitchedOnUI()) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(method), kErr, "checkSwitchedOnUI() is false! Return");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "checkSwitchedOnUI() is false! Return");
         return false;
     }
     return true;
@@ -135,8 +131,7 @@ bool QlmReconnectorBluetooth::checkWirelessCondition(std::string _deviceId)
 
 bool QlmReconnectorBluetooth::connectTechList_l(const std::string& _deviceId, bool _reqFromBT, int _iterCount)
 {
-    const char* method = __func__;
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "_reqFromBT:", _reqFromBT, ", _iterCount:", _iterCount);
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "_reqFromBT:", _reqFromBT, ", _iterCount:", _iterCount);
     // A halt before the first connect ends the order with nothing done: the request is not
     // carried out, so it must not be answered as a success. (Once a technology is up, a later
     // halt keeps what was connected and the order counts as done.)
@@ -156,21 +151,20 @@ bool QlmReconnectorBluetooth::connectTechList_l(const std::string& _deviceId, bo
     }
     if (has(sessionState(_deviceId, TECH_CARPLAY_WIRELESS), SESSION_STATE_LAST_CONNECTED) && !pontiloConnected) {
         if (!mCheckReliabilityOnClientCallback || !mCheckReliabilityOnClientCallback(TECH_CARPLAY_WIRELESS)) {
-            vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(method), kWarn,
-                      "checkReliabilityOnClient_l() is false! continue reconnection for BT technology");
+            TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn,
+                     "checkReliabilityOnClient_l() is false! continue reconnection for BT technology");
         } else if (!QlmPermission::getInstance()->checkReconnectCondition(TECH_CARPLAY_WIRELESS)) {
-            vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method),
-                      "Skip trying CP.WL! continue reconnection for BT technology");
+            TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "Skip trying CP.WL! continue reconnection for BT technology");
         } else if (connect(TECH_CARPLAY_WIRELESS, false, true) == VOSKRES_SUCCESS) {
             return true;
         } else {
-            vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(method), kWarn,
-                      "Fail to connect Carplay Wireless. continue reconnection for BT technology");
+            TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn,
+                     "Fail to connect Carplay Wireless. continue reconnection for BT technology");
         }
     }
     TECHNOLOGY_e first = TECH_MAX;
     if (!extractTechForFirstTry_l(_deviceId, _iterCount, first)) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(method), kErr, "extractTechForFirstTry_l() failed! Return!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "extractTechForFirstTry_l() failed! Return!");
         return false;
     }
     const VOSK_RESULT_e result = (first == TECH_HFP) ? connectTechListOnHfpFirst_l(_deviceId)
@@ -185,18 +179,16 @@ void QlmReconnectorBluetooth::pauseAfterFailure_l(VOSK_RESULT_e _failure)
         return;
     }
     if (!waitForBtIdleTimeInFail_l()) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag("pauseAfterFailure_l"), kErr,
-                  "waitForBtIdleTimeInFail_l() failed!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "waitForBtIdleTimeInFail_l() failed!");
     }
 }
 
 VOSK_RESULT_e QlmReconnectorBluetooth::connectTechListOnHfpFirst_l(const std::string& _deviceId)
 {
-    const char* method = __func__;
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method));
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO);
     const VOSK_RESULT_e hfp = connect(TECH_HFP, false, false);
     if (hfp != VOSKRES_SUCCESS) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "connect(hfp) failed!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "connect(hfp) failed!");
         pauseAfterFailure_l(hfp);
         return VOSKRES_FAIL;
     }
@@ -205,7 +197,7 @@ VOSK_RESULT_e QlmReconnectorBluetooth::connectTechListOnHfpFirst_l(const std::st
     }
     if (checkBTCapacity_l(_deviceId, TECH_IAP2_WIRELESS) &&
         connect(TECH_IAP2_WIRELESS, false, false) != VOSKRES_SUCCESS) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "connect(iap2) failed!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "connect(iap2) failed!");
     }
     if (haltRequested()) {
         return VOSKRES_SUCCESS;
@@ -214,7 +206,7 @@ VOSK_RESULT_e QlmReconnectorBluetooth::connectTechListOnHfpFirst_l(const std::st
         checkBTCapacity_l(_deviceId, TECH_A2DP_AVRCP)) {
         const VOSK_RESULT_e a2dp = connect(TECH_A2DP_AVRCP, false, false);
         if (a2dp != VOSKRES_SUCCESS) {
-            vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "connect(a2dp) failed!");
+            TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "connect(a2dp) failed!");
             pauseAfterFailure_l(a2dp);
         }
     }
@@ -223,11 +215,10 @@ VOSK_RESULT_e QlmReconnectorBluetooth::connectTechListOnHfpFirst_l(const std::st
 
 VOSK_RESULT_e QlmReconnectorBluetooth::connectTechListOnA2dpFirst_l(const std::string& _deviceId)
 {
-    const char* method = __func__;
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method));
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO);
     const VOSK_RESULT_e a2dp = connect(TECH_A2DP_AVRCP, false, false);
     if (a2dp != VOSKRES_SUCCESS) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "connect(a2dp) failed!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "connect(a2dp) failed!");
         pauseAfterFailure_l(a2dp);
         return VOSKRES_FAIL;
     }
@@ -237,7 +228,7 @@ VOSK_RESULT_e QlmReconnectorBluetooth::connectTechListOnA2dpFirst_l(const std::s
     if (checkBTCapacity_l(_deviceId, TECH_IAP2_WIRELESS)) {
         const VOSK_RESULT_e iap2 = connect(TECH_IAP2_WIRELESS, false, false);
         if (iap2 != VOSKRES_SUCCESS) {
-            vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "connect(iap2) failed!");
+            TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "connect(iap2) failed!");
             pauseAfterFailure_l(iap2);
         }
     }
@@ -246,17 +237,16 @@ VOSK_RESULT_e QlmReconnectorBluetooth::connectTechListOnA2dpFirst_l(const std::s
 
 bool QlmReconnectorBluetooth::connectTechListOnReqFromBT_l(const std::string& _deviceId)
 {
-    const char* method = __func__;
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method));
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO);
     std::vector<TECHNOLOGY_e> techList;
     for (TECHNOLOGY_e technology : {TECH_HFP, TECH_A2DP_AVRCP, TECH_IAP2_WIRELESS}) {
         if (checkBTCapacity_l(_deviceId, technology)) {
             techList.push_back(technology);
         }
     }
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "techList.size():", static_cast<unsigned>(techList.size()));
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "techList.size():", static_cast<unsigned>(techList.size()));
     if (techList.empty()) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(method), kWarn, "techList is empty!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn, "techList is empty!");
         return false;
     }
     VOSK_RESULT_e last = kNoResultYet;
@@ -268,33 +258,32 @@ bool QlmReconnectorBluetooth::connectTechListOnReqFromBT_l(const std::string& _d
             break;
         }
         if (connect(technology, false, false) != VOSKRES_SUCCESS) {
-            vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(method), kErr, "connect() failed! _tech:",
-                      static_cast<int>(technology), getTechnologyName(technology));
+            TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "connect() failed! _tech:", static_cast<int>(technology),
+                     getTechnologyName(technology));
             break;
         }
         last = VOSKRES_SUCCESS;
     }
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "state(hfp):",
-              static_cast<unsigned>(sessionState(_deviceId, TECH_HFP)), ", state(a2dp):",
-              static_cast<unsigned>(sessionState(_deviceId, TECH_A2DP_AVRCP)), ", state(iap2wl):",
-              static_cast<unsigned>(sessionState(_deviceId, TECH_IAP2_WIRELESS)));
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "state(hfp):", static_cast<unsigned>(sessionState(_deviceId, TECH_HFP)),
+             ", state(a2dp):", static_cast<unsigned>(sessionState(_deviceId, TECH_A2DP_AVRCP)),
+             ", state(iap2wl):", static_cast<unsigned>(sessionState(_deviceId, TECH_IAP2_WIRELESS)));
     return last == VOSKRES_SUCCESS;
 }
 
 bool QlmReconnectorBluetooth::checkBTCapacity_l(const std::string& _deviceId, TECHNOLOGY_e _technology)
 {
     const char* method = __func__;
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "_technology:", static_cast<int>(_technology),
-              getTechnologyName(_technology));
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "_technology:", static_cast<int>(_technology),
+             getTechnologyName(_technology));
     std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
     _DeviceList_::Iterator position;
     if (!mKnownDeviceList->findDevice(_deviceId, position)) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(method), kErr, "findDevice() failed!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "findDevice() failed!");
         return false;
     }
     const uint8_t* state = position->mSessionState;
     const auto refuse = [&](const char* _line) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(method), kWarn, _line);
+        TARQ_LOG_AS(QLM_RECONNECTOR, DLT_LOG_WARN, method, kWarn, _line);
         return false;
     };
     switch (_technology) {
@@ -332,44 +321,41 @@ bool QlmReconnectorBluetooth::checkBTCapacity_l(const std::string& _deviceId, TE
         }
         break;
     default:
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(method), kErr, "Unexpected technology!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "Unexpected technology!");
         return false;
     }
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "technology:", getTechnologyName(_technology),
-              " is available. Go on ~");
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "technology:", getTechnologyName(_technology), " is available. Go on ~");
     return true;
 }
 
 bool QlmReconnectorBluetooth::checkA2DPCondition_l(const std::string& _deviceId, int _iterCount)
 {
-    const char* method = __func__;
     const uint8_t hfp = sessionState(_deviceId, TECH_HFP);
     const uint8_t a2dp = sessionState(_deviceId, TECH_A2DP_AVRCP);
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "_iterCount:", _iterCount);
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "hfpState:", static_cast<unsigned>(hfp), ", a2dpState:",
-              static_cast<unsigned>(a2dp));
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "_iterCount:", _iterCount);
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "hfpState:", static_cast<unsigned>(hfp),
+             ", a2dpState:", static_cast<unsigned>(a2dp));
     if (!has(a2dp, SESSION_STATE_SUPPORTED) || has(a2dp, SESSION_STATE_CONNECTED)) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "Not support or already connected!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "Not support or already connected!");
         return false;
     }
     // Not last connected: tried only in the second pass, beside a connected HFP.
     const bool ok = has(a2dp, SESSION_STATE_LAST_CONNECTED) || (_iterCount == 2 && has(hfp, SESSION_STATE_CONNECTED));
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "A2DP try condition : ", ok ? "OK" : "NOT-OK");
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "A2DP try condition : ", ok ? "OK" : "NOT-OK");
     return ok;
 }
 
 bool QlmReconnectorBluetooth::extractTechForFirstTry_l(const std::string& _deviceId, int _iterCount,
                                                        TECHNOLOGY_e& _destTechnology)
 {
-    const char* method = __func__;
     const uint8_t hfp = sessionState(_deviceId, TECH_HFP);
     const uint8_t aawl = sessionState(_deviceId, TECH_ANDROIDAUTO_WIRELESS);
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "state(hfp):", static_cast<unsigned>(hfp),
-              ", state(a2dp):", static_cast<unsigned>(sessionState(_deviceId, TECH_A2DP_AVRCP)),
-              ", state(aawl):", static_cast<unsigned>(aawl), ", state(cpwd):",
-              static_cast<unsigned>(sessionState(_deviceId, TECH_CARPLAY_WIRED)), ", state(cpwl):",
-              static_cast<unsigned>(sessionState(_deviceId, TECH_CARPLAY_WIRELESS)), ", state(iap2wl):",
-              static_cast<unsigned>(sessionState(_deviceId, TECH_IAP2_WIRELESS)));
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "state(hfp):", static_cast<unsigned>(hfp),
+             ", state(a2dp):", static_cast<unsigned>(sessionState(_deviceId, TECH_A2DP_AVRCP)),
+             ", state(aawl):", static_cast<unsigned>(aawl),
+             ", state(cpwd):", static_cast<unsigned>(sessionState(_deviceId, TECH_CARPLAY_WIRED)),
+             ", state(cpwl):", static_cast<unsigned>(sessionState(_deviceId, TECH_CARPLAY_WIRELESS)),
+             ", state(iap2wl):", static_cast<unsigned>(sessionState(_deviceId, TECH_IAP2_WIRELESS)));
     if ((has(hfp, SESSION_STATE_LAST_CONNECTED) || has(aawl, SESSION_STATE_LAST_CONNECTED)) &&
         has(hfp, SESSION_STATE_SUPPORTED) && !has(hfp, SESSION_STATE_CONNECTED) &&
         checkBTCapacity_l(_deviceId, TECH_HFP)) {
@@ -377,26 +363,24 @@ bool QlmReconnectorBluetooth::extractTechForFirstTry_l(const std::string& _devic
     } else if (checkA2DPCondition_l(_deviceId, _iterCount) && checkBTCapacity_l(_deviceId, TECH_A2DP_AVRCP)) {
         _destTechnology = TECH_A2DP_AVRCP;
     }
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "_destTechnology:", static_cast<int>(_destTechnology),
-              getTechnologyName(_destTechnology));
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "_destTechnology:", static_cast<int>(_destTechnology),
+             getTechnologyName(_destTechnology));
     return _destTechnology != TECH_MAX;
 }
 
 bool QlmReconnectorBluetooth::waitForBtIdleTimeInFail_l()
 {
-    const char* method = __func__;
     if (!QlmCMC_BT::checkSwitchedOnUI()) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(method), kErr,
-                  "mMediumCtrlBT->checkSwitchedOnUI() is false! Return!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "mMediumCtrlBT->checkSwitchedOnUI() is false! Return!");
         return false;
     }
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "Start to wait for idle time..");
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "Start to wait for idle time..");
     arm(mIdleTimeWait);
     if (waitFor(mIdleTimeWait, kIdleTimeWaitSec)) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, tag(method), kErr,
-                  "Waked up before expiration of BT idle time. Something happened! Return!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr,
+                 "Waked up before expiration of BT idle time. Something happened! Return!");
         return false;
     }
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "Timer expired for BT idle time. Normal opeation. Return!");
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "Timer expired for BT idle time. Normal opeation. Return!");
     return true;
 }

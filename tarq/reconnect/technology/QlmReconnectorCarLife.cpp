@@ -57,10 +57,10 @@ bool QlmReconnectorCarLife::checkWirelessCondition(std::string _deviceId)
             mDiscoverdDeviceList->isTechInDevIDStatusOn(_deviceId, TECH_BCL_UNKNOWN_WIRELESS, SESSION_STATE_SUPPORTED);
     }
     if (!supported) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(method), kWarn, "Device Wireless Not Support.");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn, "Device Wireless Not Support.");
         return false;
     }
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, tag(method), "Device Wireless Support.");
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "Device Wireless Support.");
     if (!checkMediumControllers(method, "mMediumCtrlBT is nullptr!", "mMediumCtrlWLan is nullptr!")) {
         return false;
     }

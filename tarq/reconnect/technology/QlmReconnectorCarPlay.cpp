@@ -51,7 +51,7 @@ bool QlmReconnectorCarPlay::checkWirelessCondition(std::string _deviceId)
         return false;
     }
     if (!knownDeviceHas(_deviceId, TECH_CARPLAY_WIRELESS, SESSION_STATE_SUPPORTED)) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(method), kWarn, "Device Wireless Not Support. Return!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn, "Device Wireless Not Support. Return!");
         return false;
     }
     if (!checkMediumControllers(method, "mMediumCtrlBT is nullptr! Return!", "mMediumCtrlWLan is nullptr! Return!")) {

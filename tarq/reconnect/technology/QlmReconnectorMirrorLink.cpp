@@ -52,7 +52,7 @@ bool QlmReconnectorMirrorLink::checkWirelessCondition(std::string _deviceId)
         return false;
     }
     if (!knownDeviceHas(_deviceId, TECH_MIRRORLINK_WIRELESS, SESSION_STATE_SUPPORTED)) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, tag(method), kWarn, "Device Wireless Not Support.");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn, "Device Wireless Not Support.");
         return false;
     }
     if (!checkMediumControllers(method, "mMediumCtrlBT is nullptr!", "mMediumCtrlWLan is nullptr!")) {

@@ -23,6 +23,12 @@
 
 namespace {
 
+// "[ENTRY][<function>] ", the start of every line of the daemon's entry.
+std::string tag(const char* _function)
+{
+    return tarq::entryTag(_function);
+}
+
 using vosk::kErr;
 using vosk::kWarn;
 constexpr const char* kVersion = "180525";
@@ -44,32 +50,29 @@ void startNamedThread(void (*_body)(), const char* _name)
 
 void createModuleWithThread_l()
 {
-    vosk::log(&VOSK_ENTRY, DLT_LOG_DEBUG, tarq::entryTag(__func__), "");
+    TARQ_LOG(VOSK_ENTRY, DLT_LOG_DEBUG, "");
     QlmUtil util;
     try {
         startNamedThread(qlm_thread_policy_manager_main_l, "PolicyMgr");
         std::this_thread::sleep_for(kThreadStartPause);
         if (!util.checkThreadPrepared(QlmPolicyManager::getPreparedState, "Communicator")) {
-            vosk::log(&VOSK_ENTRY, DLT_LOG_ERROR, tarq::entryTag(__func__), kErr,
-                      "checkThreadPrepared(QlmPolicyManager) failed!");
+            TARQ_LOG(VOSK_ENTRY, DLT_LOG_ERROR, kErr, "checkThreadPrepared(QlmPolicyManager) failed!");
         }
     } catch (const std::system_error& ex) {
-        vosk::log(&VOSK_ENTRY, DLT_LOG_ERROR, tarq::entryTag(__func__), kErr, "std::system_error execption occur! ",
-                  std::string(ex.what()));
+        TARQ_LOG(VOSK_ENTRY, DLT_LOG_ERROR, kErr, "std::system_error execption occur! ", std::string(ex.what()));
     }
     // The running daemon relies on the monitor: without it the daemon does not start.
     try {
         startNamedThread(qlm_thread_agent_monitor_main_l, "ThreadMonitor");
     } catch (const std::system_error& ex) {
-        vosk::log(&VOSK_ENTRY, DLT_LOG_ERROR, tarq::entryTag(__func__), kErr, "std::system_error execption occur! ",
-                  std::string(ex.what()));
+        TARQ_LOG(VOSK_ENTRY, DLT_LOG_ERROR, kErr, "std::system_error execption occur! ", std::string(ex.what()));
         tarq::endProcess(1);
     }
 }
 
 void qlm_thread_policy_manager_main_l()
 {
-    vosk::log(&VOSK_ENTRY, DLT_LOG_DEBUG, tarq::entryTag(__func__), "");
+    TARQ_LOG(VOSK_ENTRY, DLT_LOG_DEBUG, "");
     auto* policyManager = new QlmPolicyManager(gpQlmCommunicatorStubImpl);
     gpPolicyManager = policyManager;
     if (!policyManager->run()) {
@@ -78,15 +81,15 @@ void qlm_thread_policy_manager_main_l()
     }
     // Its end is a fault only when no stop was asked for.
     if (gSigtermReceived) {
-        vosk::log(&VOSK_ENTRY, DLT_LOG_INFO, tarq::entryTag(__func__), "qlm_thread_policy_manager_main_l() [E]");
+        TARQ_LOG(VOSK_ENTRY, DLT_LOG_INFO, "qlm_thread_policy_manager_main_l() [E]");
     } else {
-        vosk::log(&VOSK_ENTRY, DLT_LOG_ERROR, tarq::entryTag(__func__), kErr, "qlm_thread_policy_manager_main_l() [E]");
+        TARQ_LOG(VOSK_ENTRY, DLT_LOG_ERROR, kErr, "qlm_thread_policy_manager_main_l() [E]");
     }
 }
 
 void qlm_thread_agent_monitor_main_l()
 {
-    vosk::log(&VOSK_ENTRY, DLT_LOG_DEBUG, tarq::entryTag(__func__), "");
+    TARQ_LOG(VOSK_ENTRY, DLT_LOG_DEBUG, "");
     QlmThreadMonitor* monitor = QlmThreadMonitor::getInstance();
     gpThreadMonitor = monitor;
     monitor->run();
@@ -102,20 +105,20 @@ void runDaemon()
     zq_log_print(__FILE__, "main", __LINE__, kStartTraceLevel, kStartTraceChannel, kStartTraceSubchannel,
                  "TARQ start\n");
     wrapper->placeMarker("[Startup] TARQ start");
-    vosk::log(&VOSK_ENTRY, DLT_LOG_INFO, entryTag("main"), "TARQ is starting. version:", kVersion);
+    TARQ_LOG_AS(VOSK_ENTRY, DLT_LOG_INFO, "main", "TARQ is starting. version:", kVersion);
 
-    vosk::log(&VOSK_ENTRY, DLT_LOG_DEBUG, entryTag("main"), "Register SIGTERM Handler ");
+    TARQ_LOG_AS(VOSK_ENTRY, DLT_LOG_DEBUG, "main", "Register SIGTERM Handler ");
     if (!installSigtermHandling()) {
-        vosk::log(&VOSK_ENTRY, DLT_LOG_ERROR, entryTag("main"), kErr, "SIGTERM handling could not be installed!");
+        TARQ_LOG_AS(VOSK_ENTRY, DLT_LOG_ERROR, "main", kErr, "SIGTERM handling could not be installed!");
         endProcess(1);
     }
 
     QlmUtil util;
     if (access(QlmConfig::mQLM_PATH.c_str(), F_OK) == -1) {
-        vosk::log(&VOSK_ENTRY, DLT_LOG_WARN, entryTag("main"), kWarn,
-                  "(access(QlmConfig::mQLM_PATH.c_str(), 0) == -1) is true. Let's make QLM_PATH directory now");
+        TARQ_LOG_AS(VOSK_ENTRY, DLT_LOG_WARN, "main", kWarn,
+                    "(access(QlmConfig::mQLM_PATH.c_str(), 0) == -1) is true. Let's make QLM_PATH directory now");
         if (util.makeTargetDirectories(QlmConfig::mQLM_PATH.c_str())) {
-            vosk::log(&VOSK_ENTRY, DLT_LOG_ERROR, entryTag("main"), kErr, "makeTargetDirectories Error! errno:", errno);
+            TARQ_LOG_AS(VOSK_ENTRY, DLT_LOG_ERROR, "main", kErr, "makeTargetDirectories Error! errno:", errno);
         }
     }
 
@@ -134,16 +137,16 @@ void runDaemon()
         beforeCommunicatorLoop();
         communicator->handleEvent_l();
     } else {
-        vosk::log(&VOSK_ENTRY, DLT_LOG_ERROR, entryTag("main"), kErr, "registerDBusService_l() failed!");
+        TARQ_LOG_AS(VOSK_ENTRY, DLT_LOG_ERROR, "main", kErr, "registerDBusService_l() failed!");
     }
 
     gpQlmCommunicator = nullptr;
     delete communicator;
     // After SIGTERM the loop ends because the stop asked it to, which is no failure.
     if (gSigtermReceived) {
-        vosk::log(&VOSK_ENTRY, DLT_LOG_INFO, entryTag("main"), "The TARQ exit. Exception Happened !!!");
+        TARQ_LOG_AS(VOSK_ENTRY, DLT_LOG_INFO, "main", "The TARQ exit. Exception Happened !!!");
     } else {
-        vosk::log(&VOSK_ENTRY, DLT_LOG_ERROR, entryTag("main"), kErr, "The TARQ exit. Exception Happened !!!");
+        TARQ_LOG_AS(VOSK_ENTRY, DLT_LOG_ERROR, "main", kErr, "The TARQ exit. Exception Happened !!!");
     }
     wrapper->unregisterContext(VOSK_ENTRY);
     // Without SIGTERM, a loop that ended or a bus service that could not be registered is a

@@ -11,6 +11,12 @@
 
 namespace {
 
+// "[ENTRY][<function>] ", the start of every line of the daemon's entry.
+std::string tag(const char* _function)
+{
+    return tarq::entryTag(_function);
+}
+
 using vosk::kErr;
 
 } // namespace
@@ -18,15 +24,15 @@ using vosk::kErr;
 void signalHandler(int signum)
 {
     if (signum != SIGTERM) {
-        vosk::log(&VOSK_ENTRY, DLT_LOG_ERROR, tarq::entryTag(__func__), kErr, "(signum == SIGTERM) is false");
+        TARQ_LOG(VOSK_ENTRY, DLT_LOG_ERROR, kErr, "(signum == SIGTERM) is false");
         return;
     }
     if (gSigtermReceived.exchange(true)) {
-        vosk::log(&VOSK_ENTRY, DLT_LOG_INFO, tarq::entryTag(__func__), "TARQ received SIGTERM (duplicated) !!!");
+        TARQ_LOG(VOSK_ENTRY, DLT_LOG_INFO, "TARQ received SIGTERM (duplicated) !!!");
         return;
     }
     // A stop that was asked for: no error.
-    vosk::log(&VOSK_ENTRY, DLT_LOG_INFO, tarq::entryTag(__func__), "TARQ received SIGTERM !!!");
+    TARQ_LOG(VOSK_ENTRY, DLT_LOG_INFO, "TARQ received SIGTERM !!!");
     if (gpPolicyManager.load() != nullptr) {
         QlmPolicyManager::setPreparedState(false);
     }

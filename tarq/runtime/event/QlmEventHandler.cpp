@@ -9,6 +9,10 @@
 #include "tarq/runtime/event/QlmEvent.h"
 #include "tarq/runtime/log/VoskLogWrapper.h"
 
+std::string QlmEventHandler::tag(const char* _method) {
+    return std::string("[EHDR][") + _method + "] ";
+}
+
 DltContext QlmEventHandler::TARQ_EVT_HANDLER;
 
 QlmEventHandler::QlmEventHandler(Worker worker) : mWorker(std::move(worker)), mRunnable(true) {
@@ -17,11 +21,11 @@ QlmEventHandler::QlmEventHandler(Worker worker) : mWorker(std::move(worker)), mR
     mRetryEventQueue.setName("[Retry]");
     mSuspendedEventQueue.setName("[Suspended]");
     vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_EVT_HANDLER, "EHDR", "QlmEventHandler");
-    vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_DEBUG, "[EHDR][QlmEventHandler] ", "");
+    TARQ_LOG(TARQ_EVT_HANDLER, DLT_LOG_DEBUG, "");
 }
 
 QlmEventHandler::~QlmEventHandler() {
-    vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_DEBUG, "[EHDR][~QlmEventHandler] ", "");
+    TARQ_LOG(TARQ_EVT_HANDLER, DLT_LOG_DEBUG, "");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(TARQ_EVT_HANDLER);
     // The handler owns what was posted to it: nothing else can reach these
     // events once it is gone.
@@ -37,10 +41,10 @@ QlmEventHandler::~QlmEventHandler() {
 void QlmEventHandler::addEventToQueue(QlmEvent* event, bool emergency) {
     {
         std::lock_guard<std::mutex> lock(mMutex);
-        vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_DEBUG, "[EHDR][addEventToQueue] ", "mEventQueue.size():",
-                  mEventQueue.size(), ", mEmergencyEventQueue.size():", mEmergencyEventQueue.size(),
-                  ", mRetryEventQueue.size():", mRetryEventQueue.size(),
-                  ", mSuspendedEventQueue.size():", mSuspendedEventQueue.size());
+        TARQ_LOG(TARQ_EVT_HANDLER, DLT_LOG_DEBUG, "mEventQueue.size():", mEventQueue.size(),
+                 ", mEmergencyEventQueue.size():", mEmergencyEventQueue.size(),
+                 ", mRetryEventQueue.size():", mRetryEventQueue.size(),
+                 ", mSuspendedEventQueue.size():", mSuspendedEventQueue.size());
         if (emergency) {
             mEmergencyEventQueue.push_back(event);
         } else {
@@ -73,8 +77,8 @@ bool QlmEventHandler::waitForNextEvent() {
 void QlmEventHandler::run() {
     try {
         while (execute_l()) {
-            vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_DEBUG, "[EHDR][run] ", "execute_l() is true.",
-                      " mRetryEventQueue.size():", mRetryEventQueue.size());
+            TARQ_LOG(TARQ_EVT_HANDLER, DLT_LOG_DEBUG, "execute_l() is true.",
+                     " mRetryEventQueue.size():", mRetryEventQueue.size());
             pauseBeforeRetry_l();
             std::lock_guard<std::mutex> lock(QlmEventQueue::mMutexForReconnectEvent);
             for (QlmEvent* event : mRetryEventQueue.get()) {
@@ -83,8 +87,7 @@ void QlmEventHandler::run() {
             mRetryEventQueue.clear();
         }
     } catch (const std::exception& ex) {
-        vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_ERROR, "[EHDR][run] ", "@@@ ERR. ", "Exception occurred! ex.what():",
-                  ex.what());
+        TARQ_LOG(TARQ_EVT_HANDLER, DLT_LOG_ERROR, "@@@ ERR. ", "Exception occurred! ex.what():", ex.what());
     }
 }
 
@@ -95,7 +98,7 @@ bool QlmEventHandler::wakeup() {
 }
 
 void QlmEventHandler::stop() {
-    vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_DEBUG, "[EHDR][stop] ", "");
+    TARQ_LOG(TARQ_EVT_HANDLER, DLT_LOG_DEBUG, "");
     setRunnable_l(false);
     wakeup();
 }
@@ -117,9 +120,8 @@ bool QlmEventHandler::execute_l() {
 
         QlmEvent* event = mEventQueue.front();
         if (event == nullptr) {
-            vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_ERROR, "[EHDR][execute_l] ", "@@@ ERR. ",
-                      "mEventQueue.front() is nullptr!", " Pop this and try next!",
-                      " Before pop, mEventQueue.size():", mEventQueue.size());
+            TARQ_LOG(TARQ_EVT_HANDLER, DLT_LOG_ERROR, "@@@ ERR. ", "mEventQueue.front() is nullptr!",
+                     " Pop this and try next!", " Before pop, mEventQueue.size():", mEventQueue.size());
             std::lock_guard<std::mutex> lock(QlmEventQueue::mMutexForReconnectEvent);
             mEventQueue.pop_front();
             continue;
@@ -130,12 +132,11 @@ bool QlmEventHandler::execute_l() {
         if (verdict == EVT_DONE_RETRY) {
             // A worker that asks to be run again later (a request postponed while a
             // reconnection runs) does so on every retry: detail.
-            vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_DEBUG, "[EHDR][execute_l] ", "mRetryEventQueue.push_back(pEvent)");
+            TARQ_LOG(TARQ_EVT_HANDLER, DLT_LOG_DEBUG, "mRetryEventQueue.push_back(pEvent)");
             std::lock_guard<std::mutex> lock(QlmEventQueue::mMutexForReconnectEvent);
             mRetryEventQueue.push_back(event);
         } else if (verdict == EVT_DONE_SUSPEND) {
-            vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_WARN, "[EHDR][execute_l] ", "@@@ WARN. ",
-                      "mSuspendedEventQueue.push_back(pEvent)");
+            TARQ_LOG(TARQ_EVT_HANDLER, DLT_LOG_WARN, "@@@ WARN. ", "mSuspendedEventQueue.push_back(pEvent)");
             std::lock_guard<std::mutex> lock(QlmEventQueue::mMutexForReconnectEvent);
             mSuspendedEventQueue.push_back(event);
         } else {
@@ -147,14 +148,13 @@ bool QlmEventHandler::execute_l() {
 }
 
 void QlmEventHandler::executeEmergencyQueue_l() {
-    vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_DEBUG, "[EHDR][executeEmergencyQueue_l] ", "mEmergencyEventQueue.size():",
-              mEmergencyEventQueue.size());
+    TARQ_LOG(TARQ_EVT_HANDLER, DLT_LOG_DEBUG, "mEmergencyEventQueue.size():", mEmergencyEventQueue.size());
     while (!mEmergencyEventQueue.empty()) {
         QlmEvent* event = mEmergencyEventQueue.front();
         if (event == nullptr) {
-            vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_ERROR, "[EHDR][executeEmergencyQueue_l] ", "@@@ ERR. ",
-                      "mEmergencyEventQueue.front() is nullptr! Pop this and try next!",
-                      " Before pop, mEmergencyEventQueue.size():", mEmergencyEventQueue.size());
+            TARQ_LOG(TARQ_EVT_HANDLER, DLT_LOG_ERROR, "@@@ ERR. ",
+                     "mEmergencyEventQueue.front() is nullptr! Pop this and try next!",
+                     " Before pop, mEmergencyEventQueue.size():", mEmergencyEventQueue.size());
         } else {
             // An emergency event runs once, whatever its verdict.
             callWorker_l(event);
@@ -198,22 +198,20 @@ EVT_DONE_TYPE_e QlmEventHandler::callWorker_l(QlmEvent* event) {
     try {
         return mWorker(event);
     } catch (const std::exception& ex) {
-        vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_ERROR, "[EHDR][callWorker_l] ", "@@@ ERR. ",
-                  "Exception occurred! ex.what():", ex.what(), ", msgGrp:", event->getMessageGroup(),
-                  ", msg:", event->getMessage(), " Delete this event!");
+        TARQ_LOG(TARQ_EVT_HANDLER, DLT_LOG_ERROR, "@@@ ERR. ", "Exception occurred! ex.what():", ex.what(),
+                 ", msgGrp:", event->getMessageGroup(), ", msg:", event->getMessage(), " Delete this event!");
     } catch (...) {
-        vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_ERROR, "[EHDR][callWorker_l] ", "@@@ ERR. ",
-                  "Unknown exception occurred!", " msgGrp:", event->getMessageGroup(), ", msg:",
-                  event->getMessage(), " Delete this event!");
+        TARQ_LOG(TARQ_EVT_HANDLER, DLT_LOG_ERROR, "@@@ ERR. ", "Unknown exception occurred!",
+                 " msgGrp:", event->getMessageGroup(), ", msg:", event->getMessage(), " Delete this event!");
     }
     return EVT_DONE_NOT_OK;
 }
 
 void QlmEventHandler::setRunnable_l(bool mode) {
     std::lock_guard<std::mutex> lock(mMutexForRunnable);
-    vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_DEBUG, "[EHDR][setRunnable_l] ", "_mode:", static_cast<int>(mode));
+    TARQ_LOG(TARQ_EVT_HANDLER, DLT_LOG_DEBUG, "_mode:", static_cast<int>(mode));
     if (mode == mRunnable) {
-        vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_INFO, "[EHDR][setRunnable_l] ", "Duplicated! Return!");
+        TARQ_LOG(TARQ_EVT_HANDLER, DLT_LOG_INFO, "Duplicated! Return!");
         return;
     }
     mRunnable = mode;
@@ -221,6 +219,6 @@ void QlmEventHandler::setRunnable_l(bool mode) {
 
 bool QlmEventHandler::getRunnable_l() {
     std::lock_guard<std::mutex> lock(mMutexForRunnable);
-    vosk::log(&TARQ_EVT_HANDLER, DLT_LOG_DEBUG, "[EHDR][getRunnable_l] ", "");
+    TARQ_LOG(TARQ_EVT_HANDLER, DLT_LOG_DEBUG, "");
     return mRunnable;
 }

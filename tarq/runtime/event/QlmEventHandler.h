@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string>
 
 #include "tarq/runtime/event/EvtDoneType.h"
 #include "tarq/runtime/event/QlmEventQueue.h"
@@ -60,6 +61,8 @@ public:
     static std::chrono::milliseconds retryPause();
 
 private:
+    // "[EHDR][<method>] ", the start of every line of the class.
+    static std::string tag(const char* _method);
     bool execute_l();
     void executeEmergencyQueue_l();
     void pauseBeforeRetry_l();

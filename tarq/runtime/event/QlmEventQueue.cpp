@@ -3,16 +3,20 @@
 
 #include "tarq/runtime/log/VoskLogWrapper.h"
 
+std::string QlmEventQueue::tag(const char* _method) {
+    return std::string("[EVNQ][") + _method + "] ";
+}
+
 std::mutex QlmEventQueue::mMutexForReconnectEvent;
 DltContext QlmEventQueue::QLM_EVENT_QUEUE;
 
 QlmEventQueue::QlmEventQueue() {
     vosk::VoskLogWrapper::instance(true)->registerContext(QLM_EVENT_QUEUE, "EVNQ", "QlmEventQueue");
-    vosk::log(&QLM_EVENT_QUEUE, DLT_LOG_DEBUG, "[EVNQ][QlmEventQueue] ", "constructor ");
+    TARQ_LOG(QLM_EVENT_QUEUE, DLT_LOG_DEBUG, "constructor ");
 }
 
 QlmEventQueue::~QlmEventQueue() {
-    vosk::log(&QLM_EVENT_QUEUE, DLT_LOG_INFO, "[EVNQ][~QlmEventQueue] ", "destructor");
+    TARQ_LOG(QLM_EVENT_QUEUE, DLT_LOG_INFO, "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(QLM_EVENT_QUEUE);
 }
 

@@ -46,6 +46,8 @@ public:
     static std::mutex mMutexForReconnectEvent;
 
 private:
+    // "[EVNQ][<method>] ", the start of every line of the class.
+    static std::string tag(const char* _method);
     std::string mName;
     std::deque<QlmEvent*> mQueue;
     // Guards mQueue: taken by the posting threads and by the owning event loop's thread.

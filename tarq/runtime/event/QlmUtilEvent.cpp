@@ -7,6 +7,10 @@
 #include "tarq/runtime/log/VoskLogWrapper.h"
 #include "tarq/util/QlmReconnectInfo.h"
 
+std::string QlmUtilEvent::tag(const char* _method) {
+    return std::string("[UTIL][") + _method + "] ";
+}
+
 QlmEventHandler* QlmUtilEvent::mEvtHdlrCommunicator = nullptr;
 QlmEventHandler* QlmUtilEvent::mEvtHdlrPolicyManager = nullptr;
 QlmEventHandler* QlmUtilEvent::mEvtHdlrReconnectManager = nullptr;
@@ -20,17 +24,16 @@ unsigned long addressOf(const void* pointer) { return reinterpret_cast<unsigned 
 
 QlmUtilEvent::QlmUtilEvent() {
     vosk::VoskLogWrapper::instance(true)->registerContext(QLM_UTIL_EVENT, "QLMU", "QlmUtil");
-    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_DEBUG, "[UTIL][QlmUtilEvent] ", "constructor");
+    TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_DEBUG, "constructor");
 }
 
 QlmUtilEvent::~QlmUtilEvent() {
-    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_DEBUG, "[UTIL][~QlmUtilEvent] ", "destructor");
+    TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_DEBUG, "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(QLM_UTIL_EVENT);
 }
 
 bool QlmUtilEvent::getTargetInfo_l(TARQ_THREAD_t thread, QlmEventHandler**& slot) {
-    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_DEBUG, "[UTIL][getTargetInfo_l] ", "_target:", thread,
-              getTarqThreadName(thread));
+    TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_DEBUG, "_target:", thread, getTarqThreadName(thread));
     switch (thread) {
         case THREAD_COMMUNICATOR:
             slot = &mEvtHdlrCommunicator;
@@ -42,7 +45,7 @@ bool QlmUtilEvent::getTargetInfo_l(TARQ_THREAD_t thread, QlmEventHandler**& slot
             slot = &mEvtHdlrReconnectManager;
             return true;
         default:
-            vosk::log(&QLM_UTIL_EVENT, DLT_LOG_ERROR, "[UTIL][getTargetInfo_l] ", "@@@ ERR. ", "Unexpected target!");
+            TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_ERROR, "@@@ ERR. ", "Unexpected target!");
             return false;
     }
 }
@@ -63,40 +66,34 @@ QlmEventHandler** QlmUtilEvent::findTarget_l(TARQ_THREAD_t thread, const char* p
 }
 
 bool QlmUtilEvent::setEnvForEventTransfer(TARQ_THREAD_t thread, QlmEventHandler* handler) {
-    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_DEBUG, "[UTIL][setEnvForEventTransfer] ", "_target:", thread,
-              getTarqThreadName(thread), ", _handler:", addressOf(handler));
+    TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_DEBUG, "_target:", thread, getTarqThreadName(thread),
+             ", _handler:", addressOf(handler));
     std::lock_guard<std::mutex> lock(mMutex);
     if (handler == nullptr) {
-        vosk::log(&QLM_UTIL_EVENT, DLT_LOG_ERROR, "[UTIL][setEnvForEventTransfer] ", "@@@ ERR. ",
-                  "(_handler == nullptr) is true! Return!");
+        TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_ERROR, "@@@ ERR. ", "(_handler == nullptr) is true! Return!");
         return false;
     }
     switch (thread) {
         case THREAD_POLICY_MANAGER:
-            vosk::log(&QLM_UTIL_EVENT, DLT_LOG_DEBUG, "[UTIL][setEnvForEventTransfer] ",
-                      "case SENDTO_POLICYMANAGER:");
+            TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_DEBUG, "case SENDTO_POLICYMANAGER:");
             mEvtHdlrPolicyManager = handler;
             return true;
         case THREAD_RECONNECT_MANAGER:
-            vosk::log(&QLM_UTIL_EVENT, DLT_LOG_DEBUG, "[UTIL][setEnvForEventTransfer] ",
-                      "case TARQTHREAD_RECONNECTMANAGER:");
+            TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_DEBUG, "case TARQTHREAD_RECONNECTMANAGER:");
             mEvtHdlrReconnectManager = handler;
             return true;
         case THREAD_COMMUNICATOR:
-            vosk::log(&QLM_UTIL_EVENT, DLT_LOG_DEBUG, "[UTIL][setEnvForEventTransfer] ",
-                      "case TARQTHREAD_COMMUNICATOR:");
+            TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_DEBUG, "case TARQTHREAD_COMMUNICATOR:");
             mEvtHdlrCommunicator = handler;
             return true;
         default:
-            vosk::log(&QLM_UTIL_EVENT, DLT_LOG_ERROR, "[UTIL][setEnvForEventTransfer] ", "@@@ ERR. ",
-                      "Unexpected _sendTo!");
+            TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_ERROR, "@@@ ERR. ", "Unexpected _sendTo!");
             return false;
     }
 }
 
 bool QlmUtilEvent::clearEnvForEventTransfer(TARQ_THREAD_t thread) {
-    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_DEBUG, "[UTIL][clearEnvForEventTransfer] ", "_target:", thread,
-              getTarqThreadName(thread));
+    TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_DEBUG, "_target:", thread, getTarqThreadName(thread));
     std::lock_guard<std::mutex> lock(mMutex);
     QlmEventHandler** slot = findTarget_l(thread, "[UTIL][clearEnvForEventTransfer] ");
     if (slot == nullptr) {
@@ -104,17 +101,16 @@ bool QlmUtilEvent::clearEnvForEventTransfer(TARQ_THREAD_t thread) {
     }
     delete *slot;
     *slot = nullptr;
-    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_DEBUG, "[UTIL][clearEnvForEventTransfer] ",
-              "mEvtHdlrCommunicator:", addressOf(mEvtHdlrCommunicator),
-              ", mEvtHdlrPolicyManager:", addressOf(mEvtHdlrPolicyManager),
-              ", mEvtHdlrReconnectManager:", addressOf(mEvtHdlrReconnectManager),
-              ", mEvtHdlrVorsk:", addressOf(mEvtHdlrVorsk));
+    TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_DEBUG, "mEvtHdlrCommunicator:", addressOf(mEvtHdlrCommunicator),
+             ", mEvtHdlrPolicyManager:", addressOf(mEvtHdlrPolicyManager),
+             ", mEvtHdlrReconnectManager:", addressOf(mEvtHdlrReconnectManager),
+             ", mEvtHdlrVorsk:", addressOf(mEvtHdlrVorsk));
     return true;
 }
 
 bool QlmUtilEvent::pushAndNotify(TARQ_THREAD_t thread, QlmEvent* event, bool emergency, bool notifyOnly) {
-    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_DEBUG, "[UTIL][pushAndNotify] ", "_target:", thread,
-              getTarqThreadName(thread), ", _emergency:", emergency, ", _notifyOnly:", notifyOnly);
+    TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_DEBUG, "_target:", thread, getTarqThreadName(thread), ", _emergency:", emergency,
+             ", _notifyOnly:", notifyOnly);
     std::lock_guard<std::mutex> lock(mMutex);
     QlmEventHandler** slot = findTarget_l(thread, "[UTIL][pushAndNotify] ");
     if (slot == nullptr) {
@@ -124,7 +120,7 @@ bool QlmUtilEvent::pushAndNotify(TARQ_THREAD_t thread, QlmEvent* event, bool eme
         return true;
     }
     if (!push_l(event, *slot, emergency)) {
-        vosk::log(&QLM_UTIL_EVENT, DLT_LOG_ERROR, "[UTIL][pushAndNotify] ", "@@@ ERR. ", "push_l() failed! Return!");
+        TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_ERROR, "@@@ ERR. ", "push_l() failed! Return!");
         return false;
     }
     return true;
@@ -139,17 +135,15 @@ bool QlmUtilEvent::pushAndNotify(TARQ_THREAD_t thread, std::unique_ptr<QlmEvent>
 }
 
 bool QlmUtilEvent::push_l(QlmEvent* event, QlmEventHandler* handler, bool emergency) {
-    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_DEBUG, "[UTIL][push_l] ", "");
+    TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_DEBUG, "");
     if (event == nullptr) {
-        vosk::log(&QLM_UTIL_EVENT, DLT_LOG_ERROR, "[UTIL][push_l] ", "@@@ ERR. ",
-                  "(_event == nullptr) is true! Return!");
+        TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_ERROR, "@@@ ERR. ", "(_event == nullptr) is true! Return!");
         return false;
     }
-    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_DEBUG, "[UTIL][push_l] ", "_event.mMsgGrp:", event->getMessageGroup(),
-              ", _event.mMsg:", event->getMessage());
+    TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_DEBUG, "_event.mMsgGrp:", event->getMessageGroup(),
+             ", _event.mMsg:", event->getMessage());
     if (handler == nullptr) {
-        vosk::log(&QLM_UTIL_EVENT, DLT_LOG_ERROR, "[UTIL][push_l] ", "@@@ ERR. ",
-                  "(_eventHandler == nullptr) is true! Return!");
+        TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_ERROR, "@@@ ERR. ", "(_eventHandler == nullptr) is true! Return!");
         return false;
     }
     handler->addEventToQueue(event, emergency);
@@ -158,44 +152,39 @@ bool QlmUtilEvent::push_l(QlmEvent* event, QlmEventHandler* handler, bool emerge
 
 void QlmUtilEvent::checkRemovedDeviceOnSuspendedEventQueue(const std::string& removedId) {
     std::lock_guard<std::mutex> lock(QlmEventQueue::mMutexForReconnectEvent);
-    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][checkRemovedDeviceOnSuspendedEventQueue] ", "_removedId:",
-              removedId);
+    TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_INFO, "_removedId:", removedId);
     // The policy manager's slot is set before its thread runs its first event
     // and emptied only after its loop has ended, and this runs on that thread.
     QlmEventHandler* handler = mEvtHdlrPolicyManager;
     if (handler == nullptr) {
-        vosk::log(&QLM_UTIL_EVENT, DLT_LOG_ERROR, "[UTIL][checkRemovedDeviceOnSuspendedEventQueue] ", "@@@ ERR. ",
-                  "eventHandler is nullptr! Return!");
+        TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_ERROR, "@@@ ERR. ", "eventHandler is nullptr! Return!");
         return;
     }
     QlmEventQueue& suspended = handler->mSuspendedEventQueue;
-    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][checkRemovedDeviceOnSuspendedEventQueue] ",
-              "mSuspendedEventQueue.size():", suspended.size());
+    TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_INFO, "mSuspendedEventQueue.size():", suspended.size());
     if (suspended.empty()) {
-        vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][checkRemovedDeviceOnSuspendedEventQueue] ",
-                  "mSuspendedEventQueue is empty! Return!");
+        TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_INFO, "mSuspendedEventQueue is empty! Return!");
         return;
     }
     int removedEventCount = 0;
     for (auto it = suspended.begin(); it != suspended.end();) {
         auto* action = dynamic_cast<EventActionToReconnector*>(*it);
         if (action == nullptr || action->getMessage() != REC_MSG_ACTION_TO_RECONNECTOR) {
-            vosk::log(&QLM_UTIL_EVENT, DLT_LOG_WARN, "[UTIL][checkRemovedDeviceOnSuspendedEventQueue] ",
-                      "@@@ WARN. ", "(*it)->getMessage() is not ACTION_TO_RECONNECTOR! Continue!");
+            TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_WARN, "@@@ WARN. ",
+                     "(*it)->getMessage() is not ACTION_TO_RECONNECTOR! Continue!");
             ++it;
             continue;
         }
         QlmReconnectInfo info;
         action->getReconnectInfo(info);
         if (info.mDeviceId != removedId) {
-            vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][checkRemovedDeviceOnSuspendedEventQueue] ",
-                      "(deviceId != _removedId) is true. Continue.", " Extracted deviceId is : ", info.mDeviceId);
+            TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_INFO, "(deviceId != _removedId) is true. Continue.",
+                     " Extracted deviceId is : ", info.mDeviceId);
             ++it;
             continue;
         }
         if (info.mAction == RECACT_START_LAST_CONNECTED || info.mAction == RECACT_START_WL_DISCON) {
-            vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][checkRemovedDeviceOnSuspendedEventQueue] ",
-                      "Found! Erase this!");
+            TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_INFO, "Found! Erase this!");
             it = suspended.erase(it);
             delete action;
             ++removedEventCount;
@@ -203,6 +192,5 @@ void QlmUtilEvent::checkRemovedDeviceOnSuspendedEventQueue(const std::string& re
         }
         ++it;
     }
-    vosk::log(&QLM_UTIL_EVENT, DLT_LOG_INFO, "[UTIL][checkRemovedDeviceOnSuspendedEventQueue] ",
-              "removedEventCount:", removedEventCount);
+    TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_INFO, "removedEventCount:", removedEventCount);
 }

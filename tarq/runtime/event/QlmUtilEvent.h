@@ -44,6 +44,8 @@ public:
     void checkRemovedDeviceOnSuspendedEventQueue(const std::string& removedId);
 
 private:
+    // "[UTIL][<method>] ", the start of every line of the class.
+    static std::string tag(const char* _method);
     bool getTargetInfo_l(TARQ_THREAD_t thread, QlmEventHandler**& slot);
     QlmEventHandler** findTarget_l(TARQ_THREAD_t thread, const char* prefix);
     bool push_l(QlmEvent* event, QlmEventHandler* handler, bool emergency);

@@ -104,6 +104,13 @@ void log(DltContext* context, DltLogLevelType level, First first, Rest... rest)
 } // namespace vosk
 
 // The daemon's one call form for a line of the calling function: its context and level, then
-// the values. The line begins with the tag that the `tag` function seen from the caller's scope
-// makes of the function's name (each component's "[NAME][function] ").
+// the values; a warning or error passes kWarn or kErr as its first value. The line begins with
+// the tag that the `tag` function seen from the caller's scope makes of the function's name
+// (each component's "[NAME][function] ").
 #define TARQ_LOG(context, level, ...) ::vosk::log(&(context), (level), tag(__func__), ##__VA_ARGS__)
+
+// The same for a line written on behalf of another operation: a helper that reports for its
+// caller (the caller's name comes as an argument), a lambda or a step that keeps the name its
+// lines have always carried.
+#define TARQ_LOG_AS(context, level, operation, ...) \
+    ::vosk::log(&(context), (level), tag(operation), ##__VA_ARGS__)

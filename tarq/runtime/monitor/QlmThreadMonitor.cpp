@@ -43,7 +43,7 @@ QlmThreadMonitor::QlmThreadMonitor()
     : mDBusServiceWaitCount(0), mDBusServiceRegisteredRetryCount(0), mProbePeriod(readProbePeriod())
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(QLMTHREADMONITOR, "TH_M", "QlmThreadMonitor");
-    vosk::log(&QLMTHREADMONITOR, DLT_LOG_DEBUG, tag("QlmThreadMonitor"), "");
+    TARQ_LOG(QLMTHREADMONITOR, DLT_LOG_DEBUG, "");
     for (int i = 0; i < THREAD_MAX; ++i) {
         mAliveMissCount[i] = 0;
         mThreadId[i] = 0;
@@ -53,7 +53,7 @@ QlmThreadMonitor::QlmThreadMonitor()
 
 QlmThreadMonitor::~QlmThreadMonitor()
 {
-    vosk::log(&QLMTHREADMONITOR, DLT_LOG_INFO, tag("~QlmThreadMonitor"), "");
+    TARQ_LOG(QLMTHREADMONITOR, DLT_LOG_INFO, "");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(QLMTHREADMONITOR);
 }
 
@@ -106,7 +106,7 @@ void QlmThreadMonitor::notifyWaitingThreadId(int _threadId, bool _isWaiting)
 
 void QlmThreadMonitor::run()
 {
-    vosk::log(&QLMTHREADMONITOR, DLT_LOG_DEBUG, tag("run"), "");
+    TARQ_LOG(QLMTHREADMONITOR, DLT_LOG_DEBUG, "");
     for (;;) {
         broadcastCheckEvent_l();
         std::this_thread::sleep_for(mProbePeriod);

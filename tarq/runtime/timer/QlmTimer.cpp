@@ -9,6 +9,10 @@
 #include "tarq/runtime/log/VoskLogWrapper.h"
 #include "tarq/runtime/timer/SignalDispatcher.h"
 
+std::string QlmTimer::tag(const char* _method) {
+    return std::string("[QLMT][") + _method + "] ";
+}
+
 std::mutex QlmTimer::mTimerMutex;
 DltContext QlmTimer::QLM_TIMER;
 
@@ -36,11 +40,11 @@ unsigned long addressOf(const void* pointer) { return reinterpret_cast<unsigned 
 
 QlmTimer::QlmTimer() {
     vosk::VoskLogWrapper::instance(true)->registerContext(QLM_TIMER, "QLMT", "QlmTimer");
-    vosk::log(&QLM_TIMER, DLT_LOG_DEBUG, "[QLMT][QlmTimer] ", "constructor");
+    TARQ_LOG(QLM_TIMER, DLT_LOG_DEBUG, "constructor");
 }
 
 QlmTimer::~QlmTimer() {
-    vosk::log(&QLM_TIMER, DLT_LOG_DEBUG, "[QLMT][~QlmTimer] ", "destructor");
+    TARQ_LOG(QLM_TIMER, DLT_LOG_DEBUG, "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(QLM_TIMER);
     // Timers still registered keep running, but their expiries no longer
     // reach a handler.
@@ -52,17 +56,17 @@ QlmTimer::~QlmTimer() {
 }
 
 bool QlmTimer::start(Handler handler, int ms, timer_t* timer, int signo, std::string owner) {
-    vosk::log(&QLM_TIMER, DLT_LOG_DEBUG, "[QLMT][start] ", "_msec:", ms, ", _pTimerId:", addressOf(timer),
-              ", _signo:", signo, ", _owner:", owner);
+    TARQ_LOG(QLM_TIMER, DLT_LOG_DEBUG, "_msec:", ms, ", _pTimerId:", addressOf(timer), ", _signo:", signo,
+             ", _owner:", owner);
     std::lock_guard<std::mutex> lock(mTimerMutex);
     return start_l(handler, Expiry(), ms, timer, signo, owner);
 }
 
 bool QlmTimer::startWithExpiry(Expiry expiry, int ms, timer_t* timer, int signo, std::string owner) {
-    vosk::log(&QLM_TIMER, DLT_LOG_DEBUG, "[QLMT][startWithExpiry] ", "_msec:", ms, ", _pTimerId:",
-              addressOf(timer), ", _signo:", signo, ", _owner:", owner);
+    TARQ_LOG(QLM_TIMER, DLT_LOG_DEBUG, "_msec:", ms, ", _pTimerId:", addressOf(timer), ", _signo:", signo,
+             ", _owner:", owner);
     if (!expiry) {
-        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][startWithExpiry] ", "@@@ ERR. ", "_expiry is empty! Return!");
+        TARQ_LOG(QLM_TIMER, DLT_LOG_ERROR, "@@@ ERR. ", "_expiry is empty! Return!");
         return false;
     }
     std::lock_guard<std::mutex> lock(mTimerMutex);
@@ -72,14 +76,14 @@ bool QlmTimer::startWithExpiry(Expiry expiry, int ms, timer_t* timer, int signo,
 bool QlmTimer::start_l(Handler handler, const Expiry& expiry, int ms, timer_t* timer, int signo,
                        const std::string& owner) {
     if (timer == nullptr) {
-        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][start] ", "@@@ ERR. ", " (_pTimerId == nullptr) is true! Return!");
+        TARQ_LOG_AS(QLM_TIMER, DLT_LOG_ERROR, "start", "@@@ ERR. ", " (_pTimerId == nullptr) is true! Return!");
         return false;
     }
     // A second timer on a variable that still holds a running one would lose
     // the first: refuse before anything is created.
     if (isRegistered_l(timer)) {
-        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][start] ", "@@@ ERR. ",
-                  "The same _pTimerId was already registered! Return!");
+        TARQ_LOG_AS(QLM_TIMER, DLT_LOG_ERROR, "start", "@@@ ERR. ",
+                    "The same _pTimerId was already registered! Return!");
         return false;
     }
     TimerState& timers = state();
@@ -90,14 +94,14 @@ bool QlmTimer::start_l(Handler handler, const Expiry& expiry, int ms, timer_t* t
     const bool armed = expiry ? installSignal_l(signo) && armTimer_l(ms, timer, signo, generation)
                               : setTimer_l(handler, ms, timer, signo, generation);
     if (!armed) {
-        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][start] ", "@@@ ERR. ", " setTimer_l() failed! Return!");
+        TARQ_LOG_AS(QLM_TIMER, DLT_LOG_ERROR, "start", "@@@ ERR. ", " setTimer_l() failed! Return!");
         return false;
     }
     // An expiry that comes at once waits for mTimerMutex, so it finds its
     // timer registered. The variable was checked above, so this cannot fail;
     // should it, the timer is not left running unregistered.
     if (!addTimerInfo_l(timer, owner, generation, signo)) {
-        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][start] ", "@@@ ERR. ", " addTimerInfo_l() failed! Return!");
+        TARQ_LOG_AS(QLM_TIMER, DLT_LOG_ERROR, "start", "@@@ ERR. ", " addTimerInfo_l() failed! Return!");
         timer_delete(*timer);
         *timer = nullptr;
         return false;
@@ -112,10 +116,9 @@ bool QlmTimer::start_l(Handler handler, const Expiry& expiry, int ms, timer_t* t
 // that cannot be armed is deleted again, so a failed start leaves nothing
 // behind.
 bool QlmTimer::setTimer_l(Handler handler, int ms, timer_t* timer, int signo, uint32_t generation) {
-    vosk::log(&QLM_TIMER, DLT_LOG_DEBUG, "[QLMT][setTimer_l] ", "_msec:", ms, ", _pTimerId:", addressOf(timer),
-              ", _signo:", signo);
+    TARQ_LOG(QLM_TIMER, DLT_LOG_DEBUG, "_msec:", ms, ", _pTimerId:", addressOf(timer), ", _signo:", signo);
     if (handler == nullptr || !installSignal_l(signo)) {
-        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][setTimer_l] ", "@@@ ERR. ", "signal() failed!");
+        TARQ_LOG(QLM_TIMER, DLT_LOG_ERROR, "@@@ ERR. ", "signal() failed!");
         return false;
     }
     state().handlers[signo] = handler;
@@ -133,7 +136,7 @@ bool QlmTimer::installSignal_l(int signo) {
                            SignalDispatcher::getInstance().setHandler(signo, expiry) &&
                            SignalDispatcher::getInstance().start();
     if (!installed) {
-        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][installSignal_l] ", "@@@ ERR. ", "signal() failed!");
+        TARQ_LOG(QLM_TIMER, DLT_LOG_ERROR, "@@@ ERR. ", "signal() failed!");
     }
     return installed;
 }
@@ -151,8 +154,7 @@ bool QlmTimer::armTimer_l(int ms, timer_t* timer, int signo, uint32_t generation
         created = timer_create(CLOCK_REALTIME, &notification, timer);
     }
     if (created != 0) {
-        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][setTimer_l] ", "@@@ ERR. ", "timer_create() failed! ret:",
-                  created);
+        TARQ_LOG_AS(QLM_TIMER, DLT_LOG_ERROR, "setTimer_l", "@@@ ERR. ", "timer_create() failed! ret:", created);
         return false;
     }
 
@@ -165,7 +167,7 @@ bool QlmTimer::armTimer_l(int ms, timer_t* timer, int signo, uint32_t generation
     }
     const int armed = timer_settime(*timer, 0, &value, nullptr);
     if (armed != 0) {
-        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][setTimer_l] ", "@@@ ERR. ", "timer_settime() failed! ret:", armed);
+        TARQ_LOG_AS(QLM_TIMER, DLT_LOG_ERROR, "setTimer_l", "@@@ ERR. ", "timer_settime() failed! ret:", armed);
         timer_delete(*timer);
         *timer = nullptr;
         return false;
@@ -183,15 +185,14 @@ bool QlmTimer::isRegistered_l(const timer_t* timer) const {
 }
 
 bool QlmTimer::addTimerInfo_l(timer_t* timer, const std::string& owner, uint32_t generation, int signo) {
-    vosk::log(&QLM_TIMER, DLT_LOG_DEBUG, "[QLMT][addTimerInfo_l] ", "_pTimerId:", addressOf(timer), ", _owner:", owner);
+    TARQ_LOG(QLM_TIMER, DLT_LOG_DEBUG, "_pTimerId:", addressOf(timer), ", _owner:", owner);
     if (timer == nullptr) {
-        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][addTimerInfo_l] ", "@@@ ERR. ", "_pTimerId is nullptr! Return!");
+        TARQ_LOG(QLM_TIMER, DLT_LOG_ERROR, "@@@ ERR. ", "_pTimerId is nullptr! Return!");
         return false;
     }
-    vosk::log(&QLM_TIMER, DLT_LOG_DEBUG, "[QLMT][addTimerInfo_l] ", "*_pTimerId:", handleOf(*timer));
+    TARQ_LOG(QLM_TIMER, DLT_LOG_DEBUG, "*_pTimerId:", handleOf(*timer));
     if (isRegistered_l(timer)) {
-        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][addTimerInfo_l] ", "@@@ ERR. ",
-                  "The same _pTimerId was already registered! Return!");
+        TARQ_LOG(QLM_TIMER, DLT_LOG_ERROR, "@@@ ERR. ", "The same _pTimerId was already registered! Return!");
         return false;
     }
     const uint32_t clock = getClockTime_l();
@@ -202,41 +203,39 @@ bool QlmTimer::addTimerInfo_l(timer_t* timer, const std::string& owner, uint32_t
 
 bool QlmTimer::removeTimerInfo_l(const timer_t& timer) {
     if (mTimerInfoList.empty()) {
-        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][removeTimerInfo_l] ", "@@@ ERR. ",
-                  "mTimerInfoList is empty! Return!");
+        TARQ_LOG(QLM_TIMER, DLT_LOG_ERROR, "@@@ ERR. ", "mTimerInfoList is empty! Return!");
         return false;
     }
     for (auto it = mTimerInfoList.begin(); it != mTimerInfoList.end(); ++it) {
         if (it->mpTimerId == &timer) {
-            vosk::log(&QLM_TIMER, DLT_LOG_DEBUG, "[QLMT][removeTimerInfo_l] ", "Found. Remove this.",
-                      " it->mpTimerId:", addressOf(it->mpTimerId), ", Function:", it->mOwner);
+            TARQ_LOG(QLM_TIMER, DLT_LOG_DEBUG, "Found. Remove this.", " it->mpTimerId:", addressOf(it->mpTimerId),
+                     ", Function:", it->mOwner);
             state().liveGenerations.erase(it->mGeneration);
             state().expiries.erase(it->mGeneration);
             mTimerInfoList.erase(it);
             return true;
         }
     }
-    vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][removeTimerInfo_l] ", "@@@ ERR. ", "Not found!");
+    TARQ_LOG(QLM_TIMER, DLT_LOG_ERROR, "@@@ ERR. ", "Not found!");
     return false;
 }
 
 bool QlmTimer::erase(timer_t& timer, bool log) {
-    vosk::log(&QLM_TIMER, DLT_LOG_DEBUG, "[QLMT][erase] ", "_timerId:", handleOf(timer), ", &_timerId:",
-              addressOf(&timer), ", _log:", log);
+    TARQ_LOG(QLM_TIMER, DLT_LOG_DEBUG, "_timerId:", handleOf(timer), ", &_timerId:", addressOf(&timer), ", _log:", log);
     std::lock_guard<std::mutex> lock(mTimerMutex);
     if (mTimerInfoList.empty()) {
-        vosk::log(&QLM_TIMER, DLT_LOG_WARN, "[QLMT][erase] ", "@@@ WARN. ", "mTimerInfoList is empty! Return!");
+        TARQ_LOG(QLM_TIMER, DLT_LOG_WARN, "@@@ WARN. ", "mTimerInfoList is empty! Return!");
         return true;
     }
     if (log) {
         logTimerIdInfo_l();
     }
     if (!removeTimerInfo_l(timer)) {
-        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][erase] ", "@@@ ERR. ", "removeTimerInfo_l() failed! Return!");
+        TARQ_LOG(QLM_TIMER, DLT_LOG_ERROR, "@@@ ERR. ", "removeTimerInfo_l() failed! Return!");
         return false;
     }
     if (timer_delete(timer) != 0) {
-        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][erase] ", "@@@ ERR. ", "timer_delete() failed! errno:", errno);
+        TARQ_LOG(QLM_TIMER, DLT_LOG_ERROR, "@@@ ERR. ", "timer_delete() failed! errno:", errno);
         return false;
     }
     timer = nullptr;
@@ -244,20 +243,19 @@ bool QlmTimer::erase(timer_t& timer, bool log) {
 }
 
 void QlmTimer::logTimerIdInfo_l() {
-    vosk::log(&QLM_TIMER, DLT_LOG_DEBUG, "[QLMT][logTimerIdInfo_l] ", "mTimerInfoList.size():",
-              mTimerInfoList.size());
+    TARQ_LOG(QLM_TIMER, DLT_LOG_DEBUG, "mTimerInfoList.size():", mTimerInfoList.size());
     for (const TIMER_INFO& info : mTimerInfoList) {
-        vosk::log(&QLM_TIMER, DLT_LOG_DEBUG, "[QLMT][logTimerIdInfo_l] ", "Function:", info.mOwner, ", mpTimerId:",
-                  addressOf(info.mpTimerId), ", *mpTimerId:", handleOf(*info.mpTimerId), ", StartTime:",
-                  info.mStartSeconds, ".", info.mStartRemainder);
+        TARQ_LOG(QLM_TIMER, DLT_LOG_DEBUG, "Function:", info.mOwner, ", mpTimerId:", addressOf(info.mpTimerId),
+                 ", *mpTimerId:", handleOf(*info.mpTimerId), ", StartTime:", info.mStartSeconds, ".",
+                 info.mStartRemainder);
     }
 }
 
 uint32_t QlmTimer::getClockTime_l() {
-    vosk::log(&QLM_TIMER, DLT_LOG_DEBUG, "[QLMT][getClockTime_l] ");
+    TARQ_LOG(QLM_TIMER, DLT_LOG_DEBUG);
     timespec now{};
     if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) {
-        vosk::log(&QLM_TIMER, DLT_LOG_ERROR, "[QLMT][getClockTime_l] ", "@@@ ERR. ", " clock_gettime() failed!");
+        TARQ_LOG(QLM_TIMER, DLT_LOG_ERROR, "@@@ ERR. ", " clock_gettime() failed!");
         return 0;
     }
     return static_cast<uint32_t>(now.tv_sec) * 10000u + static_cast<uint32_t>(now.tv_nsec / 100000);
@@ -274,8 +272,8 @@ void QlmTimer::onSignal(int signo, uint32_t generation) {
         const TimerState& timers = state();
         const auto live = timers.liveGenerations.find(generation);
         if (live == timers.liveGenerations.end() || live->second != signo) {
-            vosk::log(&QLM_TIMER, DLT_LOG_WARN, "[QLMT][onSignal] ", "@@@ WARN. ",
-                      "Expiry of an erased timer. Drop it! signo:", signo, ", generation:", generation);
+            TARQ_LOG(QLM_TIMER, DLT_LOG_WARN, "@@@ WARN. ", "Expiry of an erased timer. Drop it! signo:", signo,
+                     ", generation:", generation);
             return;
         }
         const auto own = timers.expiries.find(generation);

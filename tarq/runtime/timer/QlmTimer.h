@@ -68,6 +68,8 @@ public:
     static std::mutex mTimerMutex;
 
 private:
+    // "[QLMT][<method>] ", the start of every line of the class.
+    static std::string tag(const char* _method);
     bool start_l(Handler handler, const Expiry& expiry, int ms, timer_t* timer, int signo,
                  const std::string& owner);
     bool setTimer_l(Handler handler, int ms, timer_t* timer, int signo, uint32_t generation);

@@ -11,6 +11,10 @@
 
 #include "tarq/runtime/log/VoskLogWrapper.h"
 
+std::string SignalDispatcher::tag(const char* _method) {
+    return std::string("[QSIG][") + _method + "] ";
+}
+
 DltContext SignalDispatcher::QLM_SIGNAL;
 
 namespace {
@@ -59,8 +63,8 @@ bool SignalDispatcher::start() {
     const sigset_t set = managedSet();
     const int blocked = pthread_sigmask(SIG_BLOCK, &set, nullptr);
     if (blocked != 0) {
-        vosk::log(&QLM_SIGNAL, DLT_LOG_ERROR, "[QSIG][start] ", "@@@ ERR. ", "pthread_sigmask() failed! ret:",
-                  blocked, ", gRealTimeSignalsBlocked:", gRealTimeSignalsBlocked);
+        TARQ_LOG(QLM_SIGNAL, DLT_LOG_ERROR, "@@@ ERR. ", "pthread_sigmask() failed! ret:", blocked,
+                 ", gRealTimeSignalsBlocked:", gRealTimeSignalsBlocked);
         return false;
     }
     if (mRunning) {
@@ -71,18 +75,17 @@ bool SignalDispatcher::start() {
         pthread_setname_np(receiver.native_handle(), "QlmSignal");
         receiver.detach();
     } catch (const std::system_error& ex) {
-        vosk::log(&QLM_SIGNAL, DLT_LOG_ERROR, "[QSIG][start] ", "@@@ ERR. ", "std::system_error execption occur! ",
-                  ex.what());
+        TARQ_LOG(QLM_SIGNAL, DLT_LOG_ERROR, "@@@ ERR. ", "std::system_error execption occur! ", ex.what());
         return false;
     }
     mRunning = true;
-    vosk::log(&QLM_SIGNAL, DLT_LOG_INFO, "[QSIG][start] ", "receiving SIGTERM and the real-time signals");
+    TARQ_LOG(QLM_SIGNAL, DLT_LOG_INFO, "receiving SIGTERM and the real-time signals");
     return true;
 }
 
 bool SignalDispatcher::setHandler(int signo, Handler handler) {
     if (!isManaged(signo)) {
-        vosk::log(&QLM_SIGNAL, DLT_LOG_ERROR, "[QSIG][setHandler] ", "@@@ ERR. ", "Unmanaged signal! signo:", signo);
+        TARQ_LOG(QLM_SIGNAL, DLT_LOG_ERROR, "@@@ ERR. ", "Unmanaged signal! signo:", signo);
         return false;
     }
     std::lock_guard<std::mutex> lock(mMutex);
@@ -99,8 +102,7 @@ void SignalDispatcher::receive() {
         std::memset(&info, 0, sizeof(info));
         if (sigwaitinfo(&set, &info) < 0) {
             if (errno != EINTR) {
-                vosk::log(&QLM_SIGNAL, DLT_LOG_ERROR, "[QSIG][receive] ", "@@@ ERR. ", "sigwaitinfo() failed! errno:",
-                          errno);
+                TARQ_LOG(QLM_SIGNAL, DLT_LOG_ERROR, "@@@ ERR. ", "sigwaitinfo() failed! errno:", errno);
             }
             continue;
         }
@@ -112,8 +114,7 @@ void SignalDispatcher::receive() {
 // installed (a timer may start the dispatcher first), SIGTERM keeps its
 // default action and ends the process.
 void SignalDispatcher::endByDefaultTermination() {
-    vosk::log(&QLM_SIGNAL, DLT_LOG_ERROR, "[QSIG][endByDefaultTermination] ", "@@@ ERR. ",
-              "No handler for SIGTERM! Terminate by default action.");
+    TARQ_LOG(QLM_SIGNAL, DLT_LOG_ERROR, "@@@ ERR. ", "No handler for SIGTERM! Terminate by default action.");
     sigset_t termination;
     sigemptyset(&termination);
     sigaddset(&termination, SIGTERM);
@@ -135,7 +136,7 @@ void SignalDispatcher::dispatch(const siginfo_t& info) {
         if (info.si_signo == SIGTERM) {
             endByDefaultTermination();
         }
-        vosk::log(&QLM_SIGNAL, DLT_LOG_WARN, "[QSIG][dispatch] ", "@@@ WARN. ", "No handler! signo:", info.si_signo);
+        TARQ_LOG(QLM_SIGNAL, DLT_LOG_WARN, "@@@ WARN. ", "No handler! signo:", info.si_signo);
         return;
     }
     // Whatever a handler throws must not end the one thread that receives
@@ -143,10 +144,9 @@ void SignalDispatcher::dispatch(const siginfo_t& info) {
     try {
         handler(info);
     } catch (const std::exception& ex) {
-        vosk::log(&QLM_SIGNAL, DLT_LOG_ERROR, "[QSIG][dispatch] ", "@@@ ERR. ", "Exception occurred! ex.what():",
-                  ex.what(), ", signo:", info.si_signo);
+        TARQ_LOG(QLM_SIGNAL, DLT_LOG_ERROR, "@@@ ERR. ", "Exception occurred! ex.what():", ex.what(),
+                 ", signo:", info.si_signo);
     } catch (...) {
-        vosk::log(&QLM_SIGNAL, DLT_LOG_ERROR, "[QSIG][dispatch] ", "@@@ ERR. ", "Unknown exception occurred!",
-                  " signo:", info.si_signo);
+        TARQ_LOG(QLM_SIGNAL, DLT_LOG_ERROR, "@@@ ERR. ", "Unknown exception occurred!", " signo:", info.si_signo);
     }
 }

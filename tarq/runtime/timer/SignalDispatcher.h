@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <string>
 
 #include "tarq/runtime/log/DltTypes.h"
 
@@ -46,6 +47,8 @@ public:
     SignalDispatcher& operator=(const SignalDispatcher&) = delete;
 
 private:
+    // "[QSIG][<method>] ", the start of every line of the class.
+    static std::string tag(const char* _method);
     SignalDispatcher();
     ~SignalDispatcher() = delete;
 

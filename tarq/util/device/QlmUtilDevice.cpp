@@ -66,24 +66,24 @@ DltContext QlmUtilDevice::QLM_UTIL_DEVICE = {};
 QlmUtilDevice::QlmUtilDevice()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(QLM_UTIL_DEVICE, kContextId, "QlmUtilDevice");
-    vosk::log(&QLM_UTIL_DEVICE, DLT_LOG_DEBUG, tag("QlmUtilDevice"), "constructor");
+    TARQ_LOG(QLM_UTIL_DEVICE, DLT_LOG_DEBUG, "constructor");
 }
 
 QlmUtilDevice::~QlmUtilDevice()
 {
-    vosk::log(&QLM_UTIL_DEVICE, DLT_LOG_DEBUG, tag("~QlmUtilDevice"), "destructor");
+    TARQ_LOG(QLM_UTIL_DEVICE, DLT_LOG_DEBUG, "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(QLM_UTIL_DEVICE);
 }
 
 void QlmUtilDevice::logTechnology(const char* _method, const char* _label, TECHNOLOGY_e _technology)
 {
-    vosk::log(&QLM_UTIL_DEVICE, DLT_LOG_DEBUG, tag(_method), _label,
-              static_cast<unsigned int>(_technology), getTechnologyName(_technology));
+    TARQ_LOG_AS(QLM_UTIL_DEVICE, DLT_LOG_DEBUG, _method, _label, static_cast<unsigned int>(_technology),
+                getTechnologyName(_technology));
 }
 
 void QlmUtilDevice::logVerdict(const char* _method, bool _verdict, const char* _yes, const char* _no)
 {
-    vosk::log(&QLM_UTIL_DEVICE, DLT_LOG_DEBUG, tag(_method), _verdict ? _yes : _no);
+    TARQ_LOG_AS(QLM_UTIL_DEVICE, DLT_LOG_DEBUG, _method, _verdict ? _yes : _no);
 }
 
 bool QlmUtilDevice::isTechnologyHfpOrA2DP(TECHNOLOGY_e _technology) const
