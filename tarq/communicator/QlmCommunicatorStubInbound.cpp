@@ -128,11 +128,12 @@ void QlmCommunicatorStubImpl::actionFromCore(std::shared_ptr<ClientId>, CLIENT_T
                  static_cast<unsigned long>(_wifiCredentialsList.size()));
         unsigned index = 0;
         for (const WIFI_CREDENTIALS_s& credential : _wifiCredentialsList) {
-            TARQ_LOG(STUB, DLT_LOG_INFO, "wifiCredentialsList[", index++, "]", "'s Info.",
+            TARQ_LOG(STUB, DLT_LOG_INFO, "wifiCredentialsList[", index, "]", "'s Info.",
                      " ssid:", credential.mSsid, ", password:", kPasswordMask,
                      ", channel:", static_cast<unsigned>(credential.mChannel),
                      ", securityType:", credential.mSecurityType, ", port:", credential.mPort,
                      ", ip:", credential.mIpAddress, ", bssid:", credential.mBssid);
+            ++index;
         }
         break;
     }

@@ -107,10 +107,17 @@ void log(DltContext* context, DltLogLevelType level, First first, Rest... rest)
 // the values; a warning or error passes kWarn or kErr as its first value. The line begins with
 // the tag that the `tag` function seen from the caller's scope makes of the function's name
 // (each component's "[NAME][function] ").
-#define TARQ_LOG(context, level, ...) ::vosk::log(&(context), (level), tag(__func__), ##__VA_ARGS__)
+#define TARQ_LOG(context, level, ...) TARQ_LOG_AS(context, level, __func__, ##__VA_ARGS__)
 
 // The same for a line written on behalf of another operation: a helper that reports for its
 // caller (the caller's name comes as an argument), a lambda or a step that keeps the name its
-// lines have always carried.
-#define TARQ_LOG_AS(context, level, operation, ...) \
-    ::vosk::log(&(context), (level), tag(operation), ##__VA_ARGS__)
+// lines have always carried. A line the level leaves out costs one level check: the tag and the
+// values are made only for a line that is written (the tag is a string built per call, on paths
+// such as the event hand-off).
+#define TARQ_LOG_AS(context, level, operation, ...)                                           \
+    do {                                                                                      \
+        const DltLogLevelType tarqLineLevel = (level);                                        \
+        if (::vosk::isWritten(tarqLineLevel)) {                                               \
+            ::vosk::log(&(context), tarqLineLevel, tag(operation), ##__VA_ARGS__);            \
+        }                                                                                     \
+    } while (false)
