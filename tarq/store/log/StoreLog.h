@@ -36,11 +36,4 @@ void implLog(DltLogLevelType level, const char* operation, Values... values)
     storeLog(TARQ_DEVICE_IMPL, level, "[LIST_PROVIDER_IMPL]", operation, values...);
 }
 
-// A line of the schema provider.
-template <typename... Values>
-void schemaLog(DltLogLevelType level, const char* operation, Values... values)
-{
-    storeLog(TARQ_SCHEMA, level, "[QlmSchemaProvider]", operation, values...);
-}
-
 } // namespace tarq
