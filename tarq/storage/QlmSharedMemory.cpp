@@ -22,9 +22,13 @@ constexpr const char kReaderNeverWrites[] = "A read-only instance never writes. 
 
 } // namespace
 
+std::string QlmSharedMemory::tag(const char* operation)
+{
+    return tarq::storage::linePrefix("[DSHM]", operation);
+}
+
 using tarq::storage::addressValue;
 using tarq::storage::kErr;
-using tarq::storage::shmLog;
 
 QlmSharedMemory::QlmSharedMemory(bool readOnly)
     : mSemaName(QlmConfig::mSEMAPHORE),
@@ -42,30 +46,30 @@ QlmSharedMemory::QlmSharedMemory(bool readOnly)
     }
     sem_t* sema = sem_open(mSemaName.c_str(), mSemaFlag, mSemaMode, mSemaValue);
     if (sema == SEM_FAILED) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "[DSHM] sem_open() failed! (errno:", errno, ")");
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "[DSHM] sem_open() failed! (errno:", errno, ")");
     } else {
         mpSema = sema;
-        shmLog(DLT_LOG_DEBUG, __func__, "[DSHM] sem_open() successed ~");
+        TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "[DSHM] sem_open() successed ~");
         int errnum = 0;
         if (!mReadOnly && !tarq::storage::restrictSemaphoreAccess(mSemaName, errnum)) {
-            shmLog(DLT_LOG_ERROR, __func__, kErr, "Restricting the semaphore's access failed! errno:", errnum);
+            TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "Restricting the semaphore's access failed! errno:", errnum);
         }
     }
-    shmLog(DLT_LOG_DEBUG, __func__, "constructor");
+    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "constructor");
 }
 
 QlmSharedMemory::~QlmSharedMemory()
 {
-    shmLog(DLT_LOG_DEBUG, __func__, "destructor");
+    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(VOSK_SHM);
     if (mpSema != nullptr) {
         if (sem_close(mpSema) != 0) {
-            shmLog(DLT_LOG_ERROR, __func__, kErr, "sem_close() failed! (errno:", errno, ")");
+            TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "sem_close() failed! (errno:", errno, ")");
         }
         // Only the daemon removes the name: a client that ends must not take the lock away
         // from every other client.
         if (!mReadOnly && sem_unlink(mSemaName.c_str()) != 0) {
-            shmLog(DLT_LOG_ERROR, __func__, kErr, "sem_unlink() failed! (errno:", errno, ")");
+            TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "sem_unlink() failed! (errno:", errno, ")");
         }
         mpSema = nullptr;
     }
@@ -73,7 +77,7 @@ QlmSharedMemory::~QlmSharedMemory()
 
 int QlmSharedMemory::sys_open_l(DevShmInfo& _info, int _flag, unsigned int _mode, int& errnum)
 {
-    shmLog(DLT_LOG_DEBUG, __func__, "_info.name:", _info.name, ", _flag:", _flag, ", _mode:", _mode);
+    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "_info.name:", _info.name, ", _flag:", _flag, ", _mode:", _mode);
     int fd = -1;
     errnum = 0;
     if (isRegularFileObject(_info.type)) {
@@ -83,7 +87,7 @@ int QlmSharedMemory::sys_open_l(DevShmInfo& _info, int _flag, unsigned int _mode
         fd = shm_open(_info.name.c_str(), _flag, static_cast<mode_t>(_mode));
         errnum = (fd < 0) ? errno : 0;
     } else {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "Undefined mode. _mode:", _mode);
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "Undefined mode. _mode:", _mode);
         errnum = EINVAL;
     }
     if (fd >= 0 && (_flag & O_CREAT) != 0 && !restrictAccess_l(fd, __func__)) {
@@ -92,7 +96,7 @@ int QlmSharedMemory::sys_open_l(DevShmInfo& _info, int _flag, unsigned int _mode
         errnum = EPERM;
     }
     if (fd < 0 && errnum != EEXIST) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "open() or shm_open() failed! errno:", errnum);
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "open() or shm_open() failed! errno:", errnum);
     }
     return fd;
 }
@@ -100,24 +104,24 @@ int QlmSharedMemory::sys_open_l(DevShmInfo& _info, int _flag, unsigned int _mode
 bool QlmSharedMemory::restrictAccess_l(int fd, const char* operation)
 {
     if (!tarq::storage::isOwnObject(fd)) {
-        shmLog(DLT_LOG_ERROR, operation, kErr, "The object belongs to another user. Refused!");
+        TARQ_LOG_AS(VOSK_SHM, DLT_LOG_ERROR, operation, kErr, "The object belongs to another user. Refused!");
         return false;
     }
     int errnum = 0;
     if (!tarq::storage::restrictObjectAccess(fd, errnum)) {
-        shmLog(DLT_LOG_ERROR, operation, kErr, "Restricting the object's access failed! errno:", errnum);
+        TARQ_LOG_AS(VOSK_SHM, DLT_LOG_ERROR, operation, kErr, "Restricting the object's access failed! errno:", errnum);
     }
     return true;
 }
 
 int QlmSharedMemory::open_l(DevShmInfo& _info, SHM_OPEN_MODE_TYPE _mode)
 {
-    shmLog(DLT_LOG_DEBUG, __func__, "_info.name:", _info.name, ", _mode:", static_cast<int>(_mode));
+    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "_info.name:", _info.name, ", _mode:", static_cast<int>(_mode));
     const unsigned int permission = tarq::storage::kDeviceListObjectMode;
     int errnum = 0;
     if (mReadOnly && _mode != SHM_OPEN_RD) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "A read-only instance opens read-only only. _mode:",
-               static_cast<int>(_mode));
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr,
+                 "A read-only instance opens read-only only. _mode:", static_cast<int>(_mode));
         return -1;
     }
     switch (_mode) {
@@ -131,59 +135,59 @@ int QlmSharedMemory::open_l(DevShmInfo& _info, SHM_OPEN_MODE_TYPE _mode)
             return fd;
         }
         if (errnum == EEXIST) {
-            shmLog(DLT_LOG_INFO, __func__, "(errnum == EEXIST) is true. Open again.. without O_EXCL");
+            TARQ_LOG(VOSK_SHM, DLT_LOG_INFO, "(errnum == EEXIST) is true. Open again.. without O_EXCL");
             _info.existed = true;
             return sys_open_l(_info, O_RDWR | O_CREAT, permission, errnum);
         }
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "(errnum == EEXIST) is false.",
-               " Error happened during open()! errno:", errnum);
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "(errnum == EEXIST) is false.",
+                 " Error happened during open()! errno:", errnum);
         return -1;
     }
     }
-    shmLog(DLT_LOG_ERROR, __func__, kErr, "Undefined mode. _mode:", static_cast<int>(_mode));
+    TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "Undefined mode. _mode:", static_cast<int>(_mode));
     return -1;
 }
 
 bool QlmSharedMemory::shmComposeDeviceInfoOnBoot(DevShmInfo& _info, SHM_OPEN_MODE_TYPE _mode)
 {
-    shmLog(DLT_LOG_DEBUG, __func__);
+    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG);
     _info.fd = open_l(_info, _mode);
     if (_info.fd < 0) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "open_l() failed! _info.fd:", _info.fd);
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "open_l() failed! _info.fd:", _info.fd);
         return false;
     }
     if (_mode != SHM_OPEN_RD) {
         if (ftruncate(_info.fd, static_cast<off_t>(_info.size)) != 0) {
-            shmLog(DLT_LOG_ERROR, __func__, kErr, "ftruncate() failed! errno:", errno);
+            TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "ftruncate() failed! errno:", errno);
             return false;
         }
-        shmLog(DLT_LOG_DEBUG, __func__, "ftruncate() successed ~ Do mremap..");
+        TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "ftruncate() successed ~ Do mremap..");
     }
     _info.address = getMappedAddress_l(_info.fd, static_cast<unsigned long>(_info.size), _mode);
     if (_info.address == nullptr) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "getMappedAddress_l() failed!");
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "getMappedAddress_l() failed!");
         return false;
     }
-    shmLog(DLT_LOG_DEBUG, __func__, "mapped address : ", addressValue(_info.address));
+    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "mapped address : ", addressValue(_info.address));
     _info.resized_size = static_cast<int32_t>(_info.size);
     return true;
 }
 
 void* QlmSharedMemory::getMappedAddress_l(int _fd, unsigned long _len, SHM_OPEN_MODE_TYPE _mode)
 {
-    shmLog(DLT_LOG_DEBUG, __func__, " _fd:", _fd, ", _len:", _len, ", _mode:", static_cast<int>(_mode));
+    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, " _fd:", _fd, ", _len:", _len, ", _mode:", static_cast<int>(_mode));
     int protection = 0;
     if (_mode == SHM_OPEN_RWCREATE || _mode == SHM_OPEN_RW) {
         protection = PROT_READ | PROT_WRITE;
     } else if (_mode == SHM_OPEN_RD) {
         protection = PROT_READ;
     } else {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "Undefined mode!");
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "Undefined mode!");
         return nullptr;
     }
     void* address = mmap(nullptr, _len, protection, MAP_SHARED, _fd, 0);
     if (address == MAP_FAILED) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "mmap() failed! errno:", errno);
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "mmap() failed! errno:", errno);
         return nullptr;
     }
     return address;
@@ -191,27 +195,27 @@ void* QlmSharedMemory::getMappedAddress_l(int _fd, unsigned long _len, SHM_OPEN_
 
 bool QlmSharedMemory::shmGetSize(DevShmInfo& _info, unsigned long& size)
 {
-    shmLog(DLT_LOG_DEBUG, __func__);
+    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG);
     struct stat buffer {};
     if (fstat(_info.fd, &buffer) != 0) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "fstat() failed! errno:", errno);
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "fstat() failed! errno:", errno);
         return false;
     }
-    shmLog(DLT_LOG_DEBUG, __func__, "buffer.st_size:", static_cast<long>(buffer.st_size));
+    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "buffer.st_size:", static_cast<long>(buffer.st_size));
     size = static_cast<unsigned long>(buffer.st_size);
     return true;
 }
 
 bool QlmSharedMemory::isInvalidFileDescriptor(DevShmInfo& _info)
 {
-    shmLog(DLT_LOG_DEBUG, __func__);
+    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG);
     if (_info.fd < 0) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "invalid _info.fd");
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "invalid _info.fd");
         return true;
     }
     struct stat fileInfo {};
     if (fstat(_info.fd, &fileInfo) == -1) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "(fstat(db->fd, &fileInfo) == -1) is true. errno:", errno);
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "(fstat(db->fd, &fileInfo) == -1) is true. errno:", errno);
         return true;
     }
     return false;
@@ -221,7 +225,7 @@ bool QlmSharedMemory::objectSize_l(int fd, unsigned long& size, const char* oper
 {
     struct stat buffer {};
     if (fd < 0 || fstat(fd, &buffer) != 0) {
-        shmLog(DLT_LOG_ERROR, operation, kErr, "fstat() failed! errno:", (fd < 0) ? EBADF : errno);
+        TARQ_LOG_AS(VOSK_SHM, DLT_LOG_ERROR, operation, kErr, "fstat() failed! errno:", (fd < 0) ? EBADF : errno);
         return false;
     }
     size = static_cast<unsigned long>(buffer.st_size);
@@ -230,11 +234,11 @@ bool QlmSharedMemory::objectSize_l(int fd, unsigned long& size, const char* oper
 
 bool QlmSharedMemory::shmRemap(DevShmInfo& _info, unsigned long _new_size)
 {
-    shmLog(DLT_LOG_DEBUG, __func__, " _info.address:", addressValue(_info.address),
-           ", _info.resized_size:", _info.resized_size, ", _new_size:", _new_size);
+    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, " _info.address:", addressValue(_info.address),
+             ", _info.resized_size:", _info.resized_size, ", _new_size:", _new_size);
     if (_new_size == 0) {
         // Nothing is remapped, so the descriptor keeps the length that is really mapped.
-        shmLog(DLT_LOG_INFO, __func__, "resized_size is zero.");
+        TARQ_LOG(VOSK_SHM, DLT_LOG_INFO, "resized_size is zero.");
         return true;
     }
     // Bytes of a mapping beyond the end of the object cannot be read (SIGBUS), so a reader
@@ -244,16 +248,17 @@ bool QlmSharedMemory::shmRemap(DevShmInfo& _info, unsigned long _new_size)
         return false;
     }
     if (objectSize < _new_size) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "The object is shorter than the mapping asked for. object size:",
-               objectSize, ", _new_size:", _new_size);
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr,
+                 "The object is shorter than the mapping asked for. object size:", objectSize,
+                 ", _new_size:", _new_size);
         return false;
     }
     void* address = mremap(_info.address, static_cast<std::size_t>(_info.resized_size), _new_size, MREMAP_MAYMOVE);
     if (address == MAP_FAILED) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "mremap() failed! (errno:", errno, ")");
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "mremap() failed! (errno:", errno, ")");
         return false;
     }
-    shmLog(DLT_LOG_DEBUG, __func__, "mremap() successed. new address:", addressValue(address));
+    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "mremap() successed. new address:", addressValue(address));
     _info.resized_size = static_cast<int32_t>(_new_size);
     _info.address = address;
     return true;
@@ -261,19 +266,19 @@ bool QlmSharedMemory::shmRemap(DevShmInfo& _info, unsigned long _new_size)
 
 bool QlmSharedMemory::resize_l(DevShmInfo& _info, unsigned long _new_size, SHM_OPEN_MODE_TYPE _mode)
 {
-    shmLog(DLT_LOG_DEBUG, __func__, " _info.name:", _info.name, ", _info.address:", addressValue(_info.address),
-           ", _new_size:", _new_size);
+    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, " _info.name:", _info.name, ", _info.address:", addressValue(_info.address),
+             ", _new_size:", _new_size);
     if (_info.address == nullptr || _new_size == 0) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr,
-               "((_info.address == nullptr) || (_new_size <= 0)) is true! Return false!");
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr,
+                 "((_info.address == nullptr) || (_new_size <= 0)) is true! Return false!");
         return false;
     }
     if (isInvalidFileDescriptor(_info)) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "_info.fd is invalid. Return false! ");
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "_info.fd is invalid. Return false! ");
         return false;
     }
     const unsigned long current = static_cast<unsigned long>(_info.resized_size);
-    shmLog(DLT_LOG_DEBUG, __func__, "(_new_size:", _new_size, ", _info.resized_size:", _info.resized_size);
+    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "(_new_size:", _new_size, ", _info.resized_size:", _info.resized_size);
     // The object may have been cut behind this process's back; a writer then restores its
     // length even though the mapping already has it, or the copy would fault past its end.
     unsigned long objectSize = 0;
@@ -281,28 +286,28 @@ bool QlmSharedMemory::resize_l(DevShmInfo& _info, unsigned long _new_size, SHM_O
         _new_size == current &&
         (_mode == SHM_OPEN_RD || (objectSize_l(_info.fd, objectSize, __func__) && objectSize == _new_size));
     if (unchanged) {
-        shmLog(DLT_LOG_INFO, __func__, "(_new_size:", _new_size, "== _info.resized_size:", _info.resized_size,
-               " Do nothing and Return ~");
+        TARQ_LOG(VOSK_SHM, DLT_LOG_INFO, "(_new_size:", _new_size, "== _info.resized_size:", _info.resized_size,
+                 " Do nothing and Return ~");
         return true;
     }
-    shmLog(DLT_LOG_DEBUG, __func__, "Do ftruncate(optional) and mremap");
+    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "Do ftruncate(optional) and mremap");
     if (_mode != SHM_OPEN_RD) {
-        shmLog(DLT_LOG_DEBUG, __func__, "(_mode != SHM_OPEN_RD) is true. Do resizing before mremap.");
+        TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "(_mode != SHM_OPEN_RD) is true. Do resizing before mremap.");
         if (ftruncate(_info.fd, static_cast<off_t>(_new_size)) != 0) {
-            shmLog(DLT_LOG_ERROR, __func__, kErr, "ftruncate() failed! errno:", errno);
+            TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "ftruncate() failed! errno:", errno);
             return false;
         }
-        shmLog(DLT_LOG_DEBUG, __func__, "ftruncate() successed ~ Do mremap..");
+        TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "ftruncate() successed ~ Do mremap..");
     }
     if (_new_size == current) {
         return true;
     }
     void* address = mremap(_info.address, current, _new_size, MREMAP_MAYMOVE);
     if (address == MAP_FAILED) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "mremap() failed! errno:", errno);
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "mremap() failed! errno:", errno);
         return false;
     }
-    shmLog(DLT_LOG_DEBUG, __func__, "mremap() successed. new address:", addressValue(address));
+    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "mremap() successed. new address:", addressValue(address));
     _info.resized_size = static_cast<int32_t>(_new_size);
     _info.address = address;
     return true;
@@ -310,15 +315,15 @@ bool QlmSharedMemory::resize_l(DevShmInfo& _info, unsigned long _new_size, SHM_O
 
 void* QlmSharedMemory::shmGetPtr(DevShmInfo& _info, unsigned long _sizeToAcceess, bool _readOnly)
 {
-    shmLog(DLT_LOG_DEBUG, __func__, "_info.address:", addressValue(_info.address), ", _sizeToAcceess:",
-           _sizeToAcceess, ", _readOnly:", _readOnly);
+    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "_info.address:", addressValue(_info.address),
+             ", _sizeToAcceess:", _sizeToAcceess, ", _readOnly:", _readOnly);
     // A reader's mappings are read-only: a write through one would kill the reader.
     if (mReadOnly && !_readOnly) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, kReaderNeverWrites);
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, kReaderNeverWrites);
         return nullptr;
     }
     if (isInvalidFileDescriptor(_info)) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "_info.fd is invalid. Return false! ");
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "_info.fd is invalid. Return false! ");
         return nullptr;
     }
     const unsigned long wanted =
@@ -329,28 +334,28 @@ void* QlmSharedMemory::shmGetPtr(DevShmInfo& _info, unsigned long _sizeToAcceess
         return _info.address;
     }
     const SHM_OPEN_MODE_TYPE mode = _readOnly ? SHM_OPEN_RD : SHM_OPEN_RW;
-    shmLog(DLT_LOG_DEBUG, __func__, "resize from:", _info.resized_size, " to:", wanted, ", shmMode:",
-           static_cast<int>(mode));
+    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "resize from:", _info.resized_size, " to:", wanted,
+             ", shmMode:", static_cast<int>(mode));
     if (!resize_l(_info, wanted, mode)) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "resize_l() failed!");
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "resize_l() failed!");
         return nullptr;
     }
-    shmLog(DLT_LOG_DEBUG, __func__, "resize_l() success!");
+    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "resize_l() success!");
     return _info.address;
 }
 
 bool QlmSharedMemory::shmEraseData(DevShmInfo& _info)
 {
-    shmLog(DLT_LOG_DEBUG, __func__);
+    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG);
     return resize_l(_info, 1, SHM_OPEN_RW);
 }
 
 bool QlmSharedMemory::shmRead(void* _dest, void* _src, unsigned long _count)
 {
-    shmLog(DLT_LOG_DEBUG, __func__, " _dest:", addressValue(_dest), ", _src:", addressValue(_src), ", _size:",
-           _count);
+    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, " _dest:", addressValue(_dest), ", _src:", addressValue(_src),
+             ", _size:", _count);
     if (_dest == nullptr || _src == nullptr || _count == 0) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "(_dest != nullptr && _src != nullptr && _count > 0 ) is false! ");
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "(_dest != nullptr && _src != nullptr && _count > 0 ) is false! ");
         return false;
     }
     std::memcpy(_dest, _src, _count);
@@ -377,31 +382,31 @@ bool QlmSharedMemory::copyIntoObject_l(DevShmInfo& _info, const void* _srcBuf, u
 bool QlmSharedMemory::prepareCopy_l(DevShmInfo& _info, const void* _srcBuf, unsigned long _size)
 {
     const char* const operation = "shmWrite";
-    shmLog(DLT_LOG_DEBUG, operation, " _info.address:", addressValue(_info.address), ", _srcBuf:",
-           addressValue(_srcBuf), ", _size:", _size);
+    TARQ_LOG_AS(VOSK_SHM, DLT_LOG_DEBUG, operation, " _info.address:", addressValue(_info.address),
+                ", _srcBuf:", addressValue(_srcBuf), ", _size:", _size);
     if (mReadOnly) {
-        shmLog(DLT_LOG_ERROR, operation, kErr, kReaderNeverWrites);
+        TARQ_LOG_AS(VOSK_SHM, DLT_LOG_ERROR, operation, kErr, kReaderNeverWrites);
         _info.written_size = -1;
         return false;
     }
     unsigned long current = 0;
     if (!shmGetSize(_info, current)) {
-        shmLog(DLT_LOG_ERROR, operation, kErr, "shmGetSize() failed! Return!");
+        TARQ_LOG_AS(VOSK_SHM, DLT_LOG_ERROR, operation, kErr, "shmGetSize() failed! Return!");
         _info.written_size = -1;
         return false;
     }
     // The copy needs both the object and this process's mapping to have the buffer's length.
     if (current == _size && static_cast<unsigned long>(_info.resized_size) == _size) {
-        shmLog(DLT_LOG_DEBUG, operation, "(currSize == _size) is true. Do memcpy()");
+        TARQ_LOG_AS(VOSK_SHM, DLT_LOG_DEBUG, operation, "(currSize == _size) is true. Do memcpy()");
         if (_info.address == nullptr) {
             _info.written_size = -1;
             return false;
         }
     } else {
-        shmLog(DLT_LOG_INFO, operation, "(currSize == _size) is false.", " Do resize before memcpy().",
-               " current size:", current, ", _size:", _size);
+        TARQ_LOG_AS(VOSK_SHM, DLT_LOG_INFO, operation, "(currSize == _size) is false.", " Do resize before memcpy().",
+                    " current size:", current, ", _size:", _size);
         if (!resize_l(_info, _size, SHM_OPEN_RW)) {
-            shmLog(DLT_LOG_ERROR, operation, kErr, "resize_l() failed!");
+            TARQ_LOG_AS(VOSK_SHM, DLT_LOG_ERROR, operation, kErr, "resize_l() failed!");
             _info.written_size = -1;
             return false;
         }
@@ -423,32 +428,33 @@ bool QlmSharedMemory::flushFile_l(DevShmInfo& _info)
 bool QlmSharedMemory::acquireSema_l(const char* operation)
 {
     if (mpSema == nullptr) {
-        shmLog(DLT_LOG_ERROR, operation, kErr, "mpSema is null!");
+        TARQ_LOG_AS(VOSK_SHM, DLT_LOG_ERROR, operation, kErr, "mpSema is null!");
         return false;
     }
-    shmLog(DLT_LOG_DEBUG, operation, "Before acquisition of semaphore");
+    TARQ_LOG_AS(VOSK_SHM, DLT_LOG_DEBUG, operation, "Before acquisition of semaphore");
     const tarq::storage::SemaphoreWait wait = tarq::storage::waitDeviceListSemaphore(mpSema, !mReadOnly);
-    tarq::storage::reportSemaphoreWait(
-        wait, [operation](DltLogLevelType level, auto... values) { shmLog(level, operation, values...); });
+    tarq::storage::reportSemaphoreWait(wait, [operation](DltLogLevelType level, auto... values) {
+        TARQ_LOG_AS(VOSK_SHM, level, operation, values...);
+    });
     if (!wait.acquired) {
         return false;
     }
-    shmLog(DLT_LOG_DEBUG, operation, "Acquired semaphore. Start to write ~ ");
+    TARQ_LOG_AS(VOSK_SHM, DLT_LOG_DEBUG, operation, "Acquired semaphore. Start to write ~ ");
     return true;
 }
 
 void QlmSharedMemory::releaseSema_l(const char* operation)
 {
     if (sem_post(mpSema) != 0) {
-        shmLog(DLT_LOG_ERROR, operation, kErr, "sem_post() failed! errno:", errno);
+        TARQ_LOG_AS(VOSK_SHM, DLT_LOG_ERROR, operation, kErr, "sem_post() failed! errno:", errno);
     } else {
-        shmLog(DLT_LOG_DEBUG, operation, "Released semaphore");
+        TARQ_LOG_AS(VOSK_SHM, DLT_LOG_DEBUG, operation, "Released semaphore");
     }
 }
 
 bool QlmSharedMemory::shmLockRead(void* _dest, void* _src, unsigned long _count)
 {
-    shmLog(DLT_LOG_INFO, __func__);
+    TARQ_LOG(VOSK_SHM, DLT_LOG_INFO);
     if (!acquireSema_l(__func__)) {
         return false;
     }
@@ -470,7 +476,7 @@ bool QlmSharedMemory::shmLockWrite(DevShmInfo& _info, const void* _srcBuf, unsig
 bool QlmSharedMemory::beginLockedWrite_l()
 {
     const char* const operation = "shmLockWrite";
-    shmLog(DLT_LOG_DEBUG, operation);
+    TARQ_LOG_AS(VOSK_SHM, DLT_LOG_DEBUG, operation);
     return acquireSema_l(operation);
 }
 
@@ -483,12 +489,12 @@ bool QlmSharedMemory::endLockedWrite_l(DevShmInfo& _info, bool copied, bool chan
 
 bool QlmSharedMemory::shmSync(void* _addr, unsigned long _size)
 {
-    shmLog(DLT_LOG_INFO, __func__, " _addr:", addressValue(_addr), ", _size:", _size);
+    TARQ_LOG(VOSK_SHM, DLT_LOG_INFO, " _addr:", addressValue(_addr), ", _size:", _size);
     if (_addr == nullptr) {
         return false;
     }
     if (msync(_addr, _size, MS_SYNC) == -1) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "(ret == -1) is true! errno:", errno);
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "(ret == -1) is true! errno:", errno);
         return false;
     }
     return true;
@@ -496,27 +502,27 @@ bool QlmSharedMemory::shmSync(void* _addr, unsigned long _size)
 
 bool QlmSharedMemory::shmClose(DevShmInfo& _info)
 {
-    shmLog(DLT_LOG_INFO, __func__, " name:", _info.name, ", address:", _info.address != nullptr,
-           ", written_size:", _info.written_size);
+    TARQ_LOG(VOSK_SHM, DLT_LOG_INFO, " name:", _info.name, ", address:", _info.address != nullptr,
+             ", written_size:", _info.written_size);
     // The whole mapping goes, whatever was last written into it.
     if (_info.address != nullptr && _info.resized_size > 0) {
         if (munmap(_info.address, static_cast<std::size_t>(_info.resized_size)) != 0) {
-            shmLog(DLT_LOG_ERROR, __func__, kErr, "munmap() failed! errno:", errno);
+            TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "munmap() failed! errno:", errno);
             return false;
         }
     } else {
-        shmLog(DLT_LOG_DEBUG, __func__, "Nothing mapped");
+        TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "Nothing mapped");
     }
     _info.address = nullptr;
     _info.resized_size = 0;
     if (close(_info.fd) != 0) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "close() failed! errno:", errno);
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "close() failed! errno:", errno);
         return false;
     }
     _info.fd = -1;
     // Only the daemon removes a name; readers leave the objects to the other readers.
     if (isSharedMemoryObject(_info.type) && !mReadOnly && shm_unlink(_info.name.c_str()) != 0) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "shm_unlink() failed!");
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "shm_unlink() failed!");
         return false;
     }
     return true;

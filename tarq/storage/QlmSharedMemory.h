@@ -18,6 +18,9 @@
 // the daemon made and never create, change or remove anything.
 class QlmSharedMemory {
 public:
+    // "[DSHM][operation] ": the start of the lines of the shared memory (TARQ_LOG).
+    static std::string tag(const char* operation);
+
     explicit QlmSharedMemory(bool readOnly);
     virtual ~QlmSharedMemory();
 

@@ -11,22 +11,21 @@ using tarq::storage::hasDeviceId;
 using tarq::storage::kErr;
 using tarq::storage::kWarn;
 using tarq::storage::makeSpareRecords;
-using tarq::storage::shmLog;
 using tarq::storage::takeBackRecords;
 
 bool QlmSharedMemory::shmWriteDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInfo, std::list<DEVICE>* list)
 {
-    shmLog(DLT_LOG_DEBUG, __func__);
+    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG);
     metaInfo.written_size = -1;
     dataInfo.written_size = -1;
     if (list == nullptr) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "list is nullptr.");
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "list is nullptr.");
         return false;
     }
     uint32_t counts = static_cast<uint32_t>(list->size());
     if (list->size() > kDiscoveredMaxCounts) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "shared memory's max counts is over. changed counts to ",
-               kDiscoveredMaxCounts);
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "shared memory's max counts is over. changed counts to ",
+                 kDiscoveredMaxCounts);
         counts = kDiscoveredMaxCounts;
     }
     if (!acquireSema_l(__func__)) {
@@ -40,7 +39,7 @@ bool QlmSharedMemory::shmWriteDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataIn
             meta->status = SHMEM_STATUS_FAILED;
         }
         releaseSema_l(__func__);
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "shmPtr or shmDataPtr is nullptr.");
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "shmPtr or shmDataPtr is nullptr.");
         return false;
     }
     meta->status = SHMEM_STATUS_WRITING;
@@ -53,8 +52,8 @@ bool QlmSharedMemory::shmWriteDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataIn
     uint32_t index = 0;
     for (const DEVICE& device : *list) {
         if (index >= counts) {
-            shmLog(DLT_LOG_ERROR, __func__, kErr, "shared memory's counts:", counts, " is over(", counts,
-                   ") break!!!");
+            TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "shared memory's counts:", counts, " is over(", counts,
+                     ") break!!!");
             break;
         }
         std::memcpy(data + static_cast<std::size_t>(index) * kDeviceRecordSize, &device, kDeviceRecordSize);
@@ -62,8 +61,9 @@ bool QlmSharedMemory::shmWriteDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataIn
     }
     meta->status = SHMEM_STATUS_DONE;
     dataInfo.written_size = static_cast<int32_t>(totalSize);
-    shmLog(DLT_LOG_DEBUG, __func__, "maxCounts:", kDiscoveredMaxCounts, ", counts:", counts, ", unitSize:",
-           kDeviceRecordSize, ", totalSize:", totalSize, ", status:", static_cast<int>(SHMEM_STATUS_DONE));
+    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "maxCounts:", kDiscoveredMaxCounts, ", counts:", counts,
+             ", unitSize:", kDeviceRecordSize, ", totalSize:", totalSize,
+             ", status:", static_cast<int>(SHMEM_STATUS_DONE));
     releaseSema_l(__func__);
     return true;
 }
@@ -91,8 +91,8 @@ bool QlmSharedMemory::readMetaBlock_l(DevShmInfo& metaInfo, DevShmInfo& dataInfo
     unsigned long dataSize = 0;
     if (meta.maxCounts > kDiscoveredMaxCounts || meta.counts > meta.maxCounts ||
         (meta.counts > 0 && meta.unitSize != kDeviceRecordSize) || announced > meta.totalSize) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "Inconsistent meta block. maxCounts:", meta.maxCounts, ", counts:",
-               meta.counts, ", unitSize:", meta.unitSize, ", totalSize:", meta.totalSize);
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "Inconsistent meta block. maxCounts:", meta.maxCounts,
+                 ", counts:", meta.counts, ", unitSize:", meta.unitSize, ", totalSize:", meta.totalSize);
         failure = "meta block is not consistent.";
         return false;
     }
@@ -101,8 +101,8 @@ bool QlmSharedMemory::readMetaBlock_l(DevShmInfo& metaInfo, DevShmInfo& dataInfo
         return false;
     }
     if (dataSize < announced) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "The records object is shorter than announced. size:", dataSize,
-               ", totalSize:", meta.totalSize);
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "The records object is shorter than announced. size:", dataSize,
+                 ", totalSize:", meta.totalSize);
         failure = "records object is too short.";
         return false;
     }
@@ -115,7 +115,7 @@ bool QlmSharedMemory::readMetaBlock_l(DevShmInfo& metaInfo, DevShmInfo& dataInfo
 // caller's list once the semaphore is given back; those not used stay for the next read.
 bool QlmSharedMemory::shmReadDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInfo, std::list<DEVICE>& list)
 {
-    shmLog(DLT_LOG_DEBUG, __func__);
+    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG);
     makeSpareRecords(mSpareRecords, kDiscoveredMaxCounts);
     if (!acquireSema_l(__func__)) {
         return false;
@@ -135,22 +135,22 @@ bool QlmSharedMemory::shmReadDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInf
     }
     if (failure != nullptr) {
         releaseSema_l(__func__);
-        shmLog(DLT_LOG_ERROR, __func__, kErr, failure);
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, failure);
         return false;
     }
-    shmLog(DLT_LOG_DEBUG, __func__, "shmInfo.maxCounts:", meta.maxCounts, ", counts:", meta.counts, ", unitSize:",
-           meta.unitSize, ", totalSize:", meta.totalSize, ", status:", meta.status, ")");
+    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "shmInfo.maxCounts:", meta.maxCounts, ", counts:", meta.counts,
+             ", unitSize:", meta.unitSize, ", totalSize:", meta.totalSize, ", status:", meta.status, ")");
     // The spares before `filled` hold this read's records. There are as many spares as the
     // largest list, and the meta block was checked to count no more.
     auto filled = mSpareRecords.begin();
     if (meta.counts == 0) {
-        shmLog(DLT_LOG_DEBUG, __func__, "List counts : 0");
+        TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "List counts : 0");
     } else {
-        shmLog(DLT_LOG_INFO, __func__, "List counts : ", meta.counts);
+        TARQ_LOG(VOSK_SHM, DLT_LOG_INFO, "List counts : ", meta.counts);
         const auto* records = reinterpret_cast<const DEVICE*>(data);
         for (uint32_t i = 0; i < meta.counts; ++i) {
             if (!hasDeviceId(records[i])) {
-                shmLog(DLT_LOG_WARN, __func__, kWarn, "data[", i, "]'s deviceId is empty!");
+                TARQ_LOG(VOSK_SHM, DLT_LOG_WARN, kWarn, "data[", i, "]'s deviceId is empty!");
                 continue;
             }
             std::memcpy(&*filled, &records[i], kDeviceRecordSize);
@@ -178,15 +178,15 @@ void QlmSharedMemory::shmGiveBackRecords(std::list<DEVICE>& _records)
 
 bool QlmSharedMemory::shmResetMetaInfoCount(DevShmInfo& metaInfo)
 {
-    shmLog(DLT_LOG_DEBUG, __func__);
+    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG);
     auto* meta = static_cast<DevShmMetaInfo*>(shmGetPtr(metaInfo, sizeof(DevShmMetaInfo), false));
     if (meta == nullptr) {
         metaInfo.written_size = -1;
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "shmMetaPtr is nullptr.");
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "shmMetaPtr is nullptr.");
         return false;
     }
     meta->counts = 0;
     meta->status = SHMEM_STATUS_DONE;
-    shmLog(DLT_LOG_DEBUG, __func__, "counts:", 0);
+    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "counts:", 0);
     return true;
 }

@@ -13,7 +13,6 @@ using tarq::storage::addressValue;
 using tarq::storage::hasDeviceId;
 using tarq::storage::kErr;
 using tarq::storage::makeSpareRecords;
-using tarq::storage::shmLog;
 
 bool QlmSharedMemory::shmLockWriteKnownRecords(DevShmInfo& _info, const std::list<DEVICE>& _records)
 {
@@ -57,12 +56,13 @@ bool QlmSharedMemory::shmReadKnownRecords(const DevShmInfo& _info, std::list<DEV
 {
     const char* const operation = "shmRead";
     const void* firstEntry = mSpareRecords.empty() ? nullptr : &mSpareRecords.front();
-    shmLog(DLT_LOG_DEBUG, operation, " _dest:", addressValue(firstEntry), ", _src:", addressValue(_info.address),
-           ", _size:", static_cast<unsigned long>(kKnownDevicesFileSize));
+    TARQ_LOG_AS(VOSK_SHM, DLT_LOG_DEBUG, operation, " _dest:", addressValue(firstEntry),
+                ", _src:", addressValue(_info.address), ", _size:", static_cast<unsigned long>(kKnownDevicesFileSize));
     _held.reset();
     // The mapping must cover every slot; a shorter one would be read past its end.
     if (_info.address == nullptr || _info.resized_size < static_cast<int32_t>(kKnownDevicesFileSize)) {
-        shmLog(DLT_LOG_ERROR, operation, kErr, "(_dest != nullptr && _src != nullptr && _count > 0 ) is false! ");
+        TARQ_LOG_AS(VOSK_SHM, DLT_LOG_ERROR, operation, kErr,
+                    "(_dest != nullptr && _src != nullptr && _count > 0 ) is false! ");
         return false;
     }
     const auto* records = static_cast<const DEVICE*>(_info.address);

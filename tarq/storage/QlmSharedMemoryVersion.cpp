@@ -13,93 +13,92 @@
 
 using tarq::storage::kDeviceListObjectMode;
 using tarq::storage::kErr;
-using tarq::storage::shmLog;
 
 bool QlmSharedMemory::shmComposeDeviceInfoOnBoot(DevShmInfo& knownInfo, DevShmInfo& versionInfo,
                                                  SHM_OPEN_MODE_TYPE mode)
 {
-    shmLog(DLT_LOG_INFO, __func__, "[With Check Availability]");
+    TARQ_LOG(VOSK_SHM, DLT_LOG_INFO, "[With Check Availability]");
     checkAvailabilityOnStoredFile_l(knownInfo, versionInfo);
     return shmComposeDeviceInfoOnBoot(knownInfo, mode);
 }
 
 void QlmSharedMemory::checkAvailabilityOnStoredFile_l(DevShmInfo& knownInfo, DevShmInfo& versionInfo)
 {
-    shmLog(DLT_LOG_INFO, __func__);
+    TARQ_LOG(VOSK_SHM, DLT_LOG_INFO);
     if (mReadOnly) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "A read-only instance never renews the stored files.");
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "A read-only instance never renews the stored files.");
         return;
     }
     const bool invalid = isInvalidVersionInfo_l(versionInfo) || isInvalidDeviceInfo_l(knownInfo);
     if (!invalid || versionInfo.fd < 0) {
         return;
     }
-    shmLog(DLT_LOG_INFO, __func__, "Try to write version file");
+    TARQ_LOG(VOSK_SHM, DLT_LOG_INFO, "Try to write version file");
     if (!writeDeviceStructureVersion_l(versionInfo)) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "writeDeviceStructureVersion_l() failed!");
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "writeDeviceStructureVersion_l() failed!");
     }
-    shmLog(DLT_LOG_INFO, __func__, "Try to check and delete old file");
+    TARQ_LOG(VOSK_SHM, DLT_LOG_INFO, "Try to check and delete old file");
     if (!removeKnownDeviceListFile_l(knownInfo)) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "removeKnownDeviceListFile_l() failed!");
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "removeKnownDeviceListFile_l() failed!");
     }
 }
 
 bool QlmSharedMemory::isInvalidVersionInfo_l(DevShmInfo& versionInfo)
 {
-    shmLog(DLT_LOG_INFO, __func__);
+    TARQ_LOG(VOSK_SHM, DLT_LOG_INFO);
     versionInfo.fd = open(versionInfo.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kDeviceListObjectMode);
     if (versionInfo.fd >= 0) {
         restrictAccess_l(versionInfo.fd, __func__);
-        shmLog(DLT_LOG_INFO, __func__, "Created a new version file. There was none before.");
+        TARQ_LOG(VOSK_SHM, DLT_LOG_INFO, "Created a new version file. There was none before.");
         return true;
     }
     const int errnum = errno;
     if (errnum != EEXIST) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "(errnum == EEXIST) is false.",
-               " Error happened during open()! (errno:", errnum, ")");
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "(errnum == EEXIST) is false.",
+                 " Error happened during open()! (errno:", errnum, ")");
         return true;
     }
-    shmLog(DLT_LOG_INFO, __func__, "(errnum == EEXIST) is true. Open again.. without O_EXCL");
+    TARQ_LOG(VOSK_SHM, DLT_LOG_INFO, "(errnum == EEXIST) is true. Open again.. without O_EXCL");
     versionInfo.fd = open(versionInfo.name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kDeviceListObjectMode);
     if (versionInfo.fd < 0) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "(_versionInfo.fd < 0) is true! Return!");
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "(_versionInfo.fd < 0) is true! Return!");
         return false;
     }
     char stored[kDeviceStructureVersionLength + 1] = {};
     if (pread(versionInfo.fd, stored, kDeviceStructureVersionLength, 0) < 0) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "read(version_file) failed! errno:", errno);
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "read(version_file) failed! errno:", errno);
         return false;
     }
     const std::string text(stored);
     if (text != kDeviceStructureVersion) {
-        shmLog(DLT_LOG_INFO, __func__, "DEVICE version NOT Same!", " old:", text, ", new:", kDeviceStructureVersion);
-        shmLog(DLT_LOG_INFO, __func__, "Remove old device list if it exist!");
+        TARQ_LOG(VOSK_SHM, DLT_LOG_INFO, "DEVICE version NOT Same!", " old:", text, ", new:", kDeviceStructureVersion);
+        TARQ_LOG(VOSK_SHM, DLT_LOG_INFO, "Remove old device list if it exist!");
         return true;
     }
-    shmLog(DLT_LOG_INFO, __func__, "Same version. OK ~ (ver:", kDeviceStructureVersion, ")");
+    TARQ_LOG(VOSK_SHM, DLT_LOG_INFO, "Same version. OK ~ (ver:", kDeviceStructureVersion, ")");
     return false;
 }
 
 bool QlmSharedMemory::isInvalidDeviceInfo_l(DevShmInfo& knownInfo)
 {
-    shmLog(DLT_LOG_INFO, __func__);
+    TARQ_LOG(VOSK_SHM, DLT_LOG_INFO);
     if (knownInfo.type != DEV_SHM_KNOWN_DEVICES_FILE) {
-        shmLog(DLT_LOG_INFO, __func__, "Device info is not known device list");
+        TARQ_LOG(VOSK_SHM, DLT_LOG_INFO, "Device info is not known device list");
         return false;
     }
     const int fd = open(knownInfo.name.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "File open failed! Return!");
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "File open failed! Return!");
         return true;
     }
     struct stat fileInfo {};
     bool invalid = false;
     if (fstat(fd, &fileInfo) != 0) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "fstat() failed!. errno:", errno);
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "fstat() failed!. errno:", errno);
         invalid = true;
     } else if (static_cast<uint64_t>(fileInfo.st_size) != knownInfo.size) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "Device List's size is not valid!", " Corrupted file size : ",
-               static_cast<long>(fileInfo.st_size));
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "Device List's size is not valid!",
+                 " Corrupted file size : ", static_cast<long>(fileInfo.st_size));
         invalid = true;
     }
     close(fd);
@@ -108,17 +107,17 @@ bool QlmSharedMemory::isInvalidDeviceInfo_l(DevShmInfo& knownInfo)
 
 bool QlmSharedMemory::writeDeviceStructureVersion_l(const DevShmInfo& versionInfo)
 {
-    shmLog(DLT_LOG_INFO, __func__);
+    TARQ_LOG(VOSK_SHM, DLT_LOG_INFO);
     bool ok = true;
     if (pwrite(versionInfo.fd, kDeviceStructureVersion, kDeviceStructureVersionLength, 0) !=
         static_cast<ssize_t>(kDeviceStructureVersionLength)) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "pwrite() failed! errno:", errno);
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "pwrite() failed! errno:", errno);
         ok = false;
     } else {
-        shmLog(DLT_LOG_INFO, __func__, "New version file was created. version:", kDeviceStructureVersion);
+        TARQ_LOG(VOSK_SHM, DLT_LOG_INFO, "New version file was created. version:", kDeviceStructureVersion);
     }
     if (close(versionInfo.fd) != 0) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "close() failed! errno:", errno);
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "close() failed! errno:", errno);
         ok = false;
     }
     return ok;
@@ -126,27 +125,27 @@ bool QlmSharedMemory::writeDeviceStructureVersion_l(const DevShmInfo& versionInf
 
 bool QlmSharedMemory::removeKnownDeviceListFile_l(DevShmInfo& knownInfo)
 {
-    shmLog(DLT_LOG_INFO, __func__);
+    TARQ_LOG(VOSK_SHM, DLT_LOG_INFO);
     const int fd = open(knownInfo.name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, kDeviceListObjectMode);
     if (fd >= 0) {
         restrictAccess_l(fd, __func__);
-        shmLog(DLT_LOG_INFO, __func__, "There was none before. New one was created now. Close this to use later.");
+        TARQ_LOG(VOSK_SHM, DLT_LOG_INFO, "There was none before. New one was created now. Close this to use later.");
         if (close(fd) != 0) {
-            shmLog(DLT_LOG_ERROR, __func__, kErr, "close(knownDevListFd) failed! errno:", errno);
+            TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "close(knownDevListFd) failed! errno:", errno);
             return false;
         }
         return true;
     }
     const int errnum = errno;
     if (errnum != EEXIST) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "Error happened in sys_open_l() errno:", errnum);
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "Error happened in sys_open_l() errno:", errnum);
         return false;
     }
-    shmLog(DLT_LOG_INFO, __func__, "Found it! Remove!");
+    TARQ_LOG(VOSK_SHM, DLT_LOG_INFO, "Found it! Remove!");
     if (unlink(knownInfo.name.c_str()) != 0) {
-        shmLog(DLT_LOG_ERROR, __func__, kErr, "unlink() failed! errno:", errno);
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "unlink() failed! errno:", errno);
         return false;
     }
-    shmLog(DLT_LOG_INFO, __func__, "unlink() succeeded.");
+    TARQ_LOG(VOSK_SHM, DLT_LOG_INFO, "unlink() succeeded.");
     return true;
 }

@@ -12,6 +12,9 @@
 // holds a handle to the named semaphore that guards the objects the clients read.
 class QlmStorage {
 public:
+    // "[DSTR][operation] ": the start of the lines of a list's storage (TARQ_LOG).
+    static std::string tag(const char* operation);
+
     QlmStorage();
     virtual ~QlmStorage();
 

@@ -10,6 +10,9 @@
 // the daemon's alone.
 class QlmStorageDb : public QlmStorage {
 public:
+    // "[SDB][operation] ": the start of the lines of the database storage; it hides the base's (TARQ_LOG).
+    static std::string tag(const char* operation);
+
     QlmStorageDb();
     ~QlmStorageDb() override;
 

@@ -9,10 +9,15 @@ DltContext VOSK_SFILE;
 
 } // namespace
 
+std::string QlmStorageFile::tag(const char* operation)
+{
+    return tarq::storage::linePrefix("[SFILE]", operation);
+}
+
 QlmStorageFile::QlmStorageFile()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(VOSK_SFILE, "SFIL", "vosk_storage_shm");
-    tarq::storage::storageLog(VOSK_SFILE, "[SFILE]", DLT_LOG_INFO, __func__, "constructor");
+    TARQ_LOG(VOSK_SFILE, DLT_LOG_INFO, "constructor");
 }
 
 QlmStorageFile::~QlmStorageFile()

@@ -2,6 +2,7 @@
 // A stand-alone storage with the known-list operation names that keeps nothing.
 
 #include <list>
+#include <string>
 
 #include "common/Device.h"
 
@@ -9,6 +10,9 @@
 // every call. No list creates it.
 class QlmStorageFile {
 public:
+    // "[SFILE][operation] ": the start of the lines of the file storage (TARQ_LOG).
+    static std::string tag(const char* operation);
+
     QlmStorageFile();
     virtual ~QlmStorageFile();
 

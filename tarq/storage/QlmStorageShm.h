@@ -11,6 +11,9 @@
 // where client processes read them. It keeps no known list and refuses those operations.
 class QlmStorageShm : public QlmStorage {
 public:
+    // "[SSHM][operation] ": the start of the lines of the shared-memory storage; it hides the base's (TARQ_LOG).
+    static std::string tag(const char* operation);
+
     QlmStorageShm();
     ~QlmStorageShm() override;
 

@@ -13,18 +13,10 @@ namespace tarq::storage {
 constexpr const char kErr[] = "@@@ ERR. ";
 constexpr const char kWarn[] = "@@@ WARN. ";
 
+// The start of a storage line; each storage class's tag() makes it for TARQ_LOG.
 inline std::string linePrefix(const char* tag, const char* operation)
 {
     return std::string(tag) + "[" + operation + "] ";
-}
-
-template <typename... Values>
-void storageLog(DltContext& context, const char* tag, DltLogLevelType level, const char* operation,
-                Values... values)
-{
-    if (vosk::isWritten(level)) {
-        vosk::log(&context, level, linePrefix(tag, operation), values...);
-    }
 }
 
 // Addresses are logged as numbers.

@@ -14,6 +14,9 @@ class QlmDeviceProviderImpl;
 // Front of the SQLite device store: keeps device lists in the known-device database.
 class QlmDeviceProvider {
 public:
+    // "[D_DP][operation] ": the start of the lines of the device provider (TARQ_LOG).
+    static std::string tag(const char* operation);
+
     QlmDeviceProvider();
     virtual ~QlmDeviceProvider();
     QlmDeviceProvider(const QlmDeviceProvider&) = delete;

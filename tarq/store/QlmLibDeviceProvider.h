@@ -15,6 +15,9 @@ class QlmDeviceProviderImpl;
 // creates, changes or migrates anything.
 class QlmLibDeviceProvider {
 public:
+    // "[QLMLIBPROV][operation] ": the start of the lines of the library's device provider (TARQ_LOG).
+    static std::string tag(const char* operation);
+
     QlmLibDeviceProvider();
     virtual ~QlmLibDeviceProvider();
     QlmLibDeviceProvider(const QlmLibDeviceProvider&) = delete;

@@ -1,7 +1,7 @@
 // The log context of one device list and the start of its lines.
 #include "tarq/devices/lists/ListLog.h"
 
-ListLog::ListLog(const char* contextId, const char* description, const char* tag) : mContext{}, mTag(tag)
+ListLog::ListLog(const char* contextId, const char* description) : mContext{}
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(mContext, contextId, description);
 }
@@ -11,7 +11,7 @@ ListLog::~ListLog()
     vosk::VoskLogWrapper::instance(true)->unregisterContext(mContext);
 }
 
-std::string ListLog::prefix(const char* operation) const
+std::string listLineStart(const char* listTag, const char* operation)
 {
-    return mTag + "[" + operation + "] ";
+    return std::string(listTag) + "[" + operation + "] ";
 }

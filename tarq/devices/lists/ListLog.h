@@ -5,39 +5,21 @@
 
 #include "tarq/runtime/log/VoskLogWrapper.h"
 
-// The log context of one device list and the start of its lines: the list's tag, then the
-// operation in square brackets and one blank. Errors and warnings carry their markers after it.
+// The log context of one device list, registered for the list's lifetime. The lists write
+// their lines with TARQ_LOG into context().
 class ListLog {
 public:
-    ListLog(const char* contextId, const char* description, const char* tag);
+    ListLog(const char* contextId, const char* description);
     ~ListLog();
     ListLog(const ListLog&) = delete;
     ListLog& operator=(const ListLog&) = delete;
 
-    template <typename... Values>
-    void info(const char* operation, const Values&... values)
-    {
-        vosk::log(&mContext, DLT_LOG_INFO, prefix(operation), values...);
-    }
-    template <typename... Values>
-    void debug(const char* operation, const Values&... values)
-    {
-        vosk::log(&mContext, DLT_LOG_DEBUG, prefix(operation), values...);
-    }
-    template <typename... Values>
-    void warn(const char* operation, const Values&... values)
-    {
-        vosk::log(&mContext, DLT_LOG_WARN, prefix(operation) + "@@@ WARN. ", values...);
-    }
-    template <typename... Values>
-    void error(const char* operation, const Values&... values)
-    {
-        vosk::log(&mContext, DLT_LOG_ERROR, prefix(operation) + "@@@ ERR. ", values...);
-    }
+    DltContext& context() { return mContext; }
 
 private:
-    std::string prefix(const char* operation) const;
-
     DltContext mContext;
-    std::string mTag;
 };
+
+// The start of a device list's lines: the list's tag, then the operation in square brackets and
+// one blank (each list's tag() makes it, so that TARQ_LOG finds it in the list's scope).
+std::string listLineStart(const char* listTag, const char* operation);

@@ -7,6 +7,8 @@
 
 #include "tarq/devices/SaturatingCount.h"
 
+using vosk::kErr;
+
 namespace {
 
 // A device is attached over USB when one of these has its medium inserted.
@@ -33,21 +35,21 @@ bool contains(const TECHNOLOGY_e (&set)[N], TECHNOLOGY_e technology)
 QlmDiscoverdDeviceList* QlmDiscoverdDeviceList::getInstance()
 {
     static QlmDiscoverdDeviceList instance;
-    instance.mLog.debug(__func__);
+    TARQ_LOG(instance.mLog.context(), DLT_LOG_DEBUG);
     return &instance;
 }
 
 QlmDiscoverdDeviceList::QlmDiscoverdDeviceList()
     : _DeviceList_(DLIST_DISCOVERED),
-      mLog("LT_D", "QlmDiscoverdDeviceList", "[D_LIST]")
+      mLog("LT_D", "QlmDiscoverdDeviceList")
 {
-    mLog.debug(__func__, "constructor");
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "constructor");
     resetDeviceList_l();
 }
 
 QlmDiscoverdDeviceList::~QlmDiscoverdDeviceList()
 {
-    mLog.info(__func__, "destructor.");
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "destructor.");
     if (mQlmStorage != nullptr) {
         DEVICE_LIST_TYPE type = DLIST_DISCOVERED;
         mQlmStorage->doRelease(type);
@@ -57,7 +59,7 @@ QlmDiscoverdDeviceList::~QlmDiscoverdDeviceList()
 unsigned long QlmDiscoverdDeviceList::getCount()
 {
     const unsigned long count = mDevices.size();
-    mLog.info(__func__, "mDevices.size():", count);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "mDevices.size():", count);
     return count;
 }
 
@@ -84,9 +86,9 @@ bool QlmDiscoverdDeviceList::isBtInquiryDevice(const DEVICE& device) const
 
 bool QlmDiscoverdDeviceList::add(const DEVICE& device)
 {
-    mLog.info(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
     const std::string portNumber = getAttributeText(device, ATTR_PORT_NUM);
-    mLog.debug(__func__, "portNum:", portNumber);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "portNum:", portNumber);
     if (portNumber == "1") {
         mDevices.push_front(device);
     } else {
@@ -96,7 +98,7 @@ bool QlmDiscoverdDeviceList::add(const DEVICE& device)
         if (!isUsbConnected(device)) {
             count += countBTInquiryDevices_l();
         }
-        mLog.info(__func__, "connected_cnt: ", static_cast<unsigned long>(count));
+        TARQ_LOG(mLog.context(), DLT_LOG_INFO, "connected_cnt: ", static_cast<unsigned long>(count));
         auto position = mDevices.end();
         if (count < mDevices.size()) {
             position = std::next(mDevices.begin(), static_cast<std::ptrdiff_t>(count));
@@ -109,10 +111,10 @@ bool QlmDiscoverdDeviceList::add(const DEVICE& device)
 
 bool QlmDiscoverdDeviceList::remove(const std::string& _deviceId)
 {
-    mLog.info(__func__, "deviceId:", _deviceId);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "deviceId:", _deviceId);
     Iterator device;
     if (!findDevice(_deviceId, device)) {
-        mLog.error(__func__, "(findDevice(_deviceId)) failed!");
+        TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "(findDevice(_deviceId)) failed!");
         return false;
     }
     mDevices.erase(device);
@@ -121,19 +123,19 @@ bool QlmDiscoverdDeviceList::remove(const std::string& _deviceId)
 
 bool QlmDiscoverdDeviceList::clear()
 {
-    mLog.info(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
     mDevices.clear();
     return resetDeviceList_l();
 }
 
 bool QlmDiscoverdDeviceList::resetDeviceList_l()
 {
-    mLog.debug(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG);
     if (mQlmStorage == nullptr || !mQlmStorage->doDelete(DLIST_DISCOVERED)) {
-        mLog.error(__func__, "(mQlmStorage->doDelete(mDeviceListType)) failed !");
+        TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "(mQlmStorage->doDelete(mDeviceListType)) failed !");
         return false;
     }
-    mLog.debug(__func__, "Good~ Prepared for using DiscoveredDevice list file.");
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "Good~ Prepared for using DiscoveredDevice list file.");
     logDeviceList();
     return true;
 }
@@ -146,11 +148,12 @@ uint8_t QlmDiscoverdDeviceList::checkBTInquiryDeviceCount_l()
 std::size_t QlmDiscoverdDeviceList::countBTInquiryDevices_l()
 {
     const char* operation = "checkBTInquiryDeviceCount_l";
-    mLog.info(operation);
+    TARQ_LOG_AS(mLog.context(), DLT_LOG_INFO, operation);
     std::size_t count = 0;
     for (const DEVICE& device : mDevices) {
         if (isBtInquiryDevice(device)) {
-            mLog.debug(operation, "checkBTInquiryDeviceCount_l(), connected_cnt : ", static_cast<unsigned long>(count));
+            TARQ_LOG_AS(mLog.context(), DLT_LOG_DEBUG, operation,
+                        "checkBTInquiryDeviceCount_l(), connected_cnt : ", static_cast<unsigned long>(count));
             ++count;
         }
     }
@@ -159,11 +162,11 @@ std::size_t QlmDiscoverdDeviceList::countBTInquiryDevices_l()
 
 int QlmDiscoverdDeviceList::checkUsbConnectedDeviceCount_l()
 {
-    mLog.info(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
     int count = 0;
     for (const DEVICE& device : mDevices) {
         if (isUsbConnected(device)) {
-            mLog.info(__func__, "checkUsbConnectedDeviceCount_l(), connected_cnt : ", count);
+            TARQ_LOG(mLog.context(), DLT_LOG_INFO, "checkUsbConnectedDeviceCount_l(), connected_cnt : ", count);
             ++count;
         }
     }
@@ -172,9 +175,9 @@ int QlmDiscoverdDeviceList::checkUsbConnectedDeviceCount_l()
 
 bool QlmDiscoverdDeviceList::checkExistInUpdatedBtList_l(std::string _oldMac, const std::list<DEVICE_BT>& _btDevList)
 {
-    mLog.info(__func__, "_oldMac:", _oldMac);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "_oldMac:", _oldMac);
     if (_btDevList.empty()) {
-        mLog.debug(__func__, "_btDevList is empty! Return!");
+        TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "_btDevList is empty! Return!");
         return false;
     }
     for (const DEVICE_BT& btDevice : _btDevList) {
@@ -182,11 +185,11 @@ bool QlmDiscoverdDeviceList::checkExistInUpdatedBtList_l(std::string _oldMac, co
         mUtil.removeColonInMac(address);
         mUtil.addColonInMac(address);
         if (address == _oldMac) {
-            mLog.debug(__func__, "Found in updated bt list");
+            TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "Found in updated bt list");
             return true;
         }
     }
-    mLog.debug(__func__, "Not Found in updated bt list");
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "Not Found in updated bt list");
     return false;
 }
 
@@ -199,19 +202,19 @@ bool QlmDiscoverdDeviceList::isKeptWithoutInquiry(const DEVICE& device)
                           technology == TECH_IPOD_WIRED || technology == TECH_USB_MTP;
         if (core && (device.mSessionState[technology] & SESSION_STATE_SUPPORTED) != 0) {
             if (contains(kNotBluetooth, technology)) {
-                mLog.debug(operation, "Not BT Device");
+                TARQ_LOG_AS(mLog.context(), DLT_LOG_DEBUG, operation, "Not BT Device");
                 return true;
             }
             break;
         }
     }
     if ((device.mSessionState[TECH_BCL_UNKNOWN_WIRELESS] & SESSION_STATE_SUPPORTED) != 0) {
-        mLog.info(operation, "This Device is TECH_BCL_UNKNOWN_WIRELESS");
+        TARQ_LOG_AS(mLog.context(), DLT_LOG_INFO, operation, "This Device is TECH_BCL_UNKNOWN_WIRELESS");
         return true;
     }
     for (uint32_t technology = TECH_HFP; technology <= TECH_BT; ++technology) {
         if ((device.mSessionState[technology] & SESSION_STATE_CONNECTING) != 0) {
-            mLog.debug(operation, "This Device is connecting");
+            TARQ_LOG_AS(mLog.context(), DLT_LOG_DEBUG, operation, "This Device is connecting");
             return true;
         }
     }
@@ -220,18 +223,18 @@ bool QlmDiscoverdDeviceList::isKeptWithoutInquiry(const DEVICE& device)
 
 void QlmDiscoverdDeviceList::clearBTDevices(const std::list<DEVICE_BT>& _btDevList)
 {
-    mLog.debug(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG);
     for (Iterator device = mDevices.begin(); device != mDevices.end();) {
         const std::string deviceId = getAttributeText(*device, ATTR_UNIQUE_ID);
         if (deviceId.empty()) {
             // A record without an id cannot be judged; the records behind it still are.
-            mLog.info(__func__, "This device is unavailable. Skip it");
+            TARQ_LOG(mLog.context(), DLT_LOG_INFO, "This device is unavailable. Skip it");
             ++device;
             continue;
         }
         const std::string address = getAttributeText(*device, ATTR_BT_MAC);
         if (!address.empty() && checkExistInUpdatedBtList_l(address, _btDevList)) {
-            mLog.info(__func__, "checkExistInUpdatedBtList_l() is true.", " deviceId:", deviceId);
+            TARQ_LOG(mLog.context(), DLT_LOG_INFO, "checkExistInUpdatedBtList_l() is true.", " deviceId:", deviceId);
             ++device;
             continue;
         }
@@ -239,7 +242,7 @@ void QlmDiscoverdDeviceList::clearBTDevices(const std::list<DEVICE_BT>& _btDevLi
             ++device;
             continue;
         }
-        mLog.info(__func__, "Remove from discovered list. deviceId:", deviceId);
+        TARQ_LOG(mLog.context(), DLT_LOG_INFO, "Remove from discovered list. deviceId:", deviceId);
         device = mDevices.erase(device);
     }
 }

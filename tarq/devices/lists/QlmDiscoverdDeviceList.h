@@ -21,6 +21,10 @@
 // QlmUtil::mMutexForKnownDeviceList.
 class QlmDiscoverdDeviceList : public _DeviceList_ {
 public:
+    // "[D_LIST][operation] ": the start of the list's lines (TARQ_LOG); it hides the base's tag, whose
+    // lines go to the base's own context.
+    static std::string tag(const char* operation) { return listLineStart("[D_LIST]", operation); }
+
     static QlmDiscoverdDeviceList* getInstance();
 
     QlmDiscoverdDeviceList();

@@ -8,6 +8,9 @@
 #include "tarq/runtime/config/QlmConfig.h"
 #include "tarq/storage/DevShmMetaInfo.h"
 
+using vosk::kErr;
+using vosk::kWarn;
+
 namespace {
 
 // The bits that describe a connection in progress or held; none survives a restart.
@@ -19,30 +22,30 @@ constexpr uint8_t kBootClearedBits[] = {SESSION_STATE_CONNECTING, SESSION_STATE_
 QlmKnownDeviceList* QlmKnownDeviceList::getInstance()
 {
     static QlmKnownDeviceList instance;
-    instance.mLog.debug(__func__);
+    TARQ_LOG(instance.mLog.context(), DLT_LOG_DEBUG);
     return &instance;
 }
 
 QlmKnownDeviceList::QlmKnownDeviceList()
     : _DeviceList_(DLIST_KNOWN),
-      mLog("LT_K", "QlmKnownDeviceList", "[K_LIST]"), mUtilEvent(), mMutex(), mKnownDevInfo(), mSharedMemory()
+      mLog("LT_K", "QlmKnownDeviceList"), mUtilEvent(), mMutex(), mKnownDevInfo(), mSharedMemory()
 {
-    mLog.debug(__func__, "constructor");
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "constructor");
     if (!composeDevicesListOnBoot_l()) {
-        mLog.warn(__func__, "composeDevicesListOnBoot_l() failed!");
+        TARQ_LOG(mLog.context(), DLT_LOG_WARN, kWarn, "composeDevicesListOnBoot_l() failed!");
     }
     initSharedMemory_l();
     // The file still holds what the previous run wrote; replace it at once so that no
     // client reads connections that ended with that run.
     if (!updateSharedMemoryWithDummy()) {
-        mLog.error(__func__, "updateSharedMemoryWithDummy() failed!");
+        TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "updateSharedMemoryWithDummy() failed!");
     }
     logDeviceList();
 }
 
 QlmKnownDeviceList::~QlmKnownDeviceList()
 {
-    mLog.info(__func__, "destructor.");
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "destructor.");
     if (mQlmStorage != nullptr) {
         DEVICE_LIST_TYPE type = DLIST_KNOWN;
         mQlmStorage->doRelease(type);
@@ -52,14 +55,14 @@ QlmKnownDeviceList::~QlmKnownDeviceList()
 
 bool QlmKnownDeviceList::add(const DEVICE& device)
 {
-    mLog.info(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
     const std::string deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
     if (deviceId.empty()) {
-        mLog.error(__func__, "The device id is empty! Return!");
+        TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "The device id is empty! Return!");
         return false;
     }
     if (findDevice(deviceId)) {
-        mLog.debug(__func__, "add(): This Device already exists in known device list");
+        TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "add(): This Device already exists in known device list");
         return false;
     }
     mDevices.push_front(device);
@@ -77,10 +80,10 @@ bool QlmKnownDeviceList::add(const DEVICE& device)
 
 bool QlmKnownDeviceList::remove(const std::string& _deviceId)
 {
-    mLog.info(__func__, "_deviceId:", _deviceId);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "_deviceId:", _deviceId);
     Iterator it;
     if (!findDevice(_deviceId, it)) {
-        mLog.error(__func__, "(findDevice(_deviceId)) failed!");
+        TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "(findDevice(_deviceId)) failed!");
         return false;
     }
     mDevices.erase(it);
@@ -91,10 +94,10 @@ bool QlmKnownDeviceList::remove(const std::string& _deviceId)
 
 bool QlmKnownDeviceList::clear()
 {
-    mLog.info(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
     mDevices.clear();
     if (!resetDeviceList_l()) {
-        mLog.error(__func__, "resetDeviceList_l() failed! Return!");
+        TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "resetDeviceList_l() failed! Return!");
         return false;
     }
     logDeviceList();
@@ -103,21 +106,21 @@ bool QlmKnownDeviceList::clear()
 
 bool QlmKnownDeviceList::resetDeviceList_l()
 {
-    mLog.info(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
     if (mQlmStorage == nullptr) {
-        mLog.error(__func__, "mQlmStorage is nullptr");
+        TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "mQlmStorage is nullptr");
         return false;
     }
     const bool reset = mQlmStorage->doDelete(DLIST_KNOWN);
     if (!reset) {
-        mLog.error(__func__, "mQlmStorage->doDelete(DLIST_KNOWN) is false!");
+        TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "mQlmStorage->doDelete(DLIST_KNOWN) is false!");
     }
     return reset;
 }
 
 bool QlmKnownDeviceList::getListOfDeviceId(std::list<std::string>& _deviceList)
 {
-    mLog.info(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
     return extractDeviceIds_l(__func__, _deviceList, [](const DEVICE&) { return true; });
 }
 
@@ -128,20 +131,21 @@ bool QlmKnownDeviceList::extractDeviceIds_l(const char* operation, std::list<std
     for (const DEVICE& device : mDevices) {
         const std::string deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
         if (deviceId.empty()) {
-            mLog.debug(operation, "This device is unavailable");
+            TARQ_LOG_AS(mLog.context(), DLT_LOG_DEBUG, operation, "This device is unavailable");
             continue;
         }
         if (accept(device)) {
             out.push_back(deviceId);
         }
     }
-    mLog.debug(operation, "Extracted _deviceList.size():", static_cast<unsigned long>(out.size()));
+    TARQ_LOG_AS(mLog.context(), DLT_LOG_DEBUG, operation,
+                "Extracted _deviceList.size():", static_cast<unsigned long>(out.size()));
     return !out.empty();
 }
 
 void QlmKnownDeviceList::initSharedMemory_l()
 {
-    mLog.debug(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG);
     releaseSharedMemory_l();
     mSharedMemory = std::make_unique<QlmSharedMemory>(false);
     mKnownDevInfo = DevShmInfo{};
@@ -171,16 +175,17 @@ void QlmKnownDeviceList::releaseSharedMemory_l()
 
 bool QlmKnownDeviceList::updateSharedMemoryWithDummy()
 {
-    mLog.debug(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG);
     const std::size_t count = mDevices.size();
     if (count < kKnownDevicesSlots) {
-        mLog.debug(__func__,
-                  "The number of added dummy data : ", static_cast<unsigned long>(kKnownDevicesSlots - count));
+        TARQ_LOG(mLog.context(), DLT_LOG_DEBUG,
+                 "The number of added dummy data : ", static_cast<unsigned long>(kKnownDevicesSlots - count));
     } else if (count > kKnownDevicesSlots) {
-        mLog.warn(__func__, "Exceed Max number of Known list size. list size : ", static_cast<unsigned long>(count));
+        TARQ_LOG(mLog.context(), DLT_LOG_WARN, kWarn,
+                 "Exceed Max number of Known list size. list size : ", static_cast<unsigned long>(count));
     }
     if (mSharedMemory == nullptr) {
-        mLog.error(__func__, "mSharedMemory is nullptr");
+        TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "mSharedMemory is nullptr");
         return false;
     }
     // The records go straight into their slots: the file's image is never built in memory.
@@ -189,19 +194,19 @@ bool QlmKnownDeviceList::updateSharedMemoryWithDummy()
 
 bool QlmKnownDeviceList::composeDevicesListOnBoot_l()
 {
-    mLog.debug(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG);
     if (mQlmStorage == nullptr) {
-        mLog.error(__func__, "mQlmStorage is nullptr");
+        TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "mQlmStorage is nullptr");
         return false;
     }
     int size = 0;
     if (!mQlmStorage->doGetFileSize(size)) {
-        mLog.error(__func__, "doGetFileSize() failed! Return!");
+        TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "doGetFileSize() failed! Return!");
         return false;
     }
-    mLog.debug(__func__, "doGetFileSize : ", size);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "doGetFileSize : ", size);
     if (size == 0) {
-        mLog.info(__func__, "Do create");
+        TARQ_LOG(mLog.context(), DLT_LOG_INFO, "Do create");
         return resetDeviceList_l();
     }
     if (size < 0) {
@@ -211,10 +216,10 @@ bool QlmKnownDeviceList::composeDevicesListOnBoot_l()
         // The store answers false for a list without devices too: the normal first state. A
         // store that cannot be read has logged why.
         if (mDevices.empty()) {
-            mLog.debug(__func__, "doRead() failed!");
+            TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "doRead() failed!");
             return true;
         }
-        mLog.warn(__func__, "doRead() failed!");
+        TARQ_LOG(mLog.context(), DLT_LOG_WARN, kWarn, "doRead() failed!");
         return false;
     }
     resetConnectStateOnBoot_l();
@@ -223,7 +228,7 @@ bool QlmKnownDeviceList::composeDevicesListOnBoot_l()
 
 void QlmKnownDeviceList::resetConnectStateOnBoot_l()
 {
-    mLog.info(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
     unsigned int unavailable = 0;
     for (DEVICE& device : mDevices) {
         if (getAttributeText(device, ATTR_UNIQUE_ID).empty()) {
@@ -232,7 +237,7 @@ void QlmKnownDeviceList::resetConnectStateOnBoot_l()
         }
         resetConnectStateOfRecord_l(device);
     }
-    mLog.debug(__func__, "unavailableKnownDeviceListSlotCount:", unavailable);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "unavailableKnownDeviceListSlotCount:", unavailable);
 }
 
 void QlmKnownDeviceList::resetConnectStateOfRecord_l(DEVICE& device)
@@ -250,8 +255,8 @@ void QlmKnownDeviceList::resetConnectStateOfRecord_l(DEVICE& device)
             updateSessionState(deviceId, technology, SESSION_STATE_TEMP_NOT_AVAILABLE, true, &device);
         }
         if (technology == TECH_CARPLAY_WIRELESS) {
-            mLog.info("checkAvailabilityOnWirelessWithLinkKey", "_deviceId:", deviceId,
-                      ", _technology:", technologyText(technology));
+            TARQ_LOG_AS(mLog.context(), DLT_LOG_INFO, "checkAvailabilityOnWirelessWithLinkKey", "_deviceId:", deviceId,
+                        ", _technology:", technologyText(technology));
             checkAvailabilityOnWirelessWithLinkKey_l(device);
         }
     }
@@ -261,18 +266,21 @@ void QlmKnownDeviceList::resetConnectStateOfRecord_l(DEVICE& device)
     const auto state = [&device](TECHNOLOGY_e technology) {
         return static_cast<unsigned int>(device.mSessionState[technology]);
     };
-    mLog.debug(operation, "TECH_HFP state : ", state(TECH_HFP));
-    mLog.debug(operation, "TECH_A2DP_AVRCPstate : ", state(TECH_A2DP_AVRCP));
-    mLog.debug(operation, "TECH_CARPLAY_WIRED state : ", state(TECH_CARPLAY_WIRED));
-    mLog.debug(operation, "TECH_ANDROIDAUTO_WIRED state : ", state(TECH_ANDROIDAUTO_WIRED));
-    mLog.debug(operation, "TECH_MIRRORLINK_WIRED state : ", state(TECH_MIRRORLINK_WIRED));
-    mLog.debug(operation, "TECH_MIRRORLINK_WIRELESS state : ", state(TECH_MIRRORLINK_WIRELESS));
-    mLog.debug(operation, "TECH_HICAR_WIRED state : ", state(TECH_HICAR_WIRED));
+    TARQ_LOG_AS(mLog.context(), DLT_LOG_DEBUG, operation, "TECH_HFP state : ", state(TECH_HFP));
+    TARQ_LOG_AS(mLog.context(), DLT_LOG_DEBUG, operation, "TECH_A2DP_AVRCPstate : ", state(TECH_A2DP_AVRCP));
+    TARQ_LOG_AS(mLog.context(), DLT_LOG_DEBUG, operation, "TECH_CARPLAY_WIRED state : ", state(TECH_CARPLAY_WIRED));
+    TARQ_LOG_AS(mLog.context(), DLT_LOG_DEBUG, operation,
+                "TECH_ANDROIDAUTO_WIRED state : ", state(TECH_ANDROIDAUTO_WIRED));
+    TARQ_LOG_AS(mLog.context(), DLT_LOG_DEBUG, operation,
+                "TECH_MIRRORLINK_WIRED state : ", state(TECH_MIRRORLINK_WIRED));
+    TARQ_LOG_AS(mLog.context(), DLT_LOG_DEBUG, operation,
+                "TECH_MIRRORLINK_WIRELESS state : ", state(TECH_MIRRORLINK_WIRELESS));
+    TARQ_LOG_AS(mLog.context(), DLT_LOG_DEBUG, operation, "TECH_HICAR_WIRED state : ", state(TECH_HICAR_WIRED));
 }
 
 bool QlmKnownDeviceList::checkAndClearOngoingState()
 {
-    mLog.info(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
     unsigned int connecting = 0;
     unsigned int disconnecting = 0;
     for (DEVICE& device : mDevices) {
@@ -282,14 +290,14 @@ bool QlmKnownDeviceList::checkAndClearOngoingState()
             if ((state & (SESSION_STATE_CONNECTING | SESSION_STATE_DISCONNECTING)) == 0) {
                 continue;
             }
-            mLog.warn(__func__, "Found ongoing device!", " devicId:", deviceId,
-                      ", technology:", technologyText(technology), ", state:", static_cast<unsigned int>(state));
+            TARQ_LOG(mLog.context(), DLT_LOG_WARN, kWarn, "Found ongoing device!", " devicId:", deviceId,
+                     ", technology:", technologyText(technology), ", state:", static_cast<unsigned int>(state));
             if ((state & SESSION_STATE_CONNECTING) == 0) {
                 ++disconnecting;
                 continue;
             }
             ++connecting;
-            mLog.warn(__func__, "connecting -> off");
+            TARQ_LOG(mLog.context(), DLT_LOG_WARN, kWarn, "connecting -> off");
             // The record at hand is changed, whatever other record shares its id.
             updateSessionState(deviceId, technology, SESSION_STATE_CONNECTING, false, &device);
             if (technology == TECH_CARPLAY_WIRELESS) {
@@ -299,20 +307,20 @@ bool QlmKnownDeviceList::checkAndClearOngoingState()
             }
         }
     }
-    mLog.info(__func__, "numOfConnecting:", connecting, ", numOfDisconnecting:", disconnecting);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "numOfConnecting:", connecting, ", numOfDisconnecting:", disconnecting);
     return connecting + disconnecting > 0;
 }
 
 void QlmKnownDeviceList::checkAvailabilityOnWirelessWithLinkKey(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    mLog.info(__func__, "_deviceId:", _deviceId, ", _technology:", technologyText(_technology));
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", technologyText(_technology));
     if (_technology != TECH_CARPLAY_WIRELESS) {
-        mLog.debug(__func__, "_technology is not target to check");
+        TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "_technology is not target to check");
         return;
     }
     Iterator it;
     if (!findDevice(_deviceId, it)) {
-        mLog.error(__func__, "findDevice() failed! Return!");
+        TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "findDevice() failed! Return!");
         return;
     }
     checkAvailabilityOnWirelessWithLinkKey_l(*it);
@@ -324,11 +332,12 @@ void QlmKnownDeviceList::checkAvailabilityOnWirelessWithLinkKey_l(DEVICE& device
     const std::string deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
     if (hasStateOn(device, TECH_CARPLAY_WIRELESS, SESSION_STATE_SUPPORTED) &&
         !checkValidOnBtLinkKey(device.mBtLinkKey)) {
-        mLog.info(operation, "Tech is support. But.. checkValidOnBtLinkKey() failed!", " Clear tech's support!");
+        TARQ_LOG_AS(mLog.context(), DLT_LOG_INFO, operation, "Tech is support. But.. checkValidOnBtLinkKey() failed!",
+                    " Clear tech's support!");
         updateSessionState(deviceId, TECH_CARPLAY_WIRELESS, SESSION_STATE_SUPPORTED, false, &device);
         updateSessionState(deviceId, TECH_CARPLAY_WIRELESS, SESSION_STATE_LAST_CONNECTED, false, &device);
     }
-    mLog.debug(operation, "_technology check done");
+    TARQ_LOG_AS(mLog.context(), DLT_LOG_DEBUG, operation, "_technology check done");
 }
 
 bool QlmKnownDeviceList::hasStateOn(const DEVICE& device, TECHNOLOGY_e technology, uint8_t mask) const

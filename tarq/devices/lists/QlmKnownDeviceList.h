@@ -31,6 +31,10 @@
 // first pass, takes it itself. Only the first-round skip operations take the list's own mutex.
 class QlmKnownDeviceList : public _DeviceList_ {
 public:
+    // "[K_LIST][operation] ": the start of the list's lines (TARQ_LOG); it hides the base's tag, whose
+    // lines go to the base's own context.
+    static std::string tag(const char* operation) { return listLineStart("[K_LIST]", operation); }
+
     // Largest number of known devices; an addition beyond it drops the rearmost device.
     static constexpr std::size_t kMaxDevices = 10;
     // Number of phones that may hold a telephony technology at once.

@@ -3,6 +3,8 @@
 #include "tarq/devices/DeviceListText.h"
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 
+using vosk::kWarn;
+
 namespace {
 
 constexpr unsigned int kConnectedMask = SESSION_STATE_CONNECTED;
@@ -20,7 +22,8 @@ uint8_t countDevicesInState(const std::list<DEVICE>& devices, ListLog& log, cons
     for (const DEVICE& device : devices) {
         const std::string deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
         if (deviceId.empty()) {
-            log.debug(operation, "This device is unavailable");
+            vosk::log(&log.context(), DLT_LOG_DEBUG, QlmKnownDeviceList::tag(operation),
+                      "This device is unavailable");
             continue;
         }
         for (TECHNOLOGY_e technology : technologies) {
@@ -37,26 +40,26 @@ uint8_t countDevicesInState(const std::list<DEVICE>& devices, ListLog& log, cons
 
 uint8_t QlmKnownDeviceList::getEffectiveDeviceCount_l()
 {
-    mLog.info(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
     uint8_t count = 0;
     for (const DEVICE& device : mDevices) {
         if (!getAttributeText(device, ATTR_UNIQUE_ID).empty()) {
             ++count;
         }
     }
-    mLog.debug(__func__, "Device count : ", static_cast<unsigned int>(count));
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "Device count : ", static_cast<unsigned int>(count));
     return count;
 }
 
 uint8_t QlmKnownDeviceList::getCount()
 {
-    mLog.info(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
     return getEffectiveDeviceCount_l();
 }
 
 uint8_t QlmKnownDeviceList::checkConnectedDeviceCount_l()
 {
-    mLog.info(__func__, "[S]");
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "[S]");
     uint8_t count = 0;
     for (const DEVICE& device : mDevices) {
         bool connected = false;
@@ -69,32 +72,33 @@ uint8_t QlmKnownDeviceList::checkConnectedDeviceCount_l()
             ++count;
         }
     }
-    mLog.info(__func__, "[E] connected_cnt:", static_cast<unsigned int>(count));
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "[E] connected_cnt:", static_cast<unsigned int>(count));
     return count;
 }
 
 uint8_t QlmKnownDeviceList::getConnectedDeviceCount()
 {
-    mLog.info(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
     return checkConnectedDeviceCount_l();
 }
 
 uint8_t QlmKnownDeviceList::getConnectedHFPCount()
 {
-    mLog.info(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
     uint8_t count = 0;
     for (const DEVICE& device : mDevices) {
         if (hasStateOn(device, TECH_HFP, SESSION_STATE_CONNECTED)) {
             ++count;
         }
     }
-    mLog.info(__func__, "connected_cnt : ", static_cast<unsigned int>(count));
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "connected_cnt : ", static_cast<unsigned int>(count));
     return count;
 }
 
 uint8_t QlmKnownDeviceList::getCountOnTechOfStatus(TECHNOLOGY_e _tech, SESSION_STATE_e _state)
 {
-    mLog.info(__func__, "_tech:", technologyText(_tech), ", _state:", static_cast<unsigned int>(_state));
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "_tech:", technologyText(_tech),
+             ", _state:", static_cast<unsigned int>(_state));
     uint8_t count = 0;
     if (isTechnologyIndex(_tech)) {
         for (const DEVICE& device : mDevices) {
@@ -103,75 +107,76 @@ uint8_t QlmKnownDeviceList::getCountOnTechOfStatus(TECHNOLOGY_e _tech, SESSION_S
             }
         }
     }
-    mLog.info(__func__, "cnt : ", static_cast<unsigned int>(count));
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "cnt : ", static_cast<unsigned int>(count));
     return count;
 }
 
 uint8_t QlmKnownDeviceList::getConnectedCountOnTechnology(TECHNOLOGY_e _tech)
 {
-    mLog.info(__func__, "_tech:", technologyText(_tech));
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "_tech:", technologyText(_tech));
     return getCountOnTechOfStatus(_tech, SESSION_STATE_CONNECTED);
 }
 
 uint8_t QlmKnownDeviceList::getTelephonyDeviceCountWithState(unsigned int _state)
 {
-    mLog.debug(__func__, "_state:", _state);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "_state:", _state);
     const uint8_t count = countDevicesInState(
         mDevices, mLog, __func__, mUpdateCountTechArray, _state,
         [this, _state, operation = __func__](const std::string& deviceId, TECHNOLOGY_e technology) {
             if (technology == TECH_A2DP_AVRCP) {
-                mLog.debug(operation, "A2DP Technology is not Telephony device");
+                TARQ_LOG_AS(mLog.context(), DLT_LOG_DEBUG, operation, "A2DP Technology is not Telephony device");
                 return false;
             }
-            mLog.info(operation, "telephony device with (_state:", _state, ") is found.", " deviceId:", deviceId,
-                      ", tech:", getTechnologyName(technology));
+            TARQ_LOG_AS(mLog.context(), DLT_LOG_INFO, operation, "telephony device with (_state:", _state,
+                        ") is found.", " deviceId:", deviceId, ", tech:", getTechnologyName(technology));
             return true;
         });
-    mLog.debug(__func__, "Number of telephony device with _state(", _state, ") is: ", static_cast<unsigned int>(count));
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "Number of telephony device with _state(", _state,
+             ") is: ", static_cast<unsigned int>(count));
     return count;
 }
 
 uint8_t QlmKnownDeviceList::getConnectedTelephonyDeviceCount()
 {
-    mLog.info(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
     return getTelephonyDeviceCountWithState(kConnectedMask);
 }
 
 uint8_t QlmKnownDeviceList::getActiveTelephonyDeviceCount()
 {
-    mLog.info(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
     return getTelephonyDeviceCountWithState(kActiveMask);
 }
 
 uint8_t QlmKnownDeviceList::getOngoingTelephonyDeviceCount()
 {
-    mLog.debug(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG);
     return getTelephonyDeviceCountWithState(kOngoingMask);
 }
 
 uint8_t QlmKnownDeviceList::getDisconnectingTelephonyDeviceCount()
 {
-    mLog.info(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
     return getTelephonyDeviceCountWithState(kDisconnectingMask);
 }
 
 uint8_t QlmKnownDeviceList::getActivePontiloDeviceCount()
 {
-    mLog.info(__func__);
-    const uint8_t count = countDevicesInState(
-        mDevices, mLog, __func__, mPontiloTechArray, kActiveMask,
-        [this, operation = __func__](const std::string& deviceId, TECHNOLOGY_e technology) {
-            mLog.info(operation, "Active Pon-Tilo device is found.", " deviceId:", deviceId,
-                      ", tech:", getTechnologyName(technology));
-            return true;
-        });
-    mLog.info(__func__, "Number of connected Pon-Tilo device : ", static_cast<unsigned int>(count));
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
+    const uint8_t count =
+        countDevicesInState(mDevices, mLog, __func__, mPontiloTechArray, kActiveMask,
+                            [this, operation = __func__](const std::string& deviceId, TECHNOLOGY_e technology) {
+                                TARQ_LOG_AS(mLog.context(), DLT_LOG_INFO, operation, "Active Pon-Tilo device is found.",
+                                            " deviceId:", deviceId, ", tech:", getTechnologyName(technology));
+                                return true;
+                            });
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "Number of connected Pon-Tilo device : ", static_cast<unsigned int>(count));
     return count;
 }
 
 uint8_t QlmKnownDeviceList::getConnectedCarplayHicarCount()
 {
-    mLog.info(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
     static constexpr TECHNOLOGY_e kTechnologies[] = {TECH_CARPLAY_WIRED, TECH_CARPLAY_WIRELESS, TECH_HICAR_WIRED,
                                                      TECH_HICAR_WIRELESS};
     uint8_t count = 0;
@@ -182,16 +187,16 @@ uint8_t QlmKnownDeviceList::getConnectedCarplayHicarCount()
             }
         }
     }
-    mLog.debug(__func__, "connected_cnt : ", static_cast<unsigned int>(count));
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "connected_cnt : ", static_cast<unsigned int>(count));
     return count;
 }
 
 bool QlmKnownDeviceList::checkMaxTelephonyAndA2DPConnected_l()
 {
-    mLog.info(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
     if (getConnectedTelephonyDeviceCount() >= kMaxTelephonySlots &&
         getConnectedCountOnTechnology(TECH_A2DP_AVRCP) == 1) {
-        mLog.info(__func__, "Max telephony slot and a2dp has been connected.");
+        TARQ_LOG(mLog.context(), DLT_LOG_INFO, "Max telephony slot and a2dp has been connected.");
         return true;
     }
     return false;
@@ -200,14 +205,14 @@ bool QlmKnownDeviceList::checkMaxTelephonyAndA2DPConnected_l()
 bool QlmKnownDeviceList::checkAvailableWithMaxTelephonySlot(std::string _deviceId, TECHNOLOGY_e _technology,
                                                             bool _allowMutualExclTechWithHfpOnMaxSlot)
 {
-    mLog.info(__func__, "_deviceId:", _deviceId, ", _technology:", technologyText(_technology),
-              ", _allowMutualExclTechWithHfpOnMaxSlot:", _allowMutualExclTechWithHfpOnMaxSlot);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", technologyText(_technology),
+             ", _allowMutualExclTechWithHfpOnMaxSlot:", _allowMutualExclTechWithHfpOnMaxSlot);
     if (getActiveTelephonyDeviceCount() < kMaxTelephonySlots) {
-        mLog.info(__func__, "Not reached to max telephony slot");
+        TARQ_LOG(mLog.context(), DLT_LOG_INFO, "Not reached to max telephony slot");
         return true;
     }
     if (!isPontiloTechnology(_technology)) {
-        mLog.warn(__func__, "isPontiloTechnology() false! Return!");
+        TARQ_LOG(mLog.context(), DLT_LOG_WARN, kWarn, "isPontiloTechnology() false! Return!");
         return false;
     }
     // The phone that already runs wireless CarPlay may move to wired CarPlay.
@@ -216,26 +221,27 @@ bool QlmKnownDeviceList::checkAvailableWithMaxTelephonySlot(std::string _deviceI
         !isTechInDevIDStatusOn(_deviceId, TECH_IAP2_WIRED, SESSION_STATE_CONNECTED) &&
         isTechnologySupported(_deviceId, TECH_CARPLAY_WIRED) &&
         !isTechnologyTempNotAvailable(_deviceId, TECH_CARPLAY_WIRED)) {
-        mLog.warn(__func__, "(CPWL connected) && (IAP2WD not connected) && (iphone usb attached) on this device and "
-                            "CPWD(iap2WD) tried! Return true!");
+        TARQ_LOG(mLog.context(), DLT_LOG_WARN, kWarn,
+                 "(CPWL connected) && (IAP2WD not connected) && (iphone usb attached) on this device and "
+                 "CPWD(iap2WD) tried! Return true!");
         return true;
     }
     if (!_allowMutualExclTechWithHfpOnMaxSlot && mUtilDevice.isTechMutuallyExclusiveWithHFP(_technology)) {
-        mLog.warn(__func__, "_technology is unavailable on max slot! Return false!");
+        TARQ_LOG(mLog.context(), DLT_LOG_WARN, kWarn, "_technology is unavailable on max slot! Return false!");
         return false;
     }
     static const char* const kAvailable =
         "Available although max slot. Its HFP is connected now or (RFCOMM/SPP is connected and HFP is connecting).";
     if (isTechInDevIDStatusOn(_deviceId, TECH_HFP, SESSION_STATE_CONNECTED)) {
-        mLog.info(__func__, kAvailable);
+        TARQ_LOG(mLog.context(), DLT_LOG_INFO, kAvailable);
         return true;
     }
     if (isTechInDevIDStatusOn(_deviceId, TECH_SPP, SESSION_STATE_CONNECTED) &&
         isTechInDevIDStatusOn(_deviceId, TECH_HFP, SESSION_STATE_CONNECTING)) {
-        mLog.info(__func__, "SPP is connected before HFP on this device");
-        mLog.info(__func__, kAvailable);
+        TARQ_LOG(mLog.context(), DLT_LOG_INFO, "SPP is connected before HFP on this device");
+        TARQ_LOG(mLog.context(), DLT_LOG_INFO, kAvailable);
         return true;
     }
-    mLog.warn(__func__, "HFP was not connected on this device! Return!");
+    TARQ_LOG(mLog.context(), DLT_LOG_WARN, kWarn, "HFP was not connected on this device! Return!");
     return false;
 }

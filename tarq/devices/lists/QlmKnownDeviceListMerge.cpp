@@ -6,6 +6,9 @@
 #include "tarq/devices/SaturatingCount.h"
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 
+using vosk::kErr;
+using vosk::kWarn;
+
 namespace {
 
 // Bluetooth service numbers whose states the known list tracks.
@@ -34,17 +37,17 @@ bool isAvailable(uint8_t state)
 bool QlmKnownDeviceList::merge(std::string _srcDeviceId, std::string _destDeviceId, bool _onlyWifiData,
                                bool _updateDeviceId, bool _syncLastConnectedBetweenHfpAndCP)
 {
-    mLog.info(__func__, "_srcDeviceId:", _srcDeviceId, ", _destDeviceId:", _destDeviceId,
-              ", _onlyWifiData:", _onlyWifiData, ", _updateDeviceId:", _updateDeviceId,
-              ",_syncLastConnectedBetweenHfpAndCP:", _syncLastConnectedBetweenHfpAndCP);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "_srcDeviceId:", _srcDeviceId, ", _destDeviceId:", _destDeviceId,
+             ", _onlyWifiData:", _onlyWifiData, ", _updateDeviceId:", _updateDeviceId,
+             ",_syncLastConnectedBetweenHfpAndCP:", _syncLastConnectedBetweenHfpAndCP);
     // A record merged into itself would be removed as its own source.
     if (!_srcDeviceId.empty() && _srcDeviceId == _destDeviceId) {
-        mLog.error(__func__, "_srcDeviceId is the same as _destDeviceId! Return!");
+        TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "_srcDeviceId is the same as _destDeviceId! Return!");
         return false;
     }
     if (!mergeData_l(_srcDeviceId, _destDeviceId, _onlyWifiData, _syncLastConnectedBetweenHfpAndCP) ||
         !remove(_srcDeviceId)) {
-        mLog.error(__func__, "mergeData_l() or remove() failed! Return!");
+        TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "mergeData_l() or remove() failed! Return!");
         return false;
     }
     if (!_updateDeviceId) {
@@ -56,21 +59,22 @@ bool QlmKnownDeviceList::merge(std::string _srcDeviceId, std::string _destDevice
 bool QlmKnownDeviceList::mergeData_l(std::string _srcDeviceId, std::string _destDeviceId, bool _onlyWifiData,
                                      bool _syncLastConnectedBetweenHfpAndCP)
 {
-    mLog.info(__func__, "_srcDeviceId:", _srcDeviceId, ", _destDeviceId:", _destDeviceId,
-              ", _onlyWifiData:", _onlyWifiData,
-              ", _syncLastConnectedBetweenHfpAndCP:", _syncLastConnectedBetweenHfpAndCP);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "_srcDeviceId:", _srcDeviceId, ", _destDeviceId:", _destDeviceId,
+             ", _onlyWifiData:", _onlyWifiData,
+             ", _syncLastConnectedBetweenHfpAndCP:", _syncLastConnectedBetweenHfpAndCP);
     if (_srcDeviceId.empty() || _destDeviceId.empty()) {
-        mLog.error(__func__, "(_srcDeviceId.empty() || _destDeviceId.empty()) is true! Return!");
+        TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr,
+                 "(_srcDeviceId.empty() || _destDeviceId.empty()) is true! Return!");
         return false;
     }
     Iterator source;
     if (!findDevice(_srcDeviceId, source)) {
-        mLog.error(__func__, "_srcDeviceId was not found!");
+        TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "_srcDeviceId was not found!");
         return false;
     }
     Iterator destination;
     if (!findDevice(_destDeviceId, destination)) {
-        mLog.error(__func__, "_destDeviceId was not found!");
+        TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "_destDeviceId was not found!");
         return false;
     }
     mergeData(*source, *destination, _onlyWifiData, false);
@@ -82,16 +86,18 @@ bool QlmKnownDeviceList::mergeData_l(std::string _srcDeviceId, std::string _dest
 
 void QlmKnownDeviceList::mergeStates_l(const DEVICE& _src, DEVICE& _dest, bool _syncLastConnectedBetweenHfpAndCP)
 {
-    mLog.info(__func__, "mergeStates_l()", " _syncLastConnectedBetweenHfpAndCP:", _syncLastConnectedBetweenHfpAndCP);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "mergeStates_l()",
+             " _syncLastConnectedBetweenHfpAndCP:", _syncLastConnectedBetweenHfpAndCP);
     const std::string destId = getAttributeText(_dest, ATTR_UNIQUE_ID);
     for (TECHNOLOGY_e technology : kDeviceTechnologies) {
         const char* name = getTechnologyName(technology);
-        mLog.info(__func__, "(Before) src.state", name, ":", static_cast<unsigned int>(_src.mSessionState[technology]),
-                  ", (Before) dest.state", name, ":", static_cast<unsigned int>(_dest.mSessionState[technology]));
+        TARQ_LOG(mLog.context(), DLT_LOG_INFO, "(Before) src.state", name, ":",
+                 static_cast<unsigned int>(_src.mSessionState[technology]), ", (Before) dest.state", name, ":",
+                 static_cast<unsigned int>(_dest.mSessionState[technology]));
         const bool usbAdded =
             isAvailable(_src.mSessionState[technology]) || isAvailable(_dest.mSessionState[technology]);
         if (usbAdded) {
-            mLog.info(__func__, "One of the merging devices is Usb Added");
+            TARQ_LOG(mLog.context(), DLT_LOG_INFO, "One of the merging devices is Usb Added");
         }
         _dest.mSessionState[technology] |= _src.mSessionState[technology];
         _dest.mMediumState[technology] |= _src.mMediumState[technology];
@@ -103,25 +109,25 @@ void QlmKnownDeviceList::mergeStates_l(const DEVICE& _src, DEVICE& _dest, bool _
             _dest.mSessionState[technology] &= static_cast<uint8_t>(~SESSION_STATE_TEMP_NOT_AVAILABLE);
             setMediumState(destId, technology, MEDIUM_STATE_INSERTED, &_dest);
         }
-        mLog.info(__func__, "(After) dest.state", name, ":",
-                  static_cast<unsigned int>(_dest.mSessionState[technology]));
+        TARQ_LOG(mLog.context(), DLT_LOG_INFO, "(After) dest.state", name, ":",
+                 static_cast<unsigned int>(_dest.mSessionState[technology]));
     }
     const bool carPlayConnected = hasStateOn(_dest, TECH_CARPLAY_WIRED, SESSION_STATE_CONNECTED) ||
                                   hasStateOn(_dest, TECH_CARPLAY_WIRELESS, SESSION_STATE_CONNECTED);
     if (_syncLastConnectedBetweenHfpAndCP && carPlayConnected && checkValidOnBtLinkKey(_dest.mBtLinkKey) &&
         hasStateOn(_dest, TECH_HFP, SESSION_STATE_SUPPORTED) &&
         !hasStateOn(_dest, TECH_HFP, SESSION_STATE_LAST_CONNECTED)) {
-        mLog.info(__func__, "Set hfp's last_connected (sync with CP)");
+        TARQ_LOG(mLog.context(), DLT_LOG_INFO, "Set hfp's last_connected (sync with CP)");
         _dest.mSessionState[TECH_HFP] |= SESSION_STATE_LAST_CONNECTED;
     }
 }
 
 bool QlmKnownDeviceList::isMergedDevice(std::string _destDeviceId)
 {
-    mLog.info(__func__, "_destDeviceId:", _destDeviceId);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "_destDeviceId:", _destDeviceId);
     Iterator device;
     if (!findDevice(_destDeviceId, device)) {
-        mLog.debug(__func__, _destDeviceId, "dst Device Not Found.");
+        TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, _destDeviceId, "dst Device Not Found.");
         return false;
     }
     return !getAttributeText(*device, ATTR_SERIAL).empty() && !getAttributeText(*device, ATTR_BT_MAC).empty();
@@ -129,10 +135,10 @@ bool QlmKnownDeviceList::isMergedDevice(std::string _destDeviceId)
 
 bool QlmKnownDeviceList::updateOnTrustedDeviceBT(const DEVICE_BT& _btDevice, std::string _destDeviceId)
 {
-    mLog.info(__func__, "destDeviceId:", _destDeviceId);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "destDeviceId:", _destDeviceId);
     logDeviceInfoBT(_btDevice);
     if (!findDevice(_destDeviceId)) {
-        mLog.error(__func__, "findDevice() failed! Return!");
+        TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "findDevice() failed! Return!");
         return false;
     }
     const std::string& id = _destDeviceId;
@@ -164,7 +170,8 @@ bool QlmKnownDeviceList::updateOnTrustedDeviceBT(const DEVICE_BT& _btDevice, std
 
     if (_btDevice.device_HFP_status == BT_CONN_STATUS_CONNECTED) {
         if (isTechnologyDisconnecting(id, TECH_HFP)) {
-            mLog.warn(__func__, "Received connected(hfp) during disconnecting.", " Skip update state!");
+            TARQ_LOG(mLog.context(), DLT_LOG_WARN, kWarn, "Received connected(hfp) during disconnecting.",
+                     " Skip update state!");
         } else {
             updateSessionState(id, TECH_HFP, SESSION_STATE_CONNECTED, true);
             updateSessionState(id, TECH_HFP, SESSION_STATE_CONNECTING, false);
@@ -179,7 +186,8 @@ bool QlmKnownDeviceList::updateOnTrustedDeviceBT(const DEVICE_BT& _btDevice, std
 
     if (_btDevice.device_A2DP_status == BT_CONN_STATUS_CONNECTED) {
         if (isTechnologyDisconnecting(id, TECH_A2DP_AVRCP)) {
-            mLog.warn(__func__, "Received connected(a2dp) during disconnecting.", " Skip update state!");
+            TARQ_LOG(mLog.context(), DLT_LOG_WARN, kWarn, "Received connected(a2dp) during disconnecting.",
+                     " Skip update state!");
         } else {
             // Only one device holds the Bluetooth audio last-connected mark.
             std::string previous;
@@ -225,26 +233,26 @@ bool QlmKnownDeviceList::updateOnTrustedDeviceBT(const DEVICE_BT& _btDevice, std
 
 bool QlmKnownDeviceList::findTechnologyWithServiceQVT(const unsigned int& _service, TECHNOLOGY_e& _technology)
 {
-    mLog.info(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
     switch (_service) {
     case kServiceHfp:
-        mLog.info(__func__, "service : BT_SERVICE_HFP");
+        TARQ_LOG(mLog.context(), DLT_LOG_INFO, "service : BT_SERVICE_HFP");
         _technology = TECH_HFP;
         return true;
     case kServiceA2dp:
-        mLog.info(__func__, "service : BT_SERVICE_A2DP");
+        TARQ_LOG(mLog.context(), DLT_LOG_INFO, "service : BT_SERVICE_A2DP");
         _technology = TECH_A2DP_AVRCP;
         return true;
     case kServicePbap:
-        mLog.info(__func__, "service : BT_SERVICE_PBAP");
+        TARQ_LOG(mLog.context(), DLT_LOG_INFO, "service : BT_SERVICE_PBAP");
         _technology = TECH_PBAP;
         return true;
     case kServiceMap:
-        mLog.info(__func__, "service : BT_SERVICE_MAP");
+        TARQ_LOG(mLog.context(), DLT_LOG_INFO, "service : BT_SERVICE_MAP");
         _technology = TECH_MAP;
         return true;
     default:
-        mLog.info(__func__, "Skip.. not main service.");
+        TARQ_LOG(mLog.context(), DLT_LOG_INFO, "Skip.. not main service.");
         return false;
     }
 }
@@ -252,20 +260,20 @@ bool QlmKnownDeviceList::findTechnologyWithServiceQVT(const unsigned int& _servi
 bool QlmKnownDeviceList::updateSerivceStateOnDeviceQVT(std::string _destDeviceId, const unsigned int& _service,
                                                        const BT_CONNECTION_STATUS_TYPE_e& _status)
 {
-    mLog.info(__func__, "destDeviceId:", _destDeviceId, ", _service:", _service,
-              ", _status:", static_cast<unsigned int>(_status));
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "destDeviceId:", _destDeviceId, ", _service:", _service,
+             ", _status:", static_cast<unsigned int>(_status));
     TECHNOLOGY_e technology = TECH_MAX;
     if (!findTechnologyWithServiceQVT(_service, technology)) {
-        mLog.info(__func__, "findTechnologyWithServiceQVT() failed! Return.");
+        TARQ_LOG(mLog.context(), DLT_LOG_INFO, "findTechnologyWithServiceQVT() failed! Return.");
         return false;
     }
     // An unknown status is refused before anything changes.
     if (_status < BT_CONN_STATUS_CONNECTING || _status > BT_CONN_STATUS_DISCONNECTED) {
-        mLog.debug(__func__, "Unexpected _status : ", static_cast<unsigned int>(_status));
+        TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "Unexpected _status : ", static_cast<unsigned int>(_status));
         return false;
     }
     if (!findDevice(_destDeviceId)) {
-        mLog.error(__func__, "findDevice() failed! Return!");
+        TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "findDevice() failed! Return!");
         return false;
     }
     const std::string& id = _destDeviceId;
@@ -292,14 +300,14 @@ bool QlmKnownDeviceList::updateSerivceStateOnDeviceQVT(std::string _destDeviceId
 
 bool QlmKnownDeviceList::removeSerivceOnDeviceQVT(std::string _destDeviceId, const unsigned int& _service)
 {
-    mLog.info(__func__, "destDeviceId:", _destDeviceId, ", _service:", _service);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "destDeviceId:", _destDeviceId, ", _service:", _service);
     TECHNOLOGY_e technology = TECH_MAX;
     if (!findTechnologyWithServiceQVT(_service, technology)) {
-        mLog.info(__func__, "findTechnologyWithServiceQVT() failed! Return.");
+        TARQ_LOG(mLog.context(), DLT_LOG_INFO, "findTechnologyWithServiceQVT() failed! Return.");
         return false;
     }
     if (!findDevice(_destDeviceId)) {
-        mLog.error(__func__, "findDevice() failed! Return!");
+        TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "findDevice() failed! Return!");
         return false;
     }
     for (uint8_t bit :
@@ -312,10 +320,10 @@ bool QlmKnownDeviceList::removeSerivceOnDeviceQVT(std::string _destDeviceId, con
 
 void QlmKnownDeviceList::updateWifiCredentials(std::string _deviceId, WIFI_CREDENTIALS_s& _credentials)
 {
-    mLog.info(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
     Iterator device;
     if (!findDevice(_deviceId, device)) {
-        mLog.debug(__func__, _deviceId, "Device Not Found.");
+        TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, _deviceId, "Device Not Found.");
         return;
     }
     // Written straight into the record: no part of the credentials reaches the log.
@@ -327,15 +335,15 @@ void QlmKnownDeviceList::updateWifiCredentials(std::string _deviceId, WIFI_CREDE
 
 bool QlmKnownDeviceList::setLastUsedNavi(const std::string& _deviceId, TECHNOLOGY_e _technology, NAVI_TYPE_e _naviType)
 {
-    mLog.info(__func__, "_deviceId :", _deviceId, ", _technology :", technologyText(_technology),
-              ", _naviType :", static_cast<unsigned int>(_naviType));
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "_deviceId :", _deviceId, ", _technology :", technologyText(_technology),
+             ", _naviType :", static_cast<unsigned int>(_naviType));
     Iterator device;
     if (!isTechnologyIndex(_technology)) {
-        mLog.error(__func__, "_technology is out of range! Return!");
+        TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "_technology is out of range! Return!");
         return false;
     }
     if (!findDevice(_deviceId, device)) {
-        mLog.warn(__func__, "findDevice() failed! Return!");
+        TARQ_LOG(mLog.context(), DLT_LOG_WARN, kWarn, "findDevice() failed! Return!");
         return false;
     }
     device->mLastUsedNavi[_technology] = _naviType;

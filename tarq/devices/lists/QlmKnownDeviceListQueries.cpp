@@ -5,17 +5,21 @@
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 #include "tarq/util/QlmUtil.h"
 
+using vosk::kErr;
+using vosk::kWarn;
+
 bool QlmKnownDeviceList::isPontiloInActiveSession_l(const DEVICE& device)
 {
     const char* operation = "checkPontiloInActiveSession";
     unsigned int count = 0;
     for (TECHNOLOGY_e technology : mPontiloTechArray) {
         if (hasStateOn(device, technology, SESSION_STATE_CONNECTED)) {
-            mLog.info(operation, "Technology in active session : ", getTechnologyName(technology));
+            TARQ_LOG_AS(mLog.context(), DLT_LOG_INFO, operation,
+                        "Technology in active session : ", getTechnologyName(technology));
             ++count;
         }
     }
-    mLog.info(operation, "Count of Pontilo technology in active session : ", count);
+    TARQ_LOG_AS(mLog.context(), DLT_LOG_INFO, operation, "Count of Pontilo technology in active session : ", count);
     return count > 0;
 }
 
@@ -28,14 +32,16 @@ bool QlmKnownDeviceList::isBTConnected_l(const DEVICE& device)
             continue;
         }
         if (technology == TECH_HFP || technology == TECH_A2DP_AVRCP) {
-            mLog.info(operation, "BT connected. Technology:", getTechnologyName(technology));
+            TARQ_LOG_AS(mLog.context(), DLT_LOG_INFO, operation,
+                        "BT connected. Technology:", getTechnologyName(technology));
             ++count;
         } else {
-            mLog.debug(operation, "Not-BT connected! Technology:", getTechnologyName(technology));
+            TARQ_LOG_AS(mLog.context(), DLT_LOG_DEBUG, operation,
+                        "Not-BT connected! Technology:", getTechnologyName(technology));
         }
     }
     if (count == 0) {
-        mLog.info(operation, "Connected BT Technology Not Found");
+        TARQ_LOG_AS(mLog.context(), DLT_LOG_INFO, operation, "Connected BT Technology Not Found");
     }
     return count > 0;
 }
@@ -46,10 +52,10 @@ bool QlmKnownDeviceList::isIAP2WlOnlyConnected_l(const DEVICE& device)
     if (hasStateOn(device, TECH_IAP2_WIRELESS, SESSION_STATE_CONNECTED) &&
         !hasStateOn(device, TECH_HFP, SESSION_STATE_CONNECTED) &&
         !hasStateOn(device, TECH_A2DP_AVRCP, SESSION_STATE_CONNECTED)) {
-        mLog.info(operation, "Yes. iAP2.WL connected alone.");
+        TARQ_LOG_AS(mLog.context(), DLT_LOG_INFO, operation, "Yes. iAP2.WL connected alone.");
         return true;
     }
-    mLog.info(operation, "No. Not meet the condition");
+    TARQ_LOG_AS(mLog.context(), DLT_LOG_INFO, operation, "No. Not meet the condition");
     return false;
 }
 
@@ -57,7 +63,7 @@ bool QlmKnownDeviceList::isRecordPosition(const char* operation, Iterator positi
 {
     // The end of the list names no record; reading through it would be undefined.
     if (position == mDevices.end()) {
-        mLog.error(operation, "The position is the end of the list! Return!");
+        TARQ_LOG_AS(mLog.context(), DLT_LOG_ERROR, operation, kErr, "The position is the end of the list! Return!");
         return false;
     }
     return true;
@@ -65,48 +71,48 @@ bool QlmKnownDeviceList::isRecordPosition(const char* operation, Iterator positi
 
 bool QlmKnownDeviceList::checkPontiloSessionConnectedAlready()
 {
-    mLog.info(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
     for (const DEVICE& device : mDevices) {
         if (getAttributeText(device, ATTR_UNIQUE_ID).empty()) {
-            mLog.debug(__func__, "This device is unavailable");
+            TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "This device is unavailable");
             continue;
         }
         for (TECHNOLOGY_e technology : mPontiloTechArray) {
             if (hasStateOn(device, technology, SESSION_STATE_CONNECTED)) {
-                mLog.info(__func__, "Pontilo technology is connected already. Return ~");
+                TARQ_LOG(mLog.context(), DLT_LOG_INFO, "Pontilo technology is connected already. Return ~");
                 return true;
             }
         }
     }
-    mLog.info(__func__, "None of Pontilo session connected");
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "None of Pontilo session connected");
     return false;
 }
 
 bool QlmKnownDeviceList::checkPontiloSessionDisconnecting()
 {
-    mLog.info(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
     for (const DEVICE& device : mDevices) {
         for (TECHNOLOGY_e technology : mPontiloTechArray) {
             if (hasStateOn(device, technology, SESSION_STATE_DISCONNECTING)) {
-                mLog.info(__func__, "Pontilo technology is disconnecting. Return ~");
+                TARQ_LOG(mLog.context(), DLT_LOG_INFO, "Pontilo technology is disconnecting. Return ~");
                 return true;
             }
         }
         if (hasStateOn(device, TECH_IAP2_WIRED, SESSION_STATE_DISCONNECTING)) {
-            mLog.info(__func__, "TECH_IAP2_WIRED is disconnecting. Return ~");
+            TARQ_LOG(mLog.context(), DLT_LOG_INFO, "TECH_IAP2_WIRED is disconnecting. Return ~");
             return true;
         }
     }
-    mLog.info(__func__, "None of Pontilo and iAP2.Wired session disconnecting");
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "None of Pontilo and iAP2.Wired session disconnecting");
     return false;
 }
 
 bool QlmKnownDeviceList::checkA2DPConnected()
 {
-    mLog.info(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
     for (const DEVICE& device : mDevices) {
         if (hasStateOn(device, TECH_A2DP_AVRCP, SESSION_STATE_CONNECTED)) {
-            mLog.info(__func__, "A2DP device is connected already.");
+            TARQ_LOG(mLog.context(), DLT_LOG_INFO, "A2DP device is connected already.");
             return true;
         }
     }
@@ -115,33 +121,33 @@ bool QlmKnownDeviceList::checkA2DPConnected()
 
 bool QlmKnownDeviceList::checkBTConnected()
 {
-    mLog.info(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
     unsigned int count = 0;
     for (const DEVICE& device : mDevices) {
         const std::string deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
         if (deviceId.empty()) {
-            mLog.debug(__func__, "Device NOT Found.");
+            TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "Device NOT Found.");
             continue;
         }
-        mLog.info("checkDeviceBTConnected", "_deviceId:", deviceId);
+        TARQ_LOG_AS(mLog.context(), DLT_LOG_INFO, "checkDeviceBTConnected", "_deviceId:", deviceId);
         if (isBTConnected_l(device)) {
             ++count;
         }
     }
     if (count == 0) {
-        mLog.info(__func__, "Connected BT Not found");
+        TARQ_LOG(mLog.context(), DLT_LOG_INFO, "Connected BT Not found");
         return false;
     }
-    mLog.info(__func__, "Connected BT found :", count);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "Connected BT found :", count);
     return true;
 }
 
 bool QlmKnownDeviceList::checkDeviceBTConnected(std::string _deviceId)
 {
-    mLog.info(__func__, "_deviceId:", _deviceId);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "_deviceId:", _deviceId);
     Iterator device;
     if (!findDevice(_deviceId, device)) {
-        mLog.error(__func__, "findDevice() failed! Return!");
+        TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "findDevice() failed! Return!");
         return false;
     }
     return isBTConnected_l(*device);
@@ -149,10 +155,10 @@ bool QlmKnownDeviceList::checkDeviceBTConnected(std::string _deviceId)
 
 bool QlmKnownDeviceList::isA2DPOnlyConnected(std::string _deviceId)
 {
-    mLog.info(__func__, "_deviceId:", _deviceId);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "_deviceId:", _deviceId);
     Iterator device;
     if (!findDevice(_deviceId, device)) {
-        mLog.error(__func__, "findDevice false.");
+        TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "findDevice false.");
         return false;
     }
     if (!hasStateOn(*device, TECH_A2DP_AVRCP, SESSION_STATE_CONNECTED) ||
@@ -164,16 +170,16 @@ bool QlmKnownDeviceList::isA2DPOnlyConnected(std::string _deviceId)
             return false;
         }
     }
-    mLog.info(__func__, "isA2DPOnlyConnected true");
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "isA2DPOnlyConnected true");
     return true;
 }
 
 bool QlmKnownDeviceList::isIAP2WlOnlyConnected(std::string _deviceId)
 {
-    mLog.info(__func__, "_deviceId:", _deviceId);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "_deviceId:", _deviceId);
     Iterator device;
     if (!findDevice(_deviceId, device)) {
-        mLog.error(__func__, "findDevice() false.");
+        TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "findDevice() false.");
         return false;
     }
     return isIAP2WlOnlyConnected_l(*device);
@@ -181,7 +187,7 @@ bool QlmKnownDeviceList::isIAP2WlOnlyConnected(std::string _deviceId)
 
 bool QlmKnownDeviceList::checkPontiloInActiveSession(Iterator _position)
 {
-    mLog.info(__func__, "iter");
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "iter");
     if (!isRecordPosition(__func__, _position)) {
         return false;
     }
@@ -190,10 +196,10 @@ bool QlmKnownDeviceList::checkPontiloInActiveSession(Iterator _position)
 
 bool QlmKnownDeviceList::checkPontiloInActiveSession(std::string _deviceId)
 {
-    mLog.info(__func__, "devID=", _deviceId);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "devID=", _deviceId);
     Iterator device;
     if (!findDevice(_deviceId, device)) {
-        mLog.debug(__func__, "findDevice(it) failed! Return!");
+        TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "findDevice(it) failed! Return!");
         return false;
     }
     return checkPontiloInActiveSession(device);
@@ -201,28 +207,29 @@ bool QlmKnownDeviceList::checkPontiloInActiveSession(std::string _deviceId)
 
 int QlmKnownDeviceList::checkPontiloIsLastConnectedAndSupported(std::string _deviceId, TECHNOLOGY_e& _technology)
 {
-    mLog.info(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
     Iterator device;
     if (!findDevice(_deviceId, device)) {
-        mLog.error(__func__, "findDevice() failed! Return!");
+        TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "findDevice() failed! Return!");
         return 0;
     }
     constexpr uint8_t kMask = SESSION_STATE_LAST_CONNECTED | SESSION_STATE_SUPPORTED;
     int count = 0;
     for (TECHNOLOGY_e technology : mPontiloTechArray) {
         if ((device->mSessionState[technology] & kMask) == kMask) {
-            mLog.info(__func__, "Technology in last_connected & supported : ", getTechnologyName(technology));
+            TARQ_LOG(mLog.context(), DLT_LOG_INFO,
+                     "Technology in last_connected & supported : ", getTechnologyName(technology));
             _technology = technology;
             ++count;
         }
     }
-    mLog.info(__func__, "Count of technology in last_connected : ", count);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "Count of technology in last_connected : ", count);
     return count;
 }
 
 bool QlmKnownDeviceList::checkDeviceSessionConnected(Iterator _position)
 {
-    mLog.info(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
     if (!isRecordPosition(__func__, _position)) {
         return false;
     }
@@ -232,16 +239,16 @@ bool QlmKnownDeviceList::checkDeviceSessionConnected(Iterator _position)
             ++count;
         }
     }
-    mLog.debug(__func__, "connected_tech_cnt : ", count);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "connected_tech_cnt : ", count);
     return count > 0;
 }
 
 bool QlmKnownDeviceList::checkDeviceSessionConnectedWithID(std::string _deviceId)
 {
-    mLog.debug(__func__, "_deviceId:", _deviceId);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "_deviceId:", _deviceId);
     Iterator device;
     if (!findDevice(_deviceId, device)) {
-        mLog.error(__func__, "Device NOT Found. _deviceId: ", _deviceId);
+        TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "Device NOT Found. _deviceId: ", _deviceId);
         return false;
     }
     unsigned int count = 0;
@@ -250,49 +257,50 @@ bool QlmKnownDeviceList::checkDeviceSessionConnectedWithID(std::string _deviceId
             ++count;
         }
     }
-    mLog.info(__func__, "connected_tech_cnt : ", count);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "connected_tech_cnt : ", count);
     return count > 0;
 }
 
 bool QlmKnownDeviceList::checkLastConnectedTechnologyInBT(Iterator _position, TECHNOLOGY_e& _technology)
 {
-    mLog.info(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
     if (!isRecordPosition(__func__, _position)) {
         return false;
     }
     for (TECHNOLOGY_e technology : mBtTechArray) {
         if (hasStateOn(*_position, technology, SESSION_STATE_LAST_CONNECTED)) {
-            mLog.info(__func__, "last_connected technology in BT: ", static_cast<unsigned int>(technology));
+            TARQ_LOG(mLog.context(), DLT_LOG_INFO,
+                     "last_connected technology in BT: ", static_cast<unsigned int>(technology));
             _technology = technology;
             return true;
         }
     }
-    mLog.info(__func__, "last_connected technology was not found!");
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "last_connected technology was not found!");
     return false;
 }
 
 bool QlmKnownDeviceList::getInfoForPontiloOnConnected(TECHNOLOGY_e& _technology, std::string& _deviceId)
 {
-    mLog.info(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
     return getInfoForPontiloOnState(SESSION_STATE_CONNECTED, _deviceId, _technology);
 }
 
 bool QlmKnownDeviceList::getInfoForPontiloOnGoing(TECHNOLOGY_e& _technology, std::string& _deviceId)
 {
-    mLog.info(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
     return getInfoForPontiloOnState(SESSION_STATE_CONNECTING | SESSION_STATE_CONNECTED, _deviceId, _technology);
 }
 
 bool QlmKnownDeviceList::getConnectingTechnologyDevID(TECHNOLOGY_e _technology, std::string& _deviceId)
 {
-    mLog.info(__func__, "_technology:", technologyText(_technology));
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "_technology:", technologyText(_technology));
     if (!isTechnologyIndex(_technology)) {
         return false;
     }
     for (const DEVICE& device : mDevices) {
         if (hasStateOn(device, _technology, SESSION_STATE_CONNECTING)) {
             _deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
-            mLog.info(__func__, "Found Device ID : ", _deviceId);
+            TARQ_LOG(mLog.context(), DLT_LOG_INFO, "Found Device ID : ", _deviceId);
             return true;
         }
     }
@@ -302,8 +310,8 @@ bool QlmKnownDeviceList::getConnectingTechnologyDevID(TECHNOLOGY_e _technology, 
 bool QlmKnownDeviceList::getDevicesOnTechnologyCondition(std::list<std::string>& _deviceList, TECHNOLOGY_e _technology,
                                                          uint8_t _state, bool _mode)
 {
-    mLog.info(__func__, "_technology:", technologyText(_technology), ", _state:", static_cast<unsigned int>(_state),
-              ", _mode:", _mode);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "_technology:", technologyText(_technology),
+             ", _state:", static_cast<unsigned int>(_state), ", _mode:", _mode);
     if (!isTechnologyIndex(_technology)) {
         _deviceList.clear();
         return false;
@@ -312,16 +320,18 @@ bool QlmKnownDeviceList::getDevicesOnTechnologyCondition(std::list<std::string>&
         if (hasStateOn(device, _technology, _state) != _mode) {
             return false;
         }
-        mLog.info("getDevicesOnTechnologyCondition", "Found. deviceId:", getAttributeText(device, ATTR_UNIQUE_ID));
+        TARQ_LOG_AS(mLog.context(), DLT_LOG_INFO, "getDevicesOnTechnologyCondition",
+                    "Found. deviceId:", getAttributeText(device, ATTR_UNIQUE_ID));
         return true;
     });
 }
 
 bool QlmKnownDeviceList::getDevicesOnIAP2WlOnlyConnected(std::list<std::string>& _deviceList)
 {
-    mLog.debug(__func__);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG);
     return extractDeviceIds_l(__func__, _deviceList, [this](const DEVICE& device) {
-        mLog.info("isIAP2WlOnlyConnected", "_deviceId:", getAttributeText(device, ATTR_UNIQUE_ID));
+        TARQ_LOG_AS(mLog.context(), DLT_LOG_INFO, "isIAP2WlOnlyConnected",
+                    "_deviceId:", getAttributeText(device, ATTR_UNIQUE_ID));
         return isIAP2WlOnlyConnected_l(device);
     });
 }
@@ -331,11 +341,11 @@ bool QlmKnownDeviceList::checkSkipPontiloOnFirstRound(const std::string& _device
     std::lock_guard<std::mutex> guard(mMutex);
     Iterator device;
     if (!findDevice(_deviceId, device)) {
-        mLog.warn(__func__, "findDevice() failed! Return!");
+        TARQ_LOG(mLog.context(), DLT_LOG_WARN, kWarn, "findDevice() failed! Return!");
         return false;
     }
     const bool skip = device->mSkipPontiloOnFirstRound != 0;
-    mLog.debug(__func__, "_deviceId: ", _deviceId, ", mSkipPontiloOnFirstRound: ", skip);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "_deviceId: ", _deviceId, ", mSkipPontiloOnFirstRound: ", skip);
     return skip;
 }
 
@@ -355,7 +365,8 @@ bool QlmKnownDeviceList::setSkipPontiloOnFirstRound(bool _isFirstRoundFinishOnRe
 bool QlmKnownDeviceList::setSkipPontiloOnFirstRound_l(bool _isFirstRoundFinishOnReconnect)
 {
     const char* operation = "setSkipPontiloOnFirstRound";
-    mLog.debug(operation, "_isFirstRoundFinishOnReconnect = ", _isFirstRoundFinishOnReconnect);
+    TARQ_LOG_AS(mLog.context(), DLT_LOG_DEBUG, operation,
+                "_isFirstRoundFinishOnReconnect = ", _isFirstRoundFinishOnReconnect);
     if (mDevices.empty()) {
         return false;
     }
@@ -366,7 +377,7 @@ bool QlmKnownDeviceList::setSkipPontiloOnFirstRound_l(bool _isFirstRoundFinishOn
         return resetSkipFlagsAndStore_l(operation, "List contains one device. Reset flag of this device");
     }
     if (!mUtil.getReorderMode()) {
-        mLog.warn(operation, "mUtil.getReorderMode() is false! Return!");
+        TARQ_LOG_AS(mLog.context(), DLT_LOG_WARN, operation, kWarn, "mUtil.getReorderMode() is false! Return!");
         return false;
     }
     if (_isFirstRoundFinishOnReconnect && !checkPontiloSessionConnectedAlready()) {
@@ -378,11 +389,11 @@ bool QlmKnownDeviceList::setSkipPontiloOnFirstRound_l(bool _isFirstRoundFinishOn
         return resetSkipFlagsAndStore_l(operation, "First device is Pontilo connected. Reset flags of the whole list.");
     }
     if (checkPontiloInActiveSession(std::next(first))) {
-        mLog.info(operation,
-                  "1st device not PNT connected and 2nd device is PNT connected. Reset flags of the whole list.");
+        TARQ_LOG_AS(mLog.context(), DLT_LOG_INFO, operation,
+                    "1st device not PNT connected and 2nd device is PNT connected. Reset flags of the whole list.");
         resetSkipPontiloOnFirstRound();
-        mLog.info(operation,
-                  "Setting skipPontiloOnFirstRound to TRUE for device: ", getAttributeText(*first, ATTR_UNIQUE_ID));
+        TARQ_LOG_AS(mLog.context(), DLT_LOG_INFO, operation,
+                    "Setting skipPontiloOnFirstRound to TRUE for device: ", getAttributeText(*first, ATTR_UNIQUE_ID));
         first->mSkipPontiloOnFirstRound = 1;
         return updateList(true);
     }
@@ -391,7 +402,7 @@ bool QlmKnownDeviceList::setSkipPontiloOnFirstRound_l(bool _isFirstRoundFinishOn
 
 bool QlmKnownDeviceList::resetSkipFlagsAndStore_l(const char* operation, const char* reason)
 {
-    mLog.info(operation, reason);
+    TARQ_LOG_AS(mLog.context(), DLT_LOG_INFO, operation, reason);
     resetSkipPontiloOnFirstRound();
     return updateList(true);
 }

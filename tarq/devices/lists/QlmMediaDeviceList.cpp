@@ -9,31 +9,34 @@
 #include "tarq/devices/SaturatingCount.h"
 #include "tarq/util/device/QlmConfigUsbPort.h"
 
+using vosk::kErr;
+using vosk::kWarn;
+
 QlmMediaDeviceList* QlmMediaDeviceList::getInstance()
 {
     static QlmMediaDeviceList instance;
-    instance.mLog.debug(__func__);
+    TARQ_LOG(instance.mLog.context(), DLT_LOG_DEBUG);
     return &instance;
 }
 
 QlmMediaDeviceList::QlmMediaDeviceList()
-    : _DeviceList_(DLIST_MEDIA), mLog("LT_M", "QlmMediaDeviceList", "[M_LIST]")
+    : _DeviceList_(DLIST_MEDIA), mLog("LT_M", "QlmMediaDeviceList")
 {
-    mLog.debug(__func__, "constructor");
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "constructor");
 }
 
 QlmMediaDeviceList::~QlmMediaDeviceList()
 {
-    mLog.info(__func__, "destructor.");
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "destructor.");
 }
 
 bool QlmMediaDeviceList::add(const TECHNOLOGY_e& technology, const MEDIUM_STATE_e& state, const MEDIUM_DATA_s& data)
 {
-    mLog.info(__func__, "_technology:", technologyText(technology), ", status:", static_cast<unsigned int>(state),
-              ", uuid:", data.uuid);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "_technology:", technologyText(technology),
+             ", status:", static_cast<unsigned int>(state), ", uuid:", data.uuid);
     for (const MEDIA_DEVICE_s& device : mMediaDevices) {
         if (device.mediumData.uuid == data.uuid) {
-            mLog.warn(__func__, "Duplicated! The same uuid is already exist! Return!");
+            TARQ_LOG(mLog.context(), DLT_LOG_WARN, kWarn, "Duplicated! The same uuid is already exist! Return!");
             return false;
         }
     }
@@ -63,7 +66,7 @@ unsigned char QlmMediaDeviceList::checkConnectedDeviceCount_l()
 
 std::size_t QlmMediaDeviceList::countConnectedDevices_l()
 {
-    mLog.info("checkConnectedDeviceCount_l");
+    TARQ_LOG_AS(mLog.context(), DLT_LOG_INFO, "checkConnectedDeviceCount_l");
     std::size_t count = 0;
     for (const MEDIA_DEVICE_s& device : mMediaDevices) {
         if (device.mediumState == MEDIUM_STATE_INSERTED) {
@@ -75,36 +78,37 @@ std::size_t QlmMediaDeviceList::countConnectedDevices_l()
 
 bool QlmMediaDeviceList::remove(const std::string& _uuid)
 {
-    mLog.info(__func__, "_uuid:", _uuid);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "_uuid:", _uuid);
     if (_uuid.empty()) {
-        mLog.error(__func__, "_uuid is empty! Return!");
+        TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "_uuid is empty! Return!");
         return false;
     }
     bool removed = false;
     for (auto device = mMediaDevices.begin(); device != mMediaDevices.end(); ++device) {
         if (device->mediumData.uuid == _uuid) {
-            mLog.info(__func__, "Found. Remove this ~");
+            TARQ_LOG(mLog.context(), DLT_LOG_INFO, "Found. Remove this ~");
             mMediaDevices.erase(device);
             removed = true;
             break;
         }
     }
     if (!removed) {
-        mLog.error(__func__, "Not Found the uuid in list!");
+        TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "Not Found the uuid in list!");
     }
-    mLog.info(__func__, "mMediaDevices.size : ", static_cast<unsigned long>(mMediaDevices.size()));
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "mMediaDevices.size : ", static_cast<unsigned long>(mMediaDevices.size()));
     for (const MEDIA_DEVICE_s& device : mMediaDevices) {
-        mLog.info(__func__, "Remained Media's uuid:", device.mediumData.uuid, ", status:", device.mediumState);
+        TARQ_LOG(mLog.context(), DLT_LOG_INFO, "Remained Media's uuid:", device.mediumData.uuid,
+                 ", status:", device.mediumState);
     }
     return removed;
 }
 
 bool QlmMediaDeviceList::isAttachedWithDevice(const std::string& _uuid)
 {
-    mLog.info(__func__, "_uuid:", _uuid);
+    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "_uuid:", _uuid);
     for (const MEDIA_DEVICE_s& device : mMediaDevices) {
         if (device.mediumData.uuid == _uuid) {
-            mLog.info(__func__, "Found. _uuid:", _uuid);
+            TARQ_LOG(mLog.context(), DLT_LOG_INFO, "Found. _uuid:", _uuid);
             return true;
         }
     }

@@ -16,6 +16,10 @@
 // first. No lock of its own: callers hold QlmUtil::mMutexForKnownDeviceList.
 class QlmMediaDeviceList : public _DeviceList_ {
 public:
+    // "[M_LIST][operation] ": the start of the list's lines (TARQ_LOG); it hides the base's tag, whose
+    // lines go to the base's own context.
+    static std::string tag(const char* operation) { return listLineStart("[M_LIST]", operation); }
+
     static QlmMediaDeviceList* getInstance();
 
     QlmMediaDeviceList();

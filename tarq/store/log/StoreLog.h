@@ -12,6 +12,12 @@ namespace tarq {
 constexpr const char* kErr = "@@@ ERR. ";
 constexpr const char* kWarn = "@@@ WARN. ";
 
+// The start of a device store line: the class tag, the operation in square brackets and a blank.
+inline std::string storeLineStart(const char* tag, const char* operation)
+{
+    return std::string(tag) + "[" + operation + "] ";
+}
+
 // One line of the device store: the class tag, the operation in square brackets and a blank,
 // then the values one after another.
 template <typename... Values>
@@ -19,7 +25,7 @@ void storeLog(DltContext& context, DltLogLevelType level, const char* tag, const
               Values... values)
 {
     if (vosk::isWritten(level)) {
-        vosk::log(&context, level, std::string(tag) + "[" + operation + "] ", values...);
+        vosk::log(&context, level, storeLineStart(tag, operation), values...);
     }
 }
 
@@ -28,13 +34,6 @@ template <typename... Values>
 void implLog(DltLogLevelType level, const char* operation, Values... values)
 {
     storeLog(TARQ_DEVICE_IMPL, level, "[LIST_PROVIDER_IMPL]", operation, values...);
-}
-
-// A line of the schema provider.
-template <typename... Values>
-void schemaLog(DltLogLevelType level, const char* operation, Values... values)
-{
-    storeLog(TARQ_SCHEMA, level, "[QlmSchemaProvider]", operation, values...);
 }
 
 } // namespace tarq

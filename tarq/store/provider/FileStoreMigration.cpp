@@ -29,8 +29,8 @@ bool QlmDeviceProviderImpl::checkMigrationOfQlmVersion(std::string path)
     bool isNeedMigration = false;
     if (mpDevice->readFile(path, kVersionSize, version)) {
         isNeedMigration = std::memcmp(version, kRecordVersion, kVersionSize) == 0;
-        implLog(DLT_LOG_WARN, "checkMigrationOfQlmVersion", kWarn, "MIGRATION! code ver.:",
-                kRecordVersion, ", isNeedMigration:", isNeedMigration);
+        TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_WARN, kWarn, "MIGRATION! code ver.:", kRecordVersion,
+                 ", isNeedMigration:", isNeedMigration);
     }
     if (!isNeedMigration) {
         // Nothing in the file store can be taken over: the version file has done its job.
@@ -46,10 +46,10 @@ void QlmDeviceProviderImpl::completeMigration(const std::string& path)
         return;
     }
     if (mpDevice->removeFile(path)) {
-        implLog(DLT_LOG_WARN, "checkMigrationOfQlmVersion", kWarn, "MIGRATION! Removed ", path);
+        TARQ_LOG_AS(TARQ_DEVICE_IMPL, DLT_LOG_WARN, "checkMigrationOfQlmVersion", kWarn, "MIGRATION! Removed ", path);
     } else {
-        implLog(DLT_LOG_ERROR, "checkMigrationOfQlmVersion", kErr, "MIGRATION! Remove:", path,
-                " failed.");
+        TARQ_LOG_AS(TARQ_DEVICE_IMPL, DLT_LOG_ERROR, "checkMigrationOfQlmVersion", kErr, "MIGRATION! Remove:", path,
+                    " failed.");
     }
 }
 
@@ -60,20 +60,18 @@ bool QlmDeviceProviderImpl::migrateFileKnownDeviceList(std::string path, DEVICE_
         return false;
     }
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    implLog(DLT_LOG_WARN, "migrateFileKnownDeviceList", kWarn, "MIGRATION! Convert from:", path,
-            " to:tarq.db");
+    TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_WARN, kWarn, "MIGRATION! Convert from:", path, " to:tarq.db");
     std::list<DEVICE> fileDevices;
     if (!readDevieList(path, fileDevices)) {
         // Keep the stored list and the version file; the next start tries again.
-        implLog(DLT_LOG_ERROR, "migrateFileKnownDeviceList", kErr, "MIGRATION! unreadable:", path);
+        TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_ERROR, kErr, "MIGRATION! unreadable:", path);
         return false;
     }
     if (fileDevices.empty()) {
         std::list<DEVICE> stored;
         if (readStoredList(listType, stored) && !stored.empty()) {
             // A file without a device never replaces a stored list that has some.
-            implLog(DLT_LOG_WARN, "migrateFileKnownDeviceList", kWarn,
-                    "MIGRATION! no device in file, stored list kept");
+            TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_WARN, kWarn, "MIGRATION! no device in file, stored list kept");
             completeMigration(QlmConfig::mVERSION_PATH);
             return false;
         }
@@ -81,8 +79,7 @@ bool QlmDeviceProviderImpl::migrateFileKnownDeviceList(std::string path, DEVICE_
     if (setDeviceList(listType, fileDevices)) {
         completeMigration(QlmConfig::mVERSION_PATH);
     } else {
-        implLog(DLT_LOG_ERROR, "migrateFileKnownDeviceList", kErr,
-                "MIGRATION! not stored, tried again at the next start");
+        TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_ERROR, kErr, "MIGRATION! not stored, tried again at the next start");
     }
     list.insert(list.end(), fileDevices.begin(), fileDevices.end());
     return true;

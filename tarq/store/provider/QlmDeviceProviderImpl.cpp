@@ -35,12 +35,17 @@ unsigned long count(std::size_t size)
 
 } // namespace
 
+std::string QlmDeviceProviderImpl::tag(const char* operation)
+{
+    return storeLineStart("[LIST_PROVIDER_IMPL]", operation);
+}
+
 QlmDeviceProviderImpl::QlmDeviceProviderImpl(bool readOnly)
     : mIsNeedMigration(false), mReadOnly(readOnly)
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_DEVICE_IMPL, "PROV",
                                                           "QlmDeviceProviderImpl");
-    implLog(DLT_LOG_DEBUG, "QlmDeviceProviderImpl", "costructor, readOnly:", readOnly);
+    TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_DEBUG, "costructor, readOnly:", readOnly);
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     mpBackupWorker = std::make_unique<BackupWorker>();
     mpDevice = makeTable<Device>(readOnly);
@@ -59,7 +64,7 @@ QlmDeviceProviderImpl::QlmDeviceProviderImpl(bool readOnly)
 QlmDeviceProviderImpl::~QlmDeviceProviderImpl()
 {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    implLog(DLT_LOG_INFO, "~QlmDeviceProviderImpl", "destructor");
+    TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_INFO, "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(TARQ_DEVICE_IMPL);
     mpBackupWorker.reset();
     mpDeviceLastUsedNavi.reset();
@@ -96,7 +101,7 @@ bool QlmDeviceProviderImpl::isAvailableImpl()
                                  [](const DeviceRowsTable* table) { return table == nullptr; })) {
         return true;
     }
-    implLog(DLT_LOG_ERROR, "isAvailableImpl", kErr, "QlmDeviceProviderImpl is not ready.");
+    TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_ERROR, kErr, "QlmDeviceProviderImpl is not ready.");
     return false;
 }
 
@@ -106,7 +111,7 @@ bool QlmDeviceProviderImpl::beginIfAsked(bool transaction)
         return true;
     }
     if (!mpDevice->transaction()) {
-        implLog(DLT_LOG_ERROR, "transaction", kErr, "==> Fail! BEGIN");
+        TARQ_LOG_AS(TARQ_DEVICE_IMPL, DLT_LOG_ERROR, "transaction", kErr, "==> Fail! BEGIN");
         return false;
     }
     return true;
@@ -129,7 +134,7 @@ bool QlmDeviceProviderImpl::finishWrite(bool succeeded)
             // The copy holds a change that never happened.
             mpDevice->doBackup();
         }
-        implLog(DLT_LOG_ERROR, "commit", kErr, "==> Fail! rolled back, nothing changed");
+        TARQ_LOG_AS(TARQ_DEVICE_IMPL, DLT_LOG_ERROR, "commit", kErr, "==> Fail! rolled back, nothing changed");
         return false;
     }
     if (!copiedAhead) {
@@ -177,13 +182,13 @@ bool QlmDeviceProviderImpl::addLocked(const char* operation, DEVICE_LIST_TYPE li
     int seqId = -1;
     bool result = mpDevice->add(listType, device, seqId, false);
     if (seqId == -1) {
-        implLog(DLT_LOG_ERROR, operation, kErr, "==> Fail! mpDevice->add(), result:", result);
+        TARQ_LOG_AS(TARQ_DEVICE_IMPL, DLT_LOG_ERROR, operation, kErr, "==> Fail! mpDevice->add(), result:", result);
         return false;
     }
     // seq_ids are handed out again after a reset; rows that an earlier device left under this
     // one (a device table rebuilt empty keeps the other tables) must not become part of it.
     result = removeRows(seqId) && addRows(seqId, device);
-    implLog(DLT_LOG_INFO, operation, "==> Added: seqId:", seqId, ", result:", result);
+    TARQ_LOG_AS(TARQ_DEVICE_IMPL, DLT_LOG_INFO, operation, "==> Added: seqId:", seqId, ", result:", result);
     return result;
 }
 
@@ -191,11 +196,13 @@ bool QlmDeviceProviderImpl::clearLocked(DEVICE_LIST_TYPE listType)
 {
     std::vector<int> seqIds;
     if (!mpDevice->readSeqIds(listType, seqIds)) {
-        implLog(DLT_LOG_ERROR, "clearDeviceList", kErr, "==> Fail! the stored list cannot be read");
+        TARQ_LOG_AS(TARQ_DEVICE_IMPL, DLT_LOG_ERROR, "clearDeviceList", kErr,
+                    "==> Fail! the stored list cannot be read");
         return false;
     }
     if (seqIds.empty()) {
-        implLog(DLT_LOG_DEBUG, "clearDeviceList", "deviceList.size():", 0, "seqIdList.size():", 0);
+        TARQ_LOG_AS(TARQ_DEVICE_IMPL, DLT_LOG_DEBUG, "clearDeviceList", "deviceList.size():", 0,
+                    "seqIdList.size():", 0);
         return true;
     }
     for (int seqId : seqIds) {
@@ -204,14 +211,14 @@ bool QlmDeviceProviderImpl::clearLocked(DEVICE_LIST_TYPE listType)
             return false;
         }
     }
-    implLog(DLT_LOG_INFO, "clearDeviceList", "==> Cleared: counts:", count(seqIds.size()));
+    TARQ_LOG_AS(TARQ_DEVICE_IMPL, DLT_LOG_INFO, "clearDeviceList", "==> Cleared: counts:", count(seqIds.size()));
     return true;
 }
 
 bool QlmDeviceProviderImpl::resetProvider()
 {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    implLog(DLT_LOG_INFO, "resetProvider", "");
+    TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_INFO, "");
     if (!isAvailableImpl() || !beginIfAsked(true)) {
         return false;
     }
@@ -222,7 +229,7 @@ bool QlmDeviceProviderImpl::resetProvider()
         emptied = emptied && table->resetProvider(false, false);
     }
     const bool result = finishWrite(emptied);
-    implLog(DLT_LOG_INFO, "resetProvider", "resetProvider complete!");
+    TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_INFO, "resetProvider complete!");
     return result;
 }
 
@@ -230,8 +237,8 @@ bool QlmDeviceProviderImpl::setDeviceList(DEVICE_LIST_TYPE _listType,
                                           const std::list<DEVICE>& _deviceList)
 {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    implLog(DLT_LOG_DEBUG, "setDeviceList", "_listType:", _listType, ", _deviceList.size():",
-            count(_deviceList.size()));
+    TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_DEBUG, "_listType:", _listType,
+             ", _deviceList.size():", count(_deviceList.size()));
     if (!isAvailableImpl() || !beginIfAsked(true)) {
         return false;
     }
@@ -246,8 +253,7 @@ bool QlmDeviceProviderImpl::setDeviceList(DEVICE_LIST_TYPE _listType,
         added += result ? 1 : 0;
     }
     result = finishWrite(result);
-    implLog(DLT_LOG_DEBUG, "setDeviceList", "==> Added: counts:", count(result ? added : 0),
-            ", result:", result);
+    TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_DEBUG, "==> Added: counts:", count(result ? added : 0), ", result:", result);
     logDeviceList(_deviceList);
     return result;
 }
@@ -257,8 +263,8 @@ bool QlmDeviceProviderImpl::readStoredList(DEVICE_LIST_TYPE listType, std::list<
     ReadTransaction snapshot(*mpDevice);
     std::vector<int> seqIds;
     if (!mpDevice->getDeviceList(listType, list, seqIds)) {
-        implLog(DLT_LOG_DEBUG, "getDeviceList", "_deviceList.size():", count(list.size()),
-                "seqIdList.size():", count(seqIds.size()), ", result:", 0);
+        TARQ_LOG_AS(TARQ_DEVICE_IMPL, DLT_LOG_DEBUG, "getDeviceList", "_deviceList.size():", count(list.size()),
+                    "seqIdList.size():", count(seqIds.size()), ", result:", 0);
         return false;
     }
     auto seqId = seqIds.begin();
@@ -268,14 +274,15 @@ bool QlmDeviceProviderImpl::readStoredList(DEVICE_LIST_TYPE listType, std::list<
         }
         ++seqId;
     }
-    implLog(DLT_LOG_INFO, "getDeviceList", "==> Found: counts:", count(list.size()), ", result:", 1);
+    TARQ_LOG_AS(TARQ_DEVICE_IMPL, DLT_LOG_INFO, "getDeviceList", "==> Found: counts:", count(list.size()),
+                ", result:", 1);
     return true;
 }
 
 bool QlmDeviceProviderImpl::getDeviceList(DEVICE_LIST_TYPE _listType, std::list<DEVICE>& list)
 {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    implLog(DLT_LOG_DEBUG, "getDeviceList", "_listType:", _listType);
+    TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_DEBUG, "_listType:", _listType);
     if (!isAvailableImpl()) {
         return false;
     }
@@ -303,7 +310,7 @@ bool QlmDeviceProviderImpl::getDeviceList(DEVICE_LIST_TYPE _listType, std::list<
 bool QlmDeviceProviderImpl::clearDeviceList(DEVICE_LIST_TYPE _listType, bool _transaction)
 {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    implLog(DLT_LOG_DEBUG, "clearDeviceList", "_listType:", _listType, ", _transaction:", _transaction);
+    TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_DEBUG, "_listType:", _listType, ", _transaction:", _transaction);
     if (!isAvailableImpl() || !beginIfAsked(_transaction)) {
         return false;
     }
@@ -314,7 +321,7 @@ bool QlmDeviceProviderImpl::addDevice(DEVICE_LIST_TYPE _listType, const DEVICE& 
                                       bool _transaction)
 {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    implLog(DLT_LOG_INFO, "addDevice", "_listType:", _listType);
+    TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_INFO, "_listType:", _listType);
     if (!isAvailableImpl() || !beginIfAsked(_transaction)) {
         return false;
     }
@@ -325,14 +332,14 @@ bool QlmDeviceProviderImpl::updateDevice(DEVICE_LIST_TYPE _listType, const DEVIC
                                          bool _transaction)
 {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    implLog(DLT_LOG_INFO, "updateDevice", "_listType:", _listType);
+    TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_INFO, "_listType:", _listType);
     if (!isAvailableImpl()) {
         return false;
     }
     int seqId = -1;
     mpDevice->find(_listType, slotText(device.mAttribute[ATTR_UNIQUE_ID]), seqId);
     if (seqId == -1) {
-        implLog(DLT_LOG_ERROR, "updateDevice", kErr, "==> Fail! mpDevice->find(), result:", 0);
+        TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_ERROR, kErr, "==> Fail! mpDevice->find(), result:", 0);
         return false;
     }
     if (!beginIfAsked(_transaction)) {
@@ -343,7 +350,7 @@ bool QlmDeviceProviderImpl::updateDevice(DEVICE_LIST_TYPE _listType, const DEVIC
         result = result && table->remove(seqId, false) && table->add(seqId, device, false);
     }
     result = finishIfAsked(_transaction, result);
-    implLog(DLT_LOG_INFO, "updateDevice", "==> Updated: seqId", seqId, ", result:", result);
+    TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_INFO, "==> Updated: seqId", seqId, ", result:", result);
     return result;
 }
 
@@ -351,14 +358,14 @@ bool QlmDeviceProviderImpl::removeDevice(DEVICE_LIST_TYPE _listType, std::string
                                          bool _transaction)
 {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    implLog(DLT_LOG_INFO, "removeDevice", "_listType:", _listType, "_deviceId:", _deviceId);
+    TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_INFO, "_listType:", _listType, "_deviceId:", _deviceId);
     if (!isAvailableImpl()) {
         return false;
     }
     int seqId = -1;
     const bool found = mpDevice->find(_listType, _deviceId, seqId);
     if (seqId == -1) {
-        implLog(DLT_LOG_ERROR, "removeDevice", kErr, "==> Fail! mpDevice->find(), result:", found);
+        TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_ERROR, kErr, "==> Fail! mpDevice->find(), result:", found);
         return found;
     }
     if (!beginIfAsked(_transaction)) {
@@ -366,21 +373,21 @@ bool QlmDeviceProviderImpl::removeDevice(DEVICE_LIST_TYPE _listType, std::string
     }
     bool result = mpDevice->remove(seqId, false, false) && removeRows(seqId);
     result = finishIfAsked(_transaction, result);
-    implLog(DLT_LOG_INFO, "removeDevice", "==> Removed: seqId", seqId, ", result:", result);
+    TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_INFO, "==> Removed: seqId", seqId, ", result:", result);
     return result;
 }
 
 bool QlmDeviceProviderImpl::findDevice(DEVICE_LIST_TYPE _listType, std::string _deviceId)
 {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    implLog(DLT_LOG_INFO, "findDevice", "_listType:", _listType, ", _deviceId:", _deviceId);
+    TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_INFO, "_listType:", _listType, ", _deviceId:", _deviceId);
     if (!isAvailableImpl()) {
         return false;
     }
     int seqId = -1;
     const bool found = mpDevice->find(_listType, _deviceId, seqId);
     if (found) {
-        implLog(DLT_LOG_INFO, "findDevice", "==> Found: seqId", seqId, ", result:", found);
+        TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_INFO, "==> Found: seqId", seqId, ", result:", found);
     }
     return found;
 }
@@ -389,7 +396,7 @@ bool QlmDeviceProviderImpl::findDevice(DEVICE_LIST_TYPE _listType, std::string _
                                        DEVICE& device)
 {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    implLog(DLT_LOG_INFO, "findDevice", "_listType:", _listType, ", _deviceId:", _deviceId);
+    TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_INFO, "_listType:", _listType, ", _deviceId:", _deviceId);
     if (!isAvailableImpl()) {
         return false;
     }
@@ -399,19 +406,19 @@ bool QlmDeviceProviderImpl::findDevice(DEVICE_LIST_TYPE _listType, std::string _
     std::memset(&found, 0, sizeof found);
     const bool result = mpDevice->find(_listType, _deviceId, seqId, found);
     if (seqId == -1) {
-        implLog(DLT_LOG_ERROR, "findDevice", kErr, "==> Fail! mpDevice->find(), result:", result);
+        TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_ERROR, kErr, "==> Fail! mpDevice->find(), result:", result);
         return result;
     }
     findRows(seqId, found);
     device = found;
-    implLog(DLT_LOG_INFO, "findDevice", "==> Found: seqId", seqId, ", result:", result);
+    TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_INFO, "==> Found: seqId", seqId, ", result:", result);
     return result;
 }
 
 void QlmDeviceProviderImpl::logDeviceList(const std::list<DEVICE>& list)
 {
     if (list.empty()) {
-        implLog(DLT_LOG_DEBUG, "logDeviceList", "Can not print log. device due to list size zero.");
+        TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_DEBUG, "Can not print log. device due to list size zero.");
     }
 }
 

@@ -21,6 +21,9 @@ class DeviceRowsTable;
 // refreshed.
 class QlmDeviceProviderImpl {
 public:
+    // "[LIST_PROVIDER_IMPL][operation] ": the start of the lines of the provider implementation (TARQ_LOG).
+    static std::string tag(const char* operation);
+
     class Device;
     class DeviceAttribute;
     class DeviceSessionState;

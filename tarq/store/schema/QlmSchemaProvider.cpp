@@ -31,6 +31,11 @@ bool databaseFileExists(const std::string& path)
 
 } // namespace
 
+std::string QlmSchemaProvider::tag(const char* operation)
+{
+    return storeLineStart("[QlmSchemaProvider]", operation);
+}
+
 std::unique_ptr<SQLiteHelper> QlmSchemaProvider::mDbHelper;
 bool QlmSchemaProvider::mDbOpen = false;
 std::string QlmSchemaProvider::mDbFileName;
@@ -50,10 +55,10 @@ QlmSchemaProvider::QlmSchemaProvider(std::string directory, std::string fileName
             mDbFullPathName = QlmConfig::mDB_PATH;
         }
     }
-    schemaLog(DLT_LOG_DEBUG, "QlmSchemaProvider", "constructor, mReadOnly:", mReadOnly);
+    TARQ_LOG(TARQ_SCHEMA, DLT_LOG_DEBUG, "constructor, mReadOnly:", mReadOnly);
     if (!mDbHelper) {
         mDbHelper = std::make_unique<SQLiteHelper>();
-        schemaLog(DLT_LOG_DEBUG, "QlmSchemaProvider", "mDbHelper is created.");
+        TARQ_LOG(TARQ_SCHEMA, DLT_LOG_DEBUG, "mDbHelper is created.");
     }
 }
 
@@ -61,7 +66,7 @@ QlmSchemaProvider::QlmSchemaProvider() : QlmSchemaProvider(std::string(), std::s
 
 QlmSchemaProvider::~QlmSchemaProvider()
 {
-    schemaLog(DLT_LOG_INFO, "~QlmSchemaProvider", "destructor");
+    TARQ_LOG(TARQ_SCHEMA, DLT_LOG_INFO, "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(TARQ_SCHEMA);
 }
 
@@ -70,14 +75,14 @@ bool QlmSchemaProvider::isAvailableSchema() const
     if (mDbHelper && mDbOpen) {
         return true;
     }
-    schemaLog(DLT_LOG_ERROR, "isAvailableSchema", kErr, "mDbHelper is nullptr or mDbOpen:", mDbOpen);
+    TARQ_LOG(TARQ_SCHEMA, DLT_LOG_ERROR, kErr, "mDbHelper is nullptr or mDbOpen:", mDbOpen);
     return false;
 }
 
 int QlmSchemaProvider::openWithFlags(int flags, const char* operation, const char* failText)
 {
     if (!mDbHelper) {
-        schemaLog(DLT_LOG_ERROR, operation, kErr, failText, mDbFullPathName, ", mDbHelper is nullptr.");
+        TARQ_LOG_AS(TARQ_SCHEMA, DLT_LOG_ERROR, operation, kErr, failText, mDbFullPathName, ", mDbHelper is nullptr.");
         return 1;
     }
     if (mDbOpen) {
@@ -87,7 +92,7 @@ int QlmSchemaProvider::openWithFlags(int flags, const char* operation, const cha
         return 1;
     }
     mDbOpen = true;
-    schemaLog(DLT_LOG_INFO, operation, "database name:", mDbFullPathName, ", mDbOpen:", mDbOpen);
+    TARQ_LOG_AS(TARQ_SCHEMA, DLT_LOG_INFO, operation, "database name:", mDbFullPathName, ", mDbOpen:", mDbOpen);
     return 0;
 }
 
@@ -116,19 +121,19 @@ int QlmSchemaProvider::closeDatabase()
             return 1;
         }
         mDbOpen = false;
-        schemaLog(DLT_LOG_INFO, "closeDatabase", "database name:", mDbFullPathName, ", mDbOpen:", mDbOpen);
+        TARQ_LOG(TARQ_SCHEMA, DLT_LOG_INFO, "database name:", mDbFullPathName, ", mDbOpen:", mDbOpen);
         return 0;
     }
     if (!mDbHelper) {
-        schemaLog(DLT_LOG_ERROR, "closeDatabase", kErr, "Failed to close db file:", mDbFullPathName,
-                  ", mDbHelper is nullptr.");
+        TARQ_LOG(TARQ_SCHEMA, DLT_LOG_ERROR, kErr, "Failed to close db file:", mDbFullPathName,
+                 ", mDbHelper is nullptr.");
     }
     return 1;
 }
 
 void QlmSchemaProvider::recoverDamagedDatabase(const char* reason)
 {
-    schemaLog(DLT_LOG_ERROR, "createProvider", kErr, reason, mDbFullPathName);
+    TARQ_LOG_AS(TARQ_SCHEMA, DLT_LOG_ERROR, "createProvider", kErr, reason, mDbFullPathName);
     closeDatabase();
     checkDatabaseRecovery();
     if (createDatabase() == 0 && mDbHelper->checkIntegrity()) {
@@ -149,14 +154,14 @@ void QlmSchemaProvider::createProvider()
     }
     if (mReadOnly) {
         if (openDatabase() != 0) {
-            schemaLog(DLT_LOG_ERROR, "createProvider", kErr, "Failed openDatabase()");
+            TARQ_LOG(TARQ_SCHEMA, DLT_LOG_ERROR, kErr, "Failed openDatabase()");
         }
         return;
     }
     if (!databaseFileExists(mDbFullPathName)) {
         // The first start, or a file removed on purpose: nothing to open, a new database (or
         // the backup's copy) takes its place.
-        schemaLog(DLT_LOG_INFO, "createProvider", "No database yet:", mDbFullPathName);
+        TARQ_LOG(TARQ_SCHEMA, DLT_LOG_INFO, "No database yet:", mDbFullPathName);
         checkDatabaseRecovery();
         createDatabase();
     } else if (openDatabase() != 0) {
@@ -185,12 +190,11 @@ void QlmSchemaProvider::createProvider()
     if (getSchemaVersion(kSchemaTable, version) != 0 || version == kSchemaTableVersion) {
         return;
     }
-    schemaLog(DLT_LOG_INFO, "createProvider", "Table version was changed. - old:", version,
-              ", new:", kSchemaTableVersion);
+    TARQ_LOG(TARQ_SCHEMA, DLT_LOG_INFO, "Table version was changed. - old:", version, ", new:", kSchemaTableVersion);
     if (version < kSchemaTableVersion) {
         changeTableVersion(kSchemaTable, kSchemaTableSchema, version, kSchemaTableVersion);
     } else {
-        schemaLog(DLT_LOG_ERROR, "createProvider", kErr, "Schema table can not reset table.");
+        TARQ_LOG(TARQ_SCHEMA, DLT_LOG_ERROR, kErr, "Schema table can not reset table.");
     }
 }
 
@@ -207,15 +211,14 @@ void QlmSchemaProvider::checkDatabaseVersion()
     if (getSchemaVersion(mDbFileName, version) != 0 || version == kDatabaseVersion) {
         return;
     }
-    schemaLog(DLT_LOG_INFO, "checkDatabaseVersion", "DB Version was changed. - Current:",
-              kDatabaseVersion, ", Record:", version);
+    TARQ_LOG(TARQ_SCHEMA, DLT_LOG_INFO, "DB Version was changed. - Current:", kDatabaseVersion, ", Record:", version);
     QlmSchemaProvider::resetProvider(true, false);
 }
 
 bool QlmSchemaProvider::resetProvider(bool _transaction, bool _sequenceReset)
 {
-    schemaLog(DLT_LOG_INFO, "resetProvider", "mDbFullPathName:", mDbFullPathName,
-              ", _transaction:", _transaction, ", _sequenceReset:", _sequenceReset);
+    TARQ_LOG(TARQ_SCHEMA, DLT_LOG_INFO, "mDbFullPathName:", mDbFullPathName, ", _transaction:", _transaction,
+             ", _sequenceReset:", _sequenceReset);
     closeDatabase();
     // The copy of the database being dropped must never bring its devices back by a later
     // recovery; it goes first, so a reset cut short at any point cannot restore it either.
@@ -223,7 +226,7 @@ bool QlmSchemaProvider::resetProvider(bool _transaction, bool _sequenceReset)
         removeFile(backupPath());
     }
     if (!removeFile(mDbFullPathName)) {
-        schemaLog(DLT_LOG_ERROR, "resetProvider", kErr, "can not remove db file due to ");
+        TARQ_LOG(TARQ_SCHEMA, DLT_LOG_ERROR, kErr, "can not remove db file due to ");
         return false;
     }
     // A journal left beside the removed file must not be replayed into the new one.
@@ -233,10 +236,9 @@ bool QlmSchemaProvider::resetProvider(bool _transaction, bool _sequenceReset)
 
 int QlmSchemaProvider::setSchemaVersion(std::string _name, int _version, bool _created)
 {
-    schemaLog(DLT_LOG_DEBUG, "setSchemaVersion", "_name:", _name, "_version:", _version,
-              "_created:", _created);
+    TARQ_LOG(TARQ_SCHEMA, DLT_LOG_DEBUG, "_name:", _name, "_version:", _version, "_created:", _created);
     if (!isAvailableSchema()) {
-        schemaLog(DLT_LOG_ERROR, "setSchemaVersion", kErr, "isAvailableSchema() is false.");
+        TARQ_LOG(TARQ_SCHEMA, DLT_LOG_ERROR, kErr, "isAvailableSchema() is false.");
         return 1;
     }
     int rc = 0;
@@ -252,26 +254,26 @@ int QlmSchemaProvider::setSchemaVersion(std::string _name, int _version, bool _c
     if (rc == 0) {
         return 0;
     }
-    schemaLog(DLT_LOG_ERROR, "setSchemaVersion", kErr, "Failed error_code(", rc, ") to insert value.");
+    TARQ_LOG(TARQ_SCHEMA, DLT_LOG_ERROR, kErr, "Failed error_code(", rc, ") to insert value.");
     return 1;
 }
 
 int QlmSchemaProvider::getSchemaVersion(std::string name, int& version)
 {
     if (!isAvailableSchema()) {
-        schemaLog(DLT_LOG_ERROR, "getSchemaVersion", kErr, "isAvailableSchema() is false.");
+        TARQ_LOG(TARQ_SCHEMA, DLT_LOG_ERROR, kErr, "isAvailableSchema() is false.");
         return 1;
     }
     std::unique_ptr<SimpleCursor> cursor =
         mDbHelper->query(kSchemaTable, {}, WHERE_CONDITION_NONE, {"name"}, {name});
     version = -1;
     if (!cursor || cursor->size() == 0) {
-        schemaLog(DLT_LOG_WARN, "getSchemaVersion", kWarn, "cursor->size() is zero.");
+        TARQ_LOG(TARQ_SCHEMA, DLT_LOG_WARN, kWarn, "cursor->size() is zero.");
         return 1;
     }
     std::vector<std::string> values;
     if (!cursor->getValues("version", values)) {
-        schemaLog(DLT_LOG_WARN, "getSchemaVersion", kWarn, "no item attr:", "version", ", value:", -1);
+        TARQ_LOG(TARQ_SCHEMA, DLT_LOG_WARN, kWarn, "no item attr:", "version", ", value:", -1);
         return 1;
     }
     version = std::atoi(values.front().c_str());
@@ -286,8 +288,7 @@ void QlmSchemaProvider::checkTableVersion(const std::string& table, const std::s
     if (getSchemaVersion(table, recorded) != 0 || recorded == version) {
         return;
     }
-    schemaLog(DLT_LOG_INFO, "checkTableVersion", "Table version was changed. - old:", recorded,
-              ", new:", version);
+    TARQ_LOG(TARQ_SCHEMA, DLT_LOG_INFO, "Table version was changed. - old:", recorded, ", new:", version);
     if (recorded < version) {
         changeTableVersion(table, schema, recorded, version);
     } else {
@@ -299,8 +300,7 @@ void QlmSchemaProvider::checkTableVersion(const std::string& table, const std::s
 void QlmSchemaProvider::changeTableVersion(const std::string& table, const std::string& schema,
                                            int fromVersion, int toVersion)
 {
-    schemaLog(DLT_LOG_INFO, "changeTableVersion", table, "'s version will be changed from:",
-              fromVersion, " to:", toVersion);
+    TARQ_LOG(TARQ_SCHEMA, DLT_LOG_INFO, table, "'s version will be changed from:", fromVersion, " to:", toVersion);
     // The added columns, the rebuild, the new version and the values of the added columns
     // stand or fall together. The rebuild copies the rows by position, so a change cut short
     // after it would leave the added columns holding other columns' values; cut short anywhere,
@@ -311,13 +311,13 @@ void QlmSchemaProvider::changeTableVersion(const std::string& table, const std::
     std::vector<std::string> columns;
     std::vector<std::string> values;
     if (addNewColumnsForMigration(table, fromVersion, columns, values)) {
-        schemaLog(DLT_LOG_INFO, "changeTableVersion", "new colums added");
+        TARQ_LOG(TARQ_SCHEMA, DLT_LOG_INFO, "new colums added");
     }
     if (changeTable(table, schema, true) != 0) {
         mDbHelper->rollback();
         return;
     }
-    schemaLog(DLT_LOG_INFO, "changeTableVersion", table, "'s version was changed to:", toVersion);
+    TARQ_LOG(TARQ_SCHEMA, DLT_LOG_INFO, table, "'s version was changed to:", toVersion);
     if (setSchemaVersion(table, toVersion, false) != 0) {
         mDbHelper->rollback();
         return;
@@ -327,7 +327,7 @@ void QlmSchemaProvider::changeTableVersion(const std::string& table, const std::
     columns.emplace_back("changed_time");
     newValues.push_back(SqlValue::localTimeNow());
     if (mDbHelper->update(table, columns, newValues, WHERE_CONDITION_NONE, {}, {}, true) != 0) {
-        schemaLog(DLT_LOG_ERROR, "changeTableVersion", kErr, "Failed! mDbHelper->update()");
+        TARQ_LOG(TARQ_SCHEMA, DLT_LOG_ERROR, kErr, "Failed! mDbHelper->update()");
         // Without their values the added columns would keep what the copy put there. A table
         // without a time column only misses its stamp.
         if (columnsAdded) {
@@ -343,14 +343,14 @@ void QlmSchemaProvider::changeTableVersion(const std::string& table, const std::
 void QlmSchemaProvider::resetTableVersion(const std::string& table, const std::string& schema,
                                           int version)
 {
-    schemaLog(DLT_LOG_INFO, "resetTableVersion", table, "'s version will be reset to:", version);
+    TARQ_LOG(TARQ_SCHEMA, DLT_LOG_INFO, table, "'s version will be reset to:", version);
     // Dropped, created again and recorded together: a reset cut short never leaves the table
     // missing, nor recorded a second time when the next start creates it anew.
     if (mDbHelper->transaction() != 0) {
         return;
     }
     if (removeTable(table) != 0) {
-        schemaLog(DLT_LOG_ERROR, "resetTableVersion", kErr, "Failed removeTable().");
+        TARQ_LOG(TARQ_SCHEMA, DLT_LOG_ERROR, kErr, "Failed removeTable().");
         mDbHelper->rollback();
         return;
     }
@@ -367,22 +367,22 @@ bool QlmSchemaProvider::isDebug()
         return mIsDebug == 1;
     }
     if (!isAvailableSchema()) {
-        schemaLog(DLT_LOG_ERROR, "isDebug", kErr, "isAvailableSchema() is false.");
+        TARQ_LOG(TARQ_SCHEMA, DLT_LOG_ERROR, kErr, "isAvailableSchema() is false.");
         return false;
     }
     std::unique_ptr<SimpleCursor> cursor = mDbHelper->query("tarq");
     mIsDebug = 1;
     if (!cursor || cursor->size() == 0) {
-        schemaLog(DLT_LOG_WARN, "isDebug", kWarn, "cursor->size() is zero.");
+        TARQ_LOG(TARQ_SCHEMA, DLT_LOG_WARN, kWarn, "cursor->size() is zero.");
         return true;
     }
     std::vector<std::string> values;
     if (!cursor->getValues("debug_enable", values)) {
-        schemaLog(DLT_LOG_WARN, "isDebug", kWarn, "no item attr:", "debug_enable", ", value:", mIsDebug);
+        TARQ_LOG(TARQ_SCHEMA, DLT_LOG_WARN, kWarn, "no item attr:", "debug_enable", ", value:", mIsDebug);
         return true;
     }
     mIsDebug = std::atoi(values.front().c_str());
-    schemaLog(DLT_LOG_INFO, "isDebug", "attr:", "debug_enable", ", value:", values.front());
+    TARQ_LOG(TARQ_SCHEMA, DLT_LOG_INFO, "attr:", "debug_enable", ", value:", values.front());
     return mIsDebug == 1;
 }
 

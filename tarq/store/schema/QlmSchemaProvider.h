@@ -21,6 +21,9 @@ extern const std::string kSchemaTableSchema;
 // the "_bak" copy and the making of that copy, and the statements that change tables.
 class QlmSchemaProvider {
 public:
+    // "[QlmSchemaProvider][operation] ": the start of the lines of the schema provider (TARQ_LOG).
+    static std::string tag(const char* operation);
+
     QlmSchemaProvider(std::string directory, std::string fileName);
     QlmSchemaProvider();
     virtual ~QlmSchemaProvider();

@@ -103,12 +103,12 @@ bool QlmSchemaProvider::writeTemporaryCopy(const std::string& source, const std:
 {
     const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
-        schemaLog(DLT_LOG_ERROR, "copyFile", kErr, "file open. _src:", source);
+        TARQ_LOG_AS(TARQ_SCHEMA, DLT_LOG_ERROR, "copyFile", kErr, "file open. _src:", source);
         return false;
     }
     const int out = openTemporary(temporary);
     if (out < 0) {
-        schemaLog(DLT_LOG_ERROR, "copyFile", kErr, "file open. _dest:", temporary);
+        TARQ_LOG_AS(TARQ_SCHEMA, DLT_LOG_ERROR, "copyFile", kErr, "file open. _dest:", temporary);
         ::close(in);
         return false;
     }
@@ -129,7 +129,7 @@ bool QlmSchemaProvider::writeTemporaryCopy(const std::string& source, const std:
     copied = ::close(out) == 0 && copied;
     ::close(in);
     if (!copied) {
-        schemaLog(DLT_LOG_ERROR, "copyFile", kErr, "copy failed. _dest:", temporary);
+        TARQ_LOG_AS(TARQ_SCHEMA, DLT_LOG_ERROR, "copyFile", kErr, "copy failed. _dest:", temporary);
         removeFile(temporary);
     }
     return copied;
@@ -139,13 +139,13 @@ bool QlmSchemaProvider::writeTemporaryImage(const DatabaseImage& image, const st
 {
     const int out = openTemporary(temporary);
     if (out < 0) {
-        schemaLog(DLT_LOG_ERROR, "copyFile", kErr, "file open. _dest:", temporary);
+        TARQ_LOG_AS(TARQ_SCHEMA, DLT_LOG_ERROR, "copyFile", kErr, "file open. _dest:", temporary);
         return false;
     }
     bool written = writeAll(out, reinterpret_cast<const char*>(image.data()), image.size()) && ::fdatasync(out) == 0;
     written = ::close(out) == 0 && written;
     if (!written) {
-        schemaLog(DLT_LOG_ERROR, "copyFile", kErr, "copy failed. _dest:", temporary);
+        TARQ_LOG_AS(TARQ_SCHEMA, DLT_LOG_ERROR, "copyFile", kErr, "copy failed. _dest:", temporary);
         removeFile(temporary);
     }
     return written;
@@ -154,7 +154,7 @@ bool QlmSchemaProvider::writeTemporaryImage(const DatabaseImage& image, const st
 bool QlmSchemaProvider::installCopy(const std::string& temporary, const std::string& destination)
 {
     if (::rename(temporary.c_str(), destination.c_str()) != 0) {
-        schemaLog(DLT_LOG_ERROR, "copyFile", kErr, "rename failed. _dest:", destination);
+        TARQ_LOG_AS(TARQ_SCHEMA, DLT_LOG_ERROR, "copyFile", kErr, "rename failed. _dest:", destination);
         removeFile(temporary);
         return false;
     }
@@ -165,7 +165,7 @@ bool QlmSchemaProvider::installCopy(const std::string& temporary, const std::str
 bool QlmSchemaProvider::copyFile(std::string _src, std::string _dest)
 {
     if (_src == _dest) {
-        schemaLog(DLT_LOG_ERROR, "copyFile", kErr, "file same. _src:", _src, ", _dest:", _dest);
+        TARQ_LOG(TARQ_SCHEMA, DLT_LOG_ERROR, kErr, "file same. _src:", _src, ", _dest:", _dest);
         return false;
     }
     const std::string temporary = _dest + ".tmp";
@@ -179,7 +179,7 @@ bool QlmSchemaProvider::copyDatabaseFile(const std::string& source, const std::s
         return false;
     }
     if (!isIntactDatabaseFile(temporary)) {
-        schemaLog(DLT_LOG_ERROR, "copyFile", kErr, "integrity check failed. _src:", source);
+        TARQ_LOG_AS(TARQ_SCHEMA, DLT_LOG_ERROR, "copyFile", kErr, "integrity check failed. _src:", source);
         removeFile(temporary);
         return false;
     }
@@ -191,24 +191,24 @@ bool QlmSchemaProvider::copyDatabaseFile(const std::string& source, const std::s
 bool QlmSchemaProvider::readFile(std::string path, unsigned int _size, void* _buffer)
 {
     if (_buffer == nullptr) {
-        schemaLog(DLT_LOG_ERROR, "readFile", kErr, "_buffer is nullptr.");
+        TARQ_LOG(TARQ_SCHEMA, DLT_LOG_ERROR, kErr, "_buffer is nullptr.");
         return false;
     }
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
-        schemaLog(DLT_LOG_ERROR, "readFile", kErr, "file open. _src:", path);
+        TARQ_LOG(TARQ_SCHEMA, DLT_LOG_ERROR, kErr, "file open. _src:", path);
         return false;
     }
     const std::size_t count = std::fread(_buffer, 1, _size, file);
     if (std::ferror(file) != 0) {
         // Opened but not readable (a directory, an I/O error): no content to rely on.
-        schemaLog(DLT_LOG_ERROR, "readFile", kErr, "file read. _src:", path);
+        TARQ_LOG(TARQ_SCHEMA, DLT_LOG_ERROR, kErr, "file read. _src:", path);
         std::fclose(file);
         return false;
     }
     if (count != _size) {
-        schemaLog(DLT_LOG_WARN, "readFile", kWarn, "size is different. Expected _size:", _size,
-                  ", Read size:", static_cast<unsigned long>(count));
+        TARQ_LOG(TARQ_SCHEMA, DLT_LOG_WARN, kWarn, "size is different. Expected _size:", _size,
+                 ", Read size:", static_cast<unsigned long>(count));
     }
     std::fclose(file);
     return true;
@@ -219,11 +219,10 @@ void QlmSchemaProvider::checkDatabaseRecovery()
     if (mIsCheckedDbFile) {
         return;
     }
-    schemaLog(DLT_LOG_DEBUG, "checkDatabaseRecovery", "DB File check, mDbFileName:", mDbFileName,
-              "mDbFullPathName:", mDbFullPathName);
+    TARQ_LOG(TARQ_SCHEMA, DLT_LOG_DEBUG, "DB File check, mDbFileName:", mDbFileName,
+             "mDbFullPathName:", mDbFullPathName);
     if (sizeFile(backupPath()) != 0) {
-        schemaLog(DLT_LOG_WARN, "checkDatabaseRecovery", kWarn, "DB RECOVERY!!! from:", backupPath(),
-                  " to:", mDbFullPathName);
+        TARQ_LOG(TARQ_SCHEMA, DLT_LOG_WARN, kWarn, "DB RECOVERY!!! from:", backupPath(), " to:", mDbFullPathName);
         copyDatabaseFile(backupPath(), mDbFullPathName);
     }
     mIsCheckedDbFile = true;
@@ -231,7 +230,7 @@ void QlmSchemaProvider::checkDatabaseRecovery()
 
 bool QlmSchemaProvider::doBackup()
 {
-    schemaLog(DLT_LOG_INFO, "doBackup", "DB BACKUP!!! from:", mDbFullPathName, " to:", backupPath());
+    TARQ_LOG(TARQ_SCHEMA, DLT_LOG_INFO, "DB BACKUP!!! from:", mDbFullPathName, " to:", backupPath());
     // While the database is open, the new copy is written from the pages its connection sees;
     // otherwise, or when that fails, the committed file is copied and checked.
     DatabaseImage image;
@@ -249,7 +248,7 @@ bool QlmSchemaProvider::doBackup()
 
 std::future<bool> QlmSchemaProvider::startBackupBeforeCommit(BackupWorker& worker)
 {
-    schemaLog(DLT_LOG_DEBUG, "doBackup", "DB BACKUP!!! from:", mDbFullPathName, " to:", backupPath());
+    TARQ_LOG_AS(TARQ_SCHEMA, DLT_LOG_DEBUG, "doBackup", "DB BACKUP!!! from:", mDbFullPathName, " to:", backupPath());
     mIsCheckedDbFile = false;
     DatabaseImage image;
     if (mDbOpen && mDbHelper) {

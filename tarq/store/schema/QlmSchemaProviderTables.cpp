@@ -9,24 +9,24 @@ namespace tarq {
 E_QLM_PROVIDER_RESULT_e QlmSchemaProvider::createTable(std::string _table, std::string _schema)
 {
     if (!isAvailableSchema()) {
-        schemaLog(DLT_LOG_ERROR, "createTable", kErr, "isAvailableSchema() is false.");
+        TARQ_LOG(TARQ_SCHEMA, DLT_LOG_ERROR, kErr, "isAvailableSchema() is false.");
         return PROVIDER_RESULT_FAIL;
     }
     if (mDbHelper->isTableExist(_table)) {
         return PROVIDER_RESULT_EXIST;
     }
-    schemaLog(DLT_LOG_INFO, "createTable", "_table:", _table, " is not exist. _schema:", _schema);
+    TARQ_LOG(TARQ_SCHEMA, DLT_LOG_INFO, "_table:", _table, " is not exist. _schema:", _schema);
     if (mDbHelper->createTable("CREATE TABLE IF NOT EXISTS [" + _table + "] " + _schema + " ;") == 0) {
         return PROVIDER_RESULT_OK;
     }
-    schemaLog(DLT_LOG_ERROR, "createTable", kErr, "Failed error_code(", 1,
-              ") to create table. schema:", kSchemaTableSchema);
+    TARQ_LOG(TARQ_SCHEMA, DLT_LOG_ERROR, kErr, "Failed error_code(", 1,
+             ") to create table. schema:", kSchemaTableSchema);
     return PROVIDER_RESULT_FAIL;
 }
 
 int QlmSchemaProvider::addColumn(std::string _table, std::string _column)
 {
-    schemaLog(DLT_LOG_INFO, "addColumn", "_table:", _table, ", _column:", _column);
+    TARQ_LOG(TARQ_SCHEMA, DLT_LOG_INFO, "_table:", _table, ", _column:", _column);
     return mDbHelper->executeSql("ALTER TABLE " + _table + " ADD COLUMN " + _column + " TEXT ;", true) == 0
                ? 0
                : 1;
@@ -34,7 +34,7 @@ int QlmSchemaProvider::addColumn(std::string _table, std::string _column)
 
 int QlmSchemaProvider::renameTable(std::string _oldTable, std::string _newTable)
 {
-    schemaLog(DLT_LOG_INFO, "renameTable", ", _oldTable:", _oldTable, ", _newTable:", _newTable);
+    TARQ_LOG(TARQ_SCHEMA, DLT_LOG_INFO, ", _oldTable:", _oldTable, ", _newTable:", _newTable);
     return mDbHelper->executeSql("ALTER TABLE " + _oldTable + " RENAME TO " + _newTable + " ;", true) == 0
                ? 0
                : 1;
@@ -42,14 +42,13 @@ int QlmSchemaProvider::renameTable(std::string _oldTable, std::string _newTable)
 
 int QlmSchemaProvider::removeTable(std::string _table)
 {
-    schemaLog(DLT_LOG_INFO, "removeTable", "_table:", _table);
+    TARQ_LOG(TARQ_SCHEMA, DLT_LOG_INFO, "_table:", _table);
     return mDbHelper->executeSql("DROP TABLE IF EXISTS " + _table + " ;", true) == 0 ? 0 : 1;
 }
 
 int QlmSchemaProvider::changeTable(std::string _table, std::string _schema, bool _sameColumn)
 {
-    schemaLog(DLT_LOG_INFO, "changeTable", "_table:", _table, ", _schema:", _schema,
-              ", _sameColumn:", _sameColumn);
+    TARQ_LOG(TARQ_SCHEMA, DLT_LOG_INFO, "_table:", _table, ", _schema:", _schema, ", _sameColumn:", _sameColumn);
     if (!isAvailableSchema()) {
         return 1;
     }
@@ -63,7 +62,7 @@ int QlmSchemaProvider::changeTable(std::string _table, std::string _schema, bool
     // A "_new" table left by an earlier rebuild holds nothing that belongs to this one.
     bool done = removeTable(newTable) == 0;
     if (done && createTable(newTable, _schema) != PROVIDER_RESULT_OK) {
-        schemaLog(DLT_LOG_WARN, "changeTable", kWarn, "createTable is in fail");
+        TARQ_LOG(TARQ_SCHEMA, DLT_LOG_WARN, kWarn, "createTable is in fail");
         done = false;
     }
     if (done && _sameColumn) {
@@ -83,8 +82,7 @@ int QlmSchemaProvider::changeTable(std::string _table, std::string _schema, bool
 
 int QlmSchemaProvider::renameColumm(std::string _table, std::string _oldColumn, std::string _newColumn)
 {
-    schemaLog(DLT_LOG_INFO, "renameColumm", "_table:", _table, ", _oldColumn:", _oldColumn,
-              ", _newColumn:", _newColumn);
+    TARQ_LOG(TARQ_SCHEMA, DLT_LOG_INFO, "_table:", _table, ", _oldColumn:", _oldColumn, ", _newColumn:", _newColumn);
     return 1;
 }
 

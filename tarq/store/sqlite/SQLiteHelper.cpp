@@ -55,16 +55,21 @@ void logSizeMismatch(const char* operation, std::size_t columns, std::size_t val
 
 } // namespace
 
+std::string SQLiteHelper::tag(const char* operation)
+{
+    return tarq::storeLineStart(kTag, operation);
+}
+
 SQLiteHelper::SQLiteHelper() : mDB(nullptr)
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_SQL_HELPER, "SQLH", "SQLiteHelper");
-    logSql(DLT_LOG_DEBUG, "SQLiteHelper", "costructor");
+    TARQ_LOG(TARQ_SQL_HELPER, DLT_LOG_DEBUG, "costructor");
 }
 
 SQLiteHelper::~SQLiteHelper()
 {
     close();
-    logSql(DLT_LOG_INFO, "~SQLiteHelper", "destructor");
+    TARQ_LOG(TARQ_SQL_HELPER, DLT_LOG_INFO, "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(TARQ_SQL_HELPER);
 }
 
@@ -77,8 +82,8 @@ int SQLiteHelper::open(int flags)
     const int rc = sqlite3_open_v2(mDbPath.c_str(), &handle, flags, nullptr);
     if (rc != SQLITE_OK) {
         const std::string message = handle != nullptr ? sqlite3_errmsg(handle) : sqlite3_errstr(rc);
-        logSql(DLT_LOG_ERROR, "open", kErr, "sqite3 open fail, rc :", rc, ", error:", message,
-               ", path:", mDbPath);
+        TARQ_LOG(TARQ_SQL_HELPER, DLT_LOG_ERROR, kErr, "sqite3 open fail, rc :", rc, ", error:", message,
+                 ", path:", mDbPath);
         // A failed open may still hand back a handle; it is of no use and is released now.
         if (handle != nullptr) {
             sqlite3_close_v2(handle);
@@ -87,7 +92,7 @@ int SQLiteHelper::open(int flags)
     }
     mDB = handle;
     sqlite3_busy_timeout(mDB, zorv::positiveSetting("TARQ_DB_BUSY_TIMEOUT_MS", kBusyTimeoutMs));
-    logSql(DLT_LOG_DEBUG, "open", "sqite3 open success, rc :", rc, ", path:", mDbPath);
+    TARQ_LOG(TARQ_SQL_HELPER, DLT_LOG_DEBUG, "sqite3 open success, rc :", rc, ", path:", mDbPath);
     return rc;
 }
 
@@ -97,10 +102,10 @@ bool SQLiteHelper::openDatabase(const std::string& path, int flags)
     mDbPath = path;
     const int rc = open(flags);
     if (rc != SQLITE_OK) {
-        logSql(DLT_LOG_ERROR, "openDatabase", kErr, "open fail, rc :", rc, ", path:", mDbPath);
+        TARQ_LOG(TARQ_SQL_HELPER, DLT_LOG_ERROR, kErr, "open fail, rc :", rc, ", path:", mDbPath);
         return false;
     }
-    logSql(DLT_LOG_DEBUG, "openDatabase", "open success, rc :", rc, ", path:", mDbPath);
+    TARQ_LOG(TARQ_SQL_HELPER, DLT_LOG_DEBUG, "open success, rc :", rc, ", path:", mDbPath);
     return true;
 }
 
@@ -108,33 +113,33 @@ int SQLiteHelper::close()
 {
     if (mDB == nullptr) {
         // Nothing was opened yet (a first start closes before it creates the database).
-        logSql(DLT_LOG_DEBUG, "close", "mDB is nullptr.");
+        TARQ_LOG(TARQ_SQL_HELPER, DLT_LOG_DEBUG, "mDB is nullptr.");
         return SQLITE_ERROR;
     }
     // A connection with statements left open would only close once they are finalized.
     mStatements.clear();
     const int rc = sqlite3_close_v2(mDB);
     if (rc != SQLITE_OK) {
-        logSql(DLT_LOG_ERROR, "close", kErr, "sqite3 close fail, rc :", rc, ", path:", mDbPath);
+        TARQ_LOG(TARQ_SQL_HELPER, DLT_LOG_ERROR, kErr, "sqite3 close fail, rc :", rc, ", path:", mDbPath);
         return rc;
     }
     mDB = nullptr;
-    logSql(DLT_LOG_INFO, "close", "sqite3 close success, rc :", rc, ", path:", mDbPath);
+    TARQ_LOG(TARQ_SQL_HELPER, DLT_LOG_INFO, "sqite3 close success, rc :", rc, ", path:", mDbPath);
     return rc;
 }
 
 bool SQLiteHelper::closeDatabase()
 {
     if (mDB == nullptr) {
-        logSql(DLT_LOG_WARN, "closeDatabase", kWarn, "Already!!! DB was closed.");
+        TARQ_LOG(TARQ_SQL_HELPER, DLT_LOG_WARN, kWarn, "Already!!! DB was closed.");
         return false;
     }
     const int rc = close();
     if (rc != SQLITE_OK) {
-        logSql(DLT_LOG_ERROR, "closeDatabase", kErr, "close fail, rc :", rc, ", path:", mDbPath);
+        TARQ_LOG(TARQ_SQL_HELPER, DLT_LOG_ERROR, kErr, "close fail, rc :", rc, ", path:", mDbPath);
         return false;
     }
-    logSql(DLT_LOG_INFO, "closeDatabase", "close success, rc :", rc, ", path:", mDbPath);
+    TARQ_LOG(TARQ_SQL_HELPER, DLT_LOG_INFO, "close success, rc :", rc, ", path:", mDbPath);
     return true;
 }
 
@@ -146,8 +151,8 @@ int SQLiteHelper::runWord(const char* operation, const char* sql)
     char* error = nullptr;
     const int rc = sqlite3_exec(mDB, sql, nullptr, nullptr, &error);
     if (rc != SQLITE_OK) {
-        logSql(DLT_LOG_ERROR, operation, kErr, "execSQL Error : ",
-               std::string(error != nullptr ? error : sqlite3_errstr(rc)));
+        TARQ_LOG_AS(TARQ_SQL_HELPER, DLT_LOG_ERROR, operation, kErr,
+                    "execSQL Error : ", std::string(error != nullptr ? error : sqlite3_errstr(rc)));
     }
     sqlite3_free(error);
     return rc;
@@ -214,7 +219,7 @@ int SQLiteHelper::executeSql(const std::string& sql, Callback callback, void* ar
         char* error = nullptr;
         const int rc = sqlite3_exec(mDB, sql.c_str(), callback, argument, &error);
         if (rc != SQLITE_OK && error != nullptr) {
-            logSql(DLT_LOG_ERROR, "executeSql", kErr, "execSQL Error : ", std::string(error));
+            TARQ_LOG_AS(TARQ_SQL_HELPER, DLT_LOG_ERROR, "executeSql", kErr, "execSQL Error : ", std::string(error));
         }
         sqlite3_free(error);
         return rc;
@@ -234,9 +239,9 @@ int SQLiteHelper::createTable(const std::string& statement)
 bool SQLiteHelper::bindTexts(sqlite3_stmt* stmt, const std::vector<std::string>& parameters)
 {
     if (static_cast<std::size_t>(sqlite3_bind_parameter_count(stmt)) != parameters.size()) {
-        logSql(DLT_LOG_ERROR, "bind", kErr, "size is not matched. parameters:",
-               sqlite3_bind_parameter_count(stmt), " values.size():",
-               static_cast<unsigned long>(parameters.size()));
+        TARQ_LOG_AS(TARQ_SQL_HELPER, DLT_LOG_ERROR, "bind", kErr,
+                    "size is not matched. parameters:", sqlite3_bind_parameter_count(stmt),
+                    " values.size():", static_cast<unsigned long>(parameters.size()));
         return false;
     }
     for (std::size_t i = 0; i < parameters.size(); ++i) {
@@ -254,7 +259,8 @@ int SQLiteHelper::stepComposed(const std::string& sql, const std::vector<std::st
     int rc = SQLITE_OK;
     const StatementCache::Use stmt = mStatements.acquire(mDB, sql, rc);
     if (!stmt) {
-        logSql(DLT_LOG_ERROR, "executeSql", kErr, "execSQL Error : ", std::string(sqlite3_errmsg(mDB)));
+        TARQ_LOG_AS(TARQ_SQL_HELPER, DLT_LOG_ERROR, "executeSql", kErr,
+                    "execSQL Error : ", std::string(sqlite3_errmsg(mDB)));
         return rc != SQLITE_OK ? rc : SQLITE_ERROR;
     }
     if (!bindTexts(stmt.get(), parameters)) {
@@ -264,7 +270,8 @@ int SQLiteHelper::stepComposed(const std::string& sql, const std::vector<std::st
         rc = sqlite3_step(stmt.get());
     } while (rc == SQLITE_ROW);
     if (rc != SQLITE_DONE) {
-        logSql(DLT_LOG_ERROR, "executeSql", kErr, "execSQL Error : ", std::string(sqlite3_errmsg(mDB)));
+        TARQ_LOG_AS(TARQ_SQL_HELPER, DLT_LOG_ERROR, "executeSql", kErr,
+                    "execSQL Error : ", std::string(sqlite3_errmsg(mDB)));
         return rc;
     }
     return SQLITE_OK;
@@ -448,7 +455,7 @@ bool SQLiteHelper::isTableExist(const std::string& table)
     }
     if (cursor->size() == 0) {
         // No such table: the schema provider asks before it creates one.
-        logSql(DLT_LOG_DEBUG, "isTableExist", "no item attr:name");
+        TARQ_LOG(TARQ_SQL_HELPER, DLT_LOG_DEBUG, "no item attr:name");
         return false;
     }
     return cursor->findValue("name", table);
@@ -495,12 +502,11 @@ std::unique_ptr<SimpleCursor> SQLiteHelper::queryInternal(const std::string& sql
     int rc = SQLITE_OK;
     const StatementCache::Use stmt = mStatements.acquire(mDB, sql, rc);
     if (rc != SQLITE_OK) {
-        logSql(DLT_LOG_ERROR, "queryInternal", kErr, "query : prepare is failed :",
-               std::string(sqlite3_errmsg(mDB)));
+        TARQ_LOG(TARQ_SQL_HELPER, DLT_LOG_ERROR, kErr, "query : prepare is failed :", std::string(sqlite3_errmsg(mDB)));
         return nullptr;
     }
     if (!stmt) {
-        logSql(DLT_LOG_ERROR, "queryInternal", kErr, "query : stmt is nullptr.");
+        TARQ_LOG(TARQ_SQL_HELPER, DLT_LOG_ERROR, kErr, "query : stmt is nullptr.");
         return nullptr;
     }
     if (!bindTexts(stmt.get(), parameters)) {
@@ -520,8 +526,7 @@ std::unique_ptr<SimpleCursor> SQLiteHelper::queryInternal(const std::string& sql
         rc = sqlite3_step(stmt.get());
     }
     if (rc != SQLITE_DONE) {
-        logSql(DLT_LOG_ERROR, "queryInternal", kErr, "query : step is failed ",
-               std::string(sqlite3_errmsg(mDB)));
+        TARQ_LOG(TARQ_SQL_HELPER, DLT_LOG_ERROR, kErr, "query : step is failed ", std::string(sqlite3_errmsg(mDB)));
     }
     return cursor;
 }
@@ -529,7 +534,7 @@ std::unique_ptr<SimpleCursor> SQLiteHelper::queryInternal(const std::string& sql
 void SQLiteHelper::queryParseRow(SimpleCursor* cursor, sqlite3_stmt* stmt, int columnCount)
 {
     if (cursor == nullptr || stmt == nullptr) {
-        logSql(DLT_LOG_ERROR, "queryParseRow", kErr, "query : cursor or stmt is nullptr.");
+        TARQ_LOG(TARQ_SQL_HELPER, DLT_LOG_ERROR, kErr, "query : cursor or stmt is nullptr.");
         return;
     }
     std::vector<std::string> row;
@@ -580,7 +585,7 @@ bool SQLiteHelper::checkIntegrity()
     sqlite3_finalize(stmt);
     intact = intact && hasWholePages(mDbPath);
     if (!intact) {
-        logSql(DLT_LOG_ERROR, "checkIntegrity", kErr, "integrity check failed, path:", mDbPath);
+        TARQ_LOG(TARQ_SQL_HELPER, DLT_LOG_ERROR, kErr, "integrity check failed, path:", mDbPath);
     }
     return intact;
 }
@@ -594,7 +599,7 @@ DatabaseImage SQLiteHelper::imageOfDatabase()
     unsigned char* bytes = sqlite3_serialize(mDB, "main", &size, 0);
     DatabaseImage image(bytes, size > 0 ? static_cast<std::size_t>(size) : 0);
     if (image.empty()) {
-        logSql(DLT_LOG_ERROR, "imageOfDatabase", kErr, "database not read, path:", mDbPath);
+        TARQ_LOG(TARQ_SQL_HELPER, DLT_LOG_ERROR, kErr, "database not read, path:", mDbPath);
     }
     return image;
 }

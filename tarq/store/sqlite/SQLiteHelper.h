@@ -23,6 +23,9 @@ namespace tarq {
 // read into cursors of text cells. Calls must not overlap; the device provider serialises them.
 class SQLiteHelper {
 public:
+    // "[SQL3][operation] ": the start of the lines of the database helper (TARQ_LOG).
+    static std::string tag(const char* operation);
+
     using Callback = int (*)(void*, int, char**, char**);
 
     SQLiteHelper();

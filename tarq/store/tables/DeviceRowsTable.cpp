@@ -13,6 +13,11 @@ constexpr int kTableVersion = 1;
 
 } // namespace
 
+std::string DeviceRowsTable::tag(const char* operation)
+{
+    return storeLineStart("[LIST_PROVIDER_IMPL]", operation);
+}
+
 DeviceRowsTable::DeviceRowsTable(bool readOnly, const char* description, std::string table,
                                  std::string schema, std::vector<std::string> columns)
     : mTable(std::move(table)), mSchema(std::move(schema))
@@ -36,7 +41,7 @@ void DeviceRowsTable::createProvider()
 bool DeviceRowsTable::resetProvider(bool _transaction, bool _sequenceReset)
 {
     if (!isAvailableSchema()) {
-        implLog(DLT_LOG_ERROR, "resetProvider", kErr, "isAvailableSchema() is false.");
+        TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_ERROR, kErr, "isAvailableSchema() is false.");
         return false;
     }
     return mDbHelper->deleteRecord(mTable, _transaction, _sequenceReset) == 0;
@@ -46,20 +51,20 @@ bool DeviceRowsTable::addNewColumnsForMigration(const std::string& table, int fr
                                                 std::vector<std::string>& columns,
                                                 std::vector<std::string>& values)
 {
-    implLog(DLT_LOG_INFO, "addNewColumnsForMigration", "_table :", table, ", _oldVersion :",
-            fromVersion, ", _columns.size:", static_cast<unsigned long>(columns.size()),
-            ", _values.size:", static_cast<unsigned long>(values.size()));
+    TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_INFO, "_table :", table, ", _oldVersion :", fromVersion,
+             ", _columns.size:", static_cast<unsigned long>(columns.size()),
+             ", _values.size:", static_cast<unsigned long>(values.size()));
     if (fromVersion == 1) {
         return true;
     }
-    implLog(DLT_LOG_WARN, "addNewColumnsForMigration", kWarn, "unexpected version");
+    TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_WARN, kWarn, "unexpected version");
     return false;
 }
 
 bool DeviceRowsTable::add(int seqId, const DEVICE& device, bool transaction)
 {
     if (!isAvailableSchema()) {
-        implLog(DLT_LOG_ERROR, "add", kErr, "isAvailableSchema() is false.");
+        TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_ERROR, kErr, "isAvailableSchema() is false.");
         return false;
     }
     const std::vector<std::vector<std::string>> rows = rowsOf(device);
@@ -92,12 +97,12 @@ bool DeviceRowsTable::add(int seqId, const DEVICE& device, bool transaction)
 bool DeviceRowsTable::remove(int seqId, bool transaction)
 {
     if (!isAvailableSchema()) {
-        implLog(DLT_LOG_ERROR, "remove", kErr, "isAvailableSchema() is false.");
+        TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_ERROR, kErr, "isAvailableSchema() is false.");
         return false;
     }
     if (mDbHelper->deleteRecord(mTable, WHERE_CONDITION_NONE, {"seq_id"}, {std::to_string(seqId)},
                                 transaction, false) != 0) {
-        implLog(DLT_LOG_ERROR, "remove", kErr, "deleteRecord() failed.");
+        TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_ERROR, kErr, "deleteRecord() failed.");
         return false;
     }
     return true;
@@ -112,7 +117,7 @@ bool DeviceRowsTable::update(int seqId, const DEVICE& device, bool transaction)
 void DeviceRowsTable::find(int seqId, DEVICE& device)
 {
     if (!isAvailableSchema()) {
-        implLog(DLT_LOG_ERROR, "find", kErr, "isAvailableSchema() is false.");
+        TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_ERROR, kErr, "isAvailableSchema() is false.");
         return;
     }
     std::shared_ptr<SimpleCursor> cursor =

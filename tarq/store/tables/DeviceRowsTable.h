@@ -15,6 +15,10 @@ namespace tarq {
 // its columns and turns a record into rows and rows back into the record.
 class DeviceRowsTable : public QlmSchemaProvider {
 public:
+    // "[LIST_PROVIDER_IMPL][operation] ": the start of the lines of the provider implementation's
+    // tables (TARQ_LOG); it hides the schema provider's.
+    static std::string tag(const char* operation);
+
     // `columns` are the columns after seq_id, in table order.
     DeviceRowsTable(bool readOnly, const char* description, std::string table,
                     std::string schema, std::vector<std::string> columns);

@@ -65,6 +65,11 @@ std::string seqIdText(int seqId)
 
 } // namespace
 
+std::string QlmDeviceProviderImpl::Device::tag(const char* operation)
+{
+    return storeLineStart("[LIST_PROVIDER_IMPL]", operation);
+}
+
 QlmDeviceProviderImpl::Device::Device(bool readOnly)
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_DEVICE_IMPL, "PROV", "Device");
@@ -86,13 +91,13 @@ bool QlmDeviceProviderImpl::Device::addNewColumnsForMigration(const std::string&
                                                               std::vector<std::string>& columns,
                                                               std::vector<std::string>& values)
 {
-    implLog(DLT_LOG_INFO, "addNewColumnsForMigration", "_table :", table, ", _oldVersion :", fromVersion);
+    TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_INFO, "_table :", table, ", _oldVersion :", fromVersion);
     if (fromVersion != 1) {
-        implLog(DLT_LOG_WARN, "addNewColumnsForMigration", kWarn, "unexpected version");
+        TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_WARN, kWarn, "unexpected version");
         return false;
     }
     if (addColumn(table, kSkipColumn) != 0) {
-        implLog(DLT_LOG_ERROR, "addNewColumnsForMigration", kErr, "Faield! addColumn()");
+        TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_ERROR, kErr, "Faield! addColumn()");
         return false;
     }
     columns.emplace_back(kSkipColumn);

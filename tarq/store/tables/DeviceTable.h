@@ -19,6 +19,10 @@ extern const std::string kDeviceTableSchema;
 // device's rows.
 class QlmDeviceProviderImpl::Device : public QlmSchemaProvider {
 public:
+    // "[LIST_PROVIDER_IMPL][operation] ": the start of the lines of the provider implementation's
+    // tables (TARQ_LOG); it hides the schema provider's.
+    static std::string tag(const char* operation);
+
     explicit Device(bool readOnly);
     ~Device() override;
 
