@@ -816,6 +816,12 @@ QJSTATUS_t QJMGR_Init(const QUENTA_Settings* settings, const QUENTA_StackSetting
     }
     Locked locked;
     changeState(QJMGR_STATE_INIT_BTSETTINGS);
+    // The radio may have come up while the managers were still being set up: its event then
+    // found the start short of the settings and left the state machine a retry on the library's
+    // clock. The settings are applied now instead of a retry later.
+    if (m.radioState.load() == kRadioUp) {
+        QJMGRINT_StartWorker(QJMGRINT_CMD_STATE_MACHINE);
+    }
     return QJSTATUS_OK;
 }
 
