@@ -3,46 +3,16 @@
 // command line to its control socket and prints the answer (commands: platform/mediasdk/README.md).
 // Exit status 0 when the answer is "ok", 1 when it is an error, 2 when no process answers.
 
-#include "common/ProgramOptions.h"
-#include "platform/mediasdk/control/ControlClient.h"
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <string>
+#include "common/ControlClientProgram.h"
 
 namespace {
-const zorv::ProgramHelp kProgramHelp{"mediasdk-control",
-    "Sends commands to the control socket of a process running the media-SDK stand-in.",
-    "[--socket NAME] COMMAND...", "", "  MEDIASDK_CONTROL_SOCKET  the name of the control socket\n"};
+const zorv::ControlClientProgram kProgram{
+    {"mediasdk-control", "Sends commands to the control socket of a process running the media-SDK stand-in.",
+     "[--socket NAME] COMMAND...", "", "  MEDIASDK_CONTROL_SOCKET  the name of the control socket\n"},
+    "MEDIASDK_CONTROL_SOCKET", "mediasdk"};
 } // namespace
 
 int main(int argc, char** argv)
 {
-    zorv::answerHelpAndVersion(argc, argv, kProgramHelp);
-    const char* fromEnvironment = std::getenv("MEDIASDK_CONTROL_SOCKET");
-    std::string name = fromEnvironment != nullptr && *fromEnvironment != '\0' ? fromEnvironment : "mediasdk";
-    int first = 1;
-    if (argc > 2 && std::strcmp(argv[1], "--socket") == 0) {
-        name = argv[2];
-        first = 3;
-    }
-    if (first < argc && std::strncmp(argv[first], "--", 2) == 0) {
-        zorv::refuseArguments(kProgramHelp, argv[first]);
-    }
-    if (first >= argc) {
-        std::fprintf(stderr, "usage: mediasdk-control [--socket NAME] COMMAND...\n");
-        return 2;
-    }
-    std::string line;
-    for (int at = first; at < argc; ++at) {
-        line += (at == first ? "" : " ") + std::string(argv[at]);
-    }
-    const auto answer = mediasdk::sendControlCommand(name, line);
-    if (!answer) {
-        std::fprintf(stderr, "mediasdk-control: no process listens on \"%s\"\n", name.c_str());
-        return 2;
-    }
-    std::printf("%s\n", answer->c_str());
-    return answer->compare(0, 2, "ok") == 0 ? 0 : 1;
+    return zorv::runControlClient(argc, argv, kProgram);
 }
