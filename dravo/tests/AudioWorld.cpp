@@ -35,10 +35,11 @@ AudioWorld* makeWorld()
     if (!runServiceFrame()) {
         throw std::runtime_error("the service's endpoint does not run");
     }
-    // The endpoint makes the audio client, whose connection thread pauses before each attempt.
+    // The endpoint has the audio client made, whose connection thread pauses before each attempt.
     CIPChmi::GetInstance();
-    HCBraxClientAudioManager* client = HCBraxClientAudioManager::GetInstance();
-    if (client == nullptr || !zorv::test::waitFor([&] { return world->clock->waiters() == 1; })) {
+    HCBraxClientAudioManager* client = nullptr;
+    if (!zorv::test::waitFor([&] { return (client = HCBraxClientAudioManager::GetInstance()) != nullptr; }) ||
+        !zorv::test::waitFor([&] { return world->clock->waiters() == 1; })) {
         throw std::runtime_error("the audio client did not start");
     }
     world->clock->advance(std::chrono::milliseconds(100));

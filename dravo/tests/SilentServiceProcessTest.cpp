@@ -1,6 +1,6 @@
 // dravo on the engine double with its three head-unit services (audio management, day/night,
-// display speed) taking connections and never answering: the packets of every peer are handled
-// while those requests wait for their time-out.
+// display speed), or the registry that tells where they are, taking connections and never
+// answering: the packets of every peer are handled while those requests wait for their time-out.
 #include "common/VynPackets.h"
 #include "libmesquite/include/ServiceTypes.h"
 #include "libmesquite/include/TechnologyPackets.h"
@@ -107,6 +107,64 @@ TEST_F(SilentServiceProcessTest, PeersAreAnsweredWhileTheServicesHoldTheirReques
         return engineCalled("hiCarEngineStartConnection(SER-7)") && engineCalled("video=1920x1080");
     }));
     EXPECT_EQ(sAudio->connectionsBeginning(kMediaConnectionPost).closed, 0u);
+}
+
+// The registry takes the look-ups of the three services and never answers.
+class SilentRegistryProcessTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        sRegistry = new SilentService();
+        sProcess.start(DRAVO_PROGRAM, {"DRAVO_ENGINE_DOUBLE_SOCKET=" + engineSocket(), "BRAX_REGISTRY_HOST=127.0.0.1",
+                                       "BRAX_REGISTRY_PORT=" + sRegistry->port()});
+    }
+    static void TearDownTestSuite()
+    {
+        sProcess.stop();
+        delete sRegistry;
+    }
+    static std::string engineSocket() { return SuiteProcess::socketName("dravo-silent-registry-engine"); }
+    static bool engineCalled(const std::string& call)
+    {
+        return SuiteProcess::control(engineSocket(), "calls").find(call) != std::string::npos;
+    }
+    static std::size_t lookUpsHeld()
+    {
+        const SilentService::Seen seen = sRegistry->connectionsBeginning("GET /?name=");
+        return seen.came - seen.closed;
+    }
+
+    static SilentService* sRegistry;
+    static SuiteProcess sProcess;
+};
+
+SilentService* SilentRegistryProcessTest::sRegistry = nullptr;
+SuiteProcess SilentRegistryProcessTest::sProcess;
+
+// A look-up the registry never answers ends only at the client's time-out: every answer below
+// comes while the look-up is still held, so none of them waited for it.
+TEST_F(SilentRegistryProcessTest, PeersAreAnsweredWhileTheRegistryHoldsTheLookUps)
+{
+    jorn::test::Peer bt{8};
+    jorn::test::Peer daemon{12};
+    jorn::test::Peer hmi{40};
+    jorn::test::Peer diag{59};
+
+    // The projection service's first packet makes the service clients, which look their
+    // services up.
+    ASSERT_TRUE(hmi.send(1020, resolutionPacket(2240, 1260)));
+    ASSERT_TRUE(zorv::test::waitFor([] { return lookUpsHeld() >= 1; }));
+    ASSERT_TRUE(bt.send(1020, bytesOf(int32_t{qlm::BT_RESPONSE_GET_HEAD_ADDRESS}) + "\x11\x22\x33\x44\x55\x66"));
+    ASSERT_TRUE(diag.send(1020, diagPacket(0x0600, std::string("\x14\x26\x3B\x08", 4))));
+    ASSERT_TRUE(diag.send(1020, diagPacket(0x0582, "\x01")));
+    ASSERT_TRUE(zorv::test::waitFor([] { return engineCalled("hiCarEngineInit("); }));
+
+    ASSERT_TRUE(hmi.send(1020, bytesOf(int32_t{qlm::E_SPEECH_CONTROLLER_AVAILABLE})));
+    ASSERT_TRUE(hmi.send(1020, resolutionPacket(1280, 720)));
+    const auto ready = daemon.next(zorv::test::kEventLimit);
+    ASSERT_TRUE(ready.has_value());
+    EXPECT_EQ(recordFrom<int32_t>(ready->bytes), qlm::PONTILO_HMI_READY);
+    EXPECT_GE(lookUpsHeld(), 1u);
 }
 
 } // namespace

@@ -461,8 +461,8 @@ TEST_F(VehicleDataTest, ASessionStartGivesTheDisplaySpeedClientTenMoreAttempts)
     };
     CHCSensorService::GetInstance()->setGear(AUTOGEAR_D);
     fire([](HiCar_CarListener* l) { l->HiCarConnectStateChanged(HICAR_CONNECT_STATE_CONNECTED); });
-    HCBraxClientDisplaySpeed* client = HCBraxClientDisplaySpeed::GetInstance();
-    ASSERT_NE(client, nullptr);
+    HCBraxClientDisplaySpeed* client = nullptr;
+    ASSERT_TRUE(zorv::test::waitFor([&] { return (client = HCBraxClientDisplaySpeed::GetInstance()) != nullptr; }));
     ASSERT_TRUE(bothPause());
     for (std::size_t attempt = 1; attempt <= 13; ++attempt) {
         ASSERT_TRUE(step());

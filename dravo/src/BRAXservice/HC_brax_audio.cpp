@@ -54,22 +54,12 @@ bool isSubscribedSource(const std::string& uuid)
     return std::find(std::begin(kSources), std::end(kSources), uuid) != std::end(kSources);
 }
 
-// Guards s_Instance while GetInstance() makes the client, on any thread that asks for it.
-std::mutex gInstanceMutex;
-
 } // namespace
-
-HCBraxClientAudioManager* HCBraxClientAudioManager::s_Instance = nullptr;
 
 HCBraxClientAudioManager* HCBraxClientAudioManager::GetInstance()
 {
-    // Serialised, so that callers on several threads make one client; a failed creation is
-    // tried again by the next call.
-    std::lock_guard<std::mutex> lock(gInstanceMutex);
-    if (s_Instance == nullptr) {
-        s_Instance = create();
-    }
-    return s_Instance;
+    static auto* const instance = new BraxClientInstance<HCBraxClientAudioManager>(&create);
+    return instance->get();
 }
 
 HCBraxClientAudioManager* HCBraxClientAudioManager::create()

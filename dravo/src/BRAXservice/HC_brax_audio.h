@@ -43,8 +43,8 @@ struct stAudiostaus {
 // endpoint's threads read it.
 class HCBraxClientAudioManager : public HCBraxClientFrame {
 public:
-    // The process's client, made on the first call that finds the service; null until then, and
-    // every call while it is null tries again.
+    // The process's client, made on a thread of its own from the first call on; null until it
+    // is made, and after a failed making, which the next call starts again.
     static HCBraxClientAudioManager* GetInstance();
     // Finds the service and makes a client of it; null after a logged failure.
     static HCBraxClientAudioManager* create();
@@ -80,7 +80,6 @@ private:
     bool storeStatus(const std::string& connectionUuid, const std::string& status, std::int32_t& id,
                      std::string& sourceUuid);
 
-    static HCBraxClientAudioManager* s_Instance;
 
     // Guards mConnections: the library's callback thread stores the statuses, the endpoints'
     // threads read them; a leaf.

@@ -14,10 +14,12 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 
 // The tags with which one client of the frame begins the log lines of each step.
 struct BraxClientTags {
@@ -29,6 +31,52 @@ struct BraxClientTags {
     const char* subscriptionClient;  // the name of the subscription client in "... is NULL"
     const char* answers;             // the answers to subscriptions
     const char* post;                // POST requests
+};
+
+// The process's one client of a head-unit service, made on a thread of its own: looking the
+// service up may wait for a registry that takes the connection and never answers, and the
+// callers, the thread that handles every peer's packets among them, must not wait with it.
+// get() answers the client once it is made; null while it is being made, and after a failed
+// making, which the next get() starts again. Never destroyed, as the clients it makes live
+// until the process ends and a making thread may still be under way then.
+template <typename Client>
+class BraxClientInstance {
+public:
+    explicit BraxClientInstance(Client* (*make)()) : mMake(make)
+    {
+        sInstance = this;
+        std::atexit(&BraxClientInstance::fenceAtExit);
+    }
+    BraxClientInstance(const BraxClientInstance&) = delete;
+    BraxClientInstance& operator=(const BraxClientInstance&) = delete;
+
+    Client* get()
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (mClient == nullptr && !mMaking) {
+            mMaking = true;
+            std::thread([this] {
+                Client* made = mMake();
+                std::lock_guard<std::mutex> lock(mMutex);
+                mClient = made;
+                mMaking = false;
+            }).detach();
+        }
+        return mClient;
+    }
+
+private:
+    // The making thread is detached; at the process's exit everything a making that has ended
+    // did is seen to come before the statics go (it handed its client over under the mutex).
+    static void fenceAtExit() { std::lock_guard<std::mutex> lock(sInstance->mMutex); }
+
+    static inline BraxClientInstance* sInstance = nullptr;
+    Client* (*const mMake)();
+    // Guards the client and whether a making runs, between the callers' threads and the making
+    // thread, which takes it only to hand over what it made.
+    std::mutex mMutex;
+    Client* mClient = nullptr;
+    bool mMaking = false;
 };
 
 // The frame that the HiCar service's clients of head-unit services share: it finds the service

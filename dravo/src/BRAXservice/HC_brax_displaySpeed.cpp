@@ -30,8 +30,6 @@ constexpr int kAttemptsInARow = 10;
 constexpr std::size_t kMostElements = 32;
 constexpr std::chrono::milliseconds kDisplaySpeedAttemptPause{1000};
 
-// Guards s_Instance while GetInstance() makes the client, on any thread that asks for it.
-std::mutex gDisplaySpeedInstanceMutex;
 
 std::string displaySpeedMessageText(const kelp::WsClientMessage& message)
 {
@@ -57,16 +55,11 @@ bool integerOf(const Poco::Dynamic::Var& value, int& out)
 
 } // namespace
 
-HCBraxClientDisplaySpeed* HCBraxClientDisplaySpeed::s_Instance = nullptr;
-
 HCBraxClientDisplaySpeed* HCBraxClientDisplaySpeed::GetInstance()
 {
-    // Serialised, so that callers on several threads make one client.
-    std::lock_guard<std::mutex> lock(gDisplaySpeedInstanceMutex);
-    if (s_Instance == nullptr) {
-        s_Instance = HCBraxClientFrame::create<HCBraxClientDisplaySpeed>(kDisplaySpeedService, kDisplaySpeedTags);
-    }
-    return s_Instance;
+    static auto* const instance = new BraxClientInstance<HCBraxClientDisplaySpeed>(
+        [] { return HCBraxClientFrame::create<HCBraxClientDisplaySpeed>(kDisplaySpeedService, kDisplaySpeedTags); });
+    return instance->get();
 }
 
 HCBraxClientDisplaySpeed::HCBraxClientDisplaySpeed(const std::string& host, unsigned short port)

@@ -16,8 +16,8 @@
 // gives it ten more.
 class HCBraxClientDisplaySpeed : public HCBraxClientFrame {
 public:
-    // The process's client, made on the first call that finds the service; null until then, and
-    // every call while it is null tries again.
+    // The process's client, made on a thread of its own from the first call on; null until it
+    // is made, and after a failed making, which the next call starts again.
     static HCBraxClientDisplaySpeed* GetInstance();
 
     // Subscribes, from a connection thread of its own, to the service at host and port.
@@ -52,7 +52,6 @@ private:
     void ConnectionThread();
     bool Init();
 
-    static HCBraxClientDisplaySpeed* s_Instance;
 
     std::atomic<bool> mReady{false};
     std::atomic<bool> mSubscribed{false};

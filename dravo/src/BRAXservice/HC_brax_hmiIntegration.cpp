@@ -16,21 +16,13 @@ const BraxClientTags kDayNightTags{"[HC][daynight]", "[HC][daynight]", "[HC][day
 constexpr const char* kHmiIntegrationService = "/hmiintegration";
 constexpr const char* kDayNightPath = "/hmiintegration/dayNight/";
 
-// Guards s_Instance while GetInstance() makes the client, on any thread that asks for it.
-std::mutex gDayNightInstanceMutex;
-
 } // namespace
-
-HCBraxClientHmiIntegration* HCBraxClientHmiIntegration::s_Instance = nullptr;
 
 HCBraxClientHmiIntegration* HCBraxClientHmiIntegration::GetInstance()
 {
-    // Serialised, so that callers on several threads make one client.
-    std::lock_guard<std::mutex> lock(gDayNightInstanceMutex);
-    if (s_Instance == nullptr) {
-        s_Instance = HCBraxClientFrame::create<HCBraxClientHmiIntegration>(kHmiIntegrationService, kDayNightTags);
-    }
-    return s_Instance;
+    static auto* const instance = new BraxClientInstance<HCBraxClientHmiIntegration>(
+        [] { return HCBraxClientFrame::create<HCBraxClientHmiIntegration>(kHmiIntegrationService, kDayNightTags); });
+    return instance->get();
 }
 
 HCBraxClientHmiIntegration::HCBraxClientHmiIntegration(const std::string& host, unsigned short port)

@@ -9,8 +9,8 @@
 // service, which keeps it and tells the engine. It keeps no state of its own.
 class HCBraxClientHmiIntegration : public HCBraxClientFrame {
 public:
-    // The process's client, made on the first call that finds the service; null until then, and
-    // every call while it is null tries again.
+    // The process's client, made on a thread of its own from the first call on; null until it
+    // is made, and after a failed making, which the next call starts again.
     static HCBraxClientHmiIntegration* GetInstance();
 
     // Subscribes the day/night resource of the service at host and port, when both clients
@@ -23,5 +23,4 @@ public:
 private:
     void subscribe();
 
-    static HCBraxClientHmiIntegration* s_Instance;
 };
