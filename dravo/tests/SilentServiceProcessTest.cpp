@@ -25,6 +25,32 @@ using dravo::test::SuiteProcess;
 constexpr const char* kWebSocketUpgrade = "GET / HTTP/1.1";
 constexpr const char* kMediaConnectionPost = "POST /audiomanagement/connections/646fda12-f747-5a7c-afc1-d917b9710105";
 
+// The peers of the process: the Bluetooth application, the daemon, the projection service and
+// the diagnosis gateway, with the steps that bring the engine up.
+struct HeadUnitPeers {
+    // The head unit's address and the coding that enables HiCar.
+    void tellAddressAndCoding()
+    {
+        ASSERT_TRUE(bt.send(1020, bytesOf(int32_t{qlm::BT_RESPONSE_GET_HEAD_ADDRESS}) + "\x11\x22\x33\x44\x55\x66"));
+        ASSERT_TRUE(diag.send(1020, diagPacket(0x0600, std::string("\x14\x26\x3B\x08", 4))));
+        ASSERT_TRUE(diag.send(1020, diagPacket(0x0582, "\x01")));
+    }
+    // The speech controller and a new screen size: the daemon hears that the HMI is ready.
+    void expectReadyAfterTheSpeechController()
+    {
+        ASSERT_TRUE(hmi.send(1020, bytesOf(int32_t{qlm::E_SPEECH_CONTROLLER_AVAILABLE})));
+        ASSERT_TRUE(hmi.send(1020, resolutionPacket(1280, 720)));
+        const auto ready = daemon.next(zorv::test::kEventLimit);
+        ASSERT_TRUE(ready.has_value());
+        EXPECT_EQ(recordFrom<int32_t>(ready->bytes), qlm::PONTILO_HMI_READY);
+    }
+
+    jorn::test::Peer bt{8};
+    jorn::test::Peer daemon{12};
+    jorn::test::Peer hmi{40};
+    jorn::test::Peer diag{59};
+};
+
 class SilentServiceProcessTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -64,24 +90,15 @@ SuiteProcess SilentServiceProcessTest::sProcess;
 // so none of them waited for that time-out.
 TEST_F(SilentServiceProcessTest, PeersAreAnsweredWhileTheServicesHoldTheirRequests)
 {
-    jorn::test::Peer bt{8};
-    jorn::test::Peer daemon{12};
-    jorn::test::Peer hmi{40};
-    jorn::test::Peer diag{59};
+    HeadUnitPeers peers;
+    jorn::test::Peer& hmi = peers.hmi;
 
     // The projection service's first packet makes the service clients; the day/night client
     // subscribes at once.
     ASSERT_TRUE(hmi.send(1020, resolutionPacket(2240, 1260)));
-    ASSERT_TRUE(bt.send(1020, bytesOf(int32_t{qlm::BT_RESPONSE_GET_HEAD_ADDRESS}) + "\x11\x22\x33\x44\x55\x66"));
-    ASSERT_TRUE(diag.send(1020, diagPacket(0x0600, std::string("\x14\x26\x3B\x08", 4))));
-    ASSERT_TRUE(diag.send(1020, diagPacket(0x0582, "\x01")));
+    ASSERT_NO_FATAL_FAILURE(peers.tellAddressAndCoding());
     ASSERT_TRUE(zorv::test::waitFor([] { return engineCalled("hiCarEngineInit("); }));
-
-    ASSERT_TRUE(hmi.send(1020, bytesOf(int32_t{qlm::E_SPEECH_CONTROLLER_AVAILABLE})));
-    ASSERT_TRUE(hmi.send(1020, resolutionPacket(1280, 720)));
-    const auto ready = daemon.next(zorv::test::kEventLimit);
-    ASSERT_TRUE(ready.has_value());
-    EXPECT_EQ(recordFrom<int32_t>(ready->bytes), qlm::PONTILO_HMI_READY);
+    ASSERT_NO_FATAL_FAILURE(peers.expectReadyAfterTheSpeechController());
     ASSERT_TRUE(zorv::test::waitFor([] { return sDayNight->connectionsBeginning(kWebSocketUpgrade).came >= 1; }));
     EXPECT_EQ(sDayNight->connectionsBeginning(kWebSocketUpgrade).closed, 0u);
 
@@ -101,7 +118,7 @@ TEST_F(SilentServiceProcessTest, PeersAreAnsweredWhileTheServicesHoldTheirReques
     std::strcpy(connect.deviceId, "D077");
     connect.serviceType = qlm::ePONTILO_TECH_HICAR_WIRED;
     std::strcpy(connect.usbSerial, "SER-7");
-    ASSERT_TRUE(daemon.send(1020, bytesOf(connect)));
+    ASSERT_TRUE(peers.daemon.send(1020, bytesOf(connect)));
     ASSERT_TRUE(hmi.send(1020, resolutionPacket(1920, 1080)));
     ASSERT_TRUE(zorv::test::waitFor([] {
         return engineCalled("hiCarEngineStartConnection(SER-7)") && engineCalled("video=1920x1080");
@@ -145,25 +162,15 @@ SuiteProcess SilentRegistryProcessTest::sProcess;
 // comes while the look-up is still held, so none of them waited for it.
 TEST_F(SilentRegistryProcessTest, PeersAreAnsweredWhileTheRegistryHoldsTheLookUps)
 {
-    jorn::test::Peer bt{8};
-    jorn::test::Peer daemon{12};
-    jorn::test::Peer hmi{40};
-    jorn::test::Peer diag{59};
+    HeadUnitPeers peers;
 
     // The projection service's first packet makes the service clients, which look their
     // services up.
-    ASSERT_TRUE(hmi.send(1020, resolutionPacket(2240, 1260)));
+    ASSERT_TRUE(peers.hmi.send(1020, resolutionPacket(2240, 1260)));
     ASSERT_TRUE(zorv::test::waitFor([] { return lookUpsHeld() >= 1; }));
-    ASSERT_TRUE(bt.send(1020, bytesOf(int32_t{qlm::BT_RESPONSE_GET_HEAD_ADDRESS}) + "\x11\x22\x33\x44\x55\x66"));
-    ASSERT_TRUE(diag.send(1020, diagPacket(0x0600, std::string("\x14\x26\x3B\x08", 4))));
-    ASSERT_TRUE(diag.send(1020, diagPacket(0x0582, "\x01")));
+    ASSERT_NO_FATAL_FAILURE(peers.tellAddressAndCoding());
     ASSERT_TRUE(zorv::test::waitFor([] { return engineCalled("hiCarEngineInit("); }));
-
-    ASSERT_TRUE(hmi.send(1020, bytesOf(int32_t{qlm::E_SPEECH_CONTROLLER_AVAILABLE})));
-    ASSERT_TRUE(hmi.send(1020, resolutionPacket(1280, 720)));
-    const auto ready = daemon.next(zorv::test::kEventLimit);
-    ASSERT_TRUE(ready.has_value());
-    EXPECT_EQ(recordFrom<int32_t>(ready->bytes), qlm::PONTILO_HMI_READY);
+    ASSERT_NO_FATAL_FAILURE(peers.expectReadyAfterTheSpeechController());
     EXPECT_GE(lookUpsHeld(), 1u);
 }
 
