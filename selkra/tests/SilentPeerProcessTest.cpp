@@ -1,6 +1,7 @@
 // selkra with one of the head unit's services it calls (the phone service, the audio
-// management) taking connections and answering late or never: the packets of every other peer
-// are handled while that service holds a request.
+// management, the registry that tells where the phone service is) taking connections and
+// answering late or never: the packets of every other peer are handled while that service holds
+// a request.
 #include "libmesquite/include/TechnologyPackets.h"
 #include "platform/jorn/testing/JornPeer.h"
 #include "platform/mediasdk/control/ControlClient.h"
@@ -23,7 +24,7 @@ namespace {
 
 using zorv::test::SilentService;
 
-enum class Held { Phone, Audio };
+enum class Held { Phone, Audio, Registry };
 // Silent: the service never answers (the test ends the held request by closing the listener).
 // AnswersLater: it answers once the other peers were checked, as a service that takes seconds.
 enum class Answer { Silent, AnswersLater };
@@ -32,6 +33,19 @@ struct Case {
     Held held;
     Answer answer;
 };
+
+const char* heldName(Held held)
+{
+    switch (held) {
+    case Held::Phone:
+        return "Phone";
+    case Held::Audio:
+        return "AudioManagement";
+    case Held::Registry:
+        return "Registry";
+    }
+    return "";
+}
 
 std::string httpAnswer(const std::string& body)
 {
@@ -59,6 +73,11 @@ protected:
         if (GetParam().held == Held::Phone) {
             selkra::test::audioService();
             settings.push_back("BRAX_SERVICE_MAP=" + mHolder->serviceMapEntry("phone"));
+        } else if (GetParam().held == Held::Registry) {
+            // The phone service is named in no setting: it is looked up at the registry.
+            selkra::test::audioService();
+            settings.push_back("BRAX_REGISTRY_HOST=127.0.0.1");
+            settings.push_back("BRAX_REGISTRY_PORT=" + mHolder->port());
         } else {
             settings.push_back("SELKRA_AUDIO_HOST=127.0.0.1");
             settings.push_back("SELKRA_AUDIO_PORT=" + mHolder->port());
@@ -86,13 +105,16 @@ TEST_P(CarLifeSilentService, OtherPeersAreHandledWhileTheServiceHoldsARequest)
     ASSERT_EQ(control("wait CarLife.Connect 1"), "ok");
     ASSERT_EQ(control("wait CarLife.QueryInterface 4"), "ok");
 
-    // The session's begin starts the media connection at the audio management; a tone the
-    // phone asks for looks the active call up at the phone service.
+    // The session's begin starts the media connection at the audio management and looks the
+    // phone service up; a tone the phone asks for looks the active call up at the phone service.
     std::future<std::string> held;
     std::string heldRequest;
     if (c.held == Held::Audio) {
         held = controlMeanwhile("callback onBeginSession");
         heldRequest = "POST /audiomanagement/connections/";
+    } else if (c.held == Held::Registry) {
+        held = controlMeanwhile("callback onBeginSession");
+        heldRequest = "GET /?name=phone";
     } else {
         ASSERT_EQ(control("callback onBeginSession"), "ok 0");
         EXPECT_EQ(nextRecordFrom<qlm::PontiloConnectPacket>(mDaemon, qlm::PONTILO_CONNECT).result, 0);
@@ -123,7 +145,7 @@ TEST_P(CarLifeSilentService, OtherPeersAreHandledWhileTheServiceHoldsARequest)
         mHolder.reset();
         EXPECT_EQ(held.get(), "ok 0");
     }
-    if (c.held == Held::Audio) {
+    if (c.held != Held::Phone) {
         EXPECT_EQ(nextRecordFrom<qlm::PontiloConnectPacket>(mDaemon, qlm::PONTILO_CONNECT).result, 0);
         nextRecordFrom<qlm::PontiloBtAddressPacket>(mDaemon, qlm::PONTILO_BT_CONNECT);
     }
@@ -134,9 +156,10 @@ TEST_P(CarLifeSilentService, OtherPeersAreHandledWhileTheServiceHoldsARequest)
 
 INSTANTIATE_TEST_SUITE_P(HeadUnitServices, CarLifeSilentService,
                          ::testing::Values(Case{Held::Phone, Answer::Silent}, Case{Held::Phone, Answer::AnswersLater},
-                                           Case{Held::Audio, Answer::Silent}, Case{Held::Audio, Answer::AnswersLater}),
+                                           Case{Held::Audio, Answer::Silent}, Case{Held::Audio, Answer::AnswersLater},
+                                           Case{Held::Registry, Answer::Silent}),
                          [](const ::testing::TestParamInfo<Case>& info) {
-                             return std::string(info.param.held == Held::Phone ? "Phone" : "AudioManagement") +
+                             return std::string(heldName(info.param.held)) +
                                     (info.param.answer == Answer::Silent ? "Silent" : "AnswersLater");
                          });
 
