@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -29,6 +30,40 @@ enum class Answer { Silent, AnswersLater };
 
 constexpr const char* kNotificationPost = "POST /notificationmanager/notifications/";
 
+// The simulated head unit's port map, with the service at one fixed port moved to the listener.
+std::string portsWith(vyn::testing::HeadUnitSim& sim, unsigned short fixedPort, const SilentService& listener)
+{
+    std::string ports = sim.portMap();
+    const std::string fixed = std::to_string(fixedPort) + "=";
+    const std::size_t at = ports.find(fixed);
+    EXPECT_NE(at, std::string::npos) << ports;
+    if (at != std::string::npos) {
+        ports.replace(at, ports.find(',', at) - at, fixed + listener.port());
+    }
+    return ports;
+}
+
+// vynd on that port map, its own two servers on free ports.
+std::unique_ptr<ChildProcess> startVynd(const std::string& ports)
+{
+    return std::make_unique<ChildProcess>(
+        VYND_PROGRAM, std::vector<std::string>{},
+        std::vector<std::string>{"PLUMEX_LOG_LEVEL=all",
+                                 "BRAX_PORT_MAP=" + ports + ",49531=" + std::to_string(zorv::test::freeLoopbackPort()) +
+                                     ",49533=" + std::to_string(zorv::test::freeLoopbackPort()),
+                                 "VYND_BRAND_ID_FILE=/nonexistent/brand_id"});
+}
+
+// The Bluetooth application's start state starts the phone server, which asks the daemon for
+// its known list; the daemon's list is taken.
+void expectThePeersHandled(ChildProcess& vynd, jorn::test::Peer& daemon, jorn::test::Peer& bluetooth)
+{
+    ASSERT_TRUE(bluetooth.send(40, packet(9, std::string("\x02\x00\x00\x00", 4))));
+    EXPECT_TRUE(vynd.waitForLine("[VYN][PCM] PCM started")) << vynd.output();
+    ASSERT_TRUE(daemon.send(40, vyn::testing::knownDeviceList(2, 0x02)));
+    EXPECT_TRUE(vynd.waitForLine("[VYN][Jorn][Pnto] dev0 name:iPhone")) << vynd.output();
+}
+
 class VyndSilentNotifications : public ::testing::TestWithParam<Answer> {};
 
 // A request the service holds ends only at its time-out (10 s), when the client closes the
@@ -40,19 +75,12 @@ TEST_P(VyndSilentNotifications, PeersAreHandledWhileTheNotificationManagerHoldsA
     sim.listAll();
     // The notification manager's fixed port is moved to the silent listener.
     auto notifications = std::make_unique<SilentService>(SilentService::Loopback::V6);
-    std::string ports = sim.portMap();
-    const std::string fixed = std::to_string(vyn::testing::SimPorts::NOTIFICATION) + "=";
-    const std::size_t at = ports.find(fixed);
-    ASSERT_NE(at, std::string::npos);
-    ports.replace(at, ports.find(',', at) - at, fixed + notifications->port());
+    const std::string ports = portsWith(sim, vyn::testing::SimPorts::NOTIFICATION, *notifications);
     jorn::test::Peer daemon(12);
     jorn::test::Peer bluetooth(8);
     ASSERT_TRUE(daemon.isOpen() && bluetooth.isOpen());
-    ChildProcess vynd(VYND_PROGRAM, {},
-                      {"PLUMEX_LOG_LEVEL=all",
-                       "BRAX_PORT_MAP=" + ports + ",49531=" + std::to_string(zorv::test::freeLoopbackPort()) +
-                           ",49533=" + std::to_string(zorv::test::freeLoopbackPort()),
-                       "VYND_BRAND_ID_FILE=/nonexistent/brand_id"});
+    const std::unique_ptr<ChildProcess> started = startVynd(ports);
+    ChildProcess& vynd = *started;
     ASSERT_TRUE(vynd.waitForLine("[VYN][Manager] vynd ready", 60s));
     // The clients are made one after the other as the registry names their services: the
     // notification manager's is in place once the next one's turn has come.
@@ -67,12 +95,7 @@ TEST_P(VyndSilentNotifications, PeersAreHandledWhileTheNotificationManagerHoldsA
     ASSERT_TRUE(zorv::test::waitFor([&] { return notifications->connectionsBeginning(kNotificationPost).came == 1; }, 20s))
         << notifications->firstLines();
 
-    // The Bluetooth application's start state starts the phone server, which asks the daemon
-    // for its known list; the daemon's list is taken.
-    ASSERT_TRUE(bluetooth.send(40, packet(9, std::string("\x02\x00\x00\x00", 4))));
-    EXPECT_TRUE(vynd.waitForLine("[VYN][PCM] PCM started")) << vynd.output();
-    ASSERT_TRUE(daemon.send(40, vyn::testing::knownDeviceList(2, 0x02)));
-    EXPECT_TRUE(vynd.waitForLine("[VYN][Jorn][Pnto] dev0 name:iPhone")) << vynd.output();
+    ASSERT_NO_FATAL_FAILURE(expectThePeersHandled(vynd, daemon, bluetooth));
     EXPECT_EQ(notifications->connectionsBeginning(kNotificationPost).closed, 0u);
 
     if (GetParam() == Answer::AnswersLater) {
@@ -120,19 +143,12 @@ TEST_P(VyndSilentServices, PeersAreHandledWhileTheServiceHoldsItsFirstConnection
     // The service is reached at the silent listener, by the registry's address and by its port.
     auto service = std::make_unique<SilentService>(SilentService::Loopback::V6);
     sim.registry.setService(held.name, "http://[::1]:" + service->port() + "/" + held.name);
-    std::string ports = sim.portMap();
-    const std::string fixed = std::to_string(held.port) + "=";
-    const std::size_t at = ports.find(fixed);
-    ASSERT_NE(at, std::string::npos);
-    ports.replace(at, ports.find(',', at) - at, fixed + service->port());
+    const std::string ports = portsWith(sim, held.port, *service);
     jorn::test::Peer daemon(12);
     jorn::test::Peer bluetooth(8);
     ASSERT_TRUE(daemon.isOpen() && bluetooth.isOpen());
-    ChildProcess vynd(VYND_PROGRAM, {},
-                      {"PLUMEX_LOG_LEVEL=all",
-                       "BRAX_PORT_MAP=" + ports + ",49531=" + std::to_string(zorv::test::freeLoopbackPort()) +
-                           ",49533=" + std::to_string(zorv::test::freeLoopbackPort()),
-                       "VYND_BRAND_ID_FILE=/nonexistent/brand_id"});
+    const std::unique_ptr<ChildProcess> started = startVynd(ports);
+    ChildProcess& vynd = *started;
     ASSERT_TRUE(vynd.waitForLine("[VYN][Manager] vynd ready", 60s));
     if (held.after != nullptr) {
         ASSERT_TRUE(vynd.waitForLine(held.after)) << vynd.output();
@@ -145,10 +161,7 @@ TEST_P(VyndSilentServices, PeersAreHandledWhileTheServiceHoldsItsFirstConnection
     ASSERT_TRUE(zorv::test::waitFor([&] { return service->connectionsBeginning("").came >= 1; }))
         << vynd.output();
 
-    ASSERT_TRUE(bluetooth.send(40, packet(9, std::string("\x02\x00\x00\x00", 4))));
-    EXPECT_TRUE(vynd.waitForLine("[VYN][PCM] PCM started")) << vynd.output();
-    ASSERT_TRUE(daemon.send(40, vyn::testing::knownDeviceList(2, 0x02)));
-    EXPECT_TRUE(vynd.waitForLine("[VYN][Jorn][Pnto] dev0 name:iPhone")) << vynd.output();
+    ASSERT_NO_FATAL_FAILURE(expectThePeersHandled(vynd, daemon, bluetooth));
     EXPECT_EQ(service->connectionsBeginning("").closed, 0u) << service->firstLines();
 
     // The service gone, the next list is still handled.
@@ -168,5 +181,23 @@ INSTANTIATE_TEST_SUITE_P(
                       HeldService{"osdatacollection", vyn::testing::SimPorts::DATA_COLLECTION, 0, 0, nullptr},
                       HeldService{"PermissionManagement", vyn::testing::SimPorts::PERMISSION, 1009, 5, nullptr}),
     [](const ::testing::TestParamInfo<HeldService>& info) { return std::string(info.param.name); });
+
+// The registry takes vynd's look-ups and never answers: the daemon's and the Bluetooth
+// application's packets are handled while it holds them.
+TEST(VyndSilentRegistry, PeersAreHandledWhileTheRegistryHoldsItsLookUps)
+{
+    vyn::testing::HeadUnitSim sim(true);
+    sim.listAll();
+    auto registry = std::make_unique<SilentService>(SilentService::Loopback::V6);
+    const std::string ports = portsWith(sim, vyn::testing::SimPorts::REGISTRY, *registry);
+    jorn::test::Peer daemon(12);
+    jorn::test::Peer bluetooth(8);
+    ASSERT_TRUE(daemon.isOpen() && bluetooth.isOpen());
+    const std::unique_ptr<ChildProcess> vynd = startVynd(ports);
+    ASSERT_TRUE(zorv::test::waitFor([&] { return registry->connectionsBeginning("").came >= 1; }, 60s))
+        << vynd->output();
+    ASSERT_NO_FATAL_FAILURE(expectThePeersHandled(*vynd, daemon, bluetooth));
+    EXPECT_EQ(registry->connectionsBeginning("").closed, 0u) << registry->firstLines();
+}
 
 } // namespace
