@@ -2,6 +2,7 @@
 #include "tarq/frame/QlmInfo.h"
 
 #include "libmesquite/src/AddressText.h"
+#include "libmesquite/src/KLog.h"
 #include "tarq/frame/FrameLog.h"
 
 #include <algorithm>
