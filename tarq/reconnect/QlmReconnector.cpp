@@ -148,7 +148,7 @@ void QlmReconnector::setCheckReliabilityOnClientCallback(std::function<bool(TECH
 void QlmReconnector::setSendCheckWirelessCapaToCoreCallback(
     std::function<bool(std::string, std::string, std::string, TECHNOLOGY_e, bool)> _callback)
 {
-    // The base's start, whichever subclass is given the callback (tag() makes the subclass's).
+    // A static member: no instance's tag() is at hand, so its lines carry the base's start.
     TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_DEBUG, "[RE_P][setSendCheckWirelessCapaToCoreCallback] ");
     if (!_callback) {
         TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_ERROR, "[RE_P][setSendCheckWirelessCapaToCoreCallback] ", kErr,
