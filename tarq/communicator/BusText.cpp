@@ -14,6 +14,12 @@ constexpr const char* kInvalidArgs = "org.freedesktop.DBus.Error.InvalidArgs";
 // How much of a refused or repaired text a log line shows.
 constexpr std::size_t kLoggedBytes = 64;
 
+// "[COMM_IF] <function>() ", the start of the bus interface's lines, which these texts are part of.
+std::string tag(const char* _function)
+{
+    return std::string("[COMM_IF] ") + _function + "() ";
+}
+
 } // namespace
 
 std::string beginning(const std::string& _text, std::size_t _bytes)
@@ -36,10 +42,10 @@ bool argumentsFit(GDBusMethodInvocation* _invocation, const char* _method, std::
         if (length <= argument.limit) {
             continue;
         }
-        vosk::log(&QlmCommunicatorDbusInterface::COMM_INTERFACE, DLT_LOG_ERROR,
-                  std::string("[COMM_IF] ") + _method + "() ", "@@@ ERR. ", argument.name, " is too long (",
-                  static_cast<unsigned long>(length), " bytes, at most ", static_cast<unsigned long>(argument.limit),
-                  "), refused. Begins: ", beginning(argument.value, kLoggedBytes), "...");
+        TARQ_LOG_AS(QlmCommunicatorDbusInterface::COMM_INTERFACE, DLT_LOG_ERROR, _method, "@@@ ERR. ", argument.name,
+                    " is too long (", static_cast<unsigned long>(length), " bytes, at most ",
+                    static_cast<unsigned long>(argument.limit),
+                    "), refused. Begins: ", beginning(argument.value, kLoggedBytes), "...");
         const std::string message = std::string(argument.name) + " is longer than " +
                                     std::to_string(argument.limit) + " bytes";
         g_dbus_method_invocation_return_dbus_error(_invocation, kInvalidArgs, message.c_str());
@@ -59,9 +65,9 @@ std::string utf8(const std::string& _text)
     std::string result(repaired);
     g_free(repaired);
     // The text itself is not logged: it may be a password.
-    vosk::log(&QlmCommunicatorDbusInterface::COMM_INTERFACE, DLT_LOG_WARN, std::string("[COMM_IF] utf8() "),
-              "@@@ WARN. ", "a text of ", static_cast<unsigned long>(_text.size()),
-              " bytes is not valid UTF-8; its invalid bytes are sent as U+FFFD");
+    TARQ_LOG(QlmCommunicatorDbusInterface::COMM_INTERFACE, DLT_LOG_WARN, "@@@ WARN. ", "a text of ",
+             static_cast<unsigned long>(_text.size()),
+             " bytes is not valid UTF-8; its invalid bytes are sent as U+FFFD");
     return result;
 }
 

@@ -15,7 +15,7 @@ namespace communicator_log {
 constexpr CLIENT_TYPE_e kNoClientType = static_cast<CLIENT_TYPE_e>(901);
 
 // "[COMM][<method>] ", the start of every communicator line.
-inline std::string tagOf(const char* _method)
+inline std::string tag(const char* _method)
 {
     return std::string("[COMM][") + _method + "] ";
 }

@@ -411,8 +411,8 @@ void QlmCommunicator::onDbusNameAcquired_l(GDBusConnection* _connection, const g
 void QlmCommunicator::onDBusNameLost_l(GDBusConnection* _connection, const gchar* _name, gpointer _userData)
 {
     const guint ownerId = mOwnerDBusId.exchange(0);
-    vosk::log(&COMM, DLT_LOG_INFO, std::string("[COMM] DBus name lost. TID:"), mUtil.getThreadId(),
-              ". Try to unown name - mOwnerDBusId: ", ownerId);
+    TARQ_LOG_START(COMM, DLT_LOG_INFO, "[COMM] ", "DBus name lost. TID:", mUtil.getThreadId(),
+                   ". Try to unown name - mOwnerDBusId: ", ownerId);
     if (_name == nullptr || _userData == nullptr || _connection == nullptr) {
         TARQ_LOG(COMM, DLT_LOG_INFO, "connection, name, user_data  nullptr:");
     }

@@ -8,11 +8,13 @@
 #include <system_error>
 #include <thread>
 
+#include "tarq/communicator/CommunicatorLog.h"
 #include "tarq/communicator/QlmCommunicator.h"
 #include "tarq/communicator/QlmCommunicatorGenerated.h"
 
 namespace {
 
+using communicator_log::tag;
 using vosk::kWarn;
 
 // The early connection until the name request has taken it up. Never destroyed: the
@@ -29,11 +31,6 @@ BusAhead& busAhead()
 {
     static BusAhead* const state = new BusAhead();
     return *state;
-}
-
-std::string tag(const char* _method)
-{
-    return std::string("[COMM][") + _method + "] ";
 }
 
 void connectBus()

@@ -82,12 +82,17 @@ struct DevIdQuery {
 // The eight served methods. Each turns the call into one operation and answers it exactly once;
 // a call that the daemon does not serve is answered with an error, never with a silent success.
 struct DbusMethodHandlers {
+    // The interface's start, for the lines of the calls it serves.
+    static std::string tag(const char* _function)
+    {
+        return QlmCommunicatorDbusInterface::tag(_function);
+    }
+
     static void logSender(GDBusMethodInvocation* _invocation, const char* _function)
     {
         // The stub's line for the call is the request's line; the caller's name is detail.
-        vosk::log(&QlmCommunicatorDbusInterface::COMM_INTERFACE, DLT_LOG_DEBUG,
-                  QlmCommunicatorDbusInterface::tag(_function), "sender:",
-                  text(g_dbus_method_invocation_get_sender(_invocation)));
+        TARQ_LOG_AS(QlmCommunicatorDbusInterface::COMM_INTERFACE, DLT_LOG_DEBUG, _function,
+                    "sender:", text(g_dbus_method_invocation_get_sender(_invocation)));
     }
 
     static gboolean registerMe(ComZorvQlm_communicator*, GDBusMethodInvocation* _invocation, guint _type,
@@ -186,10 +191,9 @@ struct DbusMethodHandlers {
         const auto clientType = static_cast<CLIENT_TYPE_e>(_clientType);
         const auto request = static_cast<CORE_REQUEST_e>(_request);
         if (request == COREREQ_GET_WIFI_CREDENTIALS && !self->isCoreClient(clientType, client->mSenderId)) {
-            vosk::log(&QlmCommunicatorDbusInterface::COMM_INTERFACE, DLT_LOG_ERROR,
-                      QlmCommunicatorDbusInterface::tag("gdbus_actionFromCore"), kErr,
-                      "Wi-Fi credentials refused to a client that is not the registered core of its kind: ",
-                      client->mSenderId);
+            TARQ_LOG_AS(QlmCommunicatorDbusInterface::COMM_INTERFACE, DLT_LOG_ERROR, "gdbus_actionFromCore", kErr,
+                        "Wi-Fi credentials refused to a client that is not the registered core of its kind: ",
+                        client->mSenderId);
             g_dbus_method_invocation_return_dbus_error(_invocation, kAccessDenied,
                                                         "Only the registered core client may read credentials");
             return TRUE;

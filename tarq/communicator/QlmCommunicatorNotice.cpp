@@ -10,7 +10,6 @@ namespace {
 using vosk::kErr;
 using vosk::kWarn;
 using communicator_log::address;
-using communicator_log::tagOf;
 
 } // namespace
 

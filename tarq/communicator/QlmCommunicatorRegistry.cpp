@@ -16,8 +16,6 @@ using communicator_log::kNoClientType;
 // How long the main thread waits for the bus to say whether a client is still connected.
 constexpr int kNameCheckTimeoutMs = 1000;
 
-using communicator_log::tagOf;
-
 struct ClientKind {
     CLIENT_TYPE_e type;
     const char* logText;

@@ -12,16 +12,16 @@ using vosk::kErr;
 using vosk::kWarn;
 using communicator_log::address;
 using communicator_log::kNoClientType;
-using communicator_log::tagOf;
+using communicator_log::tag;
 
 void logEntry(const char* _method)
 {
-    vosk::log(&QlmCommunicator::COMM, DLT_LOG_DEBUG, tagOf(_method), "");
+    TARQ_LOG_AS(QlmCommunicator::COMM, DLT_LOG_DEBUG, _method, "");
 }
 
 void logUnexpectedMessage(const char* _method, int _message)
 {
-    vosk::log(&QlmCommunicator::COMM, DLT_LOG_ERROR, tagOf(_method), kErr, "Unexpected message. message:", _message);
+    TARQ_LOG_AS(QlmCommunicator::COMM, DLT_LOG_ERROR, _method, kErr, "Unexpected message. message:", _message);
 }
 
 // Whether an application client is the one an addressed message concerns: every client when the

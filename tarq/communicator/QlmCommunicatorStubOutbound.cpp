@@ -93,8 +93,8 @@ bool QlmCommunicatorStubImpl::sendNoticeToApp(std::string& _clientName, std::sha
                                               std::string& _info2, unsigned _info3)
 {
     // A list notice follows the change it tells of; the change is logged where it is made.
-    vosk::log(&STUB, DLT_LOG_DEBUG, std::string("[STUB][sendNoticeToApp] "), "clientName:", _clientName,
-              ", notice:", static_cast<unsigned>(_notice), ", info1:", _info1, ", info2:", _info2, ", info3:", _info3);
+    TARQ_LOG(STUB, DLT_LOG_DEBUG, "clientName:", _clientName, ", notice:", static_cast<unsigned>(_notice),
+             ", info1:", _info1, ", info2:", _info2, ", info3:", _info3);
     if (isFrameClient(_clientId)) {
         QlmAdapterFromTarq* adapter = adapterFor_l("sendNoticeToApp");
         if (adapter == nullptr) {

@@ -6,13 +6,13 @@
 #include "libmesquite/include/AppMessages.h"
 #include "libmesquite/include/TarqMessages.h"
 #include "libmesquite/include/UsbMessages.h"
-#include "libmesquite/src/KLog.h"
 #include "libmesquite/src/Mesquite.h"
 #include "libmesquite/src/QlmKFrame.h"
 #include "libmesquite/src/QlmMessage.h"
 #include "platform/jorn/Interface.h"
 #include "platform/jorn/Message.h"
 #include "tarq/frame/AdapterFromTarqText.h"
+#include "tarq/frame/FrameLog.h"
 #include "tarq/frame/QlmConverter.h"
 #include "tarq/frame/QlmInfo.h"
 #include "tarq/frame/QlmLibShm.h"
@@ -23,6 +23,13 @@ DltContext QlmAdapterFromTarq::ADTX;
 namespace {
 
 using adapter_from_tarq::kTag;
+// The frame's "[function] " start for the lines about the frame-side messages and packets, and
+// its value forms; the call lines begin with the adapter's "[ADTX] ".
+using qlm::printed;
+using qlm::shown;
+using qlm::tag;
+using vosk::kErr;
+using vosk::kWarn;
 
 // Result field of message 36 when the user must not be disturbed while driving.
 constexpr int32_t kResultDriving = 4;
@@ -60,7 +67,7 @@ void copyId(char (&_field)[N], const std::string& _text)
 QlmAdapterFromTarq::QlmAdapterFromTarq()
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(ADTX, "ADTX", "QlmAdapterFromTarq");
-    vosk::log(&ADTX, DLT_LOG_DEBUG, kTag, "QlmAdapterFromTarq() constructor");
+    TARQ_LOG_START(ADTX, DLT_LOG_DEBUG, kTag, "QlmAdapterFromTarq() constructor");
 
     qlm::Mesquite* hub = qlm::Mesquite::getInstance();
     if (qlm::QlmMessage* queues = hub->getMessage()) {
@@ -78,14 +85,14 @@ QlmAdapterFromTarq::QlmAdapterFromTarq()
         // Without the storage reader no list reaches the frame side: the daemon must not run on.
         // The process ends at once: the other threads are still running, so the static objects
         // they use must not be destroyed under them.
-        vosk::log(&ADTX, DLT_LOG_ERROR, kTag, "@@@ ERR. mpShm->initialize() failed! exit(1)");
+        TARQ_LOG_START(ADTX, DLT_LOG_ERROR, kTag, "@@@ ERR. mpShm->initialize() failed! exit(1)");
         tarq::endProcess(EXIT_FAILURE);
     }
 }
 
 QlmAdapterFromTarq::~QlmAdapterFromTarq()
 {
-    vosk::log(&ADTX, DLT_LOG_INFO, "[ATS] ~QlmAdapterFromTarq() destructor");
+    TARQ_LOG_START(ADTX, DLT_LOG_INFO, "[ATS] ", "~QlmAdapterFromTarq() destructor");
     mKnownDeviceList.clear();
     mDiscoveredDeviceList.clear();
     mpShm.reset();
@@ -126,12 +133,12 @@ bool QlmAdapterFromTarq::sendAppRequestDoneToApp(const std::string& _clientName,
                                                  VOSK_RESULT_e _result, const std::string& _deviceId,
                                                  TECHNOLOGY_e _technology, const std::string& _errorHint)
 {
-    vosk::log(&ADTX, DLT_LOG_DEBUG, kTag, "sendAppRequestDoneToApp() clientName:", _clientName,
-              ", appRequest:", static_cast<unsigned>(_appRequest), ", result:", static_cast<unsigned>(_result),
-              ", deviceId:", _deviceId, ", technology:", static_cast<unsigned>(_technology),
-              ", errorHint:", _errorHint);
+    TARQ_LOG_START(ADTX, DLT_LOG_DEBUG, kTag, "sendAppRequestDoneToApp() clientName:", _clientName,
+                   ", appRequest:", static_cast<unsigned>(_appRequest), ", result:", static_cast<unsigned>(_result),
+                   ", deviceId:", _deviceId, ", technology:", static_cast<unsigned>(_technology),
+                   ", errorHint:", _errorHint);
     if (mInfo == nullptr) {
-        KLOG_ERROR("mInfo is nullptr");
+        TARQ_LOG(ADTX, DLT_LOG_ERROR, kErr, "mInfo is nullptr");
         return false;
     }
     return sendAppResponse_l(_appRequest, _result, _deviceId, _errorHint);
@@ -151,7 +158,7 @@ bool QlmAdapterFromTarq::sendAppResponse_l(APP_REQUEST_e _appRequest, VOSK_RESUL
             copyId(msg.hint, _errorHint);
         } else if (_result == kResultWithHintUnlessDriving) {
             if (mInfo->GetDrivingInfo()) {
-                KLOG_INFO("Driver is driving, so do not disturb the driver.");
+                TARQ_LOG(ADTX, DLT_LOG_INFO, "Driver is driving, so do not disturb the driver.");
                 msg.result = kResultDriving;
             } else {
                 copyId(msg.hint, _errorHint);
@@ -201,7 +208,7 @@ bool QlmAdapterFromTarq::sendAppResponse_l(APP_REQUEST_e _appRequest, VOSK_RESUL
         break;
     }
     default:
-        KLOG_WARN("unknown appRequest:%d", static_cast<int>(_appRequest));
+        TARQ_LOG(ADTX, DLT_LOG_WARN, kWarn, "unknown appRequest:", static_cast<int>(_appRequest));
         break;
     }
     return true;
@@ -210,8 +217,9 @@ bool QlmAdapterFromTarq::sendAppResponse_l(APP_REQUEST_e _appRequest, VOSK_RESUL
 bool QlmAdapterFromTarq::sendNoticeToApp(const std::string& _clientName, VOSK_NOTICE_e _notice, std::list<DEVICE>*,
                                          const std::string& _info1, const std::string& _info2, unsigned _info3)
 {
-    vosk::log(&ADTX, DLT_LOG_DEBUG, kTag, "sendNoticeToApp() clientName:", _clientName,
-              ", notice:", static_cast<unsigned>(_notice), ", info1:", _info1, ", info2:", _info2, ", info3:", _info3);
+    TARQ_LOG_START(ADTX, DLT_LOG_DEBUG, kTag, "sendNoticeToApp() clientName:", _clientName,
+                   ", notice:", static_cast<unsigned>(_notice), ", info1:", _info1, ", info2:", _info2,
+                   ", info3:", _info3);
     switch (static_cast<unsigned>(_notice)) {
     case UPDATED_KNOWN_LIST:
     case UPDATED_DISCOVERED_LIST:
@@ -232,12 +240,12 @@ bool QlmAdapterFromTarq::sendNoticeToApp(const std::string& _clientName, VOSK_NO
     }
     case 7: {
         if (_info1.empty()) {
-            KLOG_ERROR("deviceId is empty");
+            TARQ_LOG(ADTX, DLT_LOG_ERROR, kErr, "deviceId is empty");
             return false;
         }
         const int32_t kind = disconnectionKind(_info3);
         if (kind == 0) {
-            KLOG_WARN("technology:%d is invalid", static_cast<int>(_info3));
+            TARQ_LOG(ADTX, DLT_LOG_WARN, kWarn, "technology:", static_cast<int>(_info3), " is invalid");
             return false;
         }
         auto msg = qlm::makeMsg<qlm::DisconnectionInfoMsg>(qlm::MSG_ORIGIN_TARQ,
@@ -251,15 +259,15 @@ bool QlmAdapterFromTarq::sendNoticeToApp(const std::string& _clientName, VOSK_NO
     case 21:
         return true;
     default:
-        KLOG_WARN("unknown notice:%d", static_cast<int>(_notice));
+        TARQ_LOG(ADTX, DLT_LOG_WARN, kWarn, "unknown notice:", static_cast<int>(_notice));
         return false;
     }
 }
 
 bool QlmAdapterFromTarq::sendCheckFuncOpModeDone(VOSK_FUNC_ITEM_e _item, VOSK_RESULT_e _result)
 {
-    vosk::log(&ADTX, DLT_LOG_INFO, kTag, "sendCheckFuncOpModeDone()", " function:", static_cast<unsigned>(_item),
-              getFuncItemName(_item), ", result:", static_cast<unsigned>(_result));
+    TARQ_LOG_START(ADTX, DLT_LOG_INFO, kTag, "sendCheckFuncOpModeDone()", " function:", static_cast<unsigned>(_item),
+                   getFuncItemName(_item), ", result:", static_cast<unsigned>(_result));
     switch (_item) {
     case FUNC_EMEGENCY_CALL: {
         auto msg =
@@ -276,7 +284,7 @@ bool QlmAdapterFromTarq::sendCheckFuncOpModeDone(VOSK_FUNC_ITEM_e _item, VOSK_RE
         return true;
     }
     default:
-        KLOG_WARN("unknown function:%d", static_cast<int>(_item));
+        TARQ_LOG(ADTX, DLT_LOG_WARN, kWarn, "unknown function:", static_cast<int>(_item));
         return false;
     }
 }
@@ -287,12 +295,12 @@ bool QlmAdapterFromTarq::sendCheckFuncOpModeDone(VOSK_FUNC_ITEM_e _item, VOSK_RE
 bool QlmAdapterFromTarq::sendActionToVorsk(USB_SERVICE_REQUEST_e _request, const std::string& _deviceId,
                                            const USB_INFO_s& _usbInfo, bool _roleSwitchDone, PORT_STATE_e _portState)
 {
-    vosk::log(&ADTX, DLT_LOG_INFO, kTag, "sendActionToVorsk() request:", static_cast<unsigned>(_request),
-              ", deviceId:", _deviceId, ", vendorId:", _usbInfo.vid, ", productId:", _usbInfo.pid,
-              ", devpath:", _usbInfo.devpath, ", roleSwitchDone:", _roleSwitchDone,
-              ", portState:", static_cast<unsigned>(_portState));
+    TARQ_LOG_START(ADTX, DLT_LOG_INFO, kTag, "sendActionToVorsk() request:", static_cast<unsigned>(_request),
+                   ", deviceId:", _deviceId, ", vendorId:", _usbInfo.vid, ", productId:", _usbInfo.pid,
+                   ", devpath:", _usbInfo.devpath, ", roleSwitchDone:", _roleSwitchDone,
+                   ", portState:", static_cast<unsigned>(_portState));
     if (_request >= USBREQ_MAX) {
-        KLOG_ERROR("request is invalid");
+        TARQ_LOG(ADTX, DLT_LOG_ERROR, kErr, "request is invalid");
         return false;
     }
     const qlm::E_MSGID msgId = qlm::ConvertUsbRequest(_request);
@@ -312,8 +320,8 @@ bool QlmAdapterFromTarq::sendActionToVorsk(USB_SERVICE_REQUEST_e _request, const
 
 bool QlmAdapterFromTarq::sendCheckFuncOpModeToMedium(VOSK_MEDIUM_e _medium, VOSK_MEDIUM_FUNC_ITEM_e _item)
 {
-    vosk::log(&ADTX, DLT_LOG_INFO, kTag, "sendCheckFuncOpModeToMedium() _medium:", static_cast<unsigned>(_medium),
-              ", _item:", static_cast<unsigned>(_item));
+    TARQ_LOG_START(ADTX, DLT_LOG_INFO, kTag, "sendCheckFuncOpModeToMedium() _medium:", static_cast<unsigned>(_medium),
+                   ", _item:", static_cast<unsigned>(_item));
     switch (_medium) {
     case M_BT:
     case M_WLAN: {
@@ -321,15 +329,15 @@ bool QlmAdapterFromTarq::sendCheckFuncOpModeToMedium(VOSK_MEDIUM_e _medium, VOSK
         auto msg = qlm::makeMsg<qlm::Uint32Msg>(qlm::MSG_ORIGIN_TARQ,
                                                 bt ? qlm::MSGID_TARQ_BT_STATE : qlm::MSGID_TARQ_WLAN_STATE);
         msg.value = _item;
-        KLOG_INFO(bt ? "VOSKMEDIUM_BT item:%d" : "VOSKMEDIUM_WLAN item:%d", static_cast<int>(_item));
+        TARQ_LOG(ADTX, DLT_LOG_INFO, bt ? "VOSKMEDIUM_BT" : "VOSKMEDIUM_WLAN", " item:", static_cast<int>(_item));
         push_l(mpTarqQueue, msg);
         return true;
     }
     case M_USB:
-        KLOG_INFO("VOSKMEDIUM_USB ret:%d", 0);
+        TARQ_LOG(ADTX, DLT_LOG_INFO, "VOSKMEDIUM_USB ret:", static_cast<int>(0));
         return false;
     default:
-        KLOG_WARN("unknown medium:%d", static_cast<int>(_medium));
+        TARQ_LOG(ADTX, DLT_LOG_WARN, kWarn, "unknown medium:", static_cast<int>(_medium));
         return false;
     }
 }

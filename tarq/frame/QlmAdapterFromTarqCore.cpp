@@ -8,9 +8,10 @@
 #include "libmesquite/include/AppMessages.h"
 #include "libmesquite/include/BtWifiPackets.h"
 #include "libmesquite/include/TechnologyPackets.h"
-#include "libmesquite/src/KLog.h"
+#include "platform/plumex/TraceLevels.h"
 #include "platform/plumex/plumex.h"
 #include "tarq/frame/AdapterFromTarqText.h"
+#include "tarq/frame/FrameLog.h"
 #include "tarq/frame/QlmConverter.h"
 #include "tarq/frame/QlmInfo.h"
 
@@ -18,6 +19,13 @@ namespace {
 
 using adapter_from_tarq::copyAll;
 using adapter_from_tarq::kTag;
+// The frame's "[function] " start for the lines about the frame-side messages and packets, and
+// its value forms; the call lines begin with the adapter's "[ADTX] ".
+using qlm::printed;
+using qlm::shown;
+using qlm::tag;
+using vosk::kErr;
+using vosk::kWarn;
 
 // Device ids reach the technology processes with at most this many characters.
 constexpr std::size_t kPeerIdLength = 4;
@@ -96,29 +104,29 @@ std::string formatMac(const std::string& _mac)
 bool QlmAdapterFromTarq::sendNoticeToCore(VOSK_NOTICE_e _notice, const std::string& _info1,
                                           const std::string& _info2, CLIENT_TYPE_e _clientType)
 {
-    vosk::log(&ADTX, DLT_LOG_INFO, kTag, "sendNoticeToCore() notice:", static_cast<unsigned>(_notice),
-              ", info1:", _info1, ", info2:", _info2, ", clientType:", static_cast<int>(_clientType));
+    TARQ_LOG_START(ADTX, DLT_LOG_INFO, kTag, "sendNoticeToCore() notice:", static_cast<unsigned>(_notice),
+                   ", info1:", _info1, ", info2:", _info2, ", clientType:", static_cast<int>(_clientType));
     if (_notice != CHANGED_DEVICE_ID) {
-        KLOG_WARN("unknown notice:%d", static_cast<int>(_notice));
+        TARQ_LOG(ADTX, DLT_LOG_WARN, kWarn, "unknown notice:", static_cast<int>(_notice));
         return false;
     }
     unsigned short peer = 0;
-    const char* format = nullptr;
+    const char* peerName = nullptr;
     switch (_clientType) {
     case CLIENT_APP_MIRRORLINK:
     case CLIENT_CORE_MIRRORLINK:
         peer = IPC_PEER_MIRRORLINK;
-        format = "PONTILO_CHANGE_DEVICEID to mirrorlink, oldId:%s newId:%s";
+        peerName = "mirrorlink";
         break;
     case CLIENT_APP_CARLIFE:
     case CLIENT_CORE_CARLIFE:
         peer = IPC_PEER_CARLIFE;
-        format = "PONTILO_CHANGE_DEVICEID to carlife, oldId:%s newId:%s";
+        peerName = "carlife";
         break;
     case CLIENT_APP_HICAR:
     case CLIENT_CORE_HICAR:
         peer = IPC_PEER_HICAR;
-        format = "PONTILO_CHANGE_DEVICEID to hicar, oldId:%s newId:%s";
+        peerName = "hicar";
         break;
     default:
         return true;
@@ -127,7 +135,8 @@ bool QlmAdapterFromTarq::sendNoticeToCore(VOSK_NOTICE_e _notice, const std::stri
     packet.id = qlm::eSERVICE_INDICATE_PONTILO_CHANGE_DEVICEID;
     copyCut(packet.oldId, _info1, kPeerIdLength);
     copyCut(packet.newId, _info2, kPeerIdLength);
-    KLOG(plumex::kTraceInfo, format, packet.oldId, packet.newId);
+    TARQ_LOG(ADTX, DLT_LOG_INFO, "PONTILO_CHANGE_DEVICEID to ", peerName, ", oldId:", shown(packet.oldId),
+             " newId:", shown(packet.newId));
     send_l(peer, packet);
     return true;
 }
@@ -137,13 +146,13 @@ bool QlmAdapterFromTarq::sendActionToCore(const std::string& _clientName, VOSK_R
                                           const USB_INFO_s& _usbInfo, CONNECT_CONDITION_e _cond,
                                           VOSK_DISCONN_REASON_e _reason)
 {
-    vosk::log(&ADTX, DLT_LOG_INFO, kTag, "sendActionToCore() clientName:", _clientName,
-              ", action:", static_cast<unsigned>(_action), ", technology:", static_cast<unsigned>(_technology),
-              ", deviceId:", _deviceId, ", vendorId:", _usbInfo.vid, ", productId:", _usbInfo.pid,
-              ", portNum:", _usbInfo.pnum, ", serial:", _usbInfo.serial, ", devpath:", _usbInfo.devpath,
-              ", cond:", static_cast<unsigned>(_cond), ", reason:", static_cast<unsigned>(_reason));
+    TARQ_LOG_START(ADTX, DLT_LOG_INFO, kTag, "sendActionToCore() clientName:", _clientName,
+                   ", action:", static_cast<unsigned>(_action), ", technology:", static_cast<unsigned>(_technology),
+                   ", deviceId:", _deviceId, ", vendorId:", _usbInfo.vid, ", productId:", _usbInfo.pid,
+                   ", portNum:", _usbInfo.pnum, ", serial:", _usbInfo.serial, ", devpath:", _usbInfo.devpath,
+                   ", cond:", static_cast<unsigned>(_cond), ", reason:", static_cast<unsigned>(_reason));
     if (_cond > CONNCOND_AAWL_USER_SWITCH) {
-        KLOG_INFO("not handle here because of cond");
+        TARQ_LOG(ADTX, DLT_LOG_INFO, "not handle here because of cond");
         return false;
     }
     return sendSessionAction_l(_action, _technology, _deviceId, false, std::string(), std::string(), &_usbInfo);
@@ -154,12 +163,12 @@ bool QlmAdapterFromTarq::sendActionToCoreWireless(VOSK_REQUEST_e _action, TECHNO
                                                   const std::string& _wLanIp, CONNECT_CONDITION_e _cond,
                                                   VOSK_DISCONN_REASON_e _reason)
 {
-    vosk::log(&ADTX, DLT_LOG_INFO, kTag, "sendActionToCoreWireless() action:", static_cast<unsigned>(_action),
-              ", technology:", static_cast<unsigned>(_technology), ", deviceId:", _deviceId,
-              ", interfaceName:", _interfaceName, ", wLanIp:", _wLanIp, ", cond:", static_cast<unsigned>(_cond),
-              ", reason:", static_cast<unsigned>(_reason));
+    TARQ_LOG_START(ADTX, DLT_LOG_INFO, kTag, "sendActionToCoreWireless() action:", static_cast<unsigned>(_action),
+                   ", technology:", static_cast<unsigned>(_technology), ", deviceId:", _deviceId,
+                   ", interfaceName:", _interfaceName, ", wLanIp:", _wLanIp, ", cond:", static_cast<unsigned>(_cond),
+                   ", reason:", static_cast<unsigned>(_reason));
     if (_cond > CONNCOND_AAWL_USER_SWITCH) {
-        KLOG_INFO("not handle here because of cond");
+        TARQ_LOG(ADTX, DLT_LOG_INFO, "not handle here because of cond");
         return false;
     }
     return sendSessionAction_l(_action, _technology, _deviceId, true, _interfaceName, _wLanIp, nullptr);
@@ -193,12 +202,13 @@ bool QlmAdapterFromTarq::sendSessionAction_l(VOSK_REQUEST_e _action, TECHNOLOGY_
         qlm::PontiloOcuCallPacket packet{};
         packet.id = qlm::PONTILO_OCUCALL;
         packet.active = 1;
-        KLOG_INFO("PONTILO_OCUCALL id:%s active:%d", _deviceId.c_str(), packet.active);
+        TARQ_LOG(ADTX, DLT_LOG_INFO, "PONTILO_OCUCALL id:", _deviceId.c_str(),
+                 " active:", static_cast<int>(packet.active));
         send_l(IPC_PEER_MIRRORLINK, packet);
         return true;
     }
     default:
-        KLOG_WARN("unknown action:%d", static_cast<int>(_action));
+        TARQ_LOG(ADTX, DLT_LOG_WARN, kWarn, "unknown action:", static_cast<int>(_action));
         return false;
     }
 }
@@ -228,10 +238,12 @@ bool QlmAdapterFromTarq::sendSessionConnect_l(TECHNOLOGY_e _technology, const st
         packet.portNum = static_cast<int32_t>(_usbInfo->pnum);
         copyAll(packet.usbSerial, _usbInfo->serial);
         copyAll(packet.devPath, _usbInfo->devpath);
-        KLOG_INFO("PONTILO_CONNECT_HICAR id:%s servicetype:%d portNum:%d usbSerial:%s devPath:%s", packet.deviceId,
-                  packet.serviceType, packet.portNum, packet.usbSerial, packet.devPath);
+        TARQ_LOG(ADTX, DLT_LOG_INFO, "PONTILO_CONNECT_HICAR id:", shown(packet.deviceId),
+                 " servicetype:", static_cast<int>(packet.serviceType), " portNum:", static_cast<int>(packet.portNum),
+                 " usbSerial:", shown(packet.usbSerial), " devPath:", shown(packet.devPath));
     } else {
-        KLOG_INFO("PONTILO_CONNECT id:%s servicetype:%d", packet.deviceId, packet.serviceType);
+        TARQ_LOG(ADTX, DLT_LOG_INFO, "PONTILO_CONNECT id:", shown(packet.deviceId),
+                 " servicetype:", static_cast<int>(packet.serviceType));
     }
     send_l(route->peer, packet);
     return true;
@@ -250,11 +262,14 @@ bool QlmAdapterFromTarq::sendSessionDisconnect_l(TECHNOLOGY_e _technology, const
     copyCut(packet.deviceId, _deviceId, kPeerIdLength);
     packet.serviceType = qlm::ConvertAppTechnology(_technology);
     if (_wireless) {
-        KLOG_INFO("DISCONNECTSERVICE id:%s servicetype:%d", packet.deviceId, packet.serviceType);
+        TARQ_LOG(ADTX, DLT_LOG_INFO, "DISCONNECTSERVICE id:", shown(packet.deviceId),
+                 " servicetype:", static_cast<int>(packet.serviceType));
     } else if (route->peer == IPC_PEER_MIRRORLINK) {
-        KLOG_INFO(" PONTILO_DISCONNECT id:%s servicetype:%d", packet.deviceId, packet.serviceType);
+        TARQ_LOG(ADTX, DLT_LOG_INFO, " PONTILO_DISCONNECT id:", shown(packet.deviceId),
+                 " servicetype:", static_cast<int>(packet.serviceType));
     } else {
-        KLOG_INFO("PONTILO_DISCONNECT id:%s servicetype:%d", packet.deviceId, packet.serviceType);
+        TARQ_LOG(ADTX, DLT_LOG_INFO, "PONTILO_DISCONNECT id:", shown(packet.deviceId),
+                 " servicetype:", static_cast<int>(packet.serviceType));
     }
     send_l(route->peer, packet);
     return true;
@@ -265,19 +280,20 @@ bool QlmAdapterFromTarq::checkCapabilityWireless(const std::string& _deviceId, T
                                                  const std::string& _macBT,
                                                  const std::list<WIFI_CREDENTIALS_s>& _credentials)
 {
-    vosk::log(&ADTX, DLT_LOG_INFO, kTag, "checkCapabilityWireless() deviceId:", _deviceId,
-              ", technology:", static_cast<unsigned>(_technology), ", sppNodePathOrWifiMac:", _sppNodePathOrWifiMac,
-              ", macBT:", _macBT, ", _wifiCredentialsList.size():", static_cast<unsigned long>(_credentials.size()));
+    TARQ_LOG_START(ADTX, DLT_LOG_INFO, kTag, "checkCapabilityWireless() deviceId:", _deviceId,
+                   ", technology:", static_cast<unsigned>(_technology),
+                   ", sppNodePathOrWifiMac:", _sppNodePathOrWifiMac, ", macBT:", _macBT,
+                   ", _wifiCredentialsList.size():", static_cast<unsigned long>(_credentials.size()));
     if (_deviceId.empty()) {
-        KLOG_ERROR("deviceId is empty");
+        TARQ_LOG(ADTX, DLT_LOG_ERROR, kErr, "deviceId is empty");
         return false;
     }
     if (_sppNodePathOrWifiMac.empty()) {
-        KLOG_ERROR("sppNodePathOrWifiMac is empty");
+        TARQ_LOG(ADTX, DLT_LOG_ERROR, kErr, "sppNodePathOrWifiMac is empty");
         return false;
     }
     if (_macBT.empty()) {
-        KLOG_ERROR("macBT is empty");
+        TARQ_LOG(ADTX, DLT_LOG_ERROR, kErr, "macBT is empty");
         return false;
     }
     qlm::PontiloUpnpDevicePacket packet{};
@@ -286,20 +302,21 @@ bool QlmAdapterFromTarq::checkCapabilityWireless(const std::string& _deviceId, T
     copyAll(packet.wlanIp, _macBT);
     if (_technology == TECH_MIRRORLINK_WIRELESS) {
         copyAll(packet.interfaceName, _sppNodePathOrWifiMac);
-        KLOG_INFO("PONTILO_UPNP_DEVICE id:%s wLanIP:%s i-name:%s", packet.deviceId, packet.wlanIp,
-                  packet.interfaceName);
+        TARQ_LOG(ADTX, DLT_LOG_INFO, "PONTILO_UPNP_DEVICE id:", shown(packet.deviceId),
+                 " wLanIP:", shown(packet.wlanIp), " i-name:", shown(packet.interfaceName));
         send_l(IPC_PEER_MIRRORLINK, &packet, qlm::kUpnpDeviceMirrorlinkLength);
         return true;
     }
     if (isCarlifeWireless(_technology)) {
         copyAll(packet.wifiMac, _sppNodePathOrWifiMac);
         packet.serviceType = qlm::ConvertAppTechnology(_technology);
-        KLOG_INFO("PONTILO_UPNP_DEVICE id:%s wLanIP:%s wifiMacAdrr:%s service:%d", packet.deviceId, packet.wlanIp,
-                  packet.wifiMac, packet.serviceType);
+        TARQ_LOG(ADTX, DLT_LOG_INFO, "PONTILO_UPNP_DEVICE id:", shown(packet.deviceId),
+                 " wLanIP:", shown(packet.wlanIp), " wifiMacAdrr:", shown(packet.wifiMac),
+                 " service:", static_cast<int>(packet.serviceType));
         send_l(IPC_PEER_CARLIFE, &packet, qlm::kUpnpDeviceCarlifeLength);
         return true;
     }
-    KLOG_WARN("technology:%d is invalid", static_cast<int>(_technology));
+    TARQ_LOG(ADTX, DLT_LOG_WARN, kWarn, "technology:", static_cast<int>(_technology), " is invalid");
     return false;
 }
 
@@ -307,21 +324,21 @@ bool QlmAdapterFromTarq::sendActionToBT(const std::string& _clientName, const st
                                         TECHNOLOGY_e _technology, VOSK_REQUEST_e _action, bool _isReconnect)
 {
     // The stub's line names the request; its hand-over to the Bluetooth service is detail.
-    vosk::log(&ADTX, DLT_LOG_DEBUG, kTag, "sendActionToBT() clientName:", _clientName, ", macAddress:", _macAddress,
-              ", technology:", static_cast<unsigned>(_technology), getTechnologyName(_technology),
-              ", action:", static_cast<unsigned>(_action), ", isReconnect:", _isReconnect);
+    TARQ_LOG_START(ADTX, DLT_LOG_DEBUG, kTag, "sendActionToBT() clientName:", _clientName, ", macAddress:", _macAddress,
+                   ", technology:", static_cast<unsigned>(_technology), getTechnologyName(_technology),
+                   ", action:", static_cast<unsigned>(_action), ", isReconnect:", _isReconnect);
     // An address reaches the Bluetooth service only as 12 hexadecimal digits; anything else
     // would name another device or none.
     const std::string mac = formatMac(_macAddress);
     const bool macGiven = !_macAddress.empty();
     if (macGiven && mac.empty() && _action != VOSK_REQ_FACTORY_RESET && _action != VOSK_REQ_EMERGENCY_CALL) {
-        KLOG_ERROR("macAddress:%s is not 12 hexadecimal digits", _macAddress.c_str());
+        TARQ_LOG(ADTX, DLT_LOG_ERROR, kErr, "macAddress:", _macAddress.c_str(), " is not 12 hexadecimal digits");
         return false;
     }
     const int32_t serviceType = static_cast<int32_t>(qlm::ConvertBtTechnology(_technology));
     const auto requireMac = [&mac]() {
         if (mac.empty()) {
-            KLOG_ERROR("macAddress is empty");
+            TARQ_LOG(ADTX, DLT_LOG_ERROR, kErr, "macAddress is empty");
             return false;
         }
         return true;
@@ -338,8 +355,9 @@ bool QlmAdapterFromTarq::sendActionToBT(const std::string& _clientName, const st
         packet.serviceType = _action == VOSK_REQ_IAP2_CONNECT ? static_cast<int32_t>(qlm::eSERVICE_TELEPHONY_IAP2)
                                                               : serviceType;
         packet.isReconnect = _isReconnect ? 1 : 0;
-        KLOG_INFO("CONNECTSERVICE mac:%s servicetype:%d isReconnect:%d", packet.address, packet.serviceType,
-                  packet.isReconnect);
+        TARQ_LOG(ADTX, DLT_LOG_INFO, "CONNECTSERVICE mac:", shown(packet.address),
+                 " servicetype:", static_cast<int>(packet.serviceType),
+                 " isReconnect:", static_cast<int>(packet.isReconnect));
         if (packet.serviceType == qlm::eSERVICE_TELEPHONY_HFP) {
             zq_log_print(__FILE__, __func__, __LINE__, plumex::kTraceInfo, kBtReadyChannel, kBtReadySubchannel,
                          "BT HFP ready\n");
@@ -359,7 +377,8 @@ bool QlmAdapterFromTarq::sendActionToBT(const std::string& _clientName, const st
         packet.id = qlm::DISCONNECTSERVICE;
         copyAll(packet.address, mac);
         packet.serviceType = serviceType;
-        KLOG_INFO("DISCONNECTSERVICE mac:%s servicetype:%d", packet.address, packet.serviceType);
+        TARQ_LOG(ADTX, DLT_LOG_INFO, "DISCONNECTSERVICE mac:", shown(packet.address),
+                 " servicetype:", static_cast<int>(packet.serviceType));
         send_l(IPC_PEER_BT, packet);
         return true;
     }
@@ -371,7 +390,8 @@ bool QlmAdapterFromTarq::sendActionToBT(const std::string& _clientName, const st
         packet.id = qlm::CONNECT_ABORT;
         copyAll(packet.address, mac);
         packet.serviceType = serviceType;
-        KLOG_INFO("CONNECT_ABORT mac:%s servicetype:%d", packet.address, packet.serviceType);
+        TARQ_LOG(ADTX, DLT_LOG_INFO, "CONNECT_ABORT mac:", shown(packet.address),
+                 " servicetype:", static_cast<int>(packet.serviceType));
         send_l(IPC_PEER_BT, packet);
         return true;
     }
@@ -379,14 +399,14 @@ bool QlmAdapterFromTarq::sendActionToBT(const std::string& _clientName, const st
         qlm::AddressText18Packet packet{};
         packet.id = qlm::CHECK_CAPABILITY;
         copyAll(packet.address, mac);
-        KLOG_INFO("CHECK_CAPABILITY mac:%s", packet.address);
+        TARQ_LOG(ADTX, DLT_LOG_INFO, "CHECK_CAPABILITY mac:", shown(packet.address));
         send_l(IPC_PEER_BT, packet);
         return true;
     }
     case VOSK_REQ_FACTORY_RESET: {
         const int32_t id = qlm::FACTORY_RESET;
         const unsigned short peers[] = {IPC_PEER_BT};
-        KLOG_INFO("FACTORY_RESET");
+        TARQ_LOG(ADTX, DLT_LOG_INFO, "FACTORY_RESET");
         sendToList_l(peers, 1, &id, sizeof(id));
         return true;
     }
@@ -397,12 +417,12 @@ bool QlmAdapterFromTarq::sendActionToBT(const std::string& _clientName, const st
         qlm::AddressText32Packet packet{};
         packet.id = qlm::REMOVE_DEVICE;
         copyAll(packet.address, mac);
-        KLOG_INFO("REMOVE_DEVICE mac:%s", packet.address);
+        TARQ_LOG(ADTX, DLT_LOG_INFO, "REMOVE_DEVICE mac:", shown(packet.address));
         send_l(IPC_PEER_BT, packet);
         return true;
     }
     case VOSK_REQ_EMERGENCY_CALL:
-        KLOG_INFO("EMERGENCY_CALL");
+        TARQ_LOG(ADTX, DLT_LOG_INFO, "EMERGENCY_CALL");
         return true;
     case VOSK_REQ_SESSION_DISABLE:
     case VOSK_REQ_SESSION_ENABLE: {
@@ -413,19 +433,20 @@ bool QlmAdapterFromTarq::sendActionToBT(const std::string& _clientName, const st
             copyAll(packet.address, mac);
             packet.serviceType = serviceType;
             packet.isAllow = enable ? 1 : 0;
-            KLOG_INFO("ALLOW_BT_INCOMING mac:%s servicetype:%d isAllow:%d", packet.address, packet.serviceType,
-                      packet.isAllow);
+            TARQ_LOG(ADTX, DLT_LOG_INFO, "ALLOW_BT_INCOMING mac:", shown(packet.address),
+                     " servicetype:", static_cast<int>(packet.serviceType),
+                     " isAllow:", static_cast<int>(packet.isAllow));
             send_l(IPC_PEER_BT, packet);
             return true;
         }
         if (!_isReconnect) {
-            KLOG_ERROR("macAddress is empty");
+            TARQ_LOG(ADTX, DLT_LOG_ERROR, kErr, "macAddress is empty");
             return false;
         }
         qlm::BtFlagPacket packet{};
         packet.id = qlm::RECONNECTION_STATE;
         packet.flag = enable ? 0 : 1;
-        KLOG_DEBUG("RECONNECTION_STATE isStart:%d", packet.flag);
+        TARQ_LOG(ADTX, DLT_LOG_DEBUG, "RECONNECTION_STATE isStart:", static_cast<int>(packet.flag));
         send_l(IPC_PEER_BT, packet);
         auto msg = qlm::makeMsg<qlm::Uint8Msg>(qlm::MSG_ORIGIN_TARQ, qlm::MSGID_APP_RESPONSE_RECONNECT_STATUS);
         msg.value = packet.flag;
@@ -433,7 +454,7 @@ bool QlmAdapterFromTarq::sendActionToBT(const std::string& _clientName, const st
         return true;
     }
     default:
-        KLOG_ERROR("unknown action:%d", static_cast<int>(_action));
+        TARQ_LOG(ADTX, DLT_LOG_ERROR, kErr, "unknown action:", static_cast<int>(_action));
         return false;
     }
 }

@@ -18,6 +18,7 @@ namespace {
 constexpr int kKnownSlots = static_cast<int>(kKnownDevicesSlots);
 static_assert(kKnownSlots == 10, "the known-devices file holds 10 records");
 
+// "[ADTX][<function>] ", the start of the list helpers' lines.
 std::string tag(const char* _function)
 {
     return std::string("[ADTX][") + _function + "] ";

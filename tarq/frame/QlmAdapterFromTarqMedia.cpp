@@ -5,15 +5,22 @@
 #include "common/IpcPeerId.h"
 #include "libmesquite/include/MediaPackets.h"
 #include "libmesquite/include/TarqMessages.h"
-#include "libmesquite/src/KLog.h"
 #include "qorvant/vorsk/src/UMessages.h"
 #include "tarq/frame/AdapterFromTarqText.h"
+#include "tarq/frame/FrameLog.h"
 #include "tarq/frame/QlmConverter.h"
 
 namespace {
 
 using adapter_from_tarq::copyAll;
 using adapter_from_tarq::kTag;
+// The frame's "[function] " start for the lines about the frame-side messages and packets, and
+// its value forms; the call lines begin with the adapter's "[ADTX] ".
+using qlm::printed;
+using qlm::shown;
+using qlm::tag;
+using vosk::kErr;
+using vosk::kWarn;
 
 constexpr unsigned short kUsbDevicePeers[] = {IPC_PEER_MEDIA, IPC_PEER_38};
 constexpr unsigned short kMediaPeers[] = {IPC_PEER_MEDIA};
@@ -34,10 +41,11 @@ bool inRange(int32_t _value, int32_t _low, int32_t _high)
 
 bool QlmAdapterFromTarq::noticeMediaOneToClient(TECHNOLOGY_e _technology, uint32_t _state, const MEDIUM_DATA_s& _data)
 {
-    vosk::log(&ADTX, DLT_LOG_INFO, kTag, "noticeMediaOneToClient() _technology:", static_cast<unsigned>(_technology),
-              getTechnologyName(_technology), ", _state:", _state, ", _data.serial:", _data.serial);
+    TARQ_LOG_START(ADTX, DLT_LOG_INFO, kTag,
+                   "noticeMediaOneToClient() _technology:", static_cast<unsigned>(_technology),
+                   getTechnologyName(_technology), ", _state:", _state, ", _data.serial:", _data.serial);
     if (_state > MEDIUM_STATE_INSERTED) {
-        KLOG_INFO("unknown state:%d", static_cast<int>(_state));
+        TARQ_LOG(ADTX, DLT_LOG_INFO, "unknown state:", static_cast<int>(_state));
         return false;
     }
     switch (_technology) {
@@ -49,10 +57,10 @@ bool QlmAdapterFromTarq::noticeMediaOneToClient(TECHNOLOGY_e _technology, uint32
     case TECH_ANDROIDAUTO_WIRED:
     case TECH_MIRRORLINK_WIRED:
     case TECH_BCL_ANDROID_WIRED:
-        KLOG_INFO("already handled, technology:%d", static_cast<int>(_technology));
+        TARQ_LOG(ADTX, DLT_LOG_INFO, "already handled, technology:", static_cast<int>(_technology));
         return false;
     default:
-        KLOG_INFO("unknown technology:%d", static_cast<int>(_technology));
+        TARQ_LOG(ADTX, DLT_LOG_INFO, "unknown technology:", static_cast<int>(_technology));
         return false;
     }
     qlm::usb::st_usb_pkt packet{};
@@ -68,11 +76,14 @@ bool QlmAdapterFromTarq::noticeMediaOneToClient(TECHNOLOGY_e _technology, uint32
     copyAll(packet.devpath, _data.devpath);
     packet.interfaceClass = static_cast<uint8_t>(decimal16(_data.usbClass));
     packet.speed = static_cast<uint8_t>(_data.speed);
-    KLOG_INFO("cmd:%d sub_cmd:%d dev_type:%d port:%d vid:%x pid:%x support:%d:%d:%d class:%x speed:%d", packet.cmd,
-              packet.subCmd, packet.devType, packet.port, packet.vid, packet.pid, packet.support[0],
-              packet.support[1], packet.support[2], packet.interfaceClass, packet.speed);
-    KLOG_INFO("serial:%s product:%s manu:%s dev_path:%s", packet.serial, packet.product, packet.manufacturer,
-              packet.devpath);
+    TARQ_LOG(ADTX, DLT_LOG_INFO, "cmd:", static_cast<int>(packet.cmd), " sub_cmd:", static_cast<int>(packet.subCmd),
+             " dev_type:", static_cast<int>(packet.devType), " port:", static_cast<int>(packet.port),
+             " vid:", printed("%x", packet.vid), " pid:", printed("%x", packet.pid),
+             " support:", static_cast<int>(packet.support[0]), ":", static_cast<int>(packet.support[1]), ":",
+             static_cast<int>(packet.support[2]), " class:", printed("%x", packet.interfaceClass),
+             " speed:", static_cast<int>(packet.speed));
+    TARQ_LOG(ADTX, DLT_LOG_INFO, "serial:", shown(packet.serial), " product:", shown(packet.product),
+             " manu:", shown(packet.manufacturer), " dev_path:", shown(packet.devpath));
     sendToList_l(kUsbDevicePeers, 2, &packet, sizeof(packet));
     return true;
 }
@@ -80,9 +91,10 @@ bool QlmAdapterFromTarq::noticeMediaOneToClient(TECHNOLOGY_e _technology, uint32
 bool QlmAdapterFromTarq::sendSessionStateToMedia(TECHNOLOGY_e _technology, unsigned _portNum, CONNECTION_e _state,
                                                  const std::string& _deviceName)
 {
-    vosk::log(&ADTX, DLT_LOG_INFO, kTag, "sendSessionStateToMedia() _technology:", static_cast<unsigned>(_technology),
-              getTechnologyName(_technology), ", _portNum:", _portNum, ", _state:", static_cast<unsigned>(_state),
-              ", _deviceName:", _deviceName);
+    TARQ_LOG_START(ADTX, DLT_LOG_INFO, kTag,
+                   "sendSessionStateToMedia() _technology:", static_cast<unsigned>(_technology),
+                   getTechnologyName(_technology), ", _portNum:", _portNum, ", _state:", static_cast<unsigned>(_state),
+                   ", _deviceName:", _deviceName);
     qlm::MediaSessionStatePacket packet{};
     packet.kind = qlm::kMediaPacketKindSession;
     packet.cmd = qlm::kMediaCmdSessionState;
@@ -94,8 +106,9 @@ bool QlmAdapterFromTarq::sendSessionStateToMedia(TECHNOLOGY_e _technology, unsig
         return false;
     }
     copyAll(packet.name, _deviceName);
-    KLOG_INFO("dev_type:%d port:%d state:%d tech:%d name:%s", packet.devType, packet.port, packet.state,
-              packet.technology, packet.name);
+    TARQ_LOG(ADTX, DLT_LOG_INFO, "dev_type:", static_cast<int>(packet.devType), " port:", static_cast<int>(packet.port),
+             " state:", static_cast<int>(packet.state), " tech:", static_cast<int>(packet.technology),
+             " name:", shown(packet.name));
     send_l(IPC_PEER_MEDIA, packet);
     return true;
 }
@@ -103,16 +116,16 @@ bool QlmAdapterFromTarq::sendSessionStateToMedia(TECHNOLOGY_e _technology, unsig
 bool QlmAdapterFromTarq::sendActionToMedia(MEDIA_REQUEST_e _request, TECHNOLOGY_e _technology,
                                            const MEDIUM_DATA_s& _data, const std::string& _deviceId)
 {
-    vosk::log(&ADTX, DLT_LOG_INFO, kTag, "sendActionToMedia() _request:", static_cast<unsigned>(_request),
-              ", _technology:", static_cast<unsigned>(_technology), getTechnologyName(_technology),
-              ", _data.serial:", _data.serial, ", _data.vid:", _data.vendorId, ", _data.pid:", _data.productId,
-              ", _deviceId:", _deviceId);
+    TARQ_LOG_START(ADTX, DLT_LOG_INFO, kTag, "sendActionToMedia() _request:", static_cast<unsigned>(_request),
+                   ", _technology:", static_cast<unsigned>(_technology), getTechnologyName(_technology),
+                   ", _data.serial:", _data.serial, ", _data.vid:", _data.vendorId, ", _data.pid:", _data.productId,
+                   ", _deviceId:", _deviceId);
     if (_technology != TECH_HICAR_WIRED) {
-        KLOG_INFO("unknown technology:%d", static_cast<int>(_technology));
+        TARQ_LOG(ADTX, DLT_LOG_INFO, "unknown technology:", static_cast<int>(_technology));
         return false;
     }
     if (_request != MEDIAREQ_RELEASE) {
-        KLOG_INFO("unknown Request:%d", static_cast<int>(_request));
+        TARQ_LOG(ADTX, DLT_LOG_INFO, "unknown Request:", static_cast<int>(_request));
         return false;
     }
     qlm::MediaRequestPacket packet{};
@@ -125,9 +138,10 @@ bool QlmAdapterFromTarq::sendActionToMedia(MEDIA_REQUEST_e _request, TECHNOLOGY_
     copyAll(packet.deviceId, _deviceId);
     copyAll(packet.serial, _data.serial);
     copyAll(packet.devPath, _data.devpath);
-    KLOG_INFO("cmd:%d sub_cmd:%d dev_type:%d port:%d vid:%x pid:%x ", packet.cmd, packet.subCmd, packet.devType,
-              packet.port, packet.vid, packet.pid);
-    KLOG_INFO("serial:%s dev_path:%s", packet.serial, packet.devPath);
+    TARQ_LOG(ADTX, DLT_LOG_INFO, "cmd:", static_cast<int>(packet.cmd), " sub_cmd:", static_cast<int>(packet.subCmd),
+             " dev_type:", static_cast<int>(packet.devType), " port:", static_cast<int>(packet.port),
+             " vid:", printed("%x", packet.vid), " pid:", printed("%x", packet.pid), " ");
+    TARQ_LOG(ADTX, DLT_LOG_INFO, "serial:", shown(packet.serial), " dev_path:", shown(packet.devPath));
     sendToList_l(kMediaPeers, 1, &packet, sizeof(packet));
     return true;
 }

@@ -18,14 +18,15 @@ std::atomic<unsigned> gMediumOpModeDelayUs{10000};
 
 constexpr VOSK_RESULT_e kNoResult = VOSKRES_NONE;
 
+// The start of every line of the inbound adapter; the text names the call.
+constexpr const char* kAdrxStart = "[ADRX] ";
+
 unsigned number(unsigned value)
 {
     return value;
 }
 
 } // namespace
-
-#define ADRX_LOG(...) vosk::log(&ADRX, DLT_LOG_DEBUG, __VA_ARGS__)
 
 void QlmAdapterToTarq::setMediumOpModeDelayForTest(unsigned microseconds)
 {
@@ -35,12 +36,12 @@ void QlmAdapterToTarq::setMediumOpModeDelayForTest(unsigned microseconds)
 QlmAdapterToTarq::QlmAdapterToTarq(AdapterCallbackType* callbacks) : mpCB2TARQ(callbacks)
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(ADRX, "ADRX", "QlmAdapterToTarq");
-    ADRX_LOG("[ADRX] QlmAdapterToTarq() constructor");
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "QlmAdapterToTarq() constructor");
 }
 
 QlmAdapterToTarq::~QlmAdapterToTarq()
 {
-    ADRX_LOG("[ADRX] ~QlmAdapterToTarq() destructor");
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "~QlmAdapterToTarq() destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(ADRX);
 }
 
@@ -48,15 +49,16 @@ QlmAdapterToTarq::~QlmAdapterToTarq()
 
 bool QlmAdapterToTarq::doInitialize(CLIENT_TYPE_e type, const std::string& name)
 {
-    ADRX_LOG("[ADRX] registerMe()", " _type:", static_cast<int>(type), ", _name:", name);
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "registerMe()", " _type:", static_cast<int>(type),
+                   ", _name:", name);
     return registerMe_l(type, name);
 }
 
 bool QlmAdapterToTarq::registerMe_l(CLIENT_TYPE_e type, const std::string& name)
 {
-    ADRX_LOG("[ADRX] registerMe_l()");
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "registerMe_l()");
     if (mpCB2TARQ == nullptr || !mpCB2TARQ->cbRegisterMe) {
-        ADRX_LOG("[ADRX] cbRegisterMe() is nullptr");
+        TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "cbRegisterMe() is nullptr");
         return false;
     }
     mpCB2TARQ->cbRegisterMe(type, std::string(name));
@@ -66,10 +68,11 @@ bool QlmAdapterToTarq::registerMe_l(CLIENT_TYPE_e type, const std::string& name)
 bool QlmAdapterToTarq::sendActionFromApp_l(APP_REQUEST_e request, const std::string& deviceId,
                                            TECHNOLOGY_e technology, const std::string& deviceIdToReplace)
 {
-    ADRX_LOG("[ADRX] sendActionFromApp_l()", " _deviceId:", deviceId, ", _technology:", number(technology),
-             getTechnologyName(technology), ", _deviceIdToReplace:", deviceIdToReplace);
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "sendActionFromApp_l()", " _deviceId:", deviceId,
+                   ", _technology:", number(technology), getTechnologyName(technology),
+                   ", _deviceIdToReplace:", deviceIdToReplace);
     if (mpCB2TARQ == nullptr || !mpCB2TARQ->cbActionFromApp) {
-        ADRX_LOG("[ADRX] cbActionFromApp() is nullptr");
+        TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "cbActionFromApp() is nullptr");
         return false;
     }
     // Whether the stub queued the request is not passed back: the daemon answers it later.
@@ -81,47 +84,48 @@ bool QlmAdapterToTarq::sendActionFromApp_l(APP_REQUEST_e request, const std::str
 bool QlmAdapterToTarq::doServiceConnect(const std::string& uniqueDeviceID, TECHNOLOGY_e technology,
                                         const std::string& uniqueDeviceIDToReplace)
 {
-    ADRX_LOG("[ADRX] doServiceConnect() ", " _uniqueDeviceID:", uniqueDeviceID, ", _technology:", number(technology),
-             getTechnologyName(technology), ", _uniqueDeviceIDToReplace:", uniqueDeviceIDToReplace);
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "doServiceConnect() ", " _uniqueDeviceID:", uniqueDeviceID,
+                   ", _technology:", number(technology), getTechnologyName(technology),
+                   ", _uniqueDeviceIDToReplace:", uniqueDeviceIDToReplace);
     return sendActionFromApp_l(APPREQ_TECHNOLOGY_START, uniqueDeviceID, technology, uniqueDeviceIDToReplace);
 }
 
 bool QlmAdapterToTarq::doServiceDisconnect(const std::string& uniqueDeviceID, TECHNOLOGY_e serviceType)
 {
-    ADRX_LOG("[ADRX] doServiceDisconnect()", " _uniqueDeviceID:", uniqueDeviceID, ", _serviceType:",
-             number(serviceType), getTechnologyName(serviceType));
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "doServiceDisconnect()", " _uniqueDeviceID:", uniqueDeviceID,
+                   ", _serviceType:", number(serviceType), getTechnologyName(serviceType));
     return sendActionFromApp_l(APPREQ_TECHNOLOGY_STOP, uniqueDeviceID, serviceType, std::string());
 }
 
 bool QlmAdapterToTarq::doBTServiceAbort(const std::string& macAddress)
 {
-    ADRX_LOG("[ADRX] doBTServiceAbort() _macAddress:", macAddress);
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "doBTServiceAbort() _macAddress:", macAddress);
     return sendActionFromApp_l(APPREQ_TECHNOLOGY_ABORT, macAddress, TECH_BT, std::string());
 }
 
 bool QlmAdapterToTarq::doRejectTechnologySelection(const std::string& uniqueDeviceID)
 {
-    ADRX_LOG("[ADRX] doRejectTechnologySelection() _uniqueDeviceID:", uniqueDeviceID);
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "doRejectTechnologySelection() _uniqueDeviceID:", uniqueDeviceID);
     return sendActionFromApp_l(APPREQ_DEVICE_REJECT, uniqueDeviceID, TECH_MAX, std::string());
 }
 
 bool QlmAdapterToTarq::doRemoveDevice(const std::string& uniqueDeviceID)
 {
-    ADRX_LOG("[ADRX] doRemoveDevice() _uniqueDeviceID:", uniqueDeviceID);
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "doRemoveDevice() _uniqueDeviceID:", uniqueDeviceID);
     return sendActionFromApp_l(APPREQ_DEVICE_DELETE, uniqueDeviceID, TECH_MAX, std::string());
 }
 
 bool QlmAdapterToTarq::doSetPrioritizedDevice(const std::string& uniqueDeviceID)
 {
-    ADRX_LOG("[ADRX] doSetPrioritizedDevice() _uniqueDeviceID:", uniqueDeviceID);
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "doSetPrioritizedDevice() _uniqueDeviceID:", uniqueDeviceID);
     return sendActionFromApp_l(APPREQ_PRIORITIZEDDEVICE_SET, uniqueDeviceID, TECH_MAX, std::string());
 }
 
 bool QlmAdapterToTarq::sendInformFromApp_l(APP_INFO_e info, const std::string& first, const std::string& second)
 {
-    ADRX_LOG("[ADRX] sendInformFromApp_l()");
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "sendInformFromApp_l()");
     if (mpCB2TARQ == nullptr || !mpCB2TARQ->cbInformFromApp) {
-        ADRX_LOG("[ADRX] cbInformFromApp() is nullptr");
+        TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "cbInformFromApp() is nullptr");
         return false;
     }
     mpCB2TARQ->cbInformFromApp(std::shared_ptr<ClientId>(), info, std::string(first), std::string(second));
@@ -130,15 +134,15 @@ bool QlmAdapterToTarq::sendInformFromApp_l(APP_INFO_e info, const std::string& f
 
 bool QlmAdapterToTarq::doResponseUpdate(const std::string& client)
 {
-    ADRX_LOG("[ADRX] doResponseUpdate() client: ", client);
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "doResponseUpdate() client: ", client);
     return sendInformFromApp_l(APPINFO_DATA_CONFIRMATION, client, std::string());
 }
 
 bool QlmAdapterToTarq::doUpdateLastUsedNaviType(const std::string& key, TECHNOLOGY_e technology,
                                                 NAVI_TYPE_e naviType)
 {
-    ADRX_LOG("[ADRX] doUpdateLastNaviType() ", " _key :", key, ", _technology :", number(technology),
-             ", _naviType :", number(naviType));
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "doUpdateLastNaviType() ", " _key :", key,
+                   ", _technology :", number(technology), ", _naviType :", number(naviType));
     const std::string composed =
         std::to_string(number(naviType)) + "," + key + "," + std::to_string(number(technology));
     return sendInformFromApp_l(APPINFO_LAST_USED_NAVI, composed, std::string());
@@ -146,10 +150,10 @@ bool QlmAdapterToTarq::doUpdateLastUsedNaviType(const std::string& key, TECHNOLO
 
 bool QlmAdapterToTarq::setDataConfirmation(const std::string& deviceId, TECHNOLOGY_e technology, bool state)
 {
-    ADRX_LOG("[ADRX] setDataConfirmation()", " _deviceId:", deviceId, ", _technology:", number(technology),
-             getTechnologyName(technology), ", _state:", state);
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "setDataConfirmation()", " _deviceId:", deviceId,
+                   ", _technology:", number(technology), getTechnologyName(technology), ", _state:", state);
     if (mpCB2TARQ == nullptr || !mpCB2TARQ->cbSetDataConfirmation) {
-        ADRX_LOG("[ADRX] setDataConfirmation is nullptr");
+        TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "setDataConfirmation is nullptr");
         return false;
     }
     return mpCB2TARQ->cbSetDataConfirmation(std::string(deviceId), technology, state);
@@ -160,9 +164,9 @@ bool QlmAdapterToTarq::setDataConfirmation(const std::string& deviceId, TECHNOLO
 bool QlmAdapterToTarq::doNotiFromUSB(const DEV_DETECT_e& detect, const USB_INFO_s& usbInfo,
                                      const TECHNOLOGY_e& technology)
 {
-    ADRX_LOG("[ADRX] doNotiFromUSB()");
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "doNotiFromUSB()");
     if (mpCB2TARQ == nullptr || !mpCB2TARQ->cbNotiFromUSB) {
-        ADRX_LOG("[ADRX] cbNotiFromUSB() is nullptr");
+        TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "cbNotiFromUSB() is nullptr");
         return true;
     }
     mpCB2TARQ->cbNotiFromUSB(detect, USB_INFO_s(usbInfo), technology);
@@ -172,9 +176,9 @@ bool QlmAdapterToTarq::doNotiFromUSB(const DEV_DETECT_e& detect, const USB_INFO_
 bool QlmAdapterToTarq::doInformResultFromUSB(const USB_SERVICE_REQUEST_e& request, const std::string& deviceId,
                                              const VOSK_RESULT_e& result, const USB_INFO_s& usbInfo)
 {
-    ADRX_LOG("[ADRX] doInformResultFromUSB()");
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "doInformResultFromUSB()");
     if (mpCB2TARQ == nullptr || !mpCB2TARQ->cbInformResultFromUSB) {
-        ADRX_LOG("[ADRX] cbInformResultFromUSB() is nullptr");
+        TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "cbInformResultFromUSB() is nullptr");
         return true;
     }
     mpCB2TARQ->cbInformResultFromUSB(request, std::string(deviceId), result, USB_INFO_s(usbInfo));
@@ -184,10 +188,10 @@ bool QlmAdapterToTarq::doInformResultFromUSB(const USB_SERVICE_REQUEST_e& reques
 bool QlmAdapterToTarq::doInformResultFromMedia(MEDIA_REQUEST_e request, const std::string& devId,
                                                VOSK_RESULT_e result)
 {
-    ADRX_LOG("[ADRX] doInformResultFromMedia(), _request:", number(request), ", _devId:", devId,
-             ", _result:", number(result));
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "doInformResultFromMedia(), _request:", number(request),
+                   ", _devId:", devId, ", _result:", number(result));
     if (mpCB2TARQ == nullptr || !mpCB2TARQ->cbInformResultFromMedia) {
-        ADRX_LOG("[ADRX] cbInformResultFromMedia() is nullptr");
+        TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "cbInformResultFromMedia() is nullptr");
         return false;
     }
     mpCB2TARQ->cbInformResultFromMedia(request, std::string(devId), result);
@@ -201,9 +205,9 @@ bool QlmAdapterToTarq::sendNoticeFromCore_l(const CORE_INFO_e& info, const VOSK_
                                             TECHNOLOGY_e technology, const std::string& info1,
                                             const std::string& info2, bool flag)
 {
-    ADRX_LOG("[ADRX] sendNoticeFromCore_l()");
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "sendNoticeFromCore_l()");
     if (mpCB2TARQ == nullptr || !mpCB2TARQ->cbInformFromCore) {
-        ADRX_LOG("[ADRX] sendNoticeFromCore_l() is nullptr");
+        TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "sendNoticeFromCore_l() is nullptr");
         return false;
     }
     mpCB2TARQ->cbInformFromCore(info, request, result, std::string(id), technology, std::string(info1),
@@ -215,9 +219,9 @@ bool QlmAdapterToTarq::responseConnectionDoneFromCore(VOSK_RESULT_e result, cons
                                                       TECHNOLOGY_e technology, const std::string& friendlyName,
                                                       CORE_INFO_e info)
 {
-    ADRX_LOG("[ADRX] responseConnectionDoneFromCore()", " _result:", number(result), ", _deviceId:", deviceId,
-             ", _technology:", number(technology), getTechnologyName(technology), ", _friendlyName:", friendlyName,
-             ", _info:", number(info));
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "responseConnectionDoneFromCore()", " _result:", number(result),
+                   ", _deviceId:", deviceId, ", _technology:", number(technology), getTechnologyName(technology),
+                   ", _friendlyName:", friendlyName, ", _info:", number(info));
     return sendNoticeFromCore_l(info, VOSK_REQ_SESSION_CONNECT, result, deviceId, technology, friendlyName,
                                 std::string(), false);
 }
@@ -225,8 +229,8 @@ bool QlmAdapterToTarq::responseConnectionDoneFromCore(VOSK_RESULT_e result, cons
 bool QlmAdapterToTarq::responseDisconnectionDoneFromCore(VOSK_RESULT_e result, const std::string& deviceId,
                                                          TECHNOLOGY_e technology)
 {
-    ADRX_LOG("[ADRX] responseDisconnectionDoneFromCore()", " _result:", number(result), ", _deviceId:", deviceId,
-             ", _technology:", number(technology), getTechnologyName(technology));
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "responseDisconnectionDoneFromCore()", " _result:", number(result),
+                   ", _deviceId:", deviceId, ", _technology:", number(technology), getTechnologyName(technology));
     return sendNoticeFromCore_l(COREINFO_ACTION_COMPLETE, VOSK_REQ_SESSION_DISCONNECT, result, deviceId, technology,
                                 std::string(), std::string(), false);
 }
@@ -234,22 +238,24 @@ bool QlmAdapterToTarq::responseDisconnectionDoneFromCore(VOSK_RESULT_e result, c
 bool QlmAdapterToTarq::sendFriendlyName(const std::string& deviceId, TECHNOLOGY_e technology,
                                         const std::string& friendlyName)
 {
-    ADRX_LOG("[ADRX] sendFriendlyName() _technology:", number(technology), getTechnologyName(technology),
-             ", _friendlyName:", friendlyName);
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "sendFriendlyName() _technology:", number(technology),
+                   getTechnologyName(technology), ", _friendlyName:", friendlyName);
     return sendNoticeFromCore_l(COREINFO_FRIENDLY_NAME, VOSK_REQ_MAX, kNoResult, deviceId, technology, friendlyName,
                                 std::string(), false);
 }
 
 bool QlmAdapterToTarq::sendBTMACAddress(const std::string& deviceId, const std::string& macAddress)
 {
-    ADRX_LOG("[ADRX] sendBTMACAddress()", " _deviceId:", deviceId, ", _macAddress:", macAddress);
-    return sendNoticeFromCore_l(COREINFO_BT_MAC, VOSK_REQ_MAX, kNoResult, deviceId, TECH_MAX, macAddress,
-                                std::string(), false);
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "sendBTMACAddress()", " _deviceId:", deviceId,
+                   ", _macAddress:", macAddress);
+    return sendNoticeFromCore_l(COREINFO_BT_MAC, VOSK_REQ_MAX, kNoResult, deviceId, TECH_MAX, macAddress, std::string(),
+                                false);
 }
 
 bool QlmAdapterToTarq::sendUsbSerial(const std::string& macAddress, const std::string& serial)
 {
-    ADRX_LOG("[ADRX] sendUsbSerial()", " _macAddress:", macAddress, ", _serial:", serial);
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "sendUsbSerial()", " _macAddress:", macAddress,
+                   ", _serial:", serial);
     return sendNoticeFromCore_l(COREINFO_USB_SERIAL, VOSK_REQ_MAX, kNoResult, macAddress, TECH_MAX, serial,
                                 std::string(), false);
 }
@@ -258,9 +264,9 @@ bool QlmAdapterToTarq::sendWirelessCapability(TECHNOLOGY_e technology, const std
                                               bool isCheckSuccess, const std::string& friendlyName,
                                               const std::string& ipAddr)
 {
-    ADRX_LOG("[ADRX] sendWirelessCapability()", " _technology:", number(technology), getTechnologyName(technology),
-             ", _info:", info, ", _available:", available, ", _isCheckSucess:", isCheckSuccess,
-             ", _friendlyName:", friendlyName, ", _ipAddr:", ipAddr);
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "sendWirelessCapability()", " _technology:", number(technology),
+                   getTechnologyName(technology), ", _info:", info, ", _available:", available,
+                   ", _isCheckSucess:", isCheckSuccess, ", _friendlyName:", friendlyName, ", _ipAddr:", ipAddr);
     return sendNoticeFromCore_l(COREINFO_CAPABILITY, VOSK_REQ_MAX, isCheckSuccess ? VOSKRES_SUCCESS : VOSKRES_FAIL,
                                 info, technology, friendlyName, ipAddr, available);
 }
@@ -268,9 +274,9 @@ bool QlmAdapterToTarq::sendWirelessCapability(TECHNOLOGY_e technology, const std
 bool QlmAdapterToTarq::sendActionFromCore_l(CLIENT_TYPE_e client, CORE_REQUEST_e request, const std::string& id,
                                             bool flag)
 {
-    ADRX_LOG("[ADRX] sendActionFromCore_l()");
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "sendActionFromCore_l()");
     if (mpCB2TARQ == nullptr || !mpCB2TARQ->cbActionFromCore) {
-        ADRX_LOG("[ADRX] sendActionFromCore_l() is nullptr");
+        TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "sendActionFromCore_l() is nullptr");
         return false;
     }
     mpCB2TARQ->cbActionFromCore(client, request, std::string(id), flag);
@@ -280,8 +286,8 @@ bool QlmAdapterToTarq::sendActionFromCore_l(CLIENT_TYPE_e client, CORE_REQUEST_e
 bool QlmAdapterToTarq::sendReqDisableBT(const CLIENT_TYPE_e& client, const CORE_REQUEST_e& request,
                                         const std::string& macAddr)
 {
-    ADRX_LOG("[ADRX] sendReqDisableBT()", " _client:", static_cast<int>(client), ", _request:", number(request),
-             ", _macAddr:", macAddr);
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "sendReqDisableBT()", " _client:", static_cast<int>(client),
+                   ", _request:", number(request), ", _macAddr:", macAddr);
     return sendActionFromCore_l(client, request, macAddr, false);
 }
 
@@ -289,7 +295,8 @@ bool QlmAdapterToTarq::sendReqDisableBT(const CLIENT_TYPE_e& client, const CORE_
 
 void QlmAdapterToTarq::copyBTDeviceList_l(const std::list<DEVICE_BT>* source, std::list<DEVICE_BT>& target)
 {
-    ADRX_LOG("[ADRX] copyBTDeviceList_l() *_pDevList.size():", static_cast<unsigned long>(source->size()));
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart,
+                   "copyBTDeviceList_l() *_pDevList.size():", static_cast<unsigned long>(source->size()));
     target.clear();
     for (const DEVICE_BT& device : *source) {
         target.push_back(device);
@@ -300,15 +307,15 @@ bool QlmAdapterToTarq::sendNoticeFromBT_l(BT_INFO_e info, const std::list<DEVICE
                                           VOSK_REQUEST_e request, VOSK_RESULT_e result,
                                           const std::string& macAddress, TECHNOLOGY_e technology)
 {
-    ADRX_LOG("[ADRX] sendNoticeFromBT_l()");
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "sendNoticeFromBT_l()");
     std::list<DEVICE_BT> devices;
     if (devList != nullptr) {
         copyBTDeviceList_l(devList, devices);
     } else {
-        ADRX_LOG("[ADRX] pDevList is nullptr!!");
+        TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "pDevList is nullptr!!");
     }
     if (mpCB2TARQ == nullptr || !mpCB2TARQ->cbInformFromBT) {
-        ADRX_LOG("[ADRX] sendNoticeFromBT_l() is nullptr");
+        TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "sendNoticeFromBT_l() is nullptr");
         return false;
     }
     mpCB2TARQ->cbInformFromBT(info, devices, request, result, std::string(macAddress), technology);
@@ -317,49 +324,49 @@ bool QlmAdapterToTarq::sendNoticeFromBT_l(BT_INFO_e info, const std::list<DEVICE
 
 bool QlmAdapterToTarq::sendDiscoveredDeviceListFromBT(const std::list<DEVICE_BT>* devList)
 {
-    ADRX_LOG("[ADRX] sendDiscoveredDeviceListFromBT()");
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "sendDiscoveredDeviceListFromBT()");
     return sendNoticeFromBT_l(BTINFO_UPDATED_DISCOVERED_DEVICES, devList, VOSK_REQ_MAX, kNoResult, std::string(),
                               TECH_MAX);
 }
 
 bool QlmAdapterToTarq::sendTrustedDeviceListFromBT(const std::list<DEVICE_BT>* devList)
 {
-    ADRX_LOG("[ADRX] sendTrustedDeviceListFromBT()");
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "sendTrustedDeviceListFromBT()");
     return sendNoticeFromBT_l(BTINFO_UPDATED_TRUSTED_DEVICES, devList, VOSK_REQ_MAX, kNoResult, std::string(),
                               TECH_MAX);
 }
 
 bool QlmAdapterToTarq::sendLinkLossFromBT(const std::string& mac)
 {
-    ADRX_LOG("[ADRX] sendLinkLossFromBT()");
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "sendLinkLossFromBT()");
     return sendNoticeFromBT_l(BTINFO_LINK_LOSS, nullptr, VOSK_REQ_MAX, kNoResult, mac, TECH_MAX);
 }
 
 bool QlmAdapterToTarq::sendIncomingConnectionFromBT(const std::string& mac)
 {
-    ADRX_LOG("[ADRX] sendIncomingConnectionFromBT()");
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "sendIncomingConnectionFromBT()");
     return sendNoticeFromBT_l(BTINFO_INCOMING_CONNECTION, nullptr, VOSK_REQ_MAX, kNoResult, mac, TECH_MAX);
 }
 
 bool QlmAdapterToTarq::sendOobPariedDeviceFromBT(const std::string& mac)
 {
-    ADRX_LOG("[ADRX] sendOobPariedDeviceFromBT()");
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "sendOobPariedDeviceFromBT()");
     return sendNoticeFromBT_l(BTINFO_OOB_PAIRED, nullptr, VOSK_REQ_MAX, kNoResult, mac, TECH_MAX);
 }
 
 bool QlmAdapterToTarq::responseActionDoneFromBT(const std::string& macAddress, VOSK_REQUEST_e request,
                                                 VOSK_RESULT_e result)
 {
-    ADRX_LOG("[ADRX] responseActionDoneFromBT()", " _macAddress:", macAddress, ", _request:", number(request),
-             ", _result:", number(result));
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "responseActionDoneFromBT()", " _macAddress:", macAddress,
+                   ", _request:", number(request), ", _result:", number(result));
     return sendNoticeFromBT_l(BTINFO_ACTION_COMPLETE, nullptr, request, result, macAddress, TECH_MAX);
 }
 
 bool QlmAdapterToTarq::responseConnectionDoneFromBT(VOSK_RESULT_e result, const std::string& macAddress,
                                                     TECHNOLOGY_e technology)
 {
-    ADRX_LOG("[ADRX] responseConnectionDoneFromBT()", " _result:", number(result), ", _macAddress:", macAddress,
-             ", _technology:", number(technology), getTechnologyName(technology));
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "responseConnectionDoneFromBT()", " _result:", number(result),
+                   ", _macAddress:", macAddress, ", _technology:", number(technology), getTechnologyName(technology));
     return sendNoticeFromBT_l(BTINFO_ACTION_COMPLETE, nullptr, VOSK_REQ_SESSION_CONNECT, result, macAddress,
                               technology);
 }
@@ -367,31 +374,32 @@ bool QlmAdapterToTarq::responseConnectionDoneFromBT(VOSK_RESULT_e result, const 
 bool QlmAdapterToTarq::responseDisconnectionDoneFromBT(VOSK_RESULT_e result, const std::string& macAddress,
                                                        TECHNOLOGY_e technology)
 {
-    ADRX_LOG("[ADRX] responseDisconnectionDoneFromBT()", " _result:", number(result), ", _macAddress:", macAddress,
-             ", _technology:", number(technology), getTechnologyName(technology));
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "responseDisconnectionDoneFromBT()", " _result:", number(result),
+                   ", _macAddress:", macAddress, ", _technology:", number(technology), getTechnologyName(technology));
     return sendNoticeFromBT_l(BTINFO_ACTION_COMPLETE, nullptr, VOSK_REQ_SESSION_DISCONNECT, result, macAddress,
                               technology);
 }
 
 bool QlmAdapterToTarq::responseDeleteDoneFromBT(VOSK_RESULT_e result, const std::string& macAddress)
 {
-    ADRX_LOG("[ADRX] responseDeleteDoneFromBT()", " _result:", number(result), ", _macAddress:", macAddress);
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "responseDeleteDoneFromBT()", " _result:", number(result),
+                   ", _macAddress:", macAddress);
     return sendNoticeFromBT_l(BTINFO_ACTION_COMPLETE, nullptr, VOSK_REQ_DEVICE_REMOVE, result, macAddress, TECH_MAX);
 }
 
 bool QlmAdapterToTarq::responseFactoryResetFromBT(VOSK_RESULT_e result)
 {
-    ADRX_LOG("[ADRX] responseFactoryResetFromBT() _result:", number(result));
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "responseFactoryResetFromBT() _result:", number(result));
     return sendNoticeFromBT_l(BTINFO_ACTION_COMPLETE, nullptr, VOSK_REQ_FACTORY_RESET, result, "temp", TECH_MAX);
 }
 
 bool QlmAdapterToTarq::sendSppInfoFromBT(const std::string& macAddress, const std::string& sppNodePath,
                                          UUID_TYPE_e uuid, CONNECTION_e status)
 {
-    ADRX_LOG("[ADRX] sendSppInfoFromBT()", " _macAddress:", macAddress, ", _sppNodePath:", sppNodePath,
-             ", _uuid:", number(uuid), ", _status:", number(status));
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "sendSppInfoFromBT()", " _macAddress:", macAddress,
+                   ", _sppNodePath:", sppNodePath, ", _uuid:", number(uuid), ", _status:", number(status));
     if (mpCB2TARQ == nullptr || !mpCB2TARQ->cbSppInformFromBT) {
-        ADRX_LOG("[ADRX] sendSppInfoFromBT callback is nullptr");
+        TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "sendSppInfoFromBT callback is nullptr");
         return false;
     }
     mpCB2TARQ->cbSppInformFromBT(std::string(macAddress), std::string(sppNodePath), uuid, status);
@@ -400,7 +408,7 @@ bool QlmAdapterToTarq::sendSppInfoFromBT(const std::string& macAddress, const st
 
 bool QlmAdapterToTarq::doSetPrioritizedDeviceWithMac(std::string macAddress)
 {
-    ADRX_LOG("[ADRX] doSetPrioritizedDeviceWithMac() _uniqueDeviceID:", macAddress);
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "doSetPrioritizedDeviceWithMac() _uniqueDeviceID:", macAddress);
     if (!mUtil.prepareMacAddress(macAddress)) {
         return false;
     }
@@ -410,9 +418,9 @@ bool QlmAdapterToTarq::doSetPrioritizedDeviceWithMac(std::string macAddress)
 bool QlmAdapterToTarq::sendActionFromBT_l(BT_REQUEST_e request, const std::string& macAddress,
                                           TECHNOLOGY_e technology)
 {
-    ADRX_LOG("[ADRX] sendActionFromBT_l()");
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "sendActionFromBT_l()");
     if (mpCB2TARQ == nullptr || !mpCB2TARQ->cbActionFromBT) {
-        ADRX_LOG("[ADRX] sendActionFromBT_l() is nullptr");
+        TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "sendActionFromBT_l() is nullptr");
         return false;
     }
     mpCB2TARQ->cbActionFromBT(request, std::string(macAddress), technology);
@@ -421,9 +429,9 @@ bool QlmAdapterToTarq::sendActionFromBT_l(BT_REQUEST_e request, const std::strin
 
 bool QlmAdapterToTarq::checkBTMax(TECHNOLOGY_e technology)
 {
-    ADRX_LOG("[ADRX] checkBTMax()");
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "checkBTMax()");
     if (mpCB2TARQ == nullptr || !mpCB2TARQ->cbCheckBTMax) {
-        ADRX_LOG("[ADRX] cbCheckBTMax is nullptr");
+        TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "cbCheckBTMax is nullptr");
         return false;
     }
     return mpCB2TARQ->cbCheckBTMax(technology);
@@ -433,9 +441,9 @@ bool QlmAdapterToTarq::checkBTMax(TECHNOLOGY_e technology)
 
 bool QlmAdapterToTarq::sendDiscoveredDeviceFromWifi(DEVICE_WIFI& device, DEV_DETECT_e detect)
 {
-    ADRX_LOG("[ADRX] sendDiscoveredDeviceFromWifi()");
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "sendDiscoveredDeviceFromWifi()");
     if (mpCB2TARQ == nullptr || !mpCB2TARQ->cbNoticeFromWifi) {
-        ADRX_LOG("[ADRX] mpCB2TARQ is nullptr");
+        TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "mpCB2TARQ is nullptr");
         return false;
     }
     DEVICE_WIFI copy = device;
@@ -445,9 +453,9 @@ bool QlmAdapterToTarq::sendDiscoveredDeviceFromWifi(DEVICE_WIFI& device, DEV_DET
 
 bool QlmAdapterToTarq::sendLinkLossFromWifi(const std::string& wlanIp)
 {
-    ADRX_LOG("[ADRX] sendLinkLossFromWifi()");
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "sendLinkLossFromWifi()");
     if (mpCB2TARQ == nullptr || !mpCB2TARQ->cbNoticeFromWifi) {
-        ADRX_LOG("[ADRX] mpCB2TARQ is nullptr");
+        TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "mpCB2TARQ is nullptr");
         return false;
     }
     DEVICE_WIFI device;
@@ -458,9 +466,9 @@ bool QlmAdapterToTarq::sendLinkLossFromWifi(const std::string& wlanIp)
 
 bool QlmAdapterToTarq::sendCountryCodeChangeFromWifi_l(bool mode)
 {
-    ADRX_LOG("[ADRX] sendCountryCodeChangeFromWifi_l()", " _mode:", mode);
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "sendCountryCodeChangeFromWifi_l()", " _mode:", mode);
     if (mpCB2TARQ == nullptr || !mpCB2TARQ->cbCountryCodeChangeFromWifi) {
-        ADRX_LOG("[ADRX] mpCB2TARQ is nullptr");
+        TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "mpCB2TARQ is nullptr");
         return false;
     }
     mpCB2TARQ->cbCountryCodeChangeFromWifi(mode);
@@ -469,10 +477,10 @@ bool QlmAdapterToTarq::sendCountryCodeChangeFromWifi_l(bool mode)
 
 bool QlmAdapterToTarq::sendWifiCredentials(const std::list<WIFI_CREDENTIALS_s>& wifiCredentialsList)
 {
-    ADRX_LOG("[ADRX] sendWifiCredentials()", " _wifiCredentialsList.size():",
-             static_cast<unsigned long>(wifiCredentialsList.size()));
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "sendWifiCredentials()",
+                   " _wifiCredentialsList.size():", static_cast<unsigned long>(wifiCredentialsList.size()));
     if (mpCB2TARQ == nullptr || !mpCB2TARQ->cbNoticeCredentialFromWifi) {
-        ADRX_LOG("[ADRX] mpCB2TARQ is nullptr");
+        TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "mpCB2TARQ is nullptr");
         return false;
     }
     std::list<WIFI_CREDENTIALS_s> copy;
@@ -487,9 +495,9 @@ bool QlmAdapterToTarq::sendWifiCredentials(const std::list<WIFI_CREDENTIALS_s>& 
 
 bool QlmAdapterToTarq::sendSystemBootOn()
 {
-    ADRX_LOG("[ADRX] sendSystemBootOn()");
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "sendSystemBootOn()");
     if (mpCB2TARQ == nullptr || !mpCB2TARQ->cbSendSystemBootOn) {
-        ADRX_LOG("[ADRX] cbSendSystemBootOn() is nullptr");
+        TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "cbSendSystemBootOn() is nullptr");
         return false;
     }
     mpCB2TARQ->cbSendSystemBootOn();
@@ -498,9 +506,9 @@ bool QlmAdapterToTarq::sendSystemBootOn()
 
 bool QlmAdapterToTarq::sendBusSleepState(bool isSleepOn)
 {
-    ADRX_LOG("[ADRX] sendBusSleepState(). isSleepOn: ", isSleepOn);
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "sendBusSleepState(). isSleepOn: ", isSleepOn);
     if (mpCB2TARQ == nullptr || !mpCB2TARQ->cbSendBusSleepState) {
-        ADRX_LOG("[ADRX] cbSendBusSleepState() is nullptr");
+        TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "cbSendBusSleepState() is nullptr");
         return false;
     }
     mpCB2TARQ->cbSendBusSleepState(isSleepOn);
@@ -509,9 +517,9 @@ bool QlmAdapterToTarq::sendBusSleepState(bool isSleepOn)
 
 bool QlmAdapterToTarq::sendPermissionInfo(const QlmPermInfoMasterSub& info)
 {
-    ADRX_LOG("[ADRX] sendPermissionInfo()");
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "sendPermissionInfo()");
     if (mpCB2TARQ == nullptr || !mpCB2TARQ->cbPermissionInfo) {
-        ADRX_LOG("[ADRX] cbPermissionInfo callback is nullptr");
+        TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "cbPermissionInfo callback is nullptr");
         return false;
     }
     mpCB2TARQ->cbPermissionInfo(info);
@@ -520,9 +528,10 @@ bool QlmAdapterToTarq::sendPermissionInfo(const QlmPermInfoMasterSub& info)
 
 bool QlmAdapterToTarq::doReconnectSuspend(bool suspend, bool hmiRequest)
 {
-    ADRX_LOG("[ADRX] doReconnectSuspend()", " _suspend:", suspend, " _hmiRequest:", hmiRequest);
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "doReconnectSuspend()", " _suspend:", suspend,
+                   " _hmiRequest:", hmiRequest);
     if (mpCB2TARQ == nullptr || !mpCB2TARQ->cbReconnectSuspend) {
-        ADRX_LOG("[ADRX] cbReconnectSuspend() is nullptr");
+        TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "cbReconnectSuspend() is nullptr");
         return false;
     }
     mpCB2TARQ->cbReconnectSuspend(suspend, hmiRequest);
@@ -532,9 +541,9 @@ bool QlmAdapterToTarq::doReconnectSuspend(bool suspend, bool hmiRequest)
 bool QlmAdapterToTarq::sendInformMediumOpMode(VOSK_MEDIUM_e medium, VOSK_MEDIUM_FUNC_ITEM_e item,
                                               VOSK_FUNC_MODE_e mode, WIFI_MODE_TYPE_e wifiMode)
 {
-    ADRX_LOG("[ADRX] sendInformMediumOpMode()");
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "sendInformMediumOpMode()");
     if (mpCB2TARQ == nullptr || !mpCB2TARQ->cbInformMediumOpMode) {
-        ADRX_LOG("[ADRX] cbInformMediumOpMode() is nullptr");
+        TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "cbInformMediumOpMode() is nullptr");
         return false;
     }
     usleep(gMediumOpModeDelayUs.load());
@@ -544,10 +553,10 @@ bool QlmAdapterToTarq::sendInformMediumOpMode(VOSK_MEDIUM_e medium, VOSK_MEDIUM_
 
 bool QlmAdapterToTarq::sendControlMode(unsigned mode, unsigned technology, VOSK_FUNC_ITEM_e item)
 {
-    ADRX_LOG("[ADRX] sendControlMode()", " _mode:", mode, ", _technology:", technology, ", _item:", number(item),
-             getFuncItemName(item));
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "sendControlMode()", " _mode:", mode, ", _technology:", technology,
+                   ", _item:", number(item), getFuncItemName(item));
     if (mpCB2TARQ == nullptr || !mpCB2TARQ->cbSendControlMode) {
-        ADRX_LOG("[ADRX] cbSendControlMode() is nullptr");
+        TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "cbSendControlMode() is nullptr");
         return false;
     }
     mpCB2TARQ->cbSendControlMode(std::shared_ptr<ClientId>(), mode, technology, item);
@@ -556,6 +565,6 @@ bool QlmAdapterToTarq::sendControlMode(unsigned mode, unsigned technology, VOSK_
 
 bool QlmAdapterToTarq::doTriggerReconnectByDoor()
 {
-    ADRX_LOG("[ADRX] doTriggerReconnectByDoor().");
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "doTriggerReconnectByDoor().");
     return sendControlMode(qlm::control::kStartReconnect, qlm::control::kAllTechnologies, FUNC_DOOR);
 }

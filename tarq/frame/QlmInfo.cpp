@@ -96,15 +96,16 @@ QlmInfo::~QlmInfo()
     TARQ_LOG(FRAME_LOG, DLT_LOG_VERBOSE, "destructor ptr:", printed("%p", static_cast<void*>(this)));
 }
 
-bool QlmInfo::setFlag_l(std::atomic<bool>& flag, bool value, const char* function, const char* sameFormat,
-                        const char* changeFormat)
+bool QlmInfo::setFlag_l(std::atomic<bool>& flag, bool value, const char* function, const char* sameLabel,
+                        const char* changeLabel)
 {
     const bool old = flag.load();
     if (old == value) {
-        klogPrint(__FILE__, function, __LINE__, plumex::kTraceDebug, sameFormat, old);
+        TARQ_LOG_AS(FRAME_LOG, DLT_LOG_DEBUG, function, sameLabel, ": ", static_cast<int>(old), " is same");
         return false;
     }
-    klogPrint(__FILE__, function, __LINE__, plumex::kTraceInfo, changeFormat, old, value);
+    TARQ_LOG_AS(FRAME_LOG, DLT_LOG_INFO, function, changeLabel, ": ", static_cast<int>(old), " > ",
+                static_cast<int>(value));
     flag.store(value);
     return true;
 }
@@ -118,50 +119,50 @@ void QlmInfo::SetSystemStartUp(bool startUp)
 
 void QlmInfo::setSystemStartUp_l(bool startUp)
 {
-    setFlag_l(mSystemStartUp, startUp, "SetSystemStartUp", "systemStartUp: %d is same", "systemStartUp: %d > %d");
+    setFlag_l(mSystemStartUp, startUp, "SetSystemStartUp", "systemStartUp", "systemStartUp");
 }
 
 bool QlmInfo::SetFactoryReset(bool factoryReset)
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    return setFlag_l(mFactoryReset, factoryReset, __func__, "factoryReset: %d is same", "factoryReset: %d > %d");
+    return setFlag_l(mFactoryReset, factoryReset, __func__, "factoryReset", "factoryReset");
 }
 
 bool QlmInfo::SetPasskeyShown(bool shown)
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    return setFlag_l(mPasskeyShown, shown, __func__, "passkeyShown: %d is same", "passkeyShown: %d > %d");
+    return setFlag_l(mPasskeyShown, shown, __func__, "passkeyShown", "passkeyShown");
 }
 
 bool QlmInfo::SetHMIRequest(bool request)
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    return setFlag_l(mHmiRequest, request, __func__, "hmiRequest: %d is same", "hmiRequest: %d > %d");
+    return setFlag_l(mHmiRequest, request, __func__, "hmiRequest", "hmiRequest");
 }
 
 bool QlmInfo::SetDrivingInfo(bool driving)
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    return setFlag_l(mDrivingInfo, driving, __func__, "Driving status: %d is same", "Driving info changed: %d > %d");
+    return setFlag_l(mDrivingInfo, driving, __func__, "Driving status", "Driving info changed");
 }
 
 bool QlmInfo::SetBtAlive(bool alive)
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    return setFlag_l(mBtAlive, alive, __func__, "btAlive: %d is same", "btAlive: %d > %d");
+    return setFlag_l(mBtAlive, alive, __func__, "btAlive", "btAlive");
 }
 
 bool QlmInfo::SetWlanAlive(bool alive)
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    return setFlag_l(mWlanAlive, alive, __func__, "wlanAlive: %d is same", "wlanAlive: %d > %d");
+    return setFlag_l(mWlanAlive, alive, __func__, "wlanAlive", "wlanAlive");
 }
 
 bool QlmInfo::SetAPActivateRequestedByHmi(bool requested)
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    return setFlag_l(mAPActivateRequestedByHmi, requested, __func__, "mAPActivateRequestedByHmi: %d is same",
-                     "mAPActivateRequestedByHmi: %d > %d");
+    return setFlag_l(mAPActivateRequestedByHmi, requested, __func__, "mAPActivateRequestedByHmi",
+                     "mAPActivateRequestedByHmi");
 }
 
 namespace {
@@ -232,7 +233,7 @@ bool QlmInfo::SetWlanBand(E_WLAN_BAND band)
 bool QlmInfo::SetUsbScanDone(bool done)
 {
     std::lock_guard<std::mutex> lock(mMutex);
-    if (!setFlag_l(mUsbScanDone, done, __func__, "usbScanDone: %d is same", "usbScanDone: %d > %d")) {
+    if (!setFlag_l(mUsbScanDone, done, __func__, "usbScanDone", "usbScanDone")) {
         return false;
     }
     if (!mPowerStateAvailable.load()) {

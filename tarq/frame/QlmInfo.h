@@ -113,8 +113,10 @@ public:
     static const char* const kWlanBandName[5];
 
 private:
-    bool setFlag_l(std::atomic<bool>& flag, bool value, const char* function, const char* sameFormat,
-                   const char* changeFormat);
+    // Sets the flag; the line "<label>: <old> is same" or "<label>: <old> > <new>" goes out
+    // under the function's name.
+    bool setFlag_l(std::atomic<bool>& flag, bool value, const char* function, const char* sameLabel,
+                   const char* changeLabel);
     void setSystemStartUp_l(bool startUp);
     bool pushDiscoveredDev_l(const DEVICE_BT& record);
     bool popDiscoveredDev_l(const DEVICE_BT& record);

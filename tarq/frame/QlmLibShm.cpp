@@ -14,11 +14,8 @@ namespace {
 
 DltContext VOSK_LIBS;
 
-template <typename... Values>
-void libsLog(DltLogLevelType level, Values... values)
-{
-    vosk::log(&VOSK_LIBS, level, values...);
-}
+// The start of the reader's lines.
+constexpr const char* kLibsStart = "[QLMLIBSHM] ";
 
 // Largest copy each list can give: the ten slots of the known-devices file, or every record
 // the discovered-device shared memory can hold.
@@ -42,11 +39,11 @@ public:
     {
         sem_t* sema = sem_open(mSemaName.c_str(), 0);
         if (sema == SEM_FAILED) {
-            libsLog(DLT_LOG_ERROR, "[QLMLIBSHM] @@@ ERR. sem_open() failed! (errno:", errno, ")");
+            TARQ_LOG_START(VOSK_LIBS, DLT_LOG_ERROR, kLibsStart, "@@@ ERR. sem_open() failed! (errno:", errno, ")");
             return;
         }
         mpQlmlSema = sema;
-        libsLog(DLT_LOG_DEBUG, "[QLMLIBSHM] sem_open() successed ~");
+        TARQ_LOG_START(VOSK_LIBS, DLT_LOG_DEBUG, kLibsStart, "sem_open() successed ~");
     }
 
     // Only closes the semaphore: its name belongs to the daemon, and removing it here would
@@ -57,7 +54,7 @@ public:
             return;
         }
         if (sem_close(mpQlmlSema) != 0) {
-            libsLog(DLT_LOG_ERROR, "[QLMLIBSHM] @@@ ERR. sem_close() failed! (errno:", errno, ")");
+            TARQ_LOG_START(VOSK_LIBS, DLT_LOG_ERROR, kLibsStart, "@@@ ERR. sem_close() failed! (errno:", errno, ")");
         }
         mpQlmlSema = nullptr;
     }
@@ -66,25 +63,25 @@ public:
     {
         const tarq::storage::SemaphoreWait wait = tarq::storage::waitDeviceListSemaphore(mpQlmlSema, false);
         if (!wait.acquired) {
-            libsLog(DLT_LOG_ERROR, "[QLMLIBSHM] @@@ ERR. sem_wait() failed! errno:", wait.errnum);
+            TARQ_LOG_START(VOSK_LIBS, DLT_LOG_ERROR, kLibsStart, "@@@ ERR. sem_wait() failed! errno:", wait.errnum);
             return false;
         }
-        libsLog(DLT_LOG_DEBUG, "[QLMLIBSHM] Acquied semaphore. Start to read ~ ");
+        TARQ_LOG_START(VOSK_LIBS, DLT_LOG_DEBUG, kLibsStart, "Acquied semaphore. Start to read ~ ");
         return true;
     }
 
     void release()
     {
         if (sem_post(mpQlmlSema) != 0) {
-            libsLog(DLT_LOG_ERROR, "[QLMLIBSHM] @@@ ERR. sem_post() failed! errno:", errno);
+            TARQ_LOG_START(VOSK_LIBS, DLT_LOG_ERROR, kLibsStart, "@@@ ERR. sem_post() failed! errno:", errno);
         } else {
-            libsLog(DLT_LOG_DEBUG, "[QLMLIBSHM] Released semaphore");
+            TARQ_LOG_START(VOSK_LIBS, DLT_LOG_DEBUG, kLibsStart, "Released semaphore");
         }
     }
 
     bool prepareForShm()
     {
-        libsLog(DLT_LOG_DEBUG, "[QLMLIBSHM] prepareForShm_l()");
+        TARQ_LOG_START(VOSK_LIBS, DLT_LOG_DEBUG, kLibsStart, "prepareForShm_l()");
         return compose(mOwner.mQlmlShmKnownDevInfo, "mQlmlShmKnownDevInfo") &&
                compose(mOwner.mQlmlShmDiscoveredDevInfo, "mQlmlShmDiscoveredDevInfo") &&
                compose(mOwner.mQlmlShmDiscoveredDevMetaInfo, "mQlmlShmDiscoveredDevMetaInfo");
@@ -99,11 +96,11 @@ private:
     bool compose(DevShmInfo& info, const char* descriptorName)
     {
         if (!mOwner.mpSHM->shmComposeDeviceInfoOnBoot(info, SHM_OPEN_RD)) {
-            libsLog(DLT_LOG_ERROR, "[QLMLIBSHM] @@@ ERR. (!composShmDeviceInfo_l(", descriptorName,
-                    ")) is true! ");
+            TARQ_LOG_START(VOSK_LIBS, DLT_LOG_ERROR, kLibsStart, "@@@ ERR. (!composShmDeviceInfo_l(", descriptorName,
+                           ")) is true! ");
             return false;
         }
-        libsLog(DLT_LOG_DEBUG, "[QLMLIBSHM] ", descriptorName, " is successfully composed ~ ");
+        TARQ_LOG_START(VOSK_LIBS, DLT_LOG_DEBUG, kLibsStart, descriptorName, " is successfully composed ~ ");
         return true;
     }
 
@@ -119,24 +116,26 @@ QlmLibShm::QlmLibShm()
 {
     mpImpl = new ImplQlmLibShm(*this, QlmConfig::mSEMAPHORE);
     vosk::VoskLogWrapper::instance(true)->registerContext(VOSK_LIBS, "LIBS", "qlm_library_semaphore");
-    libsLog(DLT_LOG_DEBUG, "[QLMLIBSHM] QlmLibShm() constructor");
+    TARQ_LOG_START(VOSK_LIBS, DLT_LOG_DEBUG, kLibsStart, "QlmLibShm() constructor");
     mpImpl->openSemaphore();
 }
 
 QlmLibShm::~QlmLibShm()
 {
-    libsLog(DLT_LOG_INFO, "[QLMLIBSHM] ~QlmLibShm() destructor");
+    TARQ_LOG_START(VOSK_LIBS, DLT_LOG_INFO, kLibsStart, "~QlmLibShm() destructor");
     mpImpl->closeSemaphore();
     if (mpSHM != nullptr) {
         if (!mpSHM->shmClose(mQlmlShmKnownDevInfo)) {
-            libsLog(DLT_LOG_ERROR, "[QLMLIBSHM] @@@ ERR. (!mShm->shmClose(mQlmlShmKnownDevInfo)) is true!");
+            TARQ_LOG_START(VOSK_LIBS, DLT_LOG_ERROR, kLibsStart,
+                           "@@@ ERR. (!mShm->shmClose(mQlmlShmKnownDevInfo)) is true!");
         }
         if (!mpSHM->shmClose(mQlmlShmDiscoveredDevInfo)) {
-            libsLog(DLT_LOG_ERROR, "[QLMLIBSHM] @@@ ERR. (!mShm->shmClose(mQlmlShmDiscoveredDevInfo)) is true!");
+            TARQ_LOG_START(VOSK_LIBS, DLT_LOG_ERROR, kLibsStart,
+                           "@@@ ERR. (!mShm->shmClose(mQlmlShmDiscoveredDevInfo)) is true!");
         }
         if (!mpSHM->shmClose(mQlmlShmDiscoveredDevMetaInfo)) {
-            libsLog(DLT_LOG_ERROR,
-                    "[QLMLIBSHM] @@@ ERR. (!mShm->shmClose(mQlmlShmDiscoveredDevMetaInfo)) is true!");
+            TARQ_LOG_START(VOSK_LIBS, DLT_LOG_ERROR, kLibsStart,
+                           "@@@ ERR. (!mShm->shmClose(mQlmlShmDiscoveredDevMetaInfo)) is true!");
         }
         delete mpSHM;
         mpSHM = nullptr;
@@ -147,10 +146,10 @@ QlmLibShm::~QlmLibShm()
 
 bool QlmLibShm::initialize(std::string _name)
 {
-    libsLog(DLT_LOG_DEBUG, "[QLMLIBSHM][", _name, "] initialize()");
+    TARQ_LOG_START(VOSK_LIBS, DLT_LOG_DEBUG, "[QLMLIBSHM][" + _name + "] ", "initialize()");
     if (mpSHM != nullptr) {
         // Mapped already: a second set-up would leak the first mappings.
-        libsLog(DLT_LOG_WARN, "[QLMLIBSHM] @@@ WARN. Already initialized.");
+        TARQ_LOG_START(VOSK_LIBS, DLT_LOG_WARN, kLibsStart, "@@@ WARN. Already initialized.");
         return true;
     }
     mQlmlShmKnownDevInfo = describeObject(mKnownDevicesPath, kKnownDevicesFileSize, DEV_SHM_KNOWN_DEVICES_FILE);
@@ -161,7 +160,7 @@ bool QlmLibShm::initialize(std::string _name)
     mpSHM = new QlmSharedMemory(true);
     const bool prepared = mpImpl->prepareForShm();
     if (!prepared) {
-        libsLog(DLT_LOG_ERROR, "[QLMLIBSHM] @@@ ERR. prepareForShm_l() failed");
+        TARQ_LOG_START(VOSK_LIBS, DLT_LOG_ERROR, kLibsStart, "@@@ ERR. prepareForShm_l() failed");
     }
     return prepared;
 }
@@ -169,10 +168,10 @@ bool QlmLibShm::initialize(std::string _name)
 template <typename Copy>
 bool QlmLibShm::readUnderSemaphore(DEVICE_LIST_TYPE _listType, int _size, bool _haveTarget, Copy&& copy)
 {
-    libsLog(DLT_LOG_DEBUG, "[QLMLIBSHM] readData() (_listType:", static_cast<unsigned>(_listType), ", _size:", _size,
-            ")");
+    TARQ_LOG_START(VOSK_LIBS, DLT_LOG_DEBUG, kLibsStart, "readData() (_listType:", static_cast<unsigned>(_listType),
+                   ", _size:", _size, ")");
     if (mpImpl->mpQlmlSema == nullptr) {
-        libsLog(DLT_LOG_DEBUG, "[QLMLIBSHM] mpQlmlSema is null! Return!");
+        TARQ_LOG_START(VOSK_LIBS, DLT_LOG_DEBUG, kLibsStart, "mpQlmlSema is null! Return!");
         return false;
     }
     if (!mpImpl->acquire()) {
@@ -181,17 +180,18 @@ bool QlmLibShm::readUnderSemaphore(DEVICE_LIST_TYPE _listType, int _size, bool _
     bool result = false;
     DevShmInfo* pInfo = nullptr;
     if (mpSHM == nullptr) {
-        libsLog(DLT_LOG_ERROR, "[QLMLIBSHM] mpSHM is null! Return!");
+        TARQ_LOG_START(VOSK_LIBS, DLT_LOG_ERROR, kLibsStart, "mpSHM is null! Return!");
     } else if (_listType != DLIST_KNOWN && _listType != DLIST_DISCOVERED) {
-        libsLog(DLT_LOG_ERROR, "[QLMLIBSHM] @@@ ERR. Unknown device list type. Return !");
-        libsLog(DLT_LOG_ERROR, "[QLMLIBSHM] pInfo is null! Return!");
+        TARQ_LOG_START(VOSK_LIBS, DLT_LOG_ERROR, kLibsStart, "@@@ ERR. Unknown device list type. Return !");
+        TARQ_LOG_START(VOSK_LIBS, DLT_LOG_ERROR, kLibsStart, "pInfo is null! Return!");
     } else if (!_haveTarget || _size <= 0 || static_cast<unsigned long>(_size) > largestListSize(_listType)) {
         // A size beyond the list would copy past the objects and past the caller's buffer.
-        libsLog(DLT_LOG_ERROR, "[QLMLIBSHM] @@@ ERR. Invalid buffer or size. Return !");
+        TARQ_LOG_START(VOSK_LIBS, DLT_LOG_ERROR, kLibsStart, "@@@ ERR. Invalid buffer or size. Return !");
     } else {
         pInfo = (_listType == DLIST_KNOWN) ? &mQlmlShmKnownDevInfo : &mQlmlShmDiscoveredDevInfo;
         if (!mpSHM->shmRemap(*pInfo, static_cast<unsigned long>(_size))) {
-            libsLog(DLT_LOG_ERROR, "[QLMLIBSHM] @@@ ERR. (mpSHM->shmRemap((*pInfo), _size)) is false!");
+            TARQ_LOG_START(VOSK_LIBS, DLT_LOG_ERROR, kLibsStart,
+                           "@@@ ERR. (mpSHM->shmRemap((*pInfo), _size)) is false!");
         } else {
             result = copy(*pInfo);
         }
@@ -232,11 +232,11 @@ void QlmLibShm::recycleDeviceList(std::list<DEVICE>& _list)
 
 bool QlmLibShm::readDiscoverdData(std::list<DEVICE>& _list)
 {
-    libsLog(DLT_LOG_DEBUG, "[QLMLIBSHM] readDiscoverdData()");
+    TARQ_LOG_START(VOSK_LIBS, DLT_LOG_DEBUG, kLibsStart, "readDiscoverdData()");
     const bool result = mpSHM != nullptr &&
                         mpSHM->shmReadDiscoverd(mQlmlShmDiscoveredDevMetaInfo, mQlmlShmDiscoveredDevInfo, _list);
     if (!result) {
-        libsLog(DLT_LOG_ERROR, "[QLMLIBSHM] readDiscoverdData() failed!!");
+        TARQ_LOG_START(VOSK_LIBS, DLT_LOG_ERROR, kLibsStart, "readDiscoverdData() failed!!");
     }
     return result;
 }

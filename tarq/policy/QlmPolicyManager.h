@@ -59,6 +59,9 @@ public:
 
     static DltContext VOSK_PM;
 
+    // "[PM][<method>] ", the start of the policy manager's lines.
+    static std::string tag(const char* _method);
+
 private:
     void handler_l();
     EVT_DONE_TYPE_e dispatch_l(QlmEvent* _pEvent);
@@ -81,7 +84,6 @@ private:
     void handleUsbScanNotice_l(DEV_DETECT_e _notice);
     bool prepareReconnectManager_l();
     static void qlm_thread_reconnect_manager_main_l();
-    static std::string tag(const char* _method);
 
     QlmUtil mUtil;
     QlmUtilEvent mUtilEvent;

@@ -18,54 +18,74 @@ namespace {
 
 using vosk::kErr;
 
+// The helpers that write a line for the handler calling them, with the policy manager's start.
+namespace policy_log {
+
+std::string tag(const char* _operation)
+{
+    return QlmPolicyManager::tag(_operation);
+}
+
 template <typename Event>
-Event* castEvent(QlmEvent* _pEvent, const std::string& _tag, const char* _className)
+Event* castEvent(QlmEvent* _pEvent, const char* _operation, const char* _className)
 {
     auto* event = dynamic_cast<Event*>(_pEvent);
     if (event == nullptr) {
-        vosk::log(&QlmPolicyManager::VOSK_PM, DLT_LOG_ERROR, _tag, kErr, _className,
-                  "* pEvent is nullptr! return EVT_DONE_NOT_OK");
+        TARQ_LOG_AS(QlmPolicyManager::VOSK_PM, DLT_LOG_ERROR, _operation, kErr, _className,
+                    "* pEvent is nullptr! return EVT_DONE_NOT_OK");
     }
     return event;
 }
 
-void logEntry(const std::string& _tag) { vosk::log(&QlmPolicyManager::VOSK_PM, DLT_LOG_DEBUG, _tag, ""); }
-
-void logCase(const std::string& _tag, const char* _text) { vosk::log(&QlmPolicyManager::VOSK_PM, DLT_LOG_DEBUG, _tag, _text); }
-
-void logUnexpected(const std::string& _tag, int _message)
+void logEntry(const char* _operation)
 {
-    vosk::log(&QlmPolicyManager::VOSK_PM, DLT_LOG_ERROR, _tag, kErr, "Unexpected message. message:", _message);
+    TARQ_LOG_AS(QlmPolicyManager::VOSK_PM, DLT_LOG_DEBUG, _operation, "");
 }
 
-void logMessage(const std::string& _tag, QlmEvent* _pEvent)
+void logCase(const char* _operation, const char* _text)
 {
-    vosk::log(&QlmPolicyManager::VOSK_PM, DLT_LOG_DEBUG, _tag, "message:", _pEvent->getMessage(),
-              getMessageName(_pEvent->getMessageGroup(), _pEvent->getMessage()));
+    TARQ_LOG_AS(QlmPolicyManager::VOSK_PM, DLT_LOG_DEBUG, _operation, _text);
 }
+
+void logUnexpected(const char* _operation, int _message)
+{
+    TARQ_LOG_AS(QlmPolicyManager::VOSK_PM, DLT_LOG_ERROR, _operation, kErr, "Unexpected message. message:", _message);
+}
+
+void logMessage(const char* _operation, QlmEvent* _pEvent)
+{
+    TARQ_LOG_AS(QlmPolicyManager::VOSK_PM, DLT_LOG_DEBUG, _operation, "message:", _pEvent->getMessage(),
+                getMessageName(_pEvent->getMessageGroup(), _pEvent->getMessage()));
+}
+
+} // namespace policy_log
+
+using policy_log::castEvent;
+using policy_log::logCase;
+using policy_log::logEntry;
+using policy_log::logMessage;
+using policy_log::logUnexpected;
 
 } // namespace
 
 void QlmPolicyManager::handleMsgGrpGeneral_l(QlmEvent* _pEvent)
 {
-    const std::string t = tag(__func__);
-    logEntry(t);
+    logEntry(__func__);
     const int message = _pEvent->getMessage();
     if (message == 1 && dynamic_cast<EventAliveThread*>(_pEvent) != nullptr) {
         QlmThreadMonitor::getInstance()->sendAliveThread(THREAD_POLICY_MANAGER);
         return;
     }
-    logUnexpected(t, message);
+    logUnexpected(__func__, message);
 }
 
 EVT_DONE_TYPE_e QlmPolicyManager::handleMsgGrpApp_l(QlmEvent* _pEvent)
 {
-    const std::string t = tag(__func__);
-    logEntry(t);
+    logEntry(__func__);
     switch (_pEvent->getMessage()) {
     case QLM_COMM_MSG_ACTION_FROM_APP: {
-        logCase(t, "case QLM_COMM_MSG_ACTION_FROM_APP:");
-        auto* event = castEvent<EventActionFromApp>(_pEvent, t, "EventActionFromApp");
+        logCase(__func__, "case QLM_COMM_MSG_ACTION_FROM_APP:");
+        auto* event = castEvent<EventActionFromApp>(_pEvent, __func__, "EventActionFromApp");
         if (event == nullptr) {
             return EVT_DONE_NOT_OK;
         }
@@ -78,8 +98,8 @@ EVT_DONE_TYPE_e QlmPolicyManager::handleMsgGrpApp_l(QlmEvent* _pEvent)
                                            static_cast<TECHNOLOGY_e>(technology), deviceIdToReplace);
     }
     case QLM_COMM_MSG_INFORM_FROM_APP: {
-        logCase(t, "case QLM_COMM_MSG_INFORM_FROM_APP:");
-        auto* event = castEvent<EventInformFromApp>(_pEvent, t, "EventInformFromApp");
+        logCase(__func__, "case QLM_COMM_MSG_INFORM_FROM_APP:");
+        auto* event = castEvent<EventInformFromApp>(_pEvent, __func__, "EventInformFromApp");
         if (event == nullptr) {
             return EVT_DONE_NOT_OK;
         }
@@ -92,27 +112,26 @@ EVT_DONE_TYPE_e QlmPolicyManager::handleMsgGrpApp_l(QlmEvent* _pEvent)
         return EVT_DONE_OK;
     }
     case QLM_COMM_MSG_APP_REGISTERED:
-        logCase(t, "case QLM_COMM_MSG_APP_REGISTERED:");
+        logCase(__func__, "case QLM_COMM_MSG_APP_REGISTERED:");
         mQlmProcedure->handleRegisterAppNotice();
         return EVT_DONE_OK;
     case QLM_COMM_MSG_MEDIA_CLIENT_REGISTERED:
-        logCase(t, "case QLM_COMM_MSG_MEDIA_CLIENT_REGISTERED:");
+        logCase(__func__, "case QLM_COMM_MSG_MEDIA_CLIENT_REGISTERED:");
         mQlmProcedure->handleRegisterMediaAppNotice();
         return EVT_DONE_OK;
     default:
-        logUnexpected(t, _pEvent->getMessage());
+        logUnexpected(__func__, _pEvent->getMessage());
         return EVT_DONE_NOT_OK;
     }
 }
 
 void QlmPolicyManager::handleMsgGrpCore_l(QlmEvent* _pEvent)
 {
-    const std::string t = tag(__func__);
-    logEntry(t);
+    logEntry(__func__);
     switch (_pEvent->getMessage()) {
     case QLM_COMM_MSG_INFORM_FROM_CORE: {
-        logCase(t, "case QLM_COMM_MSG_INFORM_FROM_CORE:");
-        auto* event = castEvent<EventInformFromCore>(_pEvent, t, "EventInformFromCore");
+        logCase(__func__, "case QLM_COMM_MSG_INFORM_FROM_CORE:");
+        auto* event = castEvent<EventInformFromCore>(_pEvent, __func__, "EventInformFromCore");
         if (event == nullptr) {
             return;
         }
@@ -131,8 +150,8 @@ void QlmPolicyManager::handleMsgGrpCore_l(QlmEvent* _pEvent)
         return;
     }
     case QLM_COMM_MSG_ACTION_FROM_CORE: {
-        logCase(t, "case QLM_COMM_MSG_ACTION_FROM_CORE:");
-        auto* event = castEvent<EventActionFromCore>(_pEvent, t, "EventActionFromCore");
+        logCase(__func__, "case QLM_COMM_MSG_ACTION_FROM_CORE:");
+        auto* event = castEvent<EventActionFromCore>(_pEvent, __func__, "EventActionFromCore");
         if (event == nullptr) {
             return;
         }
@@ -146,27 +165,26 @@ void QlmPolicyManager::handleMsgGrpCore_l(QlmEvent* _pEvent)
         return;
     }
     case QLM_COMM_MSG_CHECK_CLIENT_READY: {
-        logCase(t, "case QLM_COMM_MSG_CHECK_CLIENT_READY:");
-        auto* event = castEvent<EventCheckClientReadyState>(_pEvent, t, "EventCheckClientReadyState");
+        logCase(__func__, "case QLM_COMM_MSG_CHECK_CLIENT_READY:");
+        auto* event = castEvent<EventCheckClientReadyState>(_pEvent, __func__, "EventCheckClientReadyState");
         if (event != nullptr) {
             mQlmProcedure->handleCheckClientReadyState(static_cast<CLIENT_TYPE_e>(event->getClientType()));
         }
         return;
     }
     default:
-        logUnexpected(t, _pEvent->getMessage());
+        logUnexpected(__func__, _pEvent->getMessage());
         return;
     }
 }
 
 void QlmPolicyManager::handleMsgGrpBT_l(QlmEvent* _pEvent)
 {
-    const std::string t = tag(__func__);
-    logEntry(t);
+    logEntry(__func__);
     switch (_pEvent->getMessage()) {
     case QLM_COMM_MSG_INFORM_FROM_BT: {
-        logCase(t, "case QLM_COMM_MSG_INFORM_FROM_BT:");
-        auto* event = castEvent<EventInformFromBT>(_pEvent, t, "EventInformFromBT");
+        logCase(__func__, "case QLM_COMM_MSG_INFORM_FROM_BT:");
+        auto* event = castEvent<EventInformFromBT>(_pEvent, __func__, "EventInformFromBT");
         if (event == nullptr) {
             return;
         }
@@ -183,8 +201,8 @@ void QlmPolicyManager::handleMsgGrpBT_l(QlmEvent* _pEvent)
         return;
     }
     case QLM_COMM_MSG_ACTION_FROM_BT: {
-        logCase(t, "case QLM_COMM_MSG_ACTION_FROM_BT:");
-        auto* event = castEvent<EventActionFromBT>(_pEvent, t, "EventActionFromBT");
+        logCase(__func__, "case QLM_COMM_MSG_ACTION_FROM_BT:");
+        auto* event = castEvent<EventActionFromBT>(_pEvent, __func__, "EventActionFromBT");
         if (event == nullptr) {
             return;
         }
@@ -197,8 +215,8 @@ void QlmPolicyManager::handleMsgGrpBT_l(QlmEvent* _pEvent)
         return;
     }
     case QLM_COMM_MSG_SPP_INFORM_FROM_BT: {
-        logCase(t, "case QLM_COMM_MSG_SPP_INFORM_FROM_BT:");
-        auto* event = castEvent<EventSppInformFromBT>(_pEvent, t, "EventSppInformFromBT");
+        logCase(__func__, "case QLM_COMM_MSG_SPP_INFORM_FROM_BT:");
+        auto* event = castEvent<EventSppInformFromBT>(_pEvent, __func__, "EventSppInformFromBT");
         if (event == nullptr) {
             return;
         }
@@ -212,17 +230,16 @@ void QlmPolicyManager::handleMsgGrpBT_l(QlmEvent* _pEvent)
         return;
     }
     default:
-        logUnexpected(t, _pEvent->getMessage());
+        logUnexpected(__func__, _pEvent->getMessage());
         return;
     }
 }
 
 void QlmPolicyManager::handleMsgGrpWiFi_l(QlmEvent* _pEvent)
 {
-    const std::string t = tag(__func__);
-    logEntry(t);
+    logEntry(__func__);
     if (dynamic_cast<EventWifI*>(_pEvent) == nullptr) {
-        vosk::log(&VOSK_PM, DLT_LOG_ERROR, t, kErr, "EventWifI* pEvent is nullptr! return EVT_DONE_NOT_OK");
+        TARQ_LOG(VOSK_PM, DLT_LOG_ERROR, kErr, "EventWifI* pEvent is nullptr! return EVT_DONE_NOT_OK");
         return;
     }
     mQlmProcedure->handleWIFIInfo(_pEvent);
@@ -236,12 +253,11 @@ void QlmPolicyManager::handleMsgGrpQvt_l(QlmEvent* _pEvent)
 
 EVT_DONE_TYPE_e QlmPolicyManager::handleMsgGrpVorsk_l(QlmEvent* _pEvent)
 {
-    const std::string t = tag(__func__);
-    logEntry(t);
+    logEntry(__func__);
     switch (_pEvent->getMessage()) {
     case QLM_COMM_MSG_NOTICE_FROM_VORSK: {
-        logCase(t, "case QLM_COMM_MSG_NOTICE_FROM_VORSK:");
-        auto* event = castEvent<EventNotifyFromVorsk>(_pEvent, t, "EventNotifyFromVorsk");
+        logCase(__func__, "case QLM_COMM_MSG_NOTICE_FROM_VORSK:");
+        auto* event = castEvent<EventNotifyFromVorsk>(_pEvent, __func__, "EventNotifyFromVorsk");
         if (event == nullptr) {
             return EVT_DONE_NOT_OK;
         }
@@ -259,8 +275,8 @@ EVT_DONE_TYPE_e QlmPolicyManager::handleMsgGrpVorsk_l(QlmEvent* _pEvent)
         return mQlmProcedure->handleDetectorNotice(notice, tech, usbInfo);
     }
     case QLM_COMM_MSG_INFORM_RESULT_FROM_VORSK: {
-        logCase(t, "case QLM_COMM_MSG_INFORM_RESULT_FROM_VORSK:");
-        auto* event = castEvent<EventInformResultFromVorsk>(_pEvent, t, "EventInformResultFromVorsk");
+        logCase(__func__, "case QLM_COMM_MSG_INFORM_RESULT_FROM_VORSK:");
+        auto* event = castEvent<EventInformResultFromVorsk>(_pEvent, __func__, "EventInformResultFromVorsk");
         if (event == nullptr) {
             return EVT_DONE_NOT_OK;
         }
@@ -275,30 +291,28 @@ EVT_DONE_TYPE_e QlmPolicyManager::handleMsgGrpVorsk_l(QlmEvent* _pEvent)
         return EVT_DONE_OK;
     }
     default:
-        logUnexpected(t, _pEvent->getMessage());
+        logUnexpected(__func__, _pEvent->getMessage());
         return EVT_DONE_OK;
     }
 }
 
 void QlmPolicyManager::handleUsbScanNotice_l(DEV_DETECT_e _notice)
 {
-    const std::string t = tag(__func__);
-    vosk::log(&VOSK_PM, DLT_LOG_DEBUG, t, "_notice:", _notice);
+    TARQ_LOG(VOSK_PM, DLT_LOG_DEBUG, "_notice:", _notice);
     if (_notice == DETECT_SCAN_PREPARED) {
-        logCase(t, "case DETECT_SCAN_PREPARED:");
+        logCase(__func__, "case DETECT_SCAN_PREPARED:");
         mQlmProcedure->setOpMode(OPMODE_RECONNECT);
     } else if (_notice == DETECT_SCAN_FINISHED) {
-        logCase(t, "case DETECT_SCAN_FINISHED:");
+        logCase(__func__, "case DETECT_SCAN_FINISHED:");
         mUtil.setReconnectPreConditionComponent(PREPAREDITEM_USB);
     } else {
-        vosk::log(&VOSK_PM, DLT_LOG_ERROR, t, kErr, "Unexpected notice!");
+        TARQ_LOG(VOSK_PM, DLT_LOG_ERROR, kErr, "Unexpected notice!");
     }
 }
 
 EVT_DONE_TYPE_e QlmPolicyManager::handleMsgGrpReconnect_l(QlmEvent* _pEvent)
 {
-    const std::string t = tag(__func__);
-    logMessage(t, _pEvent);
+    logMessage(__func__, _pEvent);
     switch (_pEvent->getMessage()) {
     case REC_MSG_ACTION_TO_RECONNECTOR:
     case REC_MSG_ACTION_TO_RECONNECTOR_ONCE:
@@ -309,7 +323,7 @@ EVT_DONE_TYPE_e QlmPolicyManager::handleMsgGrpReconnect_l(QlmEvent* _pEvent)
     case REC_MSG_RECONNECT_SUSPEND:
         return mQlmProcedure->handleReconnectSuspend(_pEvent);
     case REC_MSG_ACTION_FROM_RECONNECTOR: {
-        auto* event = castEvent<EventActionFromReconnector>(_pEvent, t, "EventActionFromReconnector");
+        auto* event = castEvent<EventActionFromReconnector>(_pEvent, __func__, "EventActionFromReconnector");
         if (event == nullptr) {
             return EVT_DONE_NOT_OK;
         }
@@ -327,20 +341,19 @@ EVT_DONE_TYPE_e QlmPolicyManager::handleMsgGrpReconnect_l(QlmEvent* _pEvent)
         mQlmProcedure->handleRequestDoneToReconnector(_pEvent);
         return EVT_DONE_OK;
     default:
-        vosk::log(&VOSK_PM, DLT_LOG_ERROR, t, kErr, "Unexpected message");
+        TARQ_LOG(VOSK_PM, DLT_LOG_ERROR, kErr, "Unexpected message");
         return EVT_DONE_NOT_OK;
     }
 }
 
 EVT_DONE_TYPE_e QlmPolicyManager::handleMsgGrpController_l(QlmEvent* _pEvent)
 {
-    const std::string t = tag(__func__);
-    logMessage(t, _pEvent);
+    logMessage(__func__, _pEvent);
     switch (_pEvent->getMessage()) {
     case CTRL_MSG_CONTROL_MODE:
         return handleControlMode_l(_pEvent);
     case CTRL_MSG_POST_CONTROL_MODE: {
-        auto* event = castEvent<EventControlMode>(_pEvent, t, "EventControlMode");
+        auto* event = castEvent<EventControlMode>(_pEvent, __func__, "EventControlMode");
         if (event == nullptr) {
             return EVT_DONE_NOT_OK;
         }
@@ -350,7 +363,7 @@ EVT_DONE_TYPE_e QlmPolicyManager::handleMsgGrpController_l(QlmEvent* _pEvent)
         return EVT_DONE_OK;
     }
     case CTRL_MSG_ACTION_FROM_CONTROLLER: {
-        auto* event = castEvent<EventActionFromController>(_pEvent, t, "EventActionFromController");
+        auto* event = castEvent<EventActionFromController>(_pEvent, __func__, "EventActionFromController");
         if (event == nullptr) {
             return EVT_DONE_NOT_OK;
         }
@@ -362,14 +375,14 @@ EVT_DONE_TYPE_e QlmPolicyManager::handleMsgGrpController_l(QlmEvent* _pEvent)
                                                           static_cast<TECHNOLOGY_e>(technology));
     }
     default:
-        vosk::log(&VOSK_PM, DLT_LOG_ERROR, t, kErr, "Unexpected message!");
+        TARQ_LOG(VOSK_PM, DLT_LOG_ERROR, kErr, "Unexpected message!");
         return EVT_DONE_OK;
     }
 }
 
 EVT_DONE_TYPE_e QlmPolicyManager::handleControlMode_l(QlmEvent* _pEvent)
 {
-    const std::string t = tag("handleMsgGrpController_l");
+    const char* const t = "handleMsgGrpController_l";
     auto* event = castEvent<EventControlMode>(_pEvent, t, "EventControlMode");
     if (event == nullptr) {
         return EVT_DONE_NOT_OK;
@@ -408,13 +421,12 @@ EVT_DONE_TYPE_e QlmPolicyManager::handleControlMode_l(QlmEvent* _pEvent)
 
 EVT_DONE_TYPE_e QlmPolicyManager::handleMsgGrpMedia_l(QlmEvent* _pEvent)
 {
-    const std::string t = tag(__func__);
-    logEntry(t);
+    logEntry(__func__);
     if (_pEvent->getMessage() != QLM_COMM_MSG_INFORM_RESULT_FROM_MEDIA) {
-        logUnexpected(t, _pEvent->getMessage());
+        logUnexpected(__func__, _pEvent->getMessage());
         return EVT_DONE_OK;
     }
-    auto* event = castEvent<EventInformResultFromMedia>(_pEvent, t, "EventInformResultFromMedia");
+    auto* event = castEvent<EventInformResultFromMedia>(_pEvent, __func__, "EventInformResultFromMedia");
     if (event == nullptr) {
         return EVT_DONE_NOT_OK;
     }
@@ -429,14 +441,13 @@ EVT_DONE_TYPE_e QlmPolicyManager::handleMsgGrpMedia_l(QlmEvent* _pEvent)
 
 void QlmPolicyManager::handleMsgGrpMedium_l(QlmEvent* _pEvent)
 {
-    const std::string t = tag(__func__);
-    logEntry(t);
+    logEntry(__func__);
     if (_pEvent->getMessage() != QLM_COMM_MSG_INFORM_MEDIUM_OPMODE) {
-        logUnexpected(t, _pEvent->getMessage());
+        logUnexpected(__func__, _pEvent->getMessage());
         return;
     }
-    logCase(t, "case QLM_COMM_MSG_INFORM_MEDIUM_OPMODE:");
-    auto* event = castEvent<EventInformMediumOpMode>(_pEvent, t, "EventInformMediumOpMode");
+    logCase(__func__, "case QLM_COMM_MSG_INFORM_MEDIUM_OPMODE:");
+    auto* event = castEvent<EventInformMediumOpMode>(_pEvent, __func__, "EventInformMediumOpMode");
     if (event == nullptr) {
         return;
     }
@@ -451,8 +462,7 @@ void QlmPolicyManager::handleMsgGrpMedium_l(QlmEvent* _pEvent)
 
 void QlmPolicyManager::handleMsgGrpTimer_l(QlmEvent* _pEvent)
 {
-    const std::string t = tag(__func__);
-    logEntry(t);
+    logEntry(__func__);
     auto* event = dynamic_cast<EventRequestTimeout*>(_pEvent);
     const HandlerTimerKey key = event != nullptr ? event->getTimerKey() : kNoHandlerTimer;
     if (_pEvent->getMessage() == QlmController::kControlWaitMessage) {
@@ -464,10 +474,9 @@ void QlmPolicyManager::handleMsgGrpTimer_l(QlmEvent* _pEvent)
 
 EVT_DONE_TYPE_e QlmPolicyManager::handleMsgGrpMisc_l(QlmEvent* _pEvent)
 {
-    const std::string t = tag(__func__);
-    logMessage(t, _pEvent);
+    logMessage(__func__, _pEvent);
     if (_pEvent->getMessage() != MISC_MSG_SET_REORDER_MODE) {
-        vosk::log(&VOSK_PM, DLT_LOG_ERROR, t, kErr, "Unexpected message");
+        TARQ_LOG(VOSK_PM, DLT_LOG_ERROR, kErr, "Unexpected message");
         return EVT_DONE_NOT_OK;
     }
     return mQlmProcedure->handleReorderMode(_pEvent) ? EVT_DONE_OK : EVT_DONE_NOT_OK;

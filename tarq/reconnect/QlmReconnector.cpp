@@ -148,10 +148,11 @@ void QlmReconnector::setCheckReliabilityOnClientCallback(std::function<bool(TECH
 void QlmReconnector::setSendCheckWirelessCapaToCoreCallback(
     std::function<bool(std::string, std::string, std::string, TECHNOLOGY_e, bool)> _callback)
 {
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_DEBUG, "[RE_P][setSendCheckWirelessCapaToCoreCallback] ");
+    // A static member: no instance's tag() is at hand, so its lines carry the base's start.
+    TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_DEBUG, "[RE_P][setSendCheckWirelessCapaToCoreCallback] ");
     if (!_callback) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, "[RE_P][setSendCheckWirelessCapaToCoreCallback] ", kErr,
-                  "_callback is null!");
+        TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_ERROR, "[RE_P][setSendCheckWirelessCapaToCoreCallback] ", kErr,
+                       "_callback is null!");
         return;
     }
     std::lock_guard<std::mutex> lock(capaCallbackMutex());
@@ -487,26 +488,27 @@ bool QlmReconnector::beginPontiloAttempt(const char* _method, const std::string&
 
 bool QlmReconnector::connectPontiloAndHFP(std::string _deviceId, TECHNOLOGY_e _technology, bool _isAppReq)
 {
+    // The base's start, whichever subclass runs the step (tag() makes the subclass's).
     const char* method = __func__;
     const std::string prefix = std::string("[RE_P][") + method + "] ";
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, prefix, "_deviceId:", _deviceId, ", _isAppReq:", _isAppReq,
-              ", _technology:", static_cast<int>(_technology), getTechnologyName(_technology));
+    TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_INFO, prefix, "_deviceId:", _deviceId, ", _isAppReq:", _isAppReq,
+                   ", _technology:", static_cast<int>(_technology), getTechnologyName(_technology));
     if (!mMediumCtrlBT) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, prefix, kErr, "mMediumCtrlBT is nullptr!");
+        TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_ERROR, prefix, kErr, "mMediumCtrlBT is nullptr!");
         return false;
     }
     if (!mMediumCtrlBT->checkFullyBootedUp() && mUtilDevice.isTechNeedBtOnPreCondition(_technology)) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, prefix, kErr,
-                  "mMediumCtrlBT->checkFullyBootedUp() failed and isTechNeedBtOnPreCondition() is true! Return!");
+        TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_ERROR, prefix, kErr,
+                       "mMediumCtrlBT->checkFullyBootedUp() failed and isTechNeedBtOnPreCondition() is true! Return!");
         return false;
     }
     const VOSK_RESULT_e result = connect(_technology, _isAppReq, false);
     if (result == kResultWaitingForUser) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, prefix, "AA's FRX. Wait For User. Return!");
+        TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_INFO, prefix, "AA's FRX. Wait For User. Return!");
         return true;
     }
     if (result != VOSKRES_SUCCESS) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, prefix, kErr, "connect() failed! Return!");
+        TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_ERROR, prefix, kErr, "connect() failed! Return!");
         return false;
     }
 
@@ -519,13 +521,13 @@ bool QlmReconnector::connectPontiloAndHFP(std::string _deviceId, TECHNOLOGY_e _t
             TECHNOLOGY_e connected = TECH_MAX;
             if (mKnownDeviceList->findCarLifeOnstatus(_deviceId, SESSION_STATE_CONNECTED, connected)) {
                 technology = connected;
-                vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, prefix, "_technology was changed to ",
-                          static_cast<int>(technology), getTechnologyName(technology));
+                TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_INFO, prefix, "_technology was changed to ",
+                               static_cast<int>(technology), getTechnologyName(technology));
             }
         }
         if (!mKnownDeviceList->isTechInDevIDStatusOn(_deviceId, technology, SESSION_STATE_CONNECTED)) {
-            vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, prefix, kErr, "_technology", getTechnologyName(technology),
-                      " was not connected! Return!");
+            TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_ERROR, prefix, kErr, "_technology", getTechnologyName(technology),
+                           " was not connected! Return!");
             return false;
         }
         hfpConnected = mKnownDeviceList->isTechInDevIDStatusOn(_deviceId, TECH_HFP, SESSION_STATE_CONNECTED);
@@ -533,43 +535,44 @@ bool QlmReconnector::connectPontiloAndHFP(std::string _deviceId, TECHNOLOGY_e _t
         hasMacBT = mKnownDeviceList->findMacBTWithDeviceId(_deviceId, macBT);
     }
     if (hfpConnected) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, prefix, "HFP was connected already! Return!");
+        TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_INFO, prefix, "HFP was connected already! Return!");
         return true;
     }
     if (!QlmCMC_BT::checkSwitchedOnUI()) {
         // The projection session stands; only HFP is not tried.
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, prefix, kWarn, "mMediumCtrlBT->checkSwitchedOnUI() is false! Return!");
+        TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_WARN, prefix, kWarn,
+                       "mMediumCtrlBT->checkSwitchedOnUI() is false! Return!");
         return true;
     }
     switch (technology) {
     case TECH_ANDROIDAUTO_WIRED:
         // The phone connects HFP by itself after a wired session; give it the time first.
         if (waitHFPConnectAndCheckHFP_l(_deviceId)) {
-            vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, prefix, "waitHFPConnectAndCheckHFP_l() is true. Return.");
+            TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_INFO, prefix, "waitHFPConnectAndCheckHFP_l() is true. Return.");
             return true;
         }
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, prefix, "waitHFPConnectAndCheckHFP_l() is false!");
+        TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_INFO, prefix, "waitHFPConnectAndCheckHFP_l() is false!");
         break;
     case TECH_MIRRORLINK_WIRELESS:
     case TECH_BCL_ANDROID_WIRELESS:
     case TECH_BCL_ANDROID_WIRED:
         if (!hasMacBT) {
-            vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, prefix, kWarn, getTechnologyName(technology),
-                      " findMacBTWithDeviceId() failed! return!");
+            TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_WARN, prefix, kWarn, getTechnologyName(technology),
+                           " findMacBTWithDeviceId() failed! return!");
             return true;
         }
         break;
     case TECH_BCL_IOS_WIRELESS:
     case TECH_BCL_IOS_WIRED:
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, prefix, "HFP connection is not supported in CarLife.IOS");
+        TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_INFO, prefix, "HFP connection is not supported in CarLife.IOS");
         return true;
     default:
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_WARN, prefix, kWarn, "Unexpected _technology!");
+        TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_WARN, prefix, kWarn, "Unexpected _technology!");
         break;
     }
-    vosk::log(&QLM_RECONNECTOR, DLT_LOG_INFO, prefix, "Try HFP outgoing");
+    TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_INFO, prefix, "Try HFP outgoing");
     if (connect(TECH_HFP, _isAppReq, false) != VOSKRES_SUCCESS) {
-        vosk::log(&QLM_RECONNECTOR, DLT_LOG_ERROR, prefix, kErr, "HFP outgoing failed!");
+        TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_ERROR, prefix, kErr, "HFP outgoing failed!");
     }
     std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
     return mKnownDeviceList->isTechInDevIDStatusOn(_deviceId, technology, SESSION_STATE_CONNECTED);

@@ -22,8 +22,8 @@ uint8_t countDevicesInState(const std::list<DEVICE>& devices, ListLog& log, cons
     for (const DEVICE& device : devices) {
         const std::string deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
         if (deviceId.empty()) {
-            vosk::log(&log.context(), DLT_LOG_DEBUG, QlmKnownDeviceList::tag(operation),
-                      "This device is unavailable");
+            TARQ_LOG_START(log.context(), DLT_LOG_DEBUG, QlmKnownDeviceList::tag(operation),
+                           "This device is unavailable");
             continue;
         }
         for (TECHNOLOGY_e technology : technologies) {

@@ -5,14 +5,17 @@
 #include <utility>
 
 #include "tarq/handlers/reconnect/QlmHandlerReconnect.h"
+#include "tarq/handlers/reconnect/ReconnectHandlerLog.h"
 #include "tarq/runtime/log/VoskLogWrapper.h"
 
 namespace {
 
+using reconnect_handler_log::tag;
+
 // The slots belong to the reconnect handler: their lines go to its context.
 void logEntry(const char* _method)
 {
-    vosk::log(&QlmHandlerReconnect::TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, std::string("[HD_R][") + _method + "] ");
+    TARQ_LOG_AS(QlmHandlerReconnect::TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, _method);
 }
 
 } // namespace

@@ -85,11 +85,11 @@ bool QlmConnectionMediumController::isOn(VOSK_FUNC_MODE_e _mode)
 bool QlmConnectionMediumController::answerBootedUp(DltContext* _context, const std::string& _tag,
                                                    VOSK_FUNC_MODE_e _recorded)
 {
-    vosk::log(_context, DLT_LOG_INFO, _tag);
+    TARQ_LOG_START(*_context, DLT_LOG_INFO, _tag);
     if (_recorded != FM_OFF) {
-        vosk::log(_context, DLT_LOG_INFO, _tag, "Yes. Booted already.");
+        TARQ_LOG_START(*_context, DLT_LOG_INFO, _tag, "Yes. Booted already.");
         return true;
     }
-    vosk::log(_context, DLT_LOG_INFO, _tag, "No! Not booted yet!");
+    TARQ_LOG_START(*_context, DLT_LOG_INFO, _tag, "No! Not booted yet!");
     return false;
 }

@@ -55,11 +55,11 @@ bool QlmUtilEvent::getTargetInfo_l(TARQ_THREAD_t thread, QlmEventHandler**& slot
 QlmEventHandler** QlmUtilEvent::findTarget_l(TARQ_THREAD_t thread, const char* prefix) {
     QlmEventHandler** slot = nullptr;
     if (!getTargetInfo_l(thread, slot)) {
-        vosk::log(&QLM_UTIL_EVENT, DLT_LOG_ERROR, prefix, "@@@ ERR. ", "getTargetInfo_l() failed! Return!");
+        TARQ_LOG_START(QLM_UTIL_EVENT, DLT_LOG_ERROR, prefix, "@@@ ERR. ", "getTargetInfo_l() failed! Return!");
         return nullptr;
     }
     if (*slot == nullptr) {
-        vosk::log(&QLM_UTIL_EVENT, DLT_LOG_WARN, prefix, "@@@ WARN. ", "*eventHandler is nullptr! Return!");
+        TARQ_LOG_START(QLM_UTIL_EVENT, DLT_LOG_WARN, prefix, "@@@ WARN. ", "*eventHandler is nullptr! Return!");
         return nullptr;
     }
     return slot;

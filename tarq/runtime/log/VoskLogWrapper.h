@@ -121,3 +121,16 @@ void log(DltContext* context, DltLogLevelType level, First first, Rest... rest)
             ::vosk::log(&(context), tarqLineLevel, tag(operation), ##__VA_ARGS__);            \
         }                                                                                     \
     } while (false)
+
+// The same for a line whose start no `tag` in the caller's scope makes: a start that stays the
+// same whichever class or function writes the line (a base class's lines in every subclass, the
+// adapters' "[ADTX] " lines that name their call in the text), or one the caller is handed (a
+// helper that writes for the handler calling it with that handler's start). The start is the
+// line's first value and, like the others, is made only for a line that is written.
+#define TARQ_LOG_START(context, level, start, ...)                                            \
+    do {                                                                                      \
+        const DltLogLevelType tarqLineLevel = (level);                                        \
+        if (::vosk::isWritten(tarqLineLevel)) {                                               \
+            ::vosk::log(&(context), tarqLineLevel, start, ##__VA_ARGS__);                     \
+        }                                                                                     \
+    } while (false)

@@ -13,7 +13,7 @@ using vosk::kErr;
 
 EventLoopControl::EventLoopControl(const Texts& texts) : mTexts(texts) {}
 
-std::string EventLoopControl::prefix(const char* method) const
+std::string EventLoopControl::tag(const char* method) const
 {
     return std::string(mTexts.tag) + "[" + method + "] ";
 }
@@ -42,18 +42,17 @@ bool EventLoopControl::withdrawEventHandler(QlmUtilEvent& utilEvent, TARQ_THREAD
 
 void EventLoopControl::setPreparedState(bool state)
 {
-    vosk::log(mTexts.context, DLT_LOG_DEBUG, prefix("setPreparedState"), "_state:", state);
+    TARQ_LOG(*mTexts.context, DLT_LOG_DEBUG, "_state:", state);
     // Held across the change so that a stop (SIGTERM, say) and a late start of the owner never
     // interleave: the start either comes first and is undone, or finds the handler stopped.
     std::lock_guard<std::mutex> lock(mMutexForEventHandler);
     if (state && mEventHandlerStopped) {
-        vosk::log(mTexts.context, DLT_LOG_WARN, prefix("setPreparedState"), "@@@ WARN. ",
-                  "The event handler has been stopped. The state stays false!");
+        TARQ_LOG(*mTexts.context, DLT_LOG_WARN, "@@@ WARN. ",
+                 "The event handler has been stopped. The state stays false!");
         return;
     }
     if (mPrepared.exchange(state) == state) {
-        vosk::log(mTexts.context, DLT_LOG_INFO, prefix("setPreparedState"),
-                  "(smPrepared == _state) is true. Trying duplicated setting !");
+        TARQ_LOG(*mTexts.context, DLT_LOG_INFO, "(smPrepared == _state) is true. Trying duplicated setting !");
     } else {
         PreparedStateSignal::announceChange();
     }
@@ -68,7 +67,7 @@ void EventLoopControl::setPreparedState(bool state)
 bool EventLoopControl::getPreparedState(const std::string& caller)
 {
     const bool prepared = mPrepared;
-    vosk::log(mTexts.context, DLT_LOG_DEBUG, prefix("getPreparedState"), "smPrepared:", prepared, ", caller:", caller);
+    TARQ_LOG(*mTexts.context, DLT_LOG_DEBUG, "smPrepared:", prepared, ", caller:", caller);
     return prepared;
 }
 
@@ -78,20 +77,20 @@ void EventLoopControl::runLoop(const char* method)
         for (;;) {
             if (!getPreparedState(mTexts.loopCaller)) {
                 const bool isError = mTexts.notPreparedLevel == DLT_LOG_ERROR;
-                vosk::log(mTexts.context, mTexts.notPreparedLevel, prefix(method), isError ? kErr : "",
-                          mTexts.notPreparedLine);
+                TARQ_LOG_AS(*mTexts.context, mTexts.notPreparedLevel, method, isError ? kErr : "",
+                            mTexts.notPreparedLine);
                 return;
             }
-            vosk::log(mTexts.context, DLT_LOG_DEBUG, prefix(method), "wait to receive msg..");
+            TARQ_LOG_AS(*mTexts.context, DLT_LOG_DEBUG, method, "wait to receive msg..");
             // The handler is only withdrawn by the owner on this thread, after the loop.
             if (mEventHandler->waitForNextEvent()) {
                 continue;
             }
-            vosk::log(mTexts.context, DLT_LOG_DEBUG, prefix(method), "received msg. run event ~");
+            TARQ_LOG_AS(*mTexts.context, DLT_LOG_DEBUG, method, "received msg. run event ~");
             mEventHandler->run();
         }
     } catch (const std::exception& ex) {
-        vosk::log(mTexts.context, DLT_LOG_ERROR, prefix(method), kErr, "Exception occurred! ex.what():",
-                  std::string(ex.what()));
+        TARQ_LOG_AS(*mTexts.context, DLT_LOG_ERROR, method, kErr,
+                    "Exception occurred! ex.what():", std::string(ex.what()));
     }
 }

@@ -46,7 +46,8 @@ public:
     void runLoop(const char* method);
 
 private:
-    std::string prefix(const char* method) const;
+    // "<the owner's tag>[<method>] ", the start of every line of the control.
+    std::string tag(const char* method) const;
 
     const Texts mTexts;
     std::atomic<bool> mPrepared{false};

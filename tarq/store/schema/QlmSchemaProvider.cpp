@@ -391,8 +391,8 @@ void QlmSchemaProvider::prepareTable(const std::string& table, const std::string
     QlmSchemaProvider::createProvider();
     const bool available = isAvailableSchema();
     if (!available || mReadOnly) {
-        implLog(DLT_LOG_ERROR, "createProvider", kErr, "isAvailableSchema():", available,
-                  ", mReadOnly:", mReadOnly);
+        TARQ_LOG_START(TARQ_DEVICE_IMPL, DLT_LOG_ERROR, storeLineStart("[LIST_PROVIDER_IMPL]", "createProvider"), kErr,
+                       "isAvailableSchema():", available, ", mReadOnly:", mReadOnly);
         return;
     }
     const E_QLM_PROVIDER_RESULT_e result = createTable(table, schema);
@@ -402,8 +402,8 @@ void QlmSchemaProvider::prepareTable(const std::string& table, const std::string
         bool reset = false;
         checkTableVersion(table, schema, version, reset);
     } else {
-        implLog(DLT_LOG_ERROR, "createProvider", kErr, "table(", table, ") is not opened. result:",
-                  static_cast<int>(result));
+        TARQ_LOG_START(TARQ_DEVICE_IMPL, DLT_LOG_ERROR, storeLineStart("[LIST_PROVIDER_IMPL]", "createProvider"), kErr,
+                       "table(", table, ") is not opened. result:", static_cast<int>(result));
     }
 }
 

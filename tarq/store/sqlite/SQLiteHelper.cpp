@@ -18,12 +18,6 @@ constexpr const char* kTag = "[SQL3]";
 constexpr int kBusyTimeoutMs = 3000;
 constexpr const char* kSavepoint = "tarq_statement";
 
-template <typename... Values>
-void logSql(DltLogLevelType level, const char* operation, Values... values)
-{
-    storeLog(TARQ_SQL_HELPER, level, kTag, operation, values...);
-}
-
 std::string joinColumns(const std::vector<std::string>& columns)
 {
     std::string joined;
@@ -48,9 +42,9 @@ std::string placeholderOf(const SqlValue& value, std::vector<std::string>& param
 
 void logSizeMismatch(const char* operation, std::size_t columns, std::size_t values)
 {
-    logSql(DLT_LOG_ERROR, operation, kErr, "size is not matched. columns.size():",
-           static_cast<unsigned long>(columns), " values.size():",
-           static_cast<unsigned long>(values));
+    TARQ_LOG_START(TARQ_SQL_HELPER, DLT_LOG_ERROR, storeLineStart(kTag, operation), kErr,
+                   "size is not matched. columns.size():", static_cast<unsigned long>(columns),
+                   " values.size():", static_cast<unsigned long>(values));
 }
 
 } // namespace

@@ -59,8 +59,8 @@ bool SimpleCursor::findValue(const std::string& column, const std::string& value
 void SimpleCursor::insertColumn(const std::string& column)
 {
     if (column.empty()) {
-        storeLog(TARQ_SQL_HELPER, DLT_LOG_ERROR, "[SQL3]", "insertColumn", kErr,
-                 "empty column is detected");
+        TARQ_LOG_START(TARQ_SQL_HELPER, DLT_LOG_ERROR, storeLineStart("[SQL3]", "insertColumn"), kErr,
+                       "empty column is detected");
         mColumnNames.emplace_back("unknown");
         return;
     }

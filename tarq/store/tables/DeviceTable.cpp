@@ -54,7 +54,8 @@ bool available(const QlmSchemaProvider& table, const char* operation)
     if (table.isAvailableSchema()) {
         return true;
     }
-    implLog(DLT_LOG_ERROR, operation, kErr, "isAvailableSchema() is false.");
+    TARQ_LOG_START(TARQ_DEVICE_IMPL, DLT_LOG_ERROR, storeLineStart("[LIST_PROVIDER_IMPL]", operation), kErr,
+                   "isAvailableSchema() is false.");
     return false;
 }
 

@@ -5,22 +5,23 @@
 
 #include "tarq/runtime/log/VoskLogWrapper.h"
 
+namespace QlmConfig {
+
 namespace {
 
-std::string configPrefix(const char* _method)
+// "[CONF][<function>] ", the start of the port helpers' lines.
+std::string tag(const char* _method)
 {
     return std::string("[CONF][") + _method + "] ";
 }
 
 } // namespace
 
-namespace QlmConfig {
-
 DltContext QLM_CONFIG = {};
 
 PORT_LOCATION_e getPortLocation(int _portNum)
 {
-    vosk::log(&QLM_CONFIG, DLT_LOG_INFO, configPrefix(__func__), "_portNum:", _portNum);
+    TARQ_LOG(QLM_CONFIG, DLT_LOG_INFO, "_portNum:", _portNum);
     PORT_LOCATION_e location = PORT_LOCATION_OTHER;
     switch (_portNum) {
     case 1:
@@ -31,16 +32,16 @@ PORT_LOCATION_e getPortLocation(int _portNum)
         break;
     default:
         // Not refused: a device behind a hub or on an unknown port still gets a location.
-        vosk::log(&QLM_CONFIG, DLT_LOG_ERROR, configPrefix(__func__), "@@@ ERR. ", "Unexpected port & hub!");
+        TARQ_LOG(QLM_CONFIG, DLT_LOG_ERROR, "@@@ ERR. ", "Unexpected port & hub!");
         break;
     }
-    vosk::log(&QLM_CONFIG, DLT_LOG_INFO, configPrefix(__func__), "port location: ", static_cast<unsigned int>(location));
+    TARQ_LOG(QLM_CONFIG, DLT_LOG_INFO, "port location: ", static_cast<unsigned int>(location));
     return location;
 }
 
 bool checkHighestPriorityOnPort(const MEDIUM_DATA_s& _data)
 {
-    vosk::log(&QLM_CONFIG, DLT_LOG_INFO, configPrefix(__func__));
+    TARQ_LOG(QLM_CONFIG, DLT_LOG_INFO);
     return _data.portLocation == 0;
 }
 
