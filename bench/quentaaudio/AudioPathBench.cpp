@@ -298,26 +298,34 @@ void BM_SbcEncode(benchmark::State& state)
 }
 BENCHMARK(BM_SbcEncode)->Iterations(zorv::bench::iterations(30))->Unit(benchmark::kMillisecond);
 
-// The bare counterpart of a PCM queue: a ring of samples under a mutex, copied in and out.
+// The bare counterpart of a PCM queue: a ring of samples under a mutex, copied in and out. Like
+// any correct ring it keeps its fill, so that a copy in never overwrites samples not yet read
+// and a copy out never reads samples not yet written; each answers the samples it moved.
 class BareRing {
 public:
-    BareRing(size_t samples, size_t filled) : ring_(samples), writeAt_(filled) {}
+    BareRing(size_t samples, size_t filled) : ring_(samples), writeAt_(filled), count_(filled) {}
 
-    void copyIn(const int16_t* src, size_t n)
+    size_t copyIn(const int16_t* src, size_t n)
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        n = std::min(n, ring_.size() - count_);
         const size_t first = std::min(n, ring_.size() - writeAt_);
         memcpy(ring_.data() + writeAt_, src, first * 2);
         memcpy(ring_.data(), src + first, (n - first) * 2);
         writeAt_ = (writeAt_ + n) % ring_.size();
+        count_ += n;
+        return n;
     }
-    void copyOut(int16_t* dst, size_t n)
+    size_t copyOut(int16_t* dst, size_t n)
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        n = std::min(n, count_);
         const size_t first = std::min(n, ring_.size() - readAt_);
         memcpy(dst, ring_.data() + readAt_, first * 2);
         memcpy(dst + first, ring_.data(), (n - first) * 2);
         readAt_ = (readAt_ + n) % ring_.size();
+        count_ -= n;
+        return n;
     }
 
 private:
@@ -325,6 +333,7 @@ private:
     std::vector<int16_t> ring_;
     size_t writeAt_;
     size_t readAt_ = 0;
+    size_t count_;
 };
 
 void BM_PcmQueue(benchmark::State& state)
