@@ -6,6 +6,7 @@
 #include <quenta/qjpcmutils.h>
 
 #include "quenta/avaal/qjaudiolog.h"
+#include "quenta/avaal/qjpcm_q_internal.h"
 #include "quenta/core/qjcheck.h"
 
 #include <algorithm>
@@ -645,9 +646,8 @@ bool allocate(QJPCMQ_t* pQ)
     return true;
 }
 
-// The interleaved write and read behind the exported frame and sample calls: called here
-// directly, not through the library's exported names, which a call from inside the library
-// would reach through the procedure linkage table.
+// The interleaved write and read behind the exported frame and sample calls, called directly
+// rather than through the exported names.
 uint32_t writeInterleaved(QJPCMQ_t* pQ, const int16_t* pFrames, uint32_t frames)
 {
     if (!valid(pQ) || pFrames == nullptr || frames == 0) {
@@ -678,6 +678,22 @@ uint32_t readInterleaved(QJPCMQ_t* pQ, int16_t* pFrames, uint32_t frames)
 }
 
 } // namespace
+
+uint32_t writeSamples(QJPCMQ_t* pQ, const int16_t* pSamples, uint32_t samples)
+{
+    if (!valid(pQ)) {
+        return 0;
+    }
+    return writeInterleaved(pQ, pSamples, framesOfSamples(pQ, samples)) * pQ->nCh;
+}
+
+uint32_t readSamples(QJPCMQ_t* pQ, int16_t* pSamples, uint32_t samples)
+{
+    if (!valid(pQ)) {
+        return 0;
+    }
+    return readInterleaved(pQ, pSamples, framesOfSamples(pQ, samples)) * pQ->nCh;
+}
 
 extern "C" {
 
@@ -881,10 +897,7 @@ QJ_API uint32_t QJPCMQ_WriteFramesInterleaved(QJPCMQ_t* pQ, const int16_t* pFram
 
 QJ_API uint32_t QJPCMQ_WriteSampsInterleaved(QJPCMQ_t* pQ, const int16_t* pSamples, uint32_t samples)
 {
-    if (!valid(pQ)) {
-        return 0;
-    }
-    return writeInterleaved(pQ, pSamples, framesOfSamples(pQ, samples)) * pQ->nCh;
+    return writeSamples(pQ, pSamples, samples);
 }
 
 QJ_API uint32_t QJPCMQ_WriteFrames(QJPCMQ_t* pQ, const int16_t* const* ppBufs, uint32_t nBufs, uint32_t frames)
@@ -936,10 +949,7 @@ QJ_API uint32_t QJPCMQ_ReadFramesInterleaved(QJPCMQ_t* pQ, int16_t* pFrames, uin
 
 QJ_API uint32_t QJPCMQ_ReadSampsInterleaved(QJPCMQ_t* pQ, int16_t* pSamples, uint32_t samples)
 {
-    if (!valid(pQ)) {
-        return 0;
-    }
-    return readInterleaved(pQ, pSamples, framesOfSamples(pQ, samples)) * pQ->nCh;
+    return readSamples(pQ, pSamples, samples);
 }
 
 QJ_API uint32_t QJPCMQ_ReadFrames(QJPCMQ_t* pQ, int16_t* const* ppBufs, uint32_t nBufs, uint32_t frames)
