@@ -2,6 +2,8 @@
 // choice of the image variant to pull, with a size request taken from the input's first bytes.
 // The choice is compiled in beside the harness; a check failing on this outside input is a fault.
 
+#include <quenta/qjutils.h>
+
 #include "quenta/core/qjmedia_internal.h"
 
 #include <cstdint>
