@@ -21,8 +21,10 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <functional>
 #include <mutex>
@@ -208,12 +210,110 @@ private:
     Samples out_ = Samples(kPayloadSamples);
 };
 
-// Primes the pump, then times each turn of it against libsbc decoding the same payloads alone.
-// SBC paths are held to 1.2 times the bare library call.
-void pumpAgainstLibsbc(benchmark::State& state, PayloadPump& pump, const std::vector<Bytes>& payloads)
+// The least a sink of the kit's packets must do on its way to an application's read: the
+// packets arrive on a task of their own (as the kit calls back on its task), which decodes each
+// with libsbc into a ring of payloads' samples and wakes the reading thread, which copies them
+// out; the reader hands on the next packets as it takes samples, keeping as many in flight as
+// the pump does, so that the ring never laps itself.
+class BareThreadedSink {
+public:
+    explicit BareThreadedSink(const std::vector<Bytes>& payloads)
+        : payloads_(payloads), slots_(kSlots, Samples(kPayloadSamples)), task_([this] { decodeArriving(); })
+    {
+    }
+    ~BareThreadedSink()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+        }
+        arrived_.notify_one();
+        task_.join();
+    }
+    BareThreadedSink(const BareThreadedSink&) = delete;
+    BareThreadedSink& operator=(const BareThreadedSink&) = delete;
+
+    void run()
+    {
+        const size_t count = payloads_.size();
+        size_t sent = 0;
+        for (size_t read = 0; read < count; ++read) {
+            while (sent < count && sent - read < kPayloadsInFlight) {
+                send(sent++);
+            }
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                decodedReady_.wait(lock, [&] { return decoded_ > taken_; });
+            }
+            const Samples& slot = slots_[taken_ % kSlots];
+            std::copy(slot.begin(), slot.end(), out_.begin());
+            benchmark::DoNotOptimize(out_.data());
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++taken_;
+        }
+    }
+
+private:
+    static constexpr size_t kSlots = kPayloadsInFlight + 2;
+
+    void send(size_t index)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            pending_.push_back(index);
+        }
+        arrived_.notify_one();
+    }
+
+    void decodeArriving()
+    {
+        sbc_t sbc;
+        sbc_init(&sbc, 0);
+        sbc.endian = SBC_LE;
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            arrived_.wait(lock, [this] { return stopping_ || !pending_.empty(); });
+            if (stopping_) {
+                break;
+            }
+            const Bytes& p = payloads_[pending_.front()];
+            pending_.pop_front();
+            auto* pcm = reinterpret_cast<uint8_t*>(slots_[decoded_ % kSlots].data());
+            lock.unlock();
+            size_t at = 1;
+            size_t filled = 0;
+            while (at < p.size()) {
+                size_t written = 0;
+                at += static_cast<size_t>(
+                    sbc_decode(&sbc, p.data() + at, p.size() - at, pcm + filled, kPayloadSamples * 2 - filled, &written));
+                filled += written;
+            }
+            lock.lock();
+            ++decoded_;
+            decodedReady_.notify_one();
+        }
+        sbc_finish(&sbc);
+    }
+
+    const std::vector<Bytes>& payloads_;
+    std::vector<Samples> slots_;
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::condition_variable decodedReady_;
+    std::deque<size_t> pending_;
+    size_t decoded_ = 0;
+    size_t taken_ = 0;
+    bool stopping_ = false;
+    Samples out_ = Samples(kPayloadSamples);
+    std::thread task_;
+};
+
+// Primes the pump, then times each turn of it against `bareRun` moving the same payloads.
+// SBC paths are held to 1.2 times their bare counterpart.
+template <typename BareRun>
+void pumpAgainst(benchmark::State& state, PayloadPump& pump, const std::vector<Bytes>& payloads, BareRun bareRun)
 {
     pump.prime(payloads.size());
-    BareDecoder bareDecoder;
     std::vector<double> ours, bare;
     for (auto _ : state) {
         const auto start = Clock::now();
@@ -221,10 +321,17 @@ void pumpAgainstLibsbc(benchmark::State& state, PayloadPump& pump, const std::ve
         ours.push_back(elapsedSince<std::micro>(start));
 
         const auto bareStart = Clock::now();
-        bareDecoder.decode(payloads);
+        bareRun();
         bare.push_back(elapsedSince<std::micro>(bareStart));
     }
     zorv::bench::reportAgainstBare(state, "us", ours, bare, 1.2);
+}
+
+// Against libsbc decoding the same payloads alone: the bare library call.
+void pumpAgainstLibsbc(benchmark::State& state, PayloadPump& pump, const std::vector<Bytes>& payloads)
+{
+    BareDecoder bareDecoder;
+    pumpAgainst(state, pump, payloads, [&] { bareDecoder.decode(payloads); });
 }
 
 void BM_SbcDecode(benchmark::State& state)
@@ -298,26 +405,34 @@ void BM_SbcEncode(benchmark::State& state)
 }
 BENCHMARK(BM_SbcEncode)->Iterations(zorv::bench::iterations(30))->Unit(benchmark::kMillisecond);
 
-// The bare counterpart of a PCM queue: a ring of samples under a mutex, copied in and out.
+// The bare counterpart of a PCM queue: a ring of samples under a mutex, copied in and out. Like
+// any correct ring it keeps its fill, so that a copy in never overwrites samples not yet read
+// and a copy out never reads samples not yet written; each answers the samples it moved.
 class BareRing {
 public:
-    BareRing(size_t samples, size_t filled) : ring_(samples), writeAt_(filled) {}
+    BareRing(size_t samples, size_t filled) : ring_(samples), writeAt_(filled), count_(filled) {}
 
-    void copyIn(const int16_t* src, size_t n)
+    size_t copyIn(const int16_t* src, size_t n)
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        n = std::min(n, ring_.size() - count_);
         const size_t first = std::min(n, ring_.size() - writeAt_);
         memcpy(ring_.data() + writeAt_, src, first * 2);
         memcpy(ring_.data(), src + first, (n - first) * 2);
         writeAt_ = (writeAt_ + n) % ring_.size();
+        count_ += n;
+        return n;
     }
-    void copyOut(int16_t* dst, size_t n)
+    size_t copyOut(int16_t* dst, size_t n)
     {
         std::lock_guard<std::mutex> lock(mutex_);
+        n = std::min(n, count_);
         const size_t first = std::min(n, ring_.size() - readAt_);
         memcpy(dst, ring_.data() + readAt_, first * 2);
         memcpy(dst + first, ring_.data(), (n - first) * 2);
         readAt_ = (readAt_ + n) % ring_.size();
+        count_ -= n;
+        return n;
     }
 
 private:
@@ -325,6 +440,7 @@ private:
     std::vector<int16_t> ring_;
     size_t writeAt_;
     size_t readAt_ = 0;
+    size_t count_;
 };
 
 void BM_PcmQueue(benchmark::State& state)
@@ -505,7 +621,8 @@ std::vector<Bytes> mediaPackets(const std::vector<Bytes>& payloads)
 // The media path as the head unit runs it: the library started on the fake controller, the
 // media service created, a scripted phone streaming. A packet goes from the kit's A2DP callback
 // (the stack's task, as the phone's packets arrive) through the media service and the audio path
-// to samples readable by the application.
+// to samples readable by the application; against the least a sink on its own task must do
+// (`BareThreadedSink`): the same one hand-off each way between threads, and libsbc's decode.
 void BM_KitToPcm(benchmark::State& state)
 {
     std::vector<Bytes> payloads = sbcPayloads();
@@ -544,7 +661,8 @@ void BM_KitToPcm(benchmark::State& state)
             STACKKIT_MediaSendPacket(kPhone, packets[i].data(), static_cast<U16>(packets[i].size()));
             return true;
         });
-        pumpAgainstLibsbc(state, pump, payloads);
+        BareThreadedSink bareSink(payloads);
+        pumpAgainst(state, pump, payloads, [&] { bareSink.run(); });
     }
     STACKKIT_MediaClose(kPhone, 0);
     waitUntil([] { return phoneStream() == STACKKIT_MEDIA_NONE; });

@@ -59,8 +59,8 @@ typedef struct {
 } QJPCMQ_InitParams_t;
 
 typedef struct QJPCMQ_t {
-    // The queue's lock (a recursive mutex behind the handle): the state, the ring and the counts. Taken by the
-    // writing and the reading thread of the stream and by a control call.
+    // The queue's lock (a mutex behind the handle, never held while an event is raised): the state, the ring and
+    // the counts. Taken by the writing and the reading thread of the stream and by a control call.
     QJOSAL_SemaHandle_t mutex;
     uint32_t state;
     uint32_t startThreshold;

@@ -81,6 +81,15 @@ QJ_API uint64_t QJUTILS_LoadBE64(const uint8_t* src);
 QJ_API void QJUTILS_StoreBE16(uint8_t* dest, uint16_t value);
 QJ_API void QJUTILS_StoreBE32(uint8_t* dest, uint32_t value);
 QJ_API void QJUTILS_StoreBE64(uint8_t* dest, uint64_t value);
+// Numbers as HCI, the controller's patch files and WAV headers carry them: least significant byte
+// first. The same reader and writer in the other byte order, with the same refusals.
+QJ_API Boolean QJUTILS_ReadLE(const uint8_t* buffer, size_t size, size_t at, uint32_t width, uint64_t* value);
+QJ_API uint16_t QJUTILS_LoadLE16(const uint8_t* src);
+QJ_API uint32_t QJUTILS_LoadLE32(const uint8_t* src);
+QJ_API uint64_t QJUTILS_LoadLE64(const uint8_t* src);
+QJ_API void QJUTILS_StoreLE16(uint8_t* dest, uint16_t value);
+QJ_API void QJUTILS_StoreLE32(uint8_t* dest, uint32_t value);
+QJ_API void QJUTILS_StoreLE64(uint8_t* dest, uint64_t value);
 QJ_API uint8_t QJUTILS_BitPos(uint32_t value);
 QJ_API uint8_t QJUTILS_BitPosFirst(uint32_t value);
 QJ_API uint32_t QJUTILS_RangeConversion(int32_t inMin, int32_t inMax, int32_t outMin, int32_t outMax, int32_t value);

@@ -145,11 +145,11 @@ void noteBufferSizes(const uint8_t* packet, uint32_t length)
     if (length < 9 || packet[0] != 0x0E || packet[1] < 7) {
         return;
     }
-    const U16 opcode = static_cast<U16>(packet[3] | packet[4] << 8);
+    const U16 opcode = QJUTILS_LoadLE16(packet + 3);
     if (opcode != kOpReadBufferSize || packet[5] != 0) {
         return;
     }
-    const uint32_t acl = static_cast<uint32_t>(packet[6] | packet[7] << 8);
+    const uint32_t acl = QJUTILS_LoadLE16(packet + 6);
     if (acl != 0) {
         uaxprt.aclAnnounced = acl;
     }
@@ -174,7 +174,7 @@ bool takeReceiveBuffer()
         what = "IND_SCO_DATA";
         break;
     case kIndAcl:
-        payload = static_cast<uint32_t>(uaxprt.rxHeader[2] | uaxprt.rxHeader[3] << 8);
+        payload = QJUTILS_LoadLE16(uaxprt.rxHeader + 2);
         limit = aclLimit();
         type = HCI_BUFTYPE_ACL_DATA;
         what = "IND_ACL_DATA";
@@ -585,7 +585,7 @@ QJ_API uint32_t QJUARTTRAN_Shutdown(void)
 QJ_API BtStatus QJUARTTRAN_SendData(HciPacket* packet)
 {
     if (packet->flags & HCI_BUFTYPE_COMMAND) {
-        const U16 opcode = static_cast<U16>(packet->header[0] | packet->header[1] << 8);
+        const U16 opcode = QJUTILS_LoadLE16(packet->header);
         if (opcode != kOpHostNumCompletedPackets) {
             OS_StopHardware();
             uaxprt.watchdogStarted = true;

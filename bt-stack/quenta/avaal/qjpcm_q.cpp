@@ -6,6 +6,7 @@
 #include <quenta/qjpcmutils.h>
 
 #include "quenta/avaal/qjaudiolog.h"
+#include "quenta/avaal/qjpcm_q_internal.h"
 #include "quenta/core/qjcheck.h"
 
 #include <algorithm>
@@ -29,13 +30,13 @@ bool valid(const QJPCMQ_t* pQ)
     return pQ != nullptr && pQ->validMark == QJPCMQ_VALID_MARK;
 }
 
-// The queue's lock is a recursive mutex of its own (the started event is raised with it held, and
-// its callback may call the queue again). Every 10 ms block takes it twice, so it is not one of
-// the OSAL's semaphores, whose deadlock-hunt bookkeeping takes the process-wide critical section
-// on every take.
-std::recursive_mutex* mutexOf(const QJPCMQ_t* pQ)
+// The queue's lock is a plain mutex of its own: no event is raised with it held, so a callback
+// may call the queue again, and nothing else takes it twice. Every block of audio takes it on
+// both sides, so it is not one of the OSAL's semaphores, whose deadlock-hunt bookkeeping takes
+// the process-wide critical section on every take.
+std::mutex* mutexOf(const QJPCMQ_t* pQ)
 {
-    return static_cast<std::recursive_mutex*>(pQ->mutex);
+    return static_cast<std::mutex*>(pQ->mutex);
 }
 
 class Lock {
@@ -46,7 +47,7 @@ public:
     Lock& operator=(const Lock&) = delete;
 
 private:
-    std::recursive_mutex* mutex_;
+    std::mutex* mutex_;
 };
 
 void raise(QJPCMQ_t* pQ, uint32_t code)
@@ -419,7 +420,9 @@ void applyGain(QJPCMQ_t* pQ, int16_t* pOut, uint32_t n)
     }
 }
 
-uint32_t innerRead(QJPCMQ_t* pQ, int16_t* pOut, uint32_t frames)
+// One chunk of a read, under the lock. The chunk that finds the pre-fill complete starts the
+// queue and moves nothing (`*started`): the read raises the event once the lock is given back.
+uint32_t innerRead(QJPCMQ_t* pQ, int16_t* pOut, uint32_t frames, bool* started)
 {
     const size_t nCh = pQ->nCh;
     if (pQ->state == 0) {
@@ -430,10 +433,8 @@ uint32_t innerRead(QJPCMQ_t* pQ, int16_t* pOut, uint32_t frames)
             return frames;
         }
         pQ->state = 1;
-        raise(pQ, QJPCMQ_EVT_STARTED);
-        if (pQ->state == 0) {
-            return 0;
-        }
+        *started = true;
+        return 0;
     }
     const uint32_t avail = readable(pQ);
     uint32_t n = std::min(avail, frames);
@@ -474,7 +475,7 @@ uint32_t innerRead(QJPCMQ_t* pQ, int16_t* pOut, uint32_t frames)
 }
 
 // The queue's lock as the chunk loop holds it: taken and given back per chunk.
-using ChunkLock = std::unique_lock<std::recursive_mutex>;
+using ChunkLock = std::unique_lock<std::mutex>;
 
 // Runs steps that come before the chunks of every write: the latency check, a pending resize,
 // and, for a write larger than one chunk with overflow repair on, making room at once. Answers
@@ -547,12 +548,27 @@ uint32_t writeChunks(QJPCMQ_t* pQ, uint32_t count, uint32_t skipped, ChunkLock& 
     return consumed;
 }
 
+// The chunks of a read: `take(offset, frames, &started)` moves one under the lock. When a chunk
+// starts the queue, its started event is raised with the lock given back, and the read goes on
+// with the same chunk unless the callback put the queue back into pre-fill.
 template <typename Take>
 uint32_t readChunks(QJPCMQ_t* pQ, uint32_t count, Take take)
 {
-    bool whole = true;
-    ChunkLock lock(*mutexOf(pQ), std::defer_lock);
-    return moveChunks(pQ, count, 0, &pQ->handleUnderflows, &whole, lock, take);
+    uint32_t done = 0;
+    for (;;) {
+        bool whole = true;
+        bool started = false;
+        ChunkLock lock(*mutexOf(pQ), std::defer_lock);
+        done = moveChunks(pQ, count, done, &pQ->handleUnderflows, &whole, lock,
+                          [&](uint32_t offset, uint32_t chunk) { return take(offset, chunk, &started); });
+        if (!started) {
+            return done;
+        }
+        raise(pQ, QJPCMQ_EVT_STARTED);
+        if (pQ->state == 0) {
+            return done;
+        }
+    }
 }
 
 void beforeRead(QJPCMQ_t* pQ, uint32_t count)
@@ -573,11 +589,15 @@ bool ensureWorkingBuf(QJPCMQ_t* pQ)
 // Frames from the sample count of an interleaved call; 0 when the count does not fit the layout.
 uint32_t framesOfSamples(const QJPCMQ_t* pQ, uint32_t samples)
 {
-    if (!QJ_CHECK(kModule, pQ->nCh != 0, "pQ->nCh != 0")) {
+    const uint32_t nCh = pQ->nCh;
+    if (!QJ_CHECK(kModule, nCh != 0, "pQ->nCh != 0")) {
         return 0;
     }
-    QJ_CHECK(kModule, samples % pQ->nCh == 0, "(nSamps % pQ->nCh) == 0");
-    return samples / pQ->nCh;
+    // Every block of every stream passes here: mono and stereo, the layouts the streams use, go
+    // without a division, and any other layout divides once.
+    const uint32_t frames = nCh == 1 ? samples : nCh == 2 ? samples >> 1 : samples / nCh;
+    QJ_CHECK(kModule, frames * nCh == samples, "(nSamps % pQ->nCh) == 0");
+    return frames;
 }
 
 bool validate(bool* status, bool test)
@@ -626,7 +646,54 @@ bool allocate(QJPCMQ_t* pQ)
     return true;
 }
 
+// The interleaved write and read behind the exported frame and sample calls, called directly
+// rather than through the exported names.
+uint32_t writeInterleaved(QJPCMQ_t* pQ, const int16_t* pFrames, uint32_t frames)
+{
+    if (!valid(pQ) || pFrames == nullptr || frames == 0) {
+        return 0;
+    }
+    ChunkLock lock(*mutexOf(pQ), std::defer_lock);
+    const uint32_t skipped = beforeWrite(pQ, frames, lock);
+    return writeChunks(pQ, frames, skipped, lock, [&](uint32_t offset, uint32_t chunk) {
+        return innerWrite(pQ, pFrames + static_cast<size_t>(offset) * pQ->nCh, chunk);
+    });
+}
+
+uint32_t readInterleaved(QJPCMQ_t* pQ, int16_t* pFrames, uint32_t frames)
+{
+    if (!valid(pQ) || pFrames == nullptr || frames == 0) {
+        return 0;
+    }
+    beforeRead(pQ, frames);
+    const uint32_t delivered = readChunks(pQ, frames, [&](uint32_t offset, uint32_t chunk, bool* started) {
+        return innerRead(pQ, pFrames + static_cast<size_t>(offset) * pQ->nCh, chunk, started);
+    });
+    if (delivered < frames) {
+        memset(pFrames + static_cast<size_t>(delivered) * pQ->nCh, 0,
+               static_cast<size_t>(frames - delivered) * pQ->nCh * 2);
+        raise(pQ, QJPCMQ_EVT_UNDERFLOW);
+    }
+    return delivered;
+}
+
 } // namespace
+
+uint32_t writeSamples(QJPCMQ_t* pQ, const int16_t* pSamples, uint32_t samples)
+{
+    if (!valid(pQ)) {
+        return 0;
+    }
+    return writeInterleaved(pQ, pSamples, framesOfSamples(pQ, samples)) * pQ->nCh;
+}
+
+uint32_t readSamples(QJPCMQ_t* pQ, int16_t* pSamples, uint32_t samples)
+{
+    if (!valid(pQ)) {
+        return 0;
+    }
+    return readInterleaved(pQ, pSamples, framesOfSamples(pQ, samples)) * pQ->nCh;
+}
 
 extern "C" {
 
@@ -710,7 +777,7 @@ QJ_API Boolean QJPCMQ_Create(QJPCMQ_t* pQ, const QJPCMQ_InitParams_t* pParams)
         return FALSE;
     }
 
-    pQ->mutex = new (std::nothrow) std::recursive_mutex;
+    pQ->mutex = new (std::nothrow) std::mutex;
     bool ok = QJ_CHECK(kModule, pQ->mutex != nullptr, "pQ->mutex != NULL");
     if (ok) {
         mutexOf(pQ)->lock();
@@ -825,22 +892,12 @@ QJ_API void QJPCMQ_SetEvtCallback(QJPCMQ_t* pQ, QJPCMQ_EvtCallback_t callback, u
 
 QJ_API uint32_t QJPCMQ_WriteFramesInterleaved(QJPCMQ_t* pQ, const int16_t* pFrames, uint32_t frames)
 {
-    if (!valid(pQ) || pFrames == nullptr || frames == 0) {
-        return 0;
-    }
-    ChunkLock lock(*mutexOf(pQ), std::defer_lock);
-    const uint32_t skipped = beforeWrite(pQ, frames, lock);
-    return writeChunks(pQ, frames, skipped, lock, [&](uint32_t offset, uint32_t chunk) {
-        return innerWrite(pQ, pFrames + static_cast<size_t>(offset) * pQ->nCh, chunk);
-    });
+    return writeInterleaved(pQ, pFrames, frames);
 }
 
 QJ_API uint32_t QJPCMQ_WriteSampsInterleaved(QJPCMQ_t* pQ, const int16_t* pSamples, uint32_t samples)
 {
-    if (!valid(pQ)) {
-        return 0;
-    }
-    return QJPCMQ_WriteFramesInterleaved(pQ, pSamples, framesOfSamples(pQ, samples)) * pQ->nCh;
+    return writeSamples(pQ, pSamples, samples);
 }
 
 QJ_API uint32_t QJPCMQ_WriteFrames(QJPCMQ_t* pQ, const int16_t* const* ppBufs, uint32_t nBufs, uint32_t frames)
@@ -887,27 +944,12 @@ QJ_API uint32_t QJPCMQ_WriteSampleBuffers(QJPCMQ_t* pQ, const QJPCM_PcmBuffer_t*
 
 QJ_API uint32_t QJPCMQ_ReadFramesInterleaved(QJPCMQ_t* pQ, int16_t* pFrames, uint32_t frames)
 {
-    if (!valid(pQ) || pFrames == nullptr || frames == 0) {
-        return 0;
-    }
-    beforeRead(pQ, frames);
-    const uint32_t delivered = readChunks(pQ, frames, [&](uint32_t offset, uint32_t chunk) {
-        return innerRead(pQ, pFrames + static_cast<size_t>(offset) * pQ->nCh, chunk);
-    });
-    if (delivered < frames) {
-        memset(pFrames + static_cast<size_t>(delivered) * pQ->nCh, 0,
-               static_cast<size_t>(frames - delivered) * pQ->nCh * 2);
-        raise(pQ, QJPCMQ_EVT_UNDERFLOW);
-    }
-    return delivered;
+    return readInterleaved(pQ, pFrames, frames);
 }
 
 QJ_API uint32_t QJPCMQ_ReadSampsInterleaved(QJPCMQ_t* pQ, int16_t* pSamples, uint32_t samples)
 {
-    if (!valid(pQ)) {
-        return 0;
-    }
-    return QJPCMQ_ReadFramesInterleaved(pQ, pSamples, framesOfSamples(pQ, samples)) * pQ->nCh;
+    return readSamples(pQ, pSamples, samples);
 }
 
 QJ_API uint32_t QJPCMQ_ReadFrames(QJPCMQ_t* pQ, int16_t* const* ppBufs, uint32_t nBufs, uint32_t frames)
@@ -920,8 +962,8 @@ QJ_API uint32_t QJPCMQ_ReadFrames(QJPCMQ_t* pQ, int16_t* const* ppBufs, uint32_t
         return 0;
     }
     const uint32_t nCh = pQ->nCh;
-    const uint32_t delivered = readChunks(pQ, frames, [&](uint32_t offset, uint32_t chunk) {
-        const uint32_t got = innerRead(pQ, pQ->pWorkingBuf, chunk);
+    const uint32_t delivered = readChunks(pQ, frames, [&](uint32_t offset, uint32_t chunk, bool* started) {
+        const uint32_t got = innerRead(pQ, pQ->pWorkingBuf, chunk, started);
         for (uint32_t b = 0; b < nBufs; ++b) {
             if (ppBufs[b] == nullptr) {
                 continue;

@@ -2,6 +2,7 @@
 // into "WrToBtQ" and the stream layer reads when it sends.
 
 #include "quenta/avaal/qjaudiolog.h"
+#include "quenta/avaal/qjpcm_q_internal.h"
 #include "quenta/avaal/qjpcmbuf_internal.h"
 #include "quenta/core/qjcheck.h"
 
@@ -71,7 +72,7 @@ void qjpcmbuf_WriteToBtCb(uintptr_t stream, QJPCM_PcmBuffer_t* pData, uint32_t n
         return;
     }
     QJ_CHECK(kToBtModule, nBufs == 1, "nBufs == 1");
-    QJPCMQ_ReadSampsInterleaved(&s->queue, pData->pSampBuf, pData->nSamps);
+    pcmq::readSamples(&s->queue, pData->pSampBuf, pData->nSamps);
 }
 
 extern "C" {
@@ -109,7 +110,7 @@ QJ_API uint32_t QJPCMBUF_WriteInterleaved(QJPCMBUF_Handle_t stream, const int16_
         return result;
     }
     const uint32_t asked = *pCount;
-    *pCount = QJPCMQ_WriteSampsInterleaved(&s->queue, pSamples, asked);
+    *pCount = pcmq::writeSamples(&s->queue, pSamples, asked);
     return writeResult(*pCount, asked);
 }
 

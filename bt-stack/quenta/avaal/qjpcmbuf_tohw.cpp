@@ -2,6 +2,7 @@
 // "WrToHwQ" and the application reads.
 
 #include "quenta/avaal/qjaudiolog.h"
+#include "quenta/avaal/qjpcm_q_internal.h"
 #include "quenta/avaal/qjpcmbuf_internal.h"
 #include "quenta/core/qjcheck.h"
 
@@ -61,7 +62,7 @@ void qjpcmbuf_WriteToHwCb(uintptr_t stream, QJPCM_PcmBuffer_t* pData, uint32_t n
         return;
     }
     QJ_CHECK(kToHwModule, nBufs == 1, "nBufs == 1");
-    QJPCMQ_WriteSampsInterleaved(&s->queue, pData->pSampBuf, pData->nSamps);
+    pcmq::writeSamples(&s->queue, pData->pSampBuf, pData->nSamps);
 }
 
 extern "C" {
@@ -90,7 +91,7 @@ QJ_API uint32_t QJPCMBUF_ReadInterleaved(QJPCMBUF_Handle_t stream, int16_t* pSam
         return kInvalid;
     }
     const uint32_t asked = *pCount;
-    *pCount = QJPCMQ_ReadSampsInterleaved(&s->queue, pSamples, asked);
+    *pCount = pcmq::readSamples(&s->queue, pSamples, asked);
     return readResult(s, *pCount == asked);
 }
 

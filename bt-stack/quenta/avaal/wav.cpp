@@ -1,5 +1,6 @@
 // WAV files of the audio path. Every number of the header is stored little-endian.
 
+#include <quenta/qjutils.h>
 #include <quenta/wav.h>
 
 #include "quenta/avaal/qjaudiolog.h"
@@ -12,45 +13,23 @@ namespace {
 constexpr uint8_t kModule = audio::kModWav;
 constexpr uint32_t kRiffOverhead = 36;
 
-void put16(uint8_t* p, uint32_t value)
-{
-    p[0] = static_cast<uint8_t>(value);
-    p[1] = static_cast<uint8_t>(value >> 8);
-}
-
-void put32(uint8_t* p, uint32_t value)
-{
-    put16(p, value);
-    put16(p + 2, value >> 16);
-}
-
-uint32_t get16(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8);
-}
-
-uint32_t get32(const uint8_t* p)
-{
-    return get16(p) | (get16(p + 2) << 16);
-}
-
 // The canonical header; the two sizes as given (the WAV_ set leaves them 0 until it completes).
 void buildHeader(uint8_t* h, uint32_t channels, uint32_t sampleRate, uint32_t bits, uint32_t riffSize,
                  uint32_t dataSize)
 {
     const uint32_t bytesPerSample = bits / 8;
     memcpy(h, "RIFF", 4);
-    put32(h + 4, riffSize);
+    QJUTILS_StoreLE32(h + 4, riffSize);
     memcpy(h + 8, "WAVEfmt ", 8);
-    put32(h + 16, 16);
-    put16(h + 20, 1);
-    put16(h + 22, channels);
-    put32(h + 24, sampleRate);
-    put32(h + 28, sampleRate * channels * bytesPerSample);
-    put16(h + 32, channels * bytesPerSample);
-    put16(h + 34, bits);
+    QJUTILS_StoreLE32(h + 16, 16);
+    QJUTILS_StoreLE16(h + 20, 1);
+    QJUTILS_StoreLE16(h + 22, static_cast<uint16_t>(channels));
+    QJUTILS_StoreLE32(h + 24, sampleRate);
+    QJUTILS_StoreLE32(h + 28, sampleRate * channels * bytesPerSample);
+    QJUTILS_StoreLE16(h + 32, static_cast<uint16_t>(channels * bytesPerSample));
+    QJUTILS_StoreLE16(h + 34, static_cast<uint16_t>(bits));
     memcpy(h + 36, "data", 4);
-    put32(h + 40, dataSize);
+    QJUTILS_StoreLE32(h + 40, dataSize);
 }
 
 bool supportedBits(uint32_t bits)
@@ -74,18 +53,20 @@ void closeStream(WavStream_t* pStream)
     pStream->file = nullptr;
 }
 
-// Reads one sample of the stream's width; false when the file delivered less.
+// Reads one sample of the stream's width; false when the file delivered less. The width is
+// checked here as well as at the start: the properties may have been changed since, and a width
+// with no conversion would read past the sample or consume nothing.
 bool readSample(WavStream_t* pStream, int16_t* pSample)
 {
     uint8_t bytes[4];
     const uint32_t width = pStream->bitsPerSample / 8;
-    if (fread(bytes, 1, width, pStream->file) != width) {
+    if (!supportedBits(pStream->bitsPerSample) || fread(bytes, 1, width, pStream->file) != width) {
         return false;
     }
     if (width == 2) {
-        *pSample = static_cast<int16_t>(get16(bytes));
+        *pSample = static_cast<int16_t>(QJUTILS_LoadLE16(bytes));
     } else if (width == 4) {
-        *pSample = static_cast<int16_t>(static_cast<int32_t>(get32(bytes)) / 65536);
+        *pSample = static_cast<int16_t>(static_cast<int32_t>(QJUTILS_LoadLE32(bytes)) / 65536);
     } else {
         *pSample = static_cast<int16_t>(static_cast<uint16_t>(bytes[0] << 8));
     }
@@ -154,10 +135,10 @@ QJ_API uint32_t WavWrite16(WavStream_t* pStream, const int16_t* pSamples, uint32
         uint8_t bytes[4];
         const auto value = static_cast<uint16_t>(pSamples[i]);
         if (pStream->bitsPerSample == 16) {
-            put16(bytes, value);
+            QJUTILS_StoreLE16(bytes, value);
             fwrite(bytes, 1, 2, pStream->file);
         } else if (pStream->bitsPerSample == 32) {
-            put32(bytes, static_cast<uint32_t>(value) << 16);
+            QJUTILS_StoreLE32(bytes, static_cast<uint32_t>(value) << 16);
             fwrite(bytes, 1, 4, pStream->file);
         } else {
             bytes[0] = static_cast<uint8_t>(static_cast<int8_t>(pSamples[i] / 256));
@@ -203,10 +184,10 @@ QJ_API Boolean WavReadStart(WavStream_t* pStream, const char* path)
     }
     uint8_t header[WAV_HEADER_SIZE];
     readHeader(pStream->file, header);
-    pStream->channels = get16(header + 22);
-    pStream->sampleRate = get32(header + 24);
-    pStream->bitsPerSample = get16(header + 34);
-    const uint32_t riffSize = get32(header + 4);
+    pStream->channels = QJUTILS_LoadLE16(header + 22);
+    pStream->sampleRate = QJUTILS_LoadLE32(header + 24);
+    pStream->bitsPerSample = QJUTILS_LoadLE16(header + 34);
+    const uint32_t riffSize = QJUTILS_LoadLE32(header + 4);
     // A RIFF size below the header's own part would make the data size wrap to 4 GB, a sample
     // width the reader has no conversion for would never consume a byte, and frames of no
     // channel hold no sample: such a file is refused.
@@ -230,10 +211,10 @@ QJ_API uint32_t WavRead16(WavStream_t* pStream, int16_t* pSamples, uint32_t coun
         if (pStream->counter == 0) {
             // The next part of files stored back to back begins with a header of its own.
             uint8_t header[WAV_HEADER_SIZE];
-            if (!readHeader(pStream->file, header) || get32(header + 4) < kRiffOverhead) {
+            if (!readHeader(pStream->file, header) || QJUTILS_LoadLE32(header + 4) < kRiffOverhead) {
                 break;
             }
-            pStream->counter = get32(header + 4) - kRiffOverhead;
+            pStream->counter = QJUTILS_LoadLE32(header + 4) - kRiffOverhead;
             continue;
         }
         if (!readSample(pStream, &pSamples[stored])) {
@@ -290,10 +271,10 @@ QJ_API void WAV_CompleteWaveFile16(WavFile16_t* pFile)
         return;
     }
     uint8_t size[4];
-    put32(size, pFile->dataBytes + kRiffOverhead);
+    QJUTILS_StoreLE32(size, pFile->dataBytes + kRiffOverhead);
     fseek(pFile->file, 4, SEEK_SET);
     fwrite(size, 1, 4, pFile->file);
-    put32(size, pFile->dataBytes);
+    QJUTILS_StoreLE32(size, pFile->dataBytes);
     fseek(pFile->file, 40, SEEK_SET);
     fwrite(size, 1, 4, pFile->file);
     fclose(pFile->file);

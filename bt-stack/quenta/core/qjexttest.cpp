@@ -252,9 +252,7 @@ void storeLe32(uint8_t* out, const uint8_t* in)
     // The application gives the four values in machine order; HCI wants them little-endian.
     uint32_t value = 0;
     memcpy(&value, in, sizeof value);
-    for (int i = 0; i < 4; ++i) {
-        out[i] = static_cast<uint8_t>(value >> (8 * i));
-    }
+    QJUTILS_StoreLE32(out, value);
 }
 
 QJSTATUS_t flowSpecification(const bdAddr* address, uint16_t length, const uint8_t* params)

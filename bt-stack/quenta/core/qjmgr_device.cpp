@@ -256,10 +256,10 @@ void localInfoAnswer(const StackEvent& event)
             return;
         }
         info.hciVersion = r[4];
-        info.hciRevision = static_cast<uint16_t>(r[5] | r[6] << 8);
+        info.hciRevision = QJUTILS_LoadLE16(r + 5);
         info.lmpVersion = r[7];
-        info.manufacturer = static_cast<uint16_t>(r[8] | r[9] << 8);
-        info.lmpSubversion = static_cast<uint16_t>(r[10] | r[11] << 8);
+        info.manufacturer = QJUTILS_LoadLE16(r + 8);
+        info.lmpSubversion = QJUTILS_LoadLE16(r + 10);
         readPage(1);
         return;
     }

@@ -203,7 +203,7 @@ void linkValueAnswer(const StackEvent& event, uint32_t appEvent)
     QUENTA_LinkValue_t record{};
     {
         Locked locked;
-        const bdAddr* address = findAddrFromHandle(static_cast<uint16_t>(event.result[4] | event.result[5] << 8));
+        const bdAddr* address = findAddrFromHandle(QJUTILS_LoadLE16(event.result + 4));
         if (address == nullptr) {
             MGR_LOG(4, "Could not find ACL");
             return;

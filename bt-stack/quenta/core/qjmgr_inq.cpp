@@ -365,7 +365,7 @@ bool buildResult(const BtInquiryResult& result, Inquiry& q, size_t index, QUENTA
     size_t used = 0;
     const uint8_t length16 = ME_GetExtInqServiceClassList(result.extInqResp, 2, list, sizeof list);
     for (uint8_t at = 0; at + 2 <= length16; at = static_cast<uint8_t>(at + 2)) {
-        const uint16_t uuid = static_cast<uint16_t>(list[at] | list[at + 1] << 8);
+        const uint16_t uuid = QJUTILS_LoadLE16(list + at);
         appendUuid(record, used, 0x19, list + at, 2, 236);
         record.services |= QJUTILS_ProfileToService(uuid);
         if (uuid == 0x1103) {
@@ -376,7 +376,7 @@ bool buildResult(const BtInquiryResult& result, Inquiry& q, size_t index, QUENTA
     for (uint8_t at = 0; at + 4 <= length32; at = static_cast<uint8_t>(at + 4)) {
         appendUuid(record, used, 0x1A, list + at, 4, 234);
         if (list[at + 2] == 0 && list[at + 3] == 0) {
-            record.services |= QJUTILS_ProfileToService(static_cast<uint16_t>(list[at] | list[at + 1] << 8));
+            record.services |= QJUTILS_ProfileToService(QJUTILS_LoadLE16(list + at));
         }
     }
     const uint8_t length128 = ME_GetExtInqServiceClassList(result.extInqResp, 16, list, sizeof list);
@@ -386,7 +386,7 @@ bool buildResult(const BtInquiryResult& result, Inquiry& q, size_t index, QUENTA
             record.services |= QJUTILS_ProfileToService(kProfileSyncMlClient);
         } else if (memcmp(list + at, kBaseUuidLow, sizeof kBaseUuidLow) == 0 && list[at + 14] == 0 &&
                    list[at + 15] == 0) {
-            record.services |= QJUTILS_ProfileToService(static_cast<uint16_t>(list[at + 12] | list[at + 13] << 8));
+            record.services |= QJUTILS_ProfileToService(QJUTILS_LoadLE16(list + at + 12));
         }
     }
     record.eirServices = length16 + length32 + length128 > 0 ? TRUE : FALSE;

@@ -50,7 +50,7 @@ void lstCommandComplete(const StackEvent& event)
             if (event.opcode == kOpReadLst) {
                 // A short answer carries no timeout to read.
                 if (event.resultLength >= kLstAnswerLength) {
-                    acl->lstSlots = static_cast<uint16_t>(event.result[6] | event.result[7] << 8);
+                    acl->lstSlots = QJUTILS_LoadLE16(event.result + 6);
                     MGR_LOG(7, "ACL read LST complete OK - %d slots", acl->lstSlots);
                 } else {
                     MGR_LOG(4, "Bad HCI response");

@@ -349,12 +349,36 @@ void storeBigEndian(uint8_t* dest, uint32_t width, uint64_t value)
     }
 }
 
+uint64_t loadLittleEndian(const uint8_t* src, uint32_t width)
+{
+    uint64_t value = 0;
+    for (uint32_t i = width; i-- > 0;) {
+        value = value << 8 | src[i];
+    }
+    return value;
+}
+
+void storeLittleEndian(uint8_t* dest, uint32_t width, uint64_t value)
+{
+    for (uint32_t i = 0; i < width; ++i) {
+        dest[i] = static_cast<uint8_t>(value);
+        value >>= 8;
+    }
+}
+
+// Both byte orders refuse the same reads: no buffer or result, a width the value cannot hold, or
+// bytes that do not all lie inside the buffer (written so that no sum can wrap).
+bool readable(const uint8_t* buffer, size_t size, size_t at, uint32_t width, const uint64_t* value)
+{
+    return buffer != nullptr && value != nullptr && width != 0 && width <= 8 && at <= size && size - at >= width;
+}
+
 } // namespace
 } // namespace quenta::utils
 
 Boolean QJUTILS_ReadBE(const uint8_t* buffer, size_t size, size_t at, uint32_t width, uint64_t* value)
 {
-    if (buffer == nullptr || value == nullptr || width == 0 || width > 8 || at > size || size - at < width) {
+    if (!utils::readable(buffer, size, at, width, value)) {
         return FALSE;
     }
     *value = utils::loadBigEndian(buffer + at, width);
@@ -389,6 +413,45 @@ void QJUTILS_StoreBE32(uint8_t* dest, uint32_t value)
 void QJUTILS_StoreBE64(uint8_t* dest, uint64_t value)
 {
     utils::storeBigEndian(dest, 8, value);
+}
+
+Boolean QJUTILS_ReadLE(const uint8_t* buffer, size_t size, size_t at, uint32_t width, uint64_t* value)
+{
+    if (!utils::readable(buffer, size, at, width, value)) {
+        return FALSE;
+    }
+    *value = utils::loadLittleEndian(buffer + at, width);
+    return TRUE;
+}
+
+uint16_t QJUTILS_LoadLE16(const uint8_t* src)
+{
+    return static_cast<uint16_t>(utils::loadLittleEndian(src, 2));
+}
+
+uint32_t QJUTILS_LoadLE32(const uint8_t* src)
+{
+    return static_cast<uint32_t>(utils::loadLittleEndian(src, 4));
+}
+
+uint64_t QJUTILS_LoadLE64(const uint8_t* src)
+{
+    return utils::loadLittleEndian(src, 8);
+}
+
+void QJUTILS_StoreLE16(uint8_t* dest, uint16_t value)
+{
+    utils::storeLittleEndian(dest, 2, value);
+}
+
+void QJUTILS_StoreLE32(uint8_t* dest, uint32_t value)
+{
+    utils::storeLittleEndian(dest, 4, value);
+}
+
+void QJUTILS_StoreLE64(uint8_t* dest, uint64_t value)
+{
+    utils::storeLittleEndian(dest, 8, value);
 }
 
 uint8_t QJUTILS_BitPos(uint32_t value)

@@ -21,6 +21,8 @@ using Samples = std::vector<int16_t>;
 struct Events {
     std::vector<uint32_t> codes;
     uint32_t resetStateTo = 2; // 2: leave the state alone
+    bool askAtStart = false;   // calls the queue back from the started event
+    uint32_t readyAtStart = 0;
 
     static uint32_t record(uintptr_t context, QJPCMQ_t* pQ, const QJPCMQ_Event_t* pEvent)
     {
@@ -29,6 +31,10 @@ struct Events {
         self->codes.push_back(pEvent->event);
         if (pEvent->event == QJPCMQ_EVT_STARTED && self->resetStateTo < 2) {
             QJPCMQ_SetState(pQ, self->resetStateTo);
+        }
+        if (pEvent->event == QJPCMQ_EVT_STARTED && self->askAtStart) {
+            self->readyAtStart = QJPCMQ_GetReadFramesReady(pQ);
+            QJPCMQ_SetTargetVolume(pQ, 0, 0.5f);
         }
         return 0;
     }
@@ -168,6 +174,22 @@ TEST_F(PcmQueue, PreFillGivesSilenceUntilTheThresholdThenStarts)
     read(160, &got);
     EXPECT_EQ(got, 0u);
     EXPECT_EQ(events_.codes, (std::vector<uint32_t>{QJPCMQ_EVT_STARTED, QJPCMQ_EVT_STOPPED, QJPCMQ_EVT_UNDERFLOW}));
+}
+
+TEST_F(PcmQueue, TheStartedEventsCallbackMayCallTheQueue)
+{
+    // The event comes from inside a read; the callback reads the queue's fill and sets a volume,
+    // and the read that started the queue goes on with the volume set.
+    events_.askAtStart = true;
+    params_.handleUnderflows = 0;
+    params_.fadeOutMs = 0;
+    create();
+    write(Samples(320, 1000));
+    uint32_t got = 0;
+    EXPECT_EQ(read(160, &got), Samples(160, 500));
+    EXPECT_EQ(got, 160u);
+    EXPECT_EQ(events_.codes, (std::vector<uint32_t>{QJPCMQ_EVT_STARTED}));
+    EXPECT_EQ(events_.readyAtStart, 320u - q_.oaFrames);
 }
 
 TEST_F(PcmQueue, UnderflowReplaysFadingToSilenceOrZeroFillsWithAnEvent)

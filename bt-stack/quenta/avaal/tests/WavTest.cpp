@@ -171,6 +171,24 @@ TEST_F(WavFiles, ReaderFollowsFilesStoredBackToBack)
     EXPECT_EQ(WavRead16(&stream, more.data(), 1), 0u);
 }
 
+TEST_F(WavFiles, ReaderRefusesAWidthChangedToOneItCannotConvert)
+{
+    // The properties can be changed on a stream that is being read; a width with no conversion
+    // reads nothing rather than a sample wider than the reader holds.
+    const std::string path = dir_.file("changed.wav");
+    written(path, 1, 16, Samples(64, 0x1234));
+    for (const uint32_t bits : {64u, 24u, 0u}) {
+        SCOPED_TRACE(bits);
+        WavStream_t stream;
+        ASSERT_TRUE(WavReadStart(&stream, path.c_str()));
+        WavWriteChangeProps(&stream, 1, 8000, bits);
+        Samples out(4, 7);
+        EXPECT_EQ(WavRead16(&stream, out.data(), 4), 0u);
+        EXPECT_EQ(out, Samples(4, 7));
+        EXPECT_FALSE(WavReadIsOpen(&stream));
+    }
+}
+
 TEST_F(WavFiles, HeadersThatWouldReadEndlesslyOrWrapAreRefused)
 {
     const std::string path = dir_.file("bad.wav");

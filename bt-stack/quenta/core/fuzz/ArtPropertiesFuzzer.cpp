@@ -2,6 +2,8 @@
 // choice of the image variant to pull, with a size request taken from the input's first bytes.
 // The choice is compiled in beside the harness; a check failing on this outside input is a fault.
 
+#include <quenta/qjutils.h>
+
 #include "quenta/core/qjmedia_internal.h"
 
 #include <cstdint>
@@ -31,8 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     QUENTA_MediaArtImageFormat request{};
     request.format = data[0] % 4;
-    request.preferredWidth = static_cast<uint16_t>(data[1] | data[2] << 8);
-    request.preferredHeight = static_cast<uint16_t>(data[3] | data[4] << 8);
+    request.preferredWidth = QJUTILS_LoadLE16(data + 1);
+    request.preferredHeight = QJUTILS_LoadLE16(data + 3);
     const auto choice = quenta::media::chooseArtVariant(data + kRequest, static_cast<uint32_t>(size - kRequest), request);
     if (choice.pull != quenta::media::ArtPull::kNone && choice.pull != quenta::media::ArtPull::kNative) {
         (void)quenta::media::artDescriptor(choice.encoding, choice.width, choice.height);

@@ -12,6 +12,7 @@
 
 #include <stackkit/sdp_control.h>
 
+#include <quenta/qjutils.h>
 #include <quenta/quenta_servicecheck.h>
 
 #include "bt-stack/testing/PhoneFixture.h"
@@ -51,7 +52,7 @@ public:
         STACKKIT_PhoneClearSdpRecords(phone_.addr);
         for (size_t at = 1; at + 3 <= size;) {
             const uint8_t kind = data[at];
-            const size_t length = std::min<size_t>(static_cast<size_t>(data[at + 1] << 8 | data[at + 2]), size - at - 3);
+            const size_t length = std::min<size_t>(QJUTILS_LoadBE16(data + at + 1), size - at - 3);
             const uint8_t* bytes = data + at + 3;
             at += 3 + length;
             switch (kind % 3) {

@@ -107,41 +107,54 @@ TEST_F(Conversion, AddressesNumbersAndBits)
     EXPECT_STREQ(QJUTILS_RemoveFilePath("/root"), "/root");
 }
 
-TEST_F(Conversion, BigEndianReadsStayInsideTheBuffer)
+// One table for both byte orders: the same reads are refused, and an accepted read gives each
+// order's value of the same bytes.
+const uint8_t kReadBytes[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09};
+struct ReadCase {
+    size_t size;
+    size_t at;
+    uint32_t width;
+    bool read;
+    uint64_t bigEndian;
+    uint64_t littleEndian;
+};
+const ReadCase kReadCases[] = {
+    {9, 0, 1, true, 0x01, 0x01},
+    {9, 0, 2, true, 0x0102, 0x0201},
+    {9, 7, 2, true, 0x0809, 0x0908},                                 // ends on the last byte
+    {9, 8, 2, false, 0, 0},                                          // one byte short
+    {9, 9, 1, false, 0, 0},                                          // starts at the end
+    {9, 10, 1, false, 0, 0},                                         // starts past the end
+    {9, 5, 4, true, 0x06070809, 0x09080706},                         // exact length
+    {8, 5, 4, false, 0, 0},                                          // the buffer's size counts, not the array's
+    {9, 6, 3, true, 0x070809, 0x090807},                             // an odd width
+    {9, 1, 8, true, 0x0203040506070809ull, 0x0908070605040302ull}, // the widest
+    {9, 0, 9, false, 0, 0},                                          // wider than the value
+    {9, 0, 0, false, 0, 0},
+    {0, 0, 1, false, 0, 0},
+    {9, SIZE_MAX, 2, false, 0, 0}, // an offset that would wrap
+};
+
+using ByteOrderReader = Boolean (*)(const uint8_t*, size_t, size_t, uint32_t, uint64_t*);
+
+void expectReadsOfTheTable(ByteOrderReader read, uint64_t ReadCase::*expected)
 {
-    const uint8_t bytes[] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09};
-    struct Case {
-        size_t size;
-        size_t at;
-        uint32_t width;
-        bool read;
-        uint64_t value;
-    };
-    const Case cases[] = {
-        {9, 0, 1, true, 0x01},
-        {9, 0, 2, true, 0x0102},
-        {9, 7, 2, true, 0x0809},                // ends on the last byte
-        {9, 8, 2, false, 0},                    // one byte short
-        {9, 9, 1, false, 0},                    // starts at the end
-        {9, 10, 1, false, 0},                   // starts past the end
-        {9, 5, 4, true, 0x06070809},            // exact length
-        {8, 5, 4, false, 0},                    // the buffer's size counts, not the array's
-        {9, 1, 8, true, 0x0203040506070809ull}, // the widest
-        {9, 0, 9, false, 0},                    // wider than the value
-        {9, 0, 0, false, 0},
-        {0, 0, 1, false, 0},
-        {9, SIZE_MAX, 2, false, 0}, // an offset that would wrap
-    };
-    for (const Case& c : cases) {
+    for (const ReadCase& c : kReadCases) {
         uint64_t value = 0xAAAA;
-        EXPECT_EQ(QJUTILS_ReadBE(bytes, c.size, c.at, c.width, &value) == TRUE, c.read)
+        EXPECT_EQ(read(kReadBytes, c.size, c.at, c.width, &value) == TRUE, c.read)
             << "size " << c.size << " at " << c.at << " width " << c.width;
-        EXPECT_EQ(value, c.read ? c.value : 0xAAAAu) << "size " << c.size << " at " << c.at << " width " << c.width;
+        EXPECT_EQ(value, c.read ? c.*expected : 0xAAAAu)
+            << "size " << c.size << " at " << c.at << " width " << c.width;
     }
     uint64_t value = 0;
-    EXPECT_FALSE(QJUTILS_ReadBE(nullptr, 9, 0, 1, &value));
-    EXPECT_FALSE(QJUTILS_ReadBE(bytes, 9, 0, 1, nullptr));
+    EXPECT_FALSE(read(nullptr, 9, 0, 1, &value));
+    EXPECT_FALSE(read(kReadBytes, 9, 0, 1, nullptr));
+}
 
+TEST_F(Conversion, BigEndianReadsStayInsideTheBuffer)
+{
+    expectReadsOfTheTable(QJUTILS_ReadBE, &ReadCase::bigEndian);
+    const uint8_t* bytes = kReadBytes;
     EXPECT_EQ(QJUTILS_LoadBE16(bytes + 1), 0x0203u);
     EXPECT_EQ(QJUTILS_LoadBE32(bytes + 5), 0x06070809u);
     EXPECT_EQ(QJUTILS_LoadBE64(bytes), 0x0102030405060708ull);
@@ -157,6 +170,33 @@ TEST_F(Conversion, BigEndianReadsStayInsideTheBuffer)
     EXPECT_EQ(out[8], 0x11);
     EXPECT_EQ(out[9], 0xEE);
     EXPECT_EQ(QJUTILS_LoadBE64(out + 1), 0x8877665544332211ull);
+}
+
+TEST_F(Conversion, LittleEndianReadsStayInsideTheBuffer)
+{
+    expectReadsOfTheTable(QJUTILS_ReadLE, &ReadCase::littleEndian);
+    const uint8_t* bytes = kReadBytes;
+    EXPECT_EQ(QJUTILS_LoadLE16(bytes + 1), 0x0302u);
+    EXPECT_EQ(QJUTILS_LoadLE32(bytes + 5), 0x09080706u);
+    EXPECT_EQ(QJUTILS_LoadLE64(bytes), 0x0807060504030201ull);
+    // What is stored reads back, and only its own bytes are written.
+    uint8_t out[10];
+    std::memset(out, 0xEE, sizeof out);
+    QJUTILS_StoreLE16(out + 1, 0xFEDC);
+    EXPECT_EQ(out[1], 0xDC);
+    EXPECT_EQ(QJUTILS_LoadLE16(out + 1), 0xFEDCu);
+    EXPECT_EQ(out[0], 0xEE);
+    EXPECT_EQ(out[3], 0xEE);
+    QJUTILS_StoreLE32(out + 1, 0x44332211u);
+    EXPECT_EQ(out[1], 0x11);
+    EXPECT_EQ(out[4], 0x44);
+    EXPECT_EQ(out[5], 0xEE);
+    EXPECT_EQ(QJUTILS_LoadLE32(out + 1), 0x44332211u);
+    QJUTILS_StoreLE64(out + 1, 0x8877665544332211ull);
+    EXPECT_EQ(out[1], 0x11);
+    EXPECT_EQ(out[8], 0x88);
+    EXPECT_EQ(out[9], 0xEE);
+    EXPECT_EQ(QJUTILS_LoadLE64(out + 1), 0x8877665544332211ull);
 }
 
 TEST_F(Conversion, G711FollowsTheStandardsSegments)

@@ -173,7 +173,7 @@ QJ_API uint32_t BcmCmdPatch(const uint8_t* patch, uint32_t size, uint32_t delayM
     clock::pause(delayMs);
     offset = 0;
     while (offset < size) {
-        const uint16_t opcode = static_cast<uint16_t>(patch[offset] | patch[offset + 1] << 8);
+        const uint16_t opcode = QJUTILS_LoadLE16(patch + offset);
         const uint8_t length = patch[offset + 2];
         const int32_t status = QJHCI_SimpleCmd(opcode, length, patch + offset + 3);
         if (status != 0) {

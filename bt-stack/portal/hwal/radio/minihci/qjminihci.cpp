@@ -126,7 +126,7 @@ QJ_API uint32_t QJHCI_ReceiveCmdComplete(uint16_t opcode, uint8_t length, uint8_
             return 1;
         }
         if (code != kEventCommandComplete || paramLength < 3 ||
-            static_cast<uint16_t>(received[1] | received[2] << 8) != opcode) {
+            QJUTILS_LoadLE16(received + 1) != opcode) {
             continue;
         }
         if (params != nullptr) {
