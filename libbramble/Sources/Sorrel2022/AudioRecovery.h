@@ -18,6 +18,13 @@ constexpr uint64_t kAudioBackOffTicks = 10 * airplay::kTicksPerMillisecond;
 
 // What the capture or a playback loop of a stream keeps from one period to the next in either
 // direction, and hands to the steps that both directions run.
+// Counts one device call of a loop. The loop's own thread is the count's only writer (others
+// read it for their log lines), so it needs no locked read-modify-write per period.
+inline void countLoopCall(std::atomic<uint32_t>& count)
+{
+    count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
 struct AudioLoop {
     AudioLoop(const char* loopDirection, ThreadDebugTracer& loopTracer, const std::atomic<bool>& loopPrepared,
               const std::atomic<uint32_t>& loopCalls)

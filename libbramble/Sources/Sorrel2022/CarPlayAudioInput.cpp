@@ -168,7 +168,7 @@ CarPlayAudio::PeriodStep CarPlayAudio::captureInput(InputRun& run, InputChunk& c
 {
     mInputTracer = ThreadDebugTracer::kPcmCapture;
     const int result = sl_capture(mInputAppID, mInputBuffer.data(), &chunk.bytes);
-    ++mInputLoopCount;
+    countLoopCall(mInputLoopCount);
     if (!mIsInputPrepared) {
         return PeriodStep::kEnd;  // the stream is being stopped
     }

@@ -234,7 +234,7 @@ CarPlayAudio::PeriodStep CarPlayAudio::playOutput(OutputRun& run, OutputChunk& c
     mOutputTracer = ThreadDebugTracer::kPlayback2;
     chunk.pulled = chunk.bytes;
     const int result = sl_playback(mOutputAppID, mOutputBuffer.data(), &chunk.bytes);
-    ++mOutputLoopCount;
+    countLoopCall(mOutputLoopCount);
     if (result == kSlTimeout) {
         playbackTimedOut(run, "");
         return PeriodStep::kEnd;
@@ -277,7 +277,7 @@ CarPlayAudio::PeriodStep CarPlayAudio::playFirstFill(OutputRun& run, uint32_t by
     }
     mOutputTracer = ThreadDebugTracer::kPlayback1;
     const int result = sl_playback(mOutputAppID, mOutputBuffer.data(), &bytes);
-    ++mOutputLoopCount;
+    countLoopCall(mOutputLoopCount);
     if (result == kSlTimeout && !run.phone) {
         playbackTimedOut(run, "first ");
         return PeriodStep::kEnd;
@@ -412,7 +412,7 @@ CarPlayAudio::PeriodStep CarPlayAudio::playDownlink(OutputRun& run, uint32_t& by
     }
     mOutputTracer = ThreadDebugTracer::kPlayback2;
     const int result = sl_playback(mOutputAppID, mOutputBuffer.data(), &bytes);
-    ++mOutputLoopCount;
+    countLoopCall(mOutputLoopCount);
     if (result != 0) {
         AUDIOLOG(kLogLevelError, "%s: sl_playback() return error %d (%u)\n", "phoneAudioOutputThread", result,
                  mOutputLoopCount.load());

@@ -142,6 +142,42 @@ TEST_F(SoundLibraryTest, PlaybackDevicesKeepTheirFileOrDiscardAsTheSettingSays)
     ::unsetenv("PLATFORM_SOUND_PLAYBACK");
 }
 
+// The span of what the devices of an id took begins with the first call that played since the
+// reset (a call that played nothing does not begin it) and holds until the bytes waited for.
+TEST_F(SoundLibraryTest, ThePlayedSpanBeginsAtTheFirstCallThatPlayed)
+{
+    ::setenv("PLATFORM_SOUND_PLAYBACK", "null", 1);
+    SlPcmParams params = pcmParams(48000, 2);
+    std::vector<uint8_t> data(4 * 480, 3);
+    uint32_t none = 0;
+    EXPECT_EQ(sl_playback(160, data.data(), &none), -ENODEV);
+    ASSERT_NE(sl_open_pcm(160, &params, kSlModePlayback, 1920, 480), nullptr);
+    const auto beforeFirst = std::chrono::steady_clock::now();
+    uint32_t bytes = static_cast<uint32_t>(data.size());
+    ASSERT_EQ(sl_playback(160, data.data(), &bytes), 0);
+    const auto afterFirst = std::chrono::steady_clock::now();
+    bytes = static_cast<uint32_t>(data.size());
+    ASSERT_EQ(sl_playback(160, data.data(), &bytes), 0);
+    const auto afterLast = std::chrono::steady_clock::now();
+
+    sound::testing::PlayedSpan span;
+    ASSERT_TRUE(sound::testing::waitForPlayed(160, 2 * data.size(), std::chrono::milliseconds(0), span));
+    EXPECT_LE(beforeFirst, span.first);
+    EXPECT_LE(span.first, afterFirst);
+    EXPECT_LE(afterLast, span.reached);
+    EXPECT_FALSE(sound::testing::waitForPlayed(160, 2 * data.size() + 1, std::chrono::milliseconds(0), span));
+
+    // After a reset the span begins again.
+    sound::testing::reset();
+    ASSERT_NE(sl_open_pcm(160, &params, kSlModePlayback, 1920, 480), nullptr);
+    const auto beforeAgain = std::chrono::steady_clock::now();
+    bytes = static_cast<uint32_t>(data.size());
+    ASSERT_EQ(sl_playback(160, data.data(), &bytes), 0);
+    ASSERT_TRUE(sound::testing::waitForPlayed(160, data.size(), std::chrono::milliseconds(0), span));
+    EXPECT_LE(beforeAgain, span.first);
+    ::unsetenv("PLATFORM_SOUND_PLAYBACK");
+}
+
 TEST_F(SoundLibraryTest, CaptureReadsOnePeriodOfTheFileThenSilence)
 {
     std::vector<uint8_t> input(8 * 2 * 264 + 100);
