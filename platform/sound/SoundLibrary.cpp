@@ -91,11 +91,18 @@ struct PlayWait {
     std::chrono::steady_clock::time_point at;
 };
 
+struct RecordedCalls {
+    sound::testing::Call call;
+    std::size_t times;
+};
+
 struct SoundState {
     std::mutex mutex;
     std::condition_variable called;
     int callWaiters = 0; // callers of waitForCalls waiting now
-    std::vector<sound::testing::Call> calls;
+    // The calls in order; a run of equal calls (a stream's playback of equal chunks) is kept
+    // once with its count, so that recording a call of a stream writes no new memory.
+    std::vector<RecordedCalls> calls;
     std::vector<Script> scripts;
     std::map<uint32_t, Device> devices;
     // The sound manager's buffer and period sizes per id, for its next open.
@@ -107,9 +114,8 @@ struct SoundState {
     std::condition_variable playedEnough;
 };
 
-// Room for the calls of a long stream (a 40 ms chunk a call), kept across resets: recording a
-// call then allocates nothing and never moves the calls recorded before.
-constexpr std::size_t kCallsReserved = 16384;
+// Room for the calls of a test, kept across resets: recording a call then allocates nothing.
+constexpr std::size_t kCallsReserved = 1024;
 
 SoundState& state()
 {
@@ -140,10 +146,33 @@ bool takeScript(SoundState& s, const char* name, uint32_t appId, int& result)
 // there are some.
 void record(SoundState& s, sound::testing::Call call)
 {
-    s.calls.push_back(std::move(call));
+    s.calls.push_back(RecordedCalls{std::move(call), 1});
     if (s.callWaiters > 0) {
         s.called.notify_all();
     }
+}
+
+// Records a transfer call (its name a constant of the caller), counted with the one before when
+// that was the same call with the same answer.
+void recordTransfer(SoundState& s, const char* name, uint32_t appId, uint32_t bytes, int result)
+{
+    if (!s.calls.empty()) {
+        RecordedCalls& last = s.calls.back();
+        const sound::testing::Call& call = last.call;
+        if (call.appId == appId && call.bytes == bytes && call.result == result && call.name == name) {
+            ++last.times;
+            if (s.callWaiters > 0) {
+                s.called.notify_all();
+            }
+            return;
+        }
+    }
+    sound::testing::Call call;
+    call.name = name;
+    call.appId = appId;
+    call.bytes = bytes;
+    call.result = result;
+    record(s, std::move(call));
 }
 
 void closeFile(int& fd)
@@ -378,12 +407,7 @@ int captureRecorded(const char* name, uint32_t appId, void* buffer, uint32_t* by
         *bytes = captured;
     }
     std::lock_guard<std::mutex> lock(s.mutex);
-    sound::testing::Call call;
-    call.name = name;
-    call.appId = appId;
-    call.bytes = captured;
-    call.result = result;
-    record(s, call);
+    recordTransfer(s, name, appId, captured, result);
     return result;
 }
 
@@ -395,7 +419,11 @@ std::vector<Call> calls()
 {
     SoundState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    return s.calls;
+    std::vector<Call> out;
+    for (const RecordedCalls& recorded : s.calls) {
+        out.insert(out.end(), recorded.times, recorded.call);
+    }
+    return out;
 }
 
 std::vector<Call> callsOf(const std::string& name, uint32_t appId)
@@ -415,9 +443,13 @@ bool waitForCalls(const std::string& name, std::size_t count, uint32_t appId, st
     std::unique_lock<std::mutex> lock(s.mutex);
     ++s.callWaiters;
     const bool made = s.called.wait_for(lock, limit, [&] {
-        return static_cast<std::size_t>(std::count_if(s.calls.begin(), s.calls.end(), [&](const Call& call) {
-                   return call.name == name && (appId == kAnyApp || call.appId == appId);
-               })) >= count;
+        std::size_t made = 0;
+        for (const RecordedCalls& recorded : s.calls) {
+            if (recorded.call.name == name && (appId == kAnyApp || recorded.call.appId == appId)) {
+                made += recorded.times;
+            }
+        }
+        return made >= count;
     });
     --s.callWaiters;
     return made;
@@ -599,12 +631,7 @@ int sl_playback(uint32_t appId, const void* buffer, uint32_t* bytes)
                 s.playedEnough.notify_all();
             }
         }
-        sound::testing::Call call;
-        call.name = "sl_playback";
-        call.appId = appId;
-        call.bytes = asked;
-        call.result = result;
-        record(s, std::move(call));
+        recordTransfer(s, "sl_playback", appId, asked, result);
     }
     if (bytes != nullptr) {
         *bytes = played;

@@ -236,6 +236,42 @@ TEST_F(SoundLibraryTest, TheSoundManagersCaptureTakesTheSizesSetBeforeItsOpen)
     EXPECT_EQ(sound::testing::callsOf("sm_capture", 267).size(), 2u);
 }
 
+// A stream's equal calls are kept as a run, yet every call is given back in its order with its
+// own arguments and answer, and counted by the waits.
+TEST_F(SoundLibraryTest, EveryCallIsGivenBackInOrderThoughEqualOnesAreKeptAsARun)
+{
+    ::setenv("PLATFORM_SOUND_PLAYBACK", "null", 1);
+    SlPcmParams params = pcmParams(48000, 2);
+    ASSERT_NE(sl_open_pcm(160, &params, kSlModePlayback, 1920, 480), nullptr);
+    ASSERT_NE(sl_open_pcm(161, &params, kSlModePlayback, 1920, 480), nullptr);
+    std::vector<uint8_t> data(7680, 1);
+    struct Play {
+        uint32_t appId;
+        uint32_t bytes;
+    };
+    const Play plays[] = {{160, 7680}, {160, 7680}, {160, 7680}, {161, 7680}, {160, 7680},
+                          {160, 400},  {160, 400},  {160, 7680}, {162, 7680}, {162, 7680}};
+    for (const Play& play : plays) {
+        uint32_t bytes = play.bytes;
+        sl_playback(play.appId, data.data(), &bytes);
+    }
+    const std::vector<sound::testing::Call> calls = sound::testing::callsOf("sl_playback");
+    ASSERT_EQ(calls.size(), std::size(plays));
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(calls[i].appId, plays[i].appId);
+        EXPECT_EQ(calls[i].bytes, plays[i].bytes);
+        EXPECT_EQ(calls[i].result, plays[i].appId == 162 ? -ENODEV : 0);
+    }
+    EXPECT_EQ(sound::testing::calls().size(), 2 + std::size(plays)) << "the two opens come first";
+    EXPECT_EQ(sound::testing::calls()[2].name, "sl_playback");
+    EXPECT_TRUE(sound::testing::waitForCalls("sl_playback", 7, 160, std::chrono::milliseconds(0)));
+    EXPECT_FALSE(sound::testing::waitForCalls("sl_playback", 8, 160, std::chrono::milliseconds(0)));
+    EXPECT_TRUE(sound::testing::waitForCalls("sl_playback", 10, sound::testing::kAnyApp, std::chrono::milliseconds(0)));
+    EXPECT_EQ(sound::testing::playedBytes(160), 5 * 7680u + 2 * 400u);
+    ::unsetenv("PLATFORM_SOUND_PLAYBACK");
+}
+
 TEST_F(SoundLibraryTest, ScriptedAnswersReplaceTheWorkForTheirCount)
 {
     sound::testing::script("sm_request_service", 5, 161, 1);
