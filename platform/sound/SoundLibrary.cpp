@@ -94,6 +94,7 @@ struct PlayWait {
 struct RecordedCalls {
     sound::testing::Call call;
     std::size_t times;
+    const char* transfer = nullptr; // a transfer call's name constant, compared by address
 };
 
 struct SoundState {
@@ -146,20 +147,20 @@ bool takeScript(SoundState& s, const char* name, uint32_t appId, int& result)
 // there are some.
 void record(SoundState& s, sound::testing::Call call)
 {
-    s.calls.push_back(RecordedCalls{std::move(call), 1});
+    s.calls.push_back(RecordedCalls{std::move(call), 1, nullptr});
     if (s.callWaiters > 0) {
         s.called.notify_all();
     }
 }
 
-// Records a transfer call (its name a constant of the caller), counted with the one before when
-// that was the same call with the same answer.
+// Records a transfer call (its name a constant of the caller, the same for every call of that
+// name), counted with the one before when that was the same call with the same answer.
 void recordTransfer(SoundState& s, const char* name, uint32_t appId, uint32_t bytes, int result)
 {
     if (!s.calls.empty()) {
         RecordedCalls& last = s.calls.back();
         const sound::testing::Call& call = last.call;
-        if (call.appId == appId && call.bytes == bytes && call.result == result && call.name == name) {
+        if (last.transfer == name && call.appId == appId && call.bytes == bytes && call.result == result) {
             ++last.times;
             if (s.callWaiters > 0) {
                 s.called.notify_all();
@@ -173,6 +174,7 @@ void recordTransfer(SoundState& s, const char* name, uint32_t appId, uint32_t by
     call.bytes = bytes;
     call.result = result;
     record(s, std::move(call));
+    s.calls.back().transfer = name;
 }
 
 void closeFile(int& fd)
