@@ -53,6 +53,17 @@ protected:
         mRecord.clear();
     }
 
+    // A session of a phone that tells all its facts: Anna's iPhone at a0:b1:c2:d3:e4:f5.
+    void factsSession()
+    {
+        ASSERT_EQ(Phone::startSession(kAirPlayTransportType_USB, "a0:b1:c2:d3:e4:f5"), kNoErr);
+        Phone::setSessionProperty("connectionName", "Anna's iPhone");
+        Phone::setSessionProperty("clientOSBuildVersion", "21A329");
+        Phone::setSessionProperty("sessionID", 0x1234);
+        Phone::setSessionProperty("deviceID", 0xa0b1c2d3e4f5);
+        Phone::setSessionProperty("sourceVersion", "700.5");
+    }
+
     CarPlayCommandImp mCommand;
 };
 
@@ -239,12 +250,7 @@ TEST_F(Commands, ClientInformationWithAndWithoutASession)
     EXPECT_EQ(info.getAirPlaySourceVersion(&status), "320.17.7");
     EXPECT_EQ(status, kNoErr) << "the server answers without a session";
 
-    ASSERT_EQ(Phone::startSession(kAirPlayTransportType_USB, "a0:b1:c2:d3:e4:f5"), kNoErr);
-    Phone::setSessionProperty("connectionName", "Anna's iPhone");
-    Phone::setSessionProperty("clientOSBuildVersion", "21A329");
-    Phone::setSessionProperty("sessionID", 0x1234);
-    Phone::setSessionProperty("deviceID", 0xa0b1c2d3e4f5);
-    Phone::setSessionProperty("sourceVersion", "700.5");
+    ASSERT_NO_FATAL_FAILURE(factsSession());
     EXPECT_EQ(info.getName(&status), "Anna's iPhone");
     EXPECT_EQ(info.getOSBuildVersion(&status), "21A329");
     EXPECT_EQ(info.getSessionID(&status), 0x1234u);
@@ -277,12 +283,7 @@ TEST_F(Commands, ClientInformationWithAndWithoutASession)
 TEST_F(Commands, TheFactsOfAStartAreLoggedAsTheReadersLogThem)
 {
     mManager->setAirPlayServer(mServer);
-    ASSERT_EQ(Phone::startSession(kAirPlayTransportType_USB, "a0:b1:c2:d3:e4:f5"), kNoErr);
-    Phone::setSessionProperty("connectionName", "Anna's iPhone");
-    Phone::setSessionProperty("clientOSBuildVersion", "21A329");
-    Phone::setSessionProperty("sessionID", 0x1234);
-    Phone::setSessionProperty("deviceID", 0xa0b1c2d3e4f5);
-    Phone::setSessionProperty("sourceVersion", "700.5");
+    ASSERT_NO_FATAL_FAILURE(factsSession());
     mManager->setClientModel("iPhone15,2");
     mCapture.clear();
     CarPlayClientInfo().logFacts();
