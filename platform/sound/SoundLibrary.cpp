@@ -54,12 +54,19 @@ private:
     uint64_t mFrames = 0;
 };
 
+// What the playback devices of one id took since the last reset.
+struct Played {
+    uint64_t bytes = 0;
+    std::chrono::steady_clock::time_point first; // the start of the first call that played
+};
+
 struct Device {
     snd_pcm_t* pcm = nullptr;
     int file = -1; // playback: the file the device appends to (ALSA leaves it open)
     uint32_t frameBytes = 0;
     uint32_t periodFrames = 0;
     std::shared_ptr<Pace> pace; // null: as fast as the caller goes
+    Played* played = nullptr;   // the id's entry of SoundState::played, which outlives the device
 };
 
 // PLATFORM_SOUND_REALTIME: "0" lets the devices run as fast as they are fed (benchmarks).
@@ -74,12 +81,6 @@ struct Script {
     uint32_t appId;
     int result;
     int times;
-};
-
-// What the playback devices of one id took since the last reset.
-struct Played {
-    uint64_t bytes = 0;
-    std::chrono::steady_clock::time_point first; // the start of the first call that played
 };
 
 // A caller of waitForPlayed: the id and bytes it waits for, and when the call that took the
@@ -354,7 +355,8 @@ snd_pcm_t* openRecorded(SoundState& s, const char* name, uint32_t appId, SlPcmPa
             snd_pcm_get_params(pcm, &buffer, &period);
             s.devices[appId] =
                 Device{pcm, file, params->channels * (params->bitsPerSample / 8), static_cast<uint32_t>(period),
-                       realTime() ? std::make_shared<Pace>(params->sampleRate, static_cast<uint32_t>(buffer)) : nullptr};
+                       realTime() ? std::make_shared<Pace>(params->sampleRate, static_cast<uint32_t>(buffer)) : nullptr,
+                       &s.played[appId]};
         }
     }
     call.result = pcm != nullptr ? 0 : -1;
@@ -591,22 +593,23 @@ int sl_playback(uint32_t appId, const void* buffer, uint32_t* bytes)
     uint32_t frameBytes = 0;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
+        const auto it = s.devices.find(appId);
+        const Device* device = it != s.devices.end() ? &it->second : nullptr;
         // The start of the id's first call that plays, for a benchmark's span (read only then).
-        Played& taken = s.played[appId];
-        const std::chrono::steady_clock::time_point start =
-            taken.bytes == 0 ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
+        std::chrono::steady_clock::time_point start;
+        if (device != nullptr && device->played->bytes == 0) {
+            start = std::chrono::steady_clock::now();
+        }
         if (s.scripts.empty() || !takeScript(s, "sl_playback", appId, result)) {
-            const auto it = s.devices.find(appId);
-            if (it == s.devices.end() || buffer == nullptr || bytes == nullptr || it->second.frameBytes == 0) {
+            if (device == nullptr || buffer == nullptr || bytes == nullptr || device->frameBytes == 0) {
                 result = -ENODEV;
             } else {
-                const Device& device = it->second;
-                frameBytes = device.frameBytes;
-                pace = device.pace;
+                frameBytes = device->frameBytes;
+                pace = device->pace;
                 const auto* data = static_cast<const uint8_t*>(buffer);
                 snd_pcm_uframes_t frames = asked / frameBytes;
                 while (frames > 0) {
-                    const snd_pcm_sframes_t written = snd_pcm_writei(device.pcm, data + played, frames);
+                    const snd_pcm_sframes_t written = snd_pcm_writei(device->pcm, data + played, frames);
                     if (written < 0) {
                         result = static_cast<int>(written);
                         break;
@@ -617,6 +620,7 @@ int sl_playback(uint32_t appId, const void* buffer, uint32_t* bytes)
             }
         }
         if (played > 0) {
+            Played& taken = *device->played;
             if (taken.bytes == 0) {
                 taken.first = start;
             }

@@ -193,7 +193,8 @@ CarPlayAudio::PeriodStep CarPlayAudio::waitForOutputRoom(OutputRun& run)
 CarPlayAudio::PeriodStep CarPlayAudio::readOutputRoom(OutputRun& run, OutputChunk& chunk)
 {
     mOutputTracer = ThreadDebugTracer::kGetAvail2;
-    chunk.avail = getAvailDelayWithTimestamp(run.pcm, &chunk.hostTime, &chunk.delay, run.maxFrames);
+    chunk.avail =
+        getAvailDelayWithTimestamp(run.pcm, run.status.record, &chunk.hostTime, &chunk.delay, run.maxFrames);
     if (chunk.avail < 0) {
         if (recoverOutput(run, chunk.avail, ThreadDebugTracer::kPcmRecover3) == PeriodStep::kEnd) {
             return PeriodStep::kEnd;
@@ -260,7 +261,7 @@ void CarPlayAudio::accountOutput(OutputRun& run, const OutputChunk& chunk)
 CarPlayAudio::PeriodStep CarPlayAudio::readFirstRoom(OutputRun& run, long& avail)
 {
     mOutputTracer = ThreadDebugTracer::kGetAvail1;
-    avail = getAvailDelayWithTimestamp(run.pcm, nullptr, nullptr, run.maxFrames);
+    avail = getAvailDelayWithTimestamp(run.pcm, run.status.record, nullptr, nullptr, run.maxFrames);
     if (avail < 0) {
         return recoverOutput(run, avail, ThreadDebugTracer::kPcmRecover1);
     }
