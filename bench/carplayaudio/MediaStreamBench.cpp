@@ -1,13 +1,15 @@
 // A 48 kHz stereo media stream of a wireless session through the plug-in's stream functions and
-// its engine into the sound stand-in's device (run as fast as it is fed), against a bare loop
-// writing the same frames, period by period, to a bare ALSA "null" PCM of the same buffer and
-// period: what a head unit's sound card costs at the least. The stand-in's device is set to
-// discard what it plays as well (PLATFORM_SOUND_PLAYBACK=null), so that both sides write into a
-// null sink and neither pays for keeping the audio. Each side plays 10 s of audio, timed from
-// the first frame handed over until the device has taken the last; opening and closing (the
-// stream's set-up and tear-down, the bare device's open and close) are costs per stream, not
-// per frame, and stay outside. The two take turns in one run. The figures are the medians per
-// frame, their ratio and the goal: the stream takes at most 1.2 times the bare loop.
+// its engine into the sound stand-in's device (run as fast as it is fed), against a bare player
+// of the same stream on a bare ALSA "null" PCM of the same buffer and period: what a head unit's
+// sound card costs at the least. The stand-in's device is set to discard what it plays as well
+// (PLATFORM_SOUND_PLAYBACK=null), so that both sides write into a null sink and neither pays for
+// keeping the audio. Each side plays 60 s of audio in the stream's 40 ms chunks; the time runs
+// from the device's first write to the write that took the last frame, as the stand-in stamps
+// its device (sound::testing::PlayedSpan) and as the bare loop times itself. Set-up and
+// tear-down on either side (the stream's set-up and start with its output thread, the bare
+// device's open; the close) are costs per stream, not per frame, and stay outside. The two take
+// turns in one run, each going first in every other sample. The figures are the medians per
+// frame, their ratio and the goal: the stream takes at most 1.2 times the bare player.
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
@@ -21,9 +23,12 @@
 
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -36,7 +41,8 @@ constexpr uint32_t kFrameBytes = kMediaChannels * 2;
 constexpr uint32_t kMediaAppId = 160;
 constexpr snd_pcm_uframes_t kBufferFrames = 1920;
 constexpr snd_pcm_uframes_t kPeriodFrames = 480;
-constexpr size_t kPeriodsPerSample = 1000; // 10 s of audio
+constexpr size_t kPeriodsPerSample = 6000; // 60 s of audio
+constexpr snd_pcm_uframes_t kChunkFrames = 1920; // what the stream plays at a time: 40 ms
 constexpr size_t kPhoneAudioBytes = 64 * 1024; // what the phone may have waiting
 constexpr double kStreamGoalRatio = 1.2;
 
@@ -113,20 +119,56 @@ snd_pcm_t* openNullPcm()
     return pcm;
 }
 
-// The bare form: every period written as it comes, until the device has taken them all. Returns
-// the time that took in nanoseconds, or a negative number when the device did not open.
+// The bare form: what a minimal player of this stream does for each chunk of the phone's audio,
+// in the chunks the stream plays (40 ms, the device's buffer): wait until the device has room
+// for it, read the room with the device's delay and time stamp (the phone is told when each
+// chunk will be heard), take the chunk of the phone's audio into the buffer it plays from
+// (what arrived, then silence for want of more, as the phone hands it out), and write it. The
+// time runs from the first chunk's write until the device has taken the last, as the stand-in
+// stamps the stream's device; opening and closing stay outside. Returns it in nanoseconds, or
+// a negative number when the device did not open or failed.
 double bareLoop(const std::vector<uint8_t>& frames)
 {
     snd_pcm_t* pcm = openNullPcm();
     if (pcm == nullptr) {
         return -1;
     }
-    const auto start = StreamBenchClock::now();
-    for (size_t period = 0; period < kPeriodsPerSample; ++period) {
-        snd_pcm_writei(pcm, frames.data() + period * kPeriodFrames * kFrameBytes, kPeriodFrames);
+    snd_pcm_status_t* status = nullptr;
+    snd_pcm_status_alloca(&status);
+    std::vector<uint8_t> chunk(kChunkFrames * kFrameBytes);
+    std::mutex phoneQueue;
+    const size_t total = frames.size() / kFrameBytes;
+    StreamBenchClock::time_point start;
+    for (size_t done = 0; done < total;) {
+        if (snd_pcm_wait(pcm, 20) < 0 || snd_pcm_status(pcm, status) < 0) {
+            snd_pcm_close(pcm);
+            return -1;
+        }
+        const size_t room = std::min<size_t>(snd_pcm_status_get_avail(status), kChunkFrames);
+        const size_t take = std::min(room, total - done);
+        // The phone's audio that arrived, then silence for want of more, as the phone hands it;
+        // the phone's queue is filled by the thread that receives it, so taking from it takes
+        // its lock.
+        const size_t offset = done * kFrameBytes;
+        const size_t bytes = take * kFrameBytes;
+        const size_t arrived = offset < kPhoneAudioBytes ? std::min(bytes, kPhoneAudioBytes - offset) : 0;
+        {
+            std::lock_guard<std::mutex> lock(phoneQueue);
+            std::memcpy(chunk.data(), frames.data() + offset, arrived);
+            std::memset(chunk.data() + arrived, 0, bytes - arrived);
+        }
+        if (done == 0) {
+            start = StreamBenchClock::now();
+        }
+        const snd_pcm_sframes_t written = snd_pcm_writei(pcm, chunk.data(), take);
+        if (written < 0) {
+            snd_pcm_close(pcm);
+            return -1;
+        }
+        done += static_cast<size_t>(written);
     }
-    snd_pcm_drain(pcm);
     const double elapsed = zorv::bench::elapsedSince<std::nano>(start);
+    snd_pcm_drain(pcm);
     snd_pcm_close(pcm);
     return elapsed;
 }
@@ -175,16 +217,18 @@ public:
             airplay::sendAudio(mSession, setup.streamType, frames.data(), kPhoneAudioBytes) != kNoErr) {
             return -1;
         }
-        const auto start = StreamBenchClock::now();
         if (airplay::startAudioStream(mSession, setup.streamType) != kNoErr) {
             return -1;
         }
-        // The stand-in counts what its device took: the wait ends at the call that took the last.
-        if (!sound::testing::waitForPlayed(kMediaAppId, frames.size(), std::chrono::minutes(1))) {
+        // The stand-in counts what its device took and stamps the span from its first write to
+        // the call that took the last: the output thread's start and this thread's wake-up are
+        // outside it, as the bare device's open is.
+        sound::testing::PlayedSpan span;
+        if (!sound::testing::waitForPlayed(kMediaAppId, frames.size(), std::chrono::minutes(1), span)) {
             airplay::tearDownAudioStream(mSession, setup.streamType);
             return -1;
         }
-        const double elapsed = zorv::bench::elapsedSince<std::nano>(start);
+        const double elapsed = std::chrono::duration<double, std::nano>(span.reached - span.first).count();
         return airplay::tearDownAudioStream(mSession, setup.streamType) == kNoErr ? elapsed : -1;
     }
 
@@ -214,9 +258,12 @@ void BM_MediaStreamAgainstBareNullPcm(benchmark::State& state)
     }
     std::vector<double> streamNs, bareNs;
     for (auto _ : state) {
+        // The sides take turns at going first.
+        const bool bareFirst = streamNs.size() % 2 == 1;
+        const double bareBefore = bareFirst ? bareLoop(frames) : 0;
         const double stream = session.play(frames);
         MediaSession::clear();
-        const double bare = bareLoop(frames);
+        const double bare = bareFirst ? bareBefore : bareLoop(frames);
         if (stream < 0 || bare < 0) {
             state.SkipWithError(stream < 0 ? "the media stream did not play" : "the null PCM could not be opened");
             break;

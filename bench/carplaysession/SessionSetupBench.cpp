@@ -7,8 +7,9 @@
 // itself costs at the least for a session whose start is reported (the stand-in runs each of
 // those reports on the session's queue, which a session without a delegate never waits for).
 // Each sample is one set-up; the session is ended outside the measured time, and the two sides
-// take turns. The figures are the medians per session, their ratio and the goal: at most 1.5
-// times the stand-in's own set-up.
+// take turns, each going first in every other sample. The figures are the medians of five
+// rounds' medians per session, their ratio and the goal: at most 1.5 times the stand-in's own
+// set-up.
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
@@ -18,6 +19,7 @@
 #include "platform/airplay/AirPlayReceiver.h"
 #include "platform/airplay/testing/Phone.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <vector>
@@ -28,6 +30,7 @@ using SessionClock = std::chrono::steady_clock;
 using airplay::testing::Phone;
 
 constexpr double kSessionGoalRatio = 1.5;
+constexpr benchmark::IterationCount kRounds = 5;
 
 // At the level of a head unit in the car (errors only from the stand-in), set before any
 // static object logs its first line.
@@ -104,13 +107,9 @@ void BM_SessionSetUpAgainstTheStandIn(benchmark::State& state)
     manager->setAirPlayServer(server);
     manager->setCarPlayControlClient(client);
 
-    std::vector<double> oursUs;
-    std::vector<double> bareUs;
-    for (auto _ : state) {
-        const double ours = oneSession();
-        manager->setAirPlaySession(nullptr);
-        // The bare server is the newest while it lives, so the phone connects to it; made and
-        // let go outside the measured time.
+    // The bare side's server is the newest while it lives, so the phone connects to it; made and
+    // let go outside the measured time.
+    const auto bareSession = [&state]() -> double {
         state.PauseTiming();
         AirPlayReceiverServerRef bareServer = nullptr;
         const bool bareMade = AirPlayReceiverServerCreate(&bareServer) == kNoErr;
@@ -120,18 +119,49 @@ void BM_SessionSetUpAgainstTheStandIn(benchmark::State& state)
             AirPlayReceiverServerSetDelegate(bareServer, &bareDelegate);
         }
         state.ResumeTiming();
-        const double bare = bareMade ? oneSession() : -1;
+        const double us = bareMade ? oneSession() : -1;
         state.PauseTiming();
         if (bareServer != nullptr) {
             CFRelease(bareServer);
         }
         state.ResumeTiming();
+        return us;
+    };
+    const auto ourSession = [&manager]() -> double {
+        const double us = oneSession();
+        manager->setAirPlaySession(nullptr);
+        return us;
+    };
+
+    // A set-up's time swings with the machine's load by more than the framework adds: the
+    // figures are the medians of the rounds' medians, the same on both sides, and the sides take
+    // turns at going first.
+    std::vector<double> oursUs;
+    std::vector<double> bareUs;
+    std::vector<double> oursRound;
+    std::vector<double> bareRound;
+    const size_t roundSamples = static_cast<size_t>(std::max<benchmark::IterationCount>(1, state.max_iterations / kRounds));
+    for (auto _ : state) {
+        const bool bareFirst = oursRound.size() % 2 == 1;
+        const double bareBefore = bareFirst ? bareSession() : 0;
+        const double ours = ourSession();
+        const double bare = bareFirst ? bareBefore : bareSession();
         if (ours < 0 || bare < 0) {
             state.SkipWithError("a session did not start");
             break;
         }
-        oursUs.push_back(ours);
-        bareUs.push_back(bare);
+        oursRound.push_back(ours);
+        bareRound.push_back(bare);
+        if (oursRound.size() == roundSamples) {
+            oursUs.push_back(zorv::bench::median(oursRound));
+            bareUs.push_back(zorv::bench::median(bareRound));
+            oursRound.clear();
+            bareRound.clear();
+        }
+    }
+    if (!oursRound.empty()) {
+        oursUs.push_back(zorv::bench::median(oursRound));
+        bareUs.push_back(zorv::bench::median(bareRound));
     }
     zorv::bench::reportAgainstBare(state, "us per session", oursUs, bareUs, kSessionGoalRatio);
 
@@ -143,7 +173,7 @@ void BM_SessionSetUpAgainstTheStandIn(benchmark::State& state)
     CFRelease(client);
     CFRelease(server);
 }
-BENCHMARK(BM_SessionSetUpAgainstTheStandIn)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(zorv::bench::iterations(300));
+BENCHMARK(BM_SessionSetUpAgainstTheStandIn)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(zorv::bench::iterations(600));
 
 } // namespace
 

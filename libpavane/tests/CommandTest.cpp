@@ -53,6 +53,17 @@ protected:
         mRecord.clear();
     }
 
+    // A session of a phone that tells all its facts: Anna's iPhone at a0:b1:c2:d3:e4:f5.
+    void factsSession()
+    {
+        ASSERT_EQ(Phone::startSession(kAirPlayTransportType_USB, "a0:b1:c2:d3:e4:f5"), kNoErr);
+        Phone::setSessionProperty("connectionName", "Anna's iPhone");
+        Phone::setSessionProperty("clientOSBuildVersion", "21A329");
+        Phone::setSessionProperty("sessionID", 0x1234);
+        Phone::setSessionProperty("deviceID", 0xa0b1c2d3e4f5);
+        Phone::setSessionProperty("sourceVersion", "700.5");
+    }
+
     CarPlayCommandImp mCommand;
 };
 
@@ -239,12 +250,7 @@ TEST_F(Commands, ClientInformationWithAndWithoutASession)
     EXPECT_EQ(info.getAirPlaySourceVersion(&status), "320.17.7");
     EXPECT_EQ(status, kNoErr) << "the server answers without a session";
 
-    ASSERT_EQ(Phone::startSession(kAirPlayTransportType_USB, "a0:b1:c2:d3:e4:f5"), kNoErr);
-    Phone::setSessionProperty("connectionName", "Anna's iPhone");
-    Phone::setSessionProperty("clientOSBuildVersion", "21A329");
-    Phone::setSessionProperty("sessionID", 0x1234);
-    Phone::setSessionProperty("deviceID", 0xa0b1c2d3e4f5);
-    Phone::setSessionProperty("sourceVersion", "700.5");
+    ASSERT_NO_FATAL_FAILURE(factsSession());
     EXPECT_EQ(info.getName(&status), "Anna's iPhone");
     EXPECT_EQ(info.getOSBuildVersion(&status), "21A329");
     EXPECT_EQ(info.getSessionID(&status), 0x1234u);
@@ -269,6 +275,48 @@ TEST_F(Commands, ClientInformationWithAndWithoutASession)
     mManager->setClientModel("iPhone15,2");
     EXPECT_EQ(CarPlayClientInfoImp().getModel(), "iPhone15,2");
     EXPECT_EQ(CarPlayClientInfoImp().getSessionID(), 0x1234u);
+}
+
+// A session's start logs the phone's facts as the readers do, each line once; above the level of
+// those lines only what is missing is logged (as an error), and without a session every fact
+// says so.
+TEST_F(Commands, TheFactsOfAStartAreLoggedAsTheReadersLogThem)
+{
+    mManager->setAirPlayServer(mServer);
+    ASSERT_NO_FATAL_FAILURE(factsSession());
+    mManager->setClientModel("iPhone15,2");
+    mCapture.clear();
+    CarPlayClientInfo().logFacts();
+    const std::string lines[] = {
+        "AirPlay source version is 320.17.7.",
+        "Client Name is " + LogFactory::getSecuredString("Anna's iPhone"),
+        "Client OS Build Version is 21A329.",
+        "Client Session ID is 0x0000000000001234.",
+        "Client Device ID is 0xa0b1c2d3e4f5.",
+        "Client Interface MAC Address is " + LogFactory::getSecuredString("a0:b1:c2:d3:e4:f5") + ".",
+        "Client Source version is 700.5.",
+        "Client Model is iPhone15,2.",
+    };
+    for (const std::string& line : lines) {
+        EXPECT_EQ(mCapture.count(line), 1u) << line;
+    }
+
+    LogControl("CarPlayReceiver:level=50");
+    mManager->setClientModel(std::string());
+    mCapture.clear();
+    CarPlayClientInfo().logFacts();
+    EXPECT_THAT(mCapture, ::testing::Not(zorv::test::Logged("Client ")));
+    EXPECT_THAT(mCapture, zorv::test::Logged("\"getModel\", \"clientModel is empty\""));
+
+    mManager->setAirPlaySession(nullptr);
+    mCapture.clear();
+    CarPlayClientInfo().logFacts();
+    for (const char* reader : {"getName", "getOSBuildVersion", "getSessionID", "getDeviceID", "getInterfaceMACAddress",
+                               "getSourceVersion", "getModel"}) {
+        EXPECT_THAT(mCapture, zorv::test::Logged("\"" + std::string(reader) + "\", \"airPlaySession is null\""))
+            << reader;
+    }
+    LogControl(("CarPlayReceiver:level=" + std::to_string(kLogLevelVerbose)).c_str());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <utility>
+#include <vector>
 
 namespace airplay {
 namespace {
@@ -14,11 +15,27 @@ std::mutex& clockMutex()
     return *mutex;
 }
 
-// Never destroyed: timers of threads that still run during exit may ask for it.
+// The clock that was set last; null while none is (the monotonic clock then answers).
 std::shared_ptr<Clock>& installedClock()
 {
     static auto* clock = new std::shared_ptr<Clock>();
     return *clock;
+}
+
+// Every clock ever set lives as long as the process: an up-tick read loads the clock in use
+// without a lock and without taking a share of it, so a clock that another thread may still be
+// reading must never go, whoever let go of it. Tests set a few clocks per program; never
+// destroyed, as timers of threads that still run during exit may ask for them.
+std::vector<std::shared_ptr<Clock>>& everyClockSet()
+{
+    static auto* clocks = new std::vector<std::shared_ptr<Clock>>();
+    return *clocks;
+}
+
+std::atomic<Clock*>& clockInUse()
+{
+    static std::atomic<Clock*> clock{systemClock().get()};
+    return clock;
 }
 
 } // namespace
@@ -35,6 +52,13 @@ std::shared_ptr<Clock> currentClock()
 void setClock(std::shared_ptr<Clock> clock)
 {
     std::lock_guard<std::mutex> lock(clockMutex());
+    if (clock) {
+        std::vector<std::shared_ptr<Clock>>& kept = everyClockSet();
+        if (kept.empty() || kept.back() != clock) {
+            kept.push_back(clock);
+        }
+    }
+    clockInUse().store(clock ? clock.get() : systemClock().get(), std::memory_order_release);
     installedClock() = std::move(clock);
 }
 
@@ -42,7 +66,7 @@ void setClock(std::shared_ptr<Clock> clock)
 
 uint64_t UpTicks()
 {
-    return airplay::currentClock()->upTicks();
+    return airplay::clockInUse().load(std::memory_order_acquire)->upTicks();
 }
 
 void SleepForUpTicks(uint64_t ticks)

@@ -33,7 +33,8 @@ public:
 // The clock in use; the monotonic clock unless one was set.
 std::shared_ptr<Clock> currentClock();
 // Puts `clock` in place (null: back to the monotonic clock). Timers keep the clock they were
-// scheduled on.
+// scheduled on. A clock once set is kept for the life of the process, so that UpTicks() reads
+// it without a lock: its holder may let go of it or set another at any time.
 void setClock(std::shared_ptr<Clock> clock);
 
 } // namespace airplay

@@ -143,11 +143,18 @@ char* HardwareAddressToCString(const uint8_t* address, size_t size, char* buffer
     if (buffer == nullptr) {
         return nullptr;
     }
+    // Written digit by digit: a session's start formats the phone's address, and printf's
+    // machinery cost more than the rest of the read.
+    static const char kHexDigits[] = "0123456789abcdef";
     char* p = buffer;
-    *p = '\0';
     for (size_t i = 0; address != nullptr && i < size; ++i) {
-        p += std::sprintf(p, i == 0 ? "%02x" : ":%02x", address[i]);
+        if (i != 0) {
+            *p++ = ':';
+        }
+        *p++ = kHexDigits[address[i] >> 4];
+        *p++ = kHexDigits[address[i] & 0x0F];
     }
+    *p = '\0';
     return buffer;
 }
 

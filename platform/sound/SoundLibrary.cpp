@@ -54,12 +54,19 @@ private:
     uint64_t mFrames = 0;
 };
 
+// What the playback devices of one id took since the last reset.
+struct Played {
+    uint64_t bytes = 0;
+    std::chrono::steady_clock::time_point first; // the start of the first call that played
+};
+
 struct Device {
     snd_pcm_t* pcm = nullptr;
     int file = -1; // playback: the file the device appends to (ALSA leaves it open)
     uint32_t frameBytes = 0;
     uint32_t periodFrames = 0;
     std::shared_ptr<Pace> pace; // null: as fast as the caller goes
+    Played* played = nullptr;   // the id's entry of SoundState::played, which outlives the device
 };
 
 // PLATFORM_SOUND_REALTIME: "0" lets the devices run as fast as they are fed (benchmarks).
@@ -76,29 +83,54 @@ struct Script {
     int times;
 };
 
+// A caller of waitForPlayed: the id and bytes it waits for, and when the call that took the
+// last of them ended.
+struct PlayWait {
+    uint32_t appId = 0;
+    uint64_t bytes = 0;
+    bool reached = false;
+    std::chrono::steady_clock::time_point at;
+};
+
+struct RecordedCalls {
+    sound::testing::Call call;
+    std::size_t times;
+    const char* transfer = nullptr; // a transfer call's name constant, compared by address
+};
+
 struct SoundState {
     std::mutex mutex;
     std::condition_variable called;
-    std::vector<sound::testing::Call> calls;
+    int callWaiters = 0; // callers of waitForCalls waiting now
+    // The calls in order; a run of equal calls (a stream's playback of equal chunks) is kept
+    // once with its count, so that recording a call of a stream writes no new memory.
+    std::vector<RecordedCalls> calls;
     std::vector<Script> scripts;
     std::map<uint32_t, Device> devices;
     // The sound manager's buffer and period sizes per id, for its next open.
     std::map<uint32_t, std::pair<uint32_t, uint32_t>> managerSizes;
     // The bytes the playback devices of each id took since the last reset, and what the
     // callers of waitForPlayed wait for: they are woken once that is there, not at every call.
-    std::map<uint32_t, uint64_t> played;
-    std::vector<std::pair<uint32_t, uint64_t>> playWaits;
+    std::map<uint32_t, Played> played;
+    std::vector<PlayWait*> playWaits; // each lives in its waiter's frame
     std::condition_variable playedEnough;
 };
 
+// Room for the calls of a test, kept across resets: recording a call then allocates nothing.
+constexpr std::size_t kCallsReserved = 1024;
+
 SoundState& state()
 {
-    static SoundState* instance = new SoundState; // outlives every plug-in thread at exit
+    static SoundState* instance = [] {
+        auto* made = new SoundState; // outlives every plug-in thread at exit
+        made->calls.reserve(kCallsReserved);
+        return made;
+    }();
     return *instance;
 }
 
-// Records the call and answers the scripted result, if one applies (under the state's lock).
-bool takeScript(SoundState& s, const std::string& name, uint32_t appId, int& result)
+// Answers the scripted result, if one applies (under the state's lock).
+bool takeScript(SoundState& s, const char* name, uint32_t appId, int& result)
 {
     for (auto it = s.scripts.begin(); it != s.scripts.end(); ++it) {
         if (it->name == name && (it->appId == sound::testing::kAnyApp || it->appId == appId)) {
@@ -112,10 +144,38 @@ bool takeScript(SoundState& s, const std::string& name, uint32_t appId, int& res
     return false;
 }
 
+// Keeps the call (under the state's lock); the callers of waitForCalls are woken only while
+// there are some.
 void record(SoundState& s, sound::testing::Call call)
 {
-    s.calls.push_back(std::move(call));
-    s.called.notify_all();
+    s.calls.push_back(RecordedCalls{std::move(call), 1, nullptr});
+    if (s.callWaiters > 0) {
+        s.called.notify_all();
+    }
+}
+
+// Records a transfer call (its name a constant of the caller, the same for every call of that
+// name), counted with the one before when that was the same call with the same answer.
+void recordTransfer(SoundState& s, const char* name, uint32_t appId, uint32_t bytes, int result)
+{
+    if (!s.calls.empty()) {
+        RecordedCalls& last = s.calls.back();
+        const sound::testing::Call& call = last.call;
+        if (last.transfer == name && call.appId == appId && call.bytes == bytes && call.result == result) {
+            ++last.times;
+            if (s.callWaiters > 0) {
+                s.called.notify_all();
+            }
+            return;
+        }
+    }
+    sound::testing::Call call;
+    call.name = name;
+    call.appId = appId;
+    call.bytes = bytes;
+    call.result = result;
+    record(s, std::move(call));
+    s.calls.back().transfer = name;
 }
 
 void closeFile(int& fd)
@@ -255,7 +315,7 @@ snd_pcm_t* openDevice(uint32_t appId, const SlPcmParams& params, int mode, uint3
 // The device that a playback or capture call works on; false (with `result` set) when a script
 // answers the call or there is nothing to work on. The device is used outside the lock: the
 // caller closes a device only after its last transfer.
-bool deviceForTransfer(SoundState& s, const std::string& name, uint32_t appId, bool argumentsValid, Device& device,
+bool deviceForTransfer(SoundState& s, const char* name, uint32_t appId, bool argumentsValid, Device& device,
                        int& result)
 {
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -295,7 +355,8 @@ snd_pcm_t* openRecorded(SoundState& s, const char* name, uint32_t appId, SlPcmPa
             snd_pcm_get_params(pcm, &buffer, &period);
             s.devices[appId] =
                 Device{pcm, file, params->channels * (params->bitsPerSample / 8), static_cast<uint32_t>(period),
-                       realTime() ? std::make_shared<Pace>(params->sampleRate, static_cast<uint32_t>(buffer)) : nullptr};
+                       realTime() ? std::make_shared<Pace>(params->sampleRate, static_cast<uint32_t>(buffer)) : nullptr,
+                       &s.played[appId]};
         }
     }
     call.result = pcm != nullptr ? 0 : -1;
@@ -350,12 +411,7 @@ int captureRecorded(const char* name, uint32_t appId, void* buffer, uint32_t* by
         *bytes = captured;
     }
     std::lock_guard<std::mutex> lock(s.mutex);
-    sound::testing::Call call;
-    call.name = name;
-    call.appId = appId;
-    call.bytes = captured;
-    call.result = result;
-    record(s, call);
+    recordTransfer(s, name, appId, captured, result);
     return result;
 }
 
@@ -367,7 +423,11 @@ std::vector<Call> calls()
 {
     SoundState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    return s.calls;
+    std::vector<Call> out;
+    for (const RecordedCalls& recorded : s.calls) {
+        out.insert(out.end(), recorded.times, recorded.call);
+    }
+    return out;
 }
 
 std::vector<Call> callsOf(const std::string& name, uint32_t appId)
@@ -385,11 +445,18 @@ bool waitForCalls(const std::string& name, std::size_t count, uint32_t appId, st
 {
     SoundState& s = state();
     std::unique_lock<std::mutex> lock(s.mutex);
-    return s.called.wait_for(lock, limit, [&] {
-        return static_cast<std::size_t>(std::count_if(s.calls.begin(), s.calls.end(), [&](const Call& call) {
-                   return call.name == name && (appId == kAnyApp || call.appId == appId);
-               })) >= count;
+    ++s.callWaiters;
+    const bool made = s.called.wait_for(lock, limit, [&] {
+        std::size_t made = 0;
+        for (const RecordedCalls& recorded : s.calls) {
+            if (recorded.call.name == name && (appId == kAnyApp || recorded.call.appId == appId)) {
+                made += recorded.times;
+            }
+        }
+        return made >= count;
     });
+    --s.callWaiters;
+    return made;
 }
 
 void script(const std::string& name, int result, uint32_t appId, int times)
@@ -418,21 +485,36 @@ uint64_t playedBytes(uint32_t appId)
     SoundState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
     const auto it = s.played.find(appId);
-    return it != s.played.end() ? it->second : 0;
+    return it != s.played.end() ? it->second.bytes : 0;
+}
+
+bool waitForPlayed(uint32_t appId, uint64_t bytes, std::chrono::milliseconds limit, PlayedSpan& span)
+{
+    SoundState& s = state();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    PlayWait wait;
+    wait.appId = appId;
+    wait.bytes = bytes;
+    const auto it = s.played.find(appId);
+    if (it != s.played.end() && it->second.bytes >= bytes) {
+        // Taken already: the span's end is now, the nearest this call can tell.
+        wait.reached = true;
+        wait.at = std::chrono::steady_clock::now();
+    }
+    s.playWaits.push_back(&wait);
+    const bool arrived = s.playedEnough.wait_for(lock, limit, [&] { return wait.reached; });
+    s.playWaits.erase(std::find(s.playWaits.begin(), s.playWaits.end(), &wait));
+    if (arrived) {
+        span.first = s.played[appId].first;
+        span.reached = wait.at;
+    }
+    return arrived;
 }
 
 bool waitForPlayed(uint32_t appId, uint64_t bytes, std::chrono::milliseconds limit)
 {
-    SoundState& s = state();
-    std::unique_lock<std::mutex> lock(s.mutex);
-    const auto wait = std::make_pair(appId, bytes);
-    s.playWaits.push_back(wait);
-    const bool arrived = s.playedEnough.wait_for(lock, limit, [&] {
-        const auto it = s.played.find(appId);
-        return it != s.played.end() && it->second >= bytes;
-    });
-    s.playWaits.erase(std::find(s.playWaits.begin(), s.playWaits.end(), wait));
-    return arrived;
+    PlayedSpan span;
+    return waitForPlayed(appId, bytes, limit, span);
 }
 
 std::string directory()
@@ -498,46 +580,71 @@ int sl_close_pcm(uint32_t appId)
     return closeRecorded("sl_close_pcm", appId);
 }
 
+// One lock per call: the frames go to the device under the state's lock (a "null" or file PCM
+// takes them at once), and the call is recorded with what it played in the same hold. Only the
+// pace of a real-time device waits, after the lock is let go.
 int sl_playback(uint32_t appId, const void* buffer, uint32_t* bytes)
 {
     SoundState& s = state();
-    Device device;
-    int result = 0;
     const uint32_t asked = bytes != nullptr ? *bytes : 0;
     uint32_t played = 0;
-    if (deviceForTransfer(s, "sl_playback", appId, buffer != nullptr && bytes != nullptr, device, result)) {
-        const auto* data = static_cast<const uint8_t*>(buffer);
-        snd_pcm_uframes_t frames = asked / device.frameBytes;
-        while (frames > 0) {
-            const snd_pcm_sframes_t written = snd_pcm_writei(device.pcm, data + played, frames);
-            if (written < 0) {
-                result = static_cast<int>(written);
-                break;
+    int result = 0;
+    std::shared_ptr<Pace> pace;
+    uint32_t frameBytes = 0;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        const auto it = s.devices.find(appId);
+        const Device* device = it != s.devices.end() ? &it->second : nullptr;
+        // The start of the id's first call that plays, for a benchmark's span (read only then).
+        std::chrono::steady_clock::time_point start;
+        if (device != nullptr && device->played->bytes == 0) {
+            start = std::chrono::steady_clock::now();
+        }
+        if (s.scripts.empty() || !takeScript(s, "sl_playback", appId, result)) {
+            if (device == nullptr || buffer == nullptr || bytes == nullptr || device->frameBytes == 0) {
+                result = -ENODEV;
+            } else {
+                frameBytes = device->frameBytes;
+                pace = device->pace;
+                const auto* data = static_cast<const uint8_t*>(buffer);
+                snd_pcm_uframes_t frames = asked / frameBytes;
+                while (frames > 0) {
+                    const snd_pcm_sframes_t written = snd_pcm_writei(device->pcm, data + played, frames);
+                    if (written < 0) {
+                        result = static_cast<int>(written);
+                        break;
+                    }
+                    played += static_cast<uint32_t>(written) * frameBytes;
+                    frames -= static_cast<snd_pcm_uframes_t>(written);
+                }
             }
-            played += static_cast<uint32_t>(written) * device.frameBytes;
-            frames -= static_cast<snd_pcm_uframes_t>(written);
         }
-        if (device.pace) {
-            device.pace->played(played / device.frameBytes);
+        if (played > 0) {
+            Played& taken = *device->played;
+            if (taken.bytes == 0) {
+                taken.first = start;
+            }
+            taken.bytes += played;
+            bool wake = false;
+            for (PlayWait* wait : s.playWaits) {
+                if (!wait->reached && wait->appId == appId && wait->bytes <= taken.bytes) {
+                    wait->reached = true;
+                    wait->at = std::chrono::steady_clock::now();
+                    wake = true;
+                }
+            }
+            if (wake) {
+                s.playedEnough.notify_all();
+            }
         }
+        recordTransfer(s, "sl_playback", appId, asked, result);
     }
     if (bytes != nullptr) {
         *bytes = played;
     }
-    std::lock_guard<std::mutex> lock(s.mutex);
-    if (played > 0) {
-        const uint64_t total = s.played[appId] += played;
-        if (std::any_of(s.playWaits.begin(), s.playWaits.end(),
-                        [&](const auto& wait) { return wait.first == appId && wait.second <= total; })) {
-            s.playedEnough.notify_all();
-        }
+    if (pace) {
+        pace->played(played / frameBytes);
     }
-    sound::testing::Call call;
-    call.name = "sl_playback";
-    call.appId = appId;
-    call.bytes = asked;
-    call.result = result;
-    record(s, call);
     return result;
 }
 

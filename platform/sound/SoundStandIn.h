@@ -48,6 +48,16 @@ uint64_t playedBytes(uint32_t appId);
 // Waits until they are at least `bytes`; false after `limit`.
 bool waitForPlayed(uint32_t appId, uint64_t bytes, std::chrono::milliseconds limit = std::chrono::seconds(120));
 
+// When the devices of an id began to take frames since the last reset (the start of the first
+// call that played) and when they had taken the bytes waited for (the end of the call that took
+// the last of them): the device's own span, free of the waiting caller's wake-up.
+struct PlayedSpan {
+    std::chrono::steady_clock::time_point first;
+    std::chrono::steady_clock::time_point reached;
+};
+// As above, and on success gives the span.
+bool waitForPlayed(uint32_t appId, uint64_t bytes, std::chrono::milliseconds limit, PlayedSpan& span);
+
 // Forgets the calls, the scripts and the bytes played; closes every device still open.
 void reset();
 

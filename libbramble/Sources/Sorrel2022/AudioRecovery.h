@@ -18,6 +18,29 @@ constexpr uint64_t kAudioBackOffTicks = 10 * airplay::kTicksPerMillisecond;
 
 // What the capture or a playback loop of a stream keeps from one period to the next in either
 // direction, and hands to the steps that both directions run.
+// Counts one device call of a loop. The loop's own thread is the count's only writer (others
+// read it for their log lines), so it needs no locked read-modify-write per period.
+inline void countLoopCall(std::atomic<uint32_t>& count)
+{
+    count.store(count.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+// The status record a loop reads its device into at every period, made once for the loop
+// rather than on the stack at each reading; null when it could not be made.
+struct PcmStatus {
+    PcmStatus() { snd_pcm_status_malloc(&record); }
+    ~PcmStatus()
+    {
+        if (record != nullptr) {
+            snd_pcm_status_free(record);
+        }
+    }
+    PcmStatus(const PcmStatus&) = delete;
+    PcmStatus& operator=(const PcmStatus&) = delete;
+
+    snd_pcm_status_t* record = nullptr;
+};
+
 struct AudioLoop {
     AudioLoop(const char* loopDirection, ThreadDebugTracer& loopTracer, const std::atomic<bool>& loopPrepared,
               const std::atomic<uint32_t>& loopCalls)
@@ -30,6 +53,7 @@ struct AudioLoop {
     const std::atomic<bool>& prepared;      // cleared when the stream is being stopped
     const std::atomic<uint32_t>& loopCount; // the loop's device calls, for its log lines
     snd_pcm_t* pcm = nullptr;
+    PcmStatus status;
     uint32_t errors = 0;    // device errors: overruns of the capture, underruns of the playback
     bool timedOut = false;  // the last wait for the device timed out
     std::ofstream log;      // the timing log of the debug configuration

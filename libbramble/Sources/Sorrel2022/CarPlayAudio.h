@@ -86,8 +86,10 @@ public:
     // non-zero status when the stream may not have one.
     uint32_t getCurrentAudioSMServiceAppID(bool input, OSStatus& status);
     // Frames available on `pcm` (at most `maximum` when above 0); the up-ticks of the reading and
-    // the delay in frames. Throws OSStatusError when the status cannot be read.
-    static long getAvailDelayWithTimestamp(snd_pcm_t* pcm, uint64_t* hostTime, long* delay, long maximum);
+    // the delay in frames. The status is read into `status` (the loop's record; null: one on
+    // the stack). Throws OSStatusError when the status cannot be read.
+    static long getAvailDelayWithTimestamp(snd_pcm_t* pcm, snd_pcm_status_t* status, uint64_t* hostTime,
+                                           long* delay, long maximum);
     static OSStatus convertStereoToMono(void* buffer, uint32_t frames, uint32_t bitsPerChannel);
 
 private:

@@ -310,10 +310,12 @@ OSStatus CarPlayAudio::checkAudioDeviceAvailable()
     return status;
 }
 
-long CarPlayAudio::getAvailDelayWithTimestamp(snd_pcm_t* pcm, uint64_t* hostTime, long* delay, long maximum)
+long CarPlayAudio::getAvailDelayWithTimestamp(snd_pcm_t* pcm, snd_pcm_status_t* status, uint64_t* hostTime,
+                                              long* delay, long maximum)
 {
-    snd_pcm_status_t* status = nullptr;
-    snd_pcm_status_alloca(&status);
+    if (status == nullptr) {
+        snd_pcm_status_alloca(&status);
+    }
     if (snd_pcm_status(pcm, status) < 0) {
         throw OSStatusError(__LINE__, kUnknownErr, "snd_pcm_status failed");
     }

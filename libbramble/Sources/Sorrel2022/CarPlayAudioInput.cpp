@@ -152,7 +152,7 @@ CarPlayAudio::PeriodStep CarPlayAudio::waitForInputData(InputRun& run)
 CarPlayAudio::PeriodStep CarPlayAudio::readInputDelay(InputRun& run, InputChunk& chunk)
 {
     mInputTracer = ThreadDebugTracer::kGetAvail1;
-    const long avail = getAvailDelayWithTimestamp(run.pcm, &chunk.hostTime, &chunk.delay, 0);
+    const long avail = getAvailDelayWithTimestamp(run.pcm, run.status.record, &chunk.hostTime, &chunk.delay, 0);
     if (avail < 0) {
         recoverStatusRead(run, avail, ThreadDebugTracer::kPcmRecover2, "audioInputThread");
         run.timedOut = false;
@@ -168,7 +168,7 @@ CarPlayAudio::PeriodStep CarPlayAudio::captureInput(InputRun& run, InputChunk& c
 {
     mInputTracer = ThreadDebugTracer::kPcmCapture;
     const int result = sl_capture(mInputAppID, mInputBuffer.data(), &chunk.bytes);
-    ++mInputLoopCount;
+    countLoopCall(mInputLoopCount);
     if (!mIsInputPrepared) {
         return PeriodStep::kEnd;  // the stream is being stopped
     }

@@ -193,7 +193,8 @@ CarPlayAudio::PeriodStep CarPlayAudio::waitForOutputRoom(OutputRun& run)
 CarPlayAudio::PeriodStep CarPlayAudio::readOutputRoom(OutputRun& run, OutputChunk& chunk)
 {
     mOutputTracer = ThreadDebugTracer::kGetAvail2;
-    chunk.avail = getAvailDelayWithTimestamp(run.pcm, &chunk.hostTime, &chunk.delay, run.maxFrames);
+    chunk.avail =
+        getAvailDelayWithTimestamp(run.pcm, run.status.record, &chunk.hostTime, &chunk.delay, run.maxFrames);
     if (chunk.avail < 0) {
         if (recoverOutput(run, chunk.avail, ThreadDebugTracer::kPcmRecover3) == PeriodStep::kEnd) {
             return PeriodStep::kEnd;
@@ -234,7 +235,7 @@ CarPlayAudio::PeriodStep CarPlayAudio::playOutput(OutputRun& run, OutputChunk& c
     mOutputTracer = ThreadDebugTracer::kPlayback2;
     chunk.pulled = chunk.bytes;
     const int result = sl_playback(mOutputAppID, mOutputBuffer.data(), &chunk.bytes);
-    ++mOutputLoopCount;
+    countLoopCall(mOutputLoopCount);
     if (result == kSlTimeout) {
         playbackTimedOut(run, "");
         return PeriodStep::kEnd;
@@ -260,7 +261,7 @@ void CarPlayAudio::accountOutput(OutputRun& run, const OutputChunk& chunk)
 CarPlayAudio::PeriodStep CarPlayAudio::readFirstRoom(OutputRun& run, long& avail)
 {
     mOutputTracer = ThreadDebugTracer::kGetAvail1;
-    avail = getAvailDelayWithTimestamp(run.pcm, nullptr, nullptr, run.maxFrames);
+    avail = getAvailDelayWithTimestamp(run.pcm, run.status.record, nullptr, nullptr, run.maxFrames);
     if (avail < 0) {
         return recoverOutput(run, avail, ThreadDebugTracer::kPcmRecover1);
     }
@@ -277,7 +278,7 @@ CarPlayAudio::PeriodStep CarPlayAudio::playFirstFill(OutputRun& run, uint32_t by
     }
     mOutputTracer = ThreadDebugTracer::kPlayback1;
     const int result = sl_playback(mOutputAppID, mOutputBuffer.data(), &bytes);
-    ++mOutputLoopCount;
+    countLoopCall(mOutputLoopCount);
     if (result == kSlTimeout && !run.phone) {
         playbackTimedOut(run, "first ");
         return PeriodStep::kEnd;
@@ -412,7 +413,7 @@ CarPlayAudio::PeriodStep CarPlayAudio::playDownlink(OutputRun& run, uint32_t& by
     }
     mOutputTracer = ThreadDebugTracer::kPlayback2;
     const int result = sl_playback(mOutputAppID, mOutputBuffer.data(), &bytes);
-    ++mOutputLoopCount;
+    countLoopCall(mOutputLoopCount);
     if (result != 0) {
         AUDIOLOG(kLogLevelError, "%s: sl_playback() return error %d (%u)\n", "phoneAudioOutputThread", result,
                  mOutputLoopCount.load());

@@ -20,6 +20,9 @@ public:
     std::string getInterfaceMACAddress(int* status);
     std::string getSourceVersion(int* status);
     std::string getModel(int* status);
+    // Logs every fact for a session's start, as the readers above each do, with the session
+    // taken once for all of them.
+    void logFacts();
 };
 
 // The host's view of the readers: the values without the statuses.

@@ -129,15 +129,7 @@ void CarPlaySessionCallbacks::handleSessionStarted(AirPlayReceiverSessionRef ses
     manager->getScreenControl()->handleSessionStarted(context);
     manager->getAudioControl()->handleSessionStarted(context);
     CPLOG(kLogLevelInfo, "CarPlay engine version %s\n", kCarPlayEngineVersion);
-    CarPlayClientInfo info;
-    info.getAirPlaySourceVersion(nullptr);
-    info.getName(nullptr);
-    info.getOSBuildVersion(nullptr);
-    info.getSessionID(nullptr);
-    info.getDeviceID(nullptr);
-    info.getInterfaceMACAddress(nullptr);
-    info.getSourceVersion(nullptr);
-    info.getModel(nullptr);
+    CarPlayClientInfo().logFacts();
     auto listener = manager->getSessionListener();
     if (listener && listener->onSessionStarted(session) != 0) {
         CPLOG(kLogLevelWarning, "%s: onSessionStarted failed\n", "handleSessionStarted");

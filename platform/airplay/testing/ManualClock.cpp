@@ -125,6 +125,14 @@ ScopedManualClock::ScopedManualClock() : mClock(std::make_shared<ManualClock>())
 ScopedManualClock::~ScopedManualClock()
 {
     setClock(nullptr);
+    // The seam keeps every clock once set for the life of the process; the actions still
+    // scheduled on this one can no longer come due, so they go now, with what they hold, as
+    // they went with the clock before.
+    std::map<std::pair<uint64_t, uint64_t>, std::function<void()>> pending;
+    {
+        std::lock_guard<std::mutex> lock(mClock->mMutex);
+        pending.swap(mClock->mTimers);
+    }
 }
 
 } // namespace airplay::testing

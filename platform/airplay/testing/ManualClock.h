@@ -30,6 +30,8 @@ public:
     std::size_t pending() const;
 
 private:
+    friend class ScopedManualClock;
+
     struct Waiter {
         std::condition_variable* cond;
         std::mutex* mutex;

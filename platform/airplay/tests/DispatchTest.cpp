@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -141,6 +142,37 @@ TEST(AirPlayClock, TimedWaitEndsWhenTheManualClockPassesItsDeadline)
     late.join();
     EXPECT_EQ(result.load(), 1);
     EXPECT_EQ(UpTicksToMilliseconds(2 * airplay::kTicksPerSecond), 2000u);
+}
+
+// The up-tick read loads the clock in use without a lock: a clock that its holder lets go of,
+// or replaces, while another thread reads it must still answer that reader (AddressSanitizer
+// and ThreadSanitizer see a clock gone under a read).
+TEST(AirPlayClock, ClocksSetAndLetGoWhileAnotherThreadReadsThem)
+{
+    std::atomic<bool> done{false};
+    std::atomic<uint64_t> reads{0};
+    std::thread reader([&] {
+        while (!done) {
+            UpTicks();
+            ++reads;
+        }
+    });
+    for (uint64_t round = 1; round <= 200; ++round) {
+        auto clock = std::make_shared<airplay::testing::ManualClock>(round * airplay::kTicksPerSecond);
+        airplay::setClock(clock);
+        clock->advance(round);
+        clock.reset();
+        EXPECT_EQ(UpTicks(), round * airplay::kTicksPerSecond + round);
+        if (round % 2 == 0) {
+            airplay::setClock(nullptr);
+        }
+    }
+    ASSERT_TRUE(zorv::test::waitFor([&] { return reads.load() > 0; }));
+    done = true;
+    reader.join();
+    // Back on the monotonic clock, which moves by itself.
+    const uint64_t before = UpTicks();
+    EXPECT_TRUE(zorv::test::waitFor([&] { return UpTicks() != before; }));
 }
 
 TEST(AirPlayClock, SleepEndsOnlyAtItsDeadline)

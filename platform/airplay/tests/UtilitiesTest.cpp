@@ -47,6 +47,12 @@ TEST(AirPlayUtilities, HardwareAddressTexts)
             EXPECT_STREQ(HardwareAddressToCString(address, sizeof address, text), "a0:b1:c2:d3:e4:f5");
         }
     }
+    // Every digit, leading zeros kept; no bytes, no text.
+    const uint8_t edges[6] = {0x00, 0x0f, 0xf0, 0xff, 0x09, 0x90};
+    char text[18];
+    EXPECT_STREQ(HardwareAddressToCString(edges, sizeof edges, text), "00:0f:f0:ff:09:90");
+    EXPECT_STREQ(HardwareAddressToCString(edges, 0, text), "");
+    EXPECT_STREQ(HardwareAddressToCString(nullptr, 6, text), "");
 }
 
 TEST(AirPlayUtilities, UuidsAreRandomVersionFourTexts)

@@ -142,6 +142,42 @@ TEST_F(SoundLibraryTest, PlaybackDevicesKeepTheirFileOrDiscardAsTheSettingSays)
     ::unsetenv("PLATFORM_SOUND_PLAYBACK");
 }
 
+// The span of what the devices of an id took begins with the first call that played since the
+// reset (a call that played nothing does not begin it) and holds until the bytes waited for.
+TEST_F(SoundLibraryTest, ThePlayedSpanBeginsAtTheFirstCallThatPlayed)
+{
+    ::setenv("PLATFORM_SOUND_PLAYBACK", "null", 1);
+    SlPcmParams params = pcmParams(48000, 2);
+    std::vector<uint8_t> data(4 * 480, 3);
+    uint32_t none = 0;
+    EXPECT_EQ(sl_playback(160, data.data(), &none), -ENODEV);
+    ASSERT_NE(sl_open_pcm(160, &params, kSlModePlayback, 1920, 480), nullptr);
+    const auto beforeFirst = std::chrono::steady_clock::now();
+    uint32_t bytes = static_cast<uint32_t>(data.size());
+    ASSERT_EQ(sl_playback(160, data.data(), &bytes), 0);
+    const auto afterFirst = std::chrono::steady_clock::now();
+    bytes = static_cast<uint32_t>(data.size());
+    ASSERT_EQ(sl_playback(160, data.data(), &bytes), 0);
+    const auto afterLast = std::chrono::steady_clock::now();
+
+    sound::testing::PlayedSpan span;
+    ASSERT_TRUE(sound::testing::waitForPlayed(160, 2 * data.size(), std::chrono::milliseconds(0), span));
+    EXPECT_LE(beforeFirst, span.first);
+    EXPECT_LE(span.first, afterFirst);
+    EXPECT_LE(afterLast, span.reached);
+    EXPECT_FALSE(sound::testing::waitForPlayed(160, 2 * data.size() + 1, std::chrono::milliseconds(0), span));
+
+    // After a reset the span begins again.
+    sound::testing::reset();
+    ASSERT_NE(sl_open_pcm(160, &params, kSlModePlayback, 1920, 480), nullptr);
+    const auto beforeAgain = std::chrono::steady_clock::now();
+    bytes = static_cast<uint32_t>(data.size());
+    ASSERT_EQ(sl_playback(160, data.data(), &bytes), 0);
+    ASSERT_TRUE(sound::testing::waitForPlayed(160, data.size(), std::chrono::milliseconds(0), span));
+    EXPECT_LE(beforeAgain, span.first);
+    ::unsetenv("PLATFORM_SOUND_PLAYBACK");
+}
+
 TEST_F(SoundLibraryTest, CaptureReadsOnePeriodOfTheFileThenSilence)
 {
     std::vector<uint8_t> input(8 * 2 * 264 + 100);
@@ -198,6 +234,42 @@ TEST_F(SoundLibraryTest, TheSoundManagersCaptureTakesTheSizesSetBeforeItsOpen)
     EXPECT_EQ(sm_close_pcm(267), -ENODEV);
     EXPECT_EQ(sm_drain_pcm(267), -ENODEV);
     EXPECT_EQ(sound::testing::callsOf("sm_capture", 267).size(), 2u);
+}
+
+// A stream's equal calls are kept as a run, yet every call is given back in its order with its
+// own arguments and answer, and counted by the waits.
+TEST_F(SoundLibraryTest, EveryCallIsGivenBackInOrderThoughEqualOnesAreKeptAsARun)
+{
+    ::setenv("PLATFORM_SOUND_PLAYBACK", "null", 1);
+    SlPcmParams params = pcmParams(48000, 2);
+    ASSERT_NE(sl_open_pcm(160, &params, kSlModePlayback, 1920, 480), nullptr);
+    ASSERT_NE(sl_open_pcm(161, &params, kSlModePlayback, 1920, 480), nullptr);
+    std::vector<uint8_t> data(7680, 1);
+    struct Play {
+        uint32_t appId;
+        uint32_t bytes;
+    };
+    const Play plays[] = {{160, 7680}, {160, 7680}, {160, 7680}, {161, 7680}, {160, 7680},
+                          {160, 400},  {160, 400},  {160, 7680}, {162, 7680}, {162, 7680}};
+    for (const Play& play : plays) {
+        uint32_t bytes = play.bytes;
+        sl_playback(play.appId, data.data(), &bytes);
+    }
+    const std::vector<sound::testing::Call> calls = sound::testing::callsOf("sl_playback");
+    ASSERT_EQ(calls.size(), std::size(plays));
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(calls[i].appId, plays[i].appId);
+        EXPECT_EQ(calls[i].bytes, plays[i].bytes);
+        EXPECT_EQ(calls[i].result, plays[i].appId == 162 ? -ENODEV : 0);
+    }
+    EXPECT_EQ(sound::testing::calls().size(), 2 + std::size(plays)) << "the two opens come first";
+    EXPECT_EQ(sound::testing::calls()[2].name, "sl_playback");
+    EXPECT_TRUE(sound::testing::waitForCalls("sl_playback", 7, 160, std::chrono::milliseconds(0)));
+    EXPECT_FALSE(sound::testing::waitForCalls("sl_playback", 8, 160, std::chrono::milliseconds(0)));
+    EXPECT_TRUE(sound::testing::waitForCalls("sl_playback", 10, sound::testing::kAnyApp, std::chrono::milliseconds(0)));
+    EXPECT_EQ(sound::testing::playedBytes(160), 5 * 7680u + 2 * 400u);
+    ::unsetenv("PLATFORM_SOUND_PLAYBACK");
 }
 
 TEST_F(SoundLibraryTest, ScriptedAnswersReplaceTheWorkForTheirCount)
