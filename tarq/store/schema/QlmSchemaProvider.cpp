@@ -160,6 +160,11 @@ void QlmSchemaProvider::createProvider()
 
 void QlmSchemaProvider::prepareStore(const std::function<void()>& prepareTables)
 {
+    if (mReadOnly) {
+        // A reader only opens the file, as its tables' createProvider calls do.
+        prepareTables();
+        return;
+    }
     const bool opening = !mDbOpen;
     if (opening) {
         openStore();
@@ -170,9 +175,8 @@ void QlmSchemaProvider::prepareStore(const std::function<void()>& prepareTables)
     // of one lock round per query. The opening above stays outside: its checks and recovery
     // may close the file and put another in its place. A step that fails inside is undone
     // alone (the statements nest as savepoints), as when each committed on its own.
-    const bool batched = !mReadOnly && isAvailableSchema() && !mDbHelper->isInTransaction() &&
-                         mDbHelper->transaction() == 0;
-    if (opening && !mReadOnly) {
+    const bool batched = mDbHelper && mDbOpen && !mDbHelper->isInTransaction() && mDbHelper->transaction() == 0;
+    if (opening) {
         prepareSchemaTable();
     }
     prepareTables();
