@@ -3,7 +3,8 @@
 // turns. The daemon's figure includes the pauses that its start-up prescribes; the ratio is
 // taken without the one that delays the name (see kPrescribedPausesMs). One more start of each,
 // with the dynamic loader's statistics on, gives the loader's share (tarq_loader_ms,
-// bare_loader_ms).
+// bare_loader_ms). The case is the daemon's usual start, on an existing store; its first start
+// in an empty data folder is shown beside it (tarq_first_start_ms, first_start_ratio).
 // BENCH_STARTUP_TARQ names another daemon program to measure instead of this build's, e.g. a
 // kept copy of an earlier build, for figures side by side.
 #include <benchmark/benchmark.h>
@@ -151,6 +152,26 @@ double ticksPerMs()
 #endif
 }
 
+// The process's environment with `variables` ("NAME=value") added after it, so that they win.
+class EnvironmentWith {
+public:
+    explicit EnvironmentWith(std::vector<std::string> variables) : mVariables(std::move(variables))
+    {
+        for (char** entry = environ; *entry != nullptr; ++entry) {
+            mEntries.push_back(*entry);
+        }
+        for (std::string& variable : mVariables) {
+            mEntries.push_back(variable.data());
+        }
+        mEntries.push_back(nullptr);
+    }
+    char** entries() { return mEntries.data(); }
+
+private:
+    std::vector<std::string> mVariables;
+    std::vector<char*> mEntries;
+};
+
 // The milliseconds the dynamic loader spent before the program's main, from its own statistics
 // (LD_DEBUG=statistics) of one more start; negative when they could not be read.
 double loaderMs(OwnerWatch& watch, const std::vector<std::string>& command)
@@ -160,16 +181,8 @@ double loaderMs(OwnerWatch& watch, const std::vector<std::string>& command)
         return -1;
     }
     const std::string prefix = std::string(folder) + "/ld";
-    std::vector<std::string> variables = {"LD_DEBUG=statistics", "LD_DEBUG_OUTPUT=" + prefix};
-    std::vector<char*> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        environment.push_back(*entry);
-    }
-    for (std::string& variable : variables) {
-        environment.push_back(variable.data());
-    }
-    environment.push_back(nullptr);
-    const bool started = startToOwnedMs(watch, command, environment.data()) >= 0;
+    EnvironmentWith environment({"LD_DEBUG=statistics", "LD_DEBUG_OUTPUT=" + prefix});
+    const bool started = startToOwnedMs(watch, command, environment.entries()) >= 0;
     double ms = -1;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
         std::ifstream in(entry.path());
@@ -187,6 +200,27 @@ double loaderMs(OwnerWatch& watch, const std::vector<std::string>& command)
     return ms;
 }
 
+// The median of first starts, each in a data folder of its own that holds nothing yet (the
+// daemon creates its store there); negative on failure.
+double firstStartMs(OwnerWatch& watch, const std::string& program, int starts)
+{
+    std::vector<double> ms;
+    for (int start = 0; start < starts; ++start) {
+        char folder[] = "/tmp/bench-startup-first-XXXXXX";
+        if (mkdtemp(folder) == nullptr) {
+            return -1;
+        }
+        EnvironmentWith environment({std::string("TARQ_DATA_DIR=") + folder + "/"});
+        const double one = startToOwnedMs(watch, {program}, environment.entries());
+        std::filesystem::remove_all(folder);
+        if (one < 0) {
+            return -1;
+        }
+        ms.push_back(one);
+    }
+    return zorv::bench::median(ms);
+}
+
 void BM_StartToBusNameOwned(benchmark::State& state)
 {
     zorv::test::PrivateDbus bus;
@@ -200,6 +234,13 @@ void BM_StartToBusNameOwned(benchmark::State& state)
     // side by side with this one in the same minutes.
     const char* otherDaemon = std::getenv("BENCH_STARTUP_TARQ");
     const std::string daemonProgram = otherDaemon != nullptr ? otherDaemon : TARQ_PROGRAM;
+    // The case is the usual start, on the store that earlier starts left: a head unit starts
+    // hundreds of times on one store and creates it once. The first start, which creates the
+    // store in a folder that holds nothing yet, is measured apart and shown beside it.
+    if (startToOwnedMs(watch, {daemonProgram}) < 0) {
+        state.SkipWithError("the daemon did not own its name in time");
+        return;
+    }
     std::vector<double> daemonMs;
     std::vector<double> minimalMs;
     for (auto _ : state) {
@@ -213,11 +254,15 @@ void BM_StartToBusNameOwned(benchmark::State& state)
         minimalMs.push_back(minimal);
     }
     const double daemon = zorv::bench::median(daemonMs);
+    const double minimal = zorv::bench::median(minimalMs);
     state.counters["tarq_with_prescribed_pauses_ms"] = daemon;
+    const double first = firstStartMs(watch, daemonProgram, zorv::bench::iterations(10));
+    state.counters["tarq_first_start_ms"] = first - kPrescribedPausesMs;
+    state.counters["first_start_ratio"] = minimal > 0 ? (first - kPrescribedPausesMs) / minimal : 0;
     // The loader's share of each side's start.
     state.counters["tarq_loader_ms"] = loaderMs(watch, {daemonProgram});
     state.counters["bare_loader_ms"] = loaderMs(watch, {MINIMAL_NAME_OWNER_PROGRAM, kName});
-    zorv::bench::reportFigures(state, "ms", daemon - kPrescribedPausesMs, zorv::bench::median(minimalMs), 1.5);
+    zorv::bench::reportFigures(state, "ms", daemon - kPrescribedPausesMs, minimal, 1.5);
 }
 BENCHMARK(BM_StartToBusNameOwned)->Iterations(zorv::bench::iterations(30))->Unit(benchmark::kMillisecond)->UseRealTime();
 

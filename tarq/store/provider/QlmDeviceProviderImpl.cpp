@@ -48,17 +48,21 @@ QlmDeviceProviderImpl::QlmDeviceProviderImpl(bool readOnly)
     TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_DEBUG, "costructor, readOnly:", readOnly);
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     mpBackupWorker = std::make_unique<BackupWorker>();
-    mpDevice = makeTable<Device>(readOnly);
-    mpDeviceAttribute = makeTable<DeviceAttribute>(readOnly);
-    mpDeviceSessionState = makeTable<DeviceSessionState>(readOnly);
-    mpDeviceMediumState = makeTable<DeviceMediumState>(readOnly);
-    mpDeviceDisconnectReason = makeTable<DeviceDisconnectReason>(readOnly);
-    mpDeviceSppInform = makeTable<DeviceSppInform>(readOnly);
-    mpDeviceSupportUpdateCounts = makeTable<DeviceSupportUpdateCounts>(readOnly);
-    mpDeviceConnectedUpdateCounts = makeTable<DeviceConnectedUpdateCounts>(readOnly);
-    mpDeviceForceLastConnectedUpdateCounts = makeTable<DeviceForceLastConnectedUpdateCounts>(readOnly);
-    mpDeviceDataConfirmation = makeTable<DeviceDataConfirmation>(readOnly);
-    mpDeviceLastUsedNavi = makeTable<DeviceLastUsedNavi>(readOnly);
+    mpDevice = std::make_unique<Device>(readOnly);
+    // All eleven tables are created or checked in the one transaction of the store's start.
+    mpDevice->prepareStore([this, readOnly]() {
+        mpDevice->createProvider();
+        mpDeviceAttribute = makeTable<DeviceAttribute>(readOnly);
+        mpDeviceSessionState = makeTable<DeviceSessionState>(readOnly);
+        mpDeviceMediumState = makeTable<DeviceMediumState>(readOnly);
+        mpDeviceDisconnectReason = makeTable<DeviceDisconnectReason>(readOnly);
+        mpDeviceSppInform = makeTable<DeviceSppInform>(readOnly);
+        mpDeviceSupportUpdateCounts = makeTable<DeviceSupportUpdateCounts>(readOnly);
+        mpDeviceConnectedUpdateCounts = makeTable<DeviceConnectedUpdateCounts>(readOnly);
+        mpDeviceForceLastConnectedUpdateCounts = makeTable<DeviceForceLastConnectedUpdateCounts>(readOnly);
+        mpDeviceDataConfirmation = makeTable<DeviceDataConfirmation>(readOnly);
+        mpDeviceLastUsedNavi = makeTable<DeviceLastUsedNavi>(readOnly);
+    });
 }
 
 QlmDeviceProviderImpl::~QlmDeviceProviderImpl()

@@ -152,16 +152,53 @@ void QlmSchemaProvider::createProvider()
     if (mDbOpen) {
         return;
     }
+    openStore();
+    if (!mReadOnly) {
+        prepareSchemaTable();
+    }
+}
+
+void QlmSchemaProvider::prepareStore(const std::function<void()>& prepareTables)
+{
+    if (mReadOnly) {
+        // A reader only opens the file, as its tables' createProvider calls do.
+        prepareTables();
+        return;
+    }
+    const bool opening = !mDbOpen;
+    if (opening) {
+        openStore();
+    }
+    // The schema table and every table's check or creation make one transaction: a new store's
+    // schema is one commit (each commit of its own syncs the journal and the file, some 25 of
+    // them on a first start), and an existing store is checked under one shared lock instead
+    // of one lock round per query. The opening above stays outside: its checks and recovery
+    // may close the file and put another in its place. A step that fails inside is undone
+    // alone (the statements nest as savepoints), as when each committed on its own.
+    const bool batched = mDbHelper && mDbOpen && !mDbHelper->isInTransaction() && mDbHelper->transaction() == 0;
+    if (opening) {
+        prepareSchemaTable();
+    }
+    prepareTables();
+    // A failed statement may have ended the transaction already (a full disk, say).
+    if (batched && mDbHelper->isInTransaction() && mDbHelper->commit() != 0) {
+        mDbHelper->rollback();
+        TARQ_LOG(TARQ_SCHEMA, DLT_LOG_ERROR, kErr, "The schema could not be committed:", mDbFullPathName);
+    }
+}
+
+void QlmSchemaProvider::openStore()
+{
     if (mReadOnly) {
         if (openDatabase() != 0) {
-            TARQ_LOG(TARQ_SCHEMA, DLT_LOG_ERROR, kErr, "Failed openDatabase()");
+            TARQ_LOG_AS(TARQ_SCHEMA, DLT_LOG_ERROR, "createProvider", kErr, "Failed openDatabase()");
         }
         return;
     }
     if (!databaseFileExists(mDbFullPathName)) {
         // The first start, or a file removed on purpose: nothing to open, a new database (or
         // the backup's copy) takes its place.
-        TARQ_LOG(TARQ_SCHEMA, DLT_LOG_INFO, "No database yet:", mDbFullPathName);
+        TARQ_LOG_AS(TARQ_SCHEMA, DLT_LOG_INFO, "createProvider", "No database yet:", mDbFullPathName);
         checkDatabaseRecovery();
         createDatabase();
     } else if (openDatabase() != 0) {
@@ -176,7 +213,10 @@ void QlmSchemaProvider::createProvider()
     } else {
         checkDatabaseVersion();
     }
+}
 
+void QlmSchemaProvider::prepareSchemaTable()
+{
     const E_QLM_PROVIDER_RESULT_e result = createTable(kSchemaTable, kSchemaTableSchema);
     if (result == PROVIDER_RESULT_OK) {
         setSchemaVersion(mDbFileName, kDatabaseVersion, true);
@@ -190,11 +230,12 @@ void QlmSchemaProvider::createProvider()
     if (getSchemaVersion(kSchemaTable, version) != 0 || version == kSchemaTableVersion) {
         return;
     }
-    TARQ_LOG(TARQ_SCHEMA, DLT_LOG_INFO, "Table version was changed. - old:", version, ", new:", kSchemaTableVersion);
+    TARQ_LOG_AS(TARQ_SCHEMA, DLT_LOG_INFO, "createProvider", "Table version was changed. - old:", version,
+                ", new:", kSchemaTableVersion);
     if (version < kSchemaTableVersion) {
         changeTableVersion(kSchemaTable, kSchemaTableSchema, version, kSchemaTableVersion);
     } else {
-        TARQ_LOG(TARQ_SCHEMA, DLT_LOG_ERROR, kErr, "Schema table can not reset table.");
+        TARQ_LOG_AS(TARQ_SCHEMA, DLT_LOG_ERROR, "createProvider", kErr, "Schema table can not reset table.");
     }
 }
 
@@ -305,7 +346,7 @@ void QlmSchemaProvider::changeTableVersion(const std::string& table, const std::
     // stand or fall together. The rebuild copies the rows by position, so a change cut short
     // after it would leave the added columns holding other columns' values; cut short anywhere,
     // the table stays as it was and is changed again at the next start.
-    if (mDbHelper->transaction() != 0) {
+    if (mDbHelper->beginUnit() != 0) {
         return;
     }
     std::vector<std::string> columns;
@@ -314,12 +355,12 @@ void QlmSchemaProvider::changeTableVersion(const std::string& table, const std::
         TARQ_LOG(TARQ_SCHEMA, DLT_LOG_INFO, "new colums added");
     }
     if (changeTable(table, schema, true) != 0) {
-        mDbHelper->rollback();
+        mDbHelper->rollbackUnit();
         return;
     }
     TARQ_LOG(TARQ_SCHEMA, DLT_LOG_INFO, table, "'s version was changed to:", toVersion);
     if (setSchemaVersion(table, toVersion, false) != 0) {
-        mDbHelper->rollback();
+        mDbHelper->rollbackUnit();
         return;
     }
     const bool columnsAdded = !values.empty();
@@ -331,12 +372,12 @@ void QlmSchemaProvider::changeTableVersion(const std::string& table, const std::
         // Without their values the added columns would keep what the copy put there. A table
         // without a time column only misses its stamp.
         if (columnsAdded) {
-            mDbHelper->rollback();
+            mDbHelper->rollbackUnit();
             return;
         }
     }
-    if (mDbHelper->commit() != 0) {
-        mDbHelper->rollback();
+    if (mDbHelper->commitUnit() != 0) {
+        mDbHelper->rollbackUnit();
     }
 }
 
@@ -346,18 +387,18 @@ void QlmSchemaProvider::resetTableVersion(const std::string& table, const std::s
     TARQ_LOG(TARQ_SCHEMA, DLT_LOG_INFO, table, "'s version will be reset to:", version);
     // Dropped, created again and recorded together: a reset cut short never leaves the table
     // missing, nor recorded a second time when the next start creates it anew.
-    if (mDbHelper->transaction() != 0) {
+    if (mDbHelper->beginUnit() != 0) {
         return;
     }
     if (removeTable(table) != 0) {
         TARQ_LOG(TARQ_SCHEMA, DLT_LOG_ERROR, kErr, "Failed removeTable().");
-        mDbHelper->rollback();
+        mDbHelper->rollbackUnit();
         return;
     }
     const bool recreated = createTable(table, schema) == PROVIDER_RESULT_OK &&
                            setSchemaVersion(table, version, false) == 0;
-    if (!recreated || mDbHelper->commit() != 0) {
-        mDbHelper->rollback();
+    if (!recreated || mDbHelper->commitUnit() != 0) {
+        mDbHelper->rollbackUnit();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "tarq/store/schema/ProviderResult.h"
 #include "tarq/store/sqlite/SQLiteHelper.h"
 
+#include <functional>
 #include <future>
 #include <memory>
 #include <string>
@@ -31,6 +32,10 @@ public:
     QlmSchemaProvider& operator=(const QlmSchemaProvider&) = delete;
 
     virtual void createProvider();
+    // Opens the store as createProvider does, then runs `prepareTables` (the tables'
+    // createProvider calls): the schema table and all the tables are created, or checked, in
+    // one transaction.
+    void prepareStore(const std::function<void()>& prepareTables);
     virtual bool resetProvider(bool _transaction, bool _sequenceReset);
     virtual void checkTableVersion(const std::string& table, const std::string& schema,
                                    int version, bool& reset);
@@ -91,6 +96,10 @@ protected:
     bool mReadOnly;
 
 private:
+    // The two halves of createProvider: open, check and if need be recover or create the
+    // database; then create the schema table or check its version.
+    void openStore();
+    void prepareSchemaTable();
     int openWithFlags(int flags, const char* operation, const char* failText);
     // Restores the database from its backup, or starts it empty; `reason` opens the error line.
     void recoverDamagedDatabase(const char* reason);

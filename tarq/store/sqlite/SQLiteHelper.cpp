@@ -17,6 +17,7 @@ constexpr const char* kTag = "[SQL3]";
 // replaces it (read at each open).
 constexpr int kBusyTimeoutMs = 3000;
 constexpr const char* kSavepoint = "tarq_statement";
+constexpr const char* kUnitSavepoint = "tarq_unit";
 
 std::string joinColumns(const std::vector<std::string>& columns)
 {
@@ -112,6 +113,7 @@ int SQLiteHelper::close()
     }
     // A connection with statements left open would only close once they are finalized.
     mStatements.clear();
+    mUnits.clear();
     const int rc = sqlite3_close_v2(mDB);
     if (rc != SQLITE_OK) {
         TARQ_LOG(TARQ_SQL_HELPER, DLT_LOG_ERROR, kErr, "sqite3 close fail, rc :", rc, ", path:", mDbPath);
@@ -165,6 +167,46 @@ int SQLiteHelper::commit()
 int SQLiteHelper::rollback()
 {
     return runWord("rollback", "ROLLBACK");
+}
+
+int SQLiteHelper::beginUnit()
+{
+    const bool nested = isInTransaction();
+    const int rc = nested ? runWord("transaction", (std::string("SAVEPOINT ") + kUnitSavepoint).c_str())
+                          : transaction();
+    if (rc == SQLITE_OK) {
+        mUnits.push_back(nested);
+    }
+    return rc;
+}
+
+int SQLiteHelper::commitUnit()
+{
+    if (mUnits.empty()) {
+        return commit();
+    }
+    const int rc =
+        mUnits.back() ? runWord("commit", (std::string("RELEASE ") + kUnitSavepoint).c_str()) : commit();
+    // A unit whose commit failed is still open, for the caller's rollbackUnit.
+    if (rc == SQLITE_OK) {
+        mUnits.pop_back();
+    }
+    return rc;
+}
+
+int SQLiteHelper::rollbackUnit()
+{
+    if (mUnits.empty()) {
+        return rollback();
+    }
+    const bool nested = mUnits.back();
+    mUnits.pop_back();
+    if (!nested) {
+        return rollback();
+    }
+    const int rc = runWord("rollback", (std::string("ROLLBACK TO ") + kUnitSavepoint).c_str());
+    runWord("commit", (std::string("RELEASE ") + kUnitSavepoint).c_str());
+    return rc;
 }
 
 bool SQLiteHelper::isInTransaction() const

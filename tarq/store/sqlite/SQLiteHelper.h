@@ -45,6 +45,11 @@ public:
     int transaction();
     int commit();
     int rollback();
+    // Statements that stand or fall together: a transaction of their own, or a savepoint
+    // inside a transaction that a caller opened, which they then never end.
+    int beginUnit();
+    int commitUnit();
+    int rollbackUnit();
 
     // With the transaction flag set the statement runs in a transaction of its own; inside a
     // transaction that a caller opened it runs in a savepoint instead, so it never ends the
@@ -117,6 +122,8 @@ private:
     std::string mDbPath;
     // Emptied whenever the connection closes.
     StatementCache mStatements;
+    // The open units, innermost last: true for a savepoint, false for a transaction of its own.
+    std::vector<bool> mUnits;
 };
 
 } // namespace tarq

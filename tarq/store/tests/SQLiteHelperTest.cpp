@@ -124,6 +124,37 @@ TEST_F(StoreSqliteHelper, StatementWithItsOwnFlagNeverEndsTheCallersTransaction)
     EXPECT_EQ(0, rowCount());
 }
 
+TEST_F(StoreSqliteHelper, UnitStandsOrFallsAloneInsideTheCallersTransaction)
+{
+    // On its own a unit is a transaction: committed, its rows are there; rolled back, not.
+    ASSERT_EQ(0, helper.beginUnit());
+    ASSERT_EQ(0, helper.insert("t", {"name"}, {"alone"}, true, nullptr));
+    ASSERT_EQ(0, helper.commitUnit());
+    EXPECT_FALSE(helper.isInTransaction());
+    EXPECT_EQ(1, rowCount());
+    ASSERT_EQ(0, helper.beginUnit());
+    ASSERT_EQ(0, helper.insert("t", {"name"}, {"undone"}, true, nullptr));
+    ASSERT_EQ(0, helper.rollbackUnit());
+    EXPECT_FALSE(helper.isInTransaction());
+    EXPECT_EQ(1, rowCount());
+
+    // Inside a caller's transaction, a unit rolled back undoes only its own rows and one
+    // committed ends nothing: the caller's commit decides for both.
+    ASSERT_EQ(0, helper.transaction());
+    ASSERT_EQ(0, helper.insert("t", {"name"}, {"caller"}, true, nullptr));
+    ASSERT_EQ(0, helper.beginUnit());
+    ASSERT_EQ(0, helper.insert("t", {"name"}, {"undone"}, true, nullptr));
+    ASSERT_EQ(0, helper.rollbackUnit());
+    ASSERT_EQ(0, helper.beginUnit());
+    ASSERT_EQ(0, helper.insert("t", {"name"}, {"kept"}, true, nullptr));
+    ASSERT_EQ(0, helper.commitUnit());
+    EXPECT_TRUE(helper.isInTransaction());
+    EXPECT_EQ(1, rowCount());
+    ASSERT_EQ(0, helper.commit());
+    EXPECT_EQ((std::vector<std::vector<std::string>>{{"alone"}, {"caller"}, {"kept"}}),
+              RawDb(path).rows("SELECT name FROM t ORDER BY id"));
+}
+
 TEST_F(StoreSqliteHelper, FailedStatementInItsOwnTransactionLeavesNothing)
 {
     EXPECT_NE(0, helper.executeSql("INSERT INTO t (name) VALUES ('first') ; INSERT INTO nowhere VALUES (1) ;", true));

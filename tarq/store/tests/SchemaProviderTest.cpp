@@ -39,6 +39,18 @@ std::map<std::string, std::string> recordedVersions()
     return versions;
 }
 
+// The database header's change counter (bytes 24 to 27, big-endian): every committed write
+// transaction adds one.
+unsigned long changeCounter()
+{
+    const std::string bytes = test::readWholeFile(test::databasePath());
+    unsigned long counter = 0;
+    for (std::size_t at = 24; at < 28 && at < bytes.size(); ++at) {
+        counter = (counter << 8) | static_cast<unsigned char>(bytes[at]);
+    }
+    return counter;
+}
+
 // A bare schema provider over the store's database for the table and file operations.
 class PlainTable : public QlmSchemaProvider {
 public:
@@ -73,15 +85,19 @@ TEST(StoreSchemaProvider, FreshStartCreatesExactlyTheTablesWithTheirVersions)
               "[data_confirmation_colume_value] TEXT)",
               raw.value("SELECT sql FROM sqlite_master WHERE name = 'data_confirmation'"));
     EXPECT_EQ(0600u, test::fileMode(test::databasePath()));
+    // The whole schema is one commit, not one per table and version row.
+    EXPECT_EQ(1u, changeCounter());
 }
 
 TEST(StoreSchemaProvider, SecondStartChangesNothing)
 {
     ASSERT_EQ(0, test::storeInEarlierStart(makeList("d", 2, 1)));
     const auto before = RawDb(test::databasePath()).rows("SELECT * FROM schema ORDER BY name");
+    const unsigned long commits = changeCounter();
     plumex::LogCapture capture;
     QlmDeviceProvider provider;
     EXPECT_EQ(before, RawDb(test::databasePath()).rows("SELECT * FROM schema ORDER BY name"));
+    EXPECT_EQ(commits, changeCounter());
     EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("version was changed")));
     std::list<DEVICE> read;
     EXPECT_TRUE(provider.getDeviceList(DLIST_KNOWN, read));
