@@ -162,7 +162,7 @@ std::string firstLine(const std::string& path)
             const std::size_t dot = path.rfind('.');
             const std::string device(path.substr(0, path.rfind('/')));
             const long number = std::strtol(std::string(path.substr(dot + 1)).c_str(), nullptr, 10);
-            if (std::strtol(firstLine(sysRoot + device + "/bNumInterfaces").c_str(), nullptr, 16) == number + 1) {
+            if (std::strtol(firstLine(sysRoot + device + "/bNumInterfaces").c_str(), nullptr, 10) == number + 1) {
                 hub = device;
                 report(kArrival);
             }

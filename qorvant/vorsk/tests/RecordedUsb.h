@@ -85,10 +85,14 @@ inline RecordedUsb recordInterface(const SysWriter& write, const std::string& de
     const std::string name = device.substr(device.rfind('/') + 1) + ":1." + std::to_string(number);
     const std::string path = device + "/" + name;
     write(path + "/bInterfaceClass", cls + "\n");
-    write(path + "/bInterfaceNumber", "0" + std::to_string(number) + "\n");
+    // The kernel writes an interface's descriptor fields in hexadecimal ("%02x").
+    char field[8];
+    std::snprintf(field, sizeof field, "%02x\n", number);
+    write(path + "/bInterfaceNumber", field);
     write(path + "/bInterfaceProtocol", "00\n");
     write(path + "/bInterfaceSubClass", "06\n");
-    write(path + "/bNumEndpoints", "0" + std::to_string(endpoints) + "\n");
+    std::snprintf(field, sizeof field, "%02x\n", endpoints);
+    write(path + "/bNumEndpoints", field);
     if (!text.empty()) {
         write(path + "/interface", text + "\n");
     }

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace qlm::usb {
@@ -190,14 +191,16 @@ void UNodeUsb::ActionAddInterface(UEventData* data)
     }
 }
 
+// The kernel writes the interface count in decimal (" 1", "10"), unlike the descriptor fields of
+// an interface, which it writes in hexadecimal.
 void UNodeUsb::UpdateNumInterfaces()
 {
-    const std::uint32_t value = UString::GetInterfaceValue(m_devpath, "/bNumInterfaces");
-    if (value == 0xFFFFFFFFu) {
+    const std::optional<std::string> text = Attribute("/bNumInterfaces");
+    if (!text) {
         ULOG(kLogFailure, "cant' get the num of interface");
         return;
     }
-    const auto count = static_cast<std::uint8_t>(value);
+    const auto count = static_cast<std::uint8_t>(std::strtoul(text->c_str(), nullptr, 10));
     if (count != m_num_interfaces.load()) {
         ULOG(kLogNormal, "%p, %d -> %d", static_cast<void*>(this), m_num_interfaces.load(), count);
         m_num_interfaces = count;
