@@ -99,50 +99,27 @@ void UString::CopyText(char* field, std::size_t size, const char* text)
 
 namespace {
 
-// The first line of an attribute file (`name` relative to `dir`, or absolute with AT_FDCWD);
-// nothing when it cannot be opened or its first line is empty. A sysfs attribute comes whole
-// from its first read (the kernel fills up to a page per read): one open, one read.
-std::optional<std::string> readFirstLine(int dir, const char* name)
+// The first line of an attribute file, empty when the file is; nothing when it cannot be opened.
+// A sysfs attribute comes whole from its first read (the kernel fills up to a page per read): one
+// open, one read. `got` is what the read answered.
+std::optional<std::string> readFirstLine(const std::string& name, ssize_t& got)
 {
-    const int fd = ::openat(dir, name, O_RDONLY | O_CLOEXEC);
+    got = 0;
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        ULOG(kLogDetail, "open fail %s", name);
+        ULOG(kLogDetail, "open fail %s", name.c_str());
         return std::nullopt;
     }
     char buffer[4096];
-    ssize_t got = 0;
     do {
         got = ::read(fd, buffer, sizeof buffer);
     } while (got < 0 && errno == EINTR);
     ::close(fd);
-    if (got <= 0) {
-        ULOG(kLogFailure, "read fail %s %d", name, static_cast<int>(got));
-        return std::nullopt;
-    }
-    const auto length = static_cast<std::size_t>(got);
+    const auto length = got > 0 ? static_cast<std::size_t>(got) : 0;
     const void* newline = std::memchr(buffer, '\n', length);
-    std::string line(buffer, newline != nullptr ? static_cast<std::size_t>(static_cast<const char*>(newline) - buffer)
-                                                : length);
-    ULOG(kLogDetail, "%s [%s]", name, line.c_str());
-    if (line.empty()) {
-        return std::nullopt;
-    }
-    return line;
-}
-
-// The line as one hexadecimal number (sysfs writes descriptor fields so); 0xFFFFFFFF without one.
-std::uint32_t hexValueOf(const std::optional<std::string>& line)
-{
-    int value = 0;
-    if (!line || UString::GetHexNum(&value, 1, line->c_str(), '\n') != 1) {
-        return 0xFFFFFFFFu;
-    }
-    return static_cast<std::uint32_t>(value);
-}
-
-std::uint32_t decimalValueOf(const std::optional<std::string>& line)
-{
-    return line ? static_cast<std::uint32_t>(std::strtol(line->c_str(), nullptr, 10)) : 0;
+    return std::string(buffer, newline != nullptr
+                                   ? static_cast<std::size_t>(static_cast<const char*>(newline) - buffer)
+                                   : length);
 }
 
 } // namespace
@@ -153,7 +130,16 @@ std::optional<std::string> UString::GetInterfaceString(const std::string& path, 
         ULOG(kLogFailure, "parameter(%p %p) is null", static_cast<const void*>(path.c_str()), static_cast<const void*>(attr));
         return std::nullopt;
     }
-    return readFirstLine(AT_FDCWD, (UPaths::Sys() + path + attr).c_str());
+    ssize_t got = 0;
+    std::optional<std::string> line = readFirstLine(UPaths::Sys() + path + attr, got);
+    if (!line) {
+        return std::nullopt;
+    }
+    ULOG(kLogDetail, "GetInterfaceString [%s]", line->c_str());
+    if (line->empty()) {
+        return std::nullopt;
+    }
+    return line;
 }
 
 std::uint32_t UString::GetInterfaceValue(const std::string& path, const char* attr)
@@ -161,12 +147,26 @@ std::uint32_t UString::GetInterfaceValue(const std::string& path, const char* at
     if (attr == nullptr) {
         return 0xFFFFFFFFu;
     }
-    return hexValueOf(readFirstLine(AT_FDCWD, (UPaths::Sys() + path + attr).c_str()));
+    ssize_t got = 0;
+    const std::optional<std::string> line = readFirstLine(UPaths::Sys() + path + attr, got);
+    if (!line) {
+        return 0xFFFFFFFFu;
+    }
+    if (got <= 0) {
+        ULOG(kLogFailure, "read fail %d", static_cast<int>(got));
+        return 0xFFFFFFFFu;
+    }
+    int value = 0;
+    if (GetHexNum(&value, 1, line->c_str(), '\n') != 1) {
+        return 0xFFFFFFFFu;
+    }
+    return static_cast<std::uint32_t>(value);
 }
 
 std::uint32_t UString::GetInterfaceString2Value(const std::string& path, const char* attr)
 {
-    return decimalValueOf(GetInterfaceString(path, attr));
+    const std::optional<std::string> text = GetInterfaceString(path, attr);
+    return text ? static_cast<std::uint32_t>(std::strtol(text->c_str(), nullptr, 10)) : 0;
 }
 
 bool UFile::ReadData(const std::string& path, char* buffer, std::uint32_t length)
