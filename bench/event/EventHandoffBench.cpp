@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -121,27 +122,64 @@ private:
 };
 
 
-// Both hand-offs alternate in one run, so that they see the same machine load. The figures are
-// medians: a hand-off that the scheduler delays by a whole time slice says nothing about either
-// side.
-void BM_EventHandoff(benchmark::State& state) {
+// One repetition: a fresh pair of threads (the daemon's and the bare one, each placed anew by the
+// scheduler) and `samples` hand-offs of each side in turns, `daemonFirst` saying which side opens
+// each pair. The sides strictly alternate: a side posted to twice in a row could find its thread
+// still awake from the hand-off before, which would time no wake-up at all. Each side's figure of
+// the repetition is the median of its samples: a hand-off that the scheduler delays by a whole
+// time slice says nothing about either side. False when an event could not be posted.
+bool handOffsInTurns(std::size_t samples, bool daemonFirst, double& daemonMedian, double& bareMedian) {
     DaemonThread daemon;
     BareThread bare;
     std::vector<long> daemonNs;
     std::vector<long> bareNs;
-    for (auto _ : state) {
-        const long daemonHandOff = daemon.handOff();
+    daemonNs.reserve(samples);
+    bareNs.reserve(samples);
+    for (std::size_t sample = 0; sample < samples; ++sample) {
+        long daemonHandOff = 0;
+        if (daemonFirst) {
+            daemonHandOff = daemon.handOff();
+            bareNs.push_back(bare.handOff());
+        } else {
+            bareNs.push_back(bare.handOff());
+            daemonHandOff = daemon.handOff();
+        }
         if (daemonHandOff == kFailed) {
+            return false;
+        }
+        daemonNs.push_back(daemonHandOff);
+    }
+    daemonMedian = zorv::bench::median(daemonNs);
+    bareMedian = zorv::bench::median(bareNs);
+    return true;
+}
+
+// Each iteration is one repetition with threads of its own: where the scheduler puts a pair of
+// threads decides much of a hand-off's time (one run's bare thread was a third faster than in any
+// other), so one pair's luck must not make the figure. The side that opens the pairs changes from
+// one repetition to the next. Both sides' figures are the medians of their repetitions' medians,
+// taken the same way.
+void BM_EventHandoff(benchmark::State& state) {
+    const std::size_t samples = zorv::bench::quick() ? 200 : 2000;
+    std::vector<double> daemonNs;
+    std::vector<double> bareNs;
+    bool daemonFirst = true;
+    for (auto _ : state) {
+        double daemonMedian = 0;
+        double bareMedian = 0;
+        const bool done = handOffsInTurns(samples, daemonFirst, daemonMedian, bareMedian);
+        daemonFirst = !daemonFirst;
+        if (!done) {
             state.SkipWithError("the event could not be posted");
             break;
         }
-        daemonNs.push_back(daemonHandOff);
-        bareNs.push_back(bare.handOff());
+        daemonNs.push_back(daemonMedian);
+        bareNs.push_back(bareMedian);
     }
     // pushAndNotify to the worker's start, against a mutex and condition variable.
     zorv::bench::reportAgainstBare(state, "ns per hand-off", daemonNs, bareNs, 1.3);
 }
 
-BENCHMARK(BM_EventHandoff)->UseRealTime();
+BENCHMARK(BM_EventHandoff)->Iterations(zorv::bench::iterations(15, 3))->UseRealTime();
 
 }  // namespace

@@ -19,9 +19,12 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -91,10 +94,27 @@ sockaddr_un fileAddress(const std::string& path)
     return address;
 }
 
-// The bare side, in a process of its own: reads each datagram from its socket and sends what the
-// service sends for the same uevent (the arrival's second uevent, the removal's second) to
-// diagnosis's IPC id. Ends when a datagram of no bytes comes.
-[[noreturn]] void forwardBare(int input, const Uevents& uevents)
+// The first line of a file, read as the service reads an attribute: one open, one read.
+std::string firstLine(const std::string& path)
+{
+    char text[64];
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const ssize_t got = fd >= 0 ? ::read(fd, text, sizeof text) : -1;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    const std::string_view line(text, got > 0 ? static_cast<std::size_t>(got) : 0);
+    return std::string(line.substr(0, line.find('\n')));
+}
+
+// The bare side, in a process of its own: the least a correct forwarder of the hub's arrival and
+// removal does. It reads each datagram from its socket and takes from its records the action,
+// the path, the type and the vendor and product ids; once the hub's last interface has come (its
+// number against the device's interface count, which only sysfs has) it tells diagnosis the
+// communication status, and the faulty communication unless the low-battery line says the
+// battery is low (read at each report, as it changes); on the hub's removal the same and that the
+// hub is not supported. Ends when a datagram of no bytes comes.
+[[noreturn]] void forwardBare(int input, const std::string& sysRoot)
 {
     const auto from = jorn::endpointAddress(jorn::endpointNamespace(), kBareId);
     const auto to = jorn::endpointAddress(jorn::endpointNamespace(), IPC_PEER_DIAG);
@@ -102,24 +122,53 @@ sockaddr_un fileAddress(const std::string& path)
     if (output < 0 || !to) {
         _exit(1);
     }
-    const std::vector<std::pair<std::string, const Packets*>> answers = {
-        {uevents.arrival[0], nullptr}, {uevents.arrival[1], &kArrival},
-        {uevents.removal[0], nullptr}, {uevents.removal[1], &kRemoval}};
+    const auto send = [&](const std::string& packet) {
+        ::sendto(output, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&to->address),
+                 to->length);
+    };
+    const auto report = [&](const Packets& packets) {
+        send(packets[0]);
+        if (firstLine(sysRoot + "/class/gpio/gpio152/value") != "1") {
+            send(packets[1]);
+        }
+        for (std::size_t more = 2; more < packets.size(); ++more) {
+            send(packets[more]);
+        }
+    };
+    std::string hub;
     std::vector<char> buffer(8192);
-    for (std::size_t step = 0;; step = (step + 1) % answers.size()) {
+    for (;;) {
         const ssize_t got = ::recv(input, buffer.data(), buffer.size(), 0);
         if (got <= 0) {
             _exit(got == 0 ? 0 : 1);
         }
-        if (answers[step].first.compare(0, std::string::npos, buffer.data(), static_cast<std::size_t>(got)) != 0) {
-            _exit(2);
+        std::string_view action;
+        std::string_view path;
+        std::string_view type;
+        std::string_view product;
+        const std::string_view datagram(buffer.data(), static_cast<std::size_t>(got));
+        for (std::size_t at = datagram.find('\0'); at != std::string_view::npos && at + 1 < datagram.size();) {
+            const std::size_t end = datagram.find('\0', at + 1);
+            const std::string_view record = datagram.substr(at + 1, end - at - 1);
+            for (auto [key, value] : {std::pair{"ACTION=", &action}, std::pair{"DEVPATH=", &path},
+                                      std::pair{"DEVTYPE=", &type}, std::pair{"PRODUCT=", &product}}) {
+                if (record.compare(0, std::strlen(key), key) == 0) {
+                    *value = record.substr(std::strlen(key));
+                }
+            }
+            at = end;
         }
-        if (answers[step].second == nullptr) {
-            continue;
-        }
-        for (const std::string& packet : *answers[step].second) {
-            ::sendto(output, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&to->address),
-                     to->length);
+        if (action == "add" && type == "usb_interface" && product.compare(0, 9, "424/4504/") == 0) {
+            const std::size_t dot = path.rfind('.');
+            const std::string device(path.substr(0, path.rfind('/')));
+            const long number = std::strtol(std::string(path.substr(dot + 1)).c_str(), nullptr, 10);
+            if (std::strtol(firstLine(sysRoot + device + "/bNumInterfaces").c_str(), nullptr, 10) == number + 1) {
+                hub = device;
+                report(kArrival);
+            }
+        } else if (action == "remove" && type == "usb_device" && !hub.empty() && path == hub) {
+            hub.clear();
+            report(kRemoval);
         }
     }
 }
@@ -153,17 +202,14 @@ void BM_HubArrivalToDiagnosis(benchmark::State& state)
     }
     // The sysfs holds no hub while the service scans at its start; the uevents' files are written
     // once it has.
-    const Uevents uevents{{qlm::usb::test::uevent("add", qlm::usb::test::kHost + "/usb1/1-1",
-                                                  {{"SUBSYSTEM", "usb"}, {"DEVTYPE", "usb_device"},
-                                                   {"PRODUCT", qlm::usb::test::productValue(0x0424, 0x4504)}}),
-                           qlm::usb::test::uevent("add", qlm::usb::test::kHost + "/usb1/1-1/1-1:1.0",
-                                                  {{"SUBSYSTEM", "usb"}, {"DEVTYPE", "usb_interface"},
-                                                   {"PRODUCT", qlm::usb::test::productValue(0x0424, 0x4504)}})},
+    const Uevents uevents{{qlm::usb::test::deviceUevent(qlm::usb::test::kHost + "/usb1/1-1", 0x0424, 0x4504),
+                           qlm::usb::test::interfaceUevent(qlm::usb::test::kHost + "/usb1/1-1/1-1:1.0", 0x0424,
+                                                           0x4504, "09")},
                           qlm::usb::test::removalOf(qlm::usb::test::kHost + "/usb1/1-1", 1)};
     // Forked before this process has threads of its own.
     const pid_t bare = ::fork();
     if (bare == 0) {
-        forwardBare(bareInput, uevents);
+        forwardBare(bareInput, sysRoot);
     }
     ::close(bareInput);
 

@@ -47,6 +47,21 @@ TEST_F(AttachTest, ApplePhoneIsAnnouncedOnceItsLastInterfaceArrives)
     EXPECT_EQ(USingleton<UListNode>::GetInstance()->Size(), 0u);
 }
 
+// The interface count is decimal in sysfs: a device of ten interfaces is announced with its tenth,
+// not waited for until a sixteenth that never comes.
+TEST_F(AttachTest, DeviceOfTenInterfacesIsAnnouncedOnceItsTenthArrives)
+{
+    const std::string phone = addDevice("1", 0x05AC, 0x12A8, 10, "iPhone", "00008030001A");
+    for (int number = 0; number < 9; ++number) {
+        addInterface(phone, 0x05AC, 0x12A8, number, number == 0 ? "06" : "ff", 2);
+    }
+    EXPECT_TRUE(nodeMessages().empty());
+    addInterface(phone, 0x05AC, 0x12A8, 9, "ff", 2);
+    const auto messages = nodeMessages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].devType, E_DEV_TYPE_APPLE);
+}
+
 TEST_F(AttachTest, AndroidPhoneInAccessoryModeIsAnnouncedAsAndroid)
 {
     const std::string phone = addDevice("2", 0x18D1, 0x2D01, 2, "Pixel", "");

@@ -65,9 +65,11 @@ TEST_F(ConcurrencyTest, NodesFoundOnOneThreadSurviveRemovalOnAnother)
     UNetLink netlink(mNotifier.get());
     for (int round = 0; round < 300; ++round) {
         for (const std::string& datagram :
-             {uevent("add", kDevice, {{"SUBSYSTEM", "usb"}, {"DEVTYPE", "usb_device"}, {"PRODUCT", "18d1/4ee2/1"}}),
+             {uevent("add", kDevice,
+                     {{"SUBSYSTEM", "usb"}, {"DEVTYPE", "usb_device"}, {"PRODUCT", "18d1/4ee2/1"}, {"TYPE", "0/0/0"}}),
               uevent("add", kDevice + "/1-1.1:1.0",
-                     {{"SUBSYSTEM", "usb"}, {"DEVTYPE", "usb_interface"}, {"PRODUCT", "18d1/4ee2/1"}}),
+                     {{"SUBSYSTEM", "usb"}, {"DEVTYPE", "usb_interface"}, {"PRODUCT", "18d1/4ee2/1"},
+                      {"TYPE", "0/0/0"}, {"INTERFACE", "255/66/1"}}),
               uevent("remove", kDevice, {{"SUBSYSTEM", "usb"}, {"DEVTYPE", "usb_device"}})}) {
             netlink.ProcessDatagram(datagram.data(), datagram.size());
         }

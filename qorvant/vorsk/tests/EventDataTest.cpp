@@ -111,5 +111,47 @@ TEST_F(EventDataTest, MalformedDatagramsAreRefused)
     EXPECT_EQ(data.GetSubSystem(), SUBSYSTEM_NONE);
 }
 
+// An interface's class, subclass and protocol come with its uevent in decimal; a value that is
+// absent, cut or out of a byte's range leaves the caller's values as they were.
+TEST_F(EventDataTest, InterfaceTypeFromTheUevent)
+{
+    struct Case {
+        const char* value;  // nullptr: no INTERFACE record
+        bool taken;
+        std::uint8_t cls, subclass, protocol;
+    };
+    const std::vector<Case> cases = {
+        {"9/0/1", true, 9, 0, 1},
+        {"255/66/1", true, 255, 66, 1},
+        {"6/1/1", true, 6, 1, 1},
+        {nullptr, false, 0, 0, 0},
+        {"", false, 0, 0, 0},
+        {"6/1", false, 0, 0, 0},
+        {"6/1/", false, 0, 0, 0},
+        {"6/1/1/2", false, 0, 0, 0},
+        {"256/0/0", false, 0, 0, 0},
+        {"99999999999/0/0", false, 0, 0, 0},
+        {"ff/0/0", false, 0, 0, 0},
+        {"-1/0/0", false, 0, 0, 0},
+    };
+    UNetLinkData data;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value != nullptr ? c.value : "(none)");
+        std::vector<std::pair<std::string, std::string>> records = {{"SUBSYSTEM", "usb"}, {"DEVTYPE", "usb_interface"}};
+        if (c.value != nullptr) {
+            records.emplace_back("INTERFACE", c.value);
+        }
+        const std::string datagram = uevent("add", "/devices/x/usb1/1-1/1-1:1.0", records);
+        ASSERT_TRUE(data.ParseData(datagram.data(), datagram.size()));
+        std::uint8_t cls = 7;
+        std::uint8_t subclass = 7;
+        std::uint8_t protocol = 7;
+        EXPECT_EQ(data.GetInterfaceType(&cls, &subclass, &protocol), c.taken);
+        EXPECT_EQ(cls, c.taken ? c.cls : 7);
+        EXPECT_EQ(subclass, c.taken ? c.subclass : 7);
+        EXPECT_EQ(protocol, c.taken ? c.protocol : 7);
+    }
+}
+
 } // namespace
 } // namespace qlm::usb::test

@@ -66,10 +66,12 @@ void QlmEventHandler::addEventToQueue(QlmEvent* event, bool emergency) {
 bool QlmEventHandler::waitForNextEvent() {
     std::unique_lock<std::mutex> lock(mMutex);
     if (mEmergencyEventQueue.empty() && mEventQueue.empty()) {
-        if (getRunnable_l()) {
-            mCond.wait(lock);
+        if (!getRunnable_l()) {
+            return true;
         }
-        return true;
+        mCond.wait(lock);
+        // Woken by a post, the owner goes on to run it without another turn through this call.
+        return mEmergencyEventQueue.empty() && mEventQueue.empty();
     }
     return false;
 }
@@ -105,13 +107,14 @@ void QlmEventHandler::stop() {
 
 bool QlmEventHandler::execute_l() {
     for (;;) {
-        if (mEventQueue.empty() && mEmergencyEventQueue.empty()) {
+        const bool emergencyQueued = !mEmergencyEventQueue.empty();
+        if (!emergencyQueued && mEventQueue.empty()) {
             return !mRetryEventQueue.empty();
         }
         if (!getRunnable_l()) {
             throw exceptionStopEvent();
         }
-        if (!mEmergencyEventQueue.empty()) {
+        if (emergencyQueued) {
             executeEmergencyQueue_l();
             if (mEventQueue.empty()) {
                 return false;

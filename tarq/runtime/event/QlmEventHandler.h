@@ -37,9 +37,9 @@ public:
     QlmEventHandler& operator=(const QlmEventHandler&) = delete;
 
     void addEventToQueue(QlmEvent* event, bool emergency);
-    // True when it waited (woken by a post, wakeup() or spuriously) or the
-    // handler is stopped; false at once when an emergency or normal event is
-    // queued.
+    // False when an emergency or normal event is queued: at once, or once the
+    // post that woke it came. True when it was woken with nothing queued
+    // (wakeup() or spuriously) or the handler is stopped.
     bool waitForNextEvent();
     // One pass: runs everything queued, then, while retried events wait,
     // pauses one second (still serving emergency events) and runs them again.

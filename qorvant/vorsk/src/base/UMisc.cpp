@@ -97,26 +97,46 @@ void UString::CopyText(char* field, std::size_t size, const char* text)
     std::memcpy(field, text, length);
 }
 
+namespace {
+
+// The first line of an attribute file, empty when the file is; nothing when it cannot be opened.
+// A sysfs attribute comes whole from its first read (the kernel fills up to a page per read): one
+// open, one read. `got` is what the read answered.
+std::optional<std::string> readFirstLine(const std::string& name, ssize_t& got)
+{
+    got = 0;
+    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        ULOG(kLogDetail, "open fail %s", name.c_str());
+        return std::nullopt;
+    }
+    char buffer[4096];
+    do {
+        got = ::read(fd, buffer, sizeof buffer);
+    } while (got < 0 && errno == EINTR);
+    ::close(fd);
+    const auto length = got > 0 ? static_cast<std::size_t>(got) : 0;
+    const void* newline = std::memchr(buffer, '\n', length);
+    return std::string(buffer, newline != nullptr
+                                   ? static_cast<std::size_t>(static_cast<const char*>(newline) - buffer)
+                                   : length);
+}
+
+} // namespace
+
 std::optional<std::string> UString::GetInterfaceString(const std::string& path, const char* attr)
 {
     if (attr == nullptr) {
         ULOG(kLogFailure, "parameter(%p %p) is null", static_cast<const void*>(path.c_str()), static_cast<const void*>(attr));
         return std::nullopt;
     }
-    const std::string file = UPaths::Sys() + path + attr;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        ULOG(kLogDetail, "open fail %s", file.c_str());
+    ssize_t got = 0;
+    std::optional<std::string> line = readFirstLine(UPaths::Sys() + path + attr, got);
+    if (!line) {
         return std::nullopt;
     }
-    std::string line;
-    char c = 0;
-    while (line.size() < 4096 && ::read(fd, &c, 1) == 1 && c != '\n') {
-        line.push_back(c);
-    }
-    ::close(fd);
-    ULOG(kLogDetail, "GetInterfaceString [%s]", line.c_str());
-    if (line.empty()) {
+    ULOG(kLogDetail, "GetInterfaceString [%s]", line->c_str());
+    if (line->empty()) {
         return std::nullopt;
     }
     return line;
@@ -127,21 +147,17 @@ std::uint32_t UString::GetInterfaceValue(const std::string& path, const char* at
     if (attr == nullptr) {
         return 0xFFFFFFFFu;
     }
-    const std::string file = UPaths::Sys() + path + attr;
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        ULOG(kLogDetail, "open fail %s", file.c_str());
+    ssize_t got = 0;
+    const std::optional<std::string> line = readFirstLine(UPaths::Sys() + path + attr, got);
+    if (!line) {
         return 0xFFFFFFFFu;
     }
-    char buffer[11] = {};
-    const ssize_t got = ::read(fd, buffer, 10);
-    ::close(fd);
     if (got <= 0) {
         ULOG(kLogFailure, "read fail %d", static_cast<int>(got));
         return 0xFFFFFFFFu;
     }
     int value = 0;
-    if (GetHexNum(&value, 1, buffer, '\n') != 1) {
+    if (GetHexNum(&value, 1, line->c_str(), '\n') != 1) {
         return 0xFFFFFFFFu;
     }
     return static_cast<std::uint32_t>(value);
@@ -150,10 +166,7 @@ std::uint32_t UString::GetInterfaceValue(const std::string& path, const char* at
 std::uint32_t UString::GetInterfaceString2Value(const std::string& path, const char* attr)
 {
     const std::optional<std::string> text = GetInterfaceString(path, attr);
-    if (!text) {
-        return 0;
-    }
-    return static_cast<std::uint32_t>(std::strtol(text->c_str(), nullptr, 10));
+    return text ? static_cast<std::uint32_t>(std::strtol(text->c_str(), nullptr, 10)) : 0;
 }
 
 bool UFile::ReadData(const std::string& path, char* buffer, std::uint32_t length)

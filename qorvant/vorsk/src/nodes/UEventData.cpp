@@ -11,7 +11,7 @@ namespace qlm::usb {
 
 const char* const UEventData::kStringID[KEY_COUNT] = {
     "ACTION=", "DEVPATH=", "SUBSYSTEM=", "DEVNAME=", "DEVTYPE=", "SEQNUM=",
-    "BUSNUM=", "PRODUCT=", "EVENT=",     "PORT_NUM=", "ENUMERATE=", "STATE=",
+    "BUSNUM=", "PRODUCT=", "EVENT=",     "PORT_NUM=", "ENUMERATE=", "STATE=",  "INTERFACE=",
 };
 const char* const UEventData::kStringSubsystem[SUBSYSTEM_MAX] = {"none", "usb", "block", "hid",
                                                                  "tty",  "net", "extcon", "udc"};
@@ -91,6 +91,34 @@ void UEventData::GetProduct(std::uint16_t* vendor, std::uint16_t* product)
     if (product != nullptr) {
         *product = static_cast<std::uint16_t>(numbers[1]);
     }
+}
+
+bool UEventData::GetInterfaceType(std::uint8_t* cls, std::uint8_t* subclass, std::uint8_t* protocol)
+{
+    if (!m_value[KEY_INTERFACE]) {
+        ULOG(kLogUnexpected, "there is no interface type");
+        return false;
+    }
+    unsigned int numbers[3] = {0, 0, 0};
+    const char* cursor = m_value[KEY_INTERFACE]->c_str();
+    for (int i = 0; i < 3; ++i) {
+        if (*cursor < '0' || *cursor > '9') {
+            ULOG(kLogUnexpected, "malformed interface type(%s)", m_value[KEY_INTERFACE]->c_str());
+            return false;
+        }
+        while (*cursor >= '0' && *cursor <= '9' && numbers[i] <= 255) {
+            numbers[i] = numbers[i] * 10 + static_cast<unsigned int>(*cursor++ - '0');
+        }
+        if (numbers[i] > 255 || *cursor != (i < 2 ? '/' : '\0')) {
+            ULOG(kLogUnexpected, "malformed interface type(%s)", m_value[KEY_INTERFACE]->c_str());
+            return false;
+        }
+        ++cursor;
+    }
+    *cls = static_cast<std::uint8_t>(numbers[0]);
+    *subclass = static_cast<std::uint8_t>(numbers[1]);
+    *protocol = static_cast<std::uint8_t>(numbers[2]);
+    return true;
 }
 
 E_CUSTOM_EVENT UEventData::GetCustomEvent()

@@ -12,7 +12,7 @@
 namespace qlm::usb {
 
 // What a node learns of one device event, whether the start-up scan found the device or a
-// uevent announced it. The values of the twelve keys of kStringID are kept per slot; a value
+// uevent announced it. The values of the thirteen keys of kStringID are kept per slot; a value
 // of length 0 counts as absent.
 class UEventData {
 public:
@@ -29,6 +29,7 @@ public:
         KEY_PORT_NUM,
         KEY_ENUMERATE,
         KEY_STATE,
+        KEY_INTERFACE,
         KEY_COUNT,
     };
 
@@ -52,6 +53,9 @@ public:
     const char* GetDevName();
     // Vendor and product id from PRODUCT; outputs untouched when it is absent.
     void GetProduct(std::uint16_t* vendor, std::uint16_t* product);
+    // An interface's class, subclass and protocol from INTERFACE (decimal, as the kernel writes
+    // it for every interface); false, the outputs untouched, when it is absent or malformed.
+    bool GetInterfaceType(std::uint8_t* cls, std::uint8_t* subclass, std::uint8_t* protocol);
     E_CUSTOM_EVENT GetCustomEvent();
     std::uint8_t GetCustomEventPort();
     E_ENUMERATE GetEnumerate();

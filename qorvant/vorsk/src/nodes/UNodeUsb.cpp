@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace qlm::usb {
@@ -26,6 +27,26 @@ bool isHubController(int index) { return index == 3 || index == 6; }
 constexpr int kCustomerHub = 7;
 
 const char* attributeText(const std::optional<std::string>& value) { return value ? value->c_str() : ""; }
+
+// The decimal number after the configuration in an interface's name ("1-1.2:1.3" is 3); 0, with
+// a log line, when the last part of the path is not such a name.
+std::uint8_t InterfaceNumberOf(const std::string& devpath)
+{
+    const std::size_t name = devpath.rfind('/') + 1;
+    const std::size_t colon = devpath.find(':', name);
+    const std::size_t dot = colon == std::string::npos ? std::string::npos : devpath.find('.', colon);
+    unsigned int number = 0;
+    std::size_t at = dot == std::string::npos ? devpath.size() : dot + 1;
+    const std::size_t first = at;
+    for (; at < devpath.size() && devpath[at] >= '0' && devpath[at] <= '9' && number <= 255; ++at) {
+        number = number * 10 + static_cast<unsigned int>(devpath[at] - '0');
+    }
+    if (at == first || at != devpath.size() || number > 255) {
+        ULOG(kLogUnexpected, "no interface number in %s", devpath.c_str());
+        return 0;
+    }
+    return static_cast<std::uint8_t>(number);
+}
 
 } // namespace
 
@@ -42,10 +63,6 @@ std::optional<std::string> UNodeUsb::Attribute(const char* name) const
     return UString::GetInterfaceString(m_devpath, name);
 }
 
-std::uint8_t UNodeUsb::Number(const char* name) const
-{
-    return static_cast<std::uint8_t>(UString::GetInterfaceValue(m_devpath, name));
-}
 
 UInterfaceInfo UNodeUsb::GetInterfaceInfo() const
 {
@@ -100,7 +117,7 @@ void UNodeUsb::ActionAdd(UEventData* data)
         ActionAddDevice();
         break;
     case USB_TYPE_INTERFACE:
-        ActionAddInterface();
+        ActionAddInterface(data);
         break;
     default:
         ULOG(kLogUnexpected, "unknown type:%d", m_usb_dev_type.load());
@@ -108,9 +125,12 @@ void UNodeUsb::ActionAdd(UEventData* data)
     }
 }
 
+// What the uevent carries (vendor and product) came with it; the texts and the speed are only in
+// the device's attributes. The interface count is read when an interface arrives
+// (UpdateNumInterfaces): the kernel announces the device before it sets its configuration, so
+// the count is only sure to be there by then.
 void UNodeUsb::ActionAddDevice()
 {
-    m_num_interfaces = Number("/bNumInterfaces");
     {
         std::lock_guard<std::mutex> lock(mTextMutex);
         m_manufacturer = Attribute("/manufacturer");
@@ -124,23 +144,32 @@ void UNodeUsb::ActionAddDevice()
     }
     const std::uint32_t mbits = UString::GetInterfaceString2Value(m_devpath, "/speed");
     m_speed = mbits >= 480 ? 2 : mbits >= 12 ? 1 : mbits >= 1 ? 0 : 0xFF;
+    // The interface count as known so far: 0 until the first interface has come.
     ULOG(kLogNormal, "vid:%x pid:%x manufacturer:%s product:%s serial:%s numInterfaces:%d speed:%d", m_vid.load(),
          m_pid.load(), GetManufacturer().c_str(), GetProduct().c_str(), GetSerial().c_str(), m_num_interfaces.load(),
          m_speed.load());
     CheckUdevOvercurrent();
 }
 
-void UNodeUsb::ActionAddInterface()
+// The class, subclass and protocol come with the uevent (INTERFACE) and the number with the
+// interface's name, which the kernel makes "<bus>-<ports>:<configuration>.<number>"; the
+// endpoint count and the text are only in the interface's attributes.
+void UNodeUsb::ActionAddInterface(UEventData* data)
 {
     if (!m_lists) {
         ULOG(kLogFailure, "lists is null");
         return;
     }
-    m_interface_class = Number("/bInterfaceClass");
-    m_interface_number = Number("/bInterfaceNumber");
-    m_interface_protocol = Number("/bInterfaceProtocol");
-    m_interface_subclass = Number("/bInterfaceSubClass");
-    m_num_endpoints = Number("/bNumEndpoints");
+    std::uint8_t cls = 0;
+    std::uint8_t subclass = 0;
+    std::uint8_t protocol = 0;
+    if (data->GetInterfaceType(&cls, &subclass, &protocol)) {
+        m_interface_class = cls;
+        m_interface_subclass = subclass;
+        m_interface_protocol = protocol;
+    }
+    m_interface_number = InterfaceNumberOf(m_devpath);
+    m_num_endpoints = static_cast<std::uint8_t>(UString::GetInterfaceValue(m_devpath, "/bNumEndpoints"));
     {
         std::lock_guard<std::mutex> lock(mTextMutex);
         m_manufacturer = Attribute("/interface");
@@ -162,14 +191,16 @@ void UNodeUsb::ActionAddInterface()
     }
 }
 
+// The kernel writes the interface count in decimal (" 1", "10"), unlike the descriptor fields of
+// an interface, which it writes in hexadecimal.
 void UNodeUsb::UpdateNumInterfaces()
 {
-    const std::uint32_t value = UString::GetInterfaceValue(m_devpath, "/bNumInterfaces");
-    if (value == 0xFFFFFFFFu) {
+    const std::optional<std::string> text = Attribute("/bNumInterfaces");
+    if (!text) {
         ULOG(kLogFailure, "cant' get the num of interface");
         return;
     }
-    const auto count = static_cast<std::uint8_t>(value);
+    const auto count = static_cast<std::uint8_t>(std::strtoul(text->c_str(), nullptr, 10));
     if (count != m_num_interfaces.load()) {
         ULOG(kLogNormal, "%p, %d -> %d", static_cast<void*>(this), m_num_interfaces.load(), count);
         m_num_interfaces = count;

@@ -53,7 +53,7 @@ public:
 
 private:
     void ActionAddDevice();
-    void ActionAddInterface();
+    void ActionAddInterface(UEventData* data);
     void PerformDeviceHub(E_ACTION action);
     void PerformPopupAndRemoval(E_ACTION action, bool force);
     void PerformPortDevice(E_ACTION action);
@@ -66,7 +66,6 @@ private:
     void NotifyNodeRemovalToUsb(bool force);
     void NotifyResetHubToUsb();
     std::optional<std::string> Attribute(const char* name) const;
-    std::uint8_t Number(const char* name) const;
 
     std::atomic<E_USB_TYPE> m_usb_dev_type{USB_TYPE_NONE};
     std::atomic<std::uint16_t> m_vid{0};
