@@ -14,6 +14,9 @@ import urllib.request
 BT = 8
 DAEMON = 12
 PROJECTION = 40
+DIAGNOSIS = 59
+CARLIFE = 1013
+HICAR = 1020
 HFP = 1  # the Bluetooth application's service type of hands-free
 
 # Message ids of the Bluetooth application's packets.
@@ -22,6 +25,7 @@ HEAD_ADDRESS_REQUEST = 2007
 HEAD_ADDRESS = 2111
 SWITCH_STATE = 2151
 TRUSTED_DEVICES = 2113
+WIRELESS_ACTIVATION = 2126  # from the daemon: the technologies the coding makes wireless
 CONNECT_SERVICE = 2002
 CONNECT_RESULT = 2106
 DISCONNECT_SERVICE = 2004
@@ -147,6 +151,86 @@ class BluetoothApplication:
                         return packet
             time.sleep(0.05)
         return None
+
+    def forget(self, message_id):
+        """Drops the packets of that id received so far."""
+        with self.lock:
+            self.received = [p for p in self.received if struct.unpack_from("<I", p)[0] != message_id]
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+def gateway_read(identifier, data):
+    """A data record the diagnosis gateway reports: command 0x83, sub-command 0x60, service 0x22
+    (read data), the identifier high byte first, then the record."""
+    return bytes([0x83, 0x60, 0x22, identifier >> 8, identifier & 0xFF]) + bytes(data)
+
+
+# The vehicle coding of a car coded for every projection technology, as the diagnosis gateway
+# reports it.
+#  - connectivity (0x0555): byte 0 WLAN (bit 0 clear: wireless allowed, CarLife over USB and
+#    Wi-Fi), byte 1 projection (MirrorLink off, CarPlay, Android Auto, CarLife on: 1 << 2 | 1 << 4 |
+#    1 << 6), bytes 2, 3 unused, byte 4 Bluetooth (available with low energy: 2 << 3, visible:
+#    1 << 5), byte 5 other. The daemon, the HiCar and the CarLife service each read their part.
+#  - HiCar function (0x0582): 3, over USB and wireless.
+#  - Bluetooth deactivation (0x0B33): 1, which with Bluetooth available makes the radio's coding on.
+#  - vehicle coding (0x0600): brand row 0, class "A", body "SUV", generation 1, region EU.
+#  - the ECU serial number (0xF18C), 20 characters.
+# Each service is sent the records it reads.
+CONNECTIVITY = (0x0555, [0x00, 0x54, 0x00, 0x00, 0x30, 0x00])
+CODING = {
+    # The connectivity coding last: the daemon summarises the coding once it holds every part.
+    DAEMON: [(0x0582, [0x03]), (0x0B33, [0x01]), CONNECTIVITY],
+    HICAR: [CONNECTIVITY, (0x0582, [0x03]), (0x0600, [0x03, 0x16, 0x00, 0x00])],
+    CARLIFE: [CONNECTIVITY, (0x0600, [0x03, 0x16, 0x00, 0x00]), (0xF18C, list(b"SOAK0000000000000001"))],
+}
+
+
+class DiagnosisGateway:
+    """IPC id 59 played by jorn-listen --send: the gateway that reports the vehicle's coding to the
+    daemon, the HiCar and the CarLife service. send_coding(receivers) tells the coding to those
+    services (all of them by default), as the gateway does when a service starts; what the
+    services send to the gateway (the hub's reports, the routine's reply) is kept."""
+
+    def __init__(self, build, env, limit=20.0):
+        self.process = subprocess.Popen([f"{build}/platform/jorn/jorn-listen", "--send", str(DIAGNOSIS)],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                        env=env, text=True, bufsize=1)
+        self.received = []
+        self.lock = threading.Lock()
+        self.listening = threading.Event()
+        threading.Thread(target=self.read, daemon=True).start()
+        if not self.listening.wait(limit):
+            sys.exit("IPC id 59 could not be opened (is it played already?)")
+
+    def read(self):
+        for line in self.process.stdout:
+            line = line.strip()
+            if line.startswith("jorn-listen: listening"):
+                self.listening.set()
+                continue
+            parts = line.split()
+            if len(parts) != 2:
+                continue
+            try:
+                packet = bytes.fromhex(parts[1])
+            except ValueError:
+                continue
+            with self.lock:
+                self.received.append((parts[0], packet))
+                del self.received[:-100]  # the latest only: a long run sends many
+
+    def send(self, destination, packet):
+        self.process.stdin.write(f"{destination} {packet.hex()}\n")
+        self.process.stdin.flush()
+
+    def send_coding(self, receivers=tuple(CODING)):
+        """The records each service reads, to each of the receivers."""
+        for receiver in receivers:
+            for identifier, data in CODING[receiver]:
+                self.send(receiver, gateway_read(identifier, data))
 
     def close(self):
         self.process.terminate()
