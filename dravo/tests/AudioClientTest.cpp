@@ -5,6 +5,7 @@
 #include "platform/plumex/LogCapture.h"
 #include "testsupport/FreePort.h"
 #include "testsupport/WaitFor.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -179,7 +180,7 @@ TEST_F(AudioClientTest, ServiceUnreachableAtStart)
         ::setenv("BRAX_REGISTRY_PORT", registryPort.c_str(), 1);
         plumex::LogCapture log;
         EXPECT_EQ(HCBraxClientAudioManager::create(), nullptr);
-        EXPECT_TRUE(log.contains("[audio] BraxClientException:"));
+        EXPECT_THAT(log, zorv::test::Logged("[audio] BraxClientException:"));
         ::setenv("BRAX_SERVICE_MAP", map.c_str(), 1);
         ::unsetenv("BRAX_REGISTRY_HOST");
         ::unsetenv("BRAX_REGISTRY_PORT");

@@ -5,6 +5,7 @@
 #include "platform/plumex/LogCapture.h"
 #include "platform/someip/testing/VehsimProcess.h"
 #include "testsupport/WaitFor.h"
+#include "testsupport/LogMatchers.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -156,7 +157,7 @@ TEST_F(SomeIpSearchTest, AnAccessDeniedFindIsLoggedAndTriedAgain)
     nextPass();
     nextPass();
     waitForEnd();
-    EXPECT_TRUE(log.contains("isfindGnss:1, isfindPowerTrain:1 isfindOdometry:1 mIsSomeipReady:1"));
+    EXPECT_THAT(log, zorv::test::Logged("isfindGnss:1, isfindPowerTrain:1 isfindOdometry:1 mIsSomeipReady:1"));
 }
 
 TEST_F(SomeIpSearchTest, AStopEndsTheSearchAndStopFindServiceEndsTheSubscriptions)
@@ -171,7 +172,7 @@ TEST_F(SomeIpSearchTest, AStopEndsTheSearchAndStopFindServiceEndsTheSubscription
     const std::size_t unsubscribed = lines("unsubscribe");
     plumex::LogCapture log;
     client()->stopFindService();
-    EXPECT_TRUE(log.contains("stopFindService has been done"));
+    EXPECT_THAT(log, zorv::test::Logged("stopFindService has been done"));
     ASSERT_TRUE(zorv::test::waitFor([&] { return lines("unsubscribe") == unsubscribed + 2; }));
     command("send speed 12", "sent speed to 0");
 }

@@ -12,6 +12,7 @@
 #include "platform/plumex/LogCapture.h"
 #include "testsupport/PacketBytes.h"
 #include "testsupport/WaitFor.h"
+#include "testsupport/LogMatchers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -414,7 +415,7 @@ TEST_F(VehicleDataTest, AServiceThreadThatCannotBeMadeLeavesTheServiceStartable)
     plumex::LogCapture log;
     dravo::failNextThreadStarts(1);
     fire([](HiCar_CarListener* l) { l->HiCarConnectStateChanged(HICAR_CONNECT_STATE_CONNECTED); });
-    EXPECT_TRUE(log.contains("[sensor] ServiceThread not started: thread creation refused"));
+    EXPECT_THAT(log, zorv::test::Logged("[sensor] ServiceThread not started: thread creation refused"));
     EXPECT_EQ(sClock->waiters(), 0U);
     // The next session's start makes the thread.
     endSession();
@@ -431,13 +432,13 @@ TEST_F(VehicleDataTest, ASearchThreadThatCannotBeMadeIsStartedByTheNextStart)
     ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("stopFindService has been done"); }));
     dravo::failNextThreadStarts(1);
     sensors->startSomeipService();
-    EXPECT_TRUE(log.contains("[sensor] someipServiceThread not started: thread creation refused"));
+    EXPECT_THAT(log, zorv::test::Logged("[sensor] someipServiceThread not started: thread creation refused"));
     log.clear();
     sensors->startSomeipService();
-    EXPECT_TRUE(log.contains("[sensor] someipServiceStart :0"));
+    EXPECT_THAT(log, zorv::test::Logged("[sensor] someipServiceStart :0"));
     EXPECT_FALSE(log.contains("not started"));
     sensors->startSomeipService();
-    EXPECT_TRUE(log.contains("[sensor] someipServiceThread already started"));
+    EXPECT_THAT(log, zorv::test::Logged("[sensor] someipServiceThread already started"));
 }
 
 // The process's display-speed client is made by the first session start that finds the service;

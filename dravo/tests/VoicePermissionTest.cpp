@@ -5,6 +5,7 @@
 #include "libmesquite/include/TechnologyPackets.h"
 #include "platform/plumex/LogCapture.h"
 #include "testsupport/WaitFor.h"
+#include "testsupport/LogMatchers.h"
 
 #include <string>
 #include <vector>
@@ -292,7 +293,7 @@ TEST_F(VoicePermissionTest, PermissionMessagesAreKeptWhenTheirCountIsAccepted)
         permissions(c.id, c.record);
         EXPECT_EQ(hmi().getPermissionSwtich(), c.kept == unchanged ? before : c.kept);
         if (c.log != nullptr) {
-            EXPECT_TRUE(log.contains(c.log));
+            EXPECT_THAT(log, zorv::test::Logged(c.log));
         }
     }
     // Outside a session no permission ends a connection.
@@ -385,8 +386,8 @@ TEST_F(VoicePermissionTest, PowerNoticesAreReadOnlyWhereThePacketHoldsThem)
     ASSERT_TRUE(zorv::test::waitFor([&] { return !engineCalls({"hiCarEngineChangeStandByMode"}).empty(); }));
     EXPECT_EQ(CIPCPower::GetInstance()->getPowerState(), MMI_ON);
     EXPECT_EQ(engineCalls({"hiCarEngine"}), Strings{"hiCarEngineChangeStandByMode(0)"});
-    EXPECT_TRUE(log.contains("[Power][CLAMP] 1|2|3|4"));
-    EXPECT_TRUE(log.contains("[Power][RVC] 1"));
+    EXPECT_THAT(log, zorv::test::Logged("[Power][CLAMP] 1|2|3|4"));
+    EXPECT_THAT(log, zorv::test::Logged("[Power][RVC] 1"));
     EXPECT_EQ(log.count("[Power][CLAMP]"), 1U);
 }
 

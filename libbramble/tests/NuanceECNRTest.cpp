@@ -180,7 +180,7 @@ TEST_F(NuanceECNRTest, AFullMicrophoneRingDropsWholeFrames)
     for (int i = 0; i < 100 && !mLog.contains("Mic-in buffer is full"); ++i) {
         ecnr.insertMicInBuffer(period.data(), period.size());
     }
-    ASSERT_TRUE(mLog.contains("Mic-in buffer is full. Dropping 4096 bytes"));
+    ASSERT_THAT(mLog, zorv::test::Logged("Mic-in buffer is full. Dropping 4096 bytes"));
     const auto recv = downlink(512, 7);
     ecnr.insertRecvInBuffer(recv.data(), recv.size());
     ecnr.process();

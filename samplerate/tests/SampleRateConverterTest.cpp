@@ -1,5 +1,6 @@
 #include "samplerate/SampleRateConverter.h"
 #include "platform/plumex/LogCapture.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -57,7 +58,7 @@ TEST(SampleRateConverter, BlocksComeOutAtTheOtherRateAndNeverBeyondTheOutputArea
         EXPECT_LE(outputSize, c.highestBytes);
         EXPECT_EQ(outputSize % 2, 0u);
         if (c.logged != nullptr) {
-            EXPECT_TRUE(log.contains(c.logged));
+            EXPECT_THAT(log, zorv::test::Logged(c.logged));
         }
     }
 }

@@ -100,8 +100,8 @@ TEST_F(CarLifeVehicleDataCache, SpeedsInRangeReachTheHeadUnitOncePerChange)
             EXPECT_THAT(mLog, zorv::test::LoggedTimes("Speed", 0U));
         }
     }
-    EXPECT_TRUE(mLog.contains("[CARLIFE] Current Speed 0.000 [m/s] (Raw 0.000 KMH)") ||
-                mLog.contains("Speed is out of range"));
+    EXPECT_THAT(mLog, ::testing::AnyOf(zorv::test::Logged("[CARLIFE] Current Speed 0.000 [m/s] (Raw 0.000 KMH)"),
+                                       zorv::test::Logged("Speed is out of range")));
 }
 
 TEST_F(CarLifeVehicleDataCache, GearsAreLoggedWithTheirLetterOncePerChange)

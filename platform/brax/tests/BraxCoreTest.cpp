@@ -5,6 +5,7 @@
 #include "platform/brax/core/Json.h"
 #include "platform/brax/server/BraxServer.h"
 #include "platform/plumex/LogCapture.h"
+#include "testsupport/LogMatchers.h"
 
 #include <Poco/JSON/Stringifier.h>
 #include <gtest/gtest.h>
@@ -266,7 +267,7 @@ TEST(BraxCore, LibraryOptionsSetTheLevelOfItsOwnLines)
     const char* verbose[] = {"prog", "-brax-log_level=DEBUG", "-unrelated"};
     brax_log_id(2048, 0);
     brax_init(3, verbose);
-    EXPECT_TRUE(capture.contains("[BRAX][brax_init] service library started"));
+    EXPECT_THAT(capture, zorv::test::Logged("[BRAX][brax_init] service library started"));
     EXPECT_EQ(capture.lines().back().channel, 2048);
 }
 

@@ -4,6 +4,7 @@
 #include "platform/plumex/LogCapture.h"
 #include "platform/plumex/TraceLevels.h"
 #include "testsupport/WaitFor.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -107,7 +108,7 @@ TEST(JornInterface, ASendToAnIdThatNoProcessHasOpenFails)
     auto sender = jorn::Interface::open(310);
     ASSERT_NE(sender, nullptr);
     EXPECT_FALSE(sender->send_pkt(311, 3, "abc"));
-    EXPECT_TRUE(log.contains("IPC id 311 is not open"));
+    EXPECT_THAT(log, zorv::test::Logged("IPC id 311 is not open"));
 
     // A peer that ran and ended is not running either.
     {
@@ -413,7 +414,7 @@ TEST(JornInterface, ReceivedPacketsThatNoFrameReadsWaitUpToABound)
         // moment later, so the count of dropped packets is what the test waits for.
         ASSERT_TRUE(waitFor([&] { return receiver->receivedDropped() == kDropped; }))
             << receiver->receivedDropped() << " dropped, " << sender.unread() << " bytes unread";
-        EXPECT_TRUE(log.contains(full)) << receiver->received().size() << " packets wait";
+        EXPECT_THAT(log, zorv::test::Logged(full)) << receiver->received().size() << " packets wait";
 
         // Once the frame reads, packets are taken again and the count of lost ones is logged.
         const std::atomic<bool> stop{false};

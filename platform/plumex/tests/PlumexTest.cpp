@@ -4,6 +4,7 @@
 
 #include "testsupport/ChildProcess.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +59,7 @@ TEST(PlumexCapture, KeepsTextLevelAndChannelOfEachLine)
     EXPECT_EQ(lines[0].channel, 2816);
     EXPECT_EQ(lines[1].text, "plain");
     EXPECT_EQ(lines[1].channel, 3584);
-    EXPECT_TRUE(capture.contains("42 and"));
+    EXPECT_THAT(capture, zorv::test::Logged("42 and"));
     EXPECT_EQ(capture.count("a"), 2u);
 }
 

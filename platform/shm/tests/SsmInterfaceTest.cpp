@@ -4,6 +4,7 @@
 #include "platform/plumex/LogCapture.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TestIsolation.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -134,7 +135,7 @@ TEST_F(SsmInterfaceTest, TheObjectHoldsTheHeaderThenTheBlockAndAForeignObjectIsR
 
     resize("shm_usb_cert", 10);
     EXPECT_EQ(ssm.read_ssm(ssmID::e_SSM_USB_CERT, buffer.data()), -1);
-    EXPECT_TRUE(log.contains("has size 10, not 64"));
+    EXPECT_THAT(log, zorv::test::Logged("has size 10, not 64"));
 }
 
 TEST_F(SsmInterfaceTest, RefusesUnknownBlocksAndOversizedWrites)

@@ -11,6 +11,7 @@
 
 #include <iostream>
 #include <numeric>
+#include <string>
 
 namespace quenta::test {
 namespace {
@@ -209,9 +210,24 @@ protected:
         return found;
     }
 
-    static bool contains(const Bytes& bytes, const Bytes& part)
+    // Whether the record holds the bytes; a failure shows both.
+    static ::testing::AssertionResult contains(const Bytes& bytes, const Bytes& part)
     {
-        return std::search(bytes.begin(), bytes.end(), part.begin(), part.end()) != bytes.end();
+        if (std::search(bytes.begin(), bytes.end(), part.begin(), part.end()) != bytes.end()) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "the record " << hex(bytes) << " does not hold " << hex(part);
+    }
+    static std::string hex(const Bytes& bytes)
+    {
+        static const char kDigits[] = "0123456789abcdef";
+        std::string text;
+        for (const auto byte : bytes) {
+            text += kDigits[byte >> 4];
+            text += kDigits[byte & 0x0F];
+            text += ' ';
+        }
+        return text.empty() ? "(empty)" : text.substr(0, text.size() - 1);
     }
 
     std::vector<QUENTA_ServiceId> created_;
