@@ -110,13 +110,13 @@ protected:
     static inline ChildProcess* sVynd = nullptr;
 };
 
-TEST_F(NavigationProcessTest, A_CodingEnablesTheThreeTechnologies)
+TEST_F(NavigationProcessTest, CodingEnablesTheThreeTechnologies)
 {
     ASSERT_TRUE(coded()) << sVynd->output();
     EXPECT_TRUE(becomes("/smartphoneintegration/staticTechnologyParameters/", "#", "3")) << sVynd->output();
 }
 
-TEST_F(NavigationProcessTest, B_AndroidAutoGuidanceManeuverAndEnd)
+TEST_F(NavigationProcessTest, AndroidAutoGuidanceManeuverAndEnd)
 {
     ASSERT_TRUE(coded()) << sVynd->output();
     ASSERT_TRUE(send(sAndroidAuto, kGuidanceState, guidance(1, 1)));
@@ -151,7 +151,7 @@ TEST_F(NavigationProcessTest, B_AndroidAutoGuidanceManeuverAndEnd)
     }
 }
 
-TEST_F(NavigationProcessTest, C_CarPlayManeuversFollowTheCurrentList)
+TEST_F(NavigationProcessTest, CarPlayManeuversFollowTheCurrentList)
 {
     ASSERT_TRUE(coded()) << sVynd->output();
     ChildProcess subscriber("/usr/bin/python3",
@@ -194,7 +194,7 @@ TEST_F(NavigationProcessTest, C_CarPlayManeuversFollowTheCurrentList)
     EXPECT_TRUE(subscriber.waitForLine("\"data\":[]")) << subscriber.output();
 }
 
-TEST_F(NavigationProcessTest, D_FaultyRecordsLeaveVyndAnswering)
+TEST_F(NavigationProcessTest, FaultyRecordsLeaveVyndAnswering)
 {
     ASSERT_TRUE(coded()) << sVynd->output();
     CpManeuver update;
@@ -218,7 +218,7 @@ TEST_F(NavigationProcessTest, D_FaultyRecordsLeaveVyndAnswering)
     EXPECT_TRUE(sVynd->running());
 }
 
-TEST_F(NavigationProcessTest, E_WritesAreRefusedAndUnknownIdsNotFound)
+TEST_F(NavigationProcessTest, WritesAreRefusedAndUnknownIdsNotFound)
 {
     ASSERT_TRUE(coded()) << sVynd->output();
     CpManeuver update;
@@ -239,7 +239,7 @@ TEST_F(NavigationProcessTest, E_WritesAreRefusedAndUnknownIdsNotFound)
     EXPECT_EQ(call("GET", kManeuvers + id).status, 200);
 }
 
-TEST_F(NavigationProcessTest, F_CarLifeTurnByTurn)
+TEST_F(NavigationProcessTest, CarLifeTurnByTurn)
 {
     ASSERT_TRUE(coded()) << sVynd->output();
     ASSERT_TRUE(send(sCarLife, kGuidanceState, guidance(1, 1, baiduCarlife)));
@@ -253,7 +253,7 @@ TEST_F(NavigationProcessTest, F_CarLifeTurnByTurn)
 
 // A lane's "more lanes" byte other than 0 or 1 (Android Auto 36, CarPlay 42) reads as set, and
 // the service goes on answering.
-TEST_F(NavigationProcessTest, G_LaneFlagBytesOtherThanZeroOrOneReadAsSet)
+TEST_F(NavigationProcessTest, LaneFlagBytesOtherThanZeroOrOneReadAsSet)
 {
     ASSERT_TRUE(coded()) << sVynd->output();
     ASSERT_TRUE(send(sCarLife, kGuidanceState, guidance(0, 1, baiduCarlife)));

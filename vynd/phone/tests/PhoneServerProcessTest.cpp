@@ -5,7 +5,7 @@ namespace {
 
 using namespace phone_test;
 
-TEST_F(PhoneServerProcessTest, A_StartsAndStopsWithTheBluetoothStartState)
+TEST_F(PhoneServerProcessTest, StartsAndStopsWithTheBluetoothStartState)
 {
     EXPECT_FALSE(portOpen());
     ASSERT_TRUE(sDaemon->send(40, knownList({kPixel})));
@@ -54,7 +54,7 @@ TEST_F(PhoneServerProcessTest, A_StartsAndStopsWithTheBluetoothStartState)
     EXPECT_EQ(sVynd->countLines("[VYN][PCM] PCM stoped"), 1u);
 }
 
-TEST_F(PhoneServerProcessTest, B_ListsBecomeDeviceServiceAndListElements)
+TEST_F(PhoneServerProcessTest, ListsBecomeDeviceServiceAndListElements)
 {
     ASSERT_NO_FATAL_FAILURE(serving());
     brax_test::Recorder recorder;
@@ -113,7 +113,7 @@ TEST_F(PhoneServerProcessTest, B_ListsBecomeDeviceServiceAndListElements)
     EXPECT_TRUE(namesOf(kServices).empty());
 }
 
-TEST_F(PhoneServerProcessTest, C_AMergeRemovesThePhoneWithItsServices)
+TEST_F(PhoneServerProcessTest, AMergeRemovesThePhoneWithItsServices)
 {
     ASSERT_NO_FATAL_FAILURE(serving());
     sendAsDaemon(knownList({kPixel, kGalaxy}));
@@ -131,7 +131,7 @@ TEST_F(PhoneServerProcessTest, C_AMergeRemovesThePhoneWithItsServices)
     EXPECT_EQ(namesOf(kDevices), std::vector<std::string>{"Galaxy"});
 }
 
-TEST_F(PhoneServerProcessTest, D_WritesSendTheirRequestsAndRefusedBodiesSendNothing)
+TEST_F(PhoneServerProcessTest, WritesSendTheirRequestsAndRefusedBodiesSendNothing)
 {
     ASSERT_NO_FATAL_FAILURE(serving());
     sendAsDaemon(knownList({kGalaxy}));
@@ -197,7 +197,7 @@ TEST_F(PhoneServerProcessTest, D_WritesSendTheirRequestsAndRefusedBodiesSendNoth
     EXPECT_FALSE(call("GET", galaxy).json()->getValue<bool>("foregroundPhone"));
 }
 
-TEST_F(PhoneServerProcessTest, E_RefusedVerbsAndReads)
+TEST_F(PhoneServerProcessTest, RefusedVerbsAndReads)
 {
     ASSERT_NO_FATAL_FAILURE(serving());
     sendAsDaemon(knownList({kGalaxy}));
@@ -232,7 +232,7 @@ TEST_F(PhoneServerProcessTest, E_RefusedVerbsAndReads)
     EXPECT_EQ(namesOf(kDeviceLists + "?$sort=m_type"), (std::vector<std::string>{"known", "discovered"}));
 }
 
-TEST_F(PhoneServerProcessTest, F_AForeignWebSocketClientReceivesTheDevices)
+TEST_F(PhoneServerProcessTest, AForeignWebSocketClientReceivesTheDevices)
 {
     ASSERT_NO_FATAL_FAILURE(serving());
     sendAsDaemon(knownList({kGalaxy}));
@@ -260,7 +260,7 @@ std::string connectionAnswer(const std::string& id, uint8_t errorCode, const std
     return packet(1001, record);
 }
 
-TEST_F(PhoneServerProcessTest, G_AConnectionRequestIsSentOnceAndEmptiedAfterItsAnswer)
+TEST_F(PhoneServerProcessTest, AConnectionRequestIsSentOnceAndEmptiedAfterItsAnswer)
 {
     ASSERT_NO_FATAL_FAILURE(serving());
     sendAsDaemon(knownList({kGalaxy}));
@@ -354,7 +354,7 @@ using namespace phone_test;
 // More local clients than the server has request threads send half a request and wait: REST
 // goes on answering at once, while each of them is still connected (the server closes them
 // only once its request bound has passed).
-TEST_F(PhoneServerProcessTest, H_ClientsSendingHalfARequestLeaveRestAnswering)
+TEST_F(PhoneServerProcessTest, ClientsSendingHalfARequestLeaveRestAnswering)
 {
     ASSERT_NO_FATAL_FAILURE(serving());
     std::vector<std::unique_ptr<Poco::Net::StreamSocket>> slow;

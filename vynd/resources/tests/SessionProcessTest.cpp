@@ -227,7 +227,7 @@ protected:
     static inline ChildProcess* sVynd = nullptr;
 };
 
-TEST_F(SessionProcessTest, A_CodingMakesTheTechnologyParameters)
+TEST_F(SessionProcessTest, CodingMakesTheTechnologyParameters)
 {
     // The coding makes the smartphone-integration server.
     ASSERT_TRUE(coded()) << sVynd->output();
@@ -250,7 +250,7 @@ TEST_F(SessionProcessTest, A_CodingMakesTheTechnologyParameters)
     }
 }
 
-TEST_F(SessionProcessTest, B_RequestedResolutionGoesToTheTechnology)
+TEST_F(SessionProcessTest, RequestedResolutionGoesToTheTechnology)
 {
     ASSERT_TRUE(coded()) << sVynd->output();
     const Answer created = call("POST", kResolutions, R"({"canvasWidthInPx":800,"canvasHeightInPx":480})");
@@ -266,7 +266,7 @@ TEST_F(SessionProcessTest, B_RequestedResolutionGoesToTheTechnology)
     EXPECT_EQ(intAt(*sent, 4 + 72), 480);
 }
 
-TEST_F(SessionProcessTest, C_ConnectingCarPlayStartsOneSessionWithItsSurface)
+TEST_F(SessionProcessTest, ConnectingCarPlayStartsOneSessionWithItsSurface)
 {
     ASSERT_TRUE(coded()) << sVynd->output();
     ASSERT_TRUE(resolutionRequested()) << sVynd->output();
@@ -307,7 +307,7 @@ TEST_F(SessionProcessTest, C_ConnectingCarPlayStartsOneSessionWithItsSurface)
     }
 }
 
-TEST_F(SessionProcessTest, D_SessionWritesGoToCarPlay)
+TEST_F(SessionProcessTest, SessionWritesGoToCarPlay)
 {
     ASSERT_TRUE(carplaySessionStarted()) << sVynd->output();
     const std::string session = uriOf(kSessions, "Session-applecarplay");
@@ -322,7 +322,7 @@ TEST_F(SessionProcessTest, D_SessionWritesGoToCarPlay)
         [&] { return call("GET", session).json()->getValue<std::string>("screenOwner") == "phone"; }));
 }
 
-TEST_F(SessionProcessTest, E_KeyEventsGoToCarPlay)
+TEST_F(SessionProcessTest, KeyEventsGoToCarPlay)
 {
     ASSERT_TRUE(carplaySessionStarted()) << sVynd->output();
     const Answer created = call("POST", kKeyEvents, R"({"keyId":"home","state":"pressed"})");
@@ -334,7 +334,7 @@ TEST_F(SessionProcessTest, E_KeyEventsGoToCarPlay)
     EXPECT_EQ(call("POST", kKeyEvents, R"({"keyId":"home"})").status, 400);
 }
 
-TEST_F(SessionProcessTest, F_TouchOfTheInputServiceGoesToCarPlay)
+TEST_F(SessionProcessTest, TouchOfTheInputServiceGoesToCarPlay)
 {
     ASSERT_TRUE(carplaySessionStarted()) << sVynd->output();
     std::string touchState;
@@ -350,7 +350,7 @@ TEST_F(SessionProcessTest, F_TouchOfTheInputServiceGoesToCarPlay)
     EXPECT_EQ(intAt(*touch, 4 + 40), 120);
 }
 
-TEST_F(SessionProcessTest, G_DisconnectedCarPlayEndsTheSession)
+TEST_F(SessionProcessTest, DisconnectedCarPlayEndsTheSession)
 {
     ASSERT_TRUE(carplaySessionStarted()) << sVynd->output();
     ASSERT_TRUE(sDaemon->send(40, knownList(kSupported)));

@@ -210,7 +210,7 @@ protected:
     static inline ChildProcess* sVynd = nullptr;
 };
 
-TEST_F(TelephonyProcessTest, A_CarPlayCallIsShownAndEnds)
+TEST_F(TelephonyProcessTest, CarPlayCallIsShownAndEnds)
 {
     ASSERT_NO_FATAL_FAILURE(connect(kCarPlayWired));
     EXPECT_EQ(sessionNames(), (std::vector<std::string>{"Session-applecarplay"}));
@@ -232,7 +232,7 @@ TEST_F(TelephonyProcessTest, A_CarPlayCallIsShownAndEnds)
     EXPECT_EQ(curl("GET", "calls/abc-1").status, 404);
 }
 
-TEST_F(TelephonyProcessTest, B_PhoneInstanceAndItsMute)
+TEST_F(TelephonyProcessTest, PhoneInstanceAndItsMute)
 {
     ASSERT_NO_FATAL_FAILURE(connect(kCarPlayWired));
     ASSERT_TRUE(sCarplay->send(40, phoneReport(3, 4, 0, "Op")));
@@ -254,7 +254,7 @@ TEST_F(TelephonyProcessTest, B_PhoneInstanceAndItsMute)
     EXPECT_TRUE(carplayPacketsUntilMarker().empty());
 }
 
-TEST_F(TelephonyProcessTest, C_SessionEndEmptiesTheTelephony)
+TEST_F(TelephonyProcessTest, SessionEndEmptiesTheTelephony)
 {
     ASSERT_NO_FATAL_FAILURE(connect(kCarPlayWired));
     ASSERT_TRUE(sCarplay->send(40, callReport(4, 1, "+4912345", "Bob", "ABC-1")));
@@ -272,7 +272,7 @@ TEST_F(TelephonyProcessTest, C_SessionEndEmptiesTheTelephony)
     }
 }
 
-TEST_F(TelephonyProcessTest, D_HiCarCallCommandsAndTones)
+TEST_F(TelephonyProcessTest, HiCarCallCommandsAndTones)
 {
     ASSERT_NO_FATAL_FAILURE(connect(kHiCarWired));
     EXPECT_EQ(sessionNames(), (std::vector<std::string>{"Session-huaweiHiCar"}));
@@ -301,7 +301,7 @@ TEST_F(TelephonyProcessTest, D_HiCarCallCommandsAndTones)
     EXPECT_EQ(textAt(*sent, 8, 40), "xyz-9");
 }
 
-TEST_F(TelephonyProcessTest, E_NotificationActionsAreReachedOneByOne)
+TEST_F(TelephonyProcessTest, NotificationActionsAreReachedOneByOne)
 {
     // The server serves once a phone's session has started.
     ASSERT_NO_FATAL_FAILURE(connect(kHiCarWired));
