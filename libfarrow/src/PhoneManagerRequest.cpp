@@ -6,7 +6,9 @@
 #include "libfarrow/src/PhoneManagerInfo.h"
 #include "libmesquite/src/KLog.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace qlm {
@@ -333,6 +335,14 @@ void PhoneManagerRequest::RequestKnownDevices(stTARQ_VYNMsg* msg, unsigned /*len
         return;
     }
     KLOG_INFO("KNOWNDEVICES");
+    // The projection service asks for the known list when its phone server starts, also after a
+    // restart of its own: it hears the car's coding again first, which it was told only when the
+    // coding came and would otherwise never learn again (no technology's parameters, no sessions).
+    const PhoneManagerInfo& info = *mPhoneManagerInfo;
+    const E_DIAG_STATUS coding[] = {info.mDiagAA, info.mDiagCP, info.mDiagML, info.mDiagCL, info.mDiagHC};
+    if (std::none_of(std::begin(coding), std::end(coding), [](E_DIAG_STATUS s) { return s == E_DIAG_STATUS_MAX; })) {
+        mPhoneManagerAction->DiagStatusToVyn(info.mDiagAA, info.mDiagCP, info.mDiagML, info.mDiagCL, info.mDiagHC);
+    }
     mPhoneManagerInfo->SetKnownDeviceReady(true);
     mPhoneManagerAction->KnownDevicesToVyn(mPhoneManagerInfo->mKnownDeviceNum, mPhoneManagerInfo->mKnownDevices);
 }

@@ -263,6 +263,31 @@ TEST_F(AdaptorTest, KnownListReachesProjectionServiceOnlyAfterItAsked)
     EXPECT_EQ(std::memcmp(&list.mDevices[1], &empty, sizeof(empty)), 0);
 }
 
+TEST_F(AdaptorTest, AKnownListRequestAfterTheCodingTellsTheCodingAgain)
+{
+    auto diag = makeMsg<DiagStatusAppMsg>(MSG_ORIGIN_TARQ, MSGID_APP_UPDATE_DIAG_STATUS);
+    diag.androidAuto = E_DIAG_STATUS_ON;
+    diag.carplay = E_DIAG_STATUS_USB_ONLY;
+    diag.mirrorlink = E_DIAG_STATUS_OFF;
+    diag.carlife = E_DIAG_STATUS_ON;
+    diag.hicar = E_DIAG_STATUS_WL_ONLY;
+    pushApp(diag);
+    pushDeviceList(MSGID_APP_UPDATE_KNOWN_DEVICES, {device("0001", "AA:BB:CC:DD:EE:01")});
+    ASSERT_THAT(idsOf(settleVyn()), ElementsAre(E_DIAG));
+
+    // A restarted projection service asks for the known list: the coding comes first, unchanged.
+    for (int round = 0; round < 2; ++round) {
+        request(packetOf<uint8_t>(E_KNOWN_DEVICES, 0).substr(0, 4));
+        const auto vyn = settleVyn();
+        ASSERT_THAT(idsOf(vyn), ElementsAre(E_DIAG, E_KNOWN_DEVICES));
+        const auto coding = vyn[0].payload<QlmBraxDiag>();
+        const uint8_t expected[] = {E_DIAG_STATUS_ON, E_DIAG_STATUS_USB_ONLY, E_DIAG_STATUS_OFF, E_DIAG_STATUS_ON,
+                                    E_DIAG_STATUS_WL_ONLY};
+        ASSERT_EQ(sizeof(coding), sizeof(expected));
+        EXPECT_EQ(std::memcmp(&coding, expected, sizeof(expected)), 0);
+    }
+}
+
 TEST_F(AdaptorTest, UnchangedKnownListSendsNothing)
 {
     request(packetOf<uint8_t>(E_KNOWN_DEVICES, 0).substr(0, 4));

@@ -14,6 +14,10 @@ import urllib.request
 BT = 8
 DAEMON = 12
 PROJECTION = 40
+WIFI = 51
+DIAGNOSIS = 59
+CARLIFE = 1013
+HICAR = 1020
 HFP = 1  # the Bluetooth application's service type of hands-free
 
 # Message ids of the Bluetooth application's packets.
@@ -22,6 +26,10 @@ HEAD_ADDRESS_REQUEST = 2007
 HEAD_ADDRESS = 2111
 SWITCH_STATE = 2151
 TRUSTED_DEVICES = 2113
+WIRELESS_ACTIVATION = 2126  # from the daemon: the technologies the coding makes wireless
+# Message ids of the Wi-Fi service's packets.
+WIFI_INFORMATION = 2120
+WIFI_SWITCH_STATE = 2146
 CONNECT_SERVICE = 2002
 CONNECT_RESULT = 2106
 DISCONNECT_SERVICE = 2004
@@ -148,9 +156,121 @@ class BluetoothApplication:
             time.sleep(0.05)
         return None
 
+    def forget(self, message_id):
+        """Drops the packets of that id received so far."""
+        with self.lock:
+            self.received = [p for p in self.received if struct.unpack_from("<I", p)[0] != message_id]
+
     def close(self):
         self.process.terminate()
         self.process.wait()
+
+
+def gateway_read(identifier, data):
+    """A data record the diagnosis gateway reports: command 0x83, sub-command 0x60, service 0x22
+    (read data), the identifier high byte first, then the record."""
+    return bytes([0x83, 0x60, 0x22, identifier >> 8, identifier & 0xFF]) + bytes(data)
+
+
+# The vehicle coding of a car coded for every projection technology, as the diagnosis gateway
+# reports it.
+#  - connectivity (0x0555): byte 0 WLAN (bit 0 clear: wireless allowed, CarLife over USB and
+#    Wi-Fi), byte 1 projection (MirrorLink off, CarPlay, Android Auto, CarLife on: 1 << 2 | 1 << 4 |
+#    1 << 6), bytes 2, 3 unused, byte 4 Bluetooth (available with low energy: 2 << 3, visible:
+#    1 << 5), byte 5 other. The daemon, the HiCar and the CarLife service each read their part.
+#  - HiCar function (0x0582): 3, over USB and wireless.
+#  - Bluetooth deactivation (0x0B33): 1, which with Bluetooth available makes the radio's coding on.
+#  - vehicle coding (0x0600): brand row 0, class "A", body "SUV", generation 1, region EU.
+#  - the ECU serial number (0xF18C), 20 characters.
+# Each service is sent the records it reads.
+CONNECTIVITY = (0x0555, [0x00, 0x54, 0x00, 0x00, 0x30, 0x00])
+CODING = {
+    # The connectivity coding last: the daemon summarises the coding once it holds every part.
+    DAEMON: [(0x0582, [0x03]), (0x0B33, [0x01]), CONNECTIVITY],
+    HICAR: [CONNECTIVITY, (0x0582, [0x03]), (0x0600, [0x03, 0x16, 0x00, 0x00])],
+    CARLIFE: [CONNECTIVITY, (0x0600, [0x03, 0x16, 0x00, 0x00]), (0xF18C, list(b"SOAK0000000000000001"))],
+}
+
+
+class Peer:
+    """An IPC id played by jorn-listen --send: what the services send to it is kept (the latest
+    hundred), send() sends a packet."""
+
+    def __init__(self, build, env, ipc_id, limit=20.0):
+        self.process = subprocess.Popen([f"{build}/platform/jorn/jorn-listen", "--send", str(ipc_id)],
+                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                        env=env, text=True, bufsize=1)
+        self.received = []
+        self.lock = threading.Lock()
+        self.listening = threading.Event()
+        threading.Thread(target=self.read, daemon=True).start()
+        if not self.listening.wait(limit):
+            sys.exit(f"IPC id {ipc_id} could not be opened (is it played already?)")
+
+    def read(self):
+        for line in self.process.stdout:
+            line = line.strip()
+            if line.startswith("jorn-listen: listening"):
+                self.listening.set()
+                continue
+            parts = line.split()
+            if len(parts) != 2:
+                continue
+            try:
+                packet = bytes.fromhex(parts[1])
+            except ValueError:
+                continue
+            with self.lock:
+                self.received.append((parts[0], packet))
+                del self.received[:-100]  # the latest only: a long run sends many
+
+    def send(self, destination, packet):
+        self.process.stdin.write(f"{destination} {packet.hex()}\n")
+        self.process.stdin.flush()
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+class DiagnosisGateway(Peer):
+    """IPC id 59: the gateway that reports the vehicle's coding to the daemon, the HiCar and the
+    CarLife service. send_coding(receivers) tells the coding to those services (all of them by
+    default), as the gateway does when a service starts; what the services send to the gateway
+    (the hub's reports, the routine's reply) is kept."""
+
+    def __init__(self, build, env, limit=20.0):
+        super().__init__(build, env, DIAGNOSIS, limit)
+
+    def send_coding(self, receivers=tuple(CODING)):
+        """The records each service reads, to each of the receivers."""
+        for receiver in receivers:
+            for identifier, data in CODING[receiver]:
+                self.send(receiver, gateway_read(identifier, data))
+
+
+def credential_set(ssid, passphrase, channel, address, ipv4):
+    """One of the Wi-Fi service's credential sets (120 bytes), of security type 3."""
+    record = ssid.encode().ljust(33, b"\0") + passphrase.encode().ljust(67, b"\0")
+    record += struct.pack("<iI", 3, channel) + bytes(int(part, 16) for part in address.split(":"))
+    return record + bytes(int(part) for part in ipv4.split(".")) + bytes(2)
+
+
+class WifiService(Peer):
+    """IPC id 51: the head unit's Wi-Fi service as the daemon hears it. announce() tells the
+    daemon what the service tells it when it (or the daemon) starts: the access point switched on
+    by the user, working, both bands supported and coded, and the access point's credentials (one
+    set)."""
+
+    def __init__(self, build, env, limit=20.0):
+        super().__init__(build, env, WIFI, limit)
+
+    def announce(self):
+        # Flags: user switch, 2.4 and 5 GHz, functional, both supported, both coded; power and
+        # the access-point switch.
+        self.send(DAEMON, struct.pack("<iIBB", WIFI_SWITCH_STATE, 2, 0xFF, 0x06))
+        credentials = credential_set("SOAK-HU", "soak-passphrase", 36, "02:11:22:33:44:55", "192.168.43.1")
+        self.send(DAEMON, struct.pack("<i", WIFI_INFORMATION) + credentials + bytes(120))
 
 
 class Rest:
@@ -181,6 +301,40 @@ class Rest:
     def services_of(self, device):
         return {s["name"]: s["connectionState"] for s in self.get("services/")["data"]
                 if s["device"]["uri"] == device["uri"]}
+
+
+class Integration:
+    """The projection service's smartphone-integration server, as the head unit's HMI uses it."""
+
+    def __init__(self, settings):
+        port_map = dict(pair.split("=") for pair in settings.get("BRAX_PORT_MAP", "").split(",") if "=" in pair)
+        self.base = f"http://[::1]:{port_map.get('49533', '49533')}"
+
+    def get(self, path):
+        with urllib.request.urlopen(f"{self.base}{path}", timeout=5) as answer:
+            return json.load(answer)
+
+    def send(self, method, path, body):
+        request = urllib.request.Request(f"{self.base}{path}", data=json.dumps(body).encode(), method=method)
+        with urllib.request.urlopen(request, timeout=5) as answer:
+            return answer.status, answer.headers.get("Location")
+
+    def technologies(self):
+        """The technologies the coding enables: one element each."""
+        return {e["technology"]: e for e in self.get("/smartphoneintegration/staticTechnologyParameters/")["data"]}
+
+    def request_display(self, technology, width=1280, height=720):
+        """The HMI asks the technology's screen: a resolution made and named in its parameters,
+        which the projection service hands to the technology's service as its display record."""
+        element = self.technologies().get(technology)
+        if element is None:
+            return False
+        status, location = self.send("POST", "/smartphoneintegration/resolutions/",
+                                     {"canvasWidthInPx": width, "canvasHeightInPx": height,
+                                      "canvasWidthInMM": 300, "canvasHeightInMM": 170})
+        if status != 201 or not location:
+            return False
+        return self.send("PUT", element["uri"], {"requestedResolutions": [location]})[0] == 200
 
 
 def eventually(check, limit=20.0):

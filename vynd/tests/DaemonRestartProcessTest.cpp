@@ -87,26 +87,39 @@ private:
     jorn::test::Peer mPeer{8};
 };
 
-// The names in vynd's device list, or nothing while its server does not answer.
-std::set<std::string> deviceNames(unsigned short port)
+// One field of each element of a collection on a vynd server, or nothing while the server does
+// not answer.
+std::set<std::string> fieldsAt(unsigned short port, const std::string& path, const std::string& field)
 {
     try {
         Poco::Net::HTTPClientSession session(Poco::Net::SocketAddress("::1", port));
         session.setTimeout(Poco::Timespan(5, 0));
-        Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, "/phoneconnectionmanager/devices/");
+        Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, path);
         session.sendRequest(request);
         Poco::Net::HTTPResponse response;
         std::istream& body = session.receiveResponse(response);
         const auto answer = Poco::JSON::Parser().parse(body).extract<Poco::JSON::Object::Ptr>();
-        std::set<std::string> names;
+        std::set<std::string> values;
         const auto data = answer->getArray("data");
         for (std::size_t i = 0; data && i < data->size(); ++i) {
-            names.insert(data->getObject(static_cast<unsigned>(i))->getValue<std::string>("name"));
+            values.insert(data->getObject(static_cast<unsigned>(i))->getValue<std::string>(field));
         }
-        return names;
+        return values;
     } catch (const Poco::Exception&) {
         return {};
     }
+}
+
+// The names in vynd's device list.
+std::set<std::string> deviceNames(unsigned short port)
+{
+    return fieldsAt(port, "/phoneconnectionmanager/devices/", "name");
+}
+
+// The technologies whose parameters vynd's smartphone-integration server lists.
+std::set<std::string> technologies(unsigned short port)
+{
+    return fieldsAt(port, "/smartphoneintegration/staticTechnologyParameters/", "technology");
 }
 
 std::unique_ptr<ChildProcess> startDaemon()
@@ -118,14 +131,22 @@ std::unique_ptr<ChildProcess> startDaemon()
 const Phone kFirst{"First Phone", {0x01, 0x02, 0x03, 0x04, 0x05, 0x06}};
 const Phone kSecond{"Second Phone", {0x11, 0x12, 0x13, 0x14, 0x15, 0x16}};
 
-std::unique_ptr<ChildProcess> startVynd(unsigned short phonePort)
+std::unique_ptr<ChildProcess> startVynd(unsigned short phonePort,
+                                       unsigned short integrationPort = zorv::test::freeLoopbackPort())
 {
     return std::make_unique<ChildProcess>(
         VYND_PROGRAM, std::vector<std::string>{},
         std::vector<std::string>{"PLUMEX_LOG_LEVEL=all", "VYND_BRAND_ID_FILE=/nonexistent/brand_id",
                                  "BRAX_PORT_MAP=49531=" + std::to_string(phonePort) + ",49533=" +
-                                     std::to_string(zorv::test::freeLoopbackPort()) + ",80=" +
+                                     std::to_string(integrationPort) + ",80=" +
                                      std::to_string(zorv::test::freeLoopbackPort())});
+}
+
+// A record the diagnosis gateway reports: read data (0x22) of an identifier, high byte first.
+std::string gatewayRecord(uint16_t identifier, const std::string& data)
+{
+    return std::string{'\x83', '\x60', '\x22', static_cast<char>(identifier >> 8), static_cast<char>(identifier & 0xFF)} +
+           data;
 }
 
 TEST(DaemonRestartProcess, VyndsDeviceListFollowsARestartedDaemon)
@@ -175,6 +196,44 @@ TEST(DaemonRestartProcess, ADaemonThatStartsAfterVyndGivesItsKnownList)
     ASSERT_TRUE(bluetooth.answerDaemonStart({kFirst})) << tarq->output();
     // (The daemon's store may hold the phones of an earlier case of this program as well.)
     EXPECT_TRUE(zorv::test::waitFor([&] { return deviceNames(port).count(kFirst.name) == 1; })) << vynd->output();
+}
+
+// vynd killed and started again beside the same daemon: it asks for the known list when its
+// phone server starts, and learns the car's coding again with it; the coding came once, before
+// the restart, and the technologies' parameters would stay empty for the rest of the run.
+TEST(DaemonRestartProcess, ARestartedVyndLearnsTheCodingAgain)
+{
+    zorv::test::PrivateDbus bus;
+    BluetoothApplication bluetooth;
+    jorn::test::Peer gateway{59};
+    ASSERT_TRUE(bluetooth.isOpen());
+    ASSERT_TRUE(gateway.isOpen());
+    std::ofstream(zorv::test::isolatedSettings().bootKpiFile) << "";
+    const auto tarq = startDaemon();
+    ASSERT_TRUE(bluetooth.answerDaemonStart({kFirst})) << tarq->output();
+
+    const unsigned short port = zorv::test::freeLoopbackPort();
+    const unsigned short integration = zorv::test::freeLoopbackPort();
+    auto vynd = startVynd(port, integration);
+    ASSERT_TRUE(vynd->waitForLine("[VYN][Manager] vynd ready", 60s));
+    ASSERT_TRUE(bluetooth.tellStartState());
+    ASSERT_TRUE(zorv::test::waitFor([&] { return deviceNames(port).count(kFirst.name) == 1; })) << vynd->output();
+
+    // A car coded for CarPlay, Android Auto and CarLife (MirrorLink off) and HiCar; the
+    // connectivity coding last, when the daemon holds every part.
+    ASSERT_TRUE(gateway.send(12, gatewayRecord(0x0582, "\x03")));
+    ASSERT_TRUE(gateway.send(12, gatewayRecord(0x0B33, "\x01")));
+    ASSERT_TRUE(gateway.send(12, gatewayRecord(0x0555, std::string("\x00\x54\x00\x00\x30\x00", 6))));
+    const std::set<std::string> coded{"androidAuto", "appleCarPlay", "baiduCarlife", "huaweiHiCar"};
+    ASSERT_TRUE(zorv::test::waitFor([&] { return technologies(integration) == coded; })) << vynd->output();
+
+    vynd->sendSignal(SIGKILL);
+    ASSERT_TRUE(vynd->waitForExit());
+    vynd = startVynd(port, integration);
+    ASSERT_TRUE(vynd->waitForLine("[VYN][Manager] vynd ready", 60s));
+    ASSERT_TRUE(bluetooth.tellStartState());
+    ASSERT_TRUE(zorv::test::waitFor([&] { return deviceNames(port).count(kFirst.name) == 1; })) << vynd->output();
+    EXPECT_TRUE(zorv::test::waitFor([&] { return technologies(integration) == coded; })) << vynd->output();
 }
 
 } // namespace
