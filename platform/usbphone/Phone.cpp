@@ -4,7 +4,7 @@
 
 #include "platform/jorn/tools/ToolText.h"
 #include "platform/usbphone/BusLines.h"
-#include "qorvant/vorsk/tests/RecordedUsb.h"
+#include "platform/usbphone/UsbRecords.h"
 
 #include <cctype>
 #include <cerrno>
@@ -88,8 +88,8 @@ bool Phone::writeHub()
 {
     std::lock_guard<std::mutex> lock(mMutex);
     // Every port of the hub reports a connection; the service asks it before a mode switch.
-    writeSys(qlm::usb::test::kHost + "/zq_hub_port_status", "1\n");
-    return std::filesystem::exists(mSettings.sysRoot + qlm::usb::test::kHost + "/zq_hub_port_status");
+    writeSys(kHost + "/zq_hub_port_status", "1\n");
+    return std::filesystem::exists(mSettings.sysRoot + kHost + "/zq_hub_port_status");
 }
 
 std::string Phone::command(const std::string& line)
@@ -99,7 +99,11 @@ std::string Phone::command(const std::string& line)
     const std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
     std::lock_guard<std::mutex> lock(mMutex);
     if (name == "attach") {
-        return attach(wordsOf(rest));
+        const std::string answer = attach(wordsOf(rest));
+        if (answer.compare(0, 11, "error usage") == 0 || answer.compare(0, 14, "error a serial") == 0) {
+            std::fprintf(stderr, "usbphone: malformed attach dropped: %.80s\n", rest.c_str());
+        }
+        return answer;
     }
     if (name == "detach" && rest.empty()) {
         return detach();
@@ -296,8 +300,7 @@ bool Phone::send(const std::string& datagram)
 
 bool Phone::plug(Kind kind, const std::string& serial, std::string& why)
 {
-    using namespace qlm::usb::test;
-    const SysWriter write = [this](const std::string& path, const std::string& content) { writeSys(path, content); };
+        const SysWriter write = [this](const std::string& path, const std::string& content) { writeSys(path, content); };
     Device device;
     device.kind = kind;
     device.serial = serial;
@@ -348,7 +351,7 @@ bool Phone::plug(Kind kind, const std::string& serial, std::string& why)
 bool Phone::unplug()
 {
     bool heard = true;
-    for (const std::string& datagram : qlm::usb::test::removalOf(mDevice.path, mDevice.interfaces)) {
+    for (const std::string& datagram : removalOf(mDevice.path, mDevice.interfaces)) {
         heard = send(datagram) && heard;
     }
     std::error_code error;

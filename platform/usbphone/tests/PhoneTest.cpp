@@ -3,7 +3,7 @@
 // daemon's scripted back end sends.
 #include "platform/usbphone/BusLines.h"
 #include "platform/usbphone/Phone.h"
-#include "qorvant/vorsk/tests/RecordedUsb.h"
+#include "platform/usbphone/UsbRecords.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitFor.h"
 
@@ -21,7 +21,7 @@
 namespace usbphone {
 namespace {
 
-using qlm::usb::test::kHost;
+using usbphone::kHost;
 const std::string kPhonePath = kHost + "/usb1/1-1/1-1.1";
 
 class PhoneTest : public ::testing::Test {
