@@ -100,13 +100,14 @@ void PhoneManagerAction::FillDevice(const IntenalDevice& device, int index, bool
 int PhoneManagerAction::AddDeviceListToSerialize(int count, const IntenalDevice* list, QlmBraxDevice* out,
                                                  int capacity, bool knownList)
 {
+    // An empty list may come without records at all.
+    if (count <= 0) {
+        KLOG_INFO("%s", knownList ? "known device empty" : "discovered device empty");
+        return 0;
+    }
     if (list == nullptr || mPhoneManagerInfo == nullptr || out == nullptr) {
         KLOG_ERROR("no deviceList(%p) or mPhoneManagerInfo(%p)", static_cast<const void*>(list),
                    static_cast<void*>(mPhoneManagerInfo));
-        return 0;
-    }
-    if (count <= 0) {
-        KLOG_INFO("%s", knownList ? "known device empty" : "discovered device empty");
         return 0;
     }
     int written = 0;

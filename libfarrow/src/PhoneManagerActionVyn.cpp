@@ -119,7 +119,9 @@ void PhoneManagerAction::KnownDevicesToVyn(int count, IntenalDevice* list)
 
 void PhoneManagerAction::DiscoveredDevicesToVyn(int count, IntenalDevice* list)
 {
-    if (list == nullptr || mProcess == nullptr) {
+    // The daemon sends the list it emptied (its last phone unplugged) without records: the
+    // projection service is told all the same, or it goes on listing the phone.
+    if ((list == nullptr && count > 0) || mProcess == nullptr) {
         KLOG_ERROR("no deviceList(%p) or mProcess(%p)", static_cast<void*>(list), static_cast<void*>(mProcess));
         return;
     }

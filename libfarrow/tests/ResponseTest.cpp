@@ -425,5 +425,26 @@ TEST_F(AdaptorTest, ConnectOfExceededDeviceTurnsItsSelectionIntoConnecting)
     EXPECT_THAT(idsOf(takeTarq()), ElementsAre(MSGID_APP_CONNECT));
 }
 
+
+TEST_F(AdaptorTest, EmptiedDiscoveredListReachesTheProjectionService)
+{
+    IntenalDevice phone = device("0001", "");
+    phone.serviceStateCPWired = kSessionSupported;
+    pushDeviceList(MSGID_APP_UPDATE_DISCOVERED_DEVICES, {phone});
+    auto vyn = settleVyn();
+    ASSERT_THAT(idsOf(vyn), ElementsAre(E_DISCOVERED_DEVICES));
+    EXPECT_EQ(vyn[0].payload<QlmBraxDiscoveredDevices>().mNumDevices, 1);
+
+    // The unplugged phone was the last one: the daemon sends no records at all, and the
+    // projection service must still hear that the list is empty, or it goes on listing the phone.
+    auto emptied = makeMsg<DeviceListRefMsg>(MSG_ORIGIN_TARQ, MSGID_APP_UPDATE_DISCOVERED_DEVICES);
+    emptied.count = 0;
+    emptied.devices = nullptr;
+    pushApp(emptied);
+    vyn = settleVyn();
+    ASSERT_THAT(idsOf(vyn), ElementsAre(E_DISCOVERED_DEVICES));
+    EXPECT_EQ(vyn[0].payload<QlmBraxDiscoveredDevices>().mNumDevices, 0);
+}
+
 } // namespace
 } // namespace farrow::test

@@ -19,6 +19,7 @@
 #include "qorvant/vorsk/tests/VorskTest.h"
 #include "tarq/frame/QlmLibShm.h"
 #include "tarq/frame/tests/PeerPackets.h"
+#include "tarq/frame/tests/UsbRoadsBoot.h"
 #include "tarq/frame/tests/UsbRoadsPhone.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/IsolatedCases.h"
@@ -71,33 +72,8 @@ protected:
         ueventPath = mRoot.file("uevents");
         tarq = std::make_unique<ChildProcess>(TARQ_USB_ROADS_PROGRAM, std::vector<std::string>{ueventPath},
                                               std::vector<std::string>{"PLUMEX_LOG_LEVEL=debug"});
-        ASSERT_TRUE(nextFromDaemon(bluetooth, qlm::eSERVICE_REQUEST_GET_HEAD_ADDRESS)) << tarq->output();
-        // The Bluetooth application is up and its radio on; the daemon waits for no medium.
-        qlm::BtSwitchStatePayload radio{};
-        radio.status = qlm::eBT_SWITCH_ON;
-        radio.flags = 0x02;  // functional
-        ASSERT_TRUE(bluetooth.send(IPC_PEER_QLM, peerPacket(qlm::BT_SWITCH_STATE, radio)));
-        // The projection service reports every permission at start-up, so that the daemon's boot
-        // does not wait for them.
-        qlm::QlmBraxUpdatePermission permissions{};
-        const qlm::QlmBraxPermissionInfo granted[] = {
-            {qlm::E_PERM_SERVICE_NONE, qlm::E_PERM_TYPE_MICROPHONE, 1},
-            {qlm::E_PERM_SERVICE_CARPLAY, qlm::E_PERM_TYPE_LOCATION, 1},
-            {qlm::E_PERM_SERVICE_CARPLAY, qlm::E_PERM_TYPE_MICROPHONE, 1},
-            {qlm::E_PERM_SERVICE_CARLIFE, qlm::E_PERM_TYPE_LOCATION, 1},
-            {qlm::E_PERM_SERVICE_CARLIFE, qlm::E_PERM_TYPE_MICROPHONE, 1},
-            {qlm::E_PERM_SERVICE_HICAR, qlm::E_PERM_TYPE_LOCATION, 1},
-            {qlm::E_PERM_SERVICE_HICAR, qlm::E_PERM_TYPE_MICROPHONE, 1},
-        };
-        permissions.mLocationService = 1;
-        permissions.mMicService = 1;
-        permissions.PermissionInfoSize = sizeof granted / sizeof granted[0];
-        std::copy(std::begin(granted), std::end(granted), permissions.mPermissionInfo);
-        ASSERT_TRUE(projection.send(IPC_PEER_QLM, peerPacket(qlm::E_UPDATE_PERMISSION_INITIAL, permissions)));
-        ASSERT_TRUE(tarq->waitForLine("_medium:0(M_BT), _item:0(MF_BOOT), _mode:1(FM_ON)", kLimit)) << tarq->output();
-        ASSERT_TRUE(tarq->waitForLine("[PERMISSION][updatePermissionInfo] locationMasterSwitch:1, micMasterSwitch:1",
-                                      kLimit))
-            << tarq->output();
+        bootWithPeers(bluetooth, projection, *tarq);
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(zorv::test::waitFor([&] { return std::filesystem::exists(ueventPath); }, kLimit))
             << tarq->output();
     }

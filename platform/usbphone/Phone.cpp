@@ -1,0 +1,388 @@
+// The USB phone stand-in: the sysfs tree and uevents of a phone's arrival and removal, and its
+// answers to the control transfers of the USB device service.
+#include "platform/usbphone/Phone.h"
+
+#include "platform/jorn/tools/ToolText.h"
+#include "platform/usbphone/BusLines.h"
+#include "platform/usbphone/UsbRecords.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace usbphone {
+
+namespace {
+
+constexpr std::uint16_t kApple = 0x05AC;
+constexpr std::uint16_t kIPhone = 0x12A8;
+constexpr std::uint16_t kGoogle = 0x18D1;
+constexpr std::uint16_t kAndroidPhone = 0x4EE2;
+constexpr std::uint16_t kAndroidAccessory = 0x2D01;  // accessory mode with ADB
+
+constexpr std::uint8_t kAoaGetProtocol = 51;
+constexpr std::uint8_t kAoaSendString = 52;
+constexpr std::uint8_t kAoaStart = 53;
+constexpr std::uint8_t kRoleSwitch = 0x51;
+constexpr std::uint8_t kCarPlayCapability = 0x53;
+
+constexpr int kErrorNoDevice = -4;  // LIBUSB_ERROR_NO_DEVICE
+constexpr int kErrorPipe = -9;      // LIBUSB_ERROR_PIPE: the device stalls a request it does not know
+
+const char* const kDefaultIPhoneSerial = "00008030001A2B3C";
+const char* const kDefaultAndroidSerial = "PIXEL1";
+
+// A serial the kernel could show: letters and digits, 1 to 32 of them.
+bool soundSerial(const std::string& serial)
+{
+    if (serial.empty() || serial.size() > 32) {
+        return false;
+    }
+    for (const char c : serial) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string hex4(std::uint16_t value)
+{
+    char text[8];
+    std::snprintf(text, sizeof text, "%04x", value);
+    return text;
+}
+
+std::vector<std::string> wordsOf(const std::string& text)
+{
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+} // namespace
+
+Phone::Phone(Settings settings) : mSettings(std::move(settings)), mWorker([this] { runLater(); }) {}
+
+Phone::~Phone()
+{
+    {
+        std::lock_guard<std::mutex> lock(mLaterMutex);
+        mStopping = true;
+    }
+    mLaterWake.notify_all();
+    mWorker.join();
+}
+
+bool Phone::writeHub()
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    // Every port of the hub reports a connection; the service asks it before a mode switch.
+    writeSys(kHost + "/zq_hub_port_status", "1\n");
+    return std::filesystem::exists(mSettings.sysRoot + kHost + "/zq_hub_port_status");
+}
+
+std::string Phone::command(const std::string& line)
+{
+    const std::size_t space = line.find(' ');
+    const std::string name = line.substr(0, space);
+    const std::string rest = space == std::string::npos ? std::string() : line.substr(space + 1);
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (name == "attach") {
+        const std::string answer = attach(wordsOf(rest));
+        if (answer.compare(0, 11, "error usage") == 0 || answer.compare(0, 14, "error a serial") == 0) {
+            std::fprintf(stderr, "usbphone: malformed attach dropped: %.80s\n", rest.c_str());
+        }
+        return answer;
+    }
+    if (name == "detach" && rest.empty()) {
+        return detach();
+    }
+    if (name == "status" && rest.empty()) {
+        return status();
+    }
+    if (name == "transfers" && rest.empty()) {
+        return transfers();
+    }
+    if (name == "forget" && rest.empty()) {
+        mRecord.clear();
+        return "ok";
+    }
+    if (name == "usb-open") {
+        return open(rest);
+    }
+    if (name == "usb-control") {
+        return control(rest);
+    }
+    if (name == "usb-reset") {
+        return reset(rest);
+    }
+    std::fprintf(stderr, "usbphone: unknown command dropped: %.80s\n", line.c_str());
+    return "error unknown command (attach iphone|android [serial], detach, status, transfers, forget)";
+}
+
+std::string Phone::attach(const std::vector<std::string>& words)
+{
+    if (words.empty() || words.size() > 2 || (words[0] != "iphone" && words[0] != "android")) {
+        return "error usage: attach iphone|android [serial]";
+    }
+    const Kind kind = words[0] == "iphone" ? Kind::IPhone : Kind::Android;
+    const std::string serial =
+        words.size() == 2 ? words[1] : (kind == Kind::IPhone ? kDefaultIPhoneSerial : kDefaultAndroidSerial);
+    if (!soundSerial(serial)) {
+        return "error a serial is 1 to 32 letters and digits";
+    }
+    if (mDevice.kind != Kind::None) {
+        return "error a phone is attached: detach it first";
+    }
+    std::string why;
+    if (!plug(kind, serial, why)) {
+        return "error " + why;
+    }
+    return "ok " + mDevice.path;
+}
+
+std::string Phone::detach()
+{
+    if (mDevice.kind == Kind::None) {
+        return "error no phone is attached";
+    }
+    // The phone leaves whether or not the service hears it go (it may be restarting).
+    const bool heard = unplug();
+    return heard ? "ok" : "ok the USB service did not take the removal";
+}
+
+std::string Phone::status() const
+{
+    if (mDevice.kind == Kind::None) {
+        return "ok none";
+    }
+    const char* kind = mDevice.kind == Kind::IPhone ? "iphone" : mDevice.kind == Kind::Android ? "android"
+                                                                                                : "android-accessory";
+    return std::string("ok ") + kind + " " + hex4(mDevice.vid) + ":" + hex4(mDevice.pid) + " " + mDevice.serial +
+           " port " + std::to_string(mSettings.port) + (mDevice.roleSwitched ? " role-switched" : "");
+}
+
+std::string Phone::transfers() const
+{
+    std::string answer = "ok " + std::to_string(mRecord.size());
+    for (const std::string& line : mRecord) {
+        answer += "\n" + line;
+    }
+    return answer;
+}
+
+bool Phone::matches(std::uint16_t vid, std::uint16_t pid, std::uint8_t port) const
+{
+    return mDevice.kind != Kind::None && mDevice.vid == vid && mDevice.pid == pid && port == mSettings.port;
+}
+
+std::string Phone::open(const std::string& rest) const
+{
+    const auto address = parseDeviceAddress(rest);
+    if (!address) {
+        std::fprintf(stderr, "usbphone: malformed usb-open dropped: %.80s\n", rest.c_str());
+        return "error usage: usb-open VID PID PORT";
+    }
+    return matches(address->vid, address->pid, address->port) ? "ok" : "error no such device";
+}
+
+std::string Phone::reset(const std::string& rest)
+{
+    const auto address = parseDeviceAddress(rest);
+    if (!address) {
+        std::fprintf(stderr, "usbphone: malformed usb-reset dropped: %.80s\n", rest.c_str());
+        return "error usage: usb-reset VID PID PORT";
+    }
+    if (!matches(address->vid, address->pid, address->port)) {
+        return answerLine({kErrorNoDevice, ""});
+    }
+    mRecord.push_back(hex4(address->vid) + ":" + hex4(address->pid) + " reset");
+    return answerLine({0, ""});
+}
+
+std::string Phone::control(const std::string& rest)
+{
+    const auto request = parseControlRequest(rest);
+    if (!request) {
+        std::fprintf(stderr, "usbphone: malformed usb-control dropped: %.80s\n", rest.c_str());
+        return "error usage: usb-control VID PID PORT TYPE REQUEST VALUE INDEX LENGTH [HEX]";
+    }
+    if (!matches(request->vid, request->pid, request->port)) {
+        return answerLine({kErrorNoDevice, ""});
+    }
+    char fields[96];
+    std::snprintf(fields, sizeof fields, " type:%02x request:%u value:%u index:%u length:%u data:",
+                  request->requestType, request->request, request->value, request->index, request->length);
+    mRecord.push_back(hex4(request->vid) + ":" + hex4(request->pid) + fields + jorn::tools::toHex(request->data));
+
+    const bool towardsHost = (request->requestType & 0x80) != 0;
+    const std::uint8_t r = request->request;
+    switch (mDevice.kind) {
+    case Kind::IPhone:
+        if (towardsHost && r == kCarPlayCapability && request->length >= 4) {
+            return answerLine({4, std::string("\x01\x00\x00\x00", 4)});  // CarPlay supported
+        }
+        if (!towardsHost && r == kRoleSwitch) {
+            // The phone takes the host's role; the hub's port goes to device mode, which the
+            // service itself sets in the hub's attributes.
+            mDevice.roleSwitched = true;
+            return answerLine({0, ""});
+        }
+        return answerLine({kErrorPipe, ""});
+    case Kind::Android:
+    case Kind::AndroidAccessory:
+        if (towardsHost && r == kAoaGetProtocol && request->length >= 2) {
+            return answerLine({2, std::string("\x02\x00", 2)});
+        }
+        if (!towardsHost && r == kAoaSendString) {
+            return answerLine({static_cast<int>(request->data.size()), ""});
+        }
+        if (!towardsHost && r == kAoaStart && mDevice.kind == Kind::Android) {
+            // Answered first; then the phone leaves the bus and comes back in accessory mode.
+            const std::string serial = mDevice.serial;
+            later([this, serial] {
+                std::lock_guard<std::mutex> lock(mMutex);
+                if (mDevice.kind != Kind::Android || mDevice.serial != serial) {
+                    return;  // unplugged meanwhile
+                }
+                unplug();
+                std::string why;
+                if (!plug(Kind::AndroidAccessory, serial, why)) {
+                    std::fprintf(stderr, "usbphone: the phone's return in accessory mode was lost: %s\n",
+                                 why.c_str());
+                }
+            });
+            return answerLine({0, ""});
+        }
+        return answerLine({kErrorPipe, ""});
+    case Kind::None:
+        break;
+    }
+    return answerLine({kErrorNoDevice, ""});
+}
+
+void Phone::writeSys(const std::string& path, const std::string& content)
+{
+    const std::filesystem::path file = mSettings.sysRoot + path;
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    std::ofstream(file, std::ios::trunc) << content;
+}
+
+bool Phone::send(const std::string& datagram)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (mSettings.ueventSocket.size() >= sizeof address.sun_path) {
+        return false;
+    }
+    std::memcpy(address.sun_path, mSettings.ueventSocket.c_str(), mSettings.ueventSocket.size());
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        return false;
+    }
+    const ssize_t sent =
+        ::sendto(fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::close(fd);
+    return sent == static_cast<ssize_t>(datagram.size());
+}
+
+bool Phone::plug(Kind kind, const std::string& serial, std::string& why)
+{
+        const SysWriter write = [this](const std::string& path, const std::string& content) { writeSys(path, content); };
+    Device device;
+    device.kind = kind;
+    device.serial = serial;
+    std::vector<std::string> datagrams;
+    const std::string port = std::to_string(mSettings.port);
+    if (kind == Kind::IPhone) {
+        device.vid = kApple;
+        device.pid = kIPhone;
+        device.interfaces = 2;
+        const RecordedUsb recorded = recordDevice(write, port, kApple, kIPhone, 2, "iPhone", serial);
+        device.path = recorded.path;
+        datagrams.push_back(recorded.uevent);
+        datagrams.push_back(recordInterface(write, recorded.path, kApple, kIPhone, 0, "06", 3).uevent);
+        datagrams.push_back(recordInterface(write, recorded.path, kApple, kIPhone, 1, "ff", 2, "iAP Interface").uevent);
+    } else {
+        const bool accessory = kind == Kind::AndroidAccessory;
+        device.vid = kGoogle;
+        device.pid = accessory ? kAndroidAccessory : kAndroidPhone;
+        device.interfaces = accessory ? 2 : 1;
+        const RecordedUsb recorded =
+            recordDevice(write, port, kGoogle, device.pid, device.interfaces, "Pixel", serial);
+        device.path = recorded.path;
+        datagrams.push_back(recorded.uevent);
+        if (accessory) {
+            datagrams.push_back(recordInterface(write, recorded.path, kGoogle, device.pid, 0, "ff", 2,
+                                                "Android Accessory Interface")
+                                    .uevent);
+            datagrams.push_back(
+                recordInterface(write, recorded.path, kGoogle, device.pid, 1, "ff", 2, "ADB Interface").uevent);
+        } else {
+            datagrams.push_back(recordInterface(write, recorded.path, kGoogle, device.pid, 0, "ff", 2).uevent);
+        }
+    }
+    writeSys(device.path + "/busnum", "1\n");
+    writeSys(device.path + "/devnum", std::to_string(mNextDeviceNumber++) + "\n");
+    for (const std::string& datagram : datagrams) {
+        if (!send(datagram)) {
+            why = "the USB service does not listen on " + mSettings.ueventSocket + ": " + std::strerror(errno);
+            std::error_code error;
+            std::filesystem::remove_all(mSettings.sysRoot + device.path, error);
+            return false;
+        }
+    }
+    mDevice = device;
+    return true;
+}
+
+bool Phone::unplug()
+{
+    bool heard = true;
+    for (const std::string& datagram : removalOf(mDevice.path, mDevice.interfaces)) {
+        heard = send(datagram) && heard;
+    }
+    std::error_code error;
+    std::filesystem::remove_all(mSettings.sysRoot + mDevice.path, error);
+    mDevice = Device{};
+    return heard;
+}
+
+void Phone::later(std::function<void()> work)
+{
+    {
+        std::lock_guard<std::mutex> lock(mLaterMutex);
+        mLater.push_back(std::move(work));
+    }
+    mLaterWake.notify_all();
+}
+
+void Phone::runLater()
+{
+    std::unique_lock<std::mutex> lock(mLaterMutex);
+    while (true) {
+        mLaterWake.wait(lock, [this] { return mStopping || !mLater.empty(); });
+        if (mStopping) {
+            return;
+        }
+        std::function<void()> work = std::move(mLater.front());
+        mLater.pop_front();
+        lock.unlock();
+        work();
+        lock.lock();
+    }
+}
+
+} // namespace usbphone

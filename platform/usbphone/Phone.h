@@ -1,0 +1,83 @@
+#pragma once
+// A phone on the head unit's USB port, played for a running USB device service: it writes the
+// device's sysfs tree, sends the kernel's uevents to the service's uevent socket and answers the
+// control transfers that the service's scripted back end forwards to it (BusLines.h).
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace usbphone {
+
+struct Settings {
+    std::string sysRoot;       // the sysfs root the service reads (VORSK_SYS_ROOT)
+    std::string ueventSocket;  // the service's uevent socket (VORSK_UEVENT_SOCKET)
+    std::uint8_t port = 1;     // the phone's port on the head unit's hub
+};
+
+// The phone. Its commands (README.md) arrive as lines from any thread; each runs whole before
+// the next. A phone in accessory mode comes back on the bus after it answered the switch, as a
+// real one does, on the phone's own thread.
+class Phone {
+public:
+    explicit Phone(Settings settings);
+    ~Phone();
+    Phone(const Phone&) = delete;
+    Phone& operator=(const Phone&) = delete;
+
+    // One command line, control or bus; the answer starts with "ok" or "error".
+    std::string command(const std::string& line);
+
+    // The hub's own attributes, as the kernel shows them before any phone is plugged in.
+    bool writeHub();
+
+private:
+    enum class Kind { None, IPhone, Android, AndroidAccessory };
+    struct Device {
+        Kind kind = Kind::None;
+        std::uint16_t vid = 0;
+        std::uint16_t pid = 0;
+        std::string serial;
+        std::string path;  // below the sysfs root
+        int interfaces = 0;
+        bool roleSwitched = false;
+    };
+
+    std::string attach(const std::vector<std::string>& words);
+    std::string detach();
+    std::string status() const;
+    std::string transfers() const;
+    std::string open(const std::string& rest) const;
+    std::string control(const std::string& rest);
+    std::string reset(const std::string& rest);
+
+    // Writes the device and its interfaces and sends their uevents; false when the service does
+    // not take them (the tree is removed again then).
+    bool plug(Kind kind, const std::string& serial, std::string& why);
+    // Sends the removal uevents and removes the tree; false when the service did not take them.
+    bool unplug();
+    bool send(const std::string& datagram);
+    void writeSys(const std::string& path, const std::string& content);
+    bool matches(std::uint16_t vid, std::uint16_t pid, std::uint8_t port) const;
+    void later(std::function<void()> work);
+    void runLater();
+
+    const Settings mSettings;
+    mutable std::mutex mMutex;
+    Device mDevice;
+    int mNextDeviceNumber = 5;
+    std::vector<std::string> mRecord;
+
+    std::mutex mLaterMutex;
+    std::condition_variable mLaterWake;
+    std::deque<std::function<void()>> mLater;
+    bool mStopping = false;
+    std::thread mWorker;
+};
+
+} // namespace usbphone

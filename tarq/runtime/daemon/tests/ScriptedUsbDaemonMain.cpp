@@ -1,0 +1,112 @@
+// The daemon whose USB device service meets the phone of the USB phone stand-in (platform/
+// usbphone) instead of the hardware: the service's back end opens devices and carries their
+// control transfers as lines on the stand-in's control socket (USBPHONE_SOCKET), which also
+// writes the sysfs tree and sends the uevents the service reads (VORSK_SYS_ROOT,
+// VORSK_UEVENT_SOCKET). Everything else runs as in the daemon of the head unit.
+#include "common/ControlLineSocket.h"
+#include "common/Settings.h"
+#include "platform/usbphone/BusLines.h"
+#include "qorvant/vorsk/src/UDevAccessor.h"
+#include "qorvant/vorsk/src/USingleton.h"
+#include "qorvant/vorsk/src/ports/UUsbBackend.h"
+#include "tarq/runtime/daemon/DaemonEntry.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kNoDevice = -4;  // libusb's LIBUSB_ERROR_NO_DEVICE: the stand-in is gone
+
+// One line of the back end on standard error, in one write so that the daemon's lines cannot
+// split it.
+void say(const std::string& text)
+{
+    const std::string line = "scripted usb: " + text + "\n";
+    if (::write(STDERR_FILENO, line.data(), line.size()) < 0) {
+        std::perror("scripted usb");
+    }
+}
+
+class StandInHandle : public qlm::usb::UUsbHandle {
+public:
+    StandInHandle(std::string socket, std::uint16_t vid, std::uint16_t pid, std::uint8_t port)
+        : mSocket(std::move(socket)), mVid(vid), mPid(pid), mPort(port)
+    {
+    }
+
+    int ControlTransfer(std::uint8_t requestType, std::uint8_t request, std::uint16_t value, std::uint16_t index,
+                        unsigned char* data, std::uint16_t length, unsigned int) override
+    {
+        usbphone::ControlRequest asked{mVid, mPid, mPort, requestType, request, value, index, length, ""};
+        const bool towardsHost = (requestType & 0x80) != 0;
+        if (!towardsHost && data != nullptr) {
+            asked.data.assign(reinterpret_cast<const char*>(data), length);
+        }
+        const auto answer = exchange(usbphone::controlLine(asked), length);
+        if (!answer) {
+            return kNoDevice;
+        }
+        if (towardsHost && data != nullptr) {
+            std::memcpy(data, answer->data.data(), answer->data.size());
+        }
+        return answer->result;
+    }
+
+    int ResetDevice() override
+    {
+        const auto answer = exchange(usbphone::resetLine(mVid, mPid, mPort), 0);
+        return answer ? answer->result : kNoDevice;
+    }
+
+private:
+    std::optional<usbphone::ControlAnswer> exchange(const std::string& line, std::uint16_t length) const
+    {
+        const auto text = zorv::sendControlLine(mSocket, line);
+        if (!text) {
+            say("the stand-in does not answer on \"" + mSocket + "\"");
+            return std::nullopt;
+        }
+        auto answer = usbphone::parseControlAnswer(*text, length);
+        if (!answer) {
+            say("malformed answer dropped: " + text->substr(0, 80));
+        }
+        return answer;
+    }
+
+    const std::string mSocket;
+    const std::uint16_t mVid;
+    const std::uint16_t mPid;
+    const std::uint8_t mPort;
+};
+
+class StandInBus : public qlm::usb::UUsbBackend {
+public:
+    explicit StandInBus(std::string socket) : mSocket(std::move(socket)) {}
+
+    std::unique_ptr<qlm::usb::UUsbHandle> Open(std::uint16_t vid, std::uint16_t pid, std::uint8_t port) override
+    {
+        const auto answer = zorv::sendControlLine(mSocket, usbphone::openLine(vid, pid, port));
+        if (!answer || answer->compare(0, 2, "ok") != 0) {
+            return nullptr;
+        }
+        return std::make_unique<StandInHandle>(mSocket, vid, pid, port);
+    }
+
+private:
+    const std::string mSocket;
+};
+
+} // namespace
+
+int main()
+{
+    const std::string socket = zorv::setting("USBPHONE_SOCKET", "usbphone");
+    qlm::usb::USingleton<qlm::usb::UDevAccessor>::GetInstance()->SetBackend(std::make_shared<StandInBus>(socket));
+    say("the USB bus is the stand-in's on \"" + socket + "\"");
+    tarq::runDaemon();
+}
