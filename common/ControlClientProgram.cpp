@@ -1,5 +1,5 @@
-// The shared main of the stand-ins' control tools: arguments, the socket's name, one command line
-// sent and its answer printed as the exit status tells it.
+// The command-line side of the stand-ins' control sockets: arguments, the socket's name, one
+// command line sent and its answer printed as the exit status tells it.
 #include "common/ControlClientProgram.h"
 
 #include "common/ControlLineSocket.h"
@@ -7,34 +7,40 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
 namespace zorv {
 
-int runControlClient(int argc, char** argv, const ControlClientProgram& program)
+ControlArguments readControlArguments(int argc, char** argv, const ControlClientProgram& program)
 {
     answerHelpAndVersion(argc, argv, program.help);
+    ControlArguments arguments;
     const char* fromEnvironment = std::getenv(program.socketVariable);
-    std::string name = fromEnvironment != nullptr && *fromEnvironment != '\0' ? fromEnvironment : program.defaultSocket;
-    int first = 1;
+    arguments.socket =
+        fromEnvironment != nullptr && *fromEnvironment != '\0' ? fromEnvironment : program.defaultSocket;
     if (argc > 2 && std::strcmp(argv[1], "--socket") == 0) {
-        name = argv[2];
-        first = 3;
+        arguments.socket = argv[2];
+        arguments.first = 3;
     }
-    if (first < argc && std::strncmp(argv[first], "--", 2) == 0) {
-        refuseArguments(program.help, argv[first]);
+    if (arguments.first < argc && std::strncmp(argv[arguments.first], "--", 2) == 0) {
+        refuseArguments(program.help, argv[arguments.first]);
     }
-    if (first >= argc) {
+    return arguments;
+}
+
+int sendControlArguments(const ControlClientProgram& program, const ControlArguments& arguments, int argc,
+                         char** argv)
+{
+    if (arguments.first >= argc) {
         std::fprintf(stderr, "usage: %s %s\n", program.help.name, program.help.usage);
         return 2;
     }
     std::string line;
-    for (int at = first; at < argc; ++at) {
-        line += (at == first ? "" : " ") + std::string(argv[at]);
+    for (int at = arguments.first; at < argc; ++at) {
+        line += (at == arguments.first ? "" : " ") + std::string(argv[at]);
     }
-    auto answer = sendControlLine(name, line);
+    auto answer = sendControlLine(arguments.socket, line);
     if (!answer) {
-        std::fprintf(stderr, "%s: no process listens on \"%s\"\n", program.help.name, name.c_str());
+        std::fprintf(stderr, "%s: no process listens on \"%s\"\n", program.help.name, arguments.socket.c_str());
         return 2;
     }
     if (!answer->empty() && answer->back() == '\n') {
@@ -42,6 +48,11 @@ int runControlClient(int argc, char** argv, const ControlClientProgram& program)
     }
     std::printf("%s\n", answer->c_str());
     return answer->compare(0, 2, "ok") == 0 ? 0 : 1;
+}
+
+int runControlClient(int argc, char** argv, const ControlClientProgram& program)
+{
+    return sendControlArguments(program, readControlArguments(argc, argv, program), argc, argv);
 }
 
 } // namespace zorv

@@ -67,24 +67,20 @@ def device_result(address, service_type=HFP, status=0):
     return address.encode().ljust(40, b"\0") + struct.pack("<ii", service_type, status)
 
 
-class BluetoothApplication:
-    """IPC id 8 played by jorn-listen --send: what the daemon sends to it is kept. With `answer`,
-    it answers as the real application does: the head unit's address and its state when the
-    daemon (re)starts, and success to every connect, disconnect and removal."""
+class Peer:
+    """An IPC id played by jorn-listen --send: what the services send to it is kept (the latest
+    hundred, with their senders), send() sends a packet."""
 
-    def __init__(self, build, env, answer=False, limit=20.0):
-        self.process = subprocess.Popen([f"{build}/platform/jorn/jorn-listen", "--send", str(BT)],
+    def __init__(self, build, env, ipc_id, limit=20.0):
+        self.process = subprocess.Popen([f"{build}/platform/jorn/jorn-listen", "--send", str(ipc_id)],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                         env=env, text=True, bufsize=1)
-        self.limit = limit
-        self.answer = answer
         self.received = []
         self.lock = threading.Lock()
         self.listening = threading.Event()
-        self.phones = {}  # address -> name: the paired phones it reports
         threading.Thread(target=self.read, daemon=True).start()
         if not self.listening.wait(limit):
-            sys.exit("IPC id 8 could not be opened (is it played already?)")
+            sys.exit(f"IPC id {ipc_id} could not be opened (is it played already?)")
 
     def read(self):
         for line in self.process.stdout:
@@ -99,10 +95,40 @@ class BluetoothApplication:
                 packet = bytes.fromhex(parts[1])
             except ValueError:
                 continue
-            if self.answer and self.answered(packet):
-                continue
-            with self.lock:
-                self.received.append(packet)
+            self.take(parts[0], packet)
+
+    def take(self, sender, packet):
+        """Keeps a packet that came (on the reading thread)."""
+        with self.lock:
+            self.received.append((sender, packet))
+            del self.received[:-100]  # the latest only: a long run sends many
+
+    def send(self, destination, packet):
+        self.process.stdin.write(f"{destination} {packet.hex()}\n")
+        self.process.stdin.flush()
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+class BluetoothApplication(Peer):
+    """IPC id 8: what the daemon sends to it is kept (every packet, without its sender). With
+    `answer`, it answers as the real application does: the head unit's address and its state
+    when the daemon (re)starts, and success to every connect, disconnect and removal."""
+
+    def __init__(self, build, env, answer=False, limit=20.0):
+        # Set before the reading thread starts: it answers with them.
+        self.limit = limit
+        self.answer = answer
+        self.phones = {}  # address -> name: the paired phones it reports
+        super().__init__(build, env, BT, limit)
+
+    def take(self, sender, packet):
+        if self.answer and self.answered(packet):
+            return
+        with self.lock:
+            self.received.append(packet)
 
     def answered(self, packet):
         message_id = struct.unpack_from("<I", packet)[0]
@@ -127,8 +153,7 @@ class BluetoothApplication:
         return True
 
     def send(self, destination, message_id, payload=b""):
-        self.process.stdin.write(f"{destination} {(struct.pack('<I', message_id) + payload).hex()}\n")
-        self.process.stdin.flush()
+        super().send(destination, struct.pack("<I", message_id) + payload)
 
     def announce(self):
         """Started, radio on (2, functional), and the paired phones."""
@@ -161,10 +186,6 @@ class BluetoothApplication:
         with self.lock:
             self.received = [p for p in self.received if struct.unpack_from("<I", p)[0] != message_id]
 
-    def close(self):
-        self.process.terminate()
-        self.process.wait()
-
 
 def gateway_read(identifier, data):
     """A data record the diagnosis gateway reports: command 0x83, sub-command 0x60, service 0x22
@@ -190,47 +211,6 @@ CODING = {
     HICAR: [CONNECTIVITY, (0x0582, [0x03]), (0x0600, [0x03, 0x16, 0x00, 0x00])],
     CARLIFE: [CONNECTIVITY, (0x0600, [0x03, 0x16, 0x00, 0x00]), (0xF18C, list(b"SOAK0000000000000001"))],
 }
-
-
-class Peer:
-    """An IPC id played by jorn-listen --send: what the services send to it is kept (the latest
-    hundred), send() sends a packet."""
-
-    def __init__(self, build, env, ipc_id, limit=20.0):
-        self.process = subprocess.Popen([f"{build}/platform/jorn/jorn-listen", "--send", str(ipc_id)],
-                                        stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                        env=env, text=True, bufsize=1)
-        self.received = []
-        self.lock = threading.Lock()
-        self.listening = threading.Event()
-        threading.Thread(target=self.read, daemon=True).start()
-        if not self.listening.wait(limit):
-            sys.exit(f"IPC id {ipc_id} could not be opened (is it played already?)")
-
-    def read(self):
-        for line in self.process.stdout:
-            line = line.strip()
-            if line.startswith("jorn-listen: listening"):
-                self.listening.set()
-                continue
-            parts = line.split()
-            if len(parts) != 2:
-                continue
-            try:
-                packet = bytes.fromhex(parts[1])
-            except ValueError:
-                continue
-            with self.lock:
-                self.received.append((parts[0], packet))
-                del self.received[:-100]  # the latest only: a long run sends many
-
-    def send(self, destination, packet):
-        self.process.stdin.write(f"{destination} {packet.hex()}\n")
-        self.process.stdin.flush()
-
-    def close(self):
-        self.process.terminate()
-        self.process.wait()
 
 
 class DiagnosisGateway(Peer):

@@ -3,9 +3,8 @@
 // on its control socket until SIGTERM or SIGINT; any other use sends one command line to that
 // socket and prints the answer (commands: platform/usbphone/README.md).
 
+#include "common/ControlClientProgram.h"
 #include "common/ControlLineSocket.h"
-#include "common/ControlLineTool.h"
-#include "common/ProgramOptions.h"
 #include "common/Settings.h"
 #include "platform/usbphone/Phone.h"
 
@@ -15,33 +14,27 @@
 #include <string>
 
 namespace {
-const zorv::ProgramHelp kProgramHelp{"usbphone",
+const zorv::ControlClientProgram kProgram{{"usbphone",
     "Plays a phone on the head unit's USB port for the USB device service: its sysfs tree, its uevents, its "
     "answers to the service's control transfers.",
     "serve | [--socket NAME] COMMAND...", "",
     "  USBPHONE_SOCKET      the name of the control socket (default usbphone)\n"
     "  VORSK_SYS_ROOT       the sysfs root the service reads, written by serve (required)\n"
-    "  VORSK_UEVENT_SOCKET  the service's uevent socket, serve sends to it (required)\n"};
+    "  VORSK_UEVENT_SOCKET  the service's uevent socket, serve sends to it (required)\n"},
+    "USBPHONE_SOCKET", "usbphone"};
 } // namespace
 
 int main(int argc, char** argv)
 {
-    zorv::answerHelpAndVersion(argc, argv, kProgramHelp);
-    std::string name = zorv::setting("USBPHONE_SOCKET", "usbphone");
-    int first = 1;
-    if (argc > 2 && std::strcmp(argv[1], "--socket") == 0) {
-        name = argv[2];
-        first = 3;
-    }
-    if (first < argc && std::strncmp(argv[first], "--", 2) == 0) {
-        zorv::refuseArguments(kProgramHelp, argv[first]);
-    }
+    const zorv::ControlArguments arguments = zorv::readControlArguments(argc, argv, kProgram);
+    const int first = arguments.first;
     if (first >= argc || std::strcmp(argv[first], "serve") != 0) {
-        return zorv::sendArgumentsAsControlLine("usbphone", name, argc, argv, first);
+        return zorv::sendControlArguments(kProgram, arguments, argc, argv);
     }
     if (first + 1 != argc) {
-        zorv::refuseArguments(kProgramHelp, argv[first + 1]);
+        zorv::refuseArguments(kProgram.help, argv[first + 1]);
     }
+    const std::string& name = arguments.socket;
     usbphone::Settings settings;
     settings.sysRoot = zorv::setting("VORSK_SYS_ROOT", "");
     settings.ueventSocket = zorv::setting("VORSK_UEVENT_SOCKET", "");
