@@ -10,6 +10,7 @@
 #include "libmesquite/include/BtWifiPackets.h"
 #include "libmesquite/include/ServiceTypes.h"
 #include "libmesquite/include/TechnologyPackets.h"
+#include "testsupport/FuzzScratch.h"
 #include "testsupport/FuzzSeeds.h"
 #include "testsupport/PacketBytes.h"
 
@@ -92,11 +93,7 @@ std::vector<zorv::fuzz::Seed> dravoSeeds()
 struct DravoHarness {
     DravoHarness()
     {
-        // An id space and shared-memory names of its own.
-        const std::string own = "dravo-fuzz-" + std::to_string(::getpid());
-        ::setenv("JORN_NS", own.c_str(), 1);
-        ::setenv("SSM_SHM_PREFIX", ("/" + own + ".").c_str(), 1);
-        ::setenv("SSM_PERSIST_DIR", "/tmp/", 1);
+        zorv::fuzz::ownScratch("dravo-fuzz");
         ::setenv("DRAVO_BOOT_KPI_FILE", "/nonexistent/kpi", 1);
         dravo::setClock(std::make_shared<NoWaitClock>());
         CIPCxpm::GetInstance();

@@ -11,6 +11,7 @@
 #include "selkra/src/jorn/CarLifeJORNFromBT.h"
 #include "selkra/src/jorn/CarLifeJORNFromWLAN.h"
 #include "selkra/src/utils/Clock.h"
+#include "testsupport/FuzzScratch.h"
 #include "testsupport/FuzzSeeds.h"
 #include "testsupport/PacketBytes.h"
 
@@ -83,11 +84,7 @@ std::vector<zorv::fuzz::Seed> selkraSeeds()
 struct SelkraHarness {
     SelkraHarness()
     {
-        // An id space and shared-memory names of its own.
-        const std::string own = "selkra-fuzz-" + std::to_string(::getpid());
-        ::setenv("JORN_NS", own.c_str(), 1);
-        ::setenv("SSM_SHM_PREFIX", ("/" + own + ".").c_str(), 1);
-        ::setenv("SSM_PERSIST_DIR", "/tmp/", 1);
+        zorv::fuzz::ownScratch("selkra-fuzz");
         selkra::setClock(&clock);
         endpoint = new CarLifeJORN(IPC_PEER_CARLIFE);
         if (!endpoint->create_service_module()) {

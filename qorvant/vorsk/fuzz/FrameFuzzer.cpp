@@ -19,6 +19,7 @@
 #include "qorvant/vorsk/src/mount/UMountOps.h"
 #include "qorvant/vorsk/src/USingleton.h"
 #include "qorvant/vorsk/src/ports/UUsbBackend.h"
+#include "testsupport/FuzzScratch.h"
 #include "testsupport/FuzzSeeds.h"
 
 #include <algorithm>
@@ -27,7 +28,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -113,19 +113,10 @@ std::vector<zorv::fuzz::Seed> usbSeeds()
 struct UsbHarness {
     UsbHarness()
     {
-        ::setenv("JORN_NS", ("vorsk-fuzz-" + std::to_string(::getpid())).c_str(), 1);
-        char root[] = "/tmp/vorsk-fuzz-XXXXXX";
-        if (::mkdtemp(root) == nullptr) {
-            std::abort();
+        const std::string root = zorv::fuzz::ownScratch("vorsk-fuzz");
+        for (const char* setting : {"VORSK_SYS_ROOT", "VORSK_DEV_ROOT", "VORSK_MOUNT_ROOT", "TARQ_DATA_DIR"}) {
+            ::setenv(setting, root.c_str(), 1);
         }
-        sRoot = root;
-        std::atexit([] { std::filesystem::remove_all(sRoot); });
-        for (const char* setting : {"VORSK_SYS_ROOT", "VORSK_DEV_ROOT", "VORSK_MOUNT_ROOT"}) {
-            ::setenv(setting, root, 1);
-        }
-        ::setenv("TARQ_DATA_DIR", root, 1);
-        ::setenv("SSM_PERSIST_DIR", root, 1);
-        ::setenv("SSM_SHM_PREFIX", ("/vorsk-fuzz-" + std::to_string(::getpid()) + ".").c_str(), 1);
         ::setenv("VORSK_BLKID", "/bin/true", 1);
         ::setenv("VORSK_RANDOM", "/dev/zero", 1);
         qlm::usb::UClock::Set(std::make_shared<PassingClock>());
@@ -148,7 +139,6 @@ struct UsbHarness {
         }
     }
 
-    static inline std::string sRoot;
     std::shared_ptr<NoMountOps> mountOps = std::make_shared<NoMountOps>();
     qlm::usb::UFrame* frame = nullptr;  // lives until the fuzzer exits
 };
