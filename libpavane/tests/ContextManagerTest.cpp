@@ -269,19 +269,21 @@ TEST_F(ContextManager, CommandGateIsWokenByTheSecondModeUpdate)
         sent = true;
     });
     ASSERT_TRUE(zorv::test::waitFor([&] { return mClock->waiters() == 1; }));
+    // The clock moving on wakes the waiter, as a spurious wake-up would: the command is still
+    // held, waiting again for what is left of its second.
+    const std::size_t waits = mClock->waitsBegun();
     mClock->advanceMilliseconds(300);
-    // A wake-up before the deadline ends the one wait; the command then goes.
+    ASSERT_TRUE(zorv::test::waitFor([&] { return mClock->waitsBegun() == waits + 1; }))
+        << "the woken command did not wait again";
+    mClock->advanceMilliseconds(200);
+    ASSERT_TRUE(zorv::test::waitFor([&] { return mClock->waitsBegun() == waits + 2; }));
+    mManager->setModeState(AirPlayModeState{2, 2, 2, 2, 0, 0, 0, 0});
+    EXPECT_FALSE(sent.load()) << "one mode update is not enough";
+    mManager->setModeState(AirPlayModeState{2, 2, 2, 2, 0, 0, 0, 0});
     command.join();
     EXPECT_TRUE(sent.load());
-    EXPECT_THAT(mCapture, zorv::test::Logged("waitReadyToSend: 300 msec delayed for command"));
-
-    std::thread second([&] { mManager->waitReadyToSend(); });
-    ASSERT_TRUE(zorv::test::waitFor([&] { return mClock->waiters() == 1; }));
-    mManager->setModeState(AirPlayModeState{2, 2, 2, 2, 0, 0, 0, 0});
-    EXPECT_EQ(mClock->waiters(), 1u) << "one mode update is not enough";
-    mManager->setModeState(AirPlayModeState{2, 2, 2, 2, 0, 0, 0, 0});
-    second.join();
-    EXPECT_THAT(mCapture, zorv::test::LoggedTimes("msec delayed for command", 2u));
+    // Released by the second update, not by the first wake-up 300 ms in.
+    EXPECT_THAT(mCapture, zorv::test::Logged("waitReadyToSend: 500 msec delayed for command"));
     EXPECT_THAT(mCapture, ::testing::Not(zorv::test::Logged("(timeout)")));
 
     mCapture.clear();

@@ -700,7 +700,18 @@ void CarPlayContextManager::waitReadyToSend()
     }
     CPLOG(kLogLevelModes, "%s: wait until command ready\n", "waitReadyToSend");
     std::shared_ptr<airplay::Clock> clock = airplay::currentClock();
-    const std::cv_status result = clock->waitUntil(mModesCond, lock, clock->upTicks() + kCommandWaitNs);
+    const uint64_t deadline = clock->upTicks() + kCommandWaitNs;
+    // A wake-up is not a release: a condition variable may wake spuriously, and a clock moved
+    // on wakes its waiters. Only the second mode update or the session's end lets the command
+    // go before the deadline; taken for ready, an early wake would send it to a phone that is
+    // not.
+    std::cv_status result = std::cv_status::no_timeout;
+    while (mWaitingModesChanged && mModesChangedCount < 2 && result == std::cv_status::no_timeout) {
+        result = clock->waitUntil(mModesCond, lock, deadline);
+    }
+    if (!mWaitingModesChanged || mModesChangedCount >= 2) {
+        result = std::cv_status::no_timeout;
+    }
     const unsigned long delayed = static_cast<unsigned long>(nowMilliseconds() - entryMs);
     if (result == std::cv_status::no_timeout) {
         CPLOG(kLogLevelModes, "%s: %lu msec delayed for command\n", "waitReadyToSend", delayed);

@@ -23,6 +23,7 @@ std::cv_status ManualClock::waitUntil(std::condition_variable& cond, std::unique
             return std::cv_status::timeout;
         }
         self = mWaiters.insert(mWaiters.end(), Waiter{&cond, lock.mutex()});
+        ++mWaitsBegun;
     }
     cond.wait(lock);
     // An advance() may be about to notify this waiter: it needs the caller's mutex, so the
@@ -109,6 +110,12 @@ std::size_t ManualClock::waiters() const
 {
     std::lock_guard<std::mutex> lock(mMutex);
     return mWaiters.size();
+}
+
+std::size_t ManualClock::waitsBegun() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mWaitsBegun;
 }
 
 std::size_t ManualClock::pending() const

@@ -26,6 +26,9 @@ public:
     void advanceMilliseconds(uint64_t milliseconds) { advance(milliseconds * kTicksPerMillisecond); }
     // Number of timed waits in progress, so that a test can wait until a thread waits.
     std::size_t waiters() const;
+    // Number of timed waits begun since the clock was made, so that a test can see a woken
+    // thread wait again.
+    std::size_t waitsBegun() const;
     // Number of scheduled actions not yet run.
     std::size_t pending() const;
 
@@ -43,6 +46,7 @@ private:
     mutable std::mutex mMutex;
     uint64_t mNow;
     uint64_t mLastId = 0;
+    std::size_t mWaitsBegun = 0;
     std::map<std::pair<uint64_t, uint64_t>, std::function<void()>> mTimers;
     std::list<Waiter> mWaiters;  // a list: advance() keeps pointers to its entries
     std::condition_variable mNotified;  // a notification of a waiter has ended
