@@ -14,9 +14,9 @@ namespace tarq::storage {
 // Copies a record of several kilobytes. A list entry and a record's place in a mapped object
 // lie at unrelated offsets within a cache line (the entries are allocated one by one, the places
 // follow one another at the record's size). On processors with fast string moves glibc copies a
-// block above about 2 KiB with `rep movsb`, and the compiler expands a copy of a known size into
-// `rep movsq`; both are markedly slower when source and destination lie at different offsets in
-// a line. Where the target has SSE2 the record is copied with 16-byte vector moves, whose speed
+// block above about 2 KiB with `rep movsb`, and the compiler expands a copy of a known size of
+// 2 KiB (copying in pieces below that threshold) into `rep movsq`; both are markedly slower when
+// source and destination lie at different offsets in a line. Where the target has SSE2 the record is copied with 16-byte vector moves, whose speed
 // does not depend on the offsets, 64 bytes a step; the bytes copied are those of one memcpy.
 inline void copyRecord(void* target, const void* source, std::size_t size)
 {
