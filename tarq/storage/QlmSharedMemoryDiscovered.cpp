@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "tarq/storage/DevShmMetaInfo.h"
+#include "tarq/storage/ObjectCopy.h"
 #include "tarq/storage/SharedMemoryLog.h"
 #include "tarq/storage/SpareRecords.h"
 
+using tarq::storage::copyRecord;
 using tarq::storage::hasDeviceId;
 using tarq::storage::kErr;
 using tarq::storage::kWarn;
@@ -56,7 +58,7 @@ bool QlmSharedMemory::shmWriteDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataIn
                      ") break!!!");
             break;
         }
-        std::memcpy(data + static_cast<std::size_t>(index) * kDeviceRecordSize, &device, kDeviceRecordSize);
+        copyRecord(data + static_cast<std::size_t>(index) * kDeviceRecordSize, &device, kDeviceRecordSize);
         ++index;
     }
     meta->status = SHMEM_STATUS_DONE;
@@ -153,7 +155,7 @@ bool QlmSharedMemory::shmReadDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInf
                 TARQ_LOG(VOSK_SHM, DLT_LOG_WARN, kWarn, "data[", i, "]'s deviceId is empty!");
                 continue;
             }
-            std::memcpy(&*filled, &records[i], kDeviceRecordSize);
+            copyRecord(&*filled, &records[i], kDeviceRecordSize);
             ++filled;
         }
     }

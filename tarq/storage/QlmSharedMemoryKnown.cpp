@@ -72,7 +72,7 @@ bool QlmSharedMemory::shmReadKnownRecords(const DevShmInfo& _info, std::list<DEV
         }
         // Only a caller that reserved too few entries makes one here.
         makeSpareRecords(mSpareRecords, 1);
-        std::memcpy(&mSpareRecords.front(), &records[index], sizeof(DEVICE));
+        tarq::storage::copyRecord(&mSpareRecords.front(), &records[index], sizeof(DEVICE));
         _list.splice(_list.end(), mSpareRecords, mSpareRecords.begin());
         _held.set(index);
     }

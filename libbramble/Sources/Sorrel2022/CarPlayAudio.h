@@ -3,6 +3,7 @@
 // The engine of one AirPlay audio stream over the head unit's sound devices.
 
 #include "libbramble/Sources/Sorrel2022/DebugUtils.h"
+#include "libbramble/Sources/Sorrel2022/LineAlignedBuffer.h"
 #include "libbramble/Sources/Sorrel2022/NuanceECNR.h"
 #include "libbramble/Sources/Sorrel2022/ThreadDebugTracer.h"
 #include "platform/airplay/Streams.h"
@@ -76,7 +77,7 @@ public:
     SlPcmParams mInputPCMParams{};
     SlPcmParams mOutputPCMParams{};
     std::vector<uint8_t> mInputBuffer;
-    std::vector<uint8_t> mOutputBuffer;
+    sorrel::LineAlignedBytes mOutputBuffer;
     NuanceECNR mECNR;
 
     static constexpr uint32_t kNoAppID = 1000;

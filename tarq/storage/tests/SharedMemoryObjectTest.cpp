@@ -14,6 +14,7 @@
 
 #include "platform/plumex/LogCapture.h"
 #include "tarq/runtime/config/QlmConfig.h"
+#include "tarq/storage/ObjectCopy.h"
 #include "tarq/storage/QlmSharedMemory.h"
 #include "tarq/storage/tests/StorageTestSupport.h"
 #include "testsupport/IsolatedCases.h"
@@ -479,3 +480,27 @@ TEST_P(StorageUncomposed, OperationFailsWithoutCreatingAnythingOrKeepingTheLock)
 
 INSTANTIATE_TEST_SUITE_P(StorageSharedMemoryObject, StorageUncomposed, ::testing::ValuesIn(kUncomposedCases),
                          CaseName());
+
+// A record's copy gives the bytes of one memcpy, whatever the length's remainder after the
+// 64-byte steps and whatever the offsets of source and target within a line, and writes nothing
+// beyond the target's range.
+TEST(StorageSharedMemoryObject, RecordCopyGivesTheBytesOfOneCopyAtEveryLengthAndOffset)
+{
+    const std::size_t lengths[] = {0, 1, 15, 16, 63, 64, 65, 127, 128, 200, sizeof(DEVICE)};
+    constexpr std::size_t kGuard = 64;
+    for (const std::size_t length : lengths) {
+        for (std::size_t from = 0; from < 64; from += 7) {
+            for (std::size_t to = 0; to < 64; to += 13) {
+                std::vector<unsigned char> source(length + from);
+                for (std::size_t i = 0; i < source.size(); ++i) {
+                    source[i] = static_cast<unsigned char>(i * 31 + 7);
+                }
+                std::vector<unsigned char> target(kGuard + to + length + kGuard, 0xA5);
+                tarq::storage::copyRecord(target.data() + kGuard + to, source.data() + from, length);
+                std::vector<unsigned char> expected(target.size(), 0xA5);
+                std::memcpy(expected.data() + kGuard + to, source.data() + from, length);
+                ASSERT_EQ(target, expected) << "length " << length << ", from +" << from << ", to +" << to;
+            }
+        }
+    }
+}
