@@ -8,7 +8,7 @@ namespace {
 
 // Never destroyed: a detached helper thread may still wait on it while the process exits.
 struct GateState {
-    // Guards opened: taken by the thread that opens the gate and by the threads that wait.
+    // Guards isOpen: taken by the thread that opens the gate and by the threads that wait.
     std::mutex mutex;
     std::condition_variable opened;
     bool isOpen = false;
