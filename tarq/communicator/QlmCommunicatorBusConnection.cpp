@@ -2,7 +2,11 @@
 // connection per bus type in a process: g_bus_own_name on the "gMainLoop" thread finds the one
 // opened here (or waits for its set-up to end) instead of setting up its own, so the name is
 // requested as soon as that thread runs. Nothing is exported and no name is asked for here.
+// The connection is set up in the start's prescribed pause (StartupPauseGate), when the
+// processor would otherwise be idle, not while the main thread and the policy manager build
+// what comes before it.
 #include <pthread.h>
+#include <sched.h>
 
 #include <mutex>
 #include <system_error>
@@ -11,6 +15,7 @@
 #include "tarq/communicator/CommunicatorLog.h"
 #include "tarq/communicator/QlmCommunicator.h"
 #include "tarq/communicator/QlmCommunicatorGenerated.h"
+#include "tarq/util/StartupPauseGate.h"
 
 namespace {
 
@@ -35,6 +40,18 @@ BusAhead& busAhead()
 
 void connectBus()
 {
+    StartupPauseGate::waitUntilOpen();
+    // The thread that opened the gate is about to begin its pause; on a busy processor this
+    // thread, just woken, would otherwise run first and hold that pause off.
+    sched_yield();
+    {
+        // The name request came first: it sets up the connection itself.
+        BusAhead& ahead = busAhead();
+        std::lock_guard<std::mutex> lock(ahead.mutex);
+        if (ahead.released) {
+            return;
+        }
+    }
     GError* error = nullptr;
     GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
     if (connection == nullptr) {
@@ -85,6 +102,9 @@ void QlmCommunicator::releaseBusAhead_l()
         connection = ahead.connection;
         ahead.connection = nullptr;
     }
+    // A start whose pause never came (the policy manager failed before it) lets the
+    // connecting thread end.
+    StartupPauseGate::open();
     if (connection != nullptr) {
         g_object_unref(connection);
     }

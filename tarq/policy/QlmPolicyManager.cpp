@@ -11,6 +11,7 @@
 #include "tarq/runtime/monitor/QlmThreadMonitor.h"
 #include "tarq/policy/QlmController.h"
 #include "tarq/procedure/QlmProcedure.h"
+#include "tarq/util/StartupPauseGate.h"
 
 DltContext QlmPolicyManager::VOSK_PM;
 std::shared_ptr<QlmCommunicatorStubImpl> QlmPolicyManager::mStub;
@@ -204,6 +205,8 @@ bool QlmPolicyManager::prepareReconnectManager_l()
                  std::string(ex.what()));
         return false;
     }
+    // The helpers that wait for the start's pause (the early bus connection) run in it.
+    StartupPauseGate::open();
     std::this_thread::sleep_for(kThreadStartPause);
     const bool prepared = mUtil.checkThreadPrepared(QlmReconnectManager::getPreparedState, "PolicyManager");
     if (prepared) {
