@@ -65,6 +65,9 @@ PERMISSION_KINDS = ("location", "mic")
 # application client. The daemon starts a session of the technology only once it has.
 REGISTERED = r"^tarq +\| .*\[COMM\]\[processMessageRegisterMe_l\] .*eClientName:{}, eClientType:{}$"
 REGISTRATIONS = {"hicar": ("HicarApp", 105), "carlife": ("CarlifeApp", 104)}
+# dravo heard from vynd that the head unit's speech controller exists: only then does its engine
+# report the phone's projection (and the session reach the daemon).
+HICAR_SPEECH = r"^dravo +\| .*\[HMI\] Native Speech controller alive"
 # selkra took its display record (and then tells the daemon it is ready).
 CARLIFE_DISPLAY = r"^selkra +\| .*\[CARLIFE\] CarLife Window Size: "
 # selkra hears where the phone is on the bus (3111) and the daemon's session request (3000).
@@ -113,12 +116,25 @@ def watched(world):
     launch.watch("usb carlife display", CARLIFE_DISPLAY)
     for kind, (name, number) in REGISTRATIONS.items():
         launch.watch(f"usb {kind} registered", REGISTERED.format(name, number))
+    launch.watch("usb hicar speech", HICAR_SPEECH)
     launch.watch("usb carlife request", CARLIFE_REQUEST)
     world.usb_sessions_watched = True
 
 
 def counted(world, name):
     return world.launch.count(name)
+
+
+def heard_once_per(world, name, program):
+    """Whether the line counted as `name` came during the current incarnation of the program
+    (seen from its first check after the line: the line comes right after the program starts)."""
+    state = world.__dict__.setdefault("usb_heard", {})
+    seen, incarnation = state.get(name, (0, None))
+    now = counted(world, name)
+    if now > seen:
+        incarnation = world.launch.readies(program)
+        state[name] = (now, incarnation)
+    return incarnation == world.launch.readies(program)
 
 
 def registered(world, kind):
@@ -145,6 +161,17 @@ def connect(world, name, service, technology):
     device = listed(world, name, service)
     return device is not None and world.request("connections/", {"device": device["uri"], "serviceType": technology,
                                                                   "type": "connect"})
+
+
+def unplugged(world, removal, names):
+    """The phone leaves the daemon's bus; true once the daemon's USB handler removed it, when vynd
+    listed it. A daemon started while the phone was plugged in never found it (its start-up scan
+    reads the machine's devices, not the stand-in's tree) and hears nothing of its removal."""
+    known = any(world.rest.device_named(name) is not None for name in names)
+    before = counted(world, removal)
+    if usbphone(world, "detach") is None:
+        return False
+    return not known or eventually(lambda: counted(world, removal) > before)
 
 
 def removed(world, names):
@@ -265,10 +292,8 @@ def hicar_detach(world):
     status = usbphone(world, "status")
     if status is None:
         return False
-    if status != "ok none":
-        before = counted(world, "usb hicar remove")
-        if usbphone(world, "detach") is None or not eventually(lambda: counted(world, "usb hicar remove") > before):
-            return False
+    if status != "ok none" and not unplugged(world, "usb hicar remove", (HICAR_NAME, HICAR_FRIENDLY_NAME)):
+        return False
     if not eventually(lambda: service_state(world, HICAR_FRIENDLY_NAME, "hiCarWired") != "connected"):
         return False
     before = counted(world, "usb hicar 1")
@@ -279,12 +304,16 @@ def hicar_detach(world):
 
 
 def hicar_ready(world):
-    """The HiCar service is known to the daemon: after a restart of the daemon the HMI gives the
-    HiCar service its display record again, on which the service tells the daemon again."""
+    """The HiCar service heard of the speech controller (vynd tells a HiCar service once: a
+    restarted one never hears it, docs/soak.md) and is known to the daemon: after a restart of
+    the daemon the HMI gives the HiCar service its display record again, on which the service
+    tells the daemon again."""
     watched(world)
+    if not heard_once_per(world, "usb hicar speech", "dravo"):
+        return False
     if registered(world, "hicar"):
         return True
-    return hicar_display(world) and eventually(lambda: registered(world, "hicar"))
+    return world.integration.request_display("huaweiHiCar") and eventually(lambda: registered(world, "hicar"))
 
 
 def hicar_session(ops, world):
@@ -303,12 +332,15 @@ def hicar_across_kill(world, victim):
     bus went with it) once the HMI gave it its display record again, and the phone is then
     unplugged from the daemon's bus too; after another service's restart the phone is unplugged
     as usual. Either way the next cycle starts without a phone and its session starts again."""
+    world.plugged.add(HICAR_NAME)
     live = hicar_attach(world)
 
     def settled():
         if victim == "dravo" and not hicar_display(world):
             return False
-        return hicar_detach(world) and live
+        done = hicar_detach(world)
+        world.plugged.discard(HICAR_NAME)
+        return done and live
     return settled
 
 
@@ -371,10 +403,8 @@ def carlife_detach(world):
     status = usbphone(world, "status")
     if status is None:
         return False
-    if status != "ok none":
-        before = counted(world, "usb carlife remove")
-        if usbphone(world, "detach") is None or not eventually(lambda: counted(world, "usb carlife remove") > before):
-            return False
+    if status != "ok none" and not unplugged(world, "usb carlife remove", CARLIFE_NAMES):
+        return False
     return removed(world, CARLIFE_NAMES)
 
 
