@@ -345,6 +345,12 @@ void PhoneManagerRequest::RequestKnownDevices(stTARQ_VYNMsg* msg, unsigned /*len
     }
     mPhoneManagerInfo->SetKnownDeviceReady(true);
     mPhoneManagerAction->KnownDevicesToVyn(mPhoneManagerInfo->mKnownDeviceNum, mPhoneManagerInfo->mKnownDevices);
+    // The discovered list is sent when it changes: a restarted projection service hears it
+    // again here, or it would not list a phone that stays plugged in until another comes or goes.
+    if (mPhoneManagerInfo->mDiscoveredDeviceNum > 0) {
+        mPhoneManagerAction->DiscoveredDevicesToVyn(mPhoneManagerInfo->mDiscoveredDeviceNum,
+                                                    mPhoneManagerInfo->mDiscoveredDevices);
+    }
 }
 
 void PhoneManagerRequest::RequestDiscovery(stTARQ_VYNMsg* msg, unsigned /*length*/)

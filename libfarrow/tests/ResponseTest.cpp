@@ -426,6 +426,27 @@ TEST_F(AdaptorTest, ConnectOfExceededDeviceTurnsItsSelectionIntoConnecting)
 }
 
 
+TEST_F(AdaptorTest, AKnownListRequestTellsTheDiscoveredPhonesAgain)
+{
+    request(packetOf<uint8_t>(E_KNOWN_DEVICES, 0).substr(0, 4));
+    settleVyn();
+    pushDeviceList(MSGID_APP_UPDATE_KNOWN_DEVICES, {device("0001", "AA:BB:CC:DD:EE:01")});
+    ASSERT_THAT(idsOf(settleVyn()), ElementsAre(E_KNOWN_DEVICES));
+    IntenalDevice plugged = device("0002", "");
+    plugged.serviceStateHCWired = kSessionSupported;
+    pushDeviceList(MSGID_APP_UPDATE_DISCOVERED_DEVICES, {plugged});
+    ASSERT_THAT(idsOf(settleVyn()), ElementsAre(E_DISCOVERED_DEVICES));
+
+    // A restarted projection service asks for the known list: it hears of the phone still
+    // plugged in, which it would otherwise list only after the next change of the list.
+    request(packetOf<uint8_t>(E_KNOWN_DEVICES, 0).substr(0, 4));
+    const auto vyn = settleVyn();
+    ASSERT_THAT(idsOf(vyn), ElementsAre(E_KNOWN_DEVICES, E_DISCOVERED_DEVICES));
+    const auto list = vyn[1].payload<QlmBraxDiscoveredDevices>();
+    ASSERT_EQ(list.mNumDevices, 1);
+    EXPECT_STREQ(list.mDevices[0].mDeviceId, "0002");
+}
+
 TEST_F(AdaptorTest, EmptiedDiscoveredListReachesTheProjectionService)
 {
     IntenalDevice phone = device("0001", "");

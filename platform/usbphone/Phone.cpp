@@ -6,7 +6,9 @@
 #include "platform/usbphone/BusLines.h"
 #include "platform/usbphone/UsbRecords.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +28,8 @@ constexpr std::uint16_t kIPhone = 0x12A8;
 constexpr std::uint16_t kGoogle = 0x18D1;
 constexpr std::uint16_t kAndroidPhone = 0x4EE2;
 constexpr std::uint16_t kAndroidAccessory = 0x2D01;  // accessory mode with ADB
+constexpr std::uint16_t kHuawei = 0x12D1;
+constexpr std::uint16_t kHiCarPhone = 0x107E;
 
 constexpr std::uint8_t kAoaGetProtocol = 51;
 constexpr std::uint8_t kAoaSendString = 52;
@@ -38,6 +42,7 @@ constexpr int kErrorPipe = -9;      // LIBUSB_ERROR_PIPE: the device stalls a re
 
 const char* const kDefaultIPhoneSerial = "00008030001A2B3C";
 const char* const kDefaultAndroidSerial = "PIXEL1";
+const char* const kDefaultHiCarSerial = "MATE1";
 
 // A serial the kernel could show: letters and digits, 1 to 32 of them.
 bool soundSerial(const std::string& serial)
@@ -128,23 +133,35 @@ std::string Phone::command(const std::string& line)
         return reset(rest);
     }
     std::fprintf(stderr, "usbphone: unknown command dropped: %.80s\n", line.c_str());
-    return "error unknown command (attach iphone|android [serial], detach, status, transfers, forget)";
+    return "error unknown command (attach iphone|android|hicar [serial], detach, status, transfers, forget)";
 }
 
 std::string Phone::attach(const std::vector<std::string>& words)
 {
-    if (words.empty() || words.size() > 2 || (words[0] != "iphone" && words[0] != "android")) {
-        return "error usage: attach iphone|android [serial]";
+    static const struct {
+        const char* word;
+        Kind kind;
+        const char* serial;
+    } kKinds[] = {{"iphone", Kind::IPhone, kDefaultIPhoneSerial},
+                  {"android", Kind::Android, kDefaultAndroidSerial},
+                  {"hicar", Kind::HiCar, kDefaultHiCarSerial}};
+    const auto* chosen = std::end(kKinds);
+    if (!words.empty() && words.size() <= 2) {
+        chosen = std::find_if(std::begin(kKinds), std::end(kKinds),
+                              [&](const auto& entry) { return words[0] == entry.word; });
     }
-    const Kind kind = words[0] == "iphone" ? Kind::IPhone : Kind::Android;
-    const std::string serial =
-        words.size() == 2 ? words[1] : (kind == Kind::IPhone ? kDefaultIPhoneSerial : kDefaultAndroidSerial);
+    if (chosen == std::end(kKinds)) {
+        return "error usage: attach iphone|android|hicar [serial]";
+    }
+    const Kind kind = chosen->kind;
+    const std::string serial = words.size() == 2 ? words[1] : chosen->serial;
     if (!soundSerial(serial)) {
         return "error a serial is 1 to 32 letters and digits";
     }
     if (mDevice.kind != Kind::None) {
         return "error a phone is attached: detach it first";
     }
+    writeSys(kHost + "/zq_hub_port_status", "1\n");
     std::string why;
     if (!plug(kind, serial, why)) {
         return "error " + why;
@@ -157,8 +174,11 @@ std::string Phone::detach()
     if (mDevice.kind == Kind::None) {
         return "error no phone is attached";
     }
-    // The phone leaves whether or not the service hears it go (it may be restarting).
+    // The phone leaves whether or not the service hears it go (it may be restarting). The hub's
+    // port then reports no connection: a service that waits for a switched phone to come back
+    // asks it when the phone stays away.
     const bool heard = unplug();
+    writeSys(kHost + "/zq_hub_port_status", "0\n");
     return heard ? "ok" : "ok the USB service did not take the removal";
 }
 
@@ -167,8 +187,10 @@ std::string Phone::status() const
     if (mDevice.kind == Kind::None) {
         return "ok none";
     }
-    const char* kind = mDevice.kind == Kind::IPhone ? "iphone" : mDevice.kind == Kind::Android ? "android"
-                                                                                                : "android-accessory";
+    const char* kind = mDevice.kind == Kind::IPhone           ? "iphone"
+                       : mDevice.kind == Kind::Android        ? "android"
+                       : mDevice.kind == Kind::HiCar          ? "hicar"
+                                                              : "android-accessory";
     return std::string("ok ") + kind + " " + hex4(mDevice.vid) + ":" + hex4(mDevice.pid) + " " + mDevice.serial +
            " port " + std::to_string(mSettings.port) + (mDevice.roleSwitched ? " role-switched" : "");
 }
@@ -242,18 +264,21 @@ std::string Phone::control(const std::string& rest)
         return answerLine({kErrorPipe, ""});
     case Kind::Android:
     case Kind::AndroidAccessory:
+    case Kind::HiCar:
+        // A HiCar phone is an Android phone too: it tells its accessory protocol. The service
+        // switches nothing on it for HiCar (the engine reaches it on its own link).
         if (towardsHost && r == kAoaGetProtocol && request->length >= 2) {
             return answerLine({2, std::string("\x02\x00", 2)});
         }
         if (!towardsHost && r == kAoaSendString) {
             return answerLine({static_cast<int>(request->data.size()), ""});
         }
-        if (!towardsHost && r == kAoaStart && mDevice.kind == Kind::Android) {
+        if (!towardsHost && r == kAoaStart && mDevice.kind != Kind::AndroidAccessory) {
             // Answered first; then the phone leaves the bus and comes back in accessory mode.
             const std::string serial = mDevice.serial;
             later([this, serial] {
                 std::lock_guard<std::mutex> lock(mMutex);
-                if (mDevice.kind != Kind::Android || mDevice.serial != serial) {
+                if ((mDevice.kind != Kind::Android && mDevice.kind != Kind::HiCar) || mDevice.serial != serial) {
                     return;  // unplugged meanwhile
                 }
                 unplug();
@@ -315,6 +340,15 @@ bool Phone::plug(Kind kind, const std::string& serial, std::string& why)
         datagrams.push_back(recorded.uevent);
         datagrams.push_back(recordInterface(write, recorded.path, kApple, kIPhone, 0, "06", 3).uevent);
         datagrams.push_back(recordInterface(write, recorded.path, kApple, kIPhone, 1, "ff", 2, "iAP Interface").uevent);
+    } else if (kind == Kind::HiCar) {
+        // A Huawei phone as it arrives: one vendor interface, as the Android phone.
+        device.vid = kHuawei;
+        device.pid = kHiCarPhone;
+        device.interfaces = 1;
+        const RecordedUsb recorded = recordDevice(write, port, kHuawei, kHiCarPhone, 1, "Mate", serial);
+        device.path = recorded.path;
+        datagrams.push_back(recorded.uevent);
+        datagrams.push_back(recordInterface(write, recorded.path, kHuawei, kHiCarPhone, 0, "ff", 2).uevent);
     } else {
         const bool accessory = kind == Kind::AndroidAccessory;
         device.vid = kGoogle;

@@ -37,7 +37,7 @@ public:
     bool writeHub();
 
 private:
-    enum class Kind { None, IPhone, Android, AndroidAccessory };
+    enum class Kind { None, IPhone, Android, AndroidAccessory, HiCar };
     struct Device {
         Kind kind = Kind::None;
         std::uint16_t vid = 0;

@@ -8,6 +8,7 @@
 #include "vynd/client/VynFactoryResetClient.h"
 #include "vynd/client/VynNotificationClient.h"
 #include "vynd/client/VynInputClient.h"
+#include "vynd/client/VynSpeechClient.h"
 #include "vynd/common/DiagnosisStatus.h"
 #include "vynd/common/Queue.h"
 #include "vynd/common/VynLog.h"
@@ -57,6 +58,7 @@ ClientActions CHandlerClient::processActions()
         input.init();
     };
     actions.notifySignalDiag = [] { SBraxClientPermission::getInstance().notifySignalDiag(); };
+    actions.informSpeechController = [] { VynSpeechClient::getInstance().informNewlyEnabledTechnologies(); };
     actions.applyPermission = [](uint8_t service, uint8_t type) {
         SBraxClientPermission::getInstance().postApplyPermission(service, type);
     };
@@ -147,6 +149,9 @@ void CHandlerClient::HandleDiag(const char* payload)
     }
     if (mActions.notifySignalDiag) {
         mActions.notifySignalDiag();
+    }
+    if (mActions.informSpeechController) {
+        mActions.informSpeechController();
     }
 }
 

@@ -37,6 +37,8 @@ struct ClientActions {
     // Starts the display-management and input clients; runs on a detached thread.
     std::function<void()> startDisplayAndInput;
     std::function<void()> notifySignalDiag;
+    // Tells the phone bridges the coding enabled that the head unit's speech controller exists.
+    std::function<void()> informSpeechController;
     std::function<void(uint8_t service, uint8_t type)> applyPermission;
     std::function<void(uint8_t service, bool show)> displayLocationIcon;
     // These three run on a detached thread each, with their own copy of the record.

@@ -194,10 +194,31 @@ void VynSpeechClient::subscribeSpeechAssistantsElement()
 
 void VynSpeechClient::informSpeechControllerAvailable(bool available)
 {
-    // MirrorLink is not told.
+    std::lock_guard<std::mutex> guard(mMutex);
+    m_controllerAnnounced = true;
+    m_controllerAvailable = available;
+    m_toldController.fill(false);
+    tellControllerToEnabledBridges();
+}
+
+void VynSpeechClient::informNewlyEnabledTechnologies()
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    if (m_controllerAnnounced) {
+        tellControllerToEnabledBridges();
+    }
+}
+
+void VynSpeechClient::tellControllerToEnabledBridges()
+{
+    // MirrorLink is not told. The coding usually comes after the subscription: a bridge that was
+    // not enabled then would never hear of the controller, and the HiCar service, which reports
+    // itself ready to the daemon only after it did, would never take a session.
     for (eTechnology technology : {androidAuto, appleCarPlay, baiduCarlife, huaweiHiCar}) {
-        if (mPeers.isEnabled && mPeers.isEnabled(technology) && mPeers.sendSpeechControllerAvailable) {
-            mPeers.sendSpeechControllerAvailable(technology, available);
+        if (!m_toldController[technology] && mPeers.isEnabled && mPeers.isEnabled(technology) &&
+            mPeers.sendSpeechControllerAvailable) {
+            m_toldController[technology] = true;
+            mPeers.sendSpeechControllerAvailable(technology, m_controllerAvailable);
         }
     }
 }

@@ -72,6 +72,9 @@ public:
     void startBaseClient();
     void subscribeSpeechAssistantsElement();
     void informSpeechControllerAvailable(bool available);
+    // The car's coding came: a phone bridge it enabled after the controller was announced is
+    // told now, once (the announcement itself is made once, at the subscription).
+    void informNewlyEnabledTechnologies();
 
     // A new session's phone: its assistant is registered (one left from a session before is
     // withdrawn first). Runs on the worker; returns at once.
@@ -105,6 +108,8 @@ private:
     bool subscribeWith(const std::string& uri, Handler handler);
     // The caller holds mMutex.
     bool isNecessaryToSendOnData(const stAsrGrantEvent& event);
+    // The caller holds mMutex.
+    void tellControllerToEnabledBridges();
     void onHeadUnitAssistant(const kelp::WsClientMessage& message, bool native);
     void postActivation(const std::string& uri, const char* value, int32_t& status);
 
@@ -123,6 +128,11 @@ private:
     std::string m_activeAssistantType;
     std::string m_speechType;
     eTechnology m_currentTechnology = technologyNone;
+    // The controller's announcement and the bridges it reached, for those the coding enables
+    // later.
+    bool m_controllerAnnounced = false;
+    bool m_controllerAvailable = false;
+    std::array<bool, technologyNone + 1> m_toldController{};
     int32_t m_lastKeyState = 1;
     int m_lastPermission = FIRST_TIME_CACHE;
     // Ended first by the destructor, before the connections and the state its work uses.

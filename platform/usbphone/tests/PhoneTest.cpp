@@ -123,12 +123,36 @@ TEST_F(PhoneTest, AndroidPhoneAnswersTheAccessorySwitchAndComesBackInAccessoryMo
     EXPECT_EQ(mPhone.command(openLine(0x18D1, 0x2D01, 1)), "ok");
 }
 
+TEST_F(PhoneTest, HiCarPhoneArrivesAsAHuaweiAndroidPhoneAndItsPortGoesQuietWhenItLeaves)
+{
+    ASSERT_TRUE(mPhone.writeHub());
+    EXPECT_EQ(mPhone.command("attach hicar MATE7"), "ok " + kPhonePath);
+    EXPECT_EQ(nextUevent(), "add@" + kPhonePath);
+    EXPECT_EQ(nextUevent(), "add@" + kPhonePath + "/1-1.1:1.0");
+    EXPECT_EQ(sys(kPhonePath + "/serial"), "MATE7");
+    EXPECT_EQ(sys(kPhonePath + "/1-1.1:1.0/bInterfaceClass"), "ff");
+    EXPECT_EQ(mPhone.command("status"), "ok hicar 12d1:107e MATE7 port 1");
+    EXPECT_EQ(mPhone.command(controlLine({0x12D1, 0x107E, 1, 0xC0, 51, 0, 0, 2, ""})), "ok 2 0200");
+    EXPECT_EQ(mPhone.command(controlLine({0x12D1, 0x107E, 1, 0x40, 0x51, 1, 0, 0, ""})), "ok -9");
+    EXPECT_EQ(sys(kHost + "/zq_hub_port_status"), "1");
+
+    // Unplugged, the hub's port reports no connection until the next phone arrives.
+    EXPECT_EQ(mPhone.command("detach"), "ok");
+    EXPECT_EQ(nextUevent(), "remove@" + kPhonePath + "/1-1.1:1.0");
+    EXPECT_EQ(nextUevent(), "remove@" + kPhonePath);
+    EXPECT_EQ(sys(kHost + "/zq_hub_port_status"), "0");
+    EXPECT_EQ(mPhone.command("attach hicar"), "ok " + kPhonePath);
+    EXPECT_EQ(sys(kHost + "/zq_hub_port_status"), "1");
+    EXPECT_EQ(mPhone.command("status"), "ok hicar 12d1:107e MATE1 port 1");
+}
+
 TEST_F(PhoneTest, BadLinesAreAnsweredWithAnErrorAndChangeNothing)
 {
     const char* const bad[] = {
         "",
         "attach",
         "attach nokia",
+        "attach hicar A B",
         "attach iphone bad/serial",
         "attach iphone 123456789012345678901234567890123",
         "attach iphone A B",

@@ -126,6 +126,21 @@ TEST_F(SpeechClientTest, TheHeadUnitsAssistantsAreFollowedOnceAndTheControllerAn
     EXPECT_EQ((std::vector<Grant>{{vyn::huaweiHiCar, false, 0, -1}}), phones.activeStates.values());
 }
 
+TEST_F(SpeechClientTest, ABridgeTheCodingEnablesLaterHearsOfTheControllerOnce)
+{
+    // A coding before the announcement tells nobody: the announcement does.
+    client->informNewlyEnabledTechnologies();
+    EXPECT_TRUE(phones.available.values().empty());
+    client->informSpeechControllerAvailable(true);
+    EXPECT_EQ((std::vector<std::pair<int, bool>>{{vyn::appleCarPlay, true}}), phones.available.values());
+    // The coding comes and enables HiCar: its bridge is told, the others not again.
+    phones.enabled[vyn::huaweiHiCar] = true;
+    client->informNewlyEnabledTechnologies();
+    client->informNewlyEnabledTechnologies();
+    EXPECT_EQ((std::vector<std::pair<int, bool>>{{vyn::appleCarPlay, true}, {vyn::huaweiHiCar, true}}),
+              phones.available.values());
+}
+
 TEST_F(SpeechClientTest, SessionsRegisterThePhoneAndWithdrawItInOrder)
 {
     struct Step {

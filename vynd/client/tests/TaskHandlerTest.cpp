@@ -29,6 +29,7 @@ struct Calls {
     std::atomic<int> serverStarts{0};
     std::atomic<int> clientStarts{0};
     std::atomic<int> diagSignals{0};
+    std::atomic<int> speechInforms{0};
     std::mutex mutex;
     std::vector<std::pair<int, int>> applied;
     std::vector<std::pair<int, bool>> icons;
@@ -39,6 +40,7 @@ struct Calls {
         made.startServers = [this] { ++serverStarts; };
         made.startDisplayAndInput = [this] { ++clientStarts; };
         made.notifySignalDiag = [this] { ++diagSignals; };
+        made.informSpeechController = [this] { ++speechInforms; };
         made.applyPermission = [this](uint8_t service, uint8_t type) {
             std::lock_guard<std::mutex> guard(mutex);
             applied.emplace_back(service, type);
@@ -111,6 +113,8 @@ TEST(TaskHandler, TasksAsATable)
         EXPECT_EQ(test.serverStarts, calls.serverStarts.load());
         EXPECT_TRUE(zorv::test::waitFor([&] { return calls.clientStarts.load() == test.clientStarts; }));
         EXPECT_EQ(test.diagSignals, calls.diagSignals.load());
+        // Every coding may enable a phone bridge that has not heard of the speech controller.
+        EXPECT_EQ(test.diagSignals, calls.speechInforms.load());
         EXPECT_EQ(test.applied, calls.applied);
         EXPECT_EQ(test.icons, calls.icons);
         if (!test.logged.empty()) {
