@@ -145,13 +145,16 @@ def host_of(world):
 
 
 def delete(host):
-    """The device deleted with its records. A link the phone brought up is in use and refuses the
-    deletion: the phone drops it first."""
-    answer = host.ask(f"delete {PHONE}", "delete: QJSTATUS_OK", "delete: QJSTATUS_NOT_ALLOWED")
+    """The device deleted with its records. The library refuses to delete a device while its
+    link is up and held (the phone brought it up, or the pairing's link waits out its idle
+    time): the phone drops it, and the deletion is asked again until the link is gone (it may
+    have gone of itself meanwhile)."""
+    answers = ("delete: QJSTATUS_OK", "delete: QJSTATUS_NOT_ALLOWED")
+    answer = host.ask(f"delete {PHONE}", *answers)
     if answer == 1:
-        if not host.step(f"phone drop {PHONE}", f"event 7 service 0 fid 65535 addr {PHONE} "):
-            return False
-        answer = host.ask(f"delete {PHONE}", "delete: QJSTATUS_OK")
+        host.send(f"phone drop {PHONE}")
+        answer = 0 if peers.eventually(lambda: host.ask(f"delete {PHONE}", *answers, limit=5.0) == 0,
+                                       LIMIT_S) is not None else None
     return answer == 0 and peers.eventually(lambda: not host.stored(), LIMIT_S) is not None
 
 
