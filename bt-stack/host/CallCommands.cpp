@@ -47,14 +47,12 @@ unsigned channelOf(std::istringstream& words)
     return readNumber(words);
 }
 
-// The call service and the scripted gateway take the address with the type byte 0.
+// A phone's classic address (type 0x20, as every address is read): the call service names the
+// phone by it, and the manager finds the call on the phone's link by it, so the link is held
+// while the call runs.
 bool readRemote(std::istringstream& words, std::ostream& out, const char* what, bdAddr& remote)
 {
-    if (!readAddress(words, remote, out, what)) {
-        return false;
-    }
-    remote.addr[6] = 0;
-    return true;
+    return readAddress(words, remote, out, what);
 }
 
 bool runCall(std::istringstream& words, std::ostream& out)

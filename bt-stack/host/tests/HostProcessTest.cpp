@@ -210,6 +210,10 @@ TEST_F(HostProcess, MusicReachesTheAudioFileAndACallsAudioLinkIsUpAtThePhoneToo)
     run("media create", "event 28 service 4 ");
     run("mphone caps " + phone, "mphone caps");
     run("mphone open " + phone, "event 8 service 4 ");
+    // The manager finds the music on the phone's link by the phone's classic address, and holds
+    // the link while it plays.
+    EXPECT_TRUE(host_->waitForLine("Binding remote device to service: QUENTA_SERVICE_MEDIA_AUDIO, id: 0, device: " +
+                                   phone + " 20"));
     run("mphone start", "event 30 service 4 fid 65535 kind 2 value 10 ");
     run("mphone stream " + sbc, "mphone stream: " + std::to_string(frames.size()) + " bytes");
     // A quarter of a second of tone, decoded; the buffer's pre-fill silence comes before it.
@@ -220,6 +224,8 @@ TEST_F(HostProcess, MusicReachesTheAudioFileAndACallsAudioLinkIsUpAtThePhoneToo)
 
     run("call create", "event 28 service 1 ");
     run("call connect 0 " + phone, "event 8 service 1 ");
+    EXPECT_TRUE(host_->waitForLine("Binding remote device to service: QUENTA_SERVICE_CALL, id: 0, device: " + phone +
+                                   " 20"));
     run("gateway incoming 4930123 145", "state 8 calls 1");
     run("call answer 0", "event 0 service 1 fid 131 status 0");
     run("call audio 0", "event 11 service 1 ");
