@@ -13,7 +13,7 @@ zorv_add_gtest(quenta_audio_pump_tests THREADED
 # quenta-host run as a program against the fake controller, driven through its standard input.
 zorv_add_gtest(quenta_host_process_tests THREADED
   SOURCES host/tests/HostProcessTest.cpp
-  LIBS btcontroller zorv_testsupport)
+  LIBS btcontroller zorv_testsupport PkgConfig::STACKKIT_SBC)
 if(TARGET quenta_host_process_tests)
   target_compile_definitions(quenta_host_process_tests PRIVATE
     QUENTA_HOST_PROGRAM="$<TARGET_FILE:quenta-host>" QUENTA_LIBRARY_FILE="$<TARGET_FILE:quenta>")

@@ -215,10 +215,6 @@ void AudioPump::stop()
     lib_.avaalDeInit();
     lib_.pcmbufDeInit();
     std::lock_guard<std::mutex> lock(mutex_);
-    for (auto& thread : finished_) {
-        thread.join();
-    }
-    finished_.clear();
     started_ = false;
 }
 
@@ -235,6 +231,7 @@ uint32_t AudioPump::onStreamEvent(void* context, uint32_t event, const QJPCMBUF_
 
 void AudioPump::opened(const QJPCMBUF_StreamEvent_t& record)
 {
+    reapEnded();
     std::lock_guard<std::mutex> lock(mutex_);
     auto stream = std::make_unique<Stream>();
     stream->handle = record.stream;
@@ -378,10 +375,37 @@ void AudioPump::waitIdle()
         }
         return true;
     });
-    for (auto& [handle, s] : streams_) {
-        finished_.push_back(std::move(s->worker));
+    lock.unlock();
+    reapEnded();
+}
+
+void AudioPump::reapEnded()
+{
+    std::vector<std::unique_ptr<Stream>> ended;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (auto it = streams_.begin(); it != streams_.end();) {
+            if (it->second->done.load()) {
+                ended.push_back(std::move(it->second));
+                it = streams_.erase(it);
+            } else {
+                ++it;
+            }
+        }
     }
-    streams_.clear();
+    for (auto& s : ended) {
+        s->worker.join();
+    }
+}
+
+size_t AudioPump::endedStreamsHeld()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    size_t ended = 0;
+    for (const auto& [handle, s] : streams_) {
+        ended += s->done.load() ? 1 : 0;
+    }
+    return ended;
 }
 
 std::vector<std::string> AudioPump::outputs()

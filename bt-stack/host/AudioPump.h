@@ -88,6 +88,11 @@ public:
     // The raw files written so far, in order.
     std::vector<std::string> outputs();
 
+    // Streams that ended and whose worker has not been joined yet: each is joined and forgotten
+    // when the next stream opens and when the pump waits idle, so that a host that plays stream
+    // after stream for hours keeps none of them.
+    size_t endedStreamsHeld();
+
 private:
     struct Stream;
 
@@ -98,6 +103,9 @@ private:
     void capture(Stream* stream);
     uint32_t readyToPlay(QJPCMBUF_Handle_t handle);
     uint32_t readyOfOpenStreams();
+    // Joins the workers of the ended streams and forgets them; called without mutex_ held (a
+    // worker takes it as it ends).
+    void reapEnded();
 
     AudioLibrary lib_;
     AudioSettings settings_;
@@ -108,7 +116,6 @@ private:
     std::condition_variable changed_;
     std::map<QJPCMBUF_Handle_t, std::unique_ptr<Stream>> streams_;
     std::vector<std::string> outputs_;
-    std::vector<std::thread> finished_;
     // Samples the readers took from running streams (without the pace, pre-fill silence is
     // never read).
     std::atomic<uint64_t> consumed_{0};

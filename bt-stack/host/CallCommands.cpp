@@ -36,6 +36,8 @@ struct CallFunctions {
     decltype(&STACKKIT_AgIncomingCall) agIncoming = nullptr;
     decltype(&STACKKIT_AgRemoteHangup) agHangup = nullptr;
     decltype(&STACKKIT_AgRequestAudio) agAudio = nullptr;
+    decltype(&STACKKIT_AgCallCount) agCalls = nullptr;
+    decltype(&STACKKIT_AgAudioUp) agAudioUp = nullptr;
 };
 
 CallFunctions fn;
@@ -45,14 +47,12 @@ unsigned channelOf(std::istringstream& words)
     return readNumber(words);
 }
 
-// The call service and the scripted gateway take the address with the type byte 0.
+// A phone's classic address (type 0x20, as every address is read): the call service names the
+// phone by it, and the manager finds the call on the phone's link by it, so the link is held
+// while the call runs.
 bool readRemote(std::istringstream& words, std::ostream& out, const char* what, bdAddr& remote)
 {
-    if (!readAddress(words, remote, out, what)) {
-        return false;
-    }
-    remote.addr[6] = 0;
-    return true;
+    return readAddress(words, remote, out, what);
 }
 
 bool runCall(std::istringstream& words, std::ostream& out)
@@ -164,6 +164,13 @@ bool runGateway(std::istringstream& words, std::ostream& out)
     } else if (op == "audio") {
         fn.agAudio();
         out << "gateway audio: ok" << std::endl;
+    } else if (op == "state") {
+        // The phone's side of a call: its calls, and whether the call's audio link is up (with
+        // the codec it runs: 1 CVSD, 2 mSBC).
+        U16 codec = 0;
+        const bool up = fn.agAudioUp(&codec) != FALSE;
+        out << "gateway state: calls " << static_cast<unsigned>(fn.agCalls()) << " audio " << (up ? 1 : 0)
+            << " codec " << (up ? codec : 0) << std::endl;
     } else {
         out << callCommandsHelp() << std::endl;
     }
@@ -197,7 +204,9 @@ bool bindCallCommands(void* library, std::string* missing)
                             {fn.agConnect, "STACKKIT_AgConnect"},
                             {fn.agIncoming, "STACKKIT_AgIncomingCall"},
                             {fn.agHangup, "STACKKIT_AgRemoteHangup"},
-                            {fn.agAudio, "STACKKIT_AgRequestAudio"}});
+                            {fn.agAudio, "STACKKIT_AgRequestAudio"},
+                            {fn.agCalls, "STACKKIT_AgCallCount"},
+                            {fn.agAudioUp, "STACKKIT_AgAudioUp"}});
     return bound;
 }
 
@@ -237,7 +246,7 @@ const char* callCommandsHelp()
     return "call commands: call init | create | connect <id> <address> | disconnect <id> | delete <id> | "
            "answer <id> | dial <id> <number> | hangup <id> [call id] | reject <id> | dtmf <id> <digits> [pause ms] | "
            "audio <id> [off] | request <id> <type> | list <id> | info <id> <call id>; "
-           "gateway lines | connect <address> | incoming <number> [type] | hangup <index> | audio";
+           "gateway lines | connect <address> | incoming <number> [type] | hangup <index> | audio | state";
 }
 
 } // namespace quenta::host

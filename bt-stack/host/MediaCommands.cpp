@@ -42,6 +42,7 @@ struct MediaFunctions {
     decltype(&STACKKIT_MediaSuspend) phoneSuspend = nullptr;
     decltype(&STACKKIT_MediaClose) phoneClose = nullptr;
     decltype(&STACKKIT_MediaPlaySbc) phonePlaySbc = nullptr;
+    decltype(&STACKKIT_MediaGetState) phoneState = nullptr;
     decltype(&STACKKIT_AvrcpConnect) phoneAvrcp = nullptr;
     decltype(&STACKKIT_AvrcpSetAbsoluteVolume) phoneVolume = nullptr;
     decltype(&STACKKIT_PlayerSkip) phoneSkip = nullptr;
@@ -121,6 +122,17 @@ bool runPhone(std::istringstream& words, std::ostream& out)
             return true;
         }
         fn.phoneCaps(phone.addr, caps);
+    } else if (op == "state") {
+        // The phone's side of the stream: what it sent and what still waits for its time.
+        STACKKIT_MediaState state{};
+        if (fn.phoneState(phone.addr, &state) == FALSE) {
+            out << "mphone state: no stream" << std::endl;
+            return true;
+        }
+        out << "mphone state: signalling " << (state.signalling != FALSE ? 1 : 0) << " stream "
+            << static_cast<unsigned>(state.stream) << " packets " << state.packetsSent << " queued "
+            << state.framesQueued << std::endl;
+        return true;
     } else if (op == "start") {
         fn.phoneStart(phone.addr);
     } else if (op == "suspend") {
@@ -190,7 +202,8 @@ bool bindMediaCommands(void* library, std::string* missing)
                             {fn.phoneStart, "STACKKIT_MediaStart"},
                             {fn.phoneSuspend, "STACKKIT_MediaSuspend"},
                             {fn.phoneClose, "STACKKIT_MediaClose"},
-                            {fn.phonePlaySbc, "STACKKIT_MediaPlaySbc"}});
+                            {fn.phonePlaySbc, "STACKKIT_MediaPlaySbc"},
+                            {fn.phoneState, "STACKKIT_MediaGetState"}});
     bindEach(library, {{fn.phoneAvrcp, "STACKKIT_AvrcpConnect"},
                        {fn.phoneVolume, "STACKKIT_AvrcpSetAbsoluteVolume"},
                        {fn.phoneSkip, "STACKKIT_PlayerSkip"},
@@ -247,7 +260,7 @@ const char* mediaCommandsHelp()
 {
     return "media commands: media create | connect <address> | disconnect | delete | play | pause | next | "
            "volume <0..127> | browse ...; mphone caps <address> | open <address> | start | suspend | close | "
-           "stream <SBC file> | avrcp | volume <0..127> | skip | status <0..4> | folder | song | player "
+           "stream <SBC file> | state | avrcp | volume <0..127> | skip | status <0..4> | folder | song | player "
            "(media browse help)";
 }
 

@@ -4,8 +4,10 @@
 #include "bt-stack/host/AudioPump.h"
 
 #include <quenta/qjlog.h>
+#include <quenta/qjpcm.h>
 
 #include "testsupport/TempDir.h"
+#include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +130,30 @@ TEST_F(AudioPumpTest, FileThatIsNoSbcIsRefused)
     EXPECT_EQ(pump.playSbcFile(junk), -1);
     EXPECT_EQ(pump.playSbcFile(dir_.file("missing.sbc")), -1);
     EXPECT_TRUE(pump.outputs().empty());
+}
+
+// The media service opens a stream each time the phone plays and closes it when it stops; the
+// pump ends each stream's worker and must not keep it: a host that plays for hours would hold
+// every ended worker's thread (its stack) and record. The next open joins what ended.
+TEST_F(AudioPumpTest, AnEndedStreamsWorkerIsJoinedWhenTheNextStreamOpens)
+{
+    AudioSettings settings;
+    settings.file = dir_.file("media.raw");
+    settings.realtime = false;
+    AudioPump pump(linkedLibrary(), settings);
+    ASSERT_TRUE(pump.start());
+    for (size_t stream = 1; stream <= 3; ++stream) {
+        SCOPED_TRACE(stream);
+        const QJPCM_StreamId_t pcm = QJPCMPriv_OpenBtToHw(1, QJPCM_SOURCE_MEDIA, 2, 44100, 16, 0);
+        ASSERT_NE(pcm, nullptr);
+        ASSERT_TRUE(zorv::test::waitFor([&] { return pump.outputs().size() == stream; })) << "the pump took it";
+        EXPECT_EQ(pump.endedStreamsHeld(), 0u) << "the stream before it was joined and forgotten";
+        ASSERT_EQ(QJPCMPriv_CloseBtToHw(pcm), QJSTATUS_OK);
+        ASSERT_TRUE(zorv::test::waitFor([&] { return pump.endedStreamsHeld() == 1; })) << "its worker ended";
+    }
+    pump.waitIdle();
+    EXPECT_EQ(pump.endedStreamsHeld(), 0u);
+    pump.stop();
 }
 
 } // namespace

@@ -2,14 +2,17 @@
 // input as a shell user drives it: the library's stop beside live services and the host's quit,
 // and an audio request whose codec switch the controller refuses.
 
+#include "bt-stack/quenta/avaal/tests/LibsbcStreams.h"
 #include "btcontroller/FakeController.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -168,6 +171,74 @@ TEST_F(HostProcess, TheTestModeAcceptsTheTestDevicesAudioLinkAndRefusesAnothers)
     ASSERT_TRUE(controller_.waitForCommand(kOpAcceptSco, std::chrono::seconds(10), 1));
     run("phone scodrop 11:22:33:44:55:0A", "event 12 service 0 fid 65535 addr 11:22:33:44:55:0A");
     EXPECT_EQ(host_->countLines("event 11 "), 1u) << "the refused phone has no audio link";
+    quitCleanly();
+}
+
+} // namespace
+
+namespace {
+
+// The samples of the raw file that are not silence.
+size_t soundIn(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    size_t sound = 0;
+    for (size_t at = 0; at + 1 < bytes.size(); at += 2) {
+        const auto sample = static_cast<int16_t>(static_cast<uint8_t>(bytes[at]) | (static_cast<uint8_t>(bytes[at + 1]) << 8));
+        sound += sample != 0 ? 1 : 0;
+    }
+    return sound;
+}
+
+// Music and a call on one phone as a shell plays them, each end of the scripted phone seen from
+// outside: the phone's stream (what it sent) lands decoded in the host's audio file, not silent;
+// the phone rings, the host answers and the call's audio link is up at the phone as well, and
+// goes with the call.
+TEST_F(HostProcess, MusicReachesTheAudioFileAndACallsAudioLinkIsUpAtThePhoneToo)
+{
+    namespace libsbc = quenta::test::libsbc;
+    constexpr uint32_t kRate = 44100;
+    size_t frameLength = 0;
+    const libsbc::Bytes frames = libsbc::encode(SBC_FREQ_44100, libsbc::tone(kRate, kRate / 4, 440), 35, &frameLength);
+    const std::string sbc = dir_.file("tone.sbc");
+    std::ofstream(sbc, std::ios::binary).write(reinterpret_cast<const char*>(frames.data()),
+                                               static_cast<std::streamsize>(frames.size()));
+    startHost();
+    const std::string phone = "11:22:33:44:55:0C";
+    run("phone add " + phone + " Tune", "phone add: done");
+    run("media create", "event 28 service 4 ");
+    run("mphone caps " + phone, "mphone caps");
+    run("mphone open " + phone, "event 8 service 4 ");
+    // The manager finds the music on the phone's link by the phone's classic address, and holds
+    // the link while it plays.
+    EXPECT_TRUE(host_->waitForLine("Binding remote device to service: QUENTA_SERVICE_MEDIA_AUDIO, id: 0, device: " +
+                                   phone + " 20"));
+    run("mphone start", "event 30 service 4 fid 65535 kind 2 value 10 ");
+    run("mphone stream " + sbc, "mphone stream: " + std::to_string(frames.size()) + " bytes");
+    // A quarter of a second of tone, decoded; the buffer's pre-fill silence comes before it.
+    EXPECT_TRUE(zorv::test::waitFor([&] { return soundIn(dir_.file("audio.raw")) >= kRate / 4; }))
+        << soundIn(dir_.file("audio.raw"));
+    run("mphone state", "mphone state: signalling 1 stream ");
+    EXPECT_EQ(host_->countLines(" packets 0 "), 0u) << "the phone tells the packets it sent";
+
+    run("call create", "event 28 service 1 ");
+    run("call connect 0 " + phone, "event 8 service 1 ");
+    EXPECT_TRUE(host_->waitForLine("Binding remote device to service: QUENTA_SERVICE_CALL, id: 0, device: " + phone +
+                                   " 20"));
+    run("gateway incoming 4930123 145", "state 8 calls 1");
+    run("call answer 0", "event 0 service 1 fid 131 status 0");
+    run("call audio 0", "event 11 service 1 ");
+    run("gateway state", "gateway state: calls 1 audio 1 codec 2");
+    run("call hangup 0", "event 0 service 1 fid 136 status 0");
+    run("call audio 0 off", "event 12 service 1 ");
+    run("gateway state", "gateway state: calls 0 audio 0 codec 0");
+    run("gateway lines", "gateway lines: end");
+    EXPECT_EQ(host_->countLines("ATA"), 1u) << "the phone was answered once";
+    EXPECT_EQ(host_->countLines("AT+CHUP"), 1u) << "and hung up once";
+    // The phone closes its stream and the head unit ends the call's link: nothing holds the stop.
+    run("mphone close", "event 9 service 4 ");
+    run("call disconnect 0", "event 9 service 1 ");
     quitCleanly();
 }
 

@@ -306,6 +306,10 @@ using StackGuard = QJOSAL_StackLocked;
 
 // The null device address: six zero bytes, type 0x20.
 void setNullAddress(uint8_t* address);
+// The 7-byte address of a phone the kit names (its six bytes, then the classic type 0x20, as the
+// manager has its links: it finds the services on a link by this address); the null address
+// without one.
+void remoteAddressOf(const BtRemoteDevice* device, uint8_t* address);
 bool isNullAddress(const uint8_t* address);
 // The connection record of the service that just came up, by A2DP or by AVRCP.
 void fillConnInfo(const uint8_t* address, bool localStart);

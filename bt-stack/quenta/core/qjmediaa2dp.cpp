@@ -60,13 +60,6 @@ uint32_t codecIdOf(const Endpoint* ep)
     return ep != nullptr ? ep->localCodec.codecType : 0;
 }
 
-// The device's address as the service keeps it: six bytes, then the type byte.
-void addressOf(const BtRemoteDevice* dev, uint8_t* out)
-{
-    std::memcpy(out, dev->bdAddr.addr, 6);
-    out[6] = 0;
-}
-
 bool exactlyOneOf(uint8_t bits, std::initializer_list<uint8_t> allowed)
 {
     return std::find(allowed.begin(), allowed.end(), bits) != allowed.end();
@@ -283,7 +276,7 @@ void handleOpenInd(A2dpStream* stream, const A2dpCallbackParms& parms)
         return;
     }
     uint8_t address[7];
-    addressOf(parms.remDev, address);
+    remoteAddressOf(parms.remDev, address);
     const bool busy = ch.a2dpState != QJMEDIA_A2DP_NONE || ch.ctrlState == 3 || ch.localConnect != 0;
     if (busy && std::memcmp(address, ch.remoteAddr, 6) != 0) {
         MEDIA_LOG(6, "Rejecting A2DP connection attmept");
@@ -360,7 +353,7 @@ void handleStreamOpen(A2dpStream* stream, const A2dpCallbackParms& parms)
     if (!QJ_CHECK(kModule, parms.remDev != nullptr, "remote device != NULL")) {
         return;
     }
-    addressOf(parms.remDev, ch.remoteAddr);
+    remoteAddressOf(parms.remDev, ch.remoteAddr);
     addConnection(ch.remoteAddr);
     const bool local = ch.localConnect != 0;
     const uint32_t fid = local ? QJMEDIA_FID_CONNECT : QJMEDIA_FID_NONE;

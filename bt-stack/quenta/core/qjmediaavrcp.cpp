@@ -95,16 +95,6 @@ uint32_t versionValue(uint16_t version)
     }
 }
 
-void addressOfDevice(const BtRemoteDevice* dev, uint8_t* out)
-{
-    if (dev == nullptr) {
-        setNullAddress(out);
-        return;
-    }
-    std::memcpy(out, dev->bdAddr.addr, 6);
-    out[6] = 0;
-}
-
 void post(uint32_t code, uint32_t fid, const void* data)
 {
     if (postSignal(code, fid, data) != QJSTATUS_OK) {
@@ -257,7 +247,7 @@ void handleConnectInd(AvrcpChannel* kitChannel, const AvrcpCallbackParms& parms)
     Channel& ch = channel();
     MEDIA_LOG(6, "AVRCP Incoming Connection");
     uint8_t caller[7];
-    addressOfDevice(parms.remDev, caller);
+    remoteAddressOf(parms.remDev, caller);
     const bool busy = ch.a2dpState != QJMEDIA_A2DP_NONE || ch.ctrlState == kCtrlIncoming ||
                       ch.ctrlState == kCtrlConnected || ch.incomingAllowedA2dpConnect != 0 || ch.localConnect != 0;
     if (busy && std::memcmp(caller, ch.remoteAddr, 6) != 0) {
@@ -280,7 +270,7 @@ void handleConnect(AvrcpChannel* kitChannel, const AvrcpCallbackParms& parms)
     MEDIA_LOG(6, "AVRCP Connected");
     ch.avrcpConnectState = kConnectNone;
     uint8_t address[7];
-    addressOfDevice(parms.remDev, address);
+    remoteAddressOf(parms.remDev, address);
     if ((ch.a2dpState == QJMEDIA_A2DP_NONE || ch.a2dpState == QJMEDIA_A2DP_OPENING) && ch.ctrlState != kCtrlConnected) {
         ch.muted = 0;
         ch.internalMuted = 0;
@@ -330,7 +320,7 @@ void handleDisconnect(const AvrcpCallbackParms& parms)
         return;
     }
     uint8_t address[7];
-    addressOfDevice(parms.remDev, address);
+    remoteAddressOf(parms.remDev, address);
     if (std::memcmp(address, ch.remoteAddr, 6) == 0) {
         const DisconnectData data{parms.discReason, ME_GetLatestHciErrCode()};
         if (ch.ctrlState == kCtrlConnected || (ch.localConnect != 0 && ch.settings.a2dpEnabled == 0)) {

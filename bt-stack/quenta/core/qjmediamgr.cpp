@@ -267,6 +267,16 @@ void setNullAddress(uint8_t* address)
     address[6] = 0x20;
 }
 
+void remoteAddressOf(const BtRemoteDevice* device, uint8_t* address)
+{
+    if (device == nullptr) {
+        setNullAddress(address);
+        return;
+    }
+    std::memcpy(address, device->bdAddr.addr, 6);
+    address[6] = 0x20;
+}
+
 bool isNullAddress(const uint8_t* address)
 {
     static const uint8_t zero[6] = {};

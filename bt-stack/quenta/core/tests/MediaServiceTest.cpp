@@ -6,6 +6,8 @@
 
 #include "bt-stack/quenta/core/tests/MediaFixture.h"
 
+#include <stackkit/phones.h>
+
 namespace quenta::test {
 namespace {
 
@@ -382,6 +384,46 @@ TEST_F(MediaService, PacketsBeforeTheStreamStartsAreDroppedAndTheStartedStreamPl
     phoneStreams();
     STACKKIT_MediaPlaySbc(kPhone, frames.data(), static_cast<U32>(frames.size()), 4, TRUE);
     EXPECT_TRUE(advanceUntil([&] { return pcmOwner.samplesWritten() >= writtenBefore + pcm.size(); }, 5, 2000));
+}
+
+// The phone's music holds its link: the manager drops a link that no service uses once its idle
+// time is over, and it finds the services on a link by their remote address, the classic
+// address of the link (type 0x20). The media service must name the phone that way, or the
+// phone's link goes a few seconds into its music. A suite of its own: the kit knows the phone
+// only here (the library's start in the next suite forgets it).
+using MediaLink = MediaFixture;
+
+TEST_F(MediaLink, ThePhonesLinkStaysUpWhileItsMusicPlays)
+{
+    create();
+    STACKKIT_Phone known{};
+    STACKKIT_DefaultPhone(&known, kPhone);
+    STACKKIT_AddPhone(&known);
+    STACKKIT_PhoneConnect(kPhone);
+    ASSERT_TRUE(advanceUntil([] {
+        STACKKIT_PhoneState s{};
+        return STACKKIT_GetPhoneState(kPhone, &s) != FALSE && s.linkUp != FALSE;
+    }));
+    phoneOpens();
+    phoneStreams();
+    QJMEDIA_ConnInfo info{};
+    ASSERT_EQ(QJMEDIA_ServiceConnInfo(kMedia, &info), QJSTATUS_OK);
+    EXPECT_EQ(info.address[6], 0x20) << "a classic address";
+    const std::vector<MediaEvent> connected = events(QUENTA_EVENT_SERVICE_CONNECTED);
+    ASSERT_EQ(connected.size(), 1u);
+
+    // Well past every idle time of a link (2.5 s, and the minute of a link never used).
+    ASSERT_TRUE(advanceClock(70000));
+    STACKKIT_PhoneState phone{};
+    ASSERT_TRUE(STACKKIT_GetPhoneState(kPhone, &phone));
+    EXPECT_TRUE(phone.linkUp) << "the link of the music stayed";
+    EXPECT_EQ(phone.lastDisconnectReason, -1);
+    EXPECT_TRUE(events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty());
+    STACKKIT_PhoneDrop(kPhone, 0x13);
+    EXPECT_TRUE(advanceUntil([] {
+        STACKKIT_PhoneState s{};
+        return STACKKIT_GetPhoneState(kPhone, &s) != FALSE && s.linkUp == FALSE;
+    }));
 }
 
 } // namespace
