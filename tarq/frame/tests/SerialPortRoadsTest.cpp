@@ -3,6 +3,7 @@
 // Wi-Fi service and the projection service are played over jorn by the test.
 #include "common/VynPackets.h"
 #include "libmesquite/include/BtWifiPackets.h"
+#include "tarq/communicator/tests/InterfaceClient.h"
 #include "tarq/frame/tests/DaemonRoadsFixture.h"
 #include "tarq/frame/tests/PeerPackets.h"
 #include "testsupport/WaitFor.h"
@@ -69,6 +70,10 @@ protected:
         std::strcpy(credentials.sets[0].passphrase, "passphrase");
         credentials.sets[0].securityType = 3;
         credentials.sets[0].channel = 36;
+        const uint8_t accessPoint[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+        std::memcpy(credentials.sets[0].mac, accessPoint, 6);
+        const uint8_t address[4] = {192, 168, 43, 1};
+        std::memcpy(credentials.sets[0].ipv4, address, 4);
         ASSERT_TRUE(wifi.send(kDaemon, peerPacket(qlm::WIFI_INFORMATION, credentials)));
         EXPECT_TRUE(tarq->waitForLine("wlanBand:")) << tarq->output();
 
@@ -118,6 +123,30 @@ TEST_F(SerialPortRoadsTest, AnAndroidAutoSerialPortIsConnectedAndGoneInTheKnownL
     EXPECT_TRUE(tarq->waitForLine("eTechnology:2, eVoskRequest:3, deviceId:1, devicePath:/dev/rfcomm1, "
                                   "CONNECT_CONDITION_e:11, reason:6"))
         << tarq->output();
+}
+
+TEST_F(SerialPortRoadsTest, ARegisteredAndroidAutoCoreIsAskedForTheCapabilityOverTheBus)
+{
+    tarq::test::InterfaceClient androidAutoCore(bus.address());
+    ASSERT_TRUE(androidAutoCore.registerMe(202, "aa-core")) << tarq->output();
+
+    ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_SPP_INFO, serialPort(1, 2))));
+    ASSERT_TRUE(androidAutoCore.waitForSignal("checkCapability")) << tarq->output();
+    std::string body;
+    for (const auto& received : androidAutoCore.signals()) {
+        if (received.name == "checkCapability") {
+            body = received.body;
+        }
+    }
+    // The phone, the technology, the port's node, the phone's address and the access point's
+    // credentials (channel 36, the security type, the port, its address and BSSID).
+    EXPECT_EQ(body, "('1', uint32 6, '/dev/rfcomm1', '22:33:44:55:66:88', "
+                    "[('HU', 'passphrase', byte 0x24, uint32 2, uint32 49150, '192.168.43.1', '02:11:22:33:44:55')])")
+        << tarq->output();
+    // The daemon goes on: the port's end reaches the core too.
+    ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_SPP_INFO, serialPort(1, 4))));
+    EXPECT_TRUE(androidAutoCore.waitForSignal("actionToCoreWireless")) << tarq->output();
+    EXPECT_TRUE(phoneInKnownList([](uint8_t spp) { return (spp & kConnected) == 0; })) << tarq->output();
 }
 
 TEST_F(SerialPortRoadsTest, ABadSerialPortReportIsLoggedAndDropped)
