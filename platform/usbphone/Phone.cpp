@@ -146,6 +146,9 @@ std::string Phone::attach(const std::vector<std::string>& words)
         return "error a phone is attached: detach it first";
     }
     std::string why;
+    // The hub's port reports the phone's connection: the service reads it to tell a phone that
+    // left the bus in CarPlay's role switch (still connected) from one that was unplugged.
+    writeSys(kHost + "/zq_hub_port_status", "1\n");
     if (!plug(kind, serial, why)) {
         return "error " + why;
     }
@@ -158,6 +161,7 @@ std::string Phone::detach()
         return "error no phone is attached";
     }
     // The phone leaves whether or not the service hears it go (it may be restarting).
+    writeSys(kHost + "/zq_hub_port_status", "0\n");
     const bool heard = unplug();
     return heard ? "ok" : "ok the USB service did not take the removal";
 }
