@@ -52,6 +52,21 @@ bool soundSerial(const std::string& serial)
     return true;
 }
 
+// A Wi-Fi address as the core learns it from the phone: six pairs of hex digits with colons.
+bool soundWifiAddress(const std::string& address)
+{
+    if (address.size() != 17) {
+        return false;
+    }
+    for (std::size_t i = 0; i < address.size(); ++i) {
+        const bool colon = i % 3 == 2;
+        if (colon ? address[i] != ':' : !std::isxdigit(static_cast<unsigned char>(address[i]))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Text from the daemon as one word of a record line: blanks and control bytes shown as '_',
 // an empty text as '-'.
 std::string shown(const std::string& text)
@@ -157,8 +172,11 @@ std::string Core::command(const std::string& line)
     if (verb == "usb-serial") {
         return usbSerial(words);
     }
+    if (verb == "wifi-mac") {
+        return wifiMac(words);
+    }
     std::fprintf(stderr, "projection-core: unknown command dropped: %s\n", shown(line).c_str());
-    return "error unknown command (status, requests, forget, answer, capability, disconnect, usb-serial)";
+    return "error unknown command (status, requests, forget, answer, capability, disconnect, usb-serial, wifi-mac)";
 }
 
 std::string Core::status() const
@@ -247,6 +265,14 @@ std::string Core::usbSerial(const std::vector<std::string>& words)
         return "error usage: usb-serial DEVICE SERIAL (digits; 1 to 32 letters and digits)";
     }
     return mReports.usbSerial(words[1], words[2]) ? "ok" : "error the daemon is not reachable";
+}
+
+std::string Core::wifiMac(const std::vector<std::string>& words)
+{
+    if (words.size() != 3 || !soundDeviceId(words[1]) || !soundWifiAddress(words[2])) {
+        return "error usage: wifi-mac DEVICE ADDRESS (digits; six hex pairs with colons)";
+    }
+    return mReports.wifiMac(words[1], words[2]) ? "ok" : "error the daemon is not reachable";
 }
 
 void Core::packetReceived(unsigned long sender, const char* data, std::size_t length)

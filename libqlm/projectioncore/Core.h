@@ -38,6 +38,7 @@ public:
     virtual bool iap2DisconnectDone(VOSK_RESULT_e result, const std::string& deviceId, TECHNOLOGY_e technology) = 0;
     virtual bool capability(TECHNOLOGY_e technology, const std::string& deviceId, VOSK_RESULT_e result) = 0;
     virtual bool usbSerial(const std::string& deviceId, const std::string& serial) = 0;
+    virtual bool wifiMac(const std::string& deviceId, const std::string& address) = 0;
     // The technology's process is up: sent on every appearance of the daemon.
     virtual bool processReady() = 0;
 };
@@ -105,6 +106,7 @@ private:
     std::string setCapability(const std::vector<std::string>& words);
     std::string phoneEnded(const std::vector<std::string>& words);
     std::string usbSerial(const std::vector<std::string>& words);
+    std::string wifiMac(const std::vector<std::string>& words);
 
     const Kind mKind;
     Reports& mReports;

@@ -26,19 +26,41 @@ LIMIT_S = 30.0
 # The daemon's line when the Wi-Fi service tells it that a known phone joined (0) or left (1)
 # the access point.
 ON_ACCESS_POINT = r"^tarq +\| .*\[handleWifiNoticeOnKnown_l\] _deviceId:{}, _detectType:{}"
+# The daemon's line when it took the phone's Wi-Fi address from the core.
+WIFI_ADDRESS_TAKEN = r"^tarq +\| .*\[updateWIFIMacAddress\] _deviceId:{}, _macAddr:{}$"
 
 
 def eventually(check, limit=LIMIT_S):
     return peers.eventually(check, limit) is not None
 
 
+def core_socket(world):
+    """The control socket of the run's Android Auto core. A run whose launcher starts none gets
+    one of the soak's own, which ends with the soak."""
+    socket = world.settings.get("ANDROIDAUTO_CORE_SOCKET")
+    if socket:
+        return socket
+    if getattr(world, "aa_core", None) is None:
+        socket = f"{world.settings.get('JORN_NS', 'soak')}-soak-core-androidauto"
+        world.aa_core = subprocess.Popen([f"{world.build}/libqlm/projectioncore/projection-core", "--socket", socket,
+                                          "serve", "--kind", "androidauto"], env=world.env,
+                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                         stdin=subprocess.DEVNULL, preexec_fn=_end_with_the_soak)
+        world.aa_core_socket = socket
+    return world.aa_core_socket
+
+
+def _end_with_the_soak():
+    """In the child: SIGKILL when the soak ends (prctl PR_SET_PDEATHSIG)."""
+    import ctypes
+    import signal
+    ctypes.CDLL(None).prctl(1, signal.SIGKILL)
+
+
 def core(world, *words):
     """One command to the Android Auto core's control socket; its answer, or None."""
-    socket = world.settings.get("ANDROIDAUTO_CORE_SOCKET")
-    if not socket:
-        return None
-    done = subprocess.run([f"{world.build}/libqlm/projectioncore/projection-core", "--socket", socket, *words],
-                          env=world.env, capture_output=True, text=True, timeout=10)
+    done = subprocess.run([f"{world.build}/libqlm/projectioncore/projection-core", "--socket", core_socket(world),
+                           *words], env=world.env, capture_output=True, text=True, timeout=10)
     return done.stdout.strip() if done.returncode == 0 else None
 
 
@@ -116,8 +138,15 @@ def session_up(world, phone):
 
 
 def joined(world, phone, present):
-    """The Wi-Fi service lists the phone on the access point (or no longer): true once the
-    daemon took it for its known phone."""
+    """The phone joins the access point: its core tells the daemon the phone's Wi-Fi address,
+    which the daemon keeps in its known phone's record, and the Wi-Fi service lists it on the
+    access point. Or it leaves: the Wi-Fi service's list is empty. True once the daemon took
+    the list's change for its known phone."""
+    if present:
+        world.launch.watch("aa wifi address", WIFI_ADDRESS_TAKEN.format(phone.id, WIFI_ADDRESS))
+        if core(world, "wifi-mac", phone.id, WIFI_ADDRESS) != "ok" or not eventually(
+                lambda: world.launch.count("aa wifi address") > 0):
+            return False
     key = f"aa wifi {phone.id} {int(not present)}"
     world.launch.watch(key, ON_ACCESS_POINT.format(phone.id, int(not present)))
     world.wifi.devices([(WIFI_ADDRESS, WIFI_IP)] if present else [])

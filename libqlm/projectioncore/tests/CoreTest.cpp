@@ -38,6 +38,10 @@ public:
     {
         return take("usb-serial " + id + " " + serial);
     }
+    bool wifiMac(const std::string& id, const std::string& address) override
+    {
+        return take("wifi-mac " + id + " " + address);
+    }
     bool processReady() override { return take("process-ready"); }
 
     std::vector<std::string> sent;
@@ -151,7 +155,9 @@ TEST_F(CoreTest, MalformedLinesAreRefusedAndChangeNothing)
     const char* const lines[] = {"", "   ", "nonsense", "status now", "answer", "answer connect maybe",
                                  "answer reboot success", "capability perhaps", "disconnect", "disconnect 12a",
                                  "disconnect 1 2", "usb-serial 3", "usb-serial x SERIAL", "usb-serial 3 BAD-SERIAL",
-                                 "usb-serial 3 SERIAL extra", "forget all"};
+                                 "usb-serial 3 SERIAL extra", "wifi-mac 3", "wifi-mac x 02:44:55:66:77:88",
+                                 "wifi-mac 3 02:44:55:66:77", "wifi-mac 3 02-44-55-66-77-88", "wifi-mac 3 02:44:55:66:77:8g",
+                                 "forget all"};
     for (const char* line : lines) {
         EXPECT_EQ(core.command(line).compare(0, 6, "error "), 0) << line;
     }
@@ -160,6 +166,10 @@ TEST_F(CoreTest, MalformedLinesAreRefusedAndChangeNothing)
     EXPECT_EQ(reports.sent.back(), "usb-serial 3 SERIAL01");
     reports.reachable = false;
     EXPECT_EQ(core.command("usb-serial 3 SERIAL01"), "error the daemon is not reachable");
+    EXPECT_EQ(core.command("wifi-mac 3 02:44:55:66:77:88"), "error the daemon is not reachable");
+    reports.reachable = true;
+    EXPECT_EQ(core.command("wifi-mac 3 02:44:55:66:77:88"), "ok");
+    EXPECT_EQ(reports.sent.back(), "wifi-mac 3 02:44:55:66:77:88");
 }
 
 TEST_F(CoreTest, TheRecordKeepsItsNewestLinesAndCountsEveryOne)

@@ -65,6 +65,10 @@ public:
     {
         return mFacade->sendUsbSerial(deviceId, serial);
     }
+    bool wifiMac(const std::string& deviceId, const std::string& address) override
+    {
+        return mFacade->sendWifiMACAddress(deviceId, address);
+    }
     bool processReady() override
     {
         const std::int32_t id = qlm::PONTILO_HMI_READY;
