@@ -234,9 +234,10 @@ def wireless_android_auto_session(ops, world):
 def android_auto_across_kill(world, victim):
     """Before a kill: the phone's session comes up, live across the kill. Returns the check for
     after the restart: a killed daemon took the session along (its core ended it, and the new
-    daemon does not have it connected), and the phone's serial port then goes; after another
-    service's restart the session is still connected in the core and in the projection service,
-    and the user ends it as usual."""
+    daemon does not have it connected); the application tells the new daemon that the phone's
+    serial port is up, the daemon's reconnector brings the session back through the core and
+    the phone is on the access point for the new daemon. After another service's restart the session is still connected in the core and in the
+    projection service. Either way the user then ends it as usual."""
     phone, live = start(bounded, world)
 
     def settled():
@@ -244,12 +245,27 @@ def android_auto_across_kill(world, victim):
             finish(bounded, world, phone)
             return False
         if victim == "tarq":
-            ended = (eventually(lambda: (phone.id, str(ANDROID_AUTO_WIRELESS)) not in (core_sessions(world) or {("?", "?")}))
-                     and eventually(lambda: phone.recorded(
-                         rf"ended device ({phone.id}) tech {ANDROID_AUTO_WIRELESS} the daemon went"))
-                     and eventually(lambda: phone.listed() and phone.state("androidAutoWireless") != "connected"))
-            return finish(bounded, world, phone, by_user=False) and bool(ended)
-        going_on = (eventually(lambda: (phone.id, str(ANDROID_AUTO_WIRELESS)) in (core_sessions(world) or ()))
-                    and eventually(lambda: phone.listed() and phone.state("androidAutoWireless") == "connected"))
-        return finish(bounded, world, phone) and going_on
+            going_on = (eventually(lambda: phone.recorded(
+                rf"ended device ({phone.id}) tech {ANDROID_AUTO_WIRELESS} the daemon went"))
+                and eventually(lambda: phone.listed() and phone.state("androidAutoWireless") != "connected")
+                and reconnected(world, phone)
+                # The new session's core learns the phone's address again, and the Wi-Fi
+                # service tells the new daemon its list (the old one's was lost with it).
+                and joined(world, phone, True))
+        else:
+            going_on = (eventually(lambda: (phone.id, str(ANDROID_AUTO_WIRELESS)) in (core_sessions(world) or ()))
+                        and eventually(lambda: phone.listed() and phone.state("androidAutoWireless") == "connected"))
+        return finish(bounded, world, phone) and bool(going_on)
     return settled
+
+
+def reconnected(world, phone):
+    """The restarted daemon's reconnector waits for the phone's serial port: the application
+    reports it, the daemon checks the phone with the core again and asks it to connect; true
+    once the session is connected in the core and in the projection service."""
+    core(world, "forget")
+    world.bt.serial_port(ADDRESS, True)
+    return (eventually(lambda: phone.recorded(rf"connect-wireless tech {ANDROID_AUTO_WIRELESS} device ({phone.id}) "),
+                       LIMIT_S * 2)
+            and eventually(lambda: (phone.id, str(ANDROID_AUTO_WIRELESS)) in (core_sessions(world) or ()))
+            and eventually(lambda: phone.state("androidAutoWireless") == "connected"))
