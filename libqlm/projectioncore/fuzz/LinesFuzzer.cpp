@@ -17,6 +17,7 @@ public:
     bool iap2DisconnectDone(VOSK_RESULT_e, const std::string&, TECHNOLOGY_e) override { return false; }
     bool capability(TECHNOLOGY_e, const std::string&, VOSK_RESULT_e) override { return false; }
     bool usbSerial(const std::string&, const std::string&) override { return false; }
+    bool wifiMac(const std::string&, const std::string&) override { return false; }
     bool processReady() override { return false; }
 };
 
