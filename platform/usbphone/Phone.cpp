@@ -161,6 +161,8 @@ std::string Phone::attach(const std::vector<std::string>& words)
     if (mDevice.kind != Kind::None) {
         return "error a phone is attached: detach it first";
     }
+    // The hub's port reports the phone's connection: the service reads it to tell a phone that
+    // left the bus in a role switch (still connected) from one that was unplugged.
     writeSys(kHost + "/zq_hub_port_status", "1\n");
     std::string why;
     if (!plug(kind, serial, why)) {

@@ -19,6 +19,10 @@ DIAGNOSIS = 59
 CARLIFE = 1013
 HICAR = 1020
 HFP = 1  # the Bluetooth application's service type of hands-free
+# The service bits of a paired-device record: hands-free, audio, and the serial port a phone's
+# Android Auto runs its wireless start over.
+SERVICES_HFP_A2DP = 0x03
+SERVICE_SPP = 0x40
 
 # Message ids of the Bluetooth application's packets.
 START_STATE = 9          # to the projection service: the application's start state
@@ -36,6 +40,13 @@ DISCONNECT_SERVICE = 2004
 DISCONNECT_RESULT = 2108
 REMOVE_DEVICE = 2008
 REMOVE_RESULT = 2112
+SERIAL_PORT = 2139       # to the daemon: a phone's serial-port channel came or went
+# The serial-port report's profile and states.
+UUID_ANDROID_AUTO = 1
+PORT_CONNECTED = 2
+PORT_DISCONNECTED = 4
+# Message id of the Wi-Fi service's list of the devices on the access point.
+WLAN_DEVICES = 2128
 
 
 def read_environment(var):
@@ -53,18 +64,28 @@ def read_environment(var):
     return env
 
 
-def trusted_record(name, address):
+def raw_address(address):
+    """A Bluetooth address as the application's records carry it: least significant byte first."""
+    return bytes(reversed(bytes(int(part, 16) for part in address.split(":"))))
+
+
+def trusted_record(name, address, services=SERVICES_HFP_A2DP):
     """The Bluetooth application's paired-device record of a phone (124 bytes)."""
-    raw = bytes(int(part, 16) for part in address.split(":"))
     record = b"00001" + bytes([0x0C, 0x02, 0x5A])            # id, class of device (phone)
-    record += bytes(reversed(raw)) + name.encode().ljust(66, b"\0")
-    record += struct.pack("<I", 0x3) + bytes(16) + struct.pack("<I", 0)  # services, link key, connected
+    record += raw_address(address) + name.encode().ljust(66, b"\0")
+    record += struct.pack("<I", services) + bytes(16) + struct.pack("<I", 0)  # services, link key, connected
     record += bytes([0, 1, 1, 0, 0, 0, 0, 0, 0]) + struct.pack("<HHH", 0, 0, 0) + bytes(5)
     return record
 
 
 def device_result(address, service_type=HFP, status=0):
     return address.encode().ljust(40, b"\0") + struct.pack("<ii", service_type, status)
+
+
+def serial_port_report(address, connected, node_path, uuid_type=UUID_ANDROID_AUTO):
+    """The application's report of a phone's serial-port channel (36 bytes after the id)."""
+    return (raw_address(address) + node_path.encode()[:21].ljust(22, b"\0")
+            + struct.pack("<ii", uuid_type, PORT_CONNECTED if connected else PORT_DISCONNECTED))
 
 
 class Peer:
@@ -77,6 +98,9 @@ class Peer:
                                         env=env, text=True, bufsize=1)
         self.received = []
         self.lock = threading.Lock()
+        # Packets go out from the caller's thread and from the reading thread (answers): one
+        # line at a time.
+        self.sending = threading.Lock()
         self.listening = threading.Event()
         threading.Thread(target=self.read, daemon=True).start()
         if not self.listening.wait(limit):
@@ -104,8 +128,9 @@ class Peer:
             del self.received[:-100]  # the latest only: a long run sends many
 
     def send(self, destination, packet):
-        self.process.stdin.write(f"{destination} {packet.hex()}\n")
-        self.process.stdin.flush()
+        with self.sending:
+            self.process.stdin.write(f"{destination} {packet.hex()}\n")
+            self.process.stdin.flush()
 
     def close(self):
         self.process.terminate()
@@ -115,13 +140,17 @@ class Peer:
 class BluetoothApplication(Peer):
     """IPC id 8: what the daemon sends to it is kept (every packet, without its sender). With
     `answer`, it answers as the real application does: the head unit's address and its state
-    when the daemon (re)starts, and success to every connect, disconnect and removal."""
+    when the daemon (re)starts, and success to every connect, disconnect and removal. A phone
+    paired with an Android Auto serial port (`serial_port_node`) opens that port once its
+    hands-free link is up and loses it with the link, and the application reports both."""
 
     def __init__(self, build, env, answer=False, limit=20.0):
         # Set before the reading thread starts: it answers with them.
         self.limit = limit
         self.answer = answer
         self.phones = {}  # address -> name: the paired phones it reports
+        self.services = {}  # address -> the service bits of its record
+        self.serial_ports = {}  # address -> node path of its Android Auto serial port
         super().__init__(build, env, BT, limit)
 
     def take(self, sender, packet):
@@ -139,11 +168,19 @@ class BluetoothApplication(Peer):
             return True
         address = packet[4:36].split(b"\0", 1)[0].decode(errors="replace")
         if message_id == CONNECT_SERVICE:
-            self.send(DAEMON, CONNECT_RESULT, device_result(address, struct.unpack_from("<i", packet, 44)[0]))
+            service_type = struct.unpack_from("<i", packet, 44)[0]
+            self.send(DAEMON, CONNECT_RESULT, device_result(address, service_type))
+            if service_type == HFP and address in self.serial_ports:
+                self.serial_port(address, True)
         elif message_id == DISCONNECT_SERVICE:
-            self.send(DAEMON, DISCONNECT_RESULT, device_result(address, struct.unpack_from("<i", packet, 44)[0]))
+            service_type = struct.unpack_from("<i", packet, 44)[0]
+            if service_type == HFP and address in self.serial_ports:
+                self.serial_port(address, False)
+            self.send(DAEMON, DISCONNECT_RESULT, device_result(address, service_type))
         elif message_id == REMOVE_DEVICE:
             self.phones.pop(address, None)
+            self.services.pop(address, None)
+            self.serial_ports.pop(address, None)
             self.send(DAEMON, REMOVE_RESULT, address.encode().ljust(32, b"\0") + struct.pack("<i", 0))
             self.send_trusted()
         else:
@@ -161,12 +198,29 @@ class BluetoothApplication(Peer):
         self.send(DAEMON, SWITCH_STATE, struct.pack("<I", 2) + bytes([0x02]))
         self.send_trusted()
 
-    def pair(self, name, address):
+    def pair(self, name, address, serial_port_node=None):
+        """Pairs the phone (again); with `serial_port_node` it has an Android Auto serial port
+        (its record says so), which follows its hands-free link."""
         self.phones[address] = name
+        if serial_port_node:
+            self.services[address] = SERVICES_HFP_A2DP | SERVICE_SPP
+            self.serial_ports[address] = serial_port_node
         self.send_trusted()
 
+    def take_paired(self, other):
+        """The phones another incarnation had paired, with their services and serial ports: a
+        restarted application reads them from its store."""
+        self.phones.update(other.phones)
+        self.services.update(other.services)
+        self.serial_ports.update(other.serial_ports)
+
+    def serial_port(self, address, connected):
+        """Reports the phone's Android Auto serial port connected or gone."""
+        self.send(DAEMON, SERIAL_PORT, serial_port_report(address, connected, self.serial_ports[address]))
+
     def send_trusted(self):
-        records = [trusted_record(name, address) for address, name in self.phones.items()][:11]
+        records = [trusted_record(name, address, self.services.get(address, SERVICES_HFP_A2DP))
+                   for address, name in self.phones.items()][:11]
         body = struct.pack("<i", len(records)) + b"".join(records) + bytes(124 * (11 - len(records)))
         self.send(DAEMON, TRUSTED_DEVICES, body)
 
@@ -252,6 +306,21 @@ class WifiService(Peer):
         credentials = credential_set("SOAK-HU", "soak-passphrase", 36, "02:11:22:33:44:55", "192.168.43.1")
         self.send(DAEMON, struct.pack("<i", WIFI_INFORMATION) + credentials + bytes(120))
 
+    def devices(self, stations):
+        """The complete list of the devices on the access point: (Wi-Fi address, IPv4 address)
+        pairs; an empty list when the last one left."""
+        records = [wlan_device(mac, ipv4) for mac, ipv4 in stations][:11]
+        body = struct.pack("<i", len(records)) + b"".join(records) + bytes(60 * (11 - len(records)))
+        self.send(DAEMON, struct.pack("<i", WLAN_DEVICES) + body)
+
+
+def wlan_device(mac, ipv4, interface="wlan0", mode=2):
+    """One device on the access point (60 bytes): its address in display order, its IPv4
+    address, the interface and the band it joined (2: 5 GHz)."""
+    record = bytes(int(part, 16) for part in mac.split(":")) + bytes(6)
+    record += bytes(int(part) for part in ipv4.split(".")) + bytes(32)
+    return record + interface.encode().ljust(8, b"\0") + struct.pack("<I", mode)
+
 
 class Rest:
     """The projection service's phone-connection server."""
@@ -271,6 +340,14 @@ class Rest:
         request = urllib.request.Request(url, data=json.dumps(body).encode(), method=method)
         with urllib.request.urlopen(request, timeout=5) as answer:
             return answer.status, answer.headers.get("Location")
+
+    def request_on(self, resource, body):
+        """A user's request on a resource that holds one element at a time (connections/,
+        deviceRemovals/): an update of the collection gives the element there the request
+        again, else a new one is made."""
+        if self.get(resource)["data"]:
+            return self.send("PUT", resource, body)[0] == 200
+        return self.send("POST", resource, body)[0] == 201
 
     def element(self, location):
         return self.base.rsplit("/phoneconnectionmanager", 1)[0] + location

@@ -599,7 +599,7 @@ bool QlmCommunicatorDbusInterface::checkWirelessCapability(const std::string& _d
 {
     TARQ_LOG(COMM_INTERFACE, DLT_LOG_INFO, "wifiCredentialsList.size():",
              static_cast<unsigned long>(_wifiCredentialsList.size()));
-    GVariant* body = g_variant_new("(sus@a(ssyuuss))", utf8(_deviceId).c_str(), _technology, utf8(_sppNodePath).c_str(),
+    GVariant* body = g_variant_new("(suss@a(ssyuuss))", utf8(_deviceId).c_str(), _technology, utf8(_sppNodePath).c_str(),
                                    utf8(_macBT).c_str(), credentialsArray(_wifiCredentialsList));
     return emitOnce_l(__func__, "checkCapability", _recipients, body);
 }

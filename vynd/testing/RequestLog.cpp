@@ -15,6 +15,9 @@ void RequestLog::add(const std::string& method, const std::string& uri, const st
     {
         std::lock_guard<std::mutex> guard(mMutex);
         mLines.push_back(line);
+        if (mLines.size() > kKeptLines) {
+            mLines.pop_front();
+        }
         if (mEcho != nullptr) {
             *mEcho << line << std::endl;
         }
@@ -25,7 +28,7 @@ void RequestLog::add(const std::string& method, const std::string& uri, const st
 std::vector<std::string> RequestLog::lines() const
 {
     std::lock_guard<std::mutex> guard(mMutex);
-    return mLines;
+    return std::vector<std::string>(mLines.begin(), mLines.end());
 }
 
 std::size_t RequestLog::count(const std::vector<std::string>& texts) const

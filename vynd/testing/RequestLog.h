@@ -6,6 +6,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <mutex>
 #include <ostream>
 #include <string>
@@ -17,6 +18,11 @@ class RequestLog {
 public:
     // `echo` receives every line as it is added (the program's standard output), or nothing.
     explicit RequestLog(std::ostream* echo = nullptr) : mEcho(echo) {}
+
+    // At most this many lines are kept, the oldest going first: a program that runs for hours
+    // (scripts/run, the soak) must not grow with every request it answers. Each line is also
+    // echoed as it comes.
+    static constexpr std::size_t kKeptLines = 4096;
 
     void add(const std::string& method, const std::string& uri, const std::string& body);
 
@@ -33,7 +39,7 @@ private:
     std::ostream* mEcho;
     mutable std::mutex mMutex;
     mutable std::condition_variable mAdded;
-    std::vector<std::string> mLines;
+    std::deque<std::string> mLines;
 };
 
 } // namespace vyn::testing

@@ -97,10 +97,14 @@ TEST_F(PhoneTest, IPhoneArrivesAnswersCarPlayAndTheRoleSwitchAndLeaves)
     EXPECT_EQ(nextUevent(), "remove@" + kPhonePath + "/1-1.1:1.1");
     EXPECT_EQ(nextUevent(), "remove@" + kPhonePath);
     EXPECT_FALSE(std::filesystem::exists(mSys + kPhonePath));
+    EXPECT_EQ(sys(kHost + "/zq_hub_port_status"), "0");
     EXPECT_EQ(mPhone.command("status"), "ok none");
     EXPECT_EQ(mPhone.command(controlLine({0x05AC, 0x12A8, 1, 0xC0, 0x53, 0, 0, 4, ""})), "ok -4");
     EXPECT_EQ(mPhone.command("forget"), "ok");
     EXPECT_EQ(mPhone.command("transfers"), "ok 0");
+    // Plugged in again, the port reports the connection again.
+    EXPECT_EQ(mPhone.command("attach iphone SERIAL42"), "ok " + kPhonePath);
+    EXPECT_EQ(sys(kHost + "/zq_hub_port_status"), "1");
 }
 
 TEST_F(PhoneTest, AndroidPhoneAnswersTheAccessorySwitchAndComesBackInAccessoryMode)

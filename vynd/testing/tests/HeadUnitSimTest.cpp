@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 
@@ -290,6 +291,21 @@ TEST_F(HeadUnitSimTest, NotificationsAndResettablesAnswerAsTheirServices)
 }
 
 // The program, moved off its fixed ports, prints what a shell sends it.
+TEST(RequestLogBound, KeepsItsNewestLinesOnly)
+{
+    vyn::testing::RequestLog log;
+    const std::size_t added = vyn::testing::RequestLog::kKeptLines + 10;
+    for (std::size_t i = 0; i < added; ++i) {
+        log.add("GET", "/item/" + std::to_string(i), "");
+    }
+    const std::vector<std::string> lines = log.lines();
+    ASSERT_EQ(lines.size(), vyn::testing::RequestLog::kKeptLines);
+    EXPECT_EQ(lines.front(), "GET /item/10");
+    EXPECT_EQ(lines.back(), "GET /item/" + std::to_string(added - 1));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "GET /item/9"), 0);
+    EXPECT_EQ(log.count({"GET /item/"}), vyn::testing::RequestLog::kKeptLines);
+}
+
 TEST(HeadUnitSimProgram, PrintsEveryRequestAsOneLine)
 {
     std::string map;

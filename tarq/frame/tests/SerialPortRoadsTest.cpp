@@ -1,0 +1,175 @@
+// A paired phone's Android Auto serial port as the Bluetooth application reports it, end to end:
+// the daemon runs as a program of its own on a private bus; the Bluetooth application, the
+// Wi-Fi service and the projection service are played over jorn by the test.
+#include "common/VynPackets.h"
+#include "libmesquite/include/BtWifiPackets.h"
+#include "tarq/communicator/tests/InterfaceClient.h"
+#include "tarq/frame/tests/DaemonRoadsFixture.h"
+#include "tarq/frame/tests/PeerPackets.h"
+#include "testsupport/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace {
+
+using tarq::test::nextFromDaemon;
+using tarq::test::peerPacket;
+
+constexpr unsigned short kDaemon = 12;
+// The phone as the application's records carry its address: least significant byte first.
+constexpr uint8_t kRawAddress[6] = {0x88, 0x66, 0x55, 0x44, 0x33, 0x22};
+// Session state bits of the daemon's lists.
+constexpr uint8_t kSupported = 0x02;
+constexpr uint8_t kConnected = 0x08;
+
+// The application's paired-device list: one phone with hands-free, audio and a serial port.
+qlm::Indicate_Update_BT_Trust_Device pairedPhone()
+{
+    qlm::Indicate_Update_BT_Trust_Device list{};
+    list.count = 1;
+    auto* record = reinterpret_cast<uint8_t*>(&list.devices[0]);
+    std::memcpy(record, "00001\x0c\x02\x5a", 8);
+    std::memcpy(list.devices[0].address, kRawAddress, 6);
+    std::memcpy(record + 14, "Android", 7);
+    record[80] = 0x43;  // hands-free, audio, serial port
+    record[105] = 1;
+    record[106] = 1;
+    return list;
+}
+
+qlm::BtSppPayload serialPort(int32_t uuidType, int32_t status, const uint8_t (&address)[6] = kRawAddress)
+{
+    qlm::BtSppPayload report{};
+    std::memcpy(report.address, address, 6);
+    std::strcpy(report.nodePath, "/dev/rfcomm1");
+    report.uuidType = uuidType;
+    report.connectionStatus = status;
+    return report;
+}
+
+class SerialPortRoadsTest : public tarq::test::DaemonRoadsFixture {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(wifi.isOpen());
+        DaemonRoadsFixture::SetUp();
+        // The Wi-Fi service: access point on by the user, both bands, one credential set; the
+        // capability check of a wireless Android Auto phone hands these to its core.
+        qlm::WifiSwitchStatePayload state{};
+        state.status = 2;
+        state.flags1 = 0xFF;
+        state.flags2 = 0x06;
+        ASSERT_TRUE(wifi.send(kDaemon, peerPacket(qlm::WIFI_SWITCH_STATE, state)));
+        qlm::Indicate_BT_WIFI_Information credentials{};
+        std::strcpy(credentials.sets[0].ssid, "HU");
+        std::strcpy(credentials.sets[0].passphrase, "passphrase");
+        credentials.sets[0].securityType = 3;
+        credentials.sets[0].channel = 36;
+        const uint8_t accessPoint[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+        std::memcpy(credentials.sets[0].mac, accessPoint, 6);
+        const uint8_t address[4] = {192, 168, 43, 1};
+        std::memcpy(credentials.sets[0].ipv4, address, 4);
+        ASSERT_TRUE(wifi.send(kDaemon, peerPacket(qlm::WIFI_INFORMATION, credentials)));
+        EXPECT_TRUE(tarq->waitForLine("wlanBand:")) << tarq->output();
+
+        ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_RESPONSE_GET_HEAD_ADDRESS, "\x66\x55\x44\x33\x22\x11", 6)));
+        ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_SWITCH_STATE, "\x02\x00\x00\x00\x02", 5)));
+        ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_TRUST_DEVICE, pairedPhone())));
+        // The projection service asks for the known list, as its phone server does when it starts.
+        ASSERT_TRUE(projection.send(kDaemon, peerPacket(qlm::E_KNOWN_DEVICES, "", 0)));
+        ASSERT_TRUE(phoneInKnownList([](uint8_t spp) { return (spp & kSupported) != 0 && (spp & kConnected) == 0; }))
+            << tarq->output();
+    }
+
+    // Whether a known list the daemon sends the projection service within the bound holds the
+    // phone with a serial-port state that passes the check.
+    bool phoneInKnownList(const std::function<bool(uint8_t)>& check)
+    {
+        while (const auto packet = nextFromDaemon(projection, qlm::E_KNOWN_DEVICES)) {
+            if (packet->size() != 4 + sizeof(qlm::QlmBraxKnownDevices)) {
+                continue;
+            }
+            qlm::QlmBraxKnownDevices list;
+            std::memcpy(&list, packet->data() + 4, sizeof(list));
+            if (list.mNumDevices >= 1 && std::strncmp(list.mDevices[0].mDeviceName, "Android", 64) == 0 &&
+                check(list.mDevices[0].mStateSPP)) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    jorn::test::Peer wifi{51};
+};
+
+TEST_F(SerialPortRoadsTest, AnAndroidAutoSerialPortIsConnectedAndGoneInTheKnownList)
+{
+    ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_SPP_INFO, serialPort(1, 2))));
+    EXPECT_TRUE(phoneInKnownList([](uint8_t spp) { return (spp & kConnected) != 0; })) << tarq->output();
+    EXPECT_TRUE(tarq->waitForLine("_serialPort:/dev/rfcomm1/4DE17A00-52CB-11E6-BDF4-0800200C9A66")) << tarq->output();
+    // The phone may do Android Auto over the air: its core is asked, once it is registered.
+    EXPECT_TRUE(tarq->waitForLine("[sendCheckWirelessCapabilityToCore] _deviceId:1, _technology:6(AA.WL)"))
+        << tarq->output();
+    EXPECT_TRUE(tarq->waitForLine("checkPreConditionOnClients_l() failed! Return!")) << tarq->output();
+
+    ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_SPP_INFO, serialPort(1, 4))));
+    EXPECT_TRUE(phoneInKnownList([](uint8_t spp) { return (spp & kConnected) == 0; })) << tarq->output();
+    // The Android Auto core hears that the port is gone (condition 11, reason 6).
+    EXPECT_TRUE(tarq->waitForLine("eTechnology:2, eVoskRequest:3, deviceId:1, devicePath:/dev/rfcomm1, "
+                                  "CONNECT_CONDITION_e:11, reason:6"))
+        << tarq->output();
+}
+
+TEST_F(SerialPortRoadsTest, ARegisteredAndroidAutoCoreIsAskedForTheCapabilityOverTheBus)
+{
+    tarq::test::InterfaceClient androidAutoCore(bus.address());
+    ASSERT_TRUE(androidAutoCore.registerMe(202, "aa-core")) << tarq->output();
+
+    ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_SPP_INFO, serialPort(1, 2))));
+    ASSERT_TRUE(androidAutoCore.waitForSignal("checkCapability")) << tarq->output();
+    std::string body;
+    for (const auto& received : androidAutoCore.signals()) {
+        if (received.name == "checkCapability") {
+            body = received.body;
+        }
+    }
+    // The phone, the technology, the port's node, the phone's address and the access point's
+    // credentials (channel 36, the security type, the port, its address and BSSID).
+    EXPECT_EQ(body, "('1', uint32 6, '/dev/rfcomm1', '22:33:44:55:66:88', "
+                    "[('HU', 'passphrase', byte 0x24, uint32 2, uint32 49150, '192.168.43.1', '02:11:22:33:44:55')])")
+        << tarq->output();
+    // The daemon goes on: the port's end reaches the core too.
+    ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_SPP_INFO, serialPort(1, 4))));
+    EXPECT_TRUE(androidAutoCore.waitForSignal("actionToCoreWireless")) << tarq->output();
+    EXPECT_TRUE(phoneInKnownList([](uint8_t spp) { return (spp & kConnected) == 0; })) << tarq->output();
+}
+
+TEST_F(SerialPortRoadsTest, ABadSerialPortReportIsLoggedAndDropped)
+{
+    const uint8_t stranger[6] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
+    struct Case {
+        const char* name;
+        qlm::BtSppPayload report;
+        const char* line;
+    } cases[] = {
+        {"unknown phone", serialPort(1, 2, stranger), "There is none of this mac! Return!"},
+        {"unknown profile", serialPort(7, 2), "unknown uuid type 7"},
+        {"unknown state", serialPort(1, 9), "unknown connection status:9"},
+    };
+    for (const Case& c : cases) {
+        const std::size_t before = tarq->countLines(c.line);
+        ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_SPP_INFO, c.report))) << c.name;
+        EXPECT_TRUE(zorv::test::waitFor([&] { return tarq->countLines(c.line) > before; })) << c.name << tarq->output();
+    }
+    // None of them connected the phone's port; a good report is still served.
+    EXPECT_EQ(tarq->countLines("_technology:2(SPP), _state:8, ON"), 0u) << tarq->output();
+    ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_SPP_INFO, serialPort(1, 2))));
+    EXPECT_TRUE(phoneInKnownList([](uint8_t spp) { return (spp & kConnected) != 0; })) << tarq->output();
+}
+
+} // namespace
