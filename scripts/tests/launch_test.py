@@ -19,8 +19,8 @@ import time
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 LAUNCH = os.path.join(ROOT, "scripts", "launch")
 DEMO = os.path.join(ROOT, "scripts", "demo")
-ALL = ["headunit-sim", "vehsim", "audiomanagement", "vehicleservices", "carlife-services", "usbphone", "tarq", "vynd",
-       "dravo", "selkra"]
+ALL = ["headunit-sim", "vehsim", "audiomanagement", "vehicleservices", "carlife-services", "usbphone", "tarq",
+       "carplay-core", "androidauto-core", "vynd", "dravo", "selkra"]
 READY_LIMIT_S = 240
 STOP_LIMIT_S = 90
 
