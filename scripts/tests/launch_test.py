@@ -20,7 +20,7 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 LAUNCH = os.path.join(ROOT, "scripts", "launch")
 DEMO = os.path.join(ROOT, "scripts", "demo")
 ALL = ["headunit-sim", "vehsim", "audiomanagement", "vehicleservices", "carlife-services", "usbphone", "bt-controller",
-       "quenta-host", "tarq", "vynd", "dravo", "selkra"]
+       "quenta-host", "tarq", "carplay-core", "androidauto-core", "vynd", "dravo", "selkra"]
 READY_LIMIT_S = 240
 STOP_LIMIT_S = 90
 

@@ -230,4 +230,22 @@ TEST_F(CarPlayCoreRoadsTest, ARestartedDaemonHasTheCoreRegisteredAgainAndItsSess
     EXPECT_EQ(connectCarPlay(false), id);
 }
 
+TEST_F(CarPlayCoreRoadsTest, ASessionWhoseCoreCrashedEndsOnceTheCoreIsBack)
+{
+    const std::string id = connectCarPlay(true);
+    ASSERT_FALSE(id.empty());
+    core->sendSignal(SIGKILL);
+    ASSERT_TRUE(core->waitForExit(kLimit).has_value());
+    ASSERT_TRUE(tarq->waitForLine("The client left the bus and is unregistered", kLimit)) << tarq->output();
+    // Started again, as its unit would: it carries no session, and the daemon ends the one that
+    // the crashed core carried instead of showing it connected for ever.
+    core = std::make_unique<ChildProcess>(
+        PROJECTION_CORE_PROGRAM, std::vector<std::string>{"--socket", mCoreSocket, "serve", "--kind", "carplay"});
+    ASSERT_TRUE(core->waitForLine(kCoreRegistered, kLimit)) << core->output();
+    EXPECT_TRUE(zorv::test::waitFor([&] { return !carPlayConnected(kSerial); }, kLimit)) << tarq->output();
+    EXPECT_EQ(coreTool({"status"}), "ok carplay client 201 daemon up appearances 1 sessions 0");
+    EXPECT_TRUE(tarq->waitForLine("The core registered again; its earlier session ends: " + id, kLimit))
+        << tarq->output();
+}
+
 } // namespace

@@ -199,6 +199,7 @@ void QlmHandlerCoreEngine::handleCheckClientReadyState(CLIENT_TYPE_e clientType)
                  "mKnownDeviceList->getListOfDeviceId(deviceIdList) == false. Return!");
         return;
     }
+    endSessionsOfAnEarlierCore(clientType, deviceIds);
     TECHNOLOGY_e technology = TECH_MAX;
     UUID_TYPE_e uuid = UUID_MAX;
     switch (clientType) {
@@ -234,5 +235,34 @@ void QlmHandlerCoreEngine::handleCheckClientReadyState(CLIENT_TYPE_e clientType)
             continue;
         }
         sendEventCheckCapability(deviceId, technology, sppNodePath, btMac, mUtil.getWifiCredentials(), true);
+    }
+}
+
+// A core that registers carries no session yet. A session of its technologies that the known
+// list still holds as connected was carried by an earlier registration of the core, whose
+// process is gone (it crashed and was started again): it ends now, as if that core had reported
+// its end, so that the lists and the user interface stop showing a session that nobody carries.
+void QlmHandlerCoreEngine::endSessionsOfAnEarlierCore(CLIENT_TYPE_e clientType,
+                                                      const std::list<std::string>& deviceIds)
+{
+    if (clientType != CLIENT_CORE_CARPLAY && clientType != CLIENT_CORE_ANDROIDAUTO) {
+        return;
+    }
+    const TECHNOLOGY_e technologies[] = {
+        clientType == CLIENT_CORE_CARPLAY ? TECH_CARPLAY_WIRED : TECH_ANDROIDAUTO_WIRED,
+        clientType == CLIENT_CORE_CARPLAY ? TECH_CARPLAY_WIRELESS : TECH_ANDROIDAUTO_WIRELESS};
+    for (const std::string& deviceId : deviceIds) {
+        for (const TECHNOLOGY_e technology : technologies) {
+            if (!mKnownDeviceList->isTechnologyConnected(deviceId, technology)) {
+                continue;
+            }
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "The core registered again; its earlier session ends: ",
+                     deviceId, ", _technology:", static_cast<int>(technology));
+            if (!postToPolicy(std::make_unique<EventInformFromCore>(COREINFO_ACTION_COMPLETE,
+                                                                    VOSK_REQ_SESSION_DISCONNECT, VOSKRES_SUCCESS,
+                                                                    deviceId, technology, "", "", false))) {
+                TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "pushAndNotify() failed!");
+            }
+        }
     }
 }

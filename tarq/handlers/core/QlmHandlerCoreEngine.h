@@ -121,6 +121,8 @@ public:
     bool onReqUserSwitch(std::string deviceId, CLIENT_TYPE_e clientType, bool mode);
     bool onReqWifiStartFromMD(std::string deviceId, CLIENT_TYPE_e clientType);
     void handleCheckClientReadyState(CLIENT_TYPE_e clientType);
+    // Ends the sessions that an earlier registration of this core carried (see the definition).
+    void endSessionsOfAnEarlierCore(CLIENT_TYPE_e clientType, const std::list<std::string>& deviceIds);
 
     // ---- Bluetooth-disable guard ----
     // The guard is a request timer (message kDisableBtGuardMessage); its expiry comes to
