@@ -17,6 +17,7 @@
 
 #include <exception>
 #include <fstream>
+#include <vector>
 
 namespace vyn::client {
 
@@ -113,6 +114,9 @@ SBraxClientPermission::SBraxClientPermission(PermissionPeers peers, const std::s
 
 SBraxClientPermission::~SBraxClientPermission()
 {
+    if (mLateCoding.joinable()) {
+        mLateCoding.join();
+    }
     stopConnections();
 }
 
@@ -144,24 +148,83 @@ void SBraxClientPermission::start()
         std::lock_guard<std::mutex> guard(mStateMutex);
         technologies = m_numberTechSp;
     }
-    if (technologies == 1) {
-        return;
-    }
-    for (uint8_t service = 1; service < kServices; ++service) {
-        if (!elementUri(service).empty()) {
-            subscribeDataPermissionResource(service);
+    if (technologies != 1) {
+        for (uint8_t service = 1; service < kServices; ++service) {
+            if (!elementUri(service).empty()) {
+                subscribeDataPermissionResource(service);
+            }
         }
+    }
+    // A coding that came while start-up went on is taken now, on this thread.
+    bool late = false;
+    {
+        std::lock_guard<std::mutex> guard(mStateMutex);
+        mStarted = true;
+        late = mWentOnWithoutDiag && m_diagSignalled && !mLateCodingTaken;
+        mLateCodingTaken = mLateCodingTaken || late;
+    }
+    if (late) {
+        registerLateCoding();
     }
 }
 
 void SBraxClientPermission::notifySignalDiag()
 {
     VYN_LOG(kLogInfo, "[VYN][Client][Permission] NotifySignal Diag");
+    bool late = false;
     {
         std::lock_guard<std::mutex> guard(mStateMutex);
         m_diagSignalled = true;
+        // The coding's registration makes requests to the permission management: never on the
+        // caller's thread (the manager's), which a silent service would hold.
+        late = mWentOnWithoutDiag && mStarted && !mLateCodingTaken;
+        mLateCodingTaken = mLateCodingTaken || late;
     }
     mDiagSignal.notify_all();
+    if (late) {
+        mLateCoding = std::thread([this] {
+            try {
+                registerLateCoding();
+            } catch (...) {
+                logFailure("[VYN][Client][BraxClientException] : %s", "[VYN][Client][exception] : %s ",
+                           "[VYN][Client]  Unknown exception occur!");
+            }
+        });
+    }
+}
+
+void SBraxClientPermission::registerLateCoding()
+{
+    VYN_LOG(kLogInfo, "[VYN][Client][Permission] the coding came after start-up: registering what it enables");
+    std::vector<uint8_t> added;
+    for (uint8_t service = 1; service < kServices; ++service) {
+        bool registered = false;
+        {
+            std::lock_guard<std::mutex> guard(mStateMutex);
+            registered = m_isRegistered[service];
+        }
+        if (registered || !mPeers.isEnabled || !mPeers.isEnabled(service)) {
+            continue;
+        }
+        postRegisterPermission(kApplicationNames[service]);
+        std::lock_guard<std::mutex> guard(mStateMutex);
+        m_isRegistered[service] = true;
+        ++m_numberTechSp;
+        added.push_back(service);
+    }
+    {
+        std::lock_guard<std::mutex> guard(mStateMutex);
+        VYN_LOG(kLogInfo, "[VYN][Client][Permission] m_numberTechSp: %d", m_numberTechSp);
+    }
+    if (added.empty()) {
+        return;
+    }
+    getPermissionResource();
+    for (const uint8_t service : added) {
+        if (!elementUri(service).empty()) {
+            subscribeDataPermissionResource(service);
+        }
+    }
 }
 
 void SBraxClientPermission::handlesDiagCoding()
@@ -169,7 +232,7 @@ void SBraxClientPermission::handlesDiagCoding()
     VYN_LOG(kLogDebug, "[VYN][Client][Permission] wait for signalDiag");
     {
         std::unique_lock<std::mutex> lock(mStateMutex);
-        mDiagSignal.wait_for(lock, mDiagWait, [this] { return m_diagSignalled; });
+        mWentOnWithoutDiag = !mDiagSignal.wait_for(lock, mDiagWait, [this] { return m_diagSignalled; });
     }
     for (uint8_t service = 1; service < kServices; ++service) {
         const bool enabled = mPeers.isEnabled && mPeers.isEnabled(service);

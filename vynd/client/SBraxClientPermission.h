@@ -17,6 +17,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace vyn::client {
 
@@ -62,6 +63,9 @@ private:
     using Handler = void (SBraxClientPermission::*)(kelp::WsSubscribeClient&, const kelp::WsClientMessage&);
 
     void handlesDiagCoding();
+    // A coding that came after start-up went on without it: the technologies it enables are
+    // registered then, the permissions read and reported again and the new elements followed.
+    void registerLateCoding();
     void postRegisterPermission(const std::string& name);
     void postUnregisterPermission(const std::string& name);
     // The registration state does not depend on the answer: it is only logged.
@@ -86,6 +90,12 @@ private:
     mutable std::mutex mStateMutex;
     std::condition_variable mDiagSignal;
     bool m_diagSignalled = false;
+    // Start-up's wait ended without the coding; start-up is done; the late coding was taken.
+    bool mWentOnWithoutDiag = false;
+    bool mStarted = false;
+    bool mLateCodingTaken = false;
+    // Registers a coding that comes once start-up is done (joined by the destructor).
+    std::thread mLateCoding;
     std::array<std::string, kServices> m_elementUri;
     std::array<std::array<bool, 2>, kServices> m_permission{};
     std::array<bool, kServices> m_isRegistered{true, false, false, false};

@@ -1,7 +1,10 @@
 // A real daemon beside a real vynd: the daemon killed and started again, vynd's device list
-// follows the new daemon's known list.
+// follows the new daemon's known list; a wireless CarLife phone the CarLife service reports is
+// listed while it is there.
 
 #include "libmesquite/include/BtWifiPackets.h"
+#include "libmesquite/include/ServiceTypes.h"
+#include "libmesquite/include/TechnologyPackets.h"
 #include "platform/jorn/testing/JornPeer.h"
 #include "tarq/frame/tests/PeerPackets.h"
 #include "testsupport/ChildProcess.h"
@@ -234,6 +237,56 @@ TEST(DaemonRestartProcess, ARestartedVyndLearnsTheCodingAgain)
     ASSERT_TRUE(bluetooth.tellStartState());
     ASSERT_TRUE(zorv::test::waitFor([&] { return deviceNames(port).count(kFirst.name) == 1; })) << vynd->output();
     EXPECT_TRUE(zorv::test::waitFor([&] { return technologies(integration) == coded; })) << vynd->output();
+}
+
+// The CarLife service reports a phone that announces CarLife on the head unit's network (3106):
+// the daemon makes it a discovered device, which vynd lists with its wireless CarLife service
+// until the service reports it gone.
+TEST(DaemonRestartProcess, AWirelessCarLifePhoneIsListedWhileTheCarLifeServiceReportsIt)
+{
+    zorv::test::PrivateDbus bus;
+    BluetoothApplication bluetooth;
+    jorn::test::Peer gateway{59};
+    jorn::test::Peer carlife{1013};
+    ASSERT_TRUE(bluetooth.isOpen() && gateway.isOpen() && carlife.isOpen());
+    std::ofstream(zorv::test::isolatedSettings().bootKpiFile) << "";
+    const auto tarq = startDaemon();
+    ASSERT_TRUE(bluetooth.answerDaemonStart({kFirst})) << tarq->output();
+    const unsigned short port = zorv::test::freeLoopbackPort();
+    const auto vynd = startVynd(port);
+    ASSERT_TRUE(vynd->waitForLine("[VYN][Manager] vynd ready", 60s));
+    ASSERT_TRUE(bluetooth.tellStartState());
+    ASSERT_TRUE(zorv::test::waitFor([&] { return deviceNames(port).count(kFirst.name) == 1; })) << vynd->output();
+    // A car coded for CarLife over USB and Wi-Fi.
+    ASSERT_TRUE(gateway.send(12, gatewayRecord(0x0582, "\x03")));
+    ASSERT_TRUE(gateway.send(12, gatewayRecord(0x0B33, "\x01")));
+    ASSERT_TRUE(gateway.send(12, gatewayRecord(0x0555, std::string("\x00\x54\x00\x00\x30\x00", 6))));
+
+    const std::string name = "Wireless CarLife Phone";
+    const auto report = [&](bool available) {
+        qlm::PontiloUpnpDevicePacket record{};
+        record.id = qlm::PONTILO_RESPONSE_UPNP_DEVICE;
+        std::strcpy(record.wlanIp, "192.168.43.20");
+        std::strcpy(record.upnpName, name.c_str());
+        std::strcpy(record.wifiMac, "3c:2e:ff:5a:0c:01");
+        record.available = available ? 1 : 0;
+        record.serviceType = qlm::ePONTILO_TECH_CARLIFE_UNKNOWN_WIRELESS;
+        std::string bytes(sizeof(record), '\0');
+        std::memcpy(bytes.data(), &record, sizeof(record));
+        return carlife.send(12, bytes);
+    };
+    ASSERT_TRUE(report(true));
+    EXPECT_TRUE(zorv::test::waitFor([&] {
+        return deviceNames(port).count(name) == 1 &&
+               fieldsAt(port, "/phoneconnectionmanager/services/", "name").count("baiduCarlifeWireless") == 1;
+    })) << tarq->output();
+
+    ASSERT_TRUE(report(false));
+    EXPECT_TRUE(zorv::test::waitFor([&] {
+        return deviceNames(port).count(name) == 0 &&
+               fieldsAt(port, "/phoneconnectionmanager/services/", "name").count("baiduCarlifeWireless") == 0;
+    })) << tarq->output();
+    EXPECT_EQ(deviceNames(port).count(kFirst.name), 1u);
 }
 
 } // namespace

@@ -143,4 +143,69 @@ TEST(PermissionClient, RegistersWithoutCodingAfterTheBoundedWait)
     EXPECT_EQ(3u, log.count("[VYN][Client][Permission] service: "));
 }
 
+// A head unit whose gateway tells the coding later than start-up waits: the technologies the
+// coding enables are registered then, reported again and followed, so that their pop-ups work.
+TEST(PermissionClient, ACodingThatComesAfterTheWaitRegistersItsTechnologiesThen)
+{
+    vyn::testing::HeadUnitSim& sim = sharedSim();
+    plumex::LogCapture log;
+    Reports reports;
+    reports.enabled = {false, false, false, false};
+    const std::size_t carlifeRegistrations = sim.log.count({"\"registerPermission\"", "\"BaiduCarlife\""});
+    {
+        SBraxClientPermission client(reports.peers(), "/nonexistent/brand_id", std::chrono::milliseconds(0));
+        client.start();
+        EXPECT_THAT(log, zorv::test::Logged("[VYN][Client][Permission] m_numberTechSp: 1"));
+        ASSERT_EQ(1u, reports.initDaemon.size());
+        EXPECT_EQ(2u, reports.initDaemon[0].PermissionInfoSize);
+
+        // The coding enables CarLife (its bridge says so before the diagnosis notice).
+        reports.enabled = {false, false, true, false};
+        client.notifySignalDiag();
+        ASSERT_TRUE(zorv::test::waitFor([&] {
+            std::lock_guard<std::mutex> guard(reports.mutex);
+            return reports.initDaemon.size() == 2;
+        }));
+        EXPECT_EQ(carlifeRegistrations + 1, sim.log.count({"\"registerPermission\"", "\"BaiduCarlife\""}));
+        EXPECT_THAT(log, zorv::test::Logged("[VYN][Client][Permission] m_numberTechSp: 2"));
+        {
+            std::lock_guard<std::mutex> guard(reports.mutex);
+            const qlm::QlmBraxUpdatePermission& again = reports.initDaemon[1];
+            ASSERT_EQ(4u, again.PermissionInfoSize);
+            EXPECT_EQ(2, again.mPermissionInfo[2].mService);
+            EXPECT_EQ(2, again.mPermissionInfo[3].mService);
+            ASSERT_EQ(1u, reports.initTechnology.size());
+            EXPECT_EQ(2, reports.initTechnology[0].first);
+        }
+        const std::string carlife = sim.permissions.findByName("BaiduCarlife");
+        ASSERT_FALSE(carlife.empty());
+        ASSERT_TRUE(sim.log.waitFor({"SUBSCRIBE /PermissionManagement/permissions/" + carlife}));
+
+        // The connection manager's pop-up for CarLife goes to its element, and the user's answer
+        // comes back.
+        client.postApplyPermission(2, 0);
+        EXPECT_EQ(1u, sim.log.count({"POST /PermissionManagement/permissions/" + carlife, "applyPermission",
+                                     "\"location\""}));
+        sim.permissions.update(carlife, "type", std::string("location"));
+        sim.permissions.update(carlife, "result", std::string("grant"));
+        sim.permissions.update(carlife, "action", std::string("applyPermission"));
+        ASSERT_TRUE(zorv::test::waitFor([&] {
+            std::lock_guard<std::mutex> guard(reports.mutex);
+            return !reports.applied.empty() && reports.applied.back().mResult == 0;
+        }));
+        {
+            std::lock_guard<std::mutex> guard(reports.mutex);
+            EXPECT_EQ(2, reports.applied.back().mService);
+            EXPECT_EQ(0, reports.applied.back().mType);
+        }
+
+        // A coding told again registers nothing twice.
+        client.notifySignalDiag();
+    }
+    EXPECT_EQ(carlifeRegistrations + 1, sim.log.count({"\"registerPermission\"", "\"BaiduCarlife\""}));
+    EXPECT_EQ(1u, log.count("the coding came after start-up"));
+    // Leaves the shared service as the other cases expect it.
+    sim.permissions.remove(sim.permissions.findByName("BaiduCarlife"));
+}
+
 } // namespace
