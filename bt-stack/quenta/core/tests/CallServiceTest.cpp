@@ -818,6 +818,41 @@ TEST_F(CallService, AnAudioSetUpThePhoneNeverAnswersEndsAfterFortySeconds)
     ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_AUDIO_DISCONNECTED).empty(); }));
 }
 
+TEST_F(CallService, ARequestThePhoneNeverAnswersEndsAtItsBoundAndLetsTheOneBehindItRun)
+{
+    const uint8_t id = create();
+    connect(id);
+    QUENTA_ServiceId service{};
+    service.id = id;
+    service.service = QUENTA_SERVICE_CALL;
+    STACKKIT_AgIgnoreNext("ATD");
+    ASSERT_EQ(QUENTA_CallDialNumber(service, "4930123"), QJSTATUS_OK);
+    ASSERT_EQ(QUENTA_CallRequest(service, 1, nullptr), QJSTATUS_OK) << "queued behind the dial";
+    ASSERT_TRUE(waitFor([] { return agGot("ATD4930123;"); }));
+    ASSERT_TRUE(waitFor(librarySettled));
+    stepClockUntil([] { return false; }, 19990, 1999);
+    EXPECT_TRUE(lib().results(QJCALL_FID_DIAL).empty()) << "not yet";
+    EXPECT_TRUE(lib().results(QJCALL_FID_CALL_REQUEST).empty()) << "still behind the dial";
+    EXPECT_FALSE(agGot("AT+CNUM"));
+
+    ASSERT_TRUE(advanceUntil([] { return !lib().results(QJCALL_FID_DIAL).empty(); }, 10, 100));
+    EXPECT_EQ(lib().results(QJCALL_FID_DIAL)[0].status, QJSTATUS_REMOTE_TIMEOUT);
+    EXPECT_TRUE(lib().logHas("No answer from the phone within 20000 ms"));
+    // The request behind it runs and ends with its own result. The kit still holds the dial
+    // that the phone left unanswered, its one AT command out, so it turns the request away.
+    ASSERT_TRUE(advanceUntil([] { return !lib().results(QJCALL_FID_CALL_REQUEST).empty(); }));
+    EXPECT_EQ(lib().results(QJCALL_FID_CALL_REQUEST)[0].status, QJSTATUS_BUSY);
+    ASSERT_EQ(lib().results(QJCALL_FID_DIAL).size(), 1u) << "one result for the dial";
+
+    // Once the phone comes back the requests are answered again.
+    disconnect(id);
+    STACKKIT_AgReset();
+    connect(id);
+    ASSERT_EQ(QUENTA_CallRequest(service, 1, nullptr), QJSTATUS_OK);
+    ASSERT_TRUE(advanceUntil([] { return !lib().results(QJCALL_FID_CALL_REQUEST).empty(); }));
+    EXPECT_EQ(lib().results(QJCALL_FID_CALL_REQUEST)[0].status, QJSTATUS_OK);
+}
+
 TEST_F(CallService, AnAudioConnectWhoseCodecSwitchFailsEndsAndLetsTheNextOneRun)
 {
     // The phone moves to CVSD while an mSBC link runs, which the hardware cannot follow then; the
