@@ -5,6 +5,7 @@
 
 #include "bt-stack/quenta/core/tests/CallLibrary.h"
 
+#include <quenta/qjeventq.h>
 #include <quenta/qjjobqueue.h>
 
 #include <algorithm>
@@ -701,6 +702,42 @@ TEST_F(CallService, DataIsSentAndPhoneResultsForwardedWithinTheirLimit)
     // Delivered, they no longer count: the next result is an event again.
     STACKKIT_AgResult("+XAPL=iPhone,7", 14);
     ASSERT_TRUE(waitFor([] { return lib().events(QUENTA_EVENT_SERVICE_DATA).size() == 23; }));
+}
+
+TEST_F(CallService, AServiceGoneInABurstThatFillsTheEventQueueIsStillReported)
+{
+    QJCALL_ServiceSettings settings{};
+    QJCALL_GetDefaultServiceSettings(&settings);
+    settings.forwardAtData = 1;
+    const uint8_t id = create(&settings);
+    connect(id);
+    // The application holds a data event, so the queue fills: the phone's indicator reports
+    // come faster than it takes them, more than the queue holds.
+    lib().holdData(true);
+    struct Release {
+        ~Release() { lib().holdData(false); }
+    } release;
+    STACKKIT_AgResult("+XAPL=iPhone,7", 14);
+    ASSERT_TRUE(waitFor([] { return lib().dataWaiting(); }));
+    for (uint32_t i = 0; i < EVENTQ_NUM_EVENTS + 40; ++i) {
+        STACKKIT_AgIndicate(HF_EVENT_BATTERY_IND, i % 6);
+    }
+    ASSERT_TRUE(waitFor([] { return lib().logHas("pElement != NULL"); })) << "the queue was full";
+    // The event lane stands still: only the kit's own work can run out.
+    ASSERT_TRUE(waitFor([] { return STACKKIT_Settled() != FALSE; }));
+    // In the full queue the phone leaves and the application deletes the channel.
+    STACKKIT_AgDisconnect(0x13, 0);
+    ASSERT_TRUE(waitFor([&] { return QJCALL_ServiceDelete(id) == QJSTATUS_OK; }));
+    lib().holdData(false);
+
+    ASSERT_TRUE(waitFor([] { return lib().events(QUENTA_EVENT_SERVICE_DELETED).size() == 1; }));
+    ASSERT_TRUE(waitFor([] { return lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).size() == 1; }));
+    EXPECT_EQ(lib().events(QUENTA_EVENT_SERVICE_DELETED)[0].id, id);
+    // What was dropped of the reports the application hears of once.
+    ASSERT_TRUE(waitFor([] { return !lib().libraryEvents(QUENTA_EVENT_INTERNAL_ERROR).empty(); }));
+    const size_t updates = lib().updates(3).size();
+    EXPECT_GE(updates, EVENTQ_NUM_EVENTS - 10) << "the queue keeps its bound for the reports";
+    EXPECT_LT(updates, EVENTQ_NUM_EVENTS + 40u) << "and drops what is beyond it";
 }
 
 TEST_F(CallService, ThePhonesIndicatorsBecomeUpdates)
