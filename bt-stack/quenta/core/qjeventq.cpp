@@ -1,9 +1,9 @@
 // The event queue to the application: 160 event records and one shared 64000-byte buffer for
 // their parameter records; one invoke on the event lane per queued event delivers the oldest.
 // The events that end something (a service deleted or disconnected, a link down, audio down, the
-// stack failed, events lost) have records of their own beyond the 160 and keep their small
-// parameter records in them: a burst of other events that fills the queue cannot make the
-// application miss the end of what it holds.
+// stack failed, events lost) have records of their own beyond the 160, taken when those are in
+// use, and keep their small parameter records in the record: a burst of other events that fills
+// the queue cannot make the application miss the end of what it holds.
 
 #include <quenta/qjeventq.h>
 #include <quenta/qjosal.h>
@@ -108,9 +108,11 @@ QJSTATUS_t addEvent(const QJEVENTQ_Event_t* pEvent, QJEVENTQ_Event_t** ppStored,
     }
     const bool keep = mustKeep(*pEvent);
     Locked locked;
-    auto* element = reinterpret_cast<Element*>(QJSLL_PopFront(keep ? &q.reservedFree : &q.free));
+    // The ending events take the records of their own only when the others are all in use, so
+    // the queue counts every event against its bound as long as it can.
+    auto* element = reinterpret_cast<Element*>(QJSLL_PopFront(&q.free));
     if (element == nullptr && keep) {
-        element = reinterpret_cast<Element*>(QJSLL_PopFront(&q.free));
+        element = reinterpret_cast<Element*>(QJSLL_PopFront(&q.reservedFree));
     }
     if (element == nullptr) {
         if (!tryOnly) {
