@@ -39,6 +39,8 @@ struct QJPCM_Stream_t {
     QJPCM_VolumeCb_t volumeCb;
     // Set once the open job has had the owner's answer (or found the stream closed before).
     uint16_t answered;
+    // Set, under the module's lock, while the close's job is queued with its record.
+    uint16_t closeQueued;
 };
 
 struct PcmDirection {
@@ -256,6 +258,7 @@ Boolean closeJob(void* param)
     }
     {
         Lock lock;
+        s->closeQueued = 0;
         if (initialized() && s->pDir != nullptr && listed(s->pDir, s)) {
             QJ_CHECK(kModule, QJJOBQ_QueueJob(&s->deleteJobAlloc, kDeleteDelayMs, deleteJob, s) != QJJOBQ_ID_INVALID,
                      "QJJOBQ_QueueJob(deleteJob)");
@@ -377,8 +380,12 @@ QJSTATUS_t close(QJPCM_Stream_t* s, PcmDirection* dir)
     const uintptr_t handle = dir->toHw ? reinterpret_cast<uintptr_t>(&s->appHandle) : s->appHandle;
     *record = CloseRecord{QJPCM_EventData_t{s->props.pcmSource, s, handle, s, slot.callbacks.eventCb, slot.context},
                           textOf(dir).closeEvent};
-    QJ_CHECK(kModule, QJJOBQ_QueueJob(&s->deleteJobAlloc, 0, closeJob, record) != QJJOBQ_ID_INVALID,
-             "QJJOBQ_QueueJob(closeJob)");
+    if (QJ_CHECK(kModule, QJJOBQ_QueueJob(&s->deleteJobAlloc, 0, closeJob, record) != QJJOBQ_ID_INVALID,
+                 "QJJOBQ_QueueJob(closeJob)")) {
+        s->closeQueued = 1;
+    } else {
+        QJOSAL_Free(record);
+    }
     return QJSTATUS_OK;
 }
 
@@ -439,9 +446,12 @@ void closeAllAtDeInit(PcmDirection* dir, const char* warning)
         if (stateOf(s) != QJPCM_CLOSED) {
             QJA_LOG(4, kModule, warning, idOf(s));
             close(s, dir);
-        } else {
+        } else if (s->closeQueued == 0) {
             deleteJob(s);
         }
+        // A close still queued keeps its stream: deleting it here would drop the job with its
+        // record before the owner heard of the close. The job runs before the de-init returns
+        // and, finding the module stopped, gives the stream's buffer back itself.
     }
 }
 

@@ -2,6 +2,7 @@
 // delete), the settings, the connection information, and every event it sends to the application
 // with the rules that hold them back while a channel is not connected.
 
+#include <quenta/qjconfig.h>
 #include <quenta/qjosal_heap.h>
 #include <quenta/qjtime.h>
 #include <quenta/qjutf.h>
@@ -12,6 +13,7 @@
 #include "quenta/core/qjcheck.h"
 #include "quenta/core/qjservice_modules.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace quenta::call {
@@ -80,6 +82,8 @@ void resetChannel(Channel* channel)
     channel->pendingCommand = nullptr;
     channel->pPendingAudioCmd = nullptr;
     channel->resultReported = 0;
+    channel->answerWatched = 0;
+    channel->answerDue = 0;
     channel->audioResultReported = 0;
     channel->agVersion = 0;
     channel->agFeatures = 0;
@@ -94,6 +98,22 @@ void resetChannel(Channel* channel)
     channel->vrActive = 0;
     channel->vrActivationPending = 0;
     channel->extraCallStatusTimer = QJTIME_INVALID_ID;
+}
+
+// The bound on the phone's answer to an AT command: QUENTA_AT_ANSWER_MS when it is a number of at
+// least one millisecond, else the default.
+uint32_t atAnswerSetting()
+{
+    const char* text = getenv("QUENTA_AT_ANSWER_MS");
+    uint32_t ms = 0;
+    if (text == nullptr) {
+        return kAtAnswerMs;
+    }
+    if (QJCONFIG_COMMON_Str_to_U32(text, &ms) != QJSTATUS_OK || ms == 0) {
+        CALL_LOG(4, "QUENTA_AT_ANSWER_MS \"%s\" is not a number of milliseconds, using %u", text, kAtAnswerMs);
+        return kAtAnswerMs;
+    }
+    return ms;
 }
 
 } // namespace
@@ -327,6 +347,11 @@ QJ_API QJSTATUS_t QJCALL_Init(uint32_t hfFeatures)
     if (vars.retryTimer == QJTIME_INVALID_ID) {
         return QJSTATUS_ERROR;
     }
+    vars.atAnswerMs = atAnswerSetting();
+    vars.answerTimer = QJTIME_TimerRegister(answerTimerCallback, 0);
+    if (vars.answerTimer == QJTIME_INVALID_ID) {
+        return QJSTATUS_ERROR;
+    }
     const QJSTATUS_t sco = QJSCOMGR_Init();
     if (sco != QJSTATUS_OK) {
         return sco;
@@ -350,6 +375,8 @@ QJ_API QJSTATUS_t QJCALL_DeInit(void)
         LockedQ lockedQ;
         QJTIME_TimerDeRegister(vars.retryTimer);
         vars.retryTimer = QJTIME_INVALID_ID;
+        QJTIME_TimerDeRegister(vars.answerTimer);
+        vars.answerTimer = QJTIME_INVALID_ID;
     }
     for (Channel& channel : channels) {
         QJOSAL_Free(channel.pHfCommand);

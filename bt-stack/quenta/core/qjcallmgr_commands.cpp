@@ -259,8 +259,80 @@ void resetAndFreePendingCmd(Channel* channel)
     Command* command = channel->pendingCommand;
     channel->pendingCommand = nullptr;
     channel->resultReported = 0;
+    channel->answerWatched = 0;
     lockedV.unlock();
     freeCmd(command);
+}
+
+namespace {
+
+// Arms the answer timer for the earliest answer still awaited, or stops it; under semaVId.
+void armAnswerTimer(uint32_t now)
+{
+    bool any = false;
+    uint32_t soonest = 0;
+    for (const Channel& c : channels) {
+        if (c.answerWatched == 0) {
+            continue;
+        }
+        const uint32_t left = QJUTILS_Time1LessThanTime2(now, c.answerDue) ? c.answerDue - now : 0;
+        if (!any || left < soonest) {
+            soonest = left;
+        }
+        any = true;
+    }
+    if (any) {
+        QJTIME_TimerStart(vars.answerTimer, 0, soonest, FALSE);
+    } else {
+        QJTIME_TimerStop(vars.answerTimer);
+    }
+}
+
+} // namespace
+
+void watchAnswer(Channel* channel)
+{
+    LockedV lockedV;
+    const uint32_t now = QJOSAL_Time();
+    channel->answerWatched = 1;
+    channel->answerDue = now + vars.atAnswerMs;
+    armAnswerTimer(now);
+}
+
+void answerTimerCallback(uint32_t, uint32_t)
+{
+    for (Channel& channel : channels) {
+        LockedV lockedV;
+        Command* c = channel.pendingCommand;
+        if (c == nullptr || channel.resultReported != 0) {
+            channel.answerWatched = 0;
+            continue;
+        }
+        if (channel.answerWatched == 0 || QJUTILS_Time1LessThanTime2(QJOSAL_Time(), channel.answerDue)) {
+            continue;
+        }
+        // The command ends here; an answer that still comes finds no pending command.
+        channel.pendingCommand = nullptr;
+        channel.answerWatched = 0;
+        channel.hangupAllStep = 0;
+        channel.operatorQueryStep = 0;
+        if (c->functionId == QJCALL_FID_DTMF) {
+            channel.dtmfDigits[0] = '\0';
+            channel.dtmfCancel = 0;
+        } else if (c->functionId == QJCALL_FID_VOICE_DIAL) {
+            channel.vrActivationPending = 0;
+        }
+        lockedV.unlock();
+        CALL_LOG(3, "No answer from the phone within %u ms, channel %d, FID: %d", vars.atAnswerMs,
+                 channel.idService.id, c->functionId);
+        if (c->functionType == kExtPending) {
+            generateFunctionComplete(&channel, c->functionId, QJSTATUS_REMOTE_TIMEOUT);
+        }
+        freeCmd(c);
+        runCmdList(&channel, 0);
+    }
+    LockedV lockedV;
+    armAnswerTimer(QJOSAL_Time());
 }
 
 void resetAndFreeAudioPendingCmd(Channel* channel)
@@ -453,6 +525,7 @@ void instantWithPending(Channel* channel, Command* ie)
         CALL_LOG(7, "QJCALL_FID_IE_QueryOperator -> 2nd: HF_QueryNetworkOper");
         std::memset(channel->pHfCommand, 0, sizeof *channel->pHfCommand);
         channel->operatorQueryStep = 0;
+        watchAnswer(channel);
         kit = HF_SendAtCommand(&channel->hfChannel, "AT+COPS?", channel->pHfCommand);
         if (kit != BT_STATUS_PENDING) {
             channel->resultReported = 1;
@@ -465,6 +538,8 @@ void instantWithPending(Channel* channel, Command* ie)
         return;
     }
     std::memset(channel->pHfCommand, 0, sizeof *channel->pHfCommand);
+    // Each step's request waits for its own answer.
+    watchAnswer(channel);
     if (ie->functionId == kIeHangupAllStep) {
         switch (channel->hangupAllStep) {
         case 2:
@@ -633,6 +708,12 @@ void workerPending(Channel* channel, uint32_t now)
     channel->pendingCommand = c;
     if (c != nullptr) {
         std::memset(channel->pHfCommand, 0, sizeof *channel->pHfCommand);
+        // Watched from before its request goes out, while the command is sure to be there: the
+        // answer may end it before the kit's call returns. The link's own set-up and release end
+        // through the kit's link events.
+        if (c->functionId != QJCALL_FID_CONNECT && c->functionId != QJCALL_FID_DISCONNECT) {
+            watchAnswer(channel);
+        }
     }
     lockedQ.unlock();
     lockedV.unlock();

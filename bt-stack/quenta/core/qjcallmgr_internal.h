@@ -27,6 +27,10 @@ constexpr uint32_t kVrActivationMs = 5000;
 constexpr uint32_t kExtraCallStatusMs = 3000;
 constexpr uint32_t kPendingAudioMs = 40000;
 constexpr uint32_t kDataEventLimit = 20;
+// How long the service waits for the phone's answer to an AT command before the request ends with
+// QJSTATUS_REMOTE_TIMEOUT (setting QUENTA_AT_ANSWER_MS): a phone that never answers must not hold
+// the request, and every one queued behind it, for ever.
+constexpr uint32_t kAtAnswerMs = 20000;
 
 // The gateway's supported features (its +BRSF answer) the service looks at.
 constexpr uint32_t kAgThreeWayCalling = 0x001u;
@@ -193,6 +197,9 @@ struct Channel {
     uint8_t pendingAudioTimer;
     Command* pendingCommand;
     uint16_t resultReported;
+    // Set while the pending command waits for the phone's answer, due at answerDue.
+    uint16_t answerWatched;
+    uint32_t answerDue;
     uint16_t disableNrec;
     uint16_t forwardAtData;
     uint16_t appAuthorisesAudio;
@@ -245,6 +252,9 @@ struct Vars {
     // task's callbacks.
     QJOSAL_SemaHandle_t semaVId;
     uint8_t retryTimer;
+    // One timer for the answers of every channel, armed for the earliest due one.
+    uint8_t answerTimer;
+    uint32_t atAnswerMs;
     uint32_t hfFeatures;
     QJJOBQ_Allocator_t allocator;
     QJJOBQ_Job_t jobs[kJobs];
@@ -299,6 +309,10 @@ void runCmdList(Channel* channel, uint32_t delay);
 void retryTimerCallback(uint32_t context, uint32_t channelId);
 void pendingAudioTimerCallback(uint32_t context, uint32_t channelId);
 void extraCallStatusCallback(uint32_t context, uint32_t channelId);
+// The pending command's request goes to the phone: its answer is awaited at most vars.atAnswerMs
+// from now. Called before the request, under the pending command's lifetime.
+void watchAnswer(Channel* channel);
+void answerTimerCallback(uint32_t context, uint32_t parameter);
 bool removeInstant(Channel* channel, uint32_t fid);
 void flushCmdList(Channel* channel);
 void freeCmd(Command* command);

@@ -1,5 +1,9 @@
 // The event queue to the application: 160 event records and one shared 64000-byte buffer for
 // their parameter records; one invoke on the event lane per queued event delivers the oldest.
+// The events that end something (a service deleted or disconnected, a link down, audio down, the
+// stack failed, events lost) have records of their own beyond the 160, taken when those are in
+// use, and keep their small parameter records in the record: a burst of other events that fills
+// the queue cannot make the application miss the end of what it holds.
 
 #include <quenta/qjeventq.h>
 #include <quenta/qjosal.h>
@@ -7,6 +11,9 @@
 #include <quenta/qjq.h>
 #include <quenta/qjsll.h>
 #include <quenta/qjworker.h>
+#include <quenta/quenta.h>
+#include <quenta/quenta_call.h>
+#include <quenta/quenta_service.h>
 
 #include "portal/osal/common/qjosal_lock.h"
 #include "portal/osal/posix/qjclock_internal.h"
@@ -27,11 +34,35 @@ constexpr uint32_t kDrainPollMs = 1000;
 constexpr int kDrainRetries = 11;
 // Records up to this size are copied for delivery on the event lane's stack.
 constexpr size_t kAlignedCopyBytes = 1024;
+// The records kept for the ending events, beyond the bound of the others: more than every
+// service and link of the library can end at once.
+constexpr size_t kReservedEvents = 64;
+// The largest parameter record of an ending event (a service's disconnection).
+constexpr size_t kInlineBytes = 32;
 
 struct Element {
     QJSLL_Node_t listNode;
     QJEVENTQ_Event_t event;
+    bool reserved;               // one of the records kept for the ending events
+    bool inlineParam;            // the parameter record is in `param`, not in the shared buffer
+    alignas(8) uint8_t param[kInlineBytes];
 };
+
+// The events the application must never miss: each ends something it holds or waits for.
+bool mustKeep(const QJEVENTQ_Event_t& e)
+{
+    switch (e.event) {
+    case QUENTA_EVENT_SERVICE_DELETED:
+    case QUENTA_EVENT_SERVICE_DISCONNECTED:
+    case QUENTA_EVENT_DISCONNECTED:
+    case QUENTA_EVENT_AUDIO_DISCONNECTED:
+    case QUENTA_EVENT_STACK_FAILURE:
+    case QUENTA_EVENT_INTERNAL_ERROR:
+        return e.length <= kInlineBytes;
+    default:
+        return false;
+    }
+}
 
 struct EventQueue {
     std::atomic<bool> initialised{false};
@@ -39,7 +70,8 @@ struct EventQueue {
     QJWORKER_ModuleHandle_t module = nullptr;
     QJSLL_t used{};
     QJSLL_t free{};
-    Element elements[EVENTQ_NUM_EVENTS]{};
+    QJSLL_t reservedFree{};
+    Element elements[EVENTQ_NUM_EVENTS + kReservedEvents]{};
     alignas(4) uint8_t shared[EVENTQ_TOTAL_SHARED_EVENT_SIZE]{};
     QJQ_t ring{};
     // The queue lock: the used and free element lists, the shared area, the ring and the consumer's state. Taken
@@ -74,8 +106,14 @@ QJSTATUS_t addEvent(const QJEVENTQ_Event_t* pEvent, QJEVENTQ_Event_t** ppStored,
     if (!QJ_CHECK(kModule, q.initialised.load() && pEvent != nullptr, "initialized && (pEvent != NULL)")) {
         return QJSTATUS_ERROR;
     }
+    const bool keep = mustKeep(*pEvent);
     Locked locked;
+    // The ending events take the records of their own only when the others are all in use, so
+    // the queue counts every event against its bound as long as it can.
     auto* element = reinterpret_cast<Element*>(QJSLL_PopFront(&q.free));
+    if (element == nullptr && keep) {
+        element = reinterpret_cast<Element*>(QJSLL_PopFront(&q.reservedFree));
+    }
     if (element == nullptr) {
         if (!tryOnly) {
             QJ_SOFT_CHECK(kModule, false, "pElement != NULL");
@@ -85,16 +123,23 @@ QJSTATUS_t addEvent(const QJEVENTQ_Event_t* pEvent, QJEVENTQ_Event_t** ppStored,
     }
     element->event = *pEvent;
     element->event.param = nullptr;
+    element->inlineParam = false;
     if (pEvent->length != 0 && pEvent->param != nullptr) {
-        uint8_t* copy = nullptr;
-        if (QJQMsgWriteUnsafe(&q.ring, static_cast<const uint8_t*>(pEvent->param), pEvent->length, &copy) !=
-            pEvent->length) {
-            QJSLL_PushBack(&q.free, &element->listNode);
-            QJ_SOFT_CHECK(kModule, false, "QJQMsgWriteUnsafe( &eventQ.sharedQ, ... ) == pEvent->length");
-            q.overflow = TRUE;
-            return QJSTATUS_NO_MEMORY;
+        if (keep) {
+            memcpy(element->param, pEvent->param, pEvent->length);
+            element->event.param = element->param;
+            element->inlineParam = true;
+        } else {
+            uint8_t* copy = nullptr;
+            if (QJQMsgWriteUnsafe(&q.ring, static_cast<const uint8_t*>(pEvent->param), pEvent->length, &copy) !=
+                pEvent->length) {
+                QJSLL_PushBack(&q.free, &element->listNode);
+                QJ_SOFT_CHECK(kModule, false, "QJQMsgWriteUnsafe( &eventQ.sharedQ, ... ) == pEvent->length");
+                q.overflow = TRUE;
+                return QJSTATUS_NO_MEMORY;
+            }
+            element->event.param = copy;
         }
-        element->event.param = copy;
     }
     QJSLL_PushBack(&q.used, &element->listNode);
     if (ppStored != nullptr) {
@@ -139,10 +184,10 @@ void deliver(const QJWORKER_InvokeView_t*)
 
     locked.lock();
     q.consumerRunning = FALSE;
-    if (e.param != nullptr) {
+    if (e.param != nullptr && !element->inlineParam) {
         QJQMsgSetRdIdxFromPtrUnsafe(&q.ring, static_cast<const uint8_t*>(e.param), e.length);
     }
-    QJSLL_PushBack(&q.free, &element->listNode);
+    QJSLL_PushBack(element->reserved ? &q.reservedFree : &q.free, &element->listNode);
     if (q.overflow) {
         q.overflow = FALSE;
         QJEVENTQ_Event_t lost{};
@@ -173,9 +218,12 @@ QJSTATUS_t QJEVENTQ_Init(QJEVENTQ_Consumer_t consumer)
              "QJQCreate( &eventQ.sharedQ, eventQ.sharedBuffer, EVENTQ_TOTAL_SHARED_EVENT_SIZE, QJQ_NoFlags )");
     QJSLL_Init(&q.used);
     QJSLL_Init(&q.free);
-    for (auto& element : q.elements) {
+    QJSLL_Init(&q.reservedFree);
+    for (size_t i = 0; i < EVENTQ_NUM_EVENTS + eventq::kReservedEvents; ++i) {
+        eventq::Element& element = q.elements[i];
         QJSLL_NodeInit(&element.listNode);
-        QJSLL_PushBack(&q.free, &element.listNode);
+        element.reserved = i >= EVENTQ_NUM_EVENTS;
+        QJSLL_PushBack(element.reserved ? &q.reservedFree : &q.free, &element.listNode);
     }
     if (!QJ_CHECK(kModule, QJOSAL_SemaCreate(&q.sema), "QJOSAL_SemaCreate( &eventQ.sema )")) {
         return QJSTATUS_ERROR;

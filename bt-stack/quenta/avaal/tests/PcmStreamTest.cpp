@@ -244,6 +244,16 @@ TEST_F(PcmStream, DeInitWithAnOpenStreamStillTellsTheOwner)
     EXPECT_TRUE(logged("Module deinitialized. Do not start delete job for pStream"));
 }
 
+TEST_F(PcmStream, AStopWithACloseStillQueuedTellsTheOwnerAndKeepsNothing)
+{
+    registerOwner();
+    QJPCM_StreamId_t s = openAccepted(true, 2);
+    ASSERT_EQ(QJPCMPriv_CloseBtToHw(s), QJSTATUS_OK);
+    EXPECT_EQ(QJPCM_DeInit(), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([&] { return owner_.eventCount() == 2; }));
+    EXPECT_EQ(owner_.event(1).code, QJPCMEVT_WR_TO_HW_STREAM_CLOSE);
+}
+
 TEST_F(PcmStream, ChannelConversionsAndScaling)
 {
     Samples l{1, 2}, r{3, 4}, out(4, 0);

@@ -111,6 +111,12 @@ public:
         return eventsWhere([&](const CallEvent& e) { return e.event == event && e.service == QUENTA_SERVICE_CALL; });
     }
 
+    // Events of the library itself, of no service (the event queue's loss report).
+    std::vector<CallEvent> libraryEvents(uint32_t event) const
+    {
+        return eventsWhere([&](const CallEvent& e) { return e.event == event && e.service == 0; });
+    }
+
     std::vector<CallEvent> updates(uint32_t type) const
     {
         std::vector<CallEvent> found;

@@ -5,6 +5,7 @@
 
 #include "bt-stack/quenta/core/tests/CallLibrary.h"
 
+#include <quenta/qjeventq.h>
 #include <quenta/qjjobqueue.h>
 
 #include <algorithm>
@@ -703,6 +704,42 @@ TEST_F(CallService, DataIsSentAndPhoneResultsForwardedWithinTheirLimit)
     ASSERT_TRUE(waitFor([] { return lib().events(QUENTA_EVENT_SERVICE_DATA).size() == 23; }));
 }
 
+TEST_F(CallService, AServiceGoneInABurstThatFillsTheEventQueueIsStillReported)
+{
+    QJCALL_ServiceSettings settings{};
+    QJCALL_GetDefaultServiceSettings(&settings);
+    settings.forwardAtData = 1;
+    const uint8_t id = create(&settings);
+    connect(id);
+    // The application holds a data event, so the queue fills: the phone's indicator reports
+    // come faster than it takes them, more than the queue holds.
+    lib().holdData(true);
+    struct Release {
+        ~Release() { lib().holdData(false); }
+    } release;
+    STACKKIT_AgResult("+XAPL=iPhone,7", 14);
+    ASSERT_TRUE(waitFor([] { return lib().dataWaiting(); }));
+    for (uint32_t i = 0; i < EVENTQ_NUM_EVENTS + 40; ++i) {
+        STACKKIT_AgIndicate(HF_EVENT_BATTERY_IND, i % 6);
+    }
+    ASSERT_TRUE(waitFor([] { return lib().logHas("pElement != NULL"); })) << "the queue was full";
+    // The event lane stands still: only the kit's own work can run out.
+    ASSERT_TRUE(waitFor([] { return STACKKIT_Settled() != FALSE; }));
+    // In the full queue the phone leaves and the application deletes the channel.
+    STACKKIT_AgDisconnect(0x13, 0);
+    ASSERT_TRUE(waitFor([&] { return QJCALL_ServiceDelete(id) == QJSTATUS_OK; }));
+    lib().holdData(false);
+
+    ASSERT_TRUE(waitFor([] { return lib().events(QUENTA_EVENT_SERVICE_DELETED).size() == 1; }));
+    ASSERT_TRUE(waitFor([] { return lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).size() == 1; }));
+    EXPECT_EQ(lib().events(QUENTA_EVENT_SERVICE_DELETED)[0].id, id);
+    // What was dropped of the reports the application hears of once.
+    ASSERT_TRUE(waitFor([] { return !lib().libraryEvents(QUENTA_EVENT_INTERNAL_ERROR).empty(); }));
+    const size_t updates = lib().updates(3).size();
+    EXPECT_GE(updates, EVENTQ_NUM_EVENTS - 10) << "the queue keeps its bound for the reports";
+    EXPECT_LT(updates, EVENTQ_NUM_EVENTS + 40u) << "and drops what is beyond it";
+}
+
 TEST_F(CallService, ThePhonesIndicatorsBecomeUpdates)
 {
     struct Case {
@@ -816,6 +853,41 @@ TEST_F(CallService, AnAudioSetUpThePhoneNeverAnswersEndsAfterFortySeconds)
     ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_AUDIO_CONNECTED).empty(); }));
     ASSERT_EQ(QJCALL_AudioDisconnect(id), QJSTATUS_OK);
     ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_AUDIO_DISCONNECTED).empty(); }));
+}
+
+TEST_F(CallService, ARequestThePhoneNeverAnswersEndsAtItsBoundAndLetsTheOneBehindItRun)
+{
+    const uint8_t id = create();
+    connect(id);
+    QUENTA_ServiceId service{};
+    service.id = id;
+    service.service = QUENTA_SERVICE_CALL;
+    STACKKIT_AgIgnoreNext("ATD");
+    ASSERT_EQ(QUENTA_CallDialNumber(service, "4930123"), QJSTATUS_OK);
+    ASSERT_EQ(QUENTA_CallRequest(service, 1, nullptr), QJSTATUS_OK) << "queued behind the dial";
+    ASSERT_TRUE(waitFor([] { return agGot("ATD4930123;"); }));
+    ASSERT_TRUE(waitFor(librarySettled));
+    stepClockUntil([] { return false; }, 19990, 1999);
+    EXPECT_TRUE(lib().results(QJCALL_FID_DIAL).empty()) << "not yet";
+    EXPECT_TRUE(lib().results(QJCALL_FID_CALL_REQUEST).empty()) << "still behind the dial";
+    EXPECT_FALSE(agGot("AT+CNUM"));
+
+    ASSERT_TRUE(advanceUntil([] { return !lib().results(QJCALL_FID_DIAL).empty(); }, 10, 100));
+    EXPECT_EQ(lib().results(QJCALL_FID_DIAL)[0].status, QJSTATUS_REMOTE_TIMEOUT);
+    EXPECT_TRUE(lib().logHas("No answer from the phone within 20000 ms"));
+    // The request behind it runs and ends with its own result. The kit still holds the dial
+    // that the phone left unanswered, its one AT command out, so it turns the request away.
+    ASSERT_TRUE(advanceUntil([] { return !lib().results(QJCALL_FID_CALL_REQUEST).empty(); }));
+    EXPECT_EQ(lib().results(QJCALL_FID_CALL_REQUEST)[0].status, QJSTATUS_BUSY);
+    ASSERT_EQ(lib().results(QJCALL_FID_DIAL).size(), 1u) << "one result for the dial";
+
+    // Once the phone comes back the requests are answered again.
+    disconnect(id);
+    STACKKIT_AgReset();
+    connect(id);
+    ASSERT_EQ(QUENTA_CallRequest(service, 1, nullptr), QJSTATUS_OK);
+    ASSERT_TRUE(advanceUntil([] { return !lib().results(QJCALL_FID_CALL_REQUEST).empty(); }));
+    EXPECT_EQ(lib().results(QJCALL_FID_CALL_REQUEST)[0].status, QJSTATUS_OK);
 }
 
 TEST_F(CallService, AnAudioConnectWhoseCodecSwitchFailsEndsAndLetsTheNextOneRun)
