@@ -262,10 +262,13 @@ def android_auto_across_kill(world, victim):
 def reconnected(world, phone):
     """The restarted daemon's reconnector waits for the phone's serial port: the application
     reports it, the daemon checks the phone with the core again and asks it to connect; true
-    once the session is connected in the core and in the projection service."""
+    once the session is connected in the core and in the projection service. The reconnector
+    tries the phone the daemon connected last, which is another session's when the kill came
+    after those of the other phones of the cycle: the user then asks for Android Auto again."""
     core(world, "forget")
     world.bt.serial_port(ADDRESS, True)
-    return (eventually(lambda: phone.recorded(rf"connect-wireless tech {ANDROID_AUTO_WIRELESS} device ({phone.id}) "),
-                       LIMIT_S * 2)
-            and eventually(lambda: (phone.id, str(ANDROID_AUTO_WIRELESS)) in (core_sessions(world) or ()))
+    if not eventually(lambda: phone.recorded(rf"connect-wireless tech {ANDROID_AUTO_WIRELESS} device ({phone.id}) "),
+                      LIMIT_S):
+        return session_up(world, phone)
+    return (eventually(lambda: (phone.id, str(ANDROID_AUTO_WIRELESS)) in (core_sessions(world) or ()))
             and eventually(lambda: phone.state("androidAutoWireless") == "connected"))
