@@ -303,22 +303,22 @@ def hicar_detach(world):
 
 
 def hicar_ready(world):
-    """The HiCar service heard of the speech controller (vynd tells a HiCar service once: a
-    restarted one never hears it, docs/soak.md) and is known to the daemon: after a restart of
-    the daemon the HMI gives the HiCar service its display record again, on which the service
-    tells the daemon again."""
+    """The HiCar service heard of the speech controller and is known to the daemon: vynd tells
+    the HiCar service of the controller with each display record, on which the service tells the
+    daemon that it is ready; after a restart of either the HMI gives it its display record
+    again."""
     watched(world)
-    if not heard_once_per(world, "usb hicar speech", "dravo"):
-        return False
-    if registered(world, "hicar"):
+    if heard_once_per(world, "usb hicar speech", "dravo") and registered(world, "hicar"):
         return True
-    return world.integration.request_display("huaweiHiCar") and eventually(lambda: registered(world, "hicar"))
+    return (world.integration.request_display("huaweiHiCar")
+            and eventually(lambda: heard_once_per(world, "usb hicar speech", "dravo"))
+            and eventually(lambda: registered(world, "hicar")))
 
 
 def hicar_session(ops, world):
-    """One HiCar session on a phone plugged into both buses, each step bounded."""
-    if not hicar_ready(world):
-        return False
+    """One HiCar session on a phone plugged into both buses, each step bounded. A service that
+    did not become ready is no reason to skip it: its session step is then lost."""
+    hicar_ready(world)
     done = (ops.run("HiCar phone attached", lambda: hicar_attach(world), limit=LIMIT_S * 2)
             and ops.run("HiCar session up", lambda: hicar_up(world), limit=LIMIT_S * 2))
     # Unplugged whatever came before, so that the next cycle starts without a phone.
