@@ -92,6 +92,17 @@ TEST_F(StartupRoadTest, EngineStartsOnceTheCodingCameThenReadinessThenAPhoneConn
     EXPECT_EQ(engine("calls").rfind("ok\nhiCarEngineRegisterListener(listener)\n", 0), 0u);
     EXPECT_EQ(SuiteProcess::versionBlock(), "11.2.1.300");
 
+    // The projection service tells of the controller again with the next display record: the
+    // daemon hears again that the service is ready, the engine keeps its one listener.
+    engine("clear");
+    ASSERT_TRUE(hmi.send(1020, bytesOf(int32_t{qlm::E_SPEECH_CONTROLLER_AVAILABLE})));
+    ASSERT_TRUE(hmi.send(1020, resolutionPacket(1280, 720)));
+    const auto readyAgain = daemon.next();
+    ASSERT_TRUE(readyAgain.has_value());
+    EXPECT_EQ(recordFrom<int32_t>(readyAgain->bytes), qlm::PONTILO_HMI_READY);
+    EXPECT_NE(waitForCall("hiCarEngineInit("), "");
+    EXPECT_EQ(engine("calls").find("hiCarEngineRegisterListener"), std::string::npos);
+
     // The daemon asks for the phone; the engine connects it on its two notice threads.
     engine("trusted SER-7 Phone-seven");
     engine("text hiCarEngineGetCurrentDeviceBtMacAddress A0:B1:C2:D3:E4:F5");

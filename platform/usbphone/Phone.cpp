@@ -370,6 +370,12 @@ bool Phone::plug(Kind kind, const std::string& serial, std::string& why)
             datagrams.push_back(recordInterface(write, recorded.path, kGoogle, device.pid, 0, "ff", 2).uevent);
         }
     }
+    // The kernel's "subsystem" links, which a service's scan of the devices already present reads.
+    linkSubsystem(mSettings.sysRoot, device.path);
+    for (int number = 0; number < device.interfaces; ++number) {
+        linkSubsystem(mSettings.sysRoot, device.path + device.path.substr(device.path.rfind('/')) + ":1." +
+                                             std::to_string(number));
+    }
     writeSys(device.path + "/busnum", "1\n");
     writeSys(device.path + "/devnum", std::to_string(mNextDeviceNumber++) + "\n");
     for (const std::string& datagram : datagrams) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -28,6 +29,33 @@ inline std::string uevent(const std::string& action, const std::string& devpath,
         bytes.push_back('\0');
     }
     return bytes;
+}
+
+// A device's "uevent" attribute as the kernel shows it: the records of its arrival but ACTION,
+// DEVPATH and SUBSYSTEM (the subsystem is the device's "subsystem" link), one a line.
+inline std::string ueventAttribute(const std::string& datagram)
+{
+    std::string text;
+    std::size_t start = datagram.find('\0');
+    while (start != std::string::npos && start + 1 < datagram.size()) {
+        const std::size_t end = datagram.find('\0', start + 1);
+        const std::string record = datagram.substr(start + 1, end == std::string::npos ? end : end - start - 1);
+        if (record.rfind("ACTION=", 0) != 0 && record.rfind("DEVPATH=", 0) != 0 &&
+            record.rfind("SUBSYSTEM=", 0) != 0) {
+            text += record + "\n";
+        }
+        start = end;
+    }
+    return text;
+}
+
+// The "subsystem" link of a device below the sysfs root `sysRoot`, to its bus ("<root>/bus/usb").
+inline void linkSubsystem(const std::string& sysRoot, const std::string& path)
+{
+    std::error_code error;
+    std::filesystem::create_directories(sysRoot + "/bus/usb", error);
+    std::filesystem::remove(sysRoot + path + "/subsystem", error);
+    std::filesystem::create_directory_symlink(sysRoot + "/bus/usb", sysRoot + path + "/subsystem", error);
 }
 
 // The USB host controller of the head unit below the sysfs root.
@@ -93,7 +121,9 @@ inline RecordedUsb recordDevice(const SysWriter& write, const std::string& port,
     }
     write(path + "/speed", speed + "\n");
     write(path + "/power/level", "on\n");
-    return {path, deviceUevent(path, vid, pid)};
+    const std::string arrival = deviceUevent(path, vid, pid);
+    write(path + "/uevent", ueventAttribute(arrival));
+    return {path, arrival};
 }
 
 inline RecordedUsb recordInterface(const SysWriter& write, const std::string& device, std::uint16_t vid,
@@ -114,7 +144,9 @@ inline RecordedUsb recordInterface(const SysWriter& write, const std::string& de
     if (!text.empty()) {
         write(path + "/interface", text + "\n");
     }
-    return {path, interfaceUevent(path, vid, pid, cls)};
+    const std::string arrival = interfaceUevent(path, vid, pid, cls);
+    write(path + "/uevent", ueventAttribute(arrival));
+    return {path, arrival};
 }
 
 // The uevents of a device's removal as the kernel sends them: every interface, then the device.

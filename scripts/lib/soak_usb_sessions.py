@@ -165,8 +165,7 @@ def connect(world, name, service, technology):
 
 def unplugged(world, removal, names):
     """The phone leaves the daemon's bus; true once the daemon's USB handler removed it, when vynd
-    listed it. A daemon started while the phone was plugged in never found it (its start-up scan
-    reads the machine's devices, not the stand-in's tree) and hears nothing of its removal."""
+    listed it (a phone left plugged in by a lost step may never have been listed)."""
     known = any(world.rest.device_named(name) is not None for name in names)
     before = counted(world, removal)
     if usbphone(world, "detach") is None:
@@ -304,22 +303,22 @@ def hicar_detach(world):
 
 
 def hicar_ready(world):
-    """The HiCar service heard of the speech controller (vynd tells a HiCar service once: a
-    restarted one never hears it, docs/soak.md) and is known to the daemon: after a restart of
-    the daemon the HMI gives the HiCar service its display record again, on which the service
-    tells the daemon again."""
+    """The HiCar service heard of the speech controller and is known to the daemon: vynd tells
+    the HiCar service of the controller with each display record, on which the service tells the
+    daemon that it is ready; after a restart of either the HMI gives it its display record
+    again."""
     watched(world)
-    if not heard_once_per(world, "usb hicar speech", "dravo"):
-        return False
-    if registered(world, "hicar"):
+    if heard_once_per(world, "usb hicar speech", "dravo") and registered(world, "hicar"):
         return True
-    return world.integration.request_display("huaweiHiCar") and eventually(lambda: registered(world, "hicar"))
+    return (world.integration.request_display("huaweiHiCar")
+            and eventually(lambda: heard_once_per(world, "usb hicar speech", "dravo"))
+            and eventually(lambda: registered(world, "hicar")))
 
 
 def hicar_session(ops, world):
-    """One HiCar session on a phone plugged into both buses, each step bounded."""
-    if not hicar_ready(world):
-        return False
+    """One HiCar session on a phone plugged into both buses, each step bounded. A service that
+    did not become ready is no reason to skip it: its session step is then lost."""
+    hicar_ready(world)
     done = (ops.run("HiCar phone attached", lambda: hicar_attach(world), limit=LIMIT_S * 2)
             and ops.run("HiCar session up", lambda: hicar_up(world), limit=LIMIT_S * 2))
     # Unplugged whatever came before, so that the next cycle starts without a phone.
@@ -330,15 +329,18 @@ def hicar_across_kill(world, victim):
     """Before a kill: the HiCar phone is attached on both buses, a session live across the kill.
     Returns the check for after the restart: a killed dravo comes back without the phone (its USB
     bus went with it) once the HMI gave it its display record again, and the phone is then
-    unplugged from the daemon's bus too; after another service's restart the phone is unplugged
-    as usual. Either way the next cycle starts without a phone and its session starts again."""
+    unplugged from the daemon's bus too; a restarted daemon finds the phone still plugged in (its
+    start-up scan) and vynd lists it again; after another service's restart the phone is
+    unplugged as usual. Either way the next cycle starts without a phone and its session starts
+    again."""
     world.plugged.add(HICAR_NAME)
     live = hicar_attach(world)
 
     def settled():
         if victim == "dravo" and not hicar_display(world):
             return False
-        done = hicar_detach(world)
+        found = victim != "tarq" or eventually(lambda: listed(world, HICAR_NAME, "hiCarWired") is not None)
+        done = hicar_detach(world) and found
         world.plugged.discard(HICAR_NAME)
         return done and live
     return settled
@@ -410,8 +412,8 @@ def carlife_detach(world):
 
 def carlife_ready(world):
     """The CarLife service has its display record (the HMI gives it to each of its incarnations)
-    and has told the daemon of this incarnation that it is ready. It tells that once per start:
-    after a restart of the daemon alone no CarLife session can start (docs/soak.md)."""
+    and has told the daemon of this incarnation that it is ready: on its display record, and
+    again when a restarted daemon passes on the head unit's address it asks for as it starts."""
     watched(world)
     selkra = world.launch.readies("selkra")
     if getattr(world, "carlife_display_for", None) != selkra:
@@ -420,15 +422,13 @@ def carlife_ready(world):
                 and eventually(lambda: counted(world, "usb carlife display") > before)):
             return False
         world.carlife_display_for = selkra
-        eventually(lambda: registered(world, "carlife"), 5.0)
-    return registered(world, "carlife")
+    return eventually(lambda: registered(world, "carlife"))
 
 
 def carlife_session(ops, world):
-    """One wired CarLife session on an Android phone, each step bounded; not played while the
-    CarLife service is unknown to the daemon."""
-    if not carlife_ready(world):
-        return False
+    """One wired CarLife session on an Android phone, each step bounded. A service that did not
+    become known to the daemon is no reason to skip it: its session step is then lost."""
+    carlife_ready(world)
     done = (ops.run("CarLife phone attached", lambda: carlife_attach(world), limit=LIMIT_S * 2)
             and ops.run("CarLife session up", lambda: carlife_up(world), limit=LIMIT_S * 2))
     return ops.run("CarLife phone detached", lambda: carlife_detach(world), limit=LIMIT_S * 2) and done

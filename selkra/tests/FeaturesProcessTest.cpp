@@ -180,6 +180,32 @@ TEST_F(CarLifeFeaturesProcess, ProjectionAudioAndPhoneServicesInASession)
     EXPECT_EQ(nextRecordFrom<qlm::PontiloDisconnectPacket>(mDaemon, qlm::PONTILO_DISCONNECT).result, 8);
 }
 
+TEST_F(CarLifeFeaturesProcess, ADaemonThatStartsAgainHearsThatTheServiceIsReady)
+{
+    // A daemon asks for the head unit's address as it starts and passes the answer on. The
+    // service without its screen record is not ready yet.
+    qlm::AddressText18Packet address{};
+    address.id = qlm::BT_RESPONSE_GET_HEAD_ADDRESS;
+    std::strcpy(address.address, "11:22:33:44:55:66");
+    ASSERT_TRUE(mDaemon.send(1013, bytesOf(address)));
+    vyn::stResolution resolution{};
+    resolution.canvasWidthInPx = 1280;
+    resolution.canvasHeightInPx = 720;
+    toService(mProjection, qlm::E_RESOLUTION, resolution);
+    EXPECT_EQ(nextIdToDaemon(), qlm::PONTILO_HMI_READY);
+
+    // The daemon started again: it hears again that the service is ready, once, and its session
+    // request then starts a session.
+    ASSERT_TRUE(mDaemon.send(1013, bytesOf(address)));
+    EXPECT_EQ(nextIdToDaemon(), qlm::PONTILO_HMI_READY);
+    ASSERT_TRUE(mDaemon.send(
+        1013, bytesOf(qlm::PontiloClUsbDeviceInfoPacket{qlm::eSERVICE_INDICATE_PONTILO_CL_USB_DEVICE_INFO, 1, 5, 2})));
+    ASSERT_TRUE(mDaemon.send(1013, bytesOf(daemonConnectRequest("D1", 9))));
+    ASSERT_EQ(control("wait CarLife.QueryInterface 4"), "ok");
+    ASSERT_EQ(control("callback onBeginSession"), "ok 0");
+    EXPECT_EQ(nextIdToDaemon(), qlm::PONTILO_CONNECT) << "one ready notice for each start of the daemon";
+}
+
 TEST_F(CarLifeFeaturesProcess, TouchIdsBeyondTheTableNeverReachThePhone)
 {
     beginWiredSession("D4");

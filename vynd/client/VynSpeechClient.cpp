@@ -209,6 +209,20 @@ void VynSpeechClient::informNewlyEnabledTechnologies()
     }
 }
 
+void VynSpeechClient::informControllerWithDisplayRecord(eTechnology technology)
+{
+    // The HiCar service tells the daemon that it is ready only once it heard of the controller,
+    // and it starts on a display record: a service that restarted hears of it with the next one
+    // (it keeps one engine listener however often it hears).
+    std::lock_guard<std::mutex> guard(mMutex);
+    if (technology != huaweiHiCar || !m_controllerAnnounced || !mPeers.isEnabled || !mPeers.isEnabled(technology) ||
+        !mPeers.sendSpeechControllerAvailable) {
+        return;
+    }
+    m_toldController[technology] = true;
+    mPeers.sendSpeechControllerAvailable(technology, m_controllerAvailable);
+}
+
 void VynSpeechClient::tellControllerToEnabledBridges()
 {
     // MirrorLink is not told. The coding usually comes after the subscription: a bridge that was

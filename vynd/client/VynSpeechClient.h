@@ -75,6 +75,9 @@ public:
     // The car's coding came: a phone bridge it enabled after the controller was announced is
     // told now, once (the announcement itself is made once, at the subscription).
     void informNewlyEnabledTechnologies();
+    // A display record goes to the technology's bridge: the HiCar bridge hears of an announced
+    // controller again first (a restarted HiCar service never heard it).
+    void informControllerWithDisplayRecord(eTechnology technology);
 
     // A new session's phone: its assistant is registered (one left from a session before is
     // withdrawn first). Runs on the worker; returns at once.

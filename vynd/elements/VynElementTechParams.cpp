@@ -5,6 +5,7 @@
 #include "platform/brax/client/BraxClientConnectOption.h"
 #include "platform/brax/core/BraxException.h"
 #include "platform/brax/core/BraxQueryOption.h"
+#include "vynd/client/VynSpeechClient.h"
 #include "vynd/common/VynLog.h"
 #include "vynd/elements/ElementModel.h"
 #include "vynd/elements/VynElementKeyEvent.h"
@@ -243,6 +244,7 @@ kelp::BraxElement* VynElementTechParams::fromJSON(const Poco::JSON::Object* body
         CIpcService* bridge = core::CHandlerHmi::keyEventBridge(m_technology, keyPressed);
         stResolution record{};
         if (!resolutions.empty() && bridge != nullptr && resolutionRecordOf(resolutions.front(), record)) {
+            client::VynSpeechClient::getInstance().informControllerWithDisplayRecord(m_technology);
             bridge->sendResolution(&record);
         }
     }

@@ -170,9 +170,17 @@ void CIPChmi::receive_message(char* data, unsigned int length)
 
 void CIPChmi::speechControllerAvailable()
 {
+    bool toldBefore = false;
     {
         std::lock_guard<std::mutex> lock(mMutex);
+        toldBefore = mSpeechControllerAlive;
         mSpeechControllerAlive = true;
+    }
+    // The projection service tells again with each display record (a service that restarted
+    // would never hear it otherwise); the engine keeps one listener registration.
+    if (toldBefore) {
+        HC_LOG(plumex::kTraceInfo, "[HMI] speech controller told again: the engine listener stays registered\n");
+        return;
     }
     initHiCar();
 }

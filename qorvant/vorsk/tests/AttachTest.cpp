@@ -460,10 +460,39 @@ TEST_F(AttachTest, StartUpScanTakesOnlyDevicesOnUsb)
     ASSERT_EQ(nodeMessages().size(), 1u);
     EXPECT_EQ(nodeMessages()[0].devType, E_DEV_TYPE_APPLE);
 
-    // The machine's own scan: whatever it finds, only devices on a USB bus enter the tree.
+    // The machine's own scan (libudev, without a sysfs root of the settings): whatever it finds,
+    // only devices on a USB bus enter the tree.
+    const std::string root = mSys;
+    ::unsetenv("VORSK_SYS_ROOT");
     scan.ScanDevices();
+    ::setenv("VORSK_SYS_ROOT", root.c_str(), 1);
     EXPECT_TRUE(tree->FindNode(phone.c_str()));
     EXPECT_FALSE(tree->FindNode("/devices/virtual/block/loop0"));
+}
+
+TEST_F(AttachTest, StartUpScanFindsThePhoneAlreadyBelowTheSysfsRootOfTheSettings)
+{
+    // A phone that was plugged in before the service started: its tree is there, its uevents
+    // went to the service before.
+    auto tree = USingleton<UListNode>::GetInstance();
+    const RecordedUsb device = recordDevice(sysWriter(), "1", 0x05AC, 0x12A8, 2, "iPhone", "00008030001A2B3C");
+    const RecordedUsb first = recordInterface(sysWriter(), device.path, 0x05AC, 0x12A8, 0, "06", 3);
+    const RecordedUsb second = recordInterface(sysWriter(), device.path, 0x05AC, 0x12A8, 1, "ff", 2, "iAP Interface");
+    for (const std::string& path : {device.path, first.path, second.path}) {
+        usbphone::linkSubsystem(mSys, path);
+    }
+    // Not a device: a directory without a subsystem, and a device of another subsystem.
+    writeSys(kHost + "/usb1/1-1/1-1.1/stray/uevent", "DEVTYPE=usb_device\n");
+    writeSys(kHost + "/usb1/1-1/1-1.1/input0/uevent", "PRODUCT=3/5ac/12a8/1\n");
+    std::filesystem::create_directory_symlink(mSys + "/class/input", sysPath(kHost + "/usb1/1-1/1-1.1/input0/subsystem"));
+
+    UDev scan(mNotifier.get());
+    scan.ScanDevices();
+    EXPECT_TRUE(tree->FindNode(device.path.c_str()));
+    EXPECT_FALSE(tree->FindNode((kHost + "/usb1/1-1/1-1.1/stray").c_str()));
+    EXPECT_FALSE(tree->FindNode((kHost + "/usb1/1-1/1-1.1/input0").c_str()));
+    ASSERT_EQ(nodeMessages().size(), 1u);
+    EXPECT_EQ(nodeMessages()[0].devType, E_DEV_TYPE_APPLE);
 }
 
 } // namespace

@@ -91,6 +91,7 @@ void CarLifeJORNFromQLM::reset()
     mDisconnectRequest = {};
     mHasNextConnectRequest = false;
     mEndReported = false;
+    mReadyTold = false;
 }
 
 void CarLifeJORNFromQLM::receive_message(const char* packet, unsigned int length)
@@ -102,6 +103,13 @@ void CarLifeJORNFromQLM::receive_message(const char* packet, unsigned int length
     switch (id) {
     case qlm::BT_RESPONSE_GET_HEAD_ADDRESS:
         checkBTaddr(recordOf<qlm::AddressText18Packet>(packet).address);
+        // The daemon asks for the head unit's address as it starts and passes the answer on:
+        // a daemon that started again has not heard that the service is ready, which the
+        // service tells once it has its screen record.
+        if (mReadyTold.load()) {
+            QLM_LOG(plumex::kTraceInfo, "[CARLIFE] the daemon started again: ready to connect told again");
+            notifyReadyToConnect();
+        }
         break;
     case qlm::eSERVICE_INDICATE_PONTILO_CONNECTED:
         QLM_LOG(plumex::kTraceInfo, "[CARLIFE] eSERVICE_INDICATE_PONTILO_CONNECTED");
@@ -299,6 +307,7 @@ void CarLifeJORNFromQLM::notifyReadyToConnect()
 {
     qlm::PontiloHmiReadyPacket record{};
     record.id = qlm::PONTILO_HMI_READY;
+    mReadyTold = true;
     mSender.sendRecord(record);
 }
 

@@ -6,6 +6,7 @@
 #include "libmesquite/include/TechnologyPackets.h"
 #include "selkra/src/jorn/CarLifePacketSender.h"
 
+#include <atomic>
 #include <mutex>
 
 // The service's side of its conversation with the connection-manager daemon: session requests
@@ -33,7 +34,7 @@ public:
     void requestBtConnect(const char* mac);
     void notifyCapability(bool available, const char* ip, const char* mac, const char* name);
 
-    // Forgets both stored requests (a new process's state), for tests.
+    // Forgets both stored requests and the ready notice told (a new process's state), for tests.
     void reset();
 
 private:
@@ -57,6 +58,9 @@ private:
     // The ended session's disconnection is reported already while the service still tears
     // down: a request now is the last connect request, not the next one.
     bool mEndReported = false;
+    // The service told a daemon that it is ready (it has its screen record): a daemon that starts
+    // again is told again.
+    std::atomic<bool> mReadyTold{false};
     std::mutex mCapabilityMutex;  // one capability record filled and sent at a time
     qlm::PontiloUpnpDevicePacket mCapability{};
 };

@@ -141,6 +141,24 @@ TEST_F(SpeechClientTest, ABridgeTheCodingEnablesLaterHearsOfTheControllerOnce)
               phones.available.values());
 }
 
+TEST_F(SpeechClientTest, TheHiCarBridgeHearsOfTheControllerWithEachDisplayRecord)
+{
+    // Nothing before the announcement, and only the HiCar bridge (its service may have restarted).
+    phones.enabled[vyn::huaweiHiCar] = true;
+    client->informControllerWithDisplayRecord(vyn::huaweiHiCar);
+    EXPECT_TRUE(phones.available.values().empty());
+    client->informSpeechControllerAvailable(true);
+    client->informControllerWithDisplayRecord(vyn::huaweiHiCar);
+    client->informControllerWithDisplayRecord(vyn::appleCarPlay);
+    EXPECT_EQ((std::vector<std::pair<int, bool>>{
+                  {vyn::appleCarPlay, true}, {vyn::huaweiHiCar, true}, {vyn::huaweiHiCar, true}}),
+              phones.available.values());
+    // A HiCar bridge the coding disabled is not told.
+    phones.enabled[vyn::huaweiHiCar] = false;
+    client->informControllerWithDisplayRecord(vyn::huaweiHiCar);
+    EXPECT_EQ(phones.available.values().size(), 3u);
+}
+
 TEST_F(SpeechClientTest, SessionsRegisterThePhoneAndWithdrawItInOrder)
 {
     struct Step {

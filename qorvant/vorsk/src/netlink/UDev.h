@@ -4,6 +4,7 @@
 #include "qorvant/vorsk/src/netlink/UDevData.h"
 
 #include <memory>
+#include <string>
 
 namespace qlm::usb {
 
@@ -19,7 +20,10 @@ public:
     UDev(const UDev&) = delete;
     UDev& operator=(const UDev&) = delete;
 
+    // Through libudev, or below VORSK_SYS_ROOT when that is set (ScanTree).
     void ScanDevices();
+    // The devices below a sysfs root read as libudev reads /sys: parents before children.
+    void ScanTree(const std::string& root);
     // Handles one found device (the scan's step for each device).
     void ProcessDevData(UDevData& data);
 
