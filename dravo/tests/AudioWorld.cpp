@@ -49,7 +49,8 @@ AudioWorld* makeWorld()
     // The engine listener is registered, as the projection service's speech controller does.
     jorn::test::Peer hmi{40};
     hmi.send(1020, bytesOf(int32_t{qlm::E_SPEECH_CONTROLLER_AVAILABLE}));
-    if (!EngineDouble::instance().waitForCall("hiCarEngineRegisterListener(listener)")) {
+    // The engine's listener is registered at the first notice of the process; a later one keeps it.
+    if (!EngineDouble::instance().waitForCalledOnce("hiCarEngineRegisterListener")) {
         throw std::runtime_error("the engine listener was not registered");
     }
     return world;

@@ -199,7 +199,8 @@ TEST_F(ScreenInputTest, ConnectedPhoneGetsTheSurfaceAndTheProjectionServiceTheSt
 
     EngineDouble::instance().clearCalls();
     ASSERT_TRUE(mHmi.send(1020, bytesOf(int32_t{qlm::E_SPEECH_CONTROLLER_AVAILABLE})));
-    ASSERT_TRUE(EngineDouble::instance().waitForCall("hiCarEngineRegisterListener(listener)"));
+    // The engine's listener is registered at the first notice of the process; a later one keeps it.
+    ASSERT_TRUE(EngineDouble::instance().waitForCalledOnce("hiCarEngineRegisterListener"));
     std::thread engineThread([] {
         EngineDouble::instance().listener()->HiCarConnectStateChanged(HICAR_CONNECT_STATE_CONNECTED);
     });

@@ -35,7 +35,8 @@ protected:
         ASSERT_TRUE(mDaemon.isOpen());
         ASSERT_TRUE(mHmi.isOpen());
         ASSERT_TRUE(mHmi.send(1020, bytesOf(int32_t{qlm::E_SPEECH_CONTROLLER_AVAILABLE})));
-        ASSERT_TRUE(EngineDouble::instance().waitForCall("hiCarEngineRegisterListener(listener)"));
+        // The engine's listener is registered at the first notice of the process; a later one keeps it.
+    ASSERT_TRUE(EngineDouble::instance().waitForCalledOnce("hiCarEngineRegisterListener"));
         EngineDouble::instance().clearCalls();
     }
 

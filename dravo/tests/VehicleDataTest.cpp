@@ -49,8 +49,9 @@ protected:
         ASSERT_TRUE(mHmi.isOpen());
         EngineDouble::instance().clearCalls();
         ASSERT_TRUE(mHmi.send(1020, bytesOf(int32_t{qlm::E_SPEECH_CONTROLLER_AVAILABLE})));
-        // The registration ends with the SDK version, read for the engineering menu.
-        ASSERT_TRUE(EngineDouble::instance().waitForCall("hiCarEngineGetHiCarSDKVersion()"));
+        // The registration, at the first notice of the process (a later one keeps it), ends with
+        // the SDK version, read for the engineering menu.
+        ASSERT_TRUE(EngineDouble::instance().waitForCalledOnce("hiCarEngineGetHiCarSDKVersion"));
         // Each case begins without a session, in gear none at standstill, by day.
         CHCSensorService* sensors = CHCSensorService::GetInstance();
         sensors->setSpeed(0);

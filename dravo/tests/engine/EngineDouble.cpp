@@ -55,6 +55,12 @@ void EngineDouble::clearCalls()
     mCalls.clear();
 }
 
+bool EngineDouble::waitForCalledOnce(const std::string& operation, std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> lock(mMutex);
+    return mCalled.wait_for(lock, limit, [&] { return mOperationsCalled.count(operation) != 0; });
+}
+
 bool EngineDouble::waitForCall(const std::string& prefix, std::chrono::milliseconds limit)
 {
     std::unique_lock<std::mutex> lock(mMutex);
@@ -103,6 +109,7 @@ int EngineDouble::record(const std::string& operation, const std::string& argume
     zq_log_print(__FILE__, __func__, __LINE__, plumex::kTraceInfo, 0, 0, "[engine double] %s", call.c_str());
     std::lock_guard<std::mutex> lock(mMutex);
     mCalls.push_back(call);
+    mOperationsCalled.insert(operation);
     mCalled.notify_all();
     const auto result = mResults.find(operation);
     return result == mResults.end() ? 0 : result->second;

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ public:
     void clearCalls();
     // Waits until a call beginning with the text has been recorded.
     bool waitForCall(const std::string& prefix, std::chrono::milliseconds limit = std::chrono::seconds(10));
+    // Waits until the operation has been called once in the process, whatever clearCalls did
+    // since: what the service does once per process (the listener's registration) is seen by
+    // every case, not only the first.
+    bool waitForCalledOnce(const std::string& operation, std::chrono::milliseconds limit = std::chrono::seconds(10));
     // The result of later calls of one operation.
     void setResult(const std::string& operation, int result);
     void setText(const std::string& operation, const std::string& text);
@@ -79,6 +84,7 @@ private:
     mutable std::mutex mMutex;
     std::condition_variable mCalled;
     std::vector<std::string> mCalls;
+    std::set<std::string> mOperationsCalled;  // never cleared
     std::map<std::string, int> mResults;
     std::map<std::string, std::string> mTexts;
     std::vector<HiCar_TrustPhoneInfo> mPhones;
