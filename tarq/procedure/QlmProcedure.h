@@ -152,6 +152,8 @@ private:
     bool checkReqType_l(const std::string& _deviceId, TECHNOLOGY_e _technology, TARQ_REQUEST_TYPE_e& _type);
     bool checkDeviceInRequest_l(std::string _deviceId, TARQ_REQUEST_TYPE_e _reqType, unsigned int& _request);
     std::list<QlmRequest*>::iterator findRequestOfWork_l(TARQ_REQUEST_TYPE_e _type, const QlmReqInfo& _work);
+    bool isRequestedTechnology_l(TECHNOLOGY_e _requested, TECHNOLOGY_e _reported) const;
+    static bool resolvesUnknownCarLife(TECHNOLOGY_e _requested, TECHNOLOGY_e _reported);
     bool checkAndRemoveReqList_l(TARQ_REQUEST_TYPE_e _type, unsigned int& _request, std::string& _deviceId,
                                  TECHNOLOGY_e& _technology, const QlmReqInfo& _work);
     bool checkRequestOnReconnector_l(RECONNECTOR_REQUEST_e& _request, std::string& _deviceId,

@@ -129,7 +129,11 @@ bool QlmProcedure::setResultToRequestFromReconnector_l(QlmRequest* _request, con
     }
     RECONNECTOR_REQUEST_e saved = REC_REQ_MAX;
     _request->getRequest(saved);
-    if (_request->getDeviceId() == _deviceId && saved == expected && _request->getTechnology() == _technology) {
+    // The technology compares unconverted (no wired/wireless twin), but a wireless CarLife
+    // connect asked for without a system is answered under the system the phone told.
+    const TECHNOLOGY_e savedTech = _request->getTechnology();
+    const bool sameTechnology = savedTech == _technology || resolvesUnknownCarLife(savedTech, _technology);
+    if (_request->getDeviceId() == _deviceId && saved == expected && sameTechnology) {
         _request->setResult(_result);
         TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Found the same request reconnector from mReqList. Set result to this.");
         return true;

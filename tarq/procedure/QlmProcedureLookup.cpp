@@ -50,8 +50,26 @@ bool QlmProcedure::checkDeviceInRequest_l(std::string _deviceId, TARQ_REQUEST_TY
     return false;
 }
 
+// A wireless CarLife phone announces no system, so its connect is asked for under the unknown
+// wireless CarLife technology, while the service reports the session under the system the phone
+// then told (Android or iOS): that report answers the request.
+bool QlmProcedure::resolvesUnknownCarLife(TECHNOLOGY_e _requested, TECHNOLOGY_e _reported)
+{
+    return _requested == TECH_BCL_UNKNOWN_WIRELESS &&
+           (_reported == TECH_BCL_ANDROID_WIRELESS || _reported == TECH_BCL_IOS_WIRELESS);
+}
+
+// Whether work reported under one technology is the work a request asked for: the same
+// technology, its wired/wireless twin, or the resolved system of an unknown wireless CarLife.
+bool QlmProcedure::isRequestedTechnology_l(TECHNOLOGY_e _requested, TECHNOLOGY_e _reported) const
+{
+    TECHNOLOGY_e pair = TECH_MAX;
+    mUtilDevice.getPairWireTech(_requested, pair);
+    return _reported == _requested || _reported == pair || resolvesUnknownCarLife(_requested, _reported);
+}
+
 // The request of the kind that the finished work belongs to: with the work's device id, the
-// first request of that device for the technology or its wired/wireless twin; without one, the
+// first request of that device for the technology the work was asked for; without one, the
 // first request of the kind.
 std::list<QlmRequest*>::iterator QlmProcedure::findRequestOfWork_l(TARQ_REQUEST_TYPE_e _type, const QlmReqInfo& _work)
 {
@@ -66,10 +84,7 @@ std::list<QlmRequest*>::iterator QlmProcedure::findRequestOfWork_l(TARQ_REQUEST_
         if (pending->getDeviceId() != _work.mDeviceId) {
             continue;
         }
-        TECHNOLOGY_e pair = TECH_MAX;
-        mUtilDevice.getPairWireTech(pending->getTechnology(), pair);
-        if (_work.mTechnology == TECH_MAX || _work.mTechnology == pending->getTechnology() ||
-            _work.mTechnology == pair) {
+        if (_work.mTechnology == TECH_MAX || isRequestedTechnology_l(pending->getTechnology(), _work.mTechnology)) {
             return it;
         }
     }

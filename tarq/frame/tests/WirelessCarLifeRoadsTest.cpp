@@ -1,0 +1,210 @@
+// A wireless CarLife phone connected by the user, the daemon a program of its own: the CarLife
+// service (IPC id 1013) is played over jorn. The phone's announcement names no system (the
+// unknown wireless CarLife technology), so the daemon connects it through its reconnector; the
+// service then reports the session under the system the phone told (Android). The reconnector
+// has to take that result for its request: a reconnector left waiting holds the daemon in its
+// reconnect mode, and every later request of the user is postponed until it is given up.
+#include "common/DeviceEnums.h"
+#include "common/IpcPeerId.h"
+#include "common/Technology.h"
+#include "common/VoskRequest.h"
+#include "libmesquite/include/BtWifiPackets.h"
+#include "libmesquite/include/ServiceTypes.h"
+#include "libmesquite/include/TechnologyPackets.h"
+#include "platform/jorn/testing/JornPeer.h"
+#include "tarq/frame/QlmLibShm.h"
+#include "tarq/frame/tests/PeerPackets.h"
+#include "tarq/frame/tests/UsbRoadsBoot.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/IsolatedCases.h"
+#include "testsupport/PrivateDbus.h"
+#include "testsupport/TestIsolation.h"
+#include "testsupport/WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using jorn::test::Peer;
+using tarq::test::nextFromDaemon;
+using tarq::test::peerPacket;
+using zorv::test::ChildProcess;
+
+constexpr auto kLimit = zorv::test::kEventLimit;
+const char* const kPhoneName = "Wireless CarLife Phone";
+const char* const kPhoneIp = "192.168.43.20";
+
+// A record the diagnosis gateway reports: read data (0x22) of an identifier, high byte first.
+std::string gatewayRecord(uint16_t identifier, const std::string& data)
+{
+    return std::string{'\x83', '\x60', '\x22', static_cast<char>(identifier >> 8),
+                       static_cast<char>(identifier & 0xFF)} +
+           data;
+}
+
+class WirelessCarLifeRoadsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(bluetooth.isOpen() && projection.isOpen() && gateway.isOpen() && carlife.isOpen() && wifi.isOpen());
+        std::ofstream(zorv::test::isolatedSettings().bootKpiFile) << "";
+        tarq = std::make_unique<ChildProcess>(TARQ_PROGRAM, std::vector<std::string>{},
+                                              std::vector<std::string>{"PLUMEX_LOG_LEVEL=debug"});
+        usbroads::bootWithPeers(bluetooth, projection, *tarq);
+        ASSERT_FALSE(HasFatalFailure());
+        // A car coded for CarLife over USB and Wi-Fi.
+        ASSERT_TRUE(gateway.send(IPC_PEER_QLM, gatewayRecord(0x0582, "\x03")));
+        ASSERT_TRUE(gateway.send(IPC_PEER_QLM, gatewayRecord(0x0B33, "\x01")));
+        ASSERT_TRUE(gateway.send(IPC_PEER_QLM, gatewayRecord(0x0555, std::string("\x00\x54\x00\x00\x30\x00", 6))));
+        // The Wi-Fi service: the head unit's access point on, which the phone's session runs over.
+        qlm::WifiSwitchStatePayload state{};
+        state.status = 2;
+        state.flags1 = 0xFF;
+        state.flags2 = 0x06;
+        ASSERT_TRUE(wifi.send(IPC_PEER_QLM, peerPacket(qlm::WIFI_SWITCH_STATE, state)));
+        qlm::Indicate_BT_WIFI_Information credentials{};
+        std::strcpy(credentials.sets[0].ssid, "HU");
+        std::strcpy(credentials.sets[0].passphrase, "passphrase");
+        credentials.sets[0].securityType = 3;
+        credentials.sets[0].channel = 36;
+        const uint8_t accessPoint[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
+        std::memcpy(credentials.sets[0].mac, accessPoint, 6);
+        const uint8_t address[4] = {192, 168, 43, 1};
+        std::memcpy(credentials.sets[0].ipv4, address, 4);
+        ASSERT_TRUE(wifi.send(IPC_PEER_QLM, peerPacket(qlm::WIFI_INFORMATION, credentials)));
+        ASSERT_TRUE(tarq->waitForLine("wlanBand:", kLimit)) << tarq->output();
+        // The CarLife service is up: the daemon takes its core and application clients.
+        qlm::PontiloHmiReadyPacket ready{};
+        ready.id = qlm::PONTILO_HMI_READY;
+        ASSERT_TRUE(carlife.send(IPC_PEER_QLM, peerPacket(ready.id, &ready.reserved, sizeof(ready.reserved))));
+        ASSERT_TRUE(tarq->waitForLine("_name:CarlifeApp", kLimit)) << tarq->output();
+    }
+
+    // The service's report of a phone announcing CarLife on the head unit's network.
+    bool announce(bool available)
+    {
+        qlm::PontiloUpnpDevicePacket record{};
+        record.id = qlm::PONTILO_RESPONSE_UPNP_DEVICE;
+        std::strcpy(record.wlanIp, kPhoneIp);
+        std::strcpy(record.upnpName, kPhoneName);
+        std::strcpy(record.wifiMac, "3c:2e:ff:5a:0c:01");
+        record.available = available ? 1 : 0;
+        record.serviceType = qlm::ePONTILO_TECH_CARLIFE_UNKNOWN_WIRELESS;
+        return carlife.send(IPC_PEER_QLM, peerPacket(record.id, &record.deviceId, sizeof(record) - sizeof(record.id)));
+    }
+
+    // The service's report that the session of the device is up, under the system the phone told.
+    bool reportConnected(const std::string& deviceId, int serviceType)
+    {
+        qlm::PontiloConnectPacket record{};
+        record.id = qlm::PONTILO_CONNECT;
+        std::strncpy(record.deviceId, deviceId.c_str(), sizeof(record.deviceId) - 1);
+        std::strcpy(record.name, kPhoneName);
+        record.serviceType = serviceType;
+        record.result = 0;
+        return carlife.send(IPC_PEER_QLM, peerPacket(record.id, &record.deviceId, sizeof(record) - sizeof(record.id)));
+    }
+
+    // The service's report of the phone's Bluetooth address, which follows its connected report;
+    // a phone that told none is reported with the placeholder 02:00:00:00:00:00, so the daemon
+    // has no Bluetooth profile of the phone to connect after the session.
+    bool reportNoBluetoothAddress(const std::string& deviceId)
+    {
+        qlm::PontiloBtAddressPacket record{};
+        record.id = qlm::PONTILO_BT_CONNECT;
+        std::strncpy(record.deviceId, deviceId.c_str(), sizeof(record.deviceId) - 1);
+        const uint8_t address[6] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x00};
+        std::memcpy(record.address, address, sizeof(address));
+        return carlife.send(IPC_PEER_QLM, peerPacket(record.id, &record.deviceId, sizeof(record) - sizeof(record.id)));
+    }
+
+    // The user's request, as a D-Bus client of the daemon makes it: true when it was queued.
+    static bool actionFromApp(int action, const std::string& deviceId, int technology)
+    {
+        ChildProcess call("/usr/bin/gdbus",
+                          {"call", "--system", "--dest", "com.zorv.qlm_communicator", "--object-path",
+                           "/com/zorv/qlm_communicator", "--method", "com.zorv.qlm_communicator.actionFromApp",
+                           std::to_string(action), deviceId, std::to_string(technology), ""});
+        const auto status = call.waitForExit(kLimit);
+        return status && status->exited && status->code == 0 && call.output().find("(true,)") != std::string::npos;
+    }
+
+    // The phone's record in one of the daemon's lists, or nothing.
+    static std::optional<DEVICE> listed(DEVICE_LIST_TYPE list)
+    {
+        QlmLibShm reader;
+        std::list<DEVICE> devices;
+        KnownSlots held;
+        if (!reader.initialize("WirelessCarLifeRoadsTest") ||
+            !(list == DLIST_KNOWN ? reader.readKnownData(devices, held) : reader.readDiscoverdData(devices))) {
+            return std::nullopt;
+        }
+        for (const DEVICE& device : devices) {
+            if (std::string(device.mAttribute[ATTR_WLAN_IP]) == kPhoneIp) {
+                return device;
+            }
+        }
+        return std::nullopt;
+    }
+
+    zorv::test::PrivateDbus bus;
+    Peer bluetooth{IPC_PEER_BT};
+    Peer projection{IPC_PEER_VYN};
+    Peer gateway{IPC_PEER_DIAG};
+    Peer carlife{IPC_PEER_CARLIFE};
+    Peer wifi{IPC_PEER_WIFI};
+    std::unique_ptr<ChildProcess> tarq;
+};
+
+// Each case starts the daemon on this process's data directory and shared-memory names.
+ZORV_ISOLATED_CASES("WirelessCarLifeRoadsTest.*");
+
+TEST_F(WirelessCarLifeRoadsTest, TheSessionReportedUnderThePhonesSystemAnswersTheReconnectorAndFreesTheUsersNextRequest)
+{
+    ASSERT_TRUE(announce(true));
+    std::optional<DEVICE> phone;
+    ASSERT_TRUE(zorv::test::waitFor([&] { return (phone = listed(DLIST_DISCOVERED)).has_value(); }, kLimit))
+        << tarq->output();
+    const std::string id = phone->mAttribute[ATTR_UNIQUE_ID];
+
+    ASSERT_TRUE(actionFromApp(APPREQ_TECHNOLOGY_START, id, TECH_BCL_UNKNOWN_WIRELESS)) << tarq->output();
+    const auto request = nextFromDaemon(carlife, qlm::eSERVICE_REQUEST_PONTILO_CONNECT, kLimit);
+    ASSERT_TRUE(request) << tarq->output();
+    qlm::PontiloConnectRequestPacket asked{};
+    ASSERT_EQ(request->size(), sizeof(asked));
+    std::memcpy(&asked, request->data(), sizeof(asked));
+    EXPECT_EQ(std::string(asked.deviceId, strnlen(asked.deviceId, sizeof(asked.deviceId))), id.substr(0, 4));
+    EXPECT_EQ(asked.serviceType, qlm::ePONTILO_TECH_CARLIFE_UNKNOWN_WIRELESS);
+    EXPECT_EQ(std::string(asked.wlanIp), kPhoneIp);
+
+    ASSERT_TRUE(reportConnected(id, qlm::ePONTILO_TECH_CARLIFE_ANDROID_WIRELESS));
+    ASSERT_TRUE(reportNoBluetoothAddress(id));
+    // The reconnector is answered with the session's success at once, not after its wait ran out.
+    EXPECT_TRUE(tarq->waitForLine("Awaked now ~ (mResultOnRequestDone:0)", kLimit)) << tarq->output();
+    EXPECT_TRUE(zorv::test::waitFor(
+        [&] {
+            const auto known = listed(DLIST_KNOWN);
+            return known && (known->mSessionState[TECH_BCL_ANDROID_WIRELESS] & SESSION_STATE_CONNECTED) != 0;
+        },
+        kLimit))
+        << tarq->output();
+
+    // The user's disconnect is handled: the daemon asks the service to end the session.
+    ASSERT_TRUE(actionFromApp(APPREQ_TECHNOLOGY_STOP, id, TECH_BCL_ANDROID_WIRELESS)) << tarq->output();
+    const auto ending = nextFromDaemon(carlife, qlm::eSERVICE_REQUEST_PONTILO_DISCONNECT, kLimit);
+    ASSERT_TRUE(ending) << tarq->output();
+    qlm::PontiloDisconnectRequestPacket end{};
+    ASSERT_EQ(ending->size(), sizeof(end));
+    std::memcpy(&end, ending->data(), sizeof(end));
+    EXPECT_EQ(end.serviceType, qlm::ePONTILO_TECH_CARLIFE_ANDROID_WIRELESS);
+}
+
+} // namespace
