@@ -6,6 +6,7 @@
 #include "tarq/communicator/tests/InterfaceClient.h"
 #include "tarq/frame/tests/DaemonRoadsFixture.h"
 #include "tarq/frame/tests/PeerPackets.h"
+#include "tarq/frame/tests/WifiServicePackets.h"
 #include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -60,21 +61,9 @@ protected:
         DaemonRoadsFixture::SetUp();
         // The Wi-Fi service: access point on by the user, both bands, one credential set; the
         // capability check of a wireless Android Auto phone hands these to its core.
-        qlm::WifiSwitchStatePayload state{};
-        state.status = 2;
-        state.flags1 = 0xFF;
-        state.flags2 = 0x06;
-        ASSERT_TRUE(wifi.send(kDaemon, peerPacket(qlm::WIFI_SWITCH_STATE, state)));
-        qlm::Indicate_BT_WIFI_Information credentials{};
-        std::strcpy(credentials.sets[0].ssid, "HU");
-        std::strcpy(credentials.sets[0].passphrase, "passphrase");
-        credentials.sets[0].securityType = 3;
-        credentials.sets[0].channel = 36;
-        const uint8_t accessPoint[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
-        std::memcpy(credentials.sets[0].mac, accessPoint, 6);
-        const uint8_t address[4] = {192, 168, 43, 1};
-        std::memcpy(credentials.sets[0].ipv4, address, 4);
-        ASSERT_TRUE(wifi.send(kDaemon, peerPacket(qlm::WIFI_INFORMATION, credentials)));
+        for (const std::string& packet : tarq::test::wifiAccessPointPackets()) {
+            ASSERT_TRUE(wifi.send(kDaemon, packet));
+        }
         EXPECT_TRUE(tarq->waitForLine("wlanBand:")) << tarq->output();
 
         ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_RESPONSE_GET_HEAD_ADDRESS, "\x66\x55\x44\x33\x22\x11", 6)));

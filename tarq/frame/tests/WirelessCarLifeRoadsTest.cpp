@@ -14,6 +14,7 @@
 #include "platform/jorn/testing/JornPeer.h"
 #include "tarq/frame/QlmLibShm.h"
 #include "tarq/frame/tests/PeerPackets.h"
+#include "tarq/frame/tests/WifiServicePackets.h"
 #include "tarq/frame/tests/UsbRoadsBoot.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/IsolatedCases.h"
@@ -65,21 +66,9 @@ protected:
         ASSERT_TRUE(gateway.send(IPC_PEER_QLM, gatewayRecord(0x0B33, "\x01")));
         ASSERT_TRUE(gateway.send(IPC_PEER_QLM, gatewayRecord(0x0555, std::string("\x00\x54\x00\x00\x30\x00", 6))));
         // The Wi-Fi service: the head unit's access point on, which the phone's session runs over.
-        qlm::WifiSwitchStatePayload state{};
-        state.status = 2;
-        state.flags1 = 0xFF;
-        state.flags2 = 0x06;
-        ASSERT_TRUE(wifi.send(IPC_PEER_QLM, peerPacket(qlm::WIFI_SWITCH_STATE, state)));
-        qlm::Indicate_BT_WIFI_Information credentials{};
-        std::strcpy(credentials.sets[0].ssid, "HU");
-        std::strcpy(credentials.sets[0].passphrase, "passphrase");
-        credentials.sets[0].securityType = 3;
-        credentials.sets[0].channel = 36;
-        const uint8_t accessPoint[6] = {0x02, 0x11, 0x22, 0x33, 0x44, 0x55};
-        std::memcpy(credentials.sets[0].mac, accessPoint, 6);
-        const uint8_t address[4] = {192, 168, 43, 1};
-        std::memcpy(credentials.sets[0].ipv4, address, 4);
-        ASSERT_TRUE(wifi.send(IPC_PEER_QLM, peerPacket(qlm::WIFI_INFORMATION, credentials)));
+        for (const std::string& packet : tarq::test::wifiAccessPointPackets()) {
+            ASSERT_TRUE(wifi.send(IPC_PEER_QLM, packet));
+        }
         ASSERT_TRUE(tarq->waitForLine("wlanBand:", kLimit)) << tarq->output();
         // The CarLife service is up: the daemon takes its core and application clients.
         qlm::PontiloHmiReadyPacket ready{};
