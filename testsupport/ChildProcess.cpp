@@ -373,4 +373,20 @@ void ChildProcess::printTail() const
     std::cout << text << std::flush;
 }
 
+std::string toolAnswer(const std::string& program, const std::string& socket, const std::vector<std::string>& words)
+{
+    std::vector<std::string> args{"--socket", socket};
+    args.insert(args.end(), words.begin(), words.end());
+    ChildProcess tool(program, args);
+    const auto status = tool.waitForExit(kEventLimit);
+    if (!status || !status->exited || status->code != 0) {
+        return "exit " + std::to_string(status ? status->code : -1) + ": " + tool.output();
+    }
+    std::string answer = tool.output();
+    while (!answer.empty() && answer.back() == '\n') {
+        answer.pop_back();
+    }
+    return answer;
+}
+
 } // namespace zorv::test

@@ -80,4 +80,8 @@ private:
     std::optional<ExitStatus> mExit;
 };
 
+// One command through a stand-in's control tool (`program --socket SOCKET WORDS...`): its
+// answer without the closing new lines, or "exit <code>: <output>" when the tool failed.
+std::string toolAnswer(const std::string& program, const std::string& socket, const std::vector<std::string>& words);
+
 } // namespace zorv::test

@@ -9,7 +9,7 @@
 #include "common/IpcPeerId.h"
 #include "common/Technology.h"
 #include "platform/jorn/testing/JornPeer.h"
-#include "tarq/frame/QlmLibShm.h"
+#include "tarq/frame/tests/ListedDevice.h"
 #include "tarq/frame/tests/UsbRoadsBoot.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/IsolatedCases.h"
@@ -70,25 +70,13 @@ protected:
     }
 
     // One command through a stand-in's tool: its answer, or "exit <code>: ..." when the tool failed.
-    static std::string tool(const char* program, const std::string& socket, const std::vector<std::string>& words)
+    std::string usbphone(const std::vector<std::string>& words)
     {
-        std::vector<std::string> args{"--socket", socket};
-        args.insert(args.end(), words.begin(), words.end());
-        ChildProcess run(program, args);
-        const auto status = run.waitForExit(kLimit);
-        if (!status || !status->exited || status->code != 0) {
-            return "exit " + std::to_string(status ? status->code : -1) + ": " + run.output();
-        }
-        std::string answer = run.output();
-        while (!answer.empty() && answer.back() == '\n') {
-            answer.pop_back();
-        }
-        return answer;
+        return zorv::test::toolAnswer(USBPHONE_PROGRAM, mPhoneSocket, words);
     }
-    std::string usbphone(const std::vector<std::string>& words) { return tool(USBPHONE_PROGRAM, mPhoneSocket, words); }
     std::string coreTool(const std::vector<std::string>& words)
     {
-        return tool(PROJECTION_CORE_PROGRAM, mCoreSocket, words);
+        return zorv::test::toolAnswer(PROJECTION_CORE_PROGRAM, mCoreSocket, words);
     }
     bool coreRecorded(const std::string& text) { return coreTool({"requests"}).find(text) != std::string::npos; }
 
@@ -106,19 +94,7 @@ protected:
     // The phone's record in one of the daemon's lists, or nothing.
     static std::optional<DEVICE> listed(DEVICE_LIST_TYPE list, const std::string& serial)
     {
-        QlmLibShm reader;
-        std::list<DEVICE> devices;
-        KnownSlots held;
-        if (!reader.initialize("CarPlayCoreRoadsTest") ||
-            !(list == DLIST_KNOWN ? reader.readKnownData(devices, held) : reader.readDiscoverdData(devices))) {
-            return std::nullopt;
-        }
-        for (const DEVICE& device : devices) {
-            if (std::string(device.mAttribute[ATTR_SERIAL]) == serial) {
-                return device;
-            }
-        }
-        return std::nullopt;
+        return tarq::test::listedDevice(list, ATTR_SERIAL, serial, "CarPlayCoreRoadsTest");
     }
     static bool carPlayConnected(const std::string& serial)
     {

@@ -51,22 +51,11 @@ protected:
             << tarq->output();
     }
 
-    // One command through the `usbphone` tool: its answer line(s), or "exit <code>" when the
-    // tool failed.
+    // One command through the `usbphone` tool: its answer line(s), or "exit <code>: ..." when
+    // the tool failed.
     std::string usbphone(const std::vector<std::string>& words)
     {
-        std::vector<std::string> args{"--socket", mSocket};
-        args.insert(args.end(), words.begin(), words.end());
-        ChildProcess tool(USBPHONE_PROGRAM, args);
-        const auto status = tool.waitForExit(kLimit);
-        if (!status || !status->exited || status->code != 0) {
-            return "exit " + std::to_string(status ? status->code : -1) + ": " + tool.output();
-        }
-        std::string answer = tool.output();
-        while (!answer.empty() && answer.back() == '\n') {
-            answer.pop_back();
-        }
-        return answer;
+        return zorv::test::toolAnswer(USBPHONE_PROGRAM, mSocket, words);
     }
 
     // The phone's record in the daemon's discovered list, or nothing.

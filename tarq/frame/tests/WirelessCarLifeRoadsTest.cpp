@@ -12,7 +12,7 @@
 #include "libmesquite/include/ServiceTypes.h"
 #include "libmesquite/include/TechnologyPackets.h"
 #include "platform/jorn/testing/JornPeer.h"
-#include "tarq/frame/QlmLibShm.h"
+#include "tarq/frame/tests/ListedDevice.h"
 #include "tarq/frame/tests/PeerPackets.h"
 #include "tarq/frame/tests/WifiServicePackets.h"
 #include "tarq/frame/tests/UsbRoadsBoot.h"
@@ -129,19 +129,7 @@ protected:
     // The phone's record in one of the daemon's lists, or nothing.
     static std::optional<DEVICE> listed(DEVICE_LIST_TYPE list)
     {
-        QlmLibShm reader;
-        std::list<DEVICE> devices;
-        KnownSlots held;
-        if (!reader.initialize("WirelessCarLifeRoadsTest") ||
-            !(list == DLIST_KNOWN ? reader.readKnownData(devices, held) : reader.readDiscoverdData(devices))) {
-            return std::nullopt;
-        }
-        for (const DEVICE& device : devices) {
-            if (std::string(device.mAttribute[ATTR_WLAN_IP]) == kPhoneIp) {
-                return device;
-            }
-        }
-        return std::nullopt;
+        return tarq::test::listedDevice(list, ATTR_WLAN_IP, kPhoneIp, "WirelessCarLifeRoadsTest");
     }
 
     zorv::test::PrivateDbus bus;
