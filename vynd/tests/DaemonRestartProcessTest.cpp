@@ -131,6 +131,9 @@ std::unique_ptr<ChildProcess> startDaemon()
                                           std::vector<std::string>{"PLUMEX_LOG_LEVEL=debug"});
 }
 
+// What vynd logs each time it asks a daemon that came (back) on the bus for its lists.
+const char* const kAskedAgain = "[VYN][PCM] the daemon is back: known devices asked again";
+
 const Phone kFirst{"First Phone", {0x01, 0x02, 0x03, 0x04, 0x05, 0x06}};
 const Phone kSecond{"Second Phone", {0x11, 0x12, 0x13, 0x14, 0x15, 0x16}};
 
@@ -168,6 +171,13 @@ TEST(DaemonRestartProcess, VyndsDeviceListFollowsARestartedDaemon)
     ASSERT_TRUE(bluetooth.tellStartState());
     ASSERT_TRUE(zorv::test::waitFor([&] { return deviceNames(port) == std::set<std::string>{kFirst.name}; }))
         << vynd.output();
+    // The daemon owns its bus name once it is ready, which may come after vynd's start: that
+    // first arrival asks too, and only what the restart asks is counted.
+    ASSERT_TRUE(vynd.waitForLine("daemon's bus name com.zorv.qlm_communicator owned by")) << vynd.output();
+    if (vynd.countLines(": the daemon is back") > 0) {
+        ASSERT_TRUE(vynd.waitForLine(kAskedAgain)) << vynd.output();
+    }
+    const std::size_t askedBefore = vynd.countLines(kAskedAgain);
 
     tarq->sendSignal(SIGKILL);
     ASSERT_TRUE(tarq->waitForExit());
@@ -177,7 +187,7 @@ TEST(DaemonRestartProcess, VyndsDeviceListFollowsARestartedDaemon)
     EXPECT_TRUE(zorv::test::waitFor(
         [&] { return deviceNames(port) == std::set<std::string>{kFirst.name, kSecond.name}; }))
         << vynd.output();
-    EXPECT_EQ(vynd.countLines("[VYN][PCM] the daemon is back: known devices asked again"), 1u);
+    EXPECT_EQ(vynd.countLines(kAskedAgain), askedBefore + 1) << vynd.output();
 }
 
 // The daemon started after vynd's phone server: the server's own request found no daemon, and
