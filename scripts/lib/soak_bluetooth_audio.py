@@ -61,14 +61,19 @@ class Host:
         finally:
             os.close(fd)
 
-    def ask(self, line, *patterns, limit=LIMIT_S):
-        """Sends the line; the index of the first pattern the host printed a line for since, or
-        None when none came within the limit."""
+    def watched(self, patterns):
+        """Watches the host's output for each pattern from now on; the watches' names."""
         names = []
         for pattern in patterns:
             name = f"bt-audio {len(names)}"
             self.world.launch.watch(name, rf"^{HOST} +\| .*{pattern}")
             names.append(name)
+        return names
+
+    def ask(self, line, *patterns, limit=LIMIT_S):
+        """Sends the line; the index of the first pattern the host printed a line for since, or
+        None when none came within the limit."""
+        names = self.watched(patterns)
         if not self.send(line):
             return None
 
@@ -82,11 +87,7 @@ class Host:
 
     def step(self, line, *patterns, limit=LIMIT_S):
         """Sends the line and waits until the host has printed a line for each pattern since."""
-        names = []
-        for pattern in patterns:
-            name = f"bt-audio {len(names)}"
-            self.world.launch.watch(name, rf"^{HOST} +\| .*{pattern}")
-            names.append(name)
+        names = self.watched(patterns)
         if not self.send(line):
             return False
         return peers.eventually(lambda: all(self.world.launch.count(n) > 0 for n in names), limit) is not None

@@ -250,19 +250,26 @@ def hicar_engine_has_phone(world):
     return eventually(lambda: counted(world, "usb hicar 2") > before)
 
 
+def plugged_in(world, kind, serial, added, name, technology):
+    """Attaches a phone of the kind to the USB stand-in; true once the daemon has counted it
+    (the watch named added) and vynd lists it with the technology. A refused attach leaves the
+    hub port empty."""
+    before = counted(world, added)
+    if usbphone(world, "attach", kind, serial) is None:
+        status = usbphone(world, "status")
+        if status and status != "ok none":
+            usbphone(world, "detach")
+        return False
+    return (eventually(lambda: counted(world, added) > before)
+            and eventually(lambda: listed(world, name, technology) is not None))
+
+
 def hicar_attach(world):
     """The same phone on both buses: the engine has it waiting, the daemon and vynd have it."""
     watched(world)
     if not hicar_engine_has_phone(world):
         return False
-    before = counted(world, "usb hicar add")
-    if usbphone(world, "attach", "hicar", HICAR_SERIAL) is None:
-        status = usbphone(world, "status")
-        if status and status != "ok none":
-            usbphone(world, "detach")
-        return False
-    return (eventually(lambda: counted(world, "usb hicar add") > before)
-            and eventually(lambda: listed(world, HICAR_NAME, "hiCarWired") is not None))
+    return plugged_in(world, "hicar", HICAR_SERIAL, "usb hicar add", HICAR_NAME, "hiCarWired")
 
 
 def hicar_up(world):
@@ -361,14 +368,7 @@ def carlife_connects(world):
 def carlife_attach(world):
     """The Android phone plugged in; true once vynd lists it with wired CarLife."""
     watched(world)
-    before = counted(world, "usb carlife add")
-    if usbphone(world, "attach", "android", CARLIFE_SERIAL) is None:
-        status = usbphone(world, "status")
-        if status and status != "ok none":
-            usbphone(world, "detach")
-        return False
-    return (eventually(lambda: counted(world, "usb carlife add") > before)
-            and eventually(lambda: listed(world, CARLIFE_NAME, "baiduCarlifeWired") is not None))
+    return plugged_in(world, "android", CARLIFE_SERIAL, "usb carlife add", CARLIFE_NAME, "baiduCarlifeWired")
 
 
 def carlife_up(world):
