@@ -11,6 +11,7 @@
 #include "platform/jorn/testing/JornPeer.h"
 #include "tarq/frame/tests/ListedDevice.h"
 #include "tarq/frame/tests/UsbRoadsBoot.h"
+#include "tarq/frame/tests/UserRequest.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/IsolatedCases.h"
 #include "testsupport/PrivateDbus.h"
@@ -31,6 +32,7 @@
 namespace {
 
 using jorn::test::Peer;
+using tarq::test::actionFromApp;
 using zorv::test::ChildProcess;
 
 constexpr auto kLimit = zorv::test::kEventLimit;
@@ -79,17 +81,6 @@ protected:
         return zorv::test::toolAnswer(PROJECTION_CORE_PROGRAM, mCoreSocket, words);
     }
     bool coreRecorded(const std::string& text) { return coreTool({"requests"}).find(text) != std::string::npos; }
-
-    // The user's request, as a D-Bus client of the daemon makes it: true when it was queued.
-    static bool actionFromApp(int action, const std::string& deviceId, int technology)
-    {
-        ChildProcess call("/usr/bin/gdbus",
-                          {"call", "--system", "--dest", "com.zorv.qlm_communicator", "--object-path",
-                           "/com/zorv/qlm_communicator", "--method", "com.zorv.qlm_communicator.actionFromApp",
-                           std::to_string(action), deviceId, std::to_string(technology), ""});
-        const auto status = call.waitForExit(kLimit);
-        return status && status->exited && status->code == 0 && call.output().find("(true,)") != std::string::npos;
-    }
 
     // The phone's record in one of the daemon's lists, or nothing.
     static std::optional<DEVICE> listed(DEVICE_LIST_TYPE list, const std::string& serial)

@@ -16,6 +16,7 @@
 #include "tarq/frame/tests/PeerPackets.h"
 #include "tarq/frame/tests/WifiServicePackets.h"
 #include "tarq/frame/tests/UsbRoadsBoot.h"
+#include "tarq/frame/tests/UserRequest.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/IsolatedCases.h"
 #include "testsupport/PrivateDbus.h"
@@ -35,6 +36,7 @@
 namespace {
 
 using jorn::test::Peer;
+using tarq::test::actionFromApp;
 using tarq::test::nextFromDaemon;
 using tarq::test::peerPacket;
 using zorv::test::ChildProcess;
@@ -113,17 +115,6 @@ protected:
         const uint8_t address[6] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x00};
         std::memcpy(record.address, address, sizeof(address));
         return carlife.send(IPC_PEER_QLM, peerPacket(record.id, &record.deviceId, sizeof(record) - sizeof(record.id)));
-    }
-
-    // The user's request, as a D-Bus client of the daemon makes it: true when it was queued.
-    static bool actionFromApp(int action, const std::string& deviceId, int technology)
-    {
-        ChildProcess call("/usr/bin/gdbus",
-                          {"call", "--system", "--dest", "com.zorv.qlm_communicator", "--object-path",
-                           "/com/zorv/qlm_communicator", "--method", "com.zorv.qlm_communicator.actionFromApp",
-                           std::to_string(action), deviceId, std::to_string(technology), ""});
-        const auto status = call.waitForExit(kLimit);
-        return status && status->exited && status->code == 0 && call.output().find("(true,)") != std::string::npos;
     }
 
     // The phone's record in one of the daemon's lists, or nothing.
