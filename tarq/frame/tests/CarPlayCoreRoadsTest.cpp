@@ -8,22 +8,17 @@
 #include "common/DeviceEnums.h"
 #include "common/IpcPeerId.h"
 #include "common/Technology.h"
-#include "platform/jorn/testing/JornPeer.h"
 #include "tarq/frame/tests/ListedDevice.h"
-#include "tarq/frame/tests/UsbRoadsBoot.h"
+#include "tarq/frame/tests/ScriptedUsbDaemon.h"
 #include "tarq/frame/tests/UserRequest.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/IsolatedCases.h"
-#include "testsupport/PrivateDbus.h"
 #include "testsupport/TestIsolation.h"
 #include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <filesystem>
-#include <fstream>
-#include <list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,7 +26,6 @@
 
 namespace {
 
-using jorn::test::Peer;
 using tarq::test::actionFromApp;
 using zorv::test::ChildProcess;
 
@@ -39,18 +33,11 @@ constexpr auto kLimit = zorv::test::kEventLimit;
 const char* const kSerial = "00008030001C0E11";
 const char* const kCoreRegistered = "projection-core: daemon ready, core registered";
 
-class CarPlayCoreRoadsTest : public ::testing::Test {
+class CarPlayCoreRoadsTest : public tarq::test::ScriptedUsbDaemonTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(bluetooth.isOpen());
-        ASSERT_TRUE(projection.isOpen());
-        const auto& isolated = zorv::test::isolatedSettings();
-        std::ofstream(isolated.bootKpiFile) << "";
-        phone = std::make_unique<ChildProcess>(USBPHONE_PROGRAM, std::vector<std::string>{"serve"},
-                                               std::vector<std::string>{"USBPHONE_SOCKET=" + mPhoneSocket});
-        ASSERT_TRUE(phone->waitForLine("usbphone ready: socket " + mPhoneSocket, kLimit)) << phone->output();
-        startDaemon();
+        ScriptedUsbDaemonTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
         core = std::make_unique<ChildProcess>(
             PROJECTION_CORE_PROGRAM, std::vector<std::string>{"--socket", mCoreSocket, "serve", "--kind", "carplay"});
@@ -59,23 +46,7 @@ protected:
         ASSERT_TRUE(tarq->waitForLine("CarplayApp", kLimit)) << tarq->output();
     }
 
-    void startDaemon()
-    {
-        tarq = std::make_unique<ChildProcess>(TARQ_ON_SCRIPTED_USB_PROGRAM, std::vector<std::string>{},
-                                              std::vector<std::string>{"USBPHONE_SOCKET=" + mPhoneSocket,
-                                                                       "PLUMEX_LOG_LEVEL=debug"});
-        usbroads::bootWithPeers(bluetooth, projection, *tarq);
-        ASSERT_FALSE(HasFatalFailure());
-        const auto& isolated = zorv::test::isolatedSettings();
-        ASSERT_TRUE(zorv::test::waitFor([&] { return std::filesystem::exists(isolated.ueventSocket); }, kLimit))
-            << tarq->output();
-    }
-
-    // One command through a stand-in's tool: its answer, or "exit <code>: ..." when the tool failed.
-    std::string usbphone(const std::vector<std::string>& words)
-    {
-        return zorv::test::toolAnswer(USBPHONE_PROGRAM, mPhoneSocket, words);
-    }
+    // One command through the core's tool: its answer, or "exit <code>: ..." when the tool failed.
     std::string coreTool(const std::vector<std::string>& words)
     {
         return zorv::test::toolAnswer(PROJECTION_CORE_PROGRAM, mCoreSocket, words);
@@ -131,13 +102,7 @@ protected:
         return id;
     }
 
-    zorv::test::PrivateDbus bus;
-    Peer bluetooth{8};
-    Peer projection{40};
-    const std::string mPhoneSocket = zorv::test::isolatedSettings().objectTag + "-usbphone";
     const std::string mCoreSocket = zorv::test::isolatedSettings().objectTag + "-core-carplay";
-    std::unique_ptr<ChildProcess> phone;
-    std::unique_ptr<ChildProcess> tarq;
     std::unique_ptr<ChildProcess> core;
 };
 

@@ -5,83 +5,30 @@
 // daemon's Bluetooth application and projection service over jorn.
 #include "common/DeviceEnums.h"
 #include "common/IpcPeerId.h"
-#include "platform/jorn/testing/JornPeer.h"
-#include "tarq/frame/QlmLibShm.h"
-#include "tarq/frame/tests/UsbRoadsBoot.h"
-#include "testsupport/ChildProcess.h"
+#include "tarq/frame/tests/ListedDevice.h"
+#include "tarq/frame/tests/ScriptedUsbDaemon.h"
 #include "testsupport/IsolatedCases.h"
-#include "testsupport/PrivateDbus.h"
 #include "testsupport/TestIsolation.h"
 #include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-#include <list>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace {
 
-using jorn::test::Peer;
-using zorv::test::ChildProcess;
-
 constexpr auto kLimit = zorv::test::kEventLimit;
 const char* const kSerial = "00008030001A5E1A";
 
-class UsbPhoneRoadsTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(bluetooth.isOpen());
-        ASSERT_TRUE(projection.isOpen());
-        const auto& isolated = zorv::test::isolatedSettings();
-        std::ofstream(isolated.bootKpiFile) << "";
-        phone = std::make_unique<ChildProcess>(USBPHONE_PROGRAM, std::vector<std::string>{"serve"},
-                                               std::vector<std::string>{mSocketSetting});
-        ASSERT_TRUE(phone->waitForLine("usbphone ready: socket " + mSocket, kLimit)) << phone->output();
-        tarq = std::make_unique<ChildProcess>(TARQ_ON_SCRIPTED_USB_PROGRAM, std::vector<std::string>{},
-                                              std::vector<std::string>{mSocketSetting, "PLUMEX_LOG_LEVEL=debug"});
-        usbroads::bootWithPeers(bluetooth, projection, *tarq);
-        ASSERT_FALSE(HasFatalFailure());
-        ASSERT_TRUE(zorv::test::waitFor([&] { return std::filesystem::exists(isolated.ueventSocket); }, kLimit))
-            << tarq->output();
-    }
+// The phone's record in the daemon's discovered list, or nothing.
+std::optional<DEVICE> discovered(const std::string& serial)
+{
+    return tarq::test::listedDevice(DLIST_DISCOVERED, ATTR_SERIAL, serial, "UsbPhoneRoadsTest");
+}
 
-    // One command through the `usbphone` tool: its answer line(s), or "exit <code>: ..." when
-    // the tool failed.
-    std::string usbphone(const std::vector<std::string>& words)
-    {
-        return zorv::test::toolAnswer(USBPHONE_PROGRAM, mSocket, words);
-    }
-
-    // The phone's record in the daemon's discovered list, or nothing.
-    static std::optional<DEVICE> discovered(const std::string& serial)
-    {
-        QlmLibShm reader;
-        std::list<DEVICE> devices;
-        if (!reader.initialize("UsbPhoneRoadsTest") || !reader.readDiscoverdData(devices)) {
-            return std::nullopt;
-        }
-        for (const DEVICE& device : devices) {
-            if (std::string(device.mAttribute[ATTR_SERIAL]) == serial) {
-                return device;
-            }
-        }
-        return std::nullopt;
-    }
-
-    zorv::test::PrivateDbus bus;
-    Peer bluetooth{8};
-    Peer projection{40};
-    const std::string mSocket = zorv::test::isolatedSettings().objectTag + "-usbphone";
-    const std::string mSocketSetting = "USBPHONE_SOCKET=" + mSocket;
-    std::unique_ptr<ChildProcess> phone;
-    std::unique_ptr<ChildProcess> tarq;
-};
+using UsbPhoneRoadsTest = tarq::test::ScriptedUsbDaemonTest;
 
 // Its cases need a process of their own: each starts the daemon on this process's data
 // directory and shared-memory names, which an earlier case's daemon leaves filled.
