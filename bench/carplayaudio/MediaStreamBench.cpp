@@ -116,13 +116,36 @@ snd_pcm_t* openNullPcm()
         snd_pcm_close(pcm);
         return nullptr;
     }
+    // Its status stamps the reading on the monotonic clock, the host clock the phone is told
+    // the play times in: the player then needs no clock read of its own at each chunk.
+    snd_pcm_sw_params_t* software = nullptr;
+    snd_pcm_sw_params_alloca(&software);
+    if (snd_pcm_sw_params_current(pcm, software) < 0 ||
+        snd_pcm_sw_params_set_tstamp_type(pcm, software, SND_PCM_TSTAMP_TYPE_MONOTONIC) < 0 ||
+        snd_pcm_sw_params(pcm, software) < 0) {
+        snd_pcm_close(pcm);
+        return nullptr;
+    }
     return pcm;
+}
+
+// The rate the device plays at, as the player was given it.
+unsigned deviceRate(snd_pcm_t* pcm)
+{
+    snd_pcm_hw_params_t* params = nullptr;
+    snd_pcm_hw_params_alloca(&params);
+    unsigned rate = 0;
+    if (snd_pcm_hw_params_current(pcm, params) < 0 || snd_pcm_hw_params_get_rate(params, &rate, nullptr) < 0) {
+        return 0;
+    }
+    return rate;
 }
 
 // The bare form: what a minimal player of this stream does for each chunk of the phone's audio,
 // in the chunks the stream plays (40 ms, the device's buffer): wait until the device has room
-// for it, read the room with the device's delay and time stamp (the phone is told when each
-// chunk will be heard), take the chunk of the phone's audio into the buffer it plays from
+// for it, read the room with the device's delay and time stamp and turn them into the time the
+// chunk will be heard (the phone is told so with each chunk it hands out), take the chunk of the
+// phone's audio into the buffer it plays from
 // (what arrived, then silence for want of more, as the phone hands it out), and write it. The
 // time runs from the first chunk's write until the device has taken the last, as the stand-in
 // stamps the stream's device; opening and closing stay outside. Returns it in nanoseconds, or
@@ -131,6 +154,11 @@ double bareLoop(const std::vector<uint8_t>& frames)
 {
     snd_pcm_t* pcm = openNullPcm();
     if (pcm == nullptr) {
+        return -1;
+    }
+    const unsigned rate = deviceRate(pcm);
+    if (rate == 0) {
+        snd_pcm_close(pcm);
         return -1;
     }
     snd_pcm_status_t* status = nullptr;
@@ -146,9 +174,15 @@ double bareLoop(const std::vector<uint8_t>& frames)
         }
         const size_t room = std::min<size_t>(snd_pcm_status_get_avail(status), kChunkFrames);
         const size_t take = std::min(room, total - done);
+        // When the chunk will be heard: the reading's time plus the device's delay.
+        snd_htimestamp_t stamp{};
+        snd_pcm_status_get_htstamp(status, &stamp);
+        const uint64_t playTime = static_cast<uint64_t>(stamp.tv_sec) * 1000000000ULL +
+                                  static_cast<uint64_t>(stamp.tv_nsec) +
+                                  static_cast<uint64_t>(snd_pcm_status_get_delay(status)) * 1000000000ULL / rate;
         // The phone's audio that arrived, then silence for want of more, as the phone hands it;
         // the phone's queue is filled by the thread that receives it, so taking from it takes
-        // its lock.
+        // its lock. The phone is told when the chunk will be heard.
         const size_t offset = done * kFrameBytes;
         const size_t bytes = take * kFrameBytes;
         const size_t arrived = offset < kPhoneAudioBytes ? std::min(bytes, kPhoneAudioBytes - offset) : 0;
@@ -156,6 +190,7 @@ double bareLoop(const std::vector<uint8_t>& frames)
             std::lock_guard<std::mutex> lock(phoneQueue);
             std::memcpy(chunk.data(), frames.data() + offset, arrived);
             std::memset(chunk.data() + arrived, 0, bytes - arrived);
+            benchmark::DoNotOptimize(playTime);
         }
         if (done == 0) {
             start = StreamBenchClock::now();
