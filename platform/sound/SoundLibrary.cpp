@@ -255,6 +255,8 @@ std::string deviceConfiguration(uint32_t appId, int mode, int playbackFile)
            "\" }";
 }
 
+// The samples as the devices take them: bits ÷ 8 bytes each, so 24-bit samples packed in three
+// (S24_LE would read and write four for each).
 snd_pcm_format_t sampleFormat(uint32_t bits)
 {
     switch (bits) {
@@ -263,7 +265,7 @@ snd_pcm_format_t sampleFormat(uint32_t bits)
     case 16:
         return SND_PCM_FORMAT_S16_LE;
     case 24:
-        return SND_PCM_FORMAT_S24_LE;
+        return SND_PCM_FORMAT_S24_3LE;
     case 32:
         return SND_PCM_FORMAT_S32_LE;
     default:

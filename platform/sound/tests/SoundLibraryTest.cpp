@@ -126,6 +126,24 @@ TEST_F(SoundLibraryTest, PlaybackTakesTheWholeFramesOfEachFormat)
     ::unsetenv("PLATFORM_SOUND_PLAYBACK");
 }
 
+// A device of 24-bit samples takes them packed, three bytes each, as its frame size says: the
+// file holds the bytes played, no more.
+TEST_F(SoundLibraryTest, TwentyFourBitSamplesArePlayedPackedInThreeBytes)
+{
+    SlPcmParams params = pcmParams(48000, 2);
+    params.bitsPerSample = 24;
+    ASSERT_NE(sl_open_pcm(160, &params, kSlModePlayback, 1920, 480), nullptr);
+    std::vector<uint8_t> data(10 * 6);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<uint8_t>(i + 1);
+    }
+    uint32_t bytes = static_cast<uint32_t>(data.size());
+    ASSERT_EQ(sl_playback(160, data.data(), &bytes), 0);
+    EXPECT_EQ(bytes, data.size());
+    ASSERT_EQ(sl_close_pcm(160), 0);
+    EXPECT_EQ(readFile(sound::testing::playbackFile(160)), data);
+}
+
 // The setting read at each open: a playback device keeps its file, or discards what it plays
 // and leaves no file; the bytes taken are counted either way, across reopens, until a reset.
 TEST_F(SoundLibraryTest, PlaybackDevicesKeepTheirFileOrDiscardAsTheSettingSays)
