@@ -8,7 +8,7 @@
 // its device (sound::testing::PlayedSpan) and as the bare loop times itself. Set-up and
 // tear-down on either side (the stream's set-up and start with its output thread, the bare
 // device's open; the close) are costs per stream, not per frame, and stay outside. The two take
-// turns in one run, each going first in every other sample. The figures are the medians per
+// turns in one run, each going first in every other sample, on one processor. The figures are the medians per
 // frame, their ratio and the goal: the stream takes at most 1.2 times the bare player.
 #include <benchmark/benchmark.h>
 
@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <sched.h>
 #include <vector>
 
 namespace {
@@ -116,13 +117,36 @@ snd_pcm_t* openNullPcm()
         snd_pcm_close(pcm);
         return nullptr;
     }
+    // Its status stamps the reading on the monotonic clock, the host clock the phone is told
+    // the play times in: the player then needs no clock read of its own at each chunk.
+    snd_pcm_sw_params_t* software = nullptr;
+    snd_pcm_sw_params_alloca(&software);
+    if (snd_pcm_sw_params_current(pcm, software) < 0 ||
+        snd_pcm_sw_params_set_tstamp_type(pcm, software, SND_PCM_TSTAMP_TYPE_MONOTONIC) < 0 ||
+        snd_pcm_sw_params(pcm, software) < 0) {
+        snd_pcm_close(pcm);
+        return nullptr;
+    }
     return pcm;
+}
+
+// The rate the device plays at, as the player was given it.
+unsigned deviceRate(snd_pcm_t* pcm)
+{
+    snd_pcm_hw_params_t* params = nullptr;
+    snd_pcm_hw_params_alloca(&params);
+    unsigned rate = 0;
+    if (snd_pcm_hw_params_current(pcm, params) < 0 || snd_pcm_hw_params_get_rate(params, &rate, nullptr) < 0) {
+        return 0;
+    }
+    return rate;
 }
 
 // The bare form: what a minimal player of this stream does for each chunk of the phone's audio,
 // in the chunks the stream plays (40 ms, the device's buffer): wait until the device has room
-// for it, read the room with the device's delay and time stamp (the phone is told when each
-// chunk will be heard), take the chunk of the phone's audio into the buffer it plays from
+// for it, read the room with the device's delay and time stamp and turn them into the time the
+// chunk will be heard (the phone is told so with each chunk it hands out), take the chunk of the
+// phone's audio into the buffer it plays from
 // (what arrived, then silence for want of more, as the phone hands it out), and write it. The
 // time runs from the first chunk's write until the device has taken the last, as the stand-in
 // stamps the stream's device; opening and closing stay outside. Returns it in nanoseconds, or
@@ -131,6 +155,11 @@ double bareLoop(const std::vector<uint8_t>& frames)
 {
     snd_pcm_t* pcm = openNullPcm();
     if (pcm == nullptr) {
+        return -1;
+    }
+    const unsigned rate = deviceRate(pcm);
+    if (rate == 0) {
+        snd_pcm_close(pcm);
         return -1;
     }
     snd_pcm_status_t* status = nullptr;
@@ -146,9 +175,15 @@ double bareLoop(const std::vector<uint8_t>& frames)
         }
         const size_t room = std::min<size_t>(snd_pcm_status_get_avail(status), kChunkFrames);
         const size_t take = std::min(room, total - done);
+        // When the chunk will be heard: the reading's time plus the device's delay.
+        snd_htimestamp_t stamp{};
+        snd_pcm_status_get_htstamp(status, &stamp);
+        const uint64_t playTime = static_cast<uint64_t>(stamp.tv_sec) * 1000000000ULL +
+                                  static_cast<uint64_t>(stamp.tv_nsec) +
+                                  static_cast<uint64_t>(snd_pcm_status_get_delay(status)) * 1000000000ULL / rate;
         // The phone's audio that arrived, then silence for want of more, as the phone hands it;
         // the phone's queue is filled by the thread that receives it, so taking from it takes
-        // its lock.
+        // its lock. The phone is told when the chunk will be heard.
         const size_t offset = done * kFrameBytes;
         const size_t bytes = take * kFrameBytes;
         const size_t arrived = offset < kPhoneAudioBytes ? std::min(bytes, kPhoneAudioBytes - offset) : 0;
@@ -156,6 +191,7 @@ double bareLoop(const std::vector<uint8_t>& frames)
             std::lock_guard<std::mutex> lock(phoneQueue);
             std::memcpy(chunk.data(), frames.data() + offset, arrived);
             std::memset(chunk.data() + arrived, 0, bytes - arrived);
+            benchmark::DoNotOptimize(playTime);
         }
         if (done == 0) {
             start = StreamBenchClock::now();
@@ -172,6 +208,38 @@ double bareLoop(const std::vector<uint8_t>& frames)
     snd_pcm_close(pcm);
     return elapsed;
 }
+
+// Keeps the calling thread, and the threads it starts from now on (the stream's output thread),
+// on the processor it runs on, until destroyed: the two sides are timed on different threads,
+// and where the scheduler put them on different processors the ratio set one processor's speed
+// against another's (on a machine others load, 0.94 to 2.17 in runs allowed two processors,
+// 1.29 to 1.33 on one).
+class OneProcessor {
+public:
+    OneProcessor()
+    {
+        const int cpu = sched_getcpu();
+        mHeld = cpu >= 0 && sched_getaffinity(0, sizeof mBefore, &mBefore) == 0;
+        if (mHeld) {
+            cpu_set_t only;
+            CPU_ZERO(&only);
+            CPU_SET(cpu, &only);
+            mHeld = sched_setaffinity(0, sizeof only, &only) == 0;
+        }
+    }
+    ~OneProcessor()
+    {
+        if (mHeld) {
+            sched_setaffinity(0, sizeof mBefore, &mBefore);
+        }
+    }
+    OneProcessor(const OneProcessor&) = delete;
+    OneProcessor& operator=(const OneProcessor&) = delete;
+
+private:
+    cpu_set_t mBefore{};
+    bool mHeld = false;
+};
 
 // A configured head unit in a wireless session of the stand-in's phone, its media stream driven
 // by the plug-in.
@@ -257,6 +325,7 @@ void BM_MediaStreamAgainstBareNullPcm(benchmark::State& state)
         return;
     }
     std::vector<double> streamNs, bareNs;
+    const OneProcessor sameProcessor;
     for (auto _ : state) {
         // The sides take turns at going first.
         const bool bareFirst = streamNs.size() % 2 == 1;

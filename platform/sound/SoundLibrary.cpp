@@ -64,10 +64,30 @@ struct Device {
     snd_pcm_t* pcm = nullptr;
     int file = -1; // playback: the file the device appends to (ALSA leaves it open)
     uint32_t frameBytes = 0;
+    // log2 of frameBytes where that is a power of two (every format but a packed 24-bit one), so
+    // that a playback call turns its bytes into frames with a shift rather than a division.
+    int frameShift = -1;
     uint32_t periodFrames = 0;
     std::shared_ptr<Pace> pace; // null: as fast as the caller goes
     Played* played = nullptr;   // the id's entry of SoundState::played, which outlives the device
 };
+
+int log2IfPowerOfTwo(uint32_t value)
+{
+    if (value == 0 || (value & (value - 1)) != 0) {
+        return -1;
+    }
+    int shift = 0;
+    while ((value >> shift) != 1) {
+        ++shift;
+    }
+    return shift;
+}
+
+uint32_t framesOf(const Device& device, uint32_t bytes)
+{
+    return device.frameShift >= 0 ? bytes >> device.frameShift : bytes / device.frameBytes;
+}
 
 // PLATFORM_SOUND_REALTIME: "0" lets the devices run as fast as they are fed (benchmarks).
 bool realTime()
@@ -235,6 +255,8 @@ std::string deviceConfiguration(uint32_t appId, int mode, int playbackFile)
            "\" }";
 }
 
+// The samples as the devices take them: bits ÷ 8 bytes each, so 24-bit samples packed in three
+// (S24_LE would read and write four for each).
 snd_pcm_format_t sampleFormat(uint32_t bits)
 {
     switch (bits) {
@@ -243,7 +265,7 @@ snd_pcm_format_t sampleFormat(uint32_t bits)
     case 16:
         return SND_PCM_FORMAT_S16_LE;
     case 24:
-        return SND_PCM_FORMAT_S24_LE;
+        return SND_PCM_FORMAT_S24_3LE;
     case 32:
         return SND_PCM_FORMAT_S32_LE;
     default:
@@ -353,8 +375,9 @@ snd_pcm_t* openRecorded(SoundState& s, const char* name, uint32_t appId, SlPcmPa
         if (pcm != nullptr) {
             snd_pcm_uframes_t buffer = 0, period = 0;
             snd_pcm_get_params(pcm, &buffer, &period);
+            const uint32_t frameBytes = params->channels * (params->bitsPerSample / 8);
             s.devices[appId] =
-                Device{pcm, file, params->channels * (params->bitsPerSample / 8), static_cast<uint32_t>(period),
+                Device{pcm, file, frameBytes, log2IfPowerOfTwo(frameBytes), static_cast<uint32_t>(period),
                        realTime() ? std::make_shared<Pace>(params->sampleRate, static_cast<uint32_t>(buffer)) : nullptr,
                        &s.played[appId]};
         }
@@ -590,7 +613,7 @@ int sl_playback(uint32_t appId, const void* buffer, uint32_t* bytes)
     uint32_t played = 0;
     int result = 0;
     std::shared_ptr<Pace> pace;
-    uint32_t frameBytes = 0;
+    uint32_t paced = 0; // the frames played, for a real-time pace
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         const auto it = s.devices.find(appId);
@@ -604,10 +627,10 @@ int sl_playback(uint32_t appId, const void* buffer, uint32_t* bytes)
             if (device == nullptr || buffer == nullptr || bytes == nullptr || device->frameBytes == 0) {
                 result = -ENODEV;
             } else {
-                frameBytes = device->frameBytes;
+                const uint32_t frameBytes = device->frameBytes;
                 pace = device->pace;
                 const auto* data = static_cast<const uint8_t*>(buffer);
-                snd_pcm_uframes_t frames = asked / frameBytes;
+                snd_pcm_uframes_t frames = framesOf(*device, asked);
                 while (frames > 0) {
                     const snd_pcm_sframes_t written = snd_pcm_writei(device->pcm, data + played, frames);
                     if (written < 0) {
@@ -615,6 +638,7 @@ int sl_playback(uint32_t appId, const void* buffer, uint32_t* bytes)
                         break;
                     }
                     played += static_cast<uint32_t>(written) * frameBytes;
+                    paced += static_cast<uint32_t>(written);
                     frames -= static_cast<snd_pcm_uframes_t>(written);
                 }
             }
@@ -643,7 +667,7 @@ int sl_playback(uint32_t appId, const void* buffer, uint32_t* bytes)
         *bytes = played;
     }
     if (pace) {
-        pace->played(played / frameBytes);
+        pace->played(paced);
     }
     return result;
 }

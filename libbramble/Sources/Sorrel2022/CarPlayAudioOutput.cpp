@@ -44,6 +44,9 @@ struct CarPlayAudio::OutputRun : AudioLoop {
     uint32_t stepFrames = 0;
     bool media = false;
     bool prefill = true;
+    // The debug configuration's timing log or PCM dump is open for this run: both are opened
+    // at the loop's start only, so a running stream without them skips its accounting of them.
+    bool traced = false;
 };
 
 // What one period of the media loop carries from its status read to its accounting.
@@ -125,6 +128,7 @@ void CarPlayAudio::audioOutputThread(AudioStreamRef stream)
         run.bytesPerFrame = mFormat.mBytesPerFrame;
         run.maxFrames = static_cast<long>(outputFrames(run.rate, 40));
         run.media = mStreamType == kAirPlayStreamType_MainAudio || mStreamType == kAirPlayStreamType_MainHighAudio;
+        run.traced = run.log.is_open() || run.dump.isOpen();
         while (mIsOutputPrepared && outputPeriod(run)) {
         }
     } catch (OSStatusError& error) {
@@ -251,9 +255,11 @@ CarPlayAudio::PeriodStep CarPlayAudio::playOutput(OutputRun& run, OutputChunk& c
 
 void CarPlayAudio::accountOutput(OutputRun& run, const OutputChunk& chunk)
 {
-    run.dump.writePCMDump(mOutputBuffer.data(), chunk.pulled);
-    printLogInterval(run.log, run.rate, run.previousHostTime, chunk.hostTime, run.previousSampleTime, run.sampleTime,
-                     chunk.avail, chunk.delay, 0);
+    if (run.traced) {
+        run.dump.writePCMDump(mOutputBuffer.data(), chunk.pulled);
+        printLogInterval(run.log, run.rate, run.previousHostTime, chunk.hostTime, run.previousSampleTime,
+                         run.sampleTime, chunk.avail, chunk.delay, 0);
+    }
     run.sampleTime += static_cast<uint32_t>(chunk.frames);
     run.timedOut = false;
 }

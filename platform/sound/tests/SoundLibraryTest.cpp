@@ -100,6 +100,50 @@ TEST_F(SoundLibraryTest, PlaybackAppendsEveryFrameToTheFileOfTheIdAcrossReopens)
     EXPECT_EQ(readFile(sound::testing::playbackFile(160)), played);
 }
 
+// A playback takes whole frames of the device's format: the bytes of a part frame at the end are
+// neither played nor counted.
+TEST_F(SoundLibraryTest, PlaybackTakesTheWholeFramesOfEachFormat)
+{
+    ::setenv("PLATFORM_SOUND_PLAYBACK", "null", 1);
+    struct Case {
+        uint32_t channels;
+        uint32_t bits;
+    };
+    for (const Case& format : {Case{2, 8}, Case{1, 16}, Case{2, 16}, Case{2, 32}}) {
+        SCOPED_TRACE(std::to_string(format.channels) + " channels of " + std::to_string(format.bits) + " bits");
+        sound::testing::reset();
+        SlPcmParams params = pcmParams(48000, format.channels);
+        params.bitsPerSample = format.bits;
+        ASSERT_NE(sl_open_pcm(160, &params, kSlModePlayback, 1920, 480), nullptr);
+        const uint32_t frameBytes = format.channels * format.bits / 8;
+        std::vector<uint8_t> data(7 * frameBytes + 1, 0x5a);
+        uint32_t bytes = static_cast<uint32_t>(data.size());
+        ASSERT_EQ(sl_playback(160, data.data(), &bytes), 0);
+        EXPECT_EQ(bytes, 7 * frameBytes);
+        EXPECT_EQ(sound::testing::playedBytes(160), 7 * frameBytes);
+        ASSERT_EQ(sl_close_pcm(160), 0);
+    }
+    ::unsetenv("PLATFORM_SOUND_PLAYBACK");
+}
+
+// A device of 24-bit samples takes them packed, three bytes each, as its frame size says: the
+// file holds the bytes played, no more.
+TEST_F(SoundLibraryTest, TwentyFourBitSamplesArePlayedPackedInThreeBytes)
+{
+    SlPcmParams params = pcmParams(48000, 2);
+    params.bitsPerSample = 24;
+    ASSERT_NE(sl_open_pcm(160, &params, kSlModePlayback, 1920, 480), nullptr);
+    std::vector<uint8_t> data(10 * 6);
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        data[i] = static_cast<uint8_t>(i + 1);
+    }
+    uint32_t bytes = static_cast<uint32_t>(data.size());
+    ASSERT_EQ(sl_playback(160, data.data(), &bytes), 0);
+    EXPECT_EQ(bytes, data.size());
+    ASSERT_EQ(sl_close_pcm(160), 0);
+    EXPECT_EQ(readFile(sound::testing::playbackFile(160)), data);
+}
+
 // The setting read at each open: a playback device keeps its file, or discards what it plays
 // and leaves no file; the bytes taken are counted either way, across reopens, until a reset.
 TEST_F(SoundLibraryTest, PlaybackDevicesKeepTheirFileOrDiscardAsTheSettingSays)
