@@ -241,6 +241,12 @@ void BM_StartToBusNameOwned(benchmark::State& state)
         state.SkipWithError("the daemon did not own its name in time");
         return;
     }
+    // The minimal owner starts once unmeasured too, so that neither side's first sample finds
+    // its program and libraries outside the page cache (after a build, say).
+    if (startToOwnedMs(watch, {MINIMAL_NAME_OWNER_PROGRAM, kName}) < 0) {
+        state.SkipWithError("the minimal owner did not own its name in time");
+        return;
+    }
     std::vector<double> daemonMs;
     std::vector<double> minimalMs;
     for (auto _ : state) {
