@@ -6,6 +6,7 @@
 #include "common/IpcPeerId.h"
 #include "common/VynPackets.h"
 #include "libmesquite/include/BtWifiPackets.h"
+#include "libmesquite/include/ServiceTypes.h"
 #include "libmesquite/include/TechnologyPackets.h"
 #include "selkra/src/jorn/CarLifeJORN.h"
 #include "selkra/src/jorn/CarLifeJORNFromBT.h"
@@ -53,6 +54,12 @@ std::vector<zorv::fuzz::Seed> selkraSeeds()
         zorv::fuzz::Seed seed = seedOf(1, id, size > sizeof(int32_t) ? size - sizeof(int32_t) : 0);
         seeds.push_back(seed);
     }
+    // An iPhone's wired request: the session loop sets up the iAP link and asks the phone to
+    // launch CarLife, while the next inputs (and the exit at the end) come.
+    qlm::PontiloConnectRequestPacket iPhone{};
+    iPhone.id = qlm::eSERVICE_REQUEST_PONTILO_CONNECT;
+    iPhone.serviceType = qlm::ePONTILO_TECH_CARLIFE_IOS_WIRED;
+    seeds.push_back({1, std::string(reinterpret_cast<const char*>(&iPhone), sizeof(iPhone)), "3000-iphone"});
     const std::pair<int32_t, std::size_t> projection[] = {
         {qlm::E_KEYEVENTS, sizeof(vyn::stKeyEvent)},
         {qlm::E_RESOLUTION, sizeof(vyn::stResolution)},

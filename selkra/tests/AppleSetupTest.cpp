@@ -9,13 +9,16 @@
 #include "testsupport/WaitFor.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
 #include <future>
+#include <mutex>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/ipc.h>
 #include <sys/sem.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -183,6 +186,59 @@ TEST_F(CarLifeAppleSetUp, LaterConnectionsSendTheFirstIdentification)
     mediasdk::StandIn::instance().reset();
     ASSERT_EQ(mWrapper->setupAppleDevice(kUrl, 2), CinemoNoError);
     EXPECT_EQ(argsOf("Metapool.AddItem"), first);
+}
+
+// The service's threads are never stopped: they run on while exit() destroys the process's static
+// objects. A thread that asks an iPhone to bring CarLife forward at that moment still reads the
+// texts the phone is told, so those must outlive every static object.
+struct ExitingProcess {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool exiting = false;
+    std::thread serviceThread;
+    int key = 0;
+    IPhoneOwner owner;
+    std::unique_ptr<CCinemoCarLife> wrapper;
+};
+ExitingProcess* gExiting = nullptr;  // never destroyed: the exit handler uses it
+
+[[noreturn]] void launchCarLifeOnAnIPhoneWhileTheProcessExits()
+{
+    gExiting = new ExitingProcess();
+    // Registered before the service makes its texts: it runs after their destruction, if any.
+    std::atexit([] {
+        {
+            std::lock_guard<std::mutex> hold(gExiting->mutex);
+            gExiting->exiting = true;
+        }
+        gExiting->changed.notify_all();
+        gExiting->serviceThread.join();
+        semctl(semget(gExiting->key, 1, 0), 0, IPC_RMID);
+    });
+    gExiting->key = static_cast<int>(0x5e300000 | (static_cast<unsigned>(getpid()) & 0xFFFFF));
+    ::setenv("IAP_SEMAPHORE_KEY", std::to_string(gExiting->key).c_str(), 1);
+    NativeSessions::instance().setEntry(0, NativeSessions::Entry{CCinemoCarLife::accessoryProtocol(), 1, "/dev/neap0"});
+    gExiting->wrapper = std::make_unique<CCinemoCarLife>(&gExiting->owner);
+    if (CinemoCreateCarLife(gExiting->wrapper->mEngine.put()) != CinemoNoError ||
+        !gExiting->wrapper->initCinemoCarLife(true, 2)) {
+        std::_Exit(3);
+    }
+    gExiting->serviceThread = std::thread([] {
+        std::unique_lock<std::mutex> hold(gExiting->mutex);
+        gExiting->changed.wait(hold, [] { return gExiting->exiting; });
+        hold.unlock();
+        gExiting->wrapper->onSendGoToForeground();
+        if (argsOf("IAP.RequestAppLaunch").size() != 2 || CCinemoCarLife::accessoryProtocol().empty()) {
+            std::_Exit(4);
+        }
+    });
+    std::exit(0);
+}
+
+TEST(CarLifeAppleExit, TheTextsThePhoneIsToldOutliveTheProcessExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(launchCarLifeOnAnIPhoneWhileTheProcessExits(), ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

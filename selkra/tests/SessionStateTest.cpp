@@ -8,6 +8,8 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <string>
+#include <thread>
 
 namespace {
 
@@ -45,6 +47,37 @@ TEST(CarLifeSessionState, EngineAddressForms)
         EXPECT_EQ(session.getMntPath(), c.address);
         EXPECT_EQ(log.contains("[CARLIFE] unknown device type: 0, connection type: 1"), c.address[0] == '\0');
     }
+}
+
+// A second request during a session replaces the request on the IPC thread while the session
+// loop reads it for the engine's address: each read gets one whole request.
+TEST(CarLifeSessionState, ARequestReplacedWhileTheLoopReadsItIsReadWhole)
+{
+    const stSessionInfo_t wired = request(CARLIFE_DEVICE_ANDROID, CARLIFE_CONN_AOAP);
+    const stSessionInfo_t wireless = request(CARLIFE_DEVICE_UNKNOWN, CARLIFE_CONN_WIRELESS, "192.168.100.23");
+    const std::string paths[] = {"aoap://usb:///dev/bus/usb/001/005", "ip://192.168.100.23"};
+    const auto known = [&paths](const std::string& path) { return path == paths[0] || path == paths[1]; };
+    CCarLifeSession session;
+    session.setSessionInfo(&wired);
+    constexpr int kRounds = 2000;
+    int torn = 0;
+    std::thread loop([&] {
+        for (int round = 0; round < kRounds; ++round) {
+            stSessionInfo_t info{};
+            session.getSessionInfo(&info);
+            const std::string recordPath(info.mntPath, strnlen(info.mntPath, sizeof(info.mntPath)));
+            const bool whole = info.connectionType == CARLIFE_CONN_WIRELESS ? recordPath == paths[1]
+                                                                             : recordPath == paths[0];
+            if (!whole || !known(session.getMntPath())) {
+                ++torn;
+            }
+        }
+    });
+    for (int round = 0; round < kRounds; ++round) {
+        session.setSessionInfo(round % 2 == 0 ? &wireless : &wired);
+    }
+    loop.join();
+    EXPECT_EQ(torn, 0);
 }
 
 TEST(CarLifeSessionState, MediaTextsAreCutAndStatusesBounded)

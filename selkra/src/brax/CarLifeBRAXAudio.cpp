@@ -4,6 +4,7 @@
 
 #include "common/Settings.h"
 #include "selkra/src/core/CarLifeCoreManager.h"
+#include "selkra/src/utils/Lasting.h"
 #include "selkra/src/utils/Log.h"
 
 #include "platform/brax/client/BraxClient.h"
@@ -17,6 +18,7 @@
 
 #include <Poco/Exception.h>
 
+#include <array>
 #include <cstdlib>
 #include <exception>
 #include <functional>
@@ -30,10 +32,10 @@ constexpr int kPostIdentifierLast = 1000;
 #define AUDIO_LOG(...) CARLIFE_LOG(kAudioLog, plumex::kTraceInfo, __VA_ARGS__)
 #define AUDIO_ERROR(...) CARLIFE_LOG(kAudioLog, plumex::kTraceError, __VA_ARGS__)
 
-const std::string kConnectionsPath = "/audiomanagement/connections/";
-const std::string kSourcesPath = "/audiomanagement/sources/";
-const std::string kConnectionFields = "?$fields=status";
-const std::string kSourceFields = "?$fields=audioStatus";
+const std::string& kConnectionsPath = selkra::lasting<std::string>("/audiomanagement/connections/");
+const std::string& kSourcesPath = selkra::lasting<std::string>("/audiomanagement/sources/");
+const std::string& kConnectionFields = selkra::lasting<std::string>("?$fields=status");
+const std::string& kSourceFields = selkra::lasting<std::string>("?$fields=audioStatus");
 
 struct Connection {
     eAudioType type;
@@ -52,9 +54,9 @@ constexpr Connection kConnections[] = {
 constexpr eAudioType kSubscriptionOrder[] = {AUDIO_TYPE_MEDIA, AUDIO_TYPE_ANN,      AUDIO_TYPE_SPEECH,
                                              AUDIO_TYPE_INPUT, AUDIO_TYPE_LOWERING, AUDIO_TYPE_MUTE};
 
-const std::string kMainSource = "07944a49-863c-52db-8c01-0995e3b50096";
-const std::string kAnnSource = "07944a49-863c-52db-8c01-0995e3b50097";
-const std::string kMicSource = "07944a49-863c-52db-8c01-0995e3b50002";
+const std::string& kMainSource = selkra::lasting<std::string>("07944a49-863c-52db-8c01-0995e3b50096");
+const std::string& kAnnSource = selkra::lasting<std::string>("07944a49-863c-52db-8c01-0995e3b50097");
+const std::string& kMicSource = selkra::lasting<std::string>("07944a49-863c-52db-8c01-0995e3b50002");
 
 struct PlayStatusWord {
     const char* text;
@@ -67,8 +69,9 @@ constexpr PlayStatusWord kPlayStatusWords[] = {
 
 const std::string& idOf(eAudioType type)
 {
-    static const std::string ids[] = {kConnections[0].id, kConnections[1].id, kConnections[2].id,
-                                      kConnections[3].id, kConnections[4].id, kConnections[5].id};
+    static const std::array<std::string, 6>& ids = selkra::lasting<std::array<std::string, 6>>(
+        std::array<std::string, 6>{kConnections[0].id, kConnections[1].id, kConnections[2].id, kConnections[3].id,
+                                   kConnections[4].id, kConnections[5].id});
     return ids[type];
 }
 

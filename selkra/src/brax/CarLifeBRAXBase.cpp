@@ -2,6 +2,7 @@
 
 #include "selkra/src/brax/CarLifeBRAXBase.h"
 
+#include "selkra/src/utils/Lasting.h"
 #include "selkra/src/utils/Log.h"
 
 #include "platform/brax/client/BraxClient.h"
@@ -21,8 +22,8 @@
 
 namespace {
 constexpr const char* kBaseLog = "selkra/src/brax/CarLifeBRAXBase";
-const std::string kKeyName = "name";
-const std::string kKeyUri = "uri";
+const std::string& kKeyName = selkra::lasting<std::string>("name");
+const std::string& kKeyUri = selkra::lasting<std::string>("uri");
 
 #define BASE_LOG(level, ...) CARLIFE_LOG(kBaseLog, level, __VA_ARGS__)
 

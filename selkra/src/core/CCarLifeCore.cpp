@@ -11,6 +11,7 @@
 #include "selkra/src/jorn/CarLifeJORNFromQLM.h"
 #include "selkra/src/jorn/CarLifeJORNFromVYN.h"
 #include "selkra/src/utils/Clock.h"
+#include "selkra/src/utils/Lasting.h"
 #include "selkra/src/utils/Log.h"
 
 #include <cstdio>
@@ -57,7 +58,7 @@ int systemLevelOf(int itemLevel)
 
 } // namespace
 
-Timer CCarLifeCore::m_objTimer;
+Timer& CCarLifeCore::m_objTimer = selkra::lasting<Timer>();
 timer_t CCarLifeCore::m_tTimerForCarLifeAppInstallationCheck{};
 
 CCarLifeCore* CCarLifeCore::getInstance()

@@ -152,7 +152,7 @@ public:
     static int CinemoLogFormat(char* buffer, int size, const CinemoLogItem& item);
     static void timeOutCallback(int);
 
-    static Timer m_objTimer;
+    static Timer& m_objTimer;  // never destroyed: the session loop runs on during exit
     static timer_t m_tTimerForCarLifeAppInstallationCheck;
 
 private:

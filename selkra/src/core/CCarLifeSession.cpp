@@ -37,15 +37,21 @@ CCarLifeSession::~CCarLifeSession()
 void CCarLifeSession::setSessionInfo(const stSessionInfo_t* info)
 {
     SESSION_TRACE("Enter");
-    mSessionInfo = *info;
-    setMntPath();
+    {
+        std::lock_guard<std::mutex> hold(mInfoMutex);
+        mSessionInfo = *info;
+        setMntPath();
+    }
     SESSION_TRACE("Exit");
 }
 
 void CCarLifeSession::getSessionInfo(stSessionInfo_t* out) const
 {
     SESSION_TRACE("Enter");
-    *out = mSessionInfo;
+    {
+        std::lock_guard<std::mutex> hold(mInfoMutex);
+        *out = mSessionInfo;
+    }
     SESSION_TRACE("Exit");
 }
 
@@ -71,6 +77,7 @@ std::string CCarLifeSession::getMntPath() const
 {
     SESSION_TRACE("Enter");
     SESSION_TRACE("Exit");
+    std::lock_guard<std::mutex> hold(mInfoMutex);
     return std::string(mSessionInfo.mntPath, strnlen(mSessionInfo.mntPath, sizeof(mSessionInfo.mntPath)));
 }
 

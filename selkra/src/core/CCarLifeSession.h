@@ -33,8 +33,8 @@ enum eMD_Status : int32_t {
 // The state of the one CarLife session: the request, the engine address built from it, the
 // connection state and the phone's module states. The words are read and written by several
 // threads (the session loop, the engine's callbacks, the IPC frame) and are atomic; the request
-// and media records are written by the session loop and the engine's threads under the owner's
-// locks.
+// and media records are guarded by locks of their own: the IPC thread replaces the request while
+// the session loop and the engine's threads read it.
 class CCarLifeSession {
 public:
     static constexpr int kStatusCount = 7;
@@ -44,7 +44,6 @@ public:
 
     void setSessionInfo(const stSessionInfo_t* info);
     void getSessionInfo(stSessionInfo_t* out) const;
-    void setMntPath();
     std::string getMntPath() const;
 
     void setMediaInfo(const char* title, const char* artist, const char* album, unsigned int durationMs,
@@ -73,6 +72,11 @@ public:
     std::atomic<int32_t> mSpeechState{0};
 
 private:
+    // Builds the engine's address from the request; under mInfoMutex.
+    void setMntPath();
+
+    // A request is replaced whole, its engine address with it.
+    mutable std::mutex mInfoMutex;
     stSessionInfo_t mSessionInfo{};
     // The engine reports the item, its progress and its play state on threads of its own.
     mutable std::mutex mMediaMutex;

@@ -5,6 +5,7 @@
 #include "common/Settings.h"
 #include "selkra/src/headunit/CHeadUnit.h"
 #include "selkra/src/utils/Clock.h"
+#include "selkra/src/utils/Lasting.h"
 #include "selkra/src/utils/Log.h"
 
 #include <cstdio>
@@ -137,13 +138,16 @@ const Identification& identification()
 
 const std::string& CCinemoCarLife::bundleId()
 {
-    static const std::string value = zorv::setting("SELKRA_CARLIFE_BUNDLE_ID", "com.example.carlife");
+    // Read by the session loop and the IPC thread, which run on during exit.
+    static const std::string& value =
+        selkra::lasting<std::string>(zorv::setting("SELKRA_CARLIFE_BUNDLE_ID", "com.example.carlife"));
     return value;
 }
 
 const std::string& CCinemoCarLife::accessoryProtocol()
 {
-    static const std::string value = zorv::setting("SELKRA_CARLIFE_PROTOCOL", "com.example.carlife.accessory");
+    static const std::string& value =
+        selkra::lasting<std::string>(zorv::setting("SELKRA_CARLIFE_PROTOCOL", "com.example.carlife.accessory"));
     return value;
 }
 

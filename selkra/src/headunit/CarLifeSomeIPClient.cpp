@@ -6,6 +6,7 @@
 #include "platform/someip/ara/log/Logging.h"
 #include "selkra/src/headunit/CarLifeSomeIPClientCallback.h"
 #include "selkra/src/utils/Clock.h"
+#include "selkra/src/utils/Lasting.h"
 #include "selkra/src/utils/Log.h"
 
 #include <exception>
@@ -13,12 +14,12 @@
 
 namespace {
 constexpr const char* kSomeIpLog = "selkra/src/headunit/CarLifeSomeIPClient";
-const std::string kTimeService = "Time";
-const std::string kTimeList = "/Time/times/";
-const std::string kTimeKeyDate = "date";
-const std::string kTimeKeyTime = "time";
-const std::string kTimeKeyUri = "uri";
-const std::string kUtc = "UTC";
+const std::string& kTimeService = selkra::lasting<std::string>("Time");
+const std::string& kTimeList = selkra::lasting<std::string>("/Time/times/");
+const std::string& kTimeKeyDate = selkra::lasting<std::string>("date");
+const std::string& kTimeKeyTime = selkra::lasting<std::string>("time");
+const std::string& kTimeKeyUri = selkra::lasting<std::string>("uri");
+const std::string& kUtc = selkra::lasting<std::string>("UTC");
 
 #define VEHICLE_LOG(level, ...) CARLIFE_LOG(kSomeIpLog, level, __VA_ARGS__)
 

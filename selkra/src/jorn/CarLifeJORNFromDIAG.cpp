@@ -4,6 +4,7 @@
 
 #include "common/Settings.h"
 #include "selkra/src/headunit/CHeadUnit.h"
+#include "selkra/src/utils/Lasting.h"
 #include "selkra/src/utils/Log.h"
 
 #include <vector>
@@ -66,7 +67,7 @@ CarLifeJORNFromDIAG* CarLifeJORNFromDIAG::getInstance()
 
 CarLifeJORNFromDIAG::Brand CarLifeJORNFromDIAG::brandOf(unsigned int index)
 {
-    static const std::vector<Brand> rows = loadBrands();
+    static const std::vector<Brand>& rows = selkra::lasting<std::vector<Brand>>(loadBrands());
     return index < rows.size() ? rows[index] : Brand{};
 }
 
