@@ -130,11 +130,14 @@ private:
     void audioOutputThread(AudioStreamRef stream);
     bool outputPeriod(OutputRun& run);
     PeriodStep prefillOutput(OutputRun& run);
-    PeriodStep waitForOutputRoom(OutputRun& run);
-    PeriodStep readOutputRoom(OutputRun& run, OutputChunk& chunk);
-    PeriodStep pullOutput(OutputRun& run, OutputChunk& chunk);
-    PeriodStep playOutput(OutputRun& run, OutputChunk& chunk);
-    void accountOutput(OutputRun& run, const OutputChunk& chunk);
+    // The steps of a running stream's period are inline and defined in the period's own file
+    // only: the compiler makes the period one function instead of calling each step of each
+    // chunk through the library's procedure table.
+    inline PeriodStep waitForOutputRoom(OutputRun& run);
+    inline PeriodStep readOutputRoom(OutputRun& run, OutputChunk& chunk);
+    inline PeriodStep pullOutput(OutputRun& run, OutputChunk& chunk);
+    inline PeriodStep playOutput(OutputRun& run, OutputChunk& chunk);
+    inline void accountOutput(OutputRun& run, const OutputChunk& chunk);
     void phoneAudioOutputThread(AudioStreamRef stream);
     bool phoneOutputPeriod(OutputRun& run);
     PeriodStep waitForDownlink();
@@ -147,7 +150,7 @@ private:
     PeriodStep readFirstRoom(OutputRun& run, long& avail);
     PeriodStep playFirstFill(OutputRun& run, uint32_t bytes, long avail);
     uint32_t extractDownlink(const OutputRun& run, size_t frames);
-    void silenceIfMuted();
+    inline void silenceIfMuted();
     void playbackTimedOut(const OutputRun& run, const char* first);
     // The capture thread: start, one period after the other while the stream is prepared (a
     // period answers false when it saw the stream being stopped), stop. A period restarts the
