@@ -208,9 +208,22 @@ void record(SoundState& s, sound::testing::Call call)
     }
 }
 
+// Records a transfer call that starts a run of its own.
+void recordNewTransfer(SoundState& s, const char* name, uint32_t appId, uint32_t bytes, int result)
+{
+    sound::testing::Call call;
+    call.name = name;
+    call.appId = appId;
+    call.bytes = bytes;
+    call.result = result;
+    record(s, std::move(call));
+    s.calls.back().transfer = name;
+}
+
 // Records a transfer call (its name a constant of the caller, the same for every call of that
-// name), counted with the one before when that was the same call with the same answer.
-void recordTransfer(SoundState& s, const char* name, uint32_t appId, uint32_t bytes, int result)
+// name), counted with the one before when that was the same call with the same answer. Inline:
+// a call of a running stream only counts.
+inline void recordTransfer(SoundState& s, const char* name, uint32_t appId, uint32_t bytes, int result)
 {
     if (!s.calls.empty()) {
         RecordedCalls& last = s.calls.back();
@@ -223,13 +236,7 @@ void recordTransfer(SoundState& s, const char* name, uint32_t appId, uint32_t by
             return;
         }
     }
-    sound::testing::Call call;
-    call.name = name;
-    call.appId = appId;
-    call.bytes = bytes;
-    call.result = result;
-    record(s, std::move(call));
-    s.calls.back().transfer = name;
+    recordNewTransfer(s, name, appId, bytes, result);
 }
 
 void closeFile(int& fd)
