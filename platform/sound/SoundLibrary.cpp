@@ -157,7 +157,8 @@ struct SoundState {
         return lastPlayback;
     }
     void forgetPlaybackDevice() { lastPlayback = nullptr; }
-    // Sets the id's nextWait from the waiters that have not been answered yet.
+    // Sets the id's nextWait from the waiters that have not been answered yet (making the id's
+    // entry, which a device opened later then shares).
     void updateNextWait(uint32_t appId)
     {
         uint64_t next = UINT64_MAX;
@@ -421,7 +422,6 @@ snd_pcm_t* openRecorded(SoundState& s, const char* name, uint32_t appId, SlPcmPa
                 Device{pcm, file, frameBytes, log2IfPowerOfTwo(frameBytes), static_cast<uint32_t>(period),
                        realTime() ? std::make_shared<Pace>(params->sampleRate, static_cast<uint32_t>(buffer)) : nullptr,
                        &s.played[appId]};
-            s.updateNextWait(appId); // a waiter may have come before the device (or a reset)
         }
     }
     call.result = pcm != nullptr ? 0 : -1;
@@ -545,6 +545,10 @@ void reset()
     s.forgetPlaybackDevice();
     s.managerSizes.clear();
     s.played.clear();
+    // A caller still waiting keeps its id's due count (waitForPlayed made the id's entry).
+    for (const PlayWait* wait : s.playWaits) {
+        s.updateNextWait(wait->appId);
+    }
 }
 
 uint64_t playedBytes(uint32_t appId)
