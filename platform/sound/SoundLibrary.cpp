@@ -58,6 +58,9 @@ private:
 struct Played {
     uint64_t bytes = 0;
     std::chrono::steady_clock::time_point first; // the start of the first call that played
+    // The fewest bytes a caller of waitForPlayed still waits for on this id (none: the most a
+    // count can be), so that a playback call looks at the waiters only when one is due.
+    uint64_t nextWait = UINT64_MAX;
 };
 
 struct Device {
@@ -134,6 +137,38 @@ struct SoundState {
     std::map<uint32_t, Played> played;
     std::vector<PlayWait*> playWaits; // each lives in its waiter's frame
     std::condition_variable playedEnough;
+    // The device the last playback call found, so that the calls of a stream skip the map's
+    // look-up; cleared whenever a device leaves the map (a node of the map stays where it is
+    // while it is in it).
+    uint32_t lastPlaybackId = 0;
+    Device* lastPlayback = nullptr;
+
+    Device* playbackDevice(uint32_t appId)
+    {
+        if (lastPlayback != nullptr && lastPlaybackId == appId) {
+            return lastPlayback;
+        }
+        const auto it = devices.find(appId);
+        if (it == devices.end()) {
+            return nullptr;
+        }
+        lastPlaybackId = appId;
+        lastPlayback = &it->second;
+        return lastPlayback;
+    }
+    void forgetPlaybackDevice() { lastPlayback = nullptr; }
+    // Sets the id's nextWait from the waiters that have not been answered yet (making the id's
+    // entry, which a device opened later then shares).
+    void updateNextWait(uint32_t appId)
+    {
+        uint64_t next = UINT64_MAX;
+        for (const PlayWait* wait : playWaits) {
+            if (!wait->reached && wait->appId == appId) {
+                next = std::min(next, wait->bytes);
+            }
+        }
+        played[appId].nextWait = next;
+    }
 };
 
 // Room for the calls of a test, kept across resets: recording a call then allocates nothing.
@@ -174,9 +209,22 @@ void record(SoundState& s, sound::testing::Call call)
     }
 }
 
+// Records a transfer call that starts a run of its own.
+void recordNewTransfer(SoundState& s, const char* name, uint32_t appId, uint32_t bytes, int result)
+{
+    sound::testing::Call call;
+    call.name = name;
+    call.appId = appId;
+    call.bytes = bytes;
+    call.result = result;
+    record(s, std::move(call));
+    s.calls.back().transfer = name;
+}
+
 // Records a transfer call (its name a constant of the caller, the same for every call of that
-// name), counted with the one before when that was the same call with the same answer.
-void recordTransfer(SoundState& s, const char* name, uint32_t appId, uint32_t bytes, int result)
+// name), counted with the one before when that was the same call with the same answer. Inline:
+// a call of a running stream only counts.
+inline void recordTransfer(SoundState& s, const char* name, uint32_t appId, uint32_t bytes, int result)
 {
     if (!s.calls.empty()) {
         RecordedCalls& last = s.calls.back();
@@ -189,13 +237,7 @@ void recordTransfer(SoundState& s, const char* name, uint32_t appId, uint32_t by
             return;
         }
     }
-    sound::testing::Call call;
-    call.name = name;
-    call.appId = appId;
-    call.bytes = bytes;
-    call.result = result;
-    record(s, std::move(call));
-    s.calls.back().transfer = name;
+    recordNewTransfer(s, name, appId, bytes, result);
 }
 
 void closeFile(int& fd)
@@ -400,6 +442,7 @@ int closeRecorded(const char* name, uint32_t appId)
         } else {
             closeDevice(it->second);
             s.devices.erase(it);
+            s.forgetPlaybackDevice();
         }
     }
     sound::testing::Call call;
@@ -499,8 +542,13 @@ void reset()
         closeDevice(entry.second);
     }
     s.devices.clear();
+    s.forgetPlaybackDevice();
     s.managerSizes.clear();
     s.played.clear();
+    // A caller still waiting keeps its id's due count (waitForPlayed made the id's entry).
+    for (const PlayWait* wait : s.playWaits) {
+        s.updateNextWait(wait->appId);
+    }
 }
 
 uint64_t playedBytes(uint32_t appId)
@@ -525,8 +573,10 @@ bool waitForPlayed(uint32_t appId, uint64_t bytes, std::chrono::milliseconds lim
         wait.at = std::chrono::steady_clock::now();
     }
     s.playWaits.push_back(&wait);
+    s.updateNextWait(appId);
     const bool arrived = s.playedEnough.wait_for(lock, limit, [&] { return wait.reached; });
     s.playWaits.erase(std::find(s.playWaits.begin(), s.playWaits.end(), &wait));
+    s.updateNextWait(appId);
     if (arrived) {
         span.first = s.played[appId].first;
         span.reached = wait.at;
@@ -616,8 +666,7 @@ int sl_playback(uint32_t appId, const void* buffer, uint32_t* bytes)
     uint32_t paced = 0; // the frames played, for a real-time pace
     {
         std::lock_guard<std::mutex> lock(s.mutex);
-        const auto it = s.devices.find(appId);
-        const Device* device = it != s.devices.end() ? &it->second : nullptr;
+        const Device* device = s.playbackDevice(appId);
         // The start of the id's first call that plays, for a benchmark's span (read only then).
         std::chrono::steady_clock::time_point start;
         if (device != nullptr && device->played->bytes == 0) {
@@ -628,7 +677,9 @@ int sl_playback(uint32_t appId, const void* buffer, uint32_t* bytes)
                 result = -ENODEV;
             } else {
                 const uint32_t frameBytes = device->frameBytes;
-                pace = device->pace;
+                if (device->pace) {
+                    pace = device->pace; // a device without a pace costs no count of references
+                }
                 const auto* data = static_cast<const uint8_t*>(buffer);
                 snd_pcm_uframes_t frames = framesOf(*device, asked);
                 while (frames > 0) {
@@ -649,15 +700,15 @@ int sl_playback(uint32_t appId, const void* buffer, uint32_t* bytes)
                 taken.first = start;
             }
             taken.bytes += played;
-            bool wake = false;
-            for (PlayWait* wait : s.playWaits) {
-                if (!wait->reached && wait->appId == appId && wait->bytes <= taken.bytes) {
-                    wait->reached = true;
-                    wait->at = std::chrono::steady_clock::now();
-                    wake = true;
+            if (taken.bytes >= taken.nextWait) {
+                const auto at = std::chrono::steady_clock::now();
+                for (PlayWait* wait : s.playWaits) {
+                    if (!wait->reached && wait->appId == appId && wait->bytes <= taken.bytes) {
+                        wait->reached = true;
+                        wait->at = at;
+                    }
                 }
-            }
-            if (wake) {
+                s.updateNextWait(appId);
                 s.playedEnough.notify_all();
             }
         }

@@ -20,13 +20,8 @@ void recoverAndBackOff(AudioLoop& loop, int error, int32_t recoverStep, Report r
 
 } // namespace
 
-DeviceWait waitForDevice(AudioLoop& loop, int milliseconds, int32_t waitStep, int32_t recoverStep)
+DeviceWait answerDeviceWait(AudioLoop& loop, int ready, uint64_t waitStart, int32_t recoverStep)
 {
-    loop.tracer = waitStep;
-    // Only a wait after a time-out is logged with its length: the clock is read for that alone,
-    // not on every period of a stream that runs.
-    const uint64_t waitStart = loop.timedOut ? UpTicks() : 0;
-    const int ready = snd_pcm_wait(loop.pcm, milliseconds);
     if (!loop.prepared) {
         return DeviceWait::kStopped;
     }

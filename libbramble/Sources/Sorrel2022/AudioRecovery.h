@@ -73,11 +73,28 @@ enum class DeviceWait {
     kTimedOut,  // nothing came in time
 };
 
+// What a wait for the device that did not simply find room or data on a running stream
+// answers: the stream stopped meanwhile, an error, a time-out, or the first wait after one
+// (`ready` what snd_pcm_wait answered, `waitStart` when a wait after a time-out began).
+DeviceWait answerDeviceWait(AudioLoop& loop, int ready, uint64_t waitStart, int32_t recoverStep);
+
 // Waits up to `milliseconds` for room or data on the loop's device, the tracer at `waitStep`.
 // An error recovers the device (the tracer at `recoverStep`), counts it and backs off; a time-out
 // is logged and sets `timedOut`, a second one in a row also backs off; the first ready wait after
-// a time-out logs how long it took (and leaves `timedOut` to the loop).
-DeviceWait waitForDevice(AudioLoop& loop, int milliseconds, int32_t waitStep, int32_t recoverStep);
+// a time-out logs how long it took (and leaves `timedOut` to the loop). Inline, since every
+// period of a stream waits: a wait that found its room costs no call of its own.
+inline DeviceWait waitForDevice(AudioLoop& loop, int milliseconds, int32_t waitStep, int32_t recoverStep)
+{
+    loop.tracer = waitStep;
+    // Only a wait after a time-out is logged with its length: the clock is read for that alone,
+    // not on every period of a stream that runs.
+    const uint64_t waitStart = loop.timedOut ? UpTicks() : 0;
+    const int ready = snd_pcm_wait(loop.pcm, milliseconds);
+    if (ready > 0 && !loop.timedOut && loop.prepared) {
+        return DeviceWait::kReady;
+    }
+    return answerDeviceWait(loop, ready, waitStart, recoverStep);
+}
 
 // After a failed status read (`error`, logged as of `function`): the device is recovered (the
 // tracer at `recoverStep`), the error counted, and the loop backs off.

@@ -6,6 +6,7 @@
 #include "libbramble/Sources/Sorrel2022/LineAlignedBuffer.h"
 #include "libbramble/Sources/Sorrel2022/NuanceECNR.h"
 #include "libbramble/Sources/Sorrel2022/ThreadDebugTracer.h"
+#include "platform/airplay/Clock.h"
 #include "platform/airplay/Streams.h"
 #include "platform/sound/SoundLibrary.h"
 
@@ -88,9 +89,15 @@ public:
     uint32_t getCurrentAudioSMServiceAppID(bool input, OSStatus& status);
     // Frames available on `pcm` (at most `maximum` when above 0); the up-ticks of the reading and
     // the delay in frames. The status is read into `status` (the loop's record; null: one on
-    // the stack). Throws OSStatusError when the status cannot be read.
-    static long getAvailDelayWithTimestamp(snd_pcm_t* pcm, snd_pcm_status_t* status, uint64_t* hostTime,
-                                           long* delay, long maximum);
+    // the stack). Throws OSStatusError when the status cannot be read. Inline, since every
+    // period of a stream reads it; its rare ends are calls of their own.
+    static inline long getAvailDelayWithTimestamp(snd_pcm_t* pcm, snd_pcm_status_t* status, uint64_t* hostTime,
+                                                  long* delay, long maximum);
+    // As above into a record on the stack of its own call (a loop that could not make one).
+    static long getAvailDelayOnTheStack(snd_pcm_t* pcm, uint64_t* hostTime, long* delay, long maximum);
+    [[noreturn]] static void statusReadFailed();
+    // `maximum`, after logging the `avail` above it.
+    static long clampAvail(long avail, long maximum);
     static OSStatus convertStereoToMono(void* buffer, uint32_t frames, uint32_t bitsPerChannel);
 
 private:
@@ -130,11 +137,14 @@ private:
     void audioOutputThread(AudioStreamRef stream);
     bool outputPeriod(OutputRun& run);
     PeriodStep prefillOutput(OutputRun& run);
-    PeriodStep waitForOutputRoom(OutputRun& run);
-    PeriodStep readOutputRoom(OutputRun& run, OutputChunk& chunk);
-    PeriodStep pullOutput(OutputRun& run, OutputChunk& chunk);
-    PeriodStep playOutput(OutputRun& run, OutputChunk& chunk);
-    void accountOutput(OutputRun& run, const OutputChunk& chunk);
+    // The steps of a running stream's period are inline and defined in the period's own file
+    // only: the compiler makes the period one function instead of calling each step of each
+    // chunk through the library's procedure table.
+    inline PeriodStep waitForOutputRoom(OutputRun& run);
+    inline PeriodStep readOutputRoom(OutputRun& run, OutputChunk& chunk);
+    inline PeriodStep pullOutput(OutputRun& run, OutputChunk& chunk);
+    inline PeriodStep playOutput(OutputRun& run, OutputChunk& chunk);
+    inline void accountOutput(OutputRun& run, const OutputChunk& chunk);
     void phoneAudioOutputThread(AudioStreamRef stream);
     bool phoneOutputPeriod(OutputRun& run);
     PeriodStep waitForDownlink();
@@ -147,7 +157,7 @@ private:
     PeriodStep readFirstRoom(OutputRun& run, long& avail);
     PeriodStep playFirstFill(OutputRun& run, uint32_t bytes, long avail);
     uint32_t extractDownlink(const OutputRun& run, size_t frames);
-    void silenceIfMuted();
+    inline void silenceIfMuted();
     void playbackTimedOut(const OutputRun& run, const char* first);
     // The capture thread: start, one period after the other while the stream is prepared (a
     // period answers false when it saw the stream being stopped), stop. A period restarts the
@@ -203,3 +213,22 @@ private:
     static SlPcmParams sMediaPcm;
     static std::atomic<bool> sReopenMediaDevice;
 };
+
+inline long CarPlayAudio::getAvailDelayWithTimestamp(snd_pcm_t* pcm, snd_pcm_status_t* status, uint64_t* hostTime,
+                                                     long* delay, long maximum)
+{
+    if (status == nullptr) {
+        return getAvailDelayOnTheStack(pcm, hostTime, delay, maximum);
+    }
+    if (snd_pcm_status(pcm, status) < 0) {
+        statusReadFailed();
+    }
+    if (hostTime != nullptr) {
+        *hostTime = UpTicks();
+    }
+    if (delay != nullptr) {
+        *delay = snd_pcm_status_get_delay(status);
+    }
+    const long avail = static_cast<long>(snd_pcm_status_get_avail(status));
+    return maximum > 0 && avail > maximum ? clampAvail(avail, maximum) : avail;
+}

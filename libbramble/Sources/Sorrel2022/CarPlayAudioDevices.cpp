@@ -310,28 +310,23 @@ OSStatus CarPlayAudio::checkAudioDeviceAvailable()
     return status;
 }
 
-long CarPlayAudio::getAvailDelayWithTimestamp(snd_pcm_t* pcm, snd_pcm_status_t* status, uint64_t* hostTime,
-                                              long* delay, long maximum)
+long CarPlayAudio::getAvailDelayOnTheStack(snd_pcm_t* pcm, uint64_t* hostTime, long* delay, long maximum)
 {
-    if (status == nullptr) {
-        snd_pcm_status_alloca(&status);
-    }
-    if (snd_pcm_status(pcm, status) < 0) {
-        throw OSStatusError(__LINE__, kUnknownErr, "snd_pcm_status failed");
-    }
-    if (hostTime != nullptr) {
-        *hostTime = UpTicks();
-    }
-    if (delay != nullptr) {
-        *delay = snd_pcm_status_get_delay(status);
-    }
-    long avail = static_cast<long>(snd_pcm_status_get_avail(status));
-    if (maximum > 0 && avail > maximum) {
-        AUDIOLOG(kLogLevelWarning, "%s: invalid avail = %d ( > %d)\n", "getAvailDelayWithTimestamp",
-                 static_cast<int>(avail), static_cast<int>(maximum));
-        avail = maximum;
-    }
-    return avail;
+    snd_pcm_status_t* status = nullptr;
+    snd_pcm_status_alloca(&status);
+    return getAvailDelayWithTimestamp(pcm, status, hostTime, delay, maximum);
+}
+
+void CarPlayAudio::statusReadFailed()
+{
+    throw OSStatusError(__LINE__, kUnknownErr, "snd_pcm_status failed");
+}
+
+long CarPlayAudio::clampAvail(long avail, long maximum)
+{
+    AUDIOLOG(kLogLevelWarning, "%s: invalid avail = %d ( > %d)\n", "getAvailDelayWithTimestamp",
+             static_cast<int>(avail), static_cast<int>(maximum));
+    return maximum;
 }
 
 OSStatus CarPlayAudio::convertStereoToMono(void* buffer, uint32_t frames, uint32_t bitsPerChannel)

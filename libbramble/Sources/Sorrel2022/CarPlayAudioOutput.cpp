@@ -139,28 +139,6 @@ void CarPlayAudio::audioOutputThread(AudioStreamRef stream)
     outputLoopEnd(stream, run.log, run.dump);
 }
 
-bool CarPlayAudio::outputPeriod(OutputRun& run)
-{
-    PeriodStep step = run.prefill ? prefillOutput(run) : PeriodStep::kNext;
-    if (step == PeriodStep::kNext) {
-        step = waitForOutputRoom(run);
-    }
-    OutputChunk chunk;
-    if (step == PeriodStep::kNext) {
-        step = readOutputRoom(run, chunk);
-    }
-    if (step == PeriodStep::kNext) {
-        step = pullOutput(run, chunk);
-    }
-    if (step == PeriodStep::kNext) {
-        step = playOutput(run, chunk);
-    }
-    if (step == PeriodStep::kNext) {
-        accountOutput(run, chunk);
-    }
-    return step != PeriodStep::kEnd;
-}
-
 // Fills the room the device has with silence before the phone's audio follows.
 CarPlayAudio::PeriodStep CarPlayAudio::prefillOutput(OutputRun& run)
 {
@@ -174,7 +152,7 @@ CarPlayAudio::PeriodStep CarPlayAudio::prefillOutput(OutputRun& run)
     return playFirstFill(run, static_cast<uint32_t>(frames) * run.bytesPerFrame, avail);
 }
 
-CarPlayAudio::PeriodStep CarPlayAudio::waitForOutputRoom(OutputRun& run)
+inline CarPlayAudio::PeriodStep CarPlayAudio::waitForOutputRoom(OutputRun& run)
 {
     switch (waitForDevice(run, kOutputWaitMs, ThreadDebugTracer::kPcmWait2, ThreadDebugTracer::kPcmRecover2)) {
     case DeviceWait::kStopped:
@@ -194,7 +172,7 @@ CarPlayAudio::PeriodStep CarPlayAudio::waitForOutputRoom(OutputRun& run)
 }
 
 // The room the device has now, with the time of the reading and the device's delay.
-CarPlayAudio::PeriodStep CarPlayAudio::readOutputRoom(OutputRun& run, OutputChunk& chunk)
+inline CarPlayAudio::PeriodStep CarPlayAudio::readOutputRoom(OutputRun& run, OutputChunk& chunk)
 {
     mOutputTracer = ThreadDebugTracer::kGetAvail2;
     chunk.avail =
@@ -219,7 +197,7 @@ CarPlayAudio::PeriodStep CarPlayAudio::readOutputRoom(OutputRun& run, OutputChun
 }
 
 // Pulls the phone's audio for the room, stamped with the time it will be heard.
-CarPlayAudio::PeriodStep CarPlayAudio::pullOutput(OutputRun& run, OutputChunk& chunk)
+inline CarPlayAudio::PeriodStep CarPlayAudio::pullOutput(OutputRun& run, OutputChunk& chunk)
 {
     chunk.bytes = static_cast<uint32_t>(chunk.frames) * run.bytesPerFrame;
     mOutputTracer = ThreadDebugTracer::kOutputCallback;
@@ -234,7 +212,7 @@ CarPlayAudio::PeriodStep CarPlayAudio::pullOutput(OutputRun& run, OutputChunk& c
 }
 
 // Plays what was pulled; a failed playback counts an underrun and fills the device again.
-CarPlayAudio::PeriodStep CarPlayAudio::playOutput(OutputRun& run, OutputChunk& chunk)
+inline CarPlayAudio::PeriodStep CarPlayAudio::playOutput(OutputRun& run, OutputChunk& chunk)
 {
     mOutputTracer = ThreadDebugTracer::kPlayback2;
     chunk.pulled = chunk.bytes;
@@ -253,7 +231,7 @@ CarPlayAudio::PeriodStep CarPlayAudio::playOutput(OutputRun& run, OutputChunk& c
     return PeriodStep::kNext;
 }
 
-void CarPlayAudio::accountOutput(OutputRun& run, const OutputChunk& chunk)
+inline void CarPlayAudio::accountOutput(OutputRun& run, const OutputChunk& chunk)
 {
     if (run.traced) {
         run.dump.writePCMDump(mOutputBuffer.data(), chunk.pulled);
@@ -262,6 +240,28 @@ void CarPlayAudio::accountOutput(OutputRun& run, const OutputChunk& chunk)
     }
     run.sampleTime += static_cast<uint32_t>(chunk.frames);
     run.timedOut = false;
+}
+
+bool CarPlayAudio::outputPeriod(OutputRun& run)
+{
+    PeriodStep step = run.prefill ? prefillOutput(run) : PeriodStep::kNext;
+    if (step == PeriodStep::kNext) {
+        step = waitForOutputRoom(run);
+    }
+    OutputChunk chunk;
+    if (step == PeriodStep::kNext) {
+        step = readOutputRoom(run, chunk);
+    }
+    if (step == PeriodStep::kNext) {
+        step = pullOutput(run, chunk);
+    }
+    if (step == PeriodStep::kNext) {
+        step = playOutput(run, chunk);
+    }
+    if (step == PeriodStep::kNext) {
+        accountOutput(run, chunk);
+    }
+    return step != PeriodStep::kEnd;
 }
 
 CarPlayAudio::PeriodStep CarPlayAudio::readFirstRoom(OutputRun& run, long& avail)
@@ -310,7 +310,7 @@ uint32_t CarPlayAudio::extractDownlink(const OutputRun& run, size_t frames)
     return static_cast<uint32_t>(mECNR.extractRecvOutBuffer(mOutputBuffer.data(), asked));
 }
 
-void CarPlayAudio::silenceIfMuted()
+inline void CarPlayAudio::silenceIfMuted()
 {
     if (mIsMuted) {
         std::fill(mOutputBuffer.begin(), mOutputBuffer.end(), 0);

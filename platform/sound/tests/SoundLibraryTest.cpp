@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -219,6 +221,60 @@ TEST_F(SoundLibraryTest, ThePlayedSpanBeginsAtTheFirstCallThatPlayed)
     ASSERT_EQ(sl_playback(160, data.data(), &bytes), 0);
     ASSERT_TRUE(sound::testing::waitForPlayed(160, data.size(), std::chrono::milliseconds(0), span));
     EXPECT_LE(beforeAgain, span.first);
+    ::unsetenv("PLATFORM_SOUND_PLAYBACK");
+}
+
+// The calls of a stream find their device without a look-up; each id still plays into its own
+// device, and one that was closed is not played into, until it is opened again.
+TEST_F(SoundLibraryTest, PlaybackFindsTheDeviceOfItsIdAsDevicesOpenAndClose)
+{
+    ::setenv("PLATFORM_SOUND_PLAYBACK", "null", 1);
+    SlPcmParams params = pcmParams(48000, 2);
+    std::vector<uint8_t> data(4 * 480, 1);
+    const auto play = [&](uint32_t appId) {
+        uint32_t bytes = static_cast<uint32_t>(data.size());
+        return sl_playback(appId, data.data(), &bytes);
+    };
+    ASSERT_NE(sl_open_pcm(160, &params, kSlModePlayback, 1920, 480), nullptr);
+    ASSERT_NE(sl_open_pcm(161, &params, kSlModePlayback, 1920, 480), nullptr);
+    EXPECT_EQ(play(160), 0);
+    EXPECT_EQ(play(161), 0);
+    EXPECT_EQ(play(160), 0);
+    EXPECT_EQ(play(162), -ENODEV);
+    EXPECT_EQ(play(160), 0);
+    ASSERT_EQ(sl_close_pcm(160), 0);
+    EXPECT_EQ(play(160), -ENODEV);
+    EXPECT_EQ(play(161), 0);
+    EXPECT_EQ(sound::testing::playedBytes(160), 3 * data.size());
+    EXPECT_EQ(sound::testing::playedBytes(161), 2 * data.size());
+    ASSERT_NE(sl_open_pcm(160, &params, kSlModePlayback, 1920, 480), nullptr);
+    EXPECT_EQ(play(160), 0);
+    EXPECT_EQ(sound::testing::playedBytes(160), 4 * data.size());
+    sound::testing::reset();
+    EXPECT_EQ(play(161), -ENODEV);
+    ::unsetenv("PLATFORM_SOUND_PLAYBACK");
+}
+
+// A caller may begin to wait before the device is opened (or across a reset): the playback that
+// takes the last of its bytes answers it, whichever of the two comes first.
+TEST_F(SoundLibraryTest, AWaiterFromBeforeTheOpenIsAnsweredByThePlaybackThatTakesItsBytes)
+{
+    ::setenv("PLATFORM_SOUND_PLAYBACK", "null", 1);
+    SlPcmParams params = pcmParams(48000, 2);
+    std::vector<uint8_t> data(4 * 480, 2);
+    for (int round = 0; round < 2; ++round) {
+        std::atomic<bool> answered{false};
+        std::thread waiter(
+            [&] { answered = sound::testing::waitForPlayed(161, 2 * data.size(), std::chrono::seconds(60)); });
+        ASSERT_NE(sl_open_pcm(161, &params, kSlModePlayback, 1920, 480), nullptr);
+        for (int chunk = 0; chunk < 2; ++chunk) {
+            uint32_t bytes = static_cast<uint32_t>(data.size());
+            ASSERT_EQ(sl_playback(161, data.data(), &bytes), 0);
+        }
+        waiter.join();
+        EXPECT_TRUE(answered);
+        sound::testing::reset();
+    }
     ::unsetenv("PLATFORM_SOUND_PLAYBACK");
 }
 
