@@ -304,9 +304,12 @@ TEST_F(CarLifeVehicleDataClient, EachStartFindsTheServicesOnceAndEachStopEndsThe
     const std::size_t gnssFinds = vehsimLines("find gnss found");
     const std::size_t powertrainFinds = vehsimLines("find powertrain found");
     setStatus(true);
-    EXPECT_EQ(vehsimLines("find odometry found"), odometryFinds + 1);
-    EXPECT_EQ(vehsimLines("find gnss found"), gnssFinds + 1);
-    EXPECT_EQ(vehsimLines("find powertrain found"), powertrainFinds + 1);
+    // vehsim's lines reach the test at their own pace: each find is counted once it is in, and
+    // counted again after the stop, when no more can come of this start.
+    ASSERT_TRUE(zorv::test::waitFor([&] {
+        return vehsimLines("find odometry found") > odometryFinds && vehsimLines("find gnss found") > gnssFinds &&
+               vehsimLines("find powertrain found") > powertrainFinds;
+    }));
     ASSERT_TRUE(sVehsim->process().waitForLine("subscribe powertrain"));
 
     command("send speed 63.4", "sent speed to 1");
@@ -325,6 +328,9 @@ TEST_F(CarLifeVehicleDataClient, EachStartFindsTheServicesOnceAndEachStopEndsThe
     EXPECT_FALSE(CSomeIPClientCb::GetInstance()->getGNSSDRData().valid);
     EXPECT_EQ(CSomeIPClientCb::GetInstance()->getSensorSpeed(), 0.0);
     EXPECT_EQ(CHeadUnit::get_instance()->getSensorSpeed(), 63) << "the head unit keeps what it had";
+    EXPECT_EQ(vehsimLines("find odometry found"), odometryFinds + 1);
+    EXPECT_EQ(vehsimLines("find gnss found"), gnssFinds + 1);
+    EXPECT_EQ(vehsimLines("find powertrain found"), powertrainFinds + 1);
 }
 
 TEST_F(CarLifeVehicleDataClient, AServiceMissingAtTheStartStaysSoUntilTheNextStart)

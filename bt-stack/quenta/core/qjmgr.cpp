@@ -412,13 +412,13 @@ QJSTATUS_t teardown()
         QJTIME_TimerDeRegister(common.timerState);
         common.timerState = QJTIME_INVALID_ID;
     }
+    const bool managersUp = m.managers;
     if (m.managers) {
         inqDeInit();
         nameDeInit();
         deletionDeInit();
         connDeInit();
         authorDeInit();
-        serviceDeInit();
         QJMGRMPS_Deinit();
         m.managers = false;
     }
@@ -429,6 +429,12 @@ QJSTATUS_t teardown()
     }
     MGR_LOG(7, "Deinit: Worker");
     const QJSTATUS_t result = workerDeInit();
+    // The services' records go once nothing delivers events any more: a service created by an
+    // event still on its way while the stop ran would otherwise be recorded after the records
+    // were released, and lost at the next start.
+    if (managersUp) {
+        serviceDeInit();
+    }
     MGR_LOG(7, "Deinit: OS AL");
     if (m.stackOs) {
         OS_Deinit();

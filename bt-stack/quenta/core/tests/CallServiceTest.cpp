@@ -874,6 +874,7 @@ TEST_F(CallService, ARequestThePhoneNeverAnswersEndsAtItsBoundAndLetsTheOneBehin
 
     ASSERT_TRUE(advanceUntil([] { return !lib().results(QJCALL_FID_DIAL).empty(); }, 10, 100));
     EXPECT_EQ(lib().results(QJCALL_FID_DIAL)[0].status, QJSTATUS_REMOTE_TIMEOUT);
+    ASSERT_TRUE(lib().logCaughtUp());
     EXPECT_TRUE(lib().logHas("No answer from the phone within 20000 ms"));
     // The request behind it runs and ends with its own result. The kit still holds the dial
     // that the phone left unanswered, its one AT command out, so it turns the request away.
