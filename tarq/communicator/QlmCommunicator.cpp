@@ -274,10 +274,7 @@ bool QlmCommunicator::run_l(QlmCommunicator* _instance)
         mGMainLoopStopRequested = false;
         if (loop != nullptr) {
             mainLoop = loop;
-            ownerId = g_bus_own_name(G_BUS_TYPE_SYSTEM, getBusName().c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
-                                     onDBusAcquired_l, onDbusNameAcquired_l, onDBusNameLost_l, _instance, nullptr);
-            // The request holds the shared connection now (or sets up a new one).
-            releaseBusAhead_l();
+            ownerId = ownBusName_l(_instance);
             mOwnerDBusId = ownerId;
             setGMainLoopStarted_l(true);
             // Our own reference keeps the loop alive while it runs; exitLoop_l drops the other.
@@ -378,6 +375,26 @@ void QlmCommunicator::notifyGMainLoopStart_l()
 {
     TARQ_LOG(COMM, DLT_LOG_INFO, "");
     mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR, std::make_unique<EventGMainLoopStart>(), false);
+}
+
+guint QlmCommunicator::ownBusName_l(QlmCommunicator* _instance)
+{
+    const std::string name = getBusName();
+    GDBusConnection* early = takeBusAhead_l();
+    if (early == nullptr) {
+        return g_bus_own_name(G_BUS_TYPE_SYSTEM, name.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE, onDBusAcquired_l,
+                              onDbusNameAcquired_l, onDBusNameLost_l, _instance, nullptr);
+    }
+    // On the connection opened ahead, the name is asked for at once: g_bus_own_name would first
+    // hand the finished connection over through a worker thread of its own and this loop.
+    // The interface is exported first, as the bus-acquired callback does, so that a client
+    // that sees the name finds the methods.
+    onDBusAcquired_l(early, name.c_str(), _instance);
+    const guint ownerId = g_bus_own_name_on_connection(early, name.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
+                                                       onDbusNameAcquired_l, onDBusNameLost_l, _instance, nullptr);
+    // The request holds the connection now.
+    g_object_unref(early);
+    return ownerId;
 }
 
 void QlmCommunicator::onDBusAcquired_l(GDBusConnection* _connection, const gchar* _name, gpointer _userData)

@@ -136,8 +136,11 @@ private:
     void notifyGMainLoopStart_l();
     static bool run_l(QlmCommunicator* _instance);
     static void exitLoop_l(const std::string& _caller);
-    // Drops the early connection's own reference once the name request holds one.
-    static void releaseBusAhead_l();
+    // Asks for the bus name, on the connection opened ahead when it is ready; the owner id.
+    static guint ownBusName_l(QlmCommunicator* _instance);
+    // The connection opened ahead, with its reference, or nullptr when it is not ready (the
+    // name request then sets one up itself); the connecting thread no longer keeps it.
+    static GDBusConnection* takeBusAhead_l();
     // Gives up the bus-name request of a D-Bus thread whose loop has ended.
     static void giveUpBusName_l(guint _ownerId);
     static void setGMainLoopStarted_l(bool _state);

@@ -1,7 +1,8 @@
-// The system-bus connection opened ahead of the bus-name request. GIO keeps one shared
-// connection per bus type in a process: g_bus_own_name on the "gMainLoop" thread finds the one
-// opened here (or waits for its set-up to end) instead of setting up its own, so the name is
-// requested as soon as that thread runs. Nothing is exported and no name is asked for here.
+// The system-bus connection opened ahead of the bus-name request: the "gMainLoop" thread asks
+// for the name on it as soon as it runs. GIO keeps one shared connection per bus type in a
+// process, so a request that comes while the connection is still being set up (g_bus_own_name)
+// waits for that set-up instead of making its own. Nothing is exported and no name is asked
+// for here.
 // The connection is set up in the start's prescribed pause (StartupPauseGate), when the
 // processor would otherwise be idle, not while the main thread and the policy manager build
 // what comes before it.
@@ -26,7 +27,7 @@ using vosk::kWarn;
 // connecting thread may still reach it while the process ends.
 struct BusAhead {
     // Guards connection and released: taken by the "BusConnect" thread as it connects and by
-    // releaseBusAhead_l() once the name request has taken the connection up.
+    // takeBusAhead_l() once the name request takes the connection up.
     std::mutex mutex;
     GDBusConnection* connection = nullptr;
     bool released = false;
@@ -92,7 +93,7 @@ void QlmCommunicator::connectBusAhead()
     }
 }
 
-void QlmCommunicator::releaseBusAhead_l()
+GDBusConnection* QlmCommunicator::takeBusAhead_l()
 {
     BusAhead& ahead = busAhead();
     GDBusConnection* connection = nullptr;
@@ -105,7 +106,5 @@ void QlmCommunicator::releaseBusAhead_l()
     // A start whose pause never came (the policy manager failed before it) lets the
     // connecting thread end.
     StartupPauseGate::open();
-    if (connection != nullptr) {
-        g_object_unref(connection);
-    }
+    return connection;
 }
