@@ -1,6 +1,7 @@
 // The communicator's registry of clients: registration, removal of clients that left the bus,
 // and the choice of the core client for a technology. Main thread only.
 #include <algorithm>
+#include <vector>
 
 #include "tarq/communicator/CommunicatorLog.h"
 #include "tarq/communicator/QlmCommunicator.h"
@@ -236,9 +237,13 @@ void QlmCommunicator::processMessageClientVanished_l(QlmEvent* _pEvent)
     mMediaClientList.erase(std::remove_if(mMediaClientList.begin(), mMediaClientList.end(), bySender),
                            mMediaClientList.end());
     bool removed = before != mAppList.size() + mMediaClientList.size();
+    std::vector<int> coresLeft;
     for (QlmClientInfo* single : {&mCoreCarPlay, &mCoreAndroidAuto, &mCoreMirrorLink, &mCoreCarLife, &mCoreHiCar,
                                   &mBTClient}) {
         if (single->mDBusId != nullptr && single->mSenderId == sender) {
+            if (single == &mCoreCarPlay || single == &mCoreAndroidAuto) {
+                coresLeft.push_back(single == &mCoreCarPlay ? CLIENT_CORE_CARPLAY : CLIENT_CORE_ANDROIDAUTO);
+            }
             *single = QlmClientInfo();
             removed = true;
         }
@@ -248,6 +253,10 @@ void QlmCommunicator::processMessageClientVanished_l(QlmEvent* _pEvent)
     }
     TARQ_LOG(COMM, DLT_LOG_INFO, "The client left the bus and is unregistered: ", sender);
     mQlmSyncher->dropClient_l(sender);
+    // The sessions a CarPlay or Android Auto core carried went with its process.
+    for (const int type : coresLeft) {
+        mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventCoreClientLeft>(type), false);
+    }
 }
 
 void QlmCommunicator::notifyPolicyManagerOfAppRegistered_l()

@@ -172,6 +172,14 @@ void QlmPolicyManager::handleMsgGrpCore_l(QlmEvent* _pEvent)
         }
         return;
     }
+    case QLM_COMM_MSG_CORE_CLIENT_LEFT: {
+        logCase(__func__, "case QLM_COMM_MSG_CORE_CLIENT_LEFT:");
+        auto* event = castEvent<EventCoreClientLeft>(_pEvent, __func__, "EventCoreClientLeft");
+        if (event != nullptr) {
+            mQlmProcedure->handleCoreClientLeft(static_cast<CLIENT_TYPE_e>(event->getClientType()));
+        }
+        return;
+    }
     default:
         logUnexpected(__func__, _pEvent->getMessage());
         return;

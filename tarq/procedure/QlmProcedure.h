@@ -76,6 +76,7 @@ public:
     void handleRegisterAppNotice();
     void handleRegisterMediaAppNotice();
     void handleCheckClientReadyState(CLIENT_TYPE_e _type);
+    void handleCoreClientLeft(CLIENT_TYPE_e _type);
     void enableMediaDeviceNotify();
     // Answers an application request that the policy thread gives up retrying.
     void answerAppRequestGivenUp(APP_REQUEST_e _request, const std::string& _deviceId, TECHNOLOGY_e _technology);

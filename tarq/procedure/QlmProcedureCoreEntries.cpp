@@ -183,6 +183,12 @@ void QlmProcedure::handleCheckClientReadyState(CLIENT_TYPE_e _type)
     BY_CORE_HANDLER(handleCheckClientReadyState, _type);
 }
 
+void QlmProcedure::handleCoreClientLeft(CLIENT_TYPE_e _type)
+{
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "");
+    BY_CORE_HANDLER(handleCoreClientLeft, _type);
+}
+
 void QlmProcedure::handleCoreAction(CLIENT_TYPE_e _clientType, CORE_REQUEST_e _request, std::string _deviceId,
                                     bool _flag)
 {

@@ -162,21 +162,25 @@ TEST_F(CarPlayCoreRoadsTest, ARestartedDaemonHasTheCoreRegisteredAgainAndItsSess
     EXPECT_EQ(connectCarPlay(false), id);
 }
 
-TEST_F(CarPlayCoreRoadsTest, ASessionWhoseCoreCrashedEndsOnceTheCoreIsBack)
+TEST_F(CarPlayCoreRoadsTest, ASessionWhoseCoreCrashedEndsWhenTheCoreLeavesTheBus)
 {
     const std::string id = connectCarPlay(true);
     ASSERT_FALSE(id.empty());
     core->sendSignal(SIGKILL);
     ASSERT_TRUE(core->waitForExit(kLimit).has_value());
     ASSERT_TRUE(tarq->waitForLine("The client left the bus and is unregistered", kLimit)) << tarq->output();
-    // Started again, as its unit would: it carries no session, and the daemon ends the one that
-    // the crashed core carried instead of showing it connected for ever.
+    // Nobody carries the session any more: the daemon ends it, whether the core comes back or not,
+    // instead of showing it connected for ever.
+    EXPECT_TRUE(zorv::test::waitFor([&] { return !carPlayConnected(kSerial); }, kLimit)) << tarq->output();
+    EXPECT_TRUE(tarq->waitForLine("The core left the bus; its session ends: " + id, kLimit)) << tarq->output();
+    // Started again, as its unit would, the core carries no session, and the daemon has nothing
+    // left to end.
     core = std::make_unique<ChildProcess>(
         PROJECTION_CORE_PROGRAM, std::vector<std::string>{"--socket", mCoreSocket, "serve", "--kind", "carplay"});
     ASSERT_TRUE(core->waitForLine(kCoreRegistered, kLimit)) << core->output();
-    EXPECT_TRUE(zorv::test::waitFor([&] { return !carPlayConnected(kSerial); }, kLimit)) << tarq->output();
     EXPECT_EQ(coreTool({"status"}), "ok carplay client 201 daemon up appearances 1 sessions 0");
-    EXPECT_TRUE(tarq->waitForLine("The core registered again; its earlier session ends: " + id, kLimit))
+    EXPECT_FALSE(carPlayConnected(kSerial));
+    EXPECT_EQ(tarq->output().find("The core registered again; its earlier session ends"), std::string::npos)
         << tarq->output();
 }
 

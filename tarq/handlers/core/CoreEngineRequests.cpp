@@ -190,16 +190,24 @@ bool QlmHandlerCoreEngine::onReqWifiStartFromMD(std::string deviceId, CLIENT_TYP
     return true;
 }
 
+bool QlmHandlerCoreEngine::knownDeviceIds(std::list<std::string>& deviceIds)
+{
+    if (!mKnownDeviceList->getListOfDeviceId(deviceIds)) {
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr,
+                 "mKnownDeviceList->getListOfDeviceId(deviceIdList) == false. Return!");
+        return false;
+    }
+    return true;
+}
+
 void QlmHandlerCoreEngine::handleCheckClientReadyState(CLIENT_TYPE_e clientType)
 {
     TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_clientType:", static_cast<int>(clientType));
     std::list<std::string> deviceIds;
-    if (!mKnownDeviceList->getListOfDeviceId(deviceIds)) {
-        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr,
-                 "mKnownDeviceList->getListOfDeviceId(deviceIdList) == false. Return!");
+    if (!knownDeviceIds(deviceIds)) {
         return;
     }
-    endSessionsOfAnEarlierCore(clientType, deviceIds);
+    endSessionsOfAGoneCore(clientType, deviceIds, "The core registered again; its earlier session ends: ");
     TECHNOLOGY_e technology = TECH_MAX;
     UUID_TYPE_e uuid = UUID_MAX;
     switch (clientType) {
@@ -238,12 +246,23 @@ void QlmHandlerCoreEngine::handleCheckClientReadyState(CLIENT_TYPE_e clientType)
     }
 }
 
-// A core that registers carries no session yet. A session of its technologies that the known
-// list still holds as connected was carried by an earlier registration of the core, whose
-// process is gone (it crashed and was started again): it ends now, as if that core had reported
-// its end, so that the lists and the user interface stop showing a session that nobody carries.
-void QlmHandlerCoreEngine::endSessionsOfAnEarlierCore(CLIENT_TYPE_e clientType,
-                                                      const std::list<std::string>& deviceIds)
+void QlmHandlerCoreEngine::handleCoreClientLeft(CLIENT_TYPE_e clientType)
+{
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_clientType:", static_cast<int>(clientType));
+    std::list<std::string> deviceIds;
+    if (!knownDeviceIds(deviceIds)) {
+        return;
+    }
+    endSessionsOfAGoneCore(clientType, deviceIds, "The core left the bus; its session ends: ");
+}
+
+// The sessions of a core's technologies are carried by the core's process. When that process
+// has left the bus (it crashed, or was stopped), or when the core registers anew and so carries
+// no session yet, a session that the known list still holds as connected is carried by nobody:
+// it ends now, as if the core had reported its end, so that the lists and the user interface
+// stop showing it.
+void QlmHandlerCoreEngine::endSessionsOfAGoneCore(CLIENT_TYPE_e clientType, const std::list<std::string>& deviceIds,
+                                                  const char* why)
 {
     if (clientType != CLIENT_CORE_CARPLAY && clientType != CLIENT_CORE_ANDROIDAUTO) {
         return;
@@ -256,8 +275,8 @@ void QlmHandlerCoreEngine::endSessionsOfAnEarlierCore(CLIENT_TYPE_e clientType,
             if (!mKnownDeviceList->isTechnologyConnected(deviceId, technology)) {
                 continue;
             }
-            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "The core registered again; its earlier session ends: ",
-                     deviceId, ", _technology:", static_cast<int>(technology));
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, why, deviceId, ", _technology:",
+                     static_cast<int>(technology));
             if (!postToPolicy(std::make_unique<EventInformFromCore>(COREINFO_ACTION_COMPLETE,
                                                                     VOSK_REQ_SESSION_DISCONNECT, VOSKRES_SUCCESS,
                                                                     deviceId, technology, "", "", false))) {

@@ -120,9 +120,15 @@ public:
     bool onReqDisableBT(std::string macAddress, CLIENT_TYPE_e clientType);
     bool onReqUserSwitch(std::string deviceId, CLIENT_TYPE_e clientType, bool mode);
     bool onReqWifiStartFromMD(std::string deviceId, CLIENT_TYPE_e clientType);
+    // The known list's device ids; false, with an error line, when the list cannot be read.
+    bool knownDeviceIds(std::list<std::string>& deviceIds);
     void handleCheckClientReadyState(CLIENT_TYPE_e clientType);
-    // Ends the sessions that an earlier registration of this core carried (see the definition).
-    void endSessionsOfAnEarlierCore(CLIENT_TYPE_e clientType, const std::list<std::string>& deviceIds);
+    // The registered core of this kind left the bus: the sessions it carried end.
+    void handleCoreClientLeft(CLIENT_TYPE_e clientType);
+    // Ends the sessions of this core's technologies that the known list holds as connected,
+    // with the line that says why (see the definition).
+    void endSessionsOfAGoneCore(CLIENT_TYPE_e clientType, const std::list<std::string>& deviceIds,
+                                const char* why);
 
     // ---- Bluetooth-disable guard ----
     // The guard is a request timer (message kDisableBtGuardMessage); its expiry comes to

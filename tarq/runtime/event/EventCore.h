@@ -275,3 +275,14 @@ public:
 private:
     int mClientType;
 };
+
+// Carries the kind of the registered core client whose connection left the bus.
+class EventCoreClientLeft : public EventCore {
+public:
+    explicit EventCoreClientLeft(int clientType) : EventCore(QLM_COMM_MSG_CORE_CLIENT_LEFT), mClientType(clientType) {}
+
+    int getClientType() const { return mClientType; }
+
+private:
+    int mClientType;
+};

@@ -45,6 +45,7 @@ inline std::vector<CatalogueCase> catalogue() {
         {"EventDeviceStatusStandalone", [] { return new EventDeviceStatusStandalone(0, 0, 0, USB_INFO_s(), 0); }, 2,
          208},
         {"EventCheckClientReadyState", [] { return new EventCheckClientReadyState(CLIENT_CORE_CARPLAY); }, 2, 209},
+        {"EventCoreClientLeft", [] { return new EventCoreClientLeft(CLIENT_CORE_CARPLAY); }, 2, 210},
         {"EventInformFromBT", [] { return new EventInformFromBT(0, {}, 0, 0, "", 0); }, 3, 300},
         {"EventActionFromBT", [] { return new EventActionFromBT(0, "", 0); }, 3, 301},
         {"EventSppInformFromBT", [] { return new EventSppInformFromBT("", "", 0, 0); }, 3, 302},

@@ -198,6 +198,7 @@ const std::map<std::string, ClassTraits>& classTraits() {
         {"EventNoticeToCoreLinkLoss", {isA<EventCore>, {"getNoticeToCoreLinkLoss"}}},
         {"EventDeviceStatusStandalone", {isA<EventCore>, {"getDeviceStatusStandalone"}}},
         {"EventCheckClientReadyState", {isA<EventCore>, {}}},
+        {"EventCoreClientLeft", {isA<EventCore>, {}}},
         {"EventInformFromBT", {isA<EventBT>, {"getInformFromBT"}}},
         {"EventActionFromBT", {isA<EventBT>, {"getActionFromBT"}}},
         {"EventSppInformFromBT", {isA<EventBT>, {"getSppInformFromBT"}}},
