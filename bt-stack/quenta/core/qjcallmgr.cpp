@@ -84,6 +84,7 @@ void resetChannel(Channel* channel)
     channel->resultReported = 0;
     channel->answerWatched = 0;
     channel->answerDue = 0;
+    channel->lateAnswer = 0;
     channel->audioResultReported = 0;
     channel->agVersion = 0;
     channel->agFeatures = 0;

@@ -299,6 +299,35 @@ void watchAnswer(Channel* channel)
     armAnswerTimer(now);
 }
 
+Command* holdPending(Channel* channel, bool& watched)
+{
+    LockedV lockedV;
+    watched = channel->answerWatched != 0;
+    channel->answerWatched = 0;
+    return channel->pendingCommand;
+}
+
+void releasePending(Channel* channel, const Command* held, bool watched)
+{
+    LockedV lockedV;
+    if (watched && held != nullptr && channel->pendingCommand == held && channel->answerWatched == 0) {
+        channel->answerWatched = 1;
+        armAnswerTimer(QJOSAL_Time());
+    }
+}
+
+bool keepRefusedStart(Channel* channel, const Command* c)
+{
+    LockedV lockedV;
+    if (channel->pendingCommand != c) {
+        // The answer timer ended it while the kit refused its request: no answer comes for it.
+        channel->lateAnswer = 0;
+        return false;
+    }
+    channel->answerWatched = 0;
+    return true;
+}
+
 void answerTimerCallback(uint32_t, uint32_t)
 {
     for (Channel& channel : channels) {
@@ -311,9 +340,11 @@ void answerTimerCallback(uint32_t, uint32_t)
         if (channel.answerWatched == 0 || QJUTILS_Time1LessThanTime2(QJOSAL_Time(), channel.answerDue)) {
             continue;
         }
-        // The command ends here; an answer that still comes finds no pending command.
+        // The command ends here. The kit still holds its request: the answer that may still come
+        // is that request's, not the next command's.
         channel.pendingCommand = nullptr;
         channel.answerWatched = 0;
+        channel.lateAnswer = 1;
         channel.hangupAllStep = 0;
         channel.operatorQueryStep = 0;
         if (c->functionId == QJCALL_FID_DTMF) {
@@ -403,6 +434,8 @@ void flushCmdList(Channel* channel)
 {
     LockedV lockedV;
     LockedQ lockedQ;
+    // The link is gone and with it the request the kit held: no late answer comes.
+    channel->lateAnswer = 0;
     Command* taken = nullptr;
     if (channel->pendingCommand != nullptr && channel->resultReported == 0) {
         taken = channel->pendingCommand;
@@ -503,11 +536,15 @@ Command* takeDue(Channel* channel, QJSLL_t* list, uint32_t now, const char* name
 }
 
 
-// Instantly-executed command 4 or 5 of a hang-up-all, or 6 of an operator query.
-void instantWithPending(Channel* channel, Command* ie)
+// Instantly-executed command 4 or 5 of a hang-up-all, or 6 of an operator query, on the held
+// pending command: each step watches for its own answer just before its request goes out. True
+// when the command is still pending without a request of this step out: the caller gives it back.
+bool instantWithPending(Channel* channel, Command* ie, Command* pending)
 {
-    Command* pending = channel->pendingCommand;
     auto endWith = [&](QJSTATUS_t status) {
+        if (!keepRefusedStart(channel, pending)) {
+            return;
+        }
         channel->hangupAllStep = 0;
         channel->resultReported = 1;
         generateFunctionComplete(channel, pending->functionId, status);
@@ -516,65 +553,67 @@ void instantWithPending(Channel* channel, Command* ie)
     BtStatus kit = BT_STATUS_FAILED;
     if (ie->functionId == kIeQueryOperator) {
         if (pending->functionId != QJCALL_FID_CALL_REQUEST || pending->inData.request.type != 0) {
-            return;
+            return true;
         }
         if (channel->operatorQueryStep != 1) {
             resetAndFreePendingCmd(channel);
-            return;
+            return false;
         }
         CALL_LOG(7, "QJCALL_FID_IE_QueryOperator -> 2nd: HF_QueryNetworkOper");
         std::memset(channel->pHfCommand, 0, sizeof *channel->pHfCommand);
         channel->operatorQueryStep = 0;
         watchAnswer(channel);
         kit = HF_SendAtCommand(&channel->hfChannel, "AT+COPS?", channel->pHfCommand);
-        if (kit != BT_STATUS_PENDING) {
+        if (kit != BT_STATUS_PENDING && keepRefusedStart(channel, pending)) {
             channel->resultReported = 1;
             generateFunctionComplete(channel, QJCALL_FID_CALL_REQUEST, QJSTATUS_REMOTE_FAILURE);
             resetAndFreePendingCmd(channel);
         }
-        return;
+        return false;
     }
     if (pending->functionId != QJCALL_FID_HANGUP_ALL) {
-        return;
+        return true;
     }
     std::memset(channel->pHfCommand, 0, sizeof *channel->pHfCommand);
-    // Each step's request waits for its own answer.
-    watchAnswer(channel);
     if (ie->functionId == kIeHangupAllStep) {
         switch (channel->hangupAllStep) {
         case 2:
             channel->hangupAllStep = 3;
+            watchAnswer(channel);
             kit = HF_CallHold(&channel->hfChannel, 1, 0, channel->pHfCommand);
             break;
         case 1:
             channel->hangupAllStep = 3;
+            watchAnswer(channel);
             hfHangup(channel, kit);
             break;
         case 3:
             postCommand(channel, kInstant, kIeHangupAllCheck, 1000, nullptr);
-            return;
+            return true;
         default:
             resetAndFreePendingCmd(channel);
-            return;
+            return false;
         }
         if (kit != BT_STATUS_PENDING) {
             endWith(QJSTATUS_REMOTE_FAILURE);
         }
-        return;
+        return false;
     }
     if (channel->hangupAllStep != 3) {
         endWith(QJSTATUS_REMOTE_FAILURE);
-        return;
+        return false;
     }
     if (channel->callState == 0) {
         endWith(QJSTATUS_OK);
-        return;
+        return false;
     }
     channel->hangupAllStep = 0;
+    watchAnswer(channel);
     hfHangup(channel, kit);
     if (kit != BT_STATUS_PENDING) {
         endWith(QJSTATUS_REMOTE_FAILURE);
     }
+    return false;
 }
 
 // Returns true when it carried out a command.
@@ -608,18 +647,24 @@ bool workerInstant(Channel* channel, uint32_t now)
         return true;
     case kIeHangupAllCheck:
     case kIeHangupAllStep:
-    case kIeQueryOperator:
-        if (channel->pendingCommand == nullptr || channel->pendingCommand->functionType != kExtPending) {
+    case kIeQueryOperator: {
+        bool watched = false;
+        Command* pending = holdPending(channel, watched);
+        if (pending == nullptr || pending->functionType != kExtPending) {
+            releasePending(channel, pending, watched);
             CALL_LOG(4, "Worker: IE, No pending command to check against");
             CALL_LOG(3, "Worker: IE command that is not handled by either case, FID: %d", ie->functionId);
             freeCmd(ie);
             return false;
         }
-        instantWithPending(channel, ie);
+        if (instantWithPending(channel, ie, pending)) {
+            releasePending(channel, pending, watched);
+        }
         freeCmd(ie);
         runCmdList(channel, 0);
         CALL_LOG(8, "Worker: IE, Executed pending dependent IE-command");
         return true;
+    }
     default:
         CALL_LOG(3, "Unhandled case for intFunctionIdIe");
         CALL_LOG(3, "Worker: IE command that is not handled by either case, FID: %d", ie->functionId);
@@ -724,6 +769,9 @@ void workerPending(Channel* channel, uint32_t now)
     const BtStatus kit = startPending(channel, c, failure);
     if (kit == BT_STATUS_PENDING) {
         CALL_LOG(8, "Worker End: Executed PD Command");
+        return;
+    }
+    if (!keepRefusedStart(channel, c)) {
         return;
     }
     if (c->functionType == kExtPending && failure != kFidNone) {

@@ -8,11 +8,22 @@
 #include "quenta/core/qjcallmgr_internal.h"
 #include "quenta/core/qjcheck.h"
 
+#include <atomic>
 #include <cstring>
 #include <initializer_list>
 
 namespace quenta::call {
 namespace {
+
+std::atomic<QJCALL_AnswerHook_t> answerHook{nullptr};
+std::atomic<void*> answerHookContext{nullptr};
+
+void atAnswerStage(uint32_t stage)
+{
+    if (const QJCALL_AnswerHook_t hook = answerHook.load()) {
+        hook(stage, answerHookContext.load());
+    }
+}
 
 struct Pending {
     uint32_t external = kFidNone;
@@ -345,9 +356,22 @@ void commandComplete(Channel* channel, const HfCallbackParms* e, const Pending& 
         CALL_LOG(4, "Unexpected Channel");
         return;
     }
+    atAnswerStage(QJCALL_ANSWER_ARRIVED);
     LockedV lockedV;
-    Command* pending = channel->pendingCommand;
+    if (channel->lateAnswer) {
+        // The answer of a request whose bound already ended its command: the command behind it,
+        // pending now, has not been answered yet.
+        channel->lateAnswer = 0;
+        lockedV.unlock();
+        CALL_LOG(4, "Answer after the bound ended its command, dropped");
+        return;
+    }
+    // Held from the answer timer while it is handled here: the answer has come, and the handler
+    // ends the command, or watches it again for the step that follows.
+    bool watched = false;
+    Command* pending = holdPending(channel, watched);
     lockedV.unlock();
+    atAnswerStage(QJCALL_ANSWER_TAKEN);
     if (pending == nullptr) {
         CALL_LOG(4, "Unexpected Command Completed, command->type: %d", done->type);
         return;
@@ -375,6 +399,7 @@ void commandComplete(Channel* channel, const HfCallbackParms* e, const Pending& 
     }
     if (pending->functionType != kExtPending) {
         CALL_LOG(3, "Command complete incorrect functionType: %d", pending->functionType);
+        releasePending(channel, pending, watched);
         return;
     }
     CALL_LOG(7, "Command Complete, External PD: 0x%02X", p.external);
@@ -386,6 +411,8 @@ void commandComplete(Channel* channel, const HfCallbackParms* e, const Pending& 
         break;
     case QJCALL_FID_HANGUP_ALL:
         if (channel->hangupAllStep != 0 && !failed) {
+            // The next step is bounded from now: its instant command starts it at once.
+            watchAnswer(channel);
             QJ_CHECK(kModule, postCommand(channel, kInstant, kIeHangupAllStep, 0, nullptr) == QJSTATUS_OK, "post step");
             return;
         }
@@ -395,6 +422,7 @@ void commandComplete(Channel* channel, const HfCallbackParms* e, const Pending& 
         if (pending->inData.request.type == 0) {
             CALL_LOG(7, "HF Command Complete received for CallRequest for Operator.");
             if (channel->operatorQueryStep != 0 && !failed) {
+                watchAnswer(channel);
                 QJ_CHECK(kModule, postCommand(channel, kInstant, kIeQueryOperator, 0, nullptr) == QJSTATUS_OK,
                          "post COPS?");
                 return;
@@ -766,5 +794,15 @@ void scoAudioHandlerCallback(QJSCOMGR_Handler* handler, uint32_t event, const QJ
         break;
     }
 }
+
+extern "C" {
+
+QJ_API void QJCALL_SetAnswerHook(QJCALL_AnswerHook_t hook, void* context)
+{
+    answerHookContext.store(context);
+    answerHook.store(hook);
+}
+
+} // extern "C"
 
 } // namespace quenta::call

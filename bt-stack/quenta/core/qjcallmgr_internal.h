@@ -197,9 +197,15 @@ struct Channel {
     uint8_t pendingAudioTimer;
     Command* pendingCommand;
     uint16_t resultReported;
-    // Set while the pending command waits for the phone's answer, due at answerDue.
+    // Set while the pending command waits for the phone's answer, due at answerDue. Whoever
+    // clears it under semaVId while the command is pending owns the command's end: the answer's
+    // handler, the answer timer, or the starter whose request the kit refused.
     uint16_t answerWatched;
     uint32_t answerDue;
+    // Set when the answer timer ended the pending command while the kit still held its request:
+    // the kit has one AT request out at a time, so the next completion it reports is that late
+    // answer, which belongs to no command any more.
+    uint16_t lateAnswer;
     uint16_t disableNrec;
     uint16_t forwardAtData;
     uint16_t appAuthorisesAudio;
@@ -312,6 +318,18 @@ void extraCallStatusCallback(uint32_t context, uint32_t channelId);
 // The pending command's request goes to the phone: its answer is awaited at most vars.atAnswerMs
 // from now. Called before the request, under the pending command's lifetime.
 void watchAnswer(Channel* channel);
+// The pending command, held against the answer timer while the caller handles it outside the
+// variables lock (the timer ends only a command that waits for an answer); `watched` tells
+// whether it waited. The caller then ends it, watches it again as its next request goes out, or
+// gives it back with releasePending. May be called under semaVId.
+Command* holdPending(Channel* channel, bool& watched);
+// Gives a held command that is still pending back to the answer timer with the bound it had: a
+// bound that passed while it was held ends it now.
+void releasePending(Channel* channel, const Command* held, bool watched);
+// After the kit refused the request of the pending command `c`: true when `c` is still pending
+// and the caller ends it; false when the answer timer ended it meanwhile (the caller must not
+// touch it again).
+bool keepRefusedStart(Channel* channel, const Command* c);
 void answerTimerCallback(uint32_t context, uint32_t parameter);
 bool removeInstant(Channel* channel, uint32_t fid);
 void flushCmdList(Channel* channel);

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <functional>
 #include <thread>
 #include <iostream>
@@ -41,6 +43,63 @@ void releaseWorkers()
 {
     laneHeld = false;
 }
+
+// Holds the call service's handling of the phone's next answer at one stage (QJCALL_ANSWER_) on
+// the kit's thread until released, so that a test can let the answer bound pass at exactly that
+// point. While it lives it is the service's answer hook.
+class AnswerGate {
+public:
+    explicit AnswerGate(uint32_t stage) : stage_(stage) { QJCALL_SetAnswerHook(hook, this); }
+
+    ~AnswerGate()
+    {
+        QJCALL_SetAnswerHook(nullptr, nullptr);
+        std::unique_lock<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return inside_ == 0; });
+    }
+
+    AnswerGate(const AnswerGate&) = delete;
+    AnswerGate& operator=(const AnswerGate&) = delete;
+
+    // Waits until the handling of an answer stands at the stage.
+    bool reached()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, zorv::test::kEventLimit, [this] { return held_; });
+    }
+
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    static void hook(uint32_t stage, void* context)
+    {
+        auto* gate = static_cast<AnswerGate*>(context);
+        std::unique_lock<std::mutex> lock(gate->mutex_);
+        if (stage != gate->stage_ || gate->held_) {
+            return;
+        }
+        ++gate->inside_;
+        gate->held_ = true;
+        gate->changed_.notify_all();
+        gate->changed_.wait(lock, [gate] { return gate->released_; });
+        --gate->inside_;
+        gate->changed_.notify_all();
+    }
+
+    const uint32_t stage_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    bool released_ = false;
+    int inside_ = 0;
+};
 
 class CallService : public ::testing::Test {
 protected:
@@ -889,6 +948,74 @@ TEST_F(CallService, ARequestThePhoneNeverAnswersEndsAtItsBoundAndLetsTheOneBehin
     ASSERT_EQ(QUENTA_CallRequest(service, 1, nullptr), QJSTATUS_OK);
     ASSERT_TRUE(advanceUntil([] { return !lib().results(QJCALL_FID_CALL_REQUEST).empty(); }));
     EXPECT_EQ(lib().results(QJCALL_FID_CALL_REQUEST)[0].status, QJSTATUS_OK);
+}
+
+// The phone's answer and the answer bound come at the same moment: the answer is being handled
+// when the bound passes. The request ends once, with the answer's result, and the one behind it
+// runs once.
+TEST_F(CallService, AnAnswerInHandWhenItsBoundPassesEndsTheRequestOnce)
+{
+    const uint8_t id = create();
+    connect(id);
+    QUENTA_ServiceId service{};
+    service.id = id;
+    service.service = QUENTA_SERVICE_CALL;
+    {
+        AnswerGate gate(QJCALL_ANSWER_TAKEN);
+        ASSERT_EQ(QUENTA_CallDialNumber(service, "4930123"), QJSTATUS_OK);
+        ASSERT_EQ(QUENTA_CallRequest(service, 1, nullptr), QJSTATUS_OK) << "queued behind the dial";
+        ASSERT_TRUE(gate.reached());
+        ASSERT_TRUE(agGot("ATD4930123;"));
+        QJCLOCK_Advance(20000);
+        // The answer timer has run (or had nothing to do) once no timer is due any more.
+        ASSERT_TRUE(waitFor([] { return QJTIME_IsIdle() != FALSE; }));
+        gate.release();
+    }
+    ASSERT_TRUE(advanceUntil([] { return !lib().results(QJCALL_FID_CALL_REQUEST).empty(); }));
+    settle(100);
+    ASSERT_EQ(lib().results(QJCALL_FID_DIAL).size(), 1u) << "one result for the dial";
+    EXPECT_EQ(lib().results(QJCALL_FID_DIAL)[0].status, QJSTATUS_OK);
+    ASSERT_TRUE(lib().logCaughtUp());
+    EXPECT_FALSE(lib().logHas("No answer from the phone"));
+    ASSERT_EQ(lib().results(QJCALL_FID_CALL_REQUEST).size(), 1u);
+    EXPECT_EQ(lib().results(QJCALL_FID_CALL_REQUEST)[0].status, QJSTATUS_OK);
+    const std::vector<std::string> lines = agLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "AT+CNUM"), 1);
+    ASSERT_EQ(lib().events(QUENTA_EVENT_SERVICE_DATA).size(), 1u);
+    EXPECT_EQ(lib().events(QUENTA_EVENT_SERVICE_DATA)[0].data, "+4930555");
+}
+
+// The bound passes just before the service looks at the phone's answer: the bound ends the
+// request, and the answer that came too late belongs to no request. The request behind it runs
+// with its own answer.
+TEST_F(CallService, AnAnswerThatComesAfterItsBoundEndedTheRequestEndsNoOther)
+{
+    const uint8_t id = create();
+    connect(id);
+    QUENTA_ServiceId service{};
+    service.id = id;
+    service.service = QUENTA_SERVICE_CALL;
+    {
+        AnswerGate gate(QJCALL_ANSWER_ARRIVED);
+        ASSERT_EQ(QUENTA_CallDialNumber(service, "4930123"), QJSTATUS_OK);
+        ASSERT_EQ(QUENTA_CallRequest(service, 1, nullptr), QJSTATUS_OK) << "queued behind the dial";
+        ASSERT_TRUE(gate.reached());
+        const U32 sends = STACKKIT_CallCount("HF_SendAtCommand");
+        QJCLOCK_Advance(20000);
+        ASSERT_TRUE(waitFor([] { return !lib().results(QJCALL_FID_DIAL).empty(); }));
+        EXPECT_EQ(lib().results(QJCALL_FID_DIAL)[0].status, QJSTATUS_REMOTE_TIMEOUT);
+        // The request behind it has started and waits for the kit, which is busy with the answer.
+        ASSERT_TRUE(waitFor([&] { return STACKKIT_CallCount("HF_SendAtCommand") > sends; }));
+        gate.release();
+    }
+    ASSERT_TRUE(advanceUntil([] { return !lib().results(QJCALL_FID_CALL_REQUEST).empty(); }));
+    settle(100);
+    ASSERT_EQ(lib().results(QJCALL_FID_DIAL).size(), 1u) << "one result for the dial";
+    ASSERT_EQ(lib().results(QJCALL_FID_CALL_REQUEST).size(), 1u);
+    EXPECT_EQ(lib().results(QJCALL_FID_CALL_REQUEST)[0].status, QJSTATUS_OK);
+    EXPECT_TRUE(agGot("AT+CNUM"));
+    ASSERT_EQ(lib().events(QUENTA_EVENT_SERVICE_DATA).size(), 1u) << "the request's own answer came to it";
+    EXPECT_EQ(lib().events(QUENTA_EVENT_SERVICE_DATA)[0].data, "+4930555");
 }
 
 TEST_F(CallService, AnAudioConnectWhoseCodecSwitchFailsEndsAndLetsTheNextOneRun)
