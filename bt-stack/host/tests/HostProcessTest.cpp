@@ -310,8 +310,8 @@ TEST_P(HostQuit, QuitEndsTheHostAndReleasesWhatItHolds)
     if (kThreadSanitizer && c.music != Music::None) {
         // The library's adaptation layer closes a decoding stream's PCM stream (QJAVAAL_Stop,
         // under its lock) while the decoder's job reads that stream without it
-        // (QJAVAAL_AudioOutputInterleaved): the sanitizer reports that race in the host whenever
-        // a stream that was playing is closed, by the phone as by the head unit.
+        // (QJAVAAL_AudioOutputInterleaved): the sanitizer can report that race in the host
+        // whenever a stream that was playing is closed, by the phone as by the head unit.
         GTEST_SKIP() << "the library's stream close races with its decoder";
     }
     constexpr uint32_t kRate = 44100;
