@@ -211,11 +211,15 @@ void AudioPump::stop()
     if (!started_) {
         return;
     }
+    // A stream the library still holds open would keep its worker reading (the queue replays on
+    // underflow) until its close, which comes only when its service goes: the workers end now.
+    stopping_ = true;
     waitIdle();
     lib_.avaalDeInit();
     lib_.pcmbufDeInit();
     std::lock_guard<std::mutex> lock(mutex_);
     started_ = false;
+    stopping_ = false;
 }
 
 uint32_t AudioPump::onStreamEvent(void* context, uint32_t event, const QJPCMBUF_StreamEvent_t* record)
@@ -272,7 +276,7 @@ void AudioPump::play(Stream* s)
     bool running = settings_.realtime;
     std::vector<int16_t> samples(block);
     auto deadline = std::chrono::steady_clock::now();
-    for (;;) {
+    while (!stopping_.load()) {
         const bool closedNow = s->closed.load();
         if (!settings_.realtime && !closedNow) {
             const uint32_t ready = readyToPlay(s->handle);
@@ -318,7 +322,7 @@ void AudioPump::capture(Stream* s)
     }
     std::vector<int16_t> samples(block, 0);
     auto deadline = std::chrono::steady_clock::now();
-    while (!s->closed.load()) {
+    while (!s->closed.load() && !stopping_.load()) {
         if (!settings_.realtime) {
             uint32_t room = 0;
             if (lib_.pcmbufWriteReady(s->handle, &room) != QJSTATUS_OK || room < block) {

@@ -75,7 +75,8 @@ public:
 
     // Starts the buffer manager and the adaptation layer and takes the stream events.
     bool start();
-    // Waits for the streams to drain, then stops both.
+    // Ends every stream's worker, a stream the library still holds open included (its handle is
+    // destroyed, which closes it without an event), then stops both.
     void stop();
 
     // Plays an SBC file (frames as sbcenc writes them) through a decoder instance; the answer says
@@ -119,6 +120,8 @@ private:
     // Samples the readers took from running streams (without the pace, pre-fill silence is
     // never read).
     std::atomic<uint64_t> consumed_{0};
+    // Set while stop() ends the workers: each leaves its loop at its next block.
+    std::atomic<bool> stopping_{false};
 };
 
 } // namespace quenta::host

@@ -53,9 +53,18 @@ std::mutex outputMutex;
 std::mutex servicesMutex;
 std::condition_variable servicesChanged;
 std::vector<QUENTA_ServiceId> liveServices;
+// Counts the disconnected events: a deletion refused while its service was connected is asked
+// again after the next one.
+unsigned serviceDisconnects = 0;
 
 void trackService(uint32_t event, const void* param)
 {
+    if (event == QUENTA_EVENT_SERVICE_DISCONNECTED) {
+        std::lock_guard<std::mutex> lock(servicesMutex);
+        ++serviceDisconnects;
+        servicesChanged.notify_all();
+        return;
+    }
     if ((event != QUENTA_EVENT_SERVICE_CREATED && event != QUENTA_EVENT_SERVICE_DELETED) || param == nullptr) {
         return;
     }
@@ -79,6 +88,7 @@ struct Library {
     decltype(&QUENTAUTILS_SetLogHandler) setLogHandler = nullptr;
     decltype(&QJLOG_SetOutputMask) setOutputMask = nullptr;
     decltype(&QUENTA_ServiceDelete) serviceDelete = nullptr;
+    decltype(&QUENTA_ServiceDisconnect) serviceDisconnect = nullptr;
 };
 
 Library library;
@@ -101,7 +111,8 @@ bool load()
                                               {library.discoverableConnectable, "QUENTA_DiscoverableConnectable"},
                                               {library.setLogHandler, "QUENTAUTILS_SetLogHandler"},
                                               {library.setOutputMask, "QJLOG_SetOutputMask"},
-                                              {library.serviceDelete, "QUENTA_ServiceDelete"}}) &&
+                                              {library.serviceDelete, "QUENTA_ServiceDelete"},
+                                              {library.serviceDisconnect, "QUENTA_ServiceDisconnect"}}) &&
            quenta::host::bindStatusNames(library.handle);
 }
 
@@ -152,21 +163,40 @@ void answer(const char* command, QJSTATUS_t status)
     quenta::host::replyNamed(std::cout, command, status);
 }
 
+void replyForService(const char* what, const QUENTA_ServiceId& id, QJSTATUS_t status)
+{
+    std::lock_guard<std::mutex> output(outputMutex);
+    quenta::host::replyNamed(std::cout, std::string("quit: ") + what + " service " + std::to_string(id.service) +
+                                            " id " + std::to_string(id.id),
+                             status);
+}
+
 // Deletes every live instance and waits for their deleted events (each module announces its
-// deletion from its own thread); an instance announced meanwhile is deleted too. An instance whose
-// module refuses or never answers stays.
+// deletion from its own thread); an instance announced meanwhile is deleted too. A module refuses
+// to delete a connected instance (a call or a music stream still up): that instance is
+// disconnected, and its deletion asked again once a disconnection was announced. An instance whose
+// module refuses otherwise or never answers stays.
 void deleteServices()
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     const auto same = [](const QUENTA_ServiceId& a, const QUENTA_ServiceId& b) {
         return a.id == b.id && a.service == b.service;
     };
+    const auto among = [&same](const std::vector<QUENTA_ServiceId>& ids, const QUENTA_ServiceId& id) {
+        return std::any_of(ids.begin(), ids.end(), [&](const QUENTA_ServiceId& a) { return same(a, id); });
+    };
     std::vector<QUENTA_ServiceId> asked;
+    std::vector<QUENTA_ServiceId> connected;
     std::unique_lock<std::mutex> lock(servicesMutex);
+    unsigned disconnects = serviceDisconnects;
     while (!liveServices.empty()) {
+        if (disconnects != serviceDisconnects) {
+            disconnects = serviceDisconnects;
+            connected.clear();
+        }
         std::vector<QUENTA_ServiceId> fresh;
         for (const QUENTA_ServiceId& id : liveServices) {
-            if (std::none_of(asked.begin(), asked.end(), [&](const QUENTA_ServiceId& a) { return same(a, id); })) {
+            if (!among(asked, id) && !among(connected, id)) {
                 fresh.push_back(id);
             }
         }
@@ -177,17 +207,23 @@ void deleteServices()
             continue;
         }
         lock.unlock();
+        std::vector<QUENTA_ServiceId> refused;
         for (const QUENTA_ServiceId& id : fresh) {
             const QJSTATUS_t status = library.serviceDelete(id);
-            if (status != QJSTATUS_OK) {
-                std::lock_guard<std::mutex> output(outputMutex);
-                quenta::host::replyNamed(std::cout, "quit: delete service " + std::to_string(id.service) + " id " +
-                                                        std::to_string(id.id),
-                                         status);
+            if (status == QJSTATUS_BUSY) {
+                refused.push_back(id);
+                const QJSTATUS_t disconnect = library.serviceDisconnect(id);
+                if (disconnect != QJSTATUS_OK) {
+                    replyForService("disconnect", id, disconnect);
+                }
+            } else if (status != QJSTATUS_OK) {
+                replyForService("delete", id, status);
             }
         }
         lock.lock();
-        asked.insert(asked.end(), fresh.begin(), fresh.end());
+        for (const QUENTA_ServiceId& id : fresh) {
+            (among(refused, id) ? connected : asked).push_back(id);
+        }
     }
 }
 
@@ -290,14 +326,19 @@ int main(int argc, char** argv)
         }
         prompt();
     }
+    // The services go first: their streams close as they always do, with their close events,
+    // before the audio pump stops (it ends whatever stream is still open itself).
+    deleteServices();
     audio.reset();
     // A creation asked for just before quit is announced from its module's thread, maybe only
     // after the first round of deletions: a stop refused for a service is tried again once that
     // service is deleted too, for a bounded time.
     const auto stopDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     QJSTATUS_t stopped = QJSTATUS_NOT_ALLOWED;
-    for (;;) {
-        deleteServices();
+    for (bool first = true;; first = false) {
+        if (!first) {
+            deleteServices();
+        }
         stopped = library.deInit();
         if (stopped != QJSTATUS_NOT_ALLOWED || std::chrono::steady_clock::now() >= stopDeadline) {
             break;

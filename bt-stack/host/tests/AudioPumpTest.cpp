@@ -11,10 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace quenta::host {
 namespace {
@@ -154,6 +156,42 @@ TEST_F(AudioPumpTest, AnEndedStreamsWorkerIsJoinedWhenTheNextStreamOpens)
     pump.waitIdle();
     EXPECT_EQ(pump.endedStreamsHeld(), 0u);
     pump.stop();
+}
+
+// A host that quits while the library still holds its streams open (their service not gone yet,
+// or its deletion refused) stops the pump: the workers end without the close, which may never
+// come, and their handles are destroyed; on either pace, for streams of both directions.
+TEST_F(AudioPumpTest, StopEndsTheWorkersOfStreamsThatStayOpen)
+{
+    for (const bool realtime : {true, false}) {
+        SCOPED_TRACE(realtime ? "realtime" : "available");
+        AudioSettings settings;
+        settings.file = dir_.file(realtime ? "realtime.raw" : "available.raw");
+        settings.realtime = realtime;
+        AudioPump pump(linkedLibrary(), settings);
+        ASSERT_TRUE(pump.start());
+        const QJPCM_StreamId_t toBluetooth = QJPCMPriv_OpenHwToBt(1, QJPCM_SOURCE_SCO, 1, 16000, 16, 0);
+        const QJPCM_StreamId_t toHardware = QJPCMPriv_OpenBtToHw(1, QJPCM_SOURCE_MEDIA, 2, 44100, 16, 0);
+        ASSERT_NE(toBluetooth, nullptr);
+        ASSERT_NE(toHardware, nullptr);
+        // Both opens are announced on one queue, in order: the second taken means both were.
+        ASSERT_TRUE(zorv::test::waitFor([&] { return pump.outputs().size() == 1; })) << "the pump took them";
+
+        std::atomic<bool> stopped{false};
+        std::thread stopper([&] {
+            pump.stop();
+            stopped = true;
+        });
+        const bool ended = zorv::test::waitFor([&] { return stopped.load(); });
+        if (!ended) {
+            // The closes a stopping pump waited for, so that the test itself ends.
+            QJPCMPriv_CloseHwToBt(toBluetooth);
+            QJPCMPriv_CloseBtToHw(toHardware);
+        }
+        stopper.join();
+        EXPECT_TRUE(ended) << "stop ended with the streams still open";
+        EXPECT_EQ(pump.endedStreamsHeld(), 0u) << "every worker was joined";
+    }
 }
 
 } // namespace

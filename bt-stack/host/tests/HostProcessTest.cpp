@@ -1,6 +1,6 @@
 // quenta-host run as a program against the fake controller on a pty, driven through its standard
-// input as a shell user drives it: the library's stop beside live services and the host's quit,
-// and an audio request whose codec switch the controller refuses.
+// input as a shell user drives it: the library's stop beside live services and the host's quit
+// (with music and a call up too), and an audio request whose codec switch the controller refuses.
 
 #include "bt-stack/quenta/avaal/tests/LibsbcStreams.h"
 #include "btcontroller/FakeController.h"
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -49,6 +50,40 @@ protected:
     {
         send(line);
         ASSERT_TRUE(host_->waitForLine(outcome)) << line;
+    }
+
+    // A stereo tone of `frames` frames at 44.1 kHz as an SBC file in the case's directory, as
+    // the phone streams it; its size in bytes.
+    size_t writeTone(const std::string& path, size_t frames)
+    {
+        namespace libsbc = quenta::test::libsbc;
+        size_t frameLength = 0;
+        const libsbc::Bytes sbc = libsbc::encode(SBC_FREQ_44100, libsbc::tone(44100, frames, 440), 35, &frameLength);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(sbc.data()),
+                                                    static_cast<std::streamsize>(sbc.size()));
+        return sbc.size();
+    }
+
+    // The media service, and the phone's music stream open and sending the SBC file.
+    void streamMusic(const std::string& phone, const std::string& sbc, size_t bytes)
+    {
+        run("media create", "event 28 service 4 ");
+        run("mphone caps " + phone, "mphone caps");
+        run("mphone open " + phone, "event 8 service 4 ");
+        run("mphone start", "event 30 service 4 fid 65535 kind 2 value 10 ");
+        run("mphone stream " + sbc, "mphone stream: " + std::to_string(bytes) + " bytes");
+    }
+
+    // The call service connected to the phone, which rings; the host answers and brings the
+    // call's audio link up, wideband at the phone too.
+    void callWithAudio(const std::string& phone)
+    {
+        run("call create", "event 28 service 1 ");
+        run("call connect 0 " + phone, "event 8 service 1 ");
+        run("gateway incoming 4930123 145", "state 8 calls 1");
+        run("call answer 0", "event 0 service 1 fid 131 status 0");
+        run("call audio 0", "event 11 service 1 ");
+        run("gateway state", "gateway state: calls 1 audio 1 codec 2");
     }
 
     // Quits and expects the host to end of itself, with no sanitizer report (leaks included).
@@ -197,39 +232,26 @@ size_t soundIn(const std::string& file)
 // goes with the call.
 TEST_F(HostProcess, MusicReachesTheAudioFileAndACallsAudioLinkIsUpAtThePhoneToo)
 {
-    namespace libsbc = quenta::test::libsbc;
     constexpr uint32_t kRate = 44100;
-    size_t frameLength = 0;
-    const libsbc::Bytes frames = libsbc::encode(SBC_FREQ_44100, libsbc::tone(kRate, kRate / 4, 440), 35, &frameLength);
     const std::string sbc = dir_.file("tone.sbc");
-    std::ofstream(sbc, std::ios::binary).write(reinterpret_cast<const char*>(frames.data()),
-                                               static_cast<std::streamsize>(frames.size()));
+    const size_t bytes = writeTone(sbc, kRate / 4);
     startHost();
     const std::string phone = "11:22:33:44:55:0C";
     run("phone add " + phone + " Tune", "phone add: done");
-    run("media create", "event 28 service 4 ");
-    run("mphone caps " + phone, "mphone caps");
-    run("mphone open " + phone, "event 8 service 4 ");
+    streamMusic(phone, sbc, bytes);
     // The manager finds the music on the phone's link by the phone's classic address, and holds
     // the link while it plays.
     EXPECT_TRUE(host_->waitForLine("Binding remote device to service: QUENTA_SERVICE_MEDIA_AUDIO, id: 0, device: " +
                                    phone + " 20"));
-    run("mphone start", "event 30 service 4 fid 65535 kind 2 value 10 ");
-    run("mphone stream " + sbc, "mphone stream: " + std::to_string(frames.size()) + " bytes");
     // A quarter of a second of tone, decoded; the buffer's pre-fill silence comes before it.
     EXPECT_TRUE(zorv::test::waitFor([&] { return soundIn(dir_.file("audio.raw")) >= kRate / 4; }))
         << soundIn(dir_.file("audio.raw"));
     run("mphone state", "mphone state: signalling 1 stream ");
     EXPECT_EQ(host_->countLines(" packets 0 "), 0u) << "the phone tells the packets it sent";
 
-    run("call create", "event 28 service 1 ");
-    run("call connect 0 " + phone, "event 8 service 1 ");
+    callWithAudio(phone);
     EXPECT_TRUE(host_->waitForLine("Binding remote device to service: QUENTA_SERVICE_CALL, id: 0, device: " + phone +
                                    " 20"));
-    run("gateway incoming 4930123 145", "state 8 calls 1");
-    run("call answer 0", "event 0 service 1 fid 131 status 0");
-    run("call audio 0", "event 11 service 1 ");
-    run("gateway state", "gateway state: calls 1 audio 1 codec 2");
     run("call hangup 0", "event 0 service 1 fid 136 status 0");
     run("call audio 0 off", "event 12 service 1 ");
     run("gateway state", "gateway state: calls 0 audio 0 codec 0");
@@ -241,5 +263,100 @@ TEST_F(HostProcess, MusicReachesTheAudioFileAndACallsAudioLinkIsUpAtThePhoneToo)
     run("call disconnect 0", "event 9 service 1 ");
     quitCleanly();
 }
+
+} // namespace
+
+namespace {
+
+// What is up when quit comes: the phone's music stream (still sending, or done sending and left
+// open) and a call whose audio link is up.
+enum class Music { None, Playing, Stalled };
+
+struct QuitCase {
+    const char* name;
+    Music music;
+    bool call;
+};
+
+void PrintTo(const QuitCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class HostQuit : public HostProcess, public ::testing::WithParamInterface<QuitCase> {};
+
+// gcc names a ThreadSanitizer build __SANITIZE_THREAD__, clang only __has_feature.
+#if defined(__SANITIZE_THREAD__)
+#define QUENTA_HOST_TEST_THREAD_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUENTA_HOST_TEST_THREAD_SANITIZER
+#endif
+#endif
+#ifdef QUENTA_HOST_TEST_THREAD_SANITIZER
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
+// A host quits in any state of a phone's music and call: the services are disconnected and
+// deleted, the audio pump's workers end with their streams, the library stops and the process
+// ends of itself, cleanly. The music stream's close came only with its service's deletion, which
+// quit asked for only after the pump had stopped: the host waited for ever; a connected call
+// refused its deletion and the library its stop, and the host left with both up.
+TEST_P(HostQuit, QuitEndsTheHostAndReleasesWhatItHolds)
+{
+    const QuitCase& c = GetParam();
+    if (kThreadSanitizer && c.music != Music::None) {
+        // The library's adaptation layer closes a decoding stream's PCM stream (QJAVAAL_Stop,
+        // under its lock) while the decoder's job reads that stream without it
+        // (QJAVAAL_AudioOutputInterleaved): the sanitizer can report that race in the host
+        // whenever a stream that was playing is closed, by the phone as by the head unit.
+        GTEST_SKIP() << "the library's stream close races with its decoder";
+    }
+    constexpr uint32_t kRate = 44100;
+    // Playing: far longer than the steps up to quit take; stalled: a quarter of a second, all of
+    // which the phone has sent before quit, its stream left open.
+    const std::string sbc = dir_.file("tone.sbc");
+    const size_t bytes = writeTone(sbc, c.music == Music::Playing ? kRate * 60 : kRate / 4);
+    startHost();
+    const std::string phone = "11:22:33:44:55:0D";
+    run("phone add " + phone + " Tune", "phone add: done");
+    if (c.music != Music::None) {
+        streamMusic(phone, sbc, bytes);
+        ASSERT_TRUE(zorv::test::waitFor([&] { return soundIn(dir_.file("audio.raw")) >= kRate / 8; }))
+            << soundIn(dir_.file("audio.raw"));
+    }
+    if (c.music == Music::Stalled) {
+        // The phone tells its state at each ask; it has sent all once no frame waits any more.
+        const auto sentAll = [&] {
+            const size_t answers = host_->countLines("mphone state: ");
+            send("mphone state");
+            return zorv::test::waitFor([&] { return host_->countLines("mphone state: ") > answers; }) &&
+                   host_->countLines(" queued 0") > 0;
+        };
+        ASSERT_TRUE(zorv::test::waitFor(sentAll, zorv::test::kEventLimit, std::chrono::milliseconds(50)));
+    }
+    if (c.call) {
+        callWithAudio(phone);
+    }
+    if (c.music == Music::Playing) {
+        run("mphone state", "mphone state: signalling 1 stream 4 ");
+        EXPECT_EQ(host_->countLines(" queued 0"), 0u) << "the phone is still sending";
+    }
+
+    quitCleanly();
+    EXPECT_EQ(host_->countLines("quit: "), 0u) << "nothing was refused";
+    EXPECT_EQ(host_->countLines("event 29 service 4 "), c.music != Music::None ? 1u : 0u) << "the media service went";
+    EXPECT_EQ(host_->countLines("event 29 service 1 "), c.call ? 1u : 0u) << "the call service went";
+    EXPECT_EQ(host_->countLines("event 0 service 0 fid 1 status 0"), 1u) << "the library stopped";
+}
+
+INSTANTIATE_TEST_SUITE_P(States, HostQuit,
+                         ::testing::Values(QuitCase{"StreamPlaying", Music::Playing, false},
+                                           QuitCase{"CallWithAudio", Music::None, true},
+                                           QuitCase{"StreamPlayingAndCallWithAudio", Music::Playing, true},
+                                           QuitCase{"StreamWhosePhoneStoppedSending", Music::Stalled, false}),
+                         [](const ::testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
 
 } // namespace
