@@ -285,20 +285,6 @@ void PrintTo(const QuitCase& c, std::ostream* out)
 
 class HostQuit : public HostProcess, public ::testing::WithParamInterface<QuitCase> {};
 
-// gcc names a ThreadSanitizer build __SANITIZE_THREAD__, clang only __has_feature.
-#if defined(__SANITIZE_THREAD__)
-#define QUENTA_HOST_TEST_THREAD_SANITIZER
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define QUENTA_HOST_TEST_THREAD_SANITIZER
-#endif
-#endif
-#ifdef QUENTA_HOST_TEST_THREAD_SANITIZER
-constexpr bool kThreadSanitizer = true;
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
-
 // A host quits in any state of a phone's music and call: the services are disconnected and
 // deleted, the audio pump's workers end with their streams, the library stops and the process
 // ends of itself, cleanly. The music stream's close came only with its service's deletion, which
@@ -307,13 +293,6 @@ constexpr bool kThreadSanitizer = false;
 TEST_P(HostQuit, QuitEndsTheHostAndReleasesWhatItHolds)
 {
     const QuitCase& c = GetParam();
-    if (kThreadSanitizer && c.music != Music::None) {
-        // The library's adaptation layer closes a decoding stream's PCM stream (QJAVAAL_Stop,
-        // under its lock) while the decoder's job reads that stream without it
-        // (QJAVAAL_AudioOutputInterleaved): the sanitizer can report that race in the host
-        // whenever a stream that was playing is closed, by the phone as by the head unit.
-        GTEST_SKIP() << "the library's stream close races with its decoder";
-    }
     constexpr uint32_t kRate = 44100;
     // Playing: far longer than the steps up to quit take; stalled: a quarter of a second, all of
     // which the phone has sent before quit, its stream left open.

@@ -51,7 +51,21 @@ std::recursive_mutex& ctrlMutex()
     return mutex;
 }
 
+// Guards each instance's PCM stream against its close: the codec's data job writes decoded
+// PCM into the stream (and an encoder reads from it) while the stack thread stops the instance,
+// and the decoder's job opens a new stream when the phone's format changes. A write holds it
+// for the whole call, so a stream taken from its instance is no longer written to; the writes
+// never wait (the stream's queues drop what does not fit), and nothing is called under it that
+// takes the control lock.
+std::mutex& streamMutex()
+{
+    // Made on first use, never destroyed before the process ends.
+    static std::mutex mutex;
+    return mutex;
+}
+
 using Lock = std::lock_guard<std::recursive_mutex>;
+using StreamLock = std::lock_guard<std::mutex>;
 
 // The payload path updates these without the lock while the timer reads them under it.
 uint32_t signalOf(const QJAVAAL_Instance_t* inst)
@@ -169,15 +183,15 @@ uint32_t pendingDeletes()
 void logVolume(const QJAVAAL_Instance_t* inst)
 {
     QJA_LOG(7, kModule, "Volume (x100) = %d", static_cast<int>(inst->volume * 100.0f));
+    StreamLock streamLock(streamMutex());
     if (stateOf(inst) == QJAVAAL_ACTIVE && inst->pcmStream != nullptr && inst->isEncoder == 0) {
         QJPCMPriv_SetBtToHwVolume(inst->pcmStream, inst->volume);
     }
 }
 
-void closeStream(QJAVAAL_Instance_t* inst)
+// Closes the stream taken from its instance (see takeStream); nothing is written to it any more.
+void closeTaken(const QJAVAAL_Instance_t* inst, QJPCM_StreamId_t stream)
 {
-    QJPCM_StreamId_t stream = inst->pcmStream;
-    inst->pcmStream = nullptr;
     if (stream != nullptr) {
         if (inst->isEncoder != 0) {
             QJPCMPriv_CloseHwToBt(stream);
@@ -185,6 +199,17 @@ void closeStream(QJAVAAL_Instance_t* inst)
             QJPCMPriv_CloseBtToHw(stream);
         }
     }
+}
+
+// Takes the instance's stream, setting its state at the same moment: a write that comes later
+// finds neither, and one under way has ended.
+QJPCM_StreamId_t takeStream(QJAVAAL_Instance_t* inst, uint32_t state)
+{
+    StreamLock streamLock(streamMutex());
+    QJPCM_StreamId_t stream = inst->pcmStream;
+    inst->pcmStream = nullptr;
+    setState(inst, state);
+    return stream;
 }
 
 // Negotiation: the intersection of each field, one value picked in the order of preference.
@@ -580,7 +605,7 @@ QJ_API void QJAVAAL_Stop(QJAVAAL_Instance_t* pInst)
         if (old == QJAVAAL_STARTED) {
             QJA_LOG(4, kModule, "Called QJAVAAL_Stop when state: QJAVAAL_STARTED");
         }
-        closeStream(pInst);
+        closeTaken(pInst, takeStream(pInst, QJAVAAL_INIT));
         if (pInst->codec != nullptr && pInst->codec->Stop != nullptr) {
             pInst->codec->Stop(pInst->codec->handle);
         }
@@ -673,11 +698,11 @@ QJ_API Boolean QJAVAAL_AudioPropertiesChanged(QJAVAAL_Instance_t* pInst, uint32_
     }
     const char* role = pInst->isEncoder != 0 ? "SBC ENCODER" : "SBC DECODER";
     if (state == QJAVAAL_ACTIVE) {
-        setState(pInst, QJAVAAL_STARTED);
+        QJPCM_StreamId_t previous = takeStream(pInst, QJAVAAL_STARTED);
         QJA_LOG(6, kModule, "%s state --> QJAVAAL_STARTED, Old-state: QJAVAAL_ACTIVE", role);
         QJA_LOG(6, kModule, "%s - Calling %s()", role,
                 pInst->isEncoder != 0 ? "QJPCMPriv_CloseHwToBt" : "QJPCMPriv_CloseBtToHw");
-        closeStream(pInst);
+        closeTaken(pInst, previous);
         if (stateOf(pInst) != QJAVAAL_STARTED) {
             return TRUE;
         }
@@ -701,29 +726,53 @@ QJ_API Boolean QJAVAAL_AudioPropertiesChanged(QJAVAAL_Instance_t* pInst, uint32_
     }
     // The first block follows at once; it would be refused before the owner took the stream.
     pcm::waitForOwnersAnswer(stream);
-    pInst->pcmStream = stream;
-    setState(pInst, QJAVAAL_ACTIVE);
+    bool taken = false;
+    {
+        StreamLock streamLock(streamMutex());
+        // A stop while the stream opened leaves the instance without one.
+        if (stateOf(pInst) == QJAVAAL_STARTED) {
+            pInst->pcmStream = stream;
+            setState(pInst, QJAVAAL_ACTIVE);
+            taken = true;
+        }
+    }
+    if (!taken) {
+        closeTaken(pInst, stream);
+        return TRUE;
+    }
     QJA_LOG(6, kModule, "%s state --> QJAVAAL_ACTIVE, Old-state: QJAVAAL_STARTED", role);
     return TRUE;
 }
 
 QJ_API void QJAVAAL_AudioOutputInterleaved(QJAVAAL_Instance_t* pInst, QJPCM_PcmBuffer_t* pPcm)
 {
-    if (pInst != nullptr && stateOf(pInst) >= QJAVAAL_STARTED) {
+    if (pInst == nullptr) {
+        return;
+    }
+    StreamLock streamLock(streamMutex());
+    if (stateOf(pInst) >= QJAVAAL_STARTED && pInst->pcmStream != nullptr) {
         QJPCMPriv_WriteBtToHwInterleaved(pInst->pcmStream, pPcm);
     }
 }
 
 QJ_API void QJAVAAL_AudioOutput(QJAVAAL_Instance_t* pInst, QJPCM_PcmBuffer_t* pPcm)
 {
-    if (pInst != nullptr && stateOf(pInst) >= QJAVAAL_STARTED) {
+    if (pInst == nullptr) {
+        return;
+    }
+    StreamLock streamLock(streamMutex());
+    if (stateOf(pInst) >= QJAVAAL_STARTED && pInst->pcmStream != nullptr) {
         QJPCMPriv_WriteBtToHw(pInst->pcmStream, pPcm);
     }
 }
 
 QJ_API Boolean QJAVAAL_AudioInput(QJAVAAL_Instance_t* pInst, QJPCM_PcmBuffer_t* pPcm, uint32_t nBufs)
 {
-    if (pInst == nullptr || stateOf(pInst) < QJAVAAL_STARTED) {
+    if (pInst == nullptr) {
+        return FALSE;
+    }
+    StreamLock streamLock(streamMutex());
+    if (stateOf(pInst) < QJAVAAL_STARTED || pInst->pcmStream == nullptr) {
         return FALSE;
     }
     return QJPCMPriv_ReadHwToBt(pInst->pcmStream, pPcm, nBufs) == QJSTATUS_OK ? TRUE : FALSE;
