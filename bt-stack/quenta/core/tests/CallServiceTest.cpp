@@ -410,7 +410,8 @@ TEST_F(CallService, AnIncomingCallIsReportedReadAndAnswered)
     ASSERT_TRUE(advanceClock(249));
     EXPECT_TRUE(lib().updates(QUENTA_UPDATE_HF_STATE).empty()) << "the filter holds the report back";
     ASSERT_TRUE(advanceClock(1));
-    ASSERT_FALSE(lib().updates(QUENTA_UPDATE_HF_STATE).empty());
+    // The report reaches the application through the library's event queue, after the filter.
+    ASSERT_TRUE(waitFor([] { return !lib().updates(QUENTA_UPDATE_HF_STATE).empty(); }));
     EXPECT_EQ(lastState(), 8u);
     EXPECT_EQ(lib().updates(QUENTA_UPDATE_HF_STATE).back().numberOfCalls, 1);
     EXPECT_EQ(callList(id), (std::vector<uint8_t>{1, 255, 255, 255, 255, 255, 255, 255}));
