@@ -212,8 +212,11 @@ void deleteServices()
             const QJSTATUS_t status = library.serviceDelete(id);
             if (status == QJSTATUS_BUSY) {
                 refused.push_back(id);
+                // Busy: the service is already on its way down (its link is going with another
+                // service's disconnection) or busy with a request; its deletion is asked again
+                // after the next disconnection, as for one disconnected here.
                 const QJSTATUS_t disconnect = library.serviceDisconnect(id);
-                if (disconnect != QJSTATUS_OK) {
+                if (disconnect != QJSTATUS_OK && disconnect != QJSTATUS_BUSY) {
                     replyForService("disconnect", id, disconnect);
                 }
             } else if (status != QJSTATUS_OK) {
