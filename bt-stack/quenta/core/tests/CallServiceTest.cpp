@@ -223,6 +223,22 @@ protected:
         return std::vector<uint8_t>(list, list + 8);
     }
 
+    // The application's name of a call channel.
+    static QUENTA_ServiceId callService(uint8_t id)
+    {
+        QUENTA_ServiceId service{};
+        service.id = id;
+        service.service = QUENTA_SERVICE_CALL;
+        return service;
+    }
+
+    // Dials 4930123 on the channel and queues a call request (the phone's own number) behind it.
+    static void dialWithARequestBehind(const QUENTA_ServiceId& service)
+    {
+        ASSERT_EQ(QUENTA_CallDialNumber(service, "4930123"), QJSTATUS_OK);
+        ASSERT_EQ(QUENTA_CallRequest(service, 1, nullptr), QJSTATUS_OK) << "queued behind the dial";
+    }
+
     uint32_t lastState() const
     {
         const std::vector<CallEvent> states = lib().updates(QUENTA_UPDATE_HF_STATE);
@@ -919,12 +935,10 @@ TEST_F(CallService, ARequestThePhoneNeverAnswersEndsAtItsBoundAndLetsTheOneBehin
 {
     const uint8_t id = create();
     connect(id);
-    QUENTA_ServiceId service{};
-    service.id = id;
-    service.service = QUENTA_SERVICE_CALL;
+    const QUENTA_ServiceId service = callService(id);
     STACKKIT_AgIgnoreNext("ATD");
-    ASSERT_EQ(QUENTA_CallDialNumber(service, "4930123"), QJSTATUS_OK);
-    ASSERT_EQ(QUENTA_CallRequest(service, 1, nullptr), QJSTATUS_OK) << "queued behind the dial";
+    dialWithARequestBehind(service);
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(waitFor([] { return agGot("ATD4930123;"); }));
     ASSERT_TRUE(waitFor(librarySettled));
     stepClockUntil([] { return false; }, 19990, 1999);
@@ -958,13 +972,11 @@ TEST_F(CallService, AnAnswerInHandWhenItsBoundPassesEndsTheRequestOnce)
 {
     const uint8_t id = create();
     connect(id);
-    QUENTA_ServiceId service{};
-    service.id = id;
-    service.service = QUENTA_SERVICE_CALL;
+    const QUENTA_ServiceId service = callService(id);
     {
         AnswerGate gate(QJCALL_ANSWER_TAKEN);
-        ASSERT_EQ(QUENTA_CallDialNumber(service, "4930123"), QJSTATUS_OK);
-        ASSERT_EQ(QUENTA_CallRequest(service, 1, nullptr), QJSTATUS_OK) << "queued behind the dial";
+        dialWithARequestBehind(service);
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(gate.reached());
         ASSERT_TRUE(agGot("ATD4930123;"));
         QJCLOCK_Advance(20000);
@@ -993,13 +1005,11 @@ TEST_F(CallService, AnAnswerThatComesAfterItsBoundEndedTheRequestEndsNoOther)
 {
     const uint8_t id = create();
     connect(id);
-    QUENTA_ServiceId service{};
-    service.id = id;
-    service.service = QUENTA_SERVICE_CALL;
+    const QUENTA_ServiceId service = callService(id);
     {
         AnswerGate gate(QJCALL_ANSWER_ARRIVED);
-        ASSERT_EQ(QUENTA_CallDialNumber(service, "4930123"), QJSTATUS_OK);
-        ASSERT_EQ(QUENTA_CallRequest(service, 1, nullptr), QJSTATUS_OK) << "queued behind the dial";
+        dialWithARequestBehind(service);
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_TRUE(gate.reached());
         const U32 sends = STACKKIT_CallCount("HF_SendAtCommand");
         QJCLOCK_Advance(20000);
