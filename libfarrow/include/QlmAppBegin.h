@@ -27,3 +27,10 @@ private:
 };
 
 } // namespace qlm
+
+// The adaptor's start and stop as plain symbols, for a process that loads this library only
+// when it starts its frames (the daemon does so in its start-up pause rather than before main):
+// the start makes a QlmAppBegin, the stop deletes it, and the caller needs nothing else of this
+// library.
+extern "C" qlm::QlmAppBegin* farrow_start_phone_manager_adaptor();
+extern "C" void farrow_stop_phone_manager_adaptor(qlm::QlmAppBegin* adaptor);

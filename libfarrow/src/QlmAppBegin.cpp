@@ -54,3 +54,7 @@ QlmAppBegin::~QlmAppBegin()
 }
 
 } // namespace qlm
+
+qlm::QlmAppBegin* farrow_start_phone_manager_adaptor() { return new qlm::QlmAppBegin(); }
+
+void farrow_stop_phone_manager_adaptor(qlm::QlmAppBegin* adaptor) { delete adaptor; }

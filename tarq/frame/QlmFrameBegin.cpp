@@ -1,11 +1,10 @@
 // Starts, inside the daemon, everything that talks to the process's IPC hub.
 #include "tarq/frame/QlmFrameBegin.h"
 
-#include "libfarrow/include/QlmAppBegin.h"
 #include "libmesquite/src/Mesquite.h"
 #include "libmesquite/src/QlmKFrame.h"
 #include "libmesquite/src/QlmMessage.h"
-#include "qorvant/vorsk/src/UBegin.h"
+#include "tarq/frame/FrameLibraries.h"
 #include "tarq/frame/FrameLog.h"
 #include "tarq/frame/TarqFrame.h"
 
@@ -39,8 +38,8 @@ QlmFrameBegin::QlmFrameBegin(QlmAdapterToTarq* adapter)
         }
     }
 
-    usbStarter = new UBegin();
-    appStarter = new QlmAppBegin();
+    usbStarter = FrameLibraries::startUsbService();
+    appStarter = FrameLibraries::startPhoneManagerAdaptor();
     TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "[PERF] Pontilo - start");
 }
 
@@ -49,9 +48,9 @@ QlmFrameBegin::~QlmFrameBegin()
     TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "destructor ptr:", printed("%p", static_cast<void*>(this)));
     // The USB device service goes first, so that nothing new reaches the daemon frame; its
     // threads must not outlive what they use while the process goes on or ends.
-    delete usbStarter;
+    FrameLibraries::stopUsbService(usbStarter);
     usbStarter = nullptr;
-    delete appStarter;
+    FrameLibraries::stopPhoneManagerAdaptor(appStarter);
     appStarter = nullptr;
     if (frame != nullptr) {
         frame->join();

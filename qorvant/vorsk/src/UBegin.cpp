@@ -85,3 +85,7 @@ UBegin::~UBegin()
 }
 
 } // namespace qlm
+
+qlm::UBegin* vorsk_start_usb_service() { return new qlm::UBegin(); }
+
+void vorsk_stop_usb_service(qlm::UBegin* service) { delete service; }

@@ -25,3 +25,10 @@ private:
 };
 
 } // namespace qlm
+
+// The service's start and stop as plain symbols, for a process that loads this library only
+// when it starts its frames (the daemon does so in its start-up pause rather than before main):
+// the start makes a UBegin, the stop deletes it, and the caller needs nothing else of this
+// library.
+extern "C" qlm::UBegin* vorsk_start_usb_service();
+extern "C" void vorsk_stop_usb_service(qlm::UBegin* service);

@@ -128,6 +128,12 @@ TEST_F(TarqProcessTest, StartsItsThreadsOwnsTheBusNameAndReportsReadyOnce)
     for (const char* name : {"PolicyMgr", "ReconnectMgr", "ThreadMonitor", "gMainLoop"}) {
         EXPECT_EQ(names.count(name), 1U) << name;
     }
+    // The frames' threads, among them those of the USB device service and the phone-manager
+    // adaptor, whose libraries the daemon loads itself; each names itself once it runs.
+    for (const char* name : {"qlm_uevent", "qlm_umonitor", "qlm_app"}) {
+        EXPECT_TRUE(zorv::test::waitFor([&tarq, name] { return tarq::test::threadNames(tarq->pid()).count(name) == 1; }))
+            << name;
+    }
     EXPECT_EQ(fileContent(zorv::test::isolatedSettings().bootKpiFile), "[Startup] TARQ start\n[Startup] TARQ ready\n");
 
     // Several monitor cycles later the daemon still runs, no thread was taken for stuck and
