@@ -5,8 +5,8 @@
 // for here.
 // The connection is set up in the start's prescribed pause (StartupPauseGate), when the
 // processor would otherwise be idle, not while the main thread and the policy manager build
-// what comes before it; the libraries of the frames that start after the pause are loaded
-// there first (FrameLibraries.h).
+// what comes before it; what the frames that start after the pause need (their libraries, the
+// process's hub) is prepared there first (QlmFrameBegin::prepareAhead).
 #include <pthread.h>
 #include <sched.h>
 
@@ -17,7 +17,7 @@
 #include "tarq/communicator/CommunicatorLog.h"
 #include "tarq/communicator/QlmCommunicator.h"
 #include "tarq/communicator/QlmCommunicatorGenerated.h"
-#include "tarq/frame/FrameLibraries.h"
+#include "tarq/frame/QlmFrameBegin.h"
 #include "tarq/util/StartupPauseGate.h"
 
 namespace {
@@ -47,9 +47,9 @@ void connectBus()
     // The thread that opened the gate is about to begin its pause; on a busy processor this
     // thread, just woken, would otherwise run first and hold that pause off.
     sched_yield();
-    // The frames that start after the pause come from libraries loaded at run time: they load
-    // here, in the pause, before the connection, which is wanted only after the frames start.
-    qlm::FrameLibraries::loadAhead();
+    // What the frames that start after the pause start on is prepared here too, before the
+    // connection, which is wanted only after the frames start.
+    qlm::QlmFrameBegin::prepareAhead();
     {
         // The name request came first: it sets up the connection itself.
         BusAhead& ahead = busAhead();

@@ -43,6 +43,12 @@ QlmFrameBegin::QlmFrameBegin(QlmAdapterToTarq* adapter)
     TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "[PERF] Pontilo - start");
 }
 
+void QlmFrameBegin::prepareAhead()
+{
+    FrameLibraries::loadAhead();
+    (void)Mesquite::getInstance();
+}
+
 QlmFrameBegin::~QlmFrameBegin()
 {
     TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "destructor ptr:", printed("%p", static_cast<void*>(this)));

@@ -18,6 +18,11 @@ public:
     // A null adapter is logged; the frame is then made but never run, so "TARQ" stays unserved
     // while the phone-manager adaptor runs.
     explicit QlmFrameBegin(QlmAdapterToTarq* adapter);
+    // Prepares, ahead of the frames' start, what they start on: loads the libraries of the USB
+    // device service and the phone-manager adaptor and opens the process's hub (its queues and
+    // its IPC endpoint, whose messages wait in the queues until their frames run). The daemon
+    // calls it in its start-up's prescribed pause; the start does whatever has not been done.
+    static void prepareAhead();
     virtual ~QlmFrameBegin();
     QlmFrameBegin(const QlmFrameBegin&) = delete;
     QlmFrameBegin& operator=(const QlmFrameBegin&) = delete;

@@ -5,6 +5,7 @@
 #include "libmesquite/include/BaseMsg.h"
 #include "libmesquite/include/BtWifiPackets.h"
 #include "libmesquite/src/Mesquite.h"
+#include "libmesquite/src/QlmKFrame.h"
 #include "libmesquite/src/QlmMessage.h"
 #include "platform/jorn/testing/JornPeer.h"
 #include "platform/plumex/LogCapture.h"
@@ -76,6 +77,22 @@ TEST(QlmFrameBegin, StartsTheDaemonFrameAndThePhoneManagerAdaptor)
     // The door's control mode, once (the USB scan may also have completed the system's boot).
     const std::vector<std::string> calls = recorder.take();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "controlMode noclient 0x400 0x18001 5"), 1) << calls.size();
+}
+
+// The daemon prepares the frames' start in its start-up pause: the hub's endpoint takes packets
+// before the frames run, and what reached the daemon's queue meanwhile is served once they do.
+TEST(QlmFrameBegin, WhatReachesTheHubPreparedAheadIsServedOnceTheFramesStart)
+{
+    jorn::test::Peer bluetooth(8);
+    ASSERT_TRUE(bluetooth.isOpen());
+    qlm::QlmFrameBegin::prepareAhead();
+    EXPECT_TRUE(bluetooth.send(qlm::kEndpointId, std::string(4, '\0')));
+    pushDoor();
+
+    frame_test::RecordingCallbacks recorder;
+    QlmAdapterToTarq adapter(&recorder.record());
+    qlm::QlmFrameBegin begin(&adapter);
+    EXPECT_TRUE(zorv::test::waitFor([&] { return hasControlMode(recorder); }));
 }
 
 TEST(QlmFrameBegin, WithoutAnAdapterTheDaemonQueueStaysUnserved)

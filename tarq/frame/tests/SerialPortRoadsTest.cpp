@@ -116,6 +116,9 @@ TEST_F(SerialPortRoadsTest, AnAndroidAutoSerialPortIsConnectedAndGoneInTheKnownL
 
 TEST_F(SerialPortRoadsTest, ARegisteredAndroidAutoCoreIsAskedForTheCapabilityOverTheBus)
 {
+    // A core registers once the daemon owns its name; the fixture is set up as soon as the
+    // daemon frame runs, which comes before.
+    ASSERT_TRUE(tarq->waitForLine("[COMM][onDbusNameAcquired_l]")) << tarq->output();
     tarq::test::InterfaceClient androidAutoCore(bus.address());
     ASSERT_TRUE(androidAutoCore.registerMe(202, "aa-core")) << tarq->output();
 
