@@ -59,17 +59,19 @@ public:
         if (service != QUENTA_SERVICE_SERIAL_PORT) {
             return;
         }
-        if (event == QUENTA_EVENT_AUTHORIZATION_REQUEST && get().authorization_ != Authorization::Ignore) {
-            QUENTA_Authorize(static_cast<const QUENTA_IdsAddr_t*>(param),
-                             get().authorization_ == Authorization::Allow ? TRUE : FALSE);
-        }
         PortEvent e{event, fid, {}};
         const size_t size = recordSize(event);
         if (param != nullptr) {
             const auto* bytes = static_cast<const uint8_t*>(param);
             e.record.assign(bytes, bytes + size);
         }
+        // Recorded before it is answered: the answer lets the library go on (a refused open
+        // closes at once), and a test that sees what followed must find the request too.
         get().record(e);
+        if (event == QUENTA_EVENT_AUTHORIZATION_REQUEST && get().authorization_ != Authorization::Ignore) {
+            QUENTA_Authorize(static_cast<const QUENTA_IdsAddr_t*>(param),
+                             get().authorization_ == Authorization::Allow ? TRUE : FALSE);
+        }
     }
 
     std::vector<PortEvent> events(uint32_t event) const
