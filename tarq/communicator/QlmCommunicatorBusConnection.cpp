@@ -70,12 +70,17 @@ void connectBus()
     // A closed bus connection must not end the daemon (see onDBusAcquired_l), from the moment
     // the connection exists.
     g_dbus_connection_set_exit_on_close(connection, FALSE);
-    // The interface's types are registered here too, off the path of the name request: the
-    // skeleton is made on "gMainLoop" before the name is asked for.
-    g_type_ensure(TYPE_COM_ZORV_QLM_COMMUNICATOR_SKELETON);
     BusAhead& ahead = busAhead();
     std::unique_lock<std::mutex> lock(ahead.mutex);
     if (!ahead.released) {
+        // The interface's skeleton class is set up here too (its type, the interface's signals
+        // and properties: some 0.3 ms), off the path of the name request, which makes the
+        // skeleton on "gMainLoop" before it asks. Under the lock, and only while the request has
+        // not come: the request takes the connection under this lock, so the set-up is done
+        // before it, in an order the sanitizers see too (GLib's own type lock is hidden from
+        // them); a request that came first sets the class up itself, with nothing beside it.
+        // The class stays referenced for the process.
+        (void)g_type_class_ref(TYPE_COM_ZORV_QLM_COMMUNICATOR_SKELETON);
         ahead.connection = connection;
         return;
     }
