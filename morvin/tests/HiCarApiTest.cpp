@@ -194,15 +194,23 @@ TEST_F(HiCarApi, OperationsWithAConnectedPhone)
 TEST_F(HiCarApi, PhoneConnectsAndDisconnects)
 {
     connectPhone();
-    // The configuration's day and night (night) goes to the phone once the session settled.
+    const SdkCall night{"HiCarSendData", 501, "{\"dayNightMode\":\"night\"}"};
+    // A change in a connected session goes to the phone through the engine's queue; it is
+    // waited for, so that what follows the reset is the settled session's own send.
     api().hiCarEngineChangeDayNightState(HICAR_NIGHT);
+    ASSERT_TRUE(zorv::test::waitFor([] { return !Phone::callsOf("HiCarSendData").empty(); }));
+    EXPECT_EQ(Phone::callsOf("HiCarSendData"), std::vector<SdkCall>{night});
+    // The day and night goes to the phone again once the session settled.
     Phone::reset();
     rig.clock.clock().fireTimers();
     ASSERT_TRUE(zorv::test::waitFor([] { return !Phone::callsOf("HiCarSendData").empty(); }));
-    EXPECT_EQ(Phone::callsOf("HiCarSendData").front(), (SdkCall{"HiCarSendData", 501, "{\"dayNightMode\":\"night\"}"}));
+    EXPECT_EQ(Phone::callsOf("HiCarSendData"), std::vector<SdkCall>{night});
 
+    // The phone's question is answered on its own call.
+    Phone::reset();
     ASSERT_TRUE(Phone::data(521, "{\"isSupportAbility\":1}"));
-    EXPECT_EQ(Phone::callsOf("HiCarSendData").back(), (SdkCall{"HiCarSendData", 521, "{\"isSupportAbility\":-1}"}));
+    EXPECT_EQ(Phone::callsOf("HiCarSendData"),
+              (std::vector<SdkCall>{{"HiCarSendData", 521, "{\"isSupportAbility\":-1}"}}));
 
     ASSERT_TRUE(Phone::deviceChange(106));
     EXPECT_TRUE(waitForStates({call("HiCarConnectStateChanged", {5}), call("HiCarDisconnectReason", {6}),
