@@ -25,8 +25,8 @@ QlmTimer* gTimer = nullptr;
 timer_t gTimerId = nullptr;
 
 // The moment the callback started; the measuring thread sleeps until it is
-// set, as the bare side sleeps in sigwaitinfo, so that a spinning waiter
-// never takes the processor from the signal thread.
+// set (on either side), so that a spinning waiter never takes the processor
+// from the signal thread.
 std::mutex gExpiredMutex;
 std::condition_variable gExpiredCond;
 long gExpired = 0;
@@ -55,52 +55,106 @@ long qlmTimerExpiry() {
     return gExpired - started - kOneMillisecondNs;
 }
 
-// The same with a bare POSIX timer whose signal goes straight to the
-// measuring thread, which takes it with sigwaitinfo (the real-time signals
-// are blocked in every thread from load on).
-long bareTimerExpiry() {
-    long result = 0;
-    std::thread measuring([&result] {
-        const int signo = SIGRTMIN + 20;
-        sigset_t set;
-        sigemptyset(&set);
-        sigaddset(&set, signo);
+// The bare side of the same structure: the measuring thread arms a POSIX timer whose signal goes
+// straight to a waiting thread of its own, which takes it with sigwaitinfo (the real-time
+// signals are blocked in every thread from load on) and stamps its wake. A timer service's
+// expiry runs on a thread other than its starter's, which goes on with its work; a thread that
+// armed a timer and slept on it itself would time a sleep, whose wake the kernel makes on the
+// sleeper's own processor, where a service's thread is woken wherever it last ran.
+class BareSignalThread {
+public:
+    BareSignalThread()
+        : mThread([this] { receive(); })
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mCond.wait(lock, [this] { return mTid != 0; });
+    }
+    ~BareSignalThread()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mStopping = true;
+        }
+        pthread_kill(mThread.native_handle(), kSignal);
+        mThread.join();
+    }
+    BareSignalThread(const BareSignalThread&) = delete;
+    BareSignalThread& operator=(const BareSignalThread&) = delete;
+
+    // Nanoseconds from the start of a 1 ms timer to the signal thread's wake, less the
+    // millisecond; kFailed when the timer cannot be started.
+    long expiry()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mExpired = 0;
+        }
         const long started = now();
         sigevent notification{};
         notification.sigev_notify = SIGEV_THREAD_ID;
-        notification.sigev_signo = signo;
-        notification._sigev_un._tid = gettid();  // sigev_notify_thread_id
+        notification.sigev_signo = kSignal;
+        notification._sigev_un._tid = mTid;  // sigev_notify_thread_id
         timer_t timer;
         if (timer_create(CLOCK_REALTIME, &notification, &timer) != 0) {
-            result = kFailed;
-            return;
+            return kFailed;
         }
         itimerspec value{};
         value.it_value.tv_nsec = kOneMillisecondNs;
         if (timer_settime(timer, 0, &value, nullptr) != 0) {
             timer_delete(timer);
-            result = kFailed;
-            return;
+            return kFailed;
         }
-        siginfo_t info;
-        while (sigwaitinfo(&set, &info) < 0) {
-        }
-        const long expired = now();
+        std::unique_lock<std::mutex> lock(mMutex);
+        mCond.wait(lock, [this] { return mExpired != 0; });
         timer_delete(timer);
-        result = expired - started - kOneMillisecondNs;
-    });
-    measuring.join();
-    return result;
-}
+        return mExpired - started - kOneMillisecondNs;
+    }
+
+private:
+    static inline const int kSignal = SIGRTMIN + 20;
+
+    void receive()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mMutex);
+            mTid = gettid();
+        }
+        mCond.notify_all();
+        sigset_t set;
+        sigemptyset(&set);
+        sigaddset(&set, kSignal);
+        for (;;) {
+            siginfo_t info;
+            if (sigwaitinfo(&set, &info) < 0) {
+                continue;
+            }
+            const long expired = now();
+            std::lock_guard<std::mutex> lock(mMutex);
+            if (mStopping) {
+                return;
+            }
+            mExpired = expired;
+            mCond.notify_all();
+        }
+    }
+
+    std::mutex mMutex;
+    std::condition_variable mCond;
+    pid_t mTid = 0;
+    long mExpired = 0;
+    bool mStopping = false;
+    std::thread mThread;
+};
 
 void BM_TimerExpiry(benchmark::State& state) {
     QlmTimer timer;
     gTimer = &timer;
+    BareSignalThread bareTimers;
     std::vector<long> qlmNs;
     std::vector<long> bareNs;
     for (auto _ : state) {
         const long qlm = qlmTimerExpiry();
-        const long bare = bareTimerExpiry();
+        const long bare = bareTimers.expiry();
         if (qlm == kFailed || bare == kFailed) {
             state.SkipWithError("a timer could not be started");
             break;

@@ -327,11 +327,34 @@ void pumpAgainst(benchmark::State& state, PayloadPump& pump, const std::vector<B
     zorv::bench::reportAgainstBare(state, "us", ours, bare, 1.2);
 }
 
-// Against libsbc decoding the same payloads alone: the bare library call.
-void pumpAgainstLibsbc(benchmark::State& state, PayloadPump& pump, const std::vector<Bytes>& payloads)
+// Against the least a sink on a task of its own must do (`BareThreadedSink`), as the adaptation
+// layer decodes on its job-queue thread. libsbc decoding the same payloads alone on the reading
+// thread, with no hand-off, is timed in the same turns and shown beside it (`alone_us`,
+// `alone_ratio`): the bare library call, which on one processor the layer stays close to, but
+// which no decoder on a thread of its own can match where the kernel spreads the two threads.
+void pumpAgainstThreadedSinkAndLibsbc(benchmark::State& state, PayloadPump& pump, const std::vector<Bytes>& payloads)
 {
+    BareThreadedSink bareSink(payloads);
     BareDecoder bareDecoder;
-    pumpAgainst(state, pump, payloads, [&] { bareDecoder.decode(payloads); });
+    pump.prime(payloads.size());
+    std::vector<double> ours, bare, alone;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        pump.run(0, payloads.size());
+        ours.push_back(elapsedSince<std::micro>(start));
+
+        const auto bareStart = Clock::now();
+        bareSink.run();
+        bare.push_back(elapsedSince<std::micro>(bareStart));
+
+        const auto aloneStart = Clock::now();
+        bareDecoder.decode(payloads);
+        alone.push_back(elapsedSince<std::micro>(aloneStart));
+    }
+    zorv::bench::reportAgainstBare(state, "us", ours, bare, 1.2);
+    const double aloneUs = zorv::bench::median(alone);
+    state.counters["alone_us"] = aloneUs;
+    state.counters["alone_ratio"] = aloneUs > 0 ? zorv::bench::median(ours) / aloneUs : 0;
 }
 
 void BM_SbcDecode(benchmark::State& state)
@@ -346,7 +369,7 @@ void BM_SbcDecode(benchmark::State& state)
     PayloadPump pump(app, [&](size_t i) {
         return QJAVAAL_Play(inst, payloads[i].data(), static_cast<uint16_t>(payloads[i].size())) != 0;
     });
-    pumpAgainstLibsbc(state, pump, payloads);
+    pumpAgainstThreadedSinkAndLibsbc(state, pump, payloads);
     QJAVAAL_Stop(inst);
     QJAVAAL_Delete(inst);
     stopLibrary();
