@@ -11,6 +11,7 @@ namespace qlm {
 
 void klogPrint(const char* file, const char* function, int line, int level, const char* format, ...)
 {
+    // A caller may come without KLOG's check (one that names the function itself).
     if (zq_log_is_enabled(level) == 0) {
         return;
     }

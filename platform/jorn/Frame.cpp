@@ -3,6 +3,8 @@
 #include "platform/jorn/JornLog.h"
 
 #include <pthread.h>
+
+#include <cstring>
 #include <system_error>
 
 namespace frame {
@@ -79,7 +81,11 @@ bool Frame::push(const char* queueName, unsigned long eventType, unsigned int le
 {
     if (queueName != nullptr) {
         for (const QueueInfo& queue : mPushQueues) {
-            if (queue.message != nullptr && queue.name == queueName) {
+            // The names are short and differ in their first byte: that byte settles all but
+            // the match without a call (a string compared with a pointer measures the pointer's
+            // text first, then compares).
+            if (queue.message != nullptr && queue.name[0] == queueName[0] &&
+                std::strcmp(queue.name.c_str(), queueName) == 0) {
                 return queue.message->push(eventType, length, data);
             }
         }

@@ -50,12 +50,13 @@ void Message::fill(Item& item, unsigned long eventType, unsigned int length, con
 {
     item.type = eventType;
     item.length = length;
-    // Within its capacity the buffer of a spare node is resized without an allocation.
-    item.bytes.resize(static_cast<std::size_t>(length) + 1);
-    if (length > 0) {
-        std::memcpy(item.bytes.data(), data, length);
-    }
-    item.bytes[length] = '\0';
+    // Within its capacity the buffer of a spare node takes the bytes without an allocation, and
+    // without zeroing first what the copy overwrites.
+    std::vector<char>& bytes = item.bytes;
+    bytes.clear();
+    bytes.reserve(static_cast<std::size_t>(length) + 1);
+    bytes.insert(bytes.end(), data, data + length);
+    bytes.push_back('\0');
 }
 
 void Message::setLimit(std::size_t events, std::size_t bytes)

@@ -222,15 +222,22 @@ TEST(JornFrame, JoinDuringTrafficStopsTheThreadAndLosesNoPacket)
 TEST(JornFrame, PushGoesToTheNamedQueueOfThePushListOnly)
 {
     frame::Message usb;
+    frame::Message ta;
     frame::Message tarq;
     std::shared_ptr<jorn::Interface> none;
+    // Names that share their first bytes are told apart by the whole name.
     RecordingFrame pusher(none, frame::BLOCKING, nullptr,
-                          {frame::QueueInfo("USB", &usb), frame::QueueInfo("TARQ", &tarq)});
+                          {frame::QueueInfo("USB", &usb), frame::QueueInfo("TA", &ta),
+                           frame::QueueInfo("TARQ", &tarq)});
     plumex::LogCapture log;
     EXPECT_TRUE(pusher.push("TARQ", 12, 8, "12345678"));
     EXPECT_FALSE(pusher.push("APP", 12, 8, "12345678"));
+    EXPECT_FALSE(pusher.push("T", 12, 8, "12345678"));
+    EXPECT_FALSE(pusher.push("TARQS", 12, 8, "12345678"));
+    EXPECT_FALSE(pusher.push("", 12, 8, "12345678"));
     EXPECT_FALSE(pusher.push(nullptr, 12, 8, "12345678"));
     EXPECT_EQ(usb.size(), 0u);
+    EXPECT_EQ(ta.size(), 0u);
     EXPECT_EQ(tarq.size(), 1u);
     EXPECT_EQ(log.levelOf("has no queue \"APP\" to push to"), plumex::kTraceWarning);
 
