@@ -1,6 +1,7 @@
 // One actionFromApp call to the running daemon, answered once its request is queued for the
 // policy manager, against a minimal method of the same signature that a GDBus object answers
-// at once, both on the same private system bus. The combined case reports both and their ratio.
+// at once, both on the same private system bus and each in a process of its own (this program,
+// started again with --minimal-server). The combined case reports both and their ratio.
 #include <benchmark/benchmark.h>
 
 #include <gio/gio.h>
@@ -11,6 +12,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
 
 #include "bench/GoalRatio.h"
 #include "tarq/communicator/tests/BusThread.h"
@@ -58,16 +61,37 @@ private:
     tarq::test::ContextThread mThread;
 };
 
+constexpr const char* kMinimalServerOption = "--minimal-server=";
+
+// The minimal server's process: served until SIGTERM, as the daemon is. A server in the
+// caller's own process would share the caller's GDBus worker thread, which is then often still
+// awake when the answer comes, where a server of its own process wakes threads of its own.
+int serveMinimal(const std::string& address)
+{
+    sigset_t termination;
+    sigemptyset(&termination);
+    sigaddset(&termination, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &termination, nullptr);
+    {
+        MinimalServer server(address);
+        int signal = 0;
+        sigwait(&termination, &signal);
+    }
+    return 0;
+}
+
 // The bus, the daemon, the minimal server and the caller's connection, shared by every case.
 struct Setup {
     Setup()
     {
         daemon = std::make_unique<zorv::test::ChildProcess>(TARQ_PROGRAM, std::vector<std::string>{},
                                                             std::vector<std::string>{"PLUMEX_LOG_LEVEL=fatal"});
-        minimal = std::make_unique<MinimalServer>(bus.address());
+        minimal = std::make_unique<zorv::test::ChildProcess>(
+            "/proc/self/exe", std::vector<std::string>{kMinimalServerOption + bus.address()});
         caller = tarq::test::connectToBus(bus.address());
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!call(kDaemonName, kDaemonName) && std::chrono::steady_clock::now() < deadline) {
+        while (!(call(kDaemonName, kDaemonName) && call(kMinimalName, kMinimalName)) &&
+               std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
@@ -78,7 +102,8 @@ struct Setup {
         if (caller != nullptr) {
             g_object_unref(caller);
         }
-        minimal.reset();
+        minimal->sendSignal(SIGTERM);
+        minimal->waitForExit();
         daemon->sendSignal(SIGTERM);
         daemon->waitForExit();
     }
@@ -98,7 +123,7 @@ struct Setup {
 
     zorv::test::PrivateDbus bus;
     std::unique_ptr<zorv::test::ChildProcess> daemon;
-    std::unique_ptr<MinimalServer> minimal;
+    std::unique_ptr<zorv::test::ChildProcess> minimal;
     GDBusConnection* caller = nullptr;
 };
 
@@ -147,6 +172,9 @@ BENCHMARK(BM_RoundTripRatio)->UseRealTime();
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::string(argv[1]).rfind(kMinimalServerOption, 0) == 0) {
+        return serveMinimal(std::string(argv[1]).substr(std::string(kMinimalServerOption).size()));
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
