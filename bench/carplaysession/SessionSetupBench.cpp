@@ -1,7 +1,8 @@
 // A phone's wireless CarPlay session from its connect to the session started: the stand-in's
 // phone creates the session on a server wired to the framework's server delegate as the
 // receiver thread wires its own (the delegate gives the session to the context manager,
-// registers the session delegate, which initialises and starts it), against the same connect to
+// registers the session delegate, which initialises and starts it, the media plug-in's screen
+// and audio controls included), against the same connect to
 // a server whose delegate only takes the phone's client information and registers a session
 // delegate that does nothing when the session is initialised and started: what the stand-in
 // itself costs at the least for a session whose start is reported (the stand-in runs each of
@@ -32,10 +33,14 @@ using airplay::testing::Phone;
 constexpr double kSessionGoalRatio = 1.5;
 constexpr benchmark::IterationCount kRounds = 5;
 
-// At the level of a head unit in the car (errors only from the stand-in), set before any
-// static object logs its first line.
+// At the level of a head unit in the car (errors only from the stand-in), with the build's media
+// plug-in, set before any static object logs its first line or loads the plug-in.
 struct SessionBenchSettings {
-    SessionBenchSettings() { setenv("AIRPLAY_LOG_CONTROL", ".*:level=error", 0); }
+    SessionBenchSettings()
+    {
+        setenv("AIRPLAY_LOG_CONTROL", ".*:level=error", 0);
+        setenv("PAVANE_MEDIA_PLUGIN", BENCH_MEDIA_PLUGIN, 0);
+    }
 };
 __attribute__((init_priority(101))) SessionBenchSettings gSessionSettings;
 

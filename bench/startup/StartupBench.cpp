@@ -5,8 +5,8 @@
 // with the dynamic loader's statistics on, gives the loader's share (tarq_loader_ms,
 // bare_loader_ms). The case is the daemon's usual start, on an existing store; its first start
 // in an empty data folder is shown beside it (tarq_first_start_ms, first_start_ratio).
-// BENCH_STARTUP_TARQ names another daemon program to measure instead of this build's, e.g. a
-// kept copy of an earlier build, for figures side by side.
+// BENCH_STARTUP_TARQ names another daemon program to measure instead of this build's: scripts/bench
+// names the installed one, or a kept copy of an earlier build, for figures side by side.
 #include <benchmark/benchmark.h>
 
 #include <gio/gio.h>
