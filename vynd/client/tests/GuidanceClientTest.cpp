@@ -93,6 +93,8 @@ TEST(GuidanceClient, ActiveRouteOfTheFirstDrivingContextReachesThePhone)
         step.change();
         ASSERT_TRUE(zorv::test::waitFor([&] { return log.count("[VYN][Client][Guidance] nextStatus is") > handled; }));
         handled = log.count("[VYN][Client][Guidance] nextStatus is");
+        // The line comes as the change is decided; what it sends follows it on the same thread.
+        zorv::test::waitFor([&] { return phones.sent.values() == step.sentAfter; });
         EXPECT_EQ(step.sentAfter, phones.sent.values());
     }
     EXPECT_TRUE(client.nativeGuidance());
