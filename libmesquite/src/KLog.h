@@ -19,7 +19,7 @@ void klogPrint(const char* file, const char* function, int line, int level, cons
 
 #define KLOG(level, format, ...)                                                          \
     do {                                                                                  \
-        if (zq_log_is_enabled(level) != 0) {                                              \
+        if (::zq_log_is_enabled(level) != 0) {                                            \
             qlm::klogPrint(__FILE__, __func__, __LINE__, level, format, ##__VA_ARGS__);   \
         }                                                                                 \
     } while (0)

@@ -81,9 +81,9 @@ bool Frame::push(const char* queueName, unsigned long eventType, unsigned int le
 {
     if (queueName != nullptr) {
         for (const QueueInfo& queue : mPushQueues) {
-            // The names are short and differ in their first byte: that byte settles all but
-            // the match without a call (a string compared with a pointer measures the pointer's
-            // text first, then compares).
+            // The names of a push list are short and mostly differ in their first byte, which
+            // settles those without a call; a string compared with a pointer would measure the
+            // pointer's text first and then compare, at every push.
             if (queue.message != nullptr && queue.name[0] == queueName[0] &&
                 std::strcmp(queue.name.c_str(), queueName) == 0) {
                 return queue.message->push(eventType, length, data);

@@ -1,6 +1,5 @@
 #include "platform/jorn/Message.h"
 
-#include <cstring>
 #include <utility>
 
 namespace frame {
