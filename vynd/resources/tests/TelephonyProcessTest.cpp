@@ -7,6 +7,7 @@
 #include "vynd/testing/HeadUnitSim.h"
 #include "vynd/testing/PeerPackets.h"
 
+#include "platform/brax/tests/TestServer.h"
 #include "platform/jorn/testing/JornPeer.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/FreePort.h"
@@ -198,6 +199,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startBluetooth());
         ASSERT_TRUE(sDaemon->send(40, knownDeviceList(serviceType, kSupported)));
         ASSERT_TRUE(sDaemon->send(40, knownDeviceList(serviceType, kSupported | kConnecting)));
+        // The smartphone-integration server is made, and listens, on the first record for its
+        // technology: until then a request finds nothing to connect to.
+        ASSERT_TRUE(zorv::test::waitFor([] { return brax_test::accepts(sPort); })) << sVynd->output();
         ASSERT_TRUE(zorv::test::waitFor([] { return sessionNames().size() == 1; })) << sVynd->output();
     }
 
