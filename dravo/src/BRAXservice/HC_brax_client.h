@@ -57,24 +57,34 @@ public:
             mMaking = true;
             std::thread([this] {
                 Client* made = mMake();
-                std::lock_guard<std::mutex> lock(mMutex);
-                mClient = made;
-                mMaking = false;
+                {
+                    std::lock_guard<std::mutex> lock(mMutex);
+                    mClient = made;
+                    mMaking = false;
+                }
+                mMade.notify_all();
             }).detach();
         }
         return mClient;
     }
 
 private:
-    // The making thread is detached; at the process's exit everything a making that has ended
-    // did is seen to come before the statics go (it handed its client over under the mutex).
-    static void fenceAtExit() { std::lock_guard<std::mutex> lock(sInstance->mMutex); }
+    // The making thread is detached. At the process's exit a making under way is waited for, as
+    // it reads texts and settings that the exit destroys (it ends at the client's time-out at
+    // the latest), and everything a making did is seen to come before the statics go (it hands
+    // its client over under the mutex).
+    static void fenceAtExit()
+    {
+        std::unique_lock<std::mutex> lock(sInstance->mMutex);
+        sInstance->mMade.wait(lock, [] { return !sInstance->mMaking; });
+    }
 
     static inline BraxClientInstance* sInstance = nullptr;
     Client* (*const mMake)();
     // Guards the client and whether a making runs, between the callers' threads and the making
     // thread, which takes it only to hand over what it made.
     std::mutex mMutex;
+    std::condition_variable mMade;  // a making has ended
     Client* mClient = nullptr;
     bool mMaking = false;
 };
