@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cmath>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -30,6 +31,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include <unistd.h>
@@ -309,33 +311,12 @@ private:
 };
 
 // Primes the pump, then times each turn of it against `bareRun` moving the same payloads.
-// SBC paths are held to 1.2 times their bare counterpart.
-template <typename BareRun>
-void pumpAgainst(benchmark::State& state, PayloadPump& pump, const std::vector<Bytes>& payloads, BareRun bareRun)
+// SBC paths are held to 1.2 times their bare counterpart. A second bare run, `aloneRun`, when
+// given, is timed in the same turns and shown beside the figures (`alone_us`, `alone_ratio`).
+template <typename BareRun, typename AloneRun = std::nullptr_t>
+void pumpAgainst(benchmark::State& state, PayloadPump& pump, const std::vector<Bytes>& payloads, BareRun bareRun,
+                 AloneRun aloneRun = nullptr)
 {
-    pump.prime(payloads.size());
-    std::vector<double> ours, bare;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        pump.run(0, payloads.size());
-        ours.push_back(elapsedSince<std::micro>(start));
-
-        const auto bareStart = Clock::now();
-        bareRun();
-        bare.push_back(elapsedSince<std::micro>(bareStart));
-    }
-    zorv::bench::reportAgainstBare(state, "us", ours, bare, 1.2);
-}
-
-// Against the least a sink on a task of its own must do (`BareThreadedSink`), as the adaptation
-// layer decodes on its job-queue thread. libsbc decoding the same payloads alone on the reading
-// thread, with no hand-off, is timed in the same turns and shown beside it (`alone_us`,
-// `alone_ratio`): the bare library call, which on one processor the layer stays close to, but
-// which no decoder on a thread of its own can match where the kernel spreads the two threads.
-void pumpAgainstThreadedSinkAndLibsbc(benchmark::State& state, PayloadPump& pump, const std::vector<Bytes>& payloads)
-{
-    BareThreadedSink bareSink(payloads);
-    BareDecoder bareDecoder;
     pump.prime(payloads.size());
     std::vector<double> ours, bare, alone;
     for (auto _ : state) {
@@ -344,17 +325,33 @@ void pumpAgainstThreadedSinkAndLibsbc(benchmark::State& state, PayloadPump& pump
         ours.push_back(elapsedSince<std::micro>(start));
 
         const auto bareStart = Clock::now();
-        bareSink.run();
+        bareRun();
         bare.push_back(elapsedSince<std::micro>(bareStart));
 
-        const auto aloneStart = Clock::now();
-        bareDecoder.decode(payloads);
-        alone.push_back(elapsedSince<std::micro>(aloneStart));
+        if constexpr (!std::is_same_v<AloneRun, std::nullptr_t>) {
+            const auto aloneStart = Clock::now();
+            aloneRun();
+            alone.push_back(elapsedSince<std::micro>(aloneStart));
+        }
     }
     zorv::bench::reportAgainstBare(state, "us", ours, bare, 1.2);
-    const double aloneUs = zorv::bench::median(alone);
-    state.counters["alone_us"] = aloneUs;
-    state.counters["alone_ratio"] = aloneUs > 0 ? zorv::bench::median(ours) / aloneUs : 0;
+    if (!alone.empty()) {
+        const double aloneUs = zorv::bench::median(alone);
+        state.counters["alone_us"] = aloneUs;
+        state.counters["alone_ratio"] = aloneUs > 0 ? zorv::bench::median(ours) / aloneUs : 0;
+    }
+}
+
+// Against the least a sink on a task of its own must do (`BareThreadedSink`), as the adaptation
+// layer decodes on its job-queue thread. libsbc decoding the same payloads alone on the reading
+// thread, with no hand-off, is shown beside it: the bare library call, which on one processor
+// the layer stays close to, but which no decoder on a thread of its own can match where the
+// kernel spreads the two threads.
+void pumpAgainstThreadedSinkAndLibsbc(benchmark::State& state, PayloadPump& pump, const std::vector<Bytes>& payloads)
+{
+    BareThreadedSink bareSink(payloads);
+    BareDecoder bareDecoder;
+    pumpAgainst(state, pump, payloads, [&] { bareSink.run(); }, [&] { bareDecoder.decode(payloads); });
 }
 
 void BM_SbcDecode(benchmark::State& state)
