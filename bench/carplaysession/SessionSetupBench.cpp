@@ -2,25 +2,30 @@
 // phone creates the session on a server wired to the framework's server delegate as the
 // receiver thread wires its own (the delegate gives the session to the context manager,
 // registers the session delegate, which initialises and starts it, the media plug-in's screen
-// and audio controls included), against the same connect to
-// a server whose delegate only takes the phone's client information and registers a session
-// delegate that does nothing when the session is initialised and started: what the stand-in
-// itself costs at the least for a session whose start is reported (the stand-in runs each of
-// those reports on the session's queue, which a session without a delegate never waits for).
-// Each sample is one set-up; the session is ended outside the measured time, and the two sides
-// take turns, each going first in every other sample. The figures are the medians of five
-// rounds' medians per session, their ratio and the goal: at most 1.5 times the stand-in's own
-// set-up.
+// and audio controls included), against the same connect to a server whose delegate only takes
+// the phone's client information and registers a session delegate that, when the session
+// starts, does the platform's work of a session's start directly on the media SDK and the sound
+// library (`BareSessionPlatform`): the least a head unit with a screen and sound does on the
+// stand-in. The stand-in's session alone, whose delegate does nothing when the session is
+// initialised and started (the stand-in runs each of those reports on the session's queue), is
+// timed in the same turns and shown beside the figures (`alone_us`, `alone_ratio`).
+// Each sample is one set-up on each side; the sessions are ended outside the measured time, and
+// the sides take turns at going first. The figures are the medians of five rounds' medians per
+// session, their ratio and the goal: at most 1.5 times the bare side's set-up.
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
+#include "bench/carplaysession/BareSessionPlatform.h"
 #include "libpavane/Sources/Core/CarPlayContextManager.h"
 #include "libpavane/Sources/Core/CarPlayServerCallbacks.h"
 #include "libpavane/tests/HeadUnitProperty.h"
 #include "platform/airplay/AirPlayReceiver.h"
 #include "platform/airplay/testing/Phone.h"
+#include "platform/mediasdk/StandIn.h"
+#include "platform/sound/SoundStandIn.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdlib>
 #include <vector>
@@ -32,6 +37,14 @@ using airplay::testing::Phone;
 
 constexpr double kSessionGoalRatio = 1.5;
 constexpr benchmark::IterationCount kRounds = 5;
+// The sides of a sample: the framework's, the bare platform work on the stand-in's session, and
+// the stand-in's session alone.
+constexpr size_t kOurs = 0;
+constexpr size_t kBare = 1;
+constexpr size_t kAlone = 2;
+constexpr size_t kSides = 3;
+// The application id of the media device the plug-in opens at a session's start.
+constexpr uint32_t kPluginMediaAppId = 160;
 
 // At the level of a head unit in the car (errors only from the stand-in), with the build's media
 // plug-in, set before any static object logs its first line or loads the plug-in.
@@ -47,13 +60,19 @@ __attribute__((init_priority(101))) SessionBenchSettings gSessionSettings;
 // The framework's side of a session's creation: a marker passed as the server delegate's context.
 int gFrameworkSide = 0;
 
-// The bare side's session delegate: told that the session is initialised and started, as the
-// framework's is, and doing nothing with it.
+// The bare sides' session delegate: told that the session is initialised and started, as the
+// framework's is. Given the platform's work (the bare side), it starts it when the session
+// starts; without (the stand-in alone), it does nothing.
 OSStatus bareInitialize(AirPlayReceiverSessionRef, void*)
 {
     return kNoErr;
 }
-void bareStarted(AirPlayReceiverSessionRef, void*) {}
+void bareStarted(AirPlayReceiverSessionRef, void* context)
+{
+    if (context != nullptr) {
+        static_cast<bench_session::BareSessionPlatform*>(context)->start();
+    }
+}
 
 // What a phone tells at its connect, on both sides: its name and OS build on the session, and
 // on the framework's side its model to the server delegate, which then takes the session. The
@@ -71,6 +90,7 @@ void presentPhone(AirPlayReceiverServerRef server, AirPlayReceiverSessionRef ses
         return;
     }
     AirPlayReceiverSessionDelegate bare{};
+    bare.context = context;
     bare.initialize_f = bareInitialize;
     bare.started_f = bareStarted;
     AirPlayReceiverSessionSetDelegate(session, &bare);
@@ -94,6 +114,8 @@ void BM_SessionSetUpAgainstTheStandIn(benchmark::State& state)
     std::shared_ptr<CarPlayContextManager> manager = CarPlayContextManager::getInstance();
     manager->setHUProperty(pavanetest::makeHeadUnit());
     Phone::reset();
+    mediasdk::StandIn::instance().reset();
+    sound::testing::reset();
     AirPlayReceiverServerRef server = nullptr;
     CarPlayControlClientRef client = nullptr;
     if (AirPlayReceiverServerCreate(&server) != kNoErr ||
@@ -112,63 +134,105 @@ void BM_SessionSetUpAgainstTheStandIn(benchmark::State& state)
     manager->setAirPlayServer(server);
     manager->setCarPlayControlClient(client);
 
-    // The bare side's server is the newest while it lives, so the phone connects to it; made and
-    // let go outside the measured time.
-    const auto bareSession = [&state]() -> double {
+    // Each sample's session goes to a server made for it outside the measured time, on every side
+    // alike, and is the newest while it lives, so the phone connects to it. A server's queue
+    // thread that has just started wakes faster than one that has slept since the last sample,
+    // and a server kept for one side only would charge that side the slower wake.
+    const std::shared_ptr<CarPlayDisplayConfig> display = manager->getHUProperty()->getMainDisplayConfig();
+    bench_session::BareSessionPlatform platform(
+        display->getPositionX(), display->getPositionY(),
+        display->getPositionX() + static_cast<int32_t>(display->getWidthPixels()),
+        display->getPositionY() + static_cast<int32_t>(display->getHeightPixels()));
+    AirPlayReceiverServerDelegate bareDelegate{};
+    bareDelegate.context = &platform;
+    bareDelegate.sessionCreated_f = presentPhone;
+    AirPlayReceiverServerDelegate aloneDelegate{};
+    aloneDelegate.sessionCreated_f = presentPhone;
+    const auto sessionOnNewServer = [&state, &manager, &platform, server](const AirPlayReceiverServerDelegate& side) {
         state.PauseTiming();
-        AirPlayReceiverServerRef bareServer = nullptr;
-        const bool bareMade = AirPlayReceiverServerCreate(&bareServer) == kNoErr;
-        if (bareMade) {
-            AirPlayReceiverServerDelegate bareDelegate{};
-            bareDelegate.sessionCreated_f = presentPhone;
-            AirPlayReceiverServerSetDelegate(bareServer, &bareDelegate);
+        const bool framework = side.context == &gFrameworkSide;
+        AirPlayReceiverServerRef sampleServer = nullptr;
+        const bool made = AirPlayReceiverServerCreate(&sampleServer) == kNoErr;
+        if (made) {
+            AirPlayReceiverServerSetDelegate(sampleServer, &side);
+            if (framework) {
+                manager->setAirPlayServer(sampleServer);
+            }
         }
         state.ResumeTiming();
-        const double us = bareMade ? oneSession() : -1;
+        double us = made ? oneSession() : -1;
         state.PauseTiming();
-        if (bareServer != nullptr) {
-            CFRelease(bareServer);
+        if (framework) {
+            manager->setAirPlaySession(nullptr);
+            manager->setAirPlayServer(server);
+        } else if (side.context == &platform && !platform.end()) {
+            us = -1;
+        }
+        if (sampleServer != nullptr) {
+            CFRelease(sampleServer);
         }
         state.ResumeTiming();
-        return us;
-    };
-    const auto ourSession = [&manager]() -> double {
-        const double us = oneSession();
-        manager->setAirPlaySession(nullptr);
         return us;
     };
 
     // A set-up's time swings with the machine's load by more than the framework adds: the
-    // figures are the medians of the rounds' medians, the same on both sides, and the sides take
+    // figures are the medians of the rounds' medians, the same on every side, and the sides take
     // turns at going first.
-    std::vector<double> oursUs;
-    std::vector<double> bareUs;
-    std::vector<double> oursRound;
-    std::vector<double> bareRound;
+    const std::array<const AirPlayReceiverServerDelegate*, kSides> sides{&delegate, &bareDelegate, &aloneDelegate};
+    std::array<std::vector<double>, kSides> medians;
+    std::array<std::vector<double>, kSides> round;
     const size_t roundSamples = static_cast<size_t>(std::max<benchmark::IterationCount>(1, state.max_iterations / kRounds));
+    size_t sample = 0;
     for (auto _ : state) {
-        const bool bareFirst = oursRound.size() % 2 == 1;
-        const double bareBefore = bareFirst ? bareSession() : 0;
-        const double ours = ourSession();
-        const double bare = bareFirst ? bareBefore : bareSession();
-        if (ours < 0 || bare < 0) {
+        bool started = true;
+        for (size_t turn = 0; turn < kSides; ++turn) {
+            const size_t side = (sample + turn) % kSides;
+            const double us = sessionOnNewServer(*sides[side]);
+            started = started && us >= 0;
+            round[side].push_back(us);
+        }
+        ++sample;
+        if (!started) {
             state.SkipWithError("a session did not start");
             break;
         }
-        oursRound.push_back(ours);
-        bareRound.push_back(bare);
-        if (oursRound.size() == roundSamples) {
-            oursUs.push_back(zorv::bench::median(oursRound));
-            bareUs.push_back(zorv::bench::median(bareRound));
-            oursRound.clear();
-            bareRound.clear();
+        if (round[kOurs].size() == roundSamples) {
+            for (size_t side = 0; side < kSides; ++side) {
+                medians[side].push_back(zorv::bench::median(round[side]));
+                round[side].clear();
+            }
         }
     }
-    if (!oursRound.empty()) {
-        oursUs.push_back(zorv::bench::median(oursRound));
-        bareUs.push_back(zorv::bench::median(bareRound));
+    if (!round[kOurs].empty()) {
+        for (size_t side = 0; side < kSides; ++side) {
+            medians[side].push_back(zorv::bench::median(round[side]));
+        }
     }
-    zorv::bench::reportAgainstBare(state, "us per session", oursUs, bareUs, kSessionGoalRatio);
+    // The plug-in's controls report no failure to the session: what they did is read from the
+    // stand-ins' records. Each of our sessions set up the player (as each bare one did) and
+    // opened the media device, on a thread that may still be running after the last sample.
+    const auto addedItems = [] {
+        size_t added = 0;
+        for (const mediasdk::Call& call : mediasdk::StandIn::instance().calls()) {
+            added += call.name == "Playlist.AddItem" ? 1 : 0;
+        }
+        return added;
+    };
+    const auto openedEveryTime = [sample] {
+        if (!sound::testing::waitForCalls("sl_open_pcm", sample, kPluginMediaAppId, std::chrono::seconds(10))) {
+            return false;
+        }
+        const std::vector<sound::testing::Call> opens = sound::testing::callsOf("sl_open_pcm", kPluginMediaAppId);
+        return std::all_of(opens.begin(), opens.end(), [](const sound::testing::Call& call) { return call.result == 0; });
+    };
+    const bool oursDidTheirWork = addedItems() == 2 * sample && openedEveryTime();
+    if (!state.error_occurred() && !oursDidTheirWork) {
+        state.SkipWithError("the media plug-in did not set up the player or open the device at every session");
+    }
+    zorv::bench::reportAgainstBare(state, "us per session", medians[kOurs], medians[kBare], kSessionGoalRatio);
+    const double aloneUs = zorv::bench::median(medians[kAlone]);
+    state.counters["alone_us"] = aloneUs;
+    state.counters["alone_ratio"] = aloneUs > 0 ? zorv::bench::median(medians[kOurs]) / aloneUs : 0;
 
     manager->setAirPlaySession(nullptr);
     manager->setCarPlayControlClient(nullptr);
