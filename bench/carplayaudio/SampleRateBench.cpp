@@ -1,7 +1,8 @@
 // 10 ms blocks of 16-bit mono from 16000 to 24000 Hz (the echo canceller's up-conversion)
 // through the shared SampleRateConverter, against libsamplerate's own src_process with the same
-// converter type, ratio and blocks, the two taking turns in one run. The figures are the medians per
-// block, their ratio and the goal: the converter takes at most 1.2 times the bare calls.
+// converter type, ratio and blocks, the two taking turns in one run, each going first in every
+// other sample. The figures are the medians per block, their ratio and the goal: the converter
+// takes at most 1.2 times the bare calls.
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
@@ -69,8 +70,8 @@ void BM_UpConversionOfTenMillisecondBlocks(benchmark::State& state)
     std::vector<int16_t> result(4096);
     std::vector<double> converterUs, bareUs;
     size_t sink = 0;
-    for (auto _ : state) {
-        auto start = Clock::now();
+    const auto converterRun = [&] {
+        const auto start = Clock::now();
         for (int block = 0; block < kBlocksPerSample; ++block) {
             const void* output = nullptr;
             size_t bytes = 0;
@@ -78,11 +79,23 @@ void BM_UpConversionOfTenMillisecondBlocks(benchmark::State& state)
             sink += bytes;
         }
         converterUs.push_back(zorv::bench::elapsedSince<std::micro>(start) / kBlocksPerSample);
-        start = Clock::now();
+    };
+    const auto bareRun = [&] {
+        const auto start = Clock::now();
         for (int block = 0; block < kBlocksPerSample; ++block) {
             sink += bareBlock(bare, input.data() + block * kBlockSamples, in, out, result);
         }
         bareUs.push_back(zorv::bench::elapsedSince<std::micro>(start) / kBlocksPerSample);
+    };
+    // The sides take turns at going first: the side that follows runs on the warmer caches.
+    for (auto _ : state) {
+        if (converterUs.size() % 2 == 0) {
+            converterRun();
+            bareRun();
+        } else {
+            bareRun();
+            converterRun();
+        }
     }
     src_delete(bare);
     benchmark::DoNotOptimize(sink);
