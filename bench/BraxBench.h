@@ -33,6 +33,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace zorv::bench {
@@ -249,10 +250,79 @@ inline void reportRatio(benchmark::State& state, const Turns& turns, double goal
     reportAgainstBare(state, "us", turns.served, turns.bare, goalRatio);
 }
 
+// The bare server's publisher: a thread of its own that, for each publication it is handed,
+// writes the message from the publication's data with Poco once and sends it to every
+// subscriber's socket, as a server's publisher thread does while the subscribers read. Sending
+// on the thread that then reads the clients would do without the hand-off and without the
+// overlap of sending and reading that the served side has, and what the scheduler made of the
+// two threads would then favour one side or the other from run to run; sending fixed bytes would
+// leave out the writing of the message, which the served side cannot skip.
+class BareFanOut {
+public:
+    explicit BareFanOut(std::vector<std::shared_ptr<Poco::Net::WebSocket>> sockets)
+        : mSockets(std::move(sockets)), mThread([this] { run(); })
+    {
+    }
+    ~BareFanOut()
+    {
+        {
+            std::lock_guard<std::mutex> guard(mMutex);
+            mStopping = true;
+        }
+        mChanged.notify_one();
+        mThread.join();
+    }
+    BareFanOut(const BareFanOut&) = delete;
+    BareFanOut& operator=(const BareFanOut&) = delete;
+
+    void publish(const Poco::Dynamic::Var& data)
+    {
+        {
+            std::lock_guard<std::mutex> guard(mMutex);
+            mData = data;
+            mPending = true;
+        }
+        mChanged.notify_one();
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        for (;;) {
+            mChanged.wait(lock, [this] { return mPending || mStopping; });
+            if (mStopping) {
+                return;
+            }
+            mPending = false;
+            const Poco::Dynamic::Var data = mData;
+            lock.unlock();
+            const std::string message = bareAnswer(data);
+            for (const auto& socket : mSockets) {
+                socket->sendFrame(message.data(), static_cast<int>(message.size()));
+            }
+            lock.lock();
+        }
+    }
+
+    const std::vector<std::shared_ptr<Poco::Net::WebSocket>> mSockets;
+    // Guards the data, its pending flag and the stop; the thread waits on mChanged.
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    Poco::Dynamic::Var mData;
+    bool mPending = false;
+    bool mStopping = false;
+    std::thread mThread; // last: started once the rest is made
+};
+
 // A publication to every subscriber against the bare fan-out of the same message: each iteration
 // `next()` makes the change (outside the measured time), `publish(change)` makes the served side
-// publish it, the message is read off every served subscriber, and the bare server then sends that
-// message to as many bare clients. Reports the ratio and closes both sides' sockets.
+// publish it and the message is read off every served subscriber; the bare server's publisher is
+// handed the data of the served side's message (parsed outside the measured time), writes the
+// message from it and sends it to as many bare clients, which are read alike. The sides take
+// turns at going first (a bare turn that goes first publishes the data of the served side's turn
+// before). The case fails when the bare message differs from the served one. Reports the ratio
+// and closes both sides' sockets.
 template <typename Next, typename Publish>
 void measureFanOut(benchmark::State& state, std::vector<std::unique_ptr<Poco::Net::WebSocket>>& served,
                    std::vector<std::unique_ptr<Poco::Net::WebSocket>>& bareClients,
@@ -260,24 +330,41 @@ void measureFanOut(benchmark::State& state, std::vector<std::unique_ptr<Poco::Ne
                    Publish publish, double goalRatio)
 {
     std::string message;
-    Turns turns;
-    for (auto _ : state) {
+    std::vector<double> servedUs;
+    std::vector<double> bareUs;
+    BareFanOut bare(bareServerSockets);
+    const auto servedTurn = [&] {
         const auto change = next();
         const auto start = Clock::now();
         publish(change);
         for (auto& socket : served) {
             message = receive(*socket);
         }
-        const auto middle = Clock::now();
-        for (const auto& socket : bareServerSockets) {
-            socket->sendFrame(message.data(), static_cast<int>(message.size()));
-        }
+        servedUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    };
+    std::string bareMessage;
+    const auto bareTurn = [&] {
+        const Poco::Dynamic::Var data = jsonData(message);
+        const auto start = Clock::now();
+        bare.publish(data);
         for (auto& socket : bareClients) {
-            benchmark::DoNotOptimize(receive(*socket));
+            bareMessage = receive(*socket);
         }
-        turns.add(start, middle, Clock::now());
+        bareUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    };
+    for (auto _ : state) {
+        if (servedUs.size() % 2 == 1) {
+            bareTurn();
+            servedTurn();
+        } else {
+            servedTurn();
+            bareTurn();
+            if (servedUs.size() == 1 && !sameAnswers(state, bareMessage, message)) {
+                break;
+            }
+        }
     }
-    reportRatio(state, turns, goalRatio);
+    reportAgainstBare(state, "us", servedUs, bareUs, goalRatio);
     for (auto& socket : served) {
         socket->shutdown();
     }

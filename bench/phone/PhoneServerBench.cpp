@@ -1,8 +1,8 @@
 // What the phone-connection service costs on top of the bare HTTP and WebSocket work: a GET of a
 // device element and a PUT of the known device list against a bare Poco handler that builds and
 // writes the same JSON per request from the same data (and parses the same body), and one device
-// change published to 100 WebSocket subscribers against a bare Poco WebSocket server writing the
-// same message to 100 connections. Each case takes its two figures in turns and reports both,
+// change published to 100 WebSocket subscribers against a bare Poco WebSocket server whose
+// publisher thread writes the same message and sends it to 100 connections. Each case takes its two figures in turns and reports both,
 // their ratio and its goal (at most 1.5 times the bare time for a request, 1.2 times for a
 // publication).
 #include <benchmark/benchmark.h>

@@ -2,8 +2,8 @@
 // of the projection session's screen owner against a bare Poco handler that parses the same body
 // and builds and writes the same JSON per request from the same data (goal: at most 1.5 times the
 // bare time), and one change of the driving context published to 100 WebSocket subscribers against
-// a bare Poco WebSocket server writing the same message to 100 connections (goal: at most 1.2
-// times). Each case takes its two figures in turns and reports both, their ratio and its goal.
+// a bare Poco WebSocket server whose publisher thread writes the same message and sends it to
+// 100 connections (goal: at most 1.2 times). Each case takes its two figures in turns and reports both, their ratio and its goal.
 #include <benchmark/benchmark.h>
 
 #include "bench/BraxBench.h"
