@@ -16,6 +16,7 @@
 #include "libbramble/Sources/Sorrel2022/CarPlayAudio.h"
 #include "libpavane/Sources/Core/CarPlayContextManager.h"
 #include "libpavane/tests/HeadUnitProperty.h"
+#include "platform/airplay/Clock.h"
 #include "platform/airplay/SessionStreams.h"
 #include "platform/airplay/StreamPlugin.h"
 #include "platform/airplay/testing/Phone.h"
@@ -117,16 +118,6 @@ snd_pcm_t* openNullPcm()
         snd_pcm_close(pcm);
         return nullptr;
     }
-    // Its status stamps the reading on the monotonic clock, the host clock the phone is told
-    // the play times in: the player then needs no clock read of its own at each chunk.
-    snd_pcm_sw_params_t* software = nullptr;
-    snd_pcm_sw_params_alloca(&software);
-    if (snd_pcm_sw_params_current(pcm, software) < 0 ||
-        snd_pcm_sw_params_set_tstamp_type(pcm, software, SND_PCM_TSTAMP_TYPE_MONOTONIC) < 0 ||
-        snd_pcm_sw_params(pcm, software) < 0) {
-        snd_pcm_close(pcm);
-        return nullptr;
-    }
     return pcm;
 }
 
@@ -144,9 +135,10 @@ unsigned deviceRate(snd_pcm_t* pcm)
 
 // The bare form: what a minimal player of this stream does for each chunk of the phone's audio,
 // in the chunks the stream plays (40 ms, the device's buffer): wait until the device has room
-// for it, read the room with the device's delay and time stamp and turn them into the time the
-// chunk will be heard (the phone is told so with each chunk it hands out), take the chunk of the
-// phone's audio into the buffer it plays from
+// for it, read the room with the device's delay, read the streaming library's up-ticks clock and
+// turn the two into the time the chunk will be heard (the phone is told so with each chunk it
+// hands out, on the library's clock, which only the library can read: a device's time stamps
+// are on a clock of ALSA's), take the chunk of the phone's audio into the buffer it plays from
 // (what arrived, then silence for want of more, as the phone hands it out), and write it. The
 // time runs from the first chunk's write until the device has taken the last, as the stand-in
 // stamps the stream's device; opening and closing stay outside. Returns it in nanoseconds, or
@@ -173,14 +165,12 @@ double bareLoop(const std::vector<uint8_t>& frames)
             snd_pcm_close(pcm);
             return -1;
         }
+        const uint64_t readingTime = UpTicks();
         const size_t room = std::min<size_t>(snd_pcm_status_get_avail(status), kChunkFrames);
         const size_t take = std::min(room, total - done);
         // When the chunk will be heard: the reading's time plus the device's delay.
-        snd_htimestamp_t stamp{};
-        snd_pcm_status_get_htstamp(status, &stamp);
-        const uint64_t playTime = static_cast<uint64_t>(stamp.tv_sec) * 1000000000ULL +
-                                  static_cast<uint64_t>(stamp.tv_nsec) +
-                                  static_cast<uint64_t>(snd_pcm_status_get_delay(status)) * 1000000000ULL / rate;
+        const uint64_t playTime =
+            readingTime + static_cast<uint64_t>(snd_pcm_status_get_delay(status)) * airplay::kTicksPerSecond / rate;
         // The phone's audio that arrived, then silence for want of more, as the phone hands it;
         // the phone's queue is filled by the thread that receives it, so taking from it takes
         // its lock. The phone is told when the chunk will be heard.
