@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
+#include "bench/OneProcessor.h"
 #include "libbramble/Sources/Sorrel2022/CarPlayAudio.h"
 #include "libpavane/Sources/Core/CarPlayContextManager.h"
 #include "libpavane/tests/HeadUnitProperty.h"
@@ -30,7 +31,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
-#include <sched.h>
 #include <vector>
 
 namespace {
@@ -199,38 +199,6 @@ double bareLoop(const std::vector<uint8_t>& frames)
     return elapsed;
 }
 
-// Keeps the calling thread, and the threads it starts from now on (the stream's output thread),
-// on the processor it runs on, until destroyed: the two sides are timed on different threads,
-// and where the scheduler put them on different processors the ratio set one processor's speed
-// against another's (on a machine others load, 0.94 to 2.17 in runs allowed two processors,
-// 1.29 to 1.33 on one).
-class OneProcessor {
-public:
-    OneProcessor()
-    {
-        const int cpu = sched_getcpu();
-        mHeld = cpu >= 0 && sched_getaffinity(0, sizeof mBefore, &mBefore) == 0;
-        if (mHeld) {
-            cpu_set_t only;
-            CPU_ZERO(&only);
-            CPU_SET(cpu, &only);
-            mHeld = sched_setaffinity(0, sizeof only, &only) == 0;
-        }
-    }
-    ~OneProcessor()
-    {
-        if (mHeld) {
-            sched_setaffinity(0, sizeof mBefore, &mBefore);
-        }
-    }
-    OneProcessor(const OneProcessor&) = delete;
-    OneProcessor& operator=(const OneProcessor&) = delete;
-
-private:
-    cpu_set_t mBefore{};
-    bool mHeld = false;
-};
-
 // A configured head unit in a wireless session of the stand-in's phone, its media stream driven
 // by the plug-in.
 class MediaSession {
@@ -315,7 +283,7 @@ void BM_MediaStreamAgainstBareNullPcm(benchmark::State& state)
         return;
     }
     std::vector<double> streamNs, bareNs;
-    const OneProcessor sameProcessor;
+    const zorv::bench::OneProcessor sameProcessor;
     for (auto _ : state) {
         // The sides take turns at going first.
         const bool bareFirst = streamNs.size() % 2 == 1;

@@ -7,12 +7,14 @@
 // first writeVideobuffer until the stand-in has decoded every unit and the stream's stop has
 // drained the decoder, the bare side from opening its decoder to draining it; the media chain's
 // set-up (the engine start, the format, the cue) is a cost per session and stays outside. The
-// two take turns in one run. The figures are the medians per unit, their ratio and the goal: the
-// stream takes at most 1.2 times bare decoding.
+// two take turns in one run, each going first in every other sample, on one processor (the
+// stream decodes on the player's threads, the bare side on the benchmark's). The figures are the
+// medians per unit, their ratio and the goal: the stream takes at most 1.2 times bare decoding.
 #include <benchmark/benchmark.h>
 
 #include "bench/BareH264Decode.h"
 #include "bench/GoalRatio.h"
+#include "bench/OneProcessor.h"
 #include "morvin/impl/media/HiCarMediaManager.h"
 #include "platform/airplay/testing/MediaFiles.h"
 #include "platform/mediasdk/VideoRecord.h"
@@ -61,10 +63,11 @@ double playThroughEngine(const std::vector<std::vector<uint8_t>>& units)
         std::copy(units[i].begin(), units[i].end(), frame.get());
         media.writeVideobuffer(std::move(frame), static_cast<uint32_t>(units[i].size()), static_cast<int64_t>(i));
     }
-    // Looked at every 100 microseconds: a busy look would take the record's lock from the
-    // decoding thread at every unit and a core from it on a loaded machine.
-    while (mediasdk::videoCounts().units < units.size()) {
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    // Waited for, not looked at: a look every so often would take the processor from the
+    // decoding thread, which runs on the same one (see the case).
+    if (!mediasdk::waitForVideoUnits(units.size(), std::chrono::minutes(1))) {
+        media.Release();
+        return -1;
     }
     // The stream's stop puts out what the decoder still holds.
     media.PauseProjection();
@@ -84,12 +87,16 @@ void BM_HiCarScreenAgainstBareDecoding(benchmark::State& state)
     const std::vector<std::vector<uint8_t>> units = airplay::testing::annexBUnits(file);
     const double unitsPerSample = static_cast<double>(units.size());
     std::vector<double> streamNs, bareNs;
+    const zorv::bench::OneProcessor sameProcessor;
     for (auto _ : state) {
+        // The sides take turns at going first.
+        const bool bareFirst = streamNs.size() % 2 == 1;
+        size_t pictures = 0;
+        const double bareBefore = bareFirst ? zorv::bench::bareH264Decode(units, pictures) : 0;
         mediasdk::resetVideoRecord();
         const double stream = playThroughEngine(units);
         const uint64_t decoded = mediasdk::videoCounts().frames;
-        size_t pictures = 0;
-        const double bare = zorv::bench::bareH264Decode(units, pictures);
+        const double bare = bareFirst ? bareBefore : zorv::bench::bareH264Decode(units, pictures);
         if (stream < 0 || decoded != units.size() || pictures != units.size()) {
             state.SkipWithError(stream < 0 ? "the media chain could not be built" : "not every unit was decoded");
             break;

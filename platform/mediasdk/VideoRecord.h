@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -19,6 +20,9 @@ struct VideoCounts {
 };
 
 VideoCounts videoCounts();
+// Waits until at least `units` access units were accepted since the last reset; false when
+// `limit` passed first.
+bool waitForVideoUnits(uint64_t units, std::chrono::milliseconds limit);
 // False when no picture was decoded or the file could not be written.
 bool writeLastPicturePng(const std::string& path);
 void resetVideoRecord();

@@ -8,6 +8,7 @@
 #include "platform/mediasdk/codec/PngWriter.h"
 #include "platform/mediasdk/cinemo/ProjectionAudio.h"
 
+#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,7 @@ namespace {
 
 struct VideoRecordState {
     std::mutex mutex;
+    std::condition_variable unitTaken; // waiters for a count of units
     VideoCounts counts;
     AVFrame* last = nullptr; // a reference to the last picture's buffers
 };
@@ -35,10 +37,13 @@ VideoRecordState& videoRecord()
 void noteUnit(uint64_t timestamp, bool refused)
 {
     VideoRecordState& record = videoRecord();
-    std::lock_guard<std::mutex> hold(record.mutex);
-    ++record.counts.units;
-    record.counts.refused += refused ? 1 : 0;
-    record.counts.lastTimestamp = timestamp;
+    {
+        std::lock_guard<std::mutex> hold(record.mutex);
+        ++record.counts.units;
+        record.counts.refused += refused ? 1 : 0;
+        record.counts.lastTimestamp = timestamp;
+    }
+    record.unitTaken.notify_all();
 }
 
 void notePicture(const AVFrame& picture)
@@ -197,6 +202,13 @@ VideoCounts videoCounts()
     VideoRecordState& record = videoRecord();
     std::lock_guard<std::mutex> hold(record.mutex);
     return record.counts;
+}
+
+bool waitForVideoUnits(uint64_t units, std::chrono::milliseconds limit)
+{
+    VideoRecordState& record = videoRecord();
+    std::unique_lock<std::mutex> hold(record.mutex);
+    return record.unitTaken.wait_for(hold, limit, [&] { return record.counts.units >= units; });
 }
 
 bool writeLastPicturePng(const std::string& path)

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace {
 
@@ -45,6 +47,21 @@ protected:
         ASSERT_EQ(CinemoCreateProjection(mProjection.put(), "?disable_scaling=1"), CinemoNoError);
         ASSERT_EQ(mPlaylist->AddItem(mProjection.get(), 0), CinemoNoError);
     }
+    // The committed stream's units, with the player built and the source told the stream's
+    // H.264 format; the player does not play it yet.
+    void buildH264Player(std::vector<std::vector<uint8_t>>& units)
+    {
+        airplay::testing::ScreenStreamFile file;
+        ASSERT_TRUE(airplay::testing::readScreenStreamFile(MEDIASDK_TEST_STREAM, file));
+        units = airplay::testing::annexBUnits(file);
+        buildPlayer();
+        CinemoMediaType format{};
+        format.major = kCinemoMajorVideo;
+        format.subtype = kCinemoSubtypeH264;
+        format.first = 1280;
+        format.second = 720;
+        ASSERT_EQ(mProjection->WriteVideoFormat(format), CinemoNoError);
+    }
     CinemoError playFirstTrack()
     {
         CinemoAutoPtr<ICinemoPlaylistItem> item;
@@ -60,16 +77,8 @@ protected:
 
 TEST_F(PlaybackObjects, TheProjectionSourceDecodesEveryPictureOnceThePlayerPlaysIt)
 {
-    airplay::testing::ScreenStreamFile file;
-    ASSERT_TRUE(airplay::testing::readScreenStreamFile(MEDIASDK_TEST_STREAM, file));
-    const auto units = airplay::testing::annexBUnits(file);
-    buildPlayer();
-    CinemoMediaType format{};
-    format.major = kCinemoMajorVideo;
-    format.subtype = kCinemoSubtypeH264;
-    format.first = 1280;
-    format.second = 720;
-    ASSERT_EQ(mProjection->WriteVideoFormat(format), CinemoNoError);
+    std::vector<std::vector<uint8_t>> units;
+    ASSERT_NO_FATAL_FAILURE(buildH264Player(units));
     EXPECT_EQ(mProjection->WriteVideo(units[0].data(), units[0].size(), 0, false), CinemoErrorInvalidState)
         << "no data before the player plays the source";
     ASSERT_EQ(playFirstTrack(), CinemoNoError);
@@ -98,10 +107,31 @@ TEST_F(PlaybackObjects, TheProjectionSourceDecodesEveryPictureOnceThePlayerPlays
     const uint8_t damaged[] = {0, 0, 0, 1, 0x65, 0xFF, 0xFF, 0xFF};
     EXPECT_EQ(playFirstTrack(), CinemoNoError);
     EXPECT_EQ(mProjection->WriteVideo(damaged, sizeof damaged, 0, false), CinemoNoError);
-    format.subtype = 1;
-    EXPECT_EQ(mProjection->WriteVideoFormat(format), CinemoErrorInvalidMediaType);
+    CinemoMediaType other{};
+    other.major = kCinemoMajorVideo;
+    other.subtype = 1;
+    other.first = 1280;
+    other.second = 720;
+    EXPECT_EQ(mProjection->WriteVideoFormat(other), CinemoErrorInvalidMediaType);
     mediasdk::resetVideoRecord();
     EXPECT_FALSE(mediasdk::writeLastPicturePng(dir.file("none.png")));
+}
+
+TEST_F(PlaybackObjects, AWaiterForUnitsIsAnsweredOnceTheyAreTaken)
+{
+    std::vector<std::vector<uint8_t>> units;
+    ASSERT_NO_FATAL_FAILURE(buildH264Player(units));
+    ASSERT_EQ(playFirstTrack(), CinemoNoError);
+    EXPECT_FALSE(mediasdk::waitForVideoUnits(1, std::chrono::milliseconds(0)));
+    // The unit comes from another thread while the waiter waits.
+    std::thread writer(
+        [&] { EXPECT_EQ(mProjection->WriteVideo(units[0].data(), units[0].size(), 0, true), CinemoNoError); });
+    EXPECT_TRUE(mediasdk::waitForVideoUnits(1, std::chrono::seconds(60)));
+    writer.join();
+    EXPECT_TRUE(mediasdk::waitForVideoUnits(1, std::chrono::milliseconds(0)));
+    EXPECT_FALSE(mediasdk::waitForVideoUnits(2, std::chrono::milliseconds(0)));
+    mediasdk::resetVideoRecord();
+    EXPECT_FALSE(mediasdk::waitForVideoUnits(1, std::chrono::milliseconds(0))) << "a reset forgets the units";
 }
 
 TEST_F(PlaybackObjects, ErrorEventsReachThePlayersOwnerUntilThePlayerGoes)
