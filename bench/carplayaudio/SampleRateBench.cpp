@@ -101,7 +101,8 @@ void BM_UpConversionOfTenMillisecondBlocks(benchmark::State& state)
     benchmark::DoNotOptimize(sink);
     zorv::bench::reportAgainstBare(state, "us per block", converterUs, bareUs, kGoalRatio);
 }
-BENCHMARK(BM_UpConversionOfTenMillisecondBlocks)->UseRealTime()->Unit(benchmark::kMicrosecond);
+// A fixed count of samples: timed for half a second, a noisy minute left a median of ten.
+BENCHMARK(BM_UpConversionOfTenMillisecondBlocks)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(zorv::bench::iterations(41));
 
 } // namespace
 
