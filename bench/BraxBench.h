@@ -353,15 +353,9 @@ void measureFanOut(benchmark::State& state, std::vector<std::unique_ptr<Poco::Ne
         bareUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
     };
     for (auto _ : state) {
-        if (servedUs.size() % 2 == 1) {
-            bareTurn();
-            servedTurn();
-        } else {
-            servedTurn();
-            bareTurn();
-            if (servedUs.size() == 1 && !sameAnswers(state, bareMessage, message)) {
-                break;
-            }
+        sideByTurns(servedUs.size(), servedTurn, bareTurn);
+        if (servedUs.size() == 1 && !sameAnswers(state, bareMessage, message)) {
+            break;
         }
     }
     reportAgainstBare(state, "us", servedUs, bareUs, goalRatio);

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -50,6 +51,20 @@ inline void reportFigures(benchmark::State& state, const std::string& unit, doub
     state.counters["goal"] = goal;
     state.counters["met"] = met ? 1 : 0;
     state.SetLabel(unit + (met ? "; goal met" : "; goal MISSED"));
+}
+
+// Sample `sample` of both sides, in turns: ours first in even samples, the bare side first in
+// odd ones, since the side that follows runs on the caches the first one warmed.
+template <typename Ours, typename Bare>
+void sideByTurns(size_t sample, Ours&& ours, Bare&& bare)
+{
+    if (sample % 2 == 0) {
+        ours();
+        bare();
+    } else {
+        bare();
+        ours();
+    }
 }
 
 // The medians of samples taken in turns on both sides.

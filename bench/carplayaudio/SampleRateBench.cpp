@@ -87,15 +87,8 @@ void BM_UpConversionOfTenMillisecondBlocks(benchmark::State& state)
         }
         bareUs.push_back(zorv::bench::elapsedSince<std::micro>(start) / kBlocksPerSample);
     };
-    // The sides take turns at going first: the side that follows runs on the warmer caches.
     for (auto _ : state) {
-        if (converterUs.size() % 2 == 0) {
-            converterRun();
-            bareRun();
-        } else {
-            bareRun();
-            converterRun();
-        }
+        zorv::bench::sideByTurns(converterUs.size(), converterRun, bareRun);
     }
     src_delete(bare);
     benchmark::DoNotOptimize(sink);
