@@ -89,14 +89,18 @@ void BM_HiCarScreenAgainstBareDecoding(benchmark::State& state)
     std::vector<double> streamNs, bareNs;
     const zorv::bench::OneProcessor sameProcessor;
     for (auto _ : state) {
-        // The sides take turns at going first.
-        const bool bareFirst = streamNs.size() % 2 == 1;
+        double stream = -1;
+        uint64_t decoded = 0;
+        double bare = -1;
         size_t pictures = 0;
-        const double bareBefore = bareFirst ? zorv::bench::bareH264Decode(units, pictures) : 0;
-        mediasdk::resetVideoRecord();
-        const double stream = playThroughEngine(units);
-        const uint64_t decoded = mediasdk::videoCounts().frames;
-        const double bare = bareFirst ? bareBefore : zorv::bench::bareH264Decode(units, pictures);
+        zorv::bench::sideByTurns(
+            streamNs.size(),
+            [&] {
+                mediasdk::resetVideoRecord();
+                stream = playThroughEngine(units);
+                decoded = mediasdk::videoCounts().frames;
+            },
+            [&] { bare = zorv::bench::bareH264Decode(units, pictures); });
         if (stream < 0 || decoded != units.size() || pictures != units.size()) {
             state.SkipWithError(stream < 0 ? "the media chain could not be built" : "not every unit was decoded");
             break;
