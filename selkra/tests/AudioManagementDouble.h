@@ -13,6 +13,7 @@
 #include "platform/brax/server/BraxServer.h"
 #include "platform/brax/server/WsService.h"
 
+#include <Poco/Dynamic/Var.h>
 #include <Poco/JSON/Object.h>
 
 #include <mutex>
@@ -82,11 +83,12 @@ public:
     // The audio manager reports a connection's status ("started", "stopped", "paused", ...).
     void pushConnection(const char* id, const std::string& status) { mConnections.update(id, "status", status); }
     // The audio manager reports a source's play status ("readyToFade", "muted", ...).
-    void pushSource(const char* id, const std::string& audioStatus) { pushSourceShownAs(id, "", audioStatus); }
+    void pushSource(const char* id, const std::string& audioStatus) { pushSourceShownAs(id, std::string(), audioStatus); }
     // The same report on the subscription of source `id`, with the element's "id" reading
-    // `shownId` (a faulty or hostile audio manager) until the next report of that source; empty:
-    // its own id. (A subscriber is sent the element as it is when the report goes out.)
-    void pushSourceShownAs(const char* id, const std::string& shownId, const std::string& audioStatus)
+    // `shownId` (a faulty or hostile audio manager: another text, or a value that is no text)
+    // until the next report of that source; the empty text: its own id. `audioStatus` may be
+    // other than a text too. (A subscriber is sent the element as it is when the report goes out.)
+    void pushSourceShownAs(const char* id, const Poco::Dynamic::Var& shownId, const Poco::Dynamic::Var& audioStatus)
     {
         mSources.showId(id, shownId);
         mSources.update(id, "audioStatus", audioStatus);
@@ -100,12 +102,12 @@ private:
     class SourceResource : public vyn::testing::SimResource {
     public:
         using SimResource::SimResource;
-        // `shownId` empty: the element shows its own id again.
-        void showId(const std::string& id, const std::string& shownId)
+        // `shownId` the empty text: the element shows its own id again.
+        void showId(const std::string& id, const Poco::Dynamic::Var& shownId)
         {
             std::lock_guard<std::recursive_mutex> hold(mMutex);
             if (vyn::testing::SimElement* element = findLocked(id)) {
-                if (shownId.empty()) {
+                if (shownId.isString() && shownId.extract<std::string>().empty()) {
                     element->attributes().remove("id");
                 } else {
                     element->attributes().set("id", shownId);

@@ -242,32 +242,48 @@ TEST_F(CarLifeFeaturesProcess, FadeAnswerGoesToTheSourceOfTheSubscription)
     ASSERT_TRUE(selkra::test::audioService().log.waitFor(
         {std::string("POST /audiomanagement/sources/") + audio::kMainSource, "\"playing\""}));
     struct Case {
-        const char* subscribed;  // the source whose subscription carries the report
-        std::string shownId;     // the element's "id" in it
-        const char* audioStatus;
-        const char* answer;
+        const char* subscribed;     // the source whose subscription carries the report
+        Poco::Dynamic::Var shownId;  // the element's "id" in it; the empty text: its own
+        Poco::Dynamic::Var audioStatus;
+        const char* answer;          // null: none, the report is dropped with an error line
     };
+    const std::string own;
     const std::string relative = std::string("../connections/") + audio::kMedia;
     const Case cases[] = {
         {audio::kMainSource, relative, "muted", "idle"},
         {audio::kMainSource, audio::kAnnSource, "muted", "idle"},
         {audio::kMainSource, audio::kAnnSource, "readyToFade", "playing"},
         {audio::kAnnSource, audio::kMainSource, "readyToFade", "playing"},
-        {audio::kAnnSource, "", "muted", "idle"},
-        {audio::kMainSource, "", "muted", "idle"},
+        {audio::kAnnSource, own, "muted", "idle"},
+        {audio::kMainSource, own, "muted", "idle"},
+        {audio::kMainSource, true, "muted", "idle"},
+        {audio::kAnnSource, true, "readyToFade", "playing"},
+        {audio::kMainSource, 7, "readyToFade", "playing"},
+        {audio::kAnnSource, 7, "muted", "idle"},
+        {audio::kMainSource, own, 3, nullptr},
+        {audio::kAnnSource, own, false, nullptr},
     };
     std::size_t foreign = 0;
+    std::size_t dropped = 0;
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.subscribed) + " shown as " + c.shownId + ": " + c.audioStatus);
+        SCOPED_TRACE(std::string(c.subscribed) + " shown as " + c.shownId.toString() + ": " + c.audioStatus.toString());
         selkra::test::audioService().log.clear();
-        foreign += c.shownId.empty() ? 0 : 1;
+        const bool ownId = c.shownId.isString() && c.shownId.extract<std::string>().empty();
         selkra::test::audioService().pushSourceShownAs(c.subscribed, c.shownId, c.audioStatus);
+        if (c.answer == nullptr) {
+            ++dropped;
+            EXPECT_TRUE(zorv::test::waitFor([&] { return mService.countLines("without a text audioStatus") >= dropped; }));
+            EXPECT_EQ(selkra::test::audioService().log.count({"POST /audiomanagement/sources/"}), 0U);
+            continue;
+        }
+        foreign += ownId ? 0 : 1;
         EXPECT_TRUE(selkra::test::audioService().log.waitFor(
             {std::string("POST /audiomanagement/sources/") + c.subscribed, std::string("\"") + c.answer + "\""}));
         EXPECT_EQ(selkra::test::audioService().log.count({"POST /audiomanagement/sources/"}), 1U);
     }
     EXPECT_TRUE(zorv::test::waitFor([&] { return mService.countLines("answered for that source") >= foreign; }));
     EXPECT_EQ(mService.countLines("answered for that source"), foreign);
+    EXPECT_EQ(mService.countLines("without a text audioStatus"), dropped);
     selkra::test::audioService().pushConnection(audio::kSpeech, "stopped");
     ASSERT_EQ(control("callback onEndSession"), "ok 0");
 }

@@ -686,14 +686,19 @@ bool CarLifeBRAXAudio::readSourceReport(const kelp::WsClientMessage& message, co
         AUDIO_LOG("[CARLIFE] type:%s \n", message.getType().c_str());
         return false;
     }
-    std::string id;
-    if (!readTexts(message, {{"id", &id}, {"audioStatus", &audioStatus}})) {
+    if (!readTexts(message, {{"audioStatus", &audioStatus}})) {
+        AUDIO_ERROR("[CARLIFE] report without a text audioStatus on the subscription of source %s; dropped",
+                    source.c_str());
         return false;
     }
     // The subscription says which source the report is about; the element's id is only
     // compared with it. The fade handshake waits for the subscribed source's answer, whatever
-    // the id says.
-    if (id != source) {
+    // the id says, or whether there is one.
+    std::string id;
+    if (!readTexts(message, {{"id", &id}})) {
+        AUDIO_ERROR("[CARLIFE] report without a text id on the subscription of source %s; answered for that source",
+                    source.c_str());
+    } else if (id != source) {
         AUDIO_ERROR("[CARLIFE] report with id %s on the subscription of source %s; answered for that source",
                     id.c_str(), source.c_str());
     }
