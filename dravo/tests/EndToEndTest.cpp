@@ -54,7 +54,9 @@ protected:
         }
         // The telephony dataset of the echo canceller.
         std::ofstream(sData->file("sse") + "/RTK52V_HF_CARPLAY_TEL-WB.scd") << "dataset";
-        sProcess.start(DRAVO_PROGRAM, {"HICARSDK_PHONE_SOCKET=" + phoneSocket(), "HICAR_USB_SOCKET=" + usbSocket(),
+        // Every line counts here (the waits read the state lines), so none is held back as a repeat.
+        sProcess.start(DRAVO_PROGRAM, {"PLUMEX_LOG_REPEATS=0", "HICARSDK_PHONE_SOCKET=" + phoneSocket(),
+                                       "HICAR_USB_SOCKET=" + usbSocket(),
                                        "HICAR_DATA_DIR=" + sData->path() + "/", "HICAR_SYS_ROOT=" + sData->path() + "/",
                                        "HICARSDK_DEVICE_PLUGIN=" HICAR_DEVICE_PLUGIN,
                                        "BRAX_SERVICE_MAP=" + sAudio->serviceMapEntry(),
@@ -223,6 +225,31 @@ TEST_F(EndToEndTest, PhoneConnectsThroughTheEngineAndTheDaemonHearsItInOrder)
     // The phone ends the session; the daemon hears who ended it.
     command(phoneSocket(), "device 106");
     expectSessionEnd(daemon, hmi, "D100");
+}
+
+// The phone is pulled and plugged back at once, twenty times: each time the daemon's request
+// connects it, whenever the second after each pull ends.
+TEST_F(EndToEndTest, APhonePluggedBackAtOnceIsConnectedEveryTime)
+{
+    jorn::test::Peer daemon{12};
+    jorn::test::Peer hmi{40};
+    startHeadUnit(daemon, hmi);
+    connectPhone(daemon, hmi, "D200");
+    for (int cycle = 1; cycle <= 20; ++cycle) {
+        SCOPED_TRACE("re-plug " + std::to_string(cycle));
+        const std::string before = "D" + std::to_string(200 + cycle - 1);
+        const std::string next = "D" + std::to_string(200 + cycle);
+        command(usbSocket(), "usb detach SER-E2E");
+        command(phoneSocket(), "device 106");
+        expectSessionEnd(daemon, hmi, before.c_str());
+        command(usbSocket(), "usb attach 12d1 107e SER-E2E");
+        connectPhone(daemon, hmi, next.c_str());
+        if (::testing::Test::HasFatalFailure()) {
+            return;
+        }
+    }
+    command(phoneSocket(), "device 106");
+    expectSessionEnd(daemon, hmi, "D220");
 }
 
 TEST_F(EndToEndTest, CallsMediaAndPermissionsOfThePhoneReachTheirPeers)

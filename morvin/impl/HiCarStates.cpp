@@ -124,6 +124,15 @@ int CHiCarStateBase::HandleSurfaceIDChanged(CEvent& event)
     return 0;
 }
 
+bool CHiCarStateBase::unplugStillHolds()
+{
+    if (HicarUsbManager::getInstance().isUsbPlugin()) {
+        MLOG(kLogNormal, "unplug overtaken by a new attach: nothing changes");
+        return false;
+    }
+    return true;
+}
+
 // ---- 0: boot ----
 
 void CHiCarStateBoot::onEntry(int argument)
@@ -217,7 +226,7 @@ int CHiCarStateDisconnectedWithDevice::HandleHiCarEVStartConnect(CEvent&)
 int CHiCarStateDisconnectedWithDevice::HandleUsbUnplug(CEvent&)
 {
     MLOG(kLogNormal, "-------Start-------");
-    if (!HicarUsbManager::getInstance().isUsbPlugin()) {
+    if (unplugStillHolds()) {
         goTo(HICAR_STATE_DISCONNECTED_WITHOUT_DEVICE);
     }
     return 0;
@@ -271,7 +280,8 @@ int CHiCarStateConnecting::HandleHiCarEVConnected(CEvent&)
 int CHiCarStateConnecting::HandleUsbUnplug(CEvent&)
 {
     MLOG(kLogNormal, "-------Start-------");
-    if (!HicarUsbManager::getInstance().checkNcmDev()) {
+    // A phone attached again within the unplug's second is the one being connected now.
+    if (unplugStillHolds() && !HicarUsbManager::getInstance().checkNcmDev()) {
         connection().updateConnectState(HICAR_CONNECT_STATE_DISCONNECTED_WITHOUT_DEVICE);
         goTo(HICAR_STATE_DISCONNECTED_WITHOUT_DEVICE);
     }

@@ -19,6 +19,9 @@ protected:
     int HanleHiCarTestEVCommonEventTest(CEvent& event);
     // States 1 to 4 hand a new projection surface to the video path.
     int HandleSurfaceIDChanged(CEvent& event);
+    // An unplug's event comes a second after the phone left; false (logged) when a phone has
+    // been attached since, so that the unplug changes nothing.
+    static bool unplugStillHolds();
 };
 
 class CHiCarStateBoot : public CHiCarStateBase {

@@ -304,6 +304,30 @@ TEST_F(HiCarMachine, ConnectingRecordsThePhoneAndDisconnectingStoresItNotConnect
     EXPECT_FALSE(devices.hasCurrentDevice());
 }
 
+// The phone is pulled and plugged back at once; it answers only after the unplug's second has
+// passed, while it is being connected. The delayed unplug belongs to the phone that left: the
+// one attached since is connected, every time.
+TEST_F(HiCarMachine, PhonePluggedBackWithinTheUnplugsSecondIsConnected)
+{
+    reach(HICAR_STATE_CONNECTED);
+    for (int cycle = 0; cycle < 20; ++cycle) {
+        SCOPED_TRACE("re-plug " + std::to_string(cycle));
+        rig.bus->detach(mPhone);
+        ASSERT_TRUE(rig.bus->settled());
+        post(HICAR_EV_HICAR_DISCONNECTED);  // the SDK's 106
+        post(HICAR_EV_SWITCH_DISCONNECT_STATE);
+        attachPhone();
+        ASSERT_EQ(state(), HICAR_STATE_DISCONNECTED_WITH_DEVICE);
+        post(HICAR_EV_START_CONNECT);
+        rig.clock.clock().fireTimers();  // the unplug's second ends
+        settle();
+        ASSERT_EQ(state(), HICAR_STATE_CONNECTING);
+        phoneConnectedInSdk();
+        post(HICAR_EV_CONNECTED);
+        ASSERT_EQ(state(), HICAR_STATE_CONNECTED);
+    }
+}
+
 TEST_F(HiCarMachine, ConnectedWithoutAConnectedPhoneInTheSdkKeepsTheList)
 {
     reach(HICAR_STATE_CONNECTING);

@@ -140,13 +140,18 @@ void HicarUsbManager::onHotplug(usb::UsbHotplugEvent event, usb::CUsbDevice& dev
     }
     if (event == usb::UsbHotplugEvent::Arrived) {
         MLOG(kLogNormal, "Huawei device attached: %04x:%04x", descriptor.vendorId, descriptor.productId);
-        CEventManager::post(USB_EV_PLUGIN, 0, false);
+        // The phone is recorded before the machine hears of it: a handler that asks whether a
+        // phone is plugged (the end of a disconnection, an unplug's delayed event) must not see
+        // the attach it is running after as still missing.
         mVendorId = descriptor.vendorId;
         mProductId = descriptor.productId;
         mPlugged = true;
+        CEventManager::post(USB_EV_PLUGIN, 0, false);
     } else {
         MLOG(kLogNormal, "Huawei device left: %04x:%04x", descriptor.vendorId, descriptor.productId);
         mPlugged = false;
+        // The unplug takes effect a second later; its handlers first check that no phone has
+        // been attached since, which is how a quick re-plug overtakes it.
         if (CEventManager* manager = CEventManager::getEventManager()) {
             manager->startTimer(kUnplugDelayMicros, USB_EV_UNPLUG);
         }
