@@ -213,6 +213,11 @@ TEST_F(EndToEndTest, PhoneConnectsThroughTheEngineAndTheDaemonHearsItInOrder)
     jorn::test::Peer hmi{40};
     startHeadUnit(daemon, hmi);
     connectPhone(daemon, hmi, "D100");
+    // The speech controller told again during the session: the block takes the version of the
+    // SDK that the engine now knows.
+    ASSERT_TRUE(hmi.send(1020, bytesOf(int32_t{qlm::E_SPEECH_CONTROLLER_AVAILABLE})));
+    EXPECT_TRUE(zorv::test::waitFor([] { return SuiteProcess::versionBlock() == "HiCarSDK 1.0.0"; }))
+        << SuiteProcess::versionBlock();
     // The next projection start gives the screen to the phone.
     command(phoneSocket(), "service 203");
     std::string owner;

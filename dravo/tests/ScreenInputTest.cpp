@@ -199,8 +199,10 @@ TEST_F(ScreenInputTest, ConnectedPhoneGetsTheSurfaceAndTheProjectionServiceTheSt
 
     EngineDouble::instance().clearCalls();
     ASSERT_TRUE(mHmi.send(1020, bytesOf(int32_t{qlm::E_SPEECH_CONTROLLER_AVAILABLE})));
-    // The engine's listener is registered at the first notice of the process; a later one keeps it.
+    // The engine's listener is registered at the first notice of the process; a later one keeps
+    // it. Every notice ends with the SDK version read for the engineering menu.
     ASSERT_TRUE(EngineDouble::instance().waitForCalledOnce("hiCarEngineRegisterListener"));
+    ASSERT_TRUE(EngineDouble::instance().waitForCall("hiCarEngineGetHiCarSDKVersion"));
     std::thread engineThread([] {
         EngineDouble::instance().listener()->HiCarConnectStateChanged(HICAR_CONNECT_STATE_CONNECTED);
     });

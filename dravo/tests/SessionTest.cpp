@@ -34,9 +34,13 @@ protected:
     {
         ASSERT_TRUE(mDaemon.isOpen());
         ASSERT_TRUE(mHmi.isOpen());
+        EngineDouble::instance().clearCalls();
         ASSERT_TRUE(mHmi.send(1020, bytesOf(int32_t{qlm::E_SPEECH_CONTROLLER_AVAILABLE})));
-        // The engine's listener is registered at the first notice of the process; a later one keeps it.
-    ASSERT_TRUE(EngineDouble::instance().waitForCalledOnce("hiCarEngineRegisterListener"));
+        // The engine's listener is registered at the first notice of the process; a later one
+        // keeps it. Every notice ends with the SDK version read for the engineering menu: waited
+        // for, so that no case sees this notice's calls.
+        ASSERT_TRUE(EngineDouble::instance().waitForCalledOnce("hiCarEngineRegisterListener"));
+        ASSERT_TRUE(EngineDouble::instance().waitForCall("hiCarEngineGetHiCarSDKVersion"));
         EngineDouble::instance().clearCalls();
     }
 

@@ -93,8 +93,10 @@ TEST_F(StartupRoadTest, EngineStartsOnceTheCodingCameThenReadinessThenAPhoneConn
     EXPECT_EQ(SuiteProcess::versionBlock(), "11.2.1.300");
 
     // The projection service tells of the controller again with the next display record: the
-    // daemon hears again that the service is ready, the engine keeps its one listener.
+    // daemon hears again that the service is ready, the engine keeps its one listener, and the
+    // block takes the version the SDK names now.
     engine("clear");
+    engine("text hiCarEngineGetHiCarSDKVersion 11.2.2.301");
     ASSERT_TRUE(hmi.send(1020, bytesOf(int32_t{qlm::E_SPEECH_CONTROLLER_AVAILABLE})));
     ASSERT_TRUE(hmi.send(1020, resolutionPacket(1280, 720)));
     const auto readyAgain = daemon.next();
@@ -102,6 +104,7 @@ TEST_F(StartupRoadTest, EngineStartsOnceTheCodingCameThenReadinessThenAPhoneConn
     EXPECT_EQ(recordFrom<int32_t>(readyAgain->bytes), qlm::PONTILO_HMI_READY);
     EXPECT_NE(waitForCall("hiCarEngineInit("), "");
     EXPECT_EQ(engine("calls").find("hiCarEngineRegisterListener"), std::string::npos);
+    EXPECT_EQ(SuiteProcess::versionBlock(), "11.2.2.301");
 
     // The daemon asks for the phone; the engine connects it on its two notice threads.
     engine("trusted SER-7 Phone-seven");

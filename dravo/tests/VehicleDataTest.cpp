@@ -49,9 +49,10 @@ protected:
         ASSERT_TRUE(mHmi.isOpen());
         EngineDouble::instance().clearCalls();
         ASSERT_TRUE(mHmi.send(1020, bytesOf(int32_t{qlm::E_SPEECH_CONTROLLER_AVAILABLE})));
-        // The registration, at the first notice of the process (a later one keeps it), ends with
-        // the SDK version, read for the engineering menu.
-        ASSERT_TRUE(EngineDouble::instance().waitForCalledOnce("hiCarEngineGetHiCarSDKVersion"));
+        // Every notice ends with the SDK version, read for the engineering menu (the listener is
+        // registered at the first notice of the process only): waited for, so that no case sees
+        // this notice's calls.
+        ASSERT_TRUE(EngineDouble::instance().waitForCall("hiCarEngineGetHiCarSDKVersion"));
         // Each case begins without a session, in gear none at standstill, by day.
         CHCSensorService* sensors = CHCSensorService::GetInstance();
         sensors->setSpeed(0);

@@ -176,22 +176,24 @@ void CIPChmi::speechControllerAvailable()
         toldBefore = mSpeechControllerAlive;
         mSpeechControllerAlive = true;
     }
-    // The projection service tells again with each display record (a service that restarted
-    // would never hear it otherwise); the engine keeps one listener registration.
-    if (toldBefore) {
-        HC_LOG(plumex::kTraceInfo, "[HMI] speech controller told again: the engine listener stays registered\n");
-        return;
-    }
-    initHiCar();
+    initHiCar(!toldBefore);
 }
 
-void CIPChmi::initHiCar()
+void CIPChmi::initHiCar(bool registerListener)
 {
     CHiCarServiceProvider* provider = CHiCarServiceProvider::GetInstance();
     CHiCarServiceListener* listener = CHiCarServiceListener::GetInstance();
     HC_LOG(plumex::kTraceInfo, "[HMI] initHiCar provider:%p, listener:%p\n", static_cast<void*>(provider),
            static_cast<void*>(listener));
-    provider->hiCarEngineRegisterListener(listener);
+    // The projection service tells again with each display record (a service that restarted
+    // would never hear it otherwise); the engine keeps one listener registration.
+    if (registerListener) {
+        provider->hiCarEngineRegisterListener(listener);
+    } else {
+        HC_LOG(plumex::kTraceInfo, "[HMI] speech controller told again: the engine listener stays registered\n");
+    }
+    // The engine names its SDK's version only during a connection, and the first notice comes
+    // before any: every notice writes what the engine names now (nothing when it names none).
     CIPCxpm::GetInstance()->writeHiCarProtocolVer(provider->hiCarEngineGetHiCarSDKVersion());
 }
 

@@ -147,7 +147,8 @@ private:
     void changeScreenOwner(const char* payload);
     void changeOverlayStatus(const char* payload);
     void setCurrentScreenOwner(eScreenOwner owner);
-    void initHiCar();
+    // Registers the engine listener (when asked) and writes the SDK version the engine names now.
+    void initHiCar(bool registerListener);
     void speechControllerAvailable();
 
     // The ids of the projection service's records, each with its record size and handler.
