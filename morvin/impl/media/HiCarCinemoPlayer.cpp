@@ -160,8 +160,10 @@ void HiCarCinemoPlayer::CinemoLogFormat(char* buffer, std::size_t size, const Ci
 {
     const char* source = item.instance != nullptr ? item.instance : item.module != nullptr ? item.module : "";
     const bool verbose = item.level < 0;
-    std::snprintf(buffer, size, "[CinemoLog] %c%d T%04u %s %s", verbose ? 'V' : 'L',
-                  verbose ? -item.level : item.level, item.thread, source, item.text != nullptr ? item.text : "");
+    // The level's magnitude in 64 bits: the SDK may hand any 32-bit level, the lowest too.
+    std::snprintf(buffer, size, "[CinemoLog] %c%lld T%04u %s %s", verbose ? 'V' : 'L',
+                  std::llabs(static_cast<long long>(item.level)), item.thread, source,
+                  item.text != nullptr ? item.text : "");
 }
 
 void HiCarCinemoPlayer::SetLogCallback(void*, const CinemoLogItem& item)

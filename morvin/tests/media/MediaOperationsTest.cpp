@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <netinet/in.h>
@@ -144,6 +145,9 @@ TEST_F(MediaOperations, TheSdksLogItemsBecomeOneLineEach)
          plumex::kTraceDebug},
         {{4, 0, 0, 0, 1, nullptr, nullptr, nullptr, 0, nullptr}, "[CinemoLog] L4 T0001  ", plumex::kTraceError},
         {{5, 0, 0, 0, 2, "x", nullptr, nullptr, 0, "fatal"}, "[CinemoLog] L5 T0002 x fatal", plumex::kTraceError},
+        // The SDK may hand any level, the lowest too: its magnitude has no 32-bit negation.
+        {{INT32_MIN, 0, 0, 0, 9, "p", nullptr, nullptr, 0, "low"}, "[CinemoLog] V2147483648 T0009 p low",
+         plumex::kTraceDebug},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
