@@ -5,6 +5,7 @@
 #include "service/organizer/libtamber/src/tamber_read.h"
 #include "service/organizer/libtamber/src/tamber_settings.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -86,10 +87,15 @@ struct ProfileFile {
     off_t size = 0;
 };
 
+void logNotRegular(const char* function, const char* path)
+{
+    TAMBER_LOG_AS(tamber::kModuleOrglib, function, tamber::kLevelError, "orgLib file[%s] is not a regular file\n", path);
+}
+
 // A missing file is no error: a slot without a phone has none. Only a regular file is read;
-// anything else under a file's name (a directory, a named pipe, a device) is refused with one
-// line, before its size is taken: a directory's end offset is no size, and a pipe or a device
-// may never end. Opened without waiting, so that a named pipe cannot hold up the caller.
+// anything else under a file's name (a directory, a named pipe, a device, a socket) is refused
+// with one line, before its size is taken: a directory's end offset is no size, and a pipe or a
+// device may never end. Opened without waiting, so that a named pipe cannot hold up the caller.
 bool openProfileFile(const char* function, const char* name, int slot, ProfileFile& file)
 {
     char path[tamber::kFileNameBufferSize];
@@ -98,20 +104,39 @@ bool openProfileFile(const char* function, const char* name, int slot, ProfileFi
                       "orgLib file name too long, name[%s] slot[%d]\n", name, slot);
         return false;
     }
+    struct stat status {};
     const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
+        const int error = errno;
+        if (error == ENOENT || error == ENOTDIR) {
+            return false;
+        }
+        // A socket cannot be opened at all (ENXIO); whatever else is there and is no regular
+        // file is named as such, a regular file that cannot be opened by its reason.
+        if (::stat(path, &status) == 0 && !S_ISREG(status.st_mode)) {
+            logNotRegular(function, path);
+        } else {
+            TAMBER_LOG_AS(tamber::kModuleOrglib, function, tamber::kLevelError, "orgLib file[%s] cannot be opened: %s\n",
+                          path, std::strerror(error));
+        }
         return false;
     }
-    struct stat status {};
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        TAMBER_LOG_AS(tamber::kModuleOrglib, function, tamber::kLevelError, "orgLib file[%s] is not a regular file\n",
-                      path);
+        logNotRegular(function, path);
         ::close(fd);
         return false;
     }
     file.fd = fd;
     file.size = status.st_size;
     return true;
+}
+
+// The file is skipped, as a missing one is, but not without a word: the client would otherwise
+// see an empty slot it cannot tell from one without a phone.
+void logAllocationFailed(const char* what, std::size_t bytes)
+{
+    TAMBER_LOG_AS(tamber::kModuleOrglib, kLoadFunction, tamber::kLevelError, "orgLib %s of %zu bytes: allocation failed\n",
+                  what, bytes);
 }
 
 enum class Scrambling { None, KeyPhrase };
@@ -160,6 +185,8 @@ bool loadFixedImage(const char* name, int slot, Scrambling scrambling, Image*& t
         } else {
             std::free(image);
         }
+    } else {
+        logAllocationFailed(name, sizeof(Image));
     }
     ::close(fd);
     return sized;
@@ -185,6 +212,8 @@ void loadPhonebook(int slot)
                 read_user_data_profile_phonebook_from_byte(slot, data, size);
             }
             std::free(data);
+        } else {
+            logAllocationFailed("phonebook", static_cast<std::size_t>(size));
         }
     }
     ::close(fd);

@@ -1,10 +1,10 @@
 // The profile library's settings: where the files lie and their phrase.
 #include "service/organizer/libtamber/src/tamber_settings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 
 namespace {
 
@@ -40,10 +40,10 @@ std::size_t phonebookMaxBytes()
     }
     errno = 0;
     const unsigned long long value = std::strtoull(text.c_str(), nullptr, 10);
-    if (errno != 0 || value == 0 || value > std::numeric_limits<std::size_t>::max()) {
+    if (errno != 0 || value == 0) {
         return kDefaultPhonebookMaxBytes;
     }
-    return static_cast<std::size_t>(value);
+    return static_cast<std::size_t>(std::min<unsigned long long>(value, kPhonebookMaxBytesCap));
 }
 
 bool formatProfileFileName(char (&buffer)[kFileNameBufferSize], const char* name, int slot)

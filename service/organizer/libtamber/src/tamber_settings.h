@@ -20,8 +20,11 @@ std::string keyPhrase();
 // A phonebook data file of 5000 contacts, the most that can be addressed, has 17,880,012
 // bytes; the default bound lies far above it and far below what a malformed size could ask.
 constexpr std::size_t kDefaultPhonebookMaxBytes = 64u * 1024u * 1024u;
-// TAMBER_PHONEBOOK_MAX_BYTES (decimal, above 0), else the default: a larger phonebook data
-// file is not read.
+// The most a setting may lift the bound to: the whole file is held in memory while it is read,
+// so a setting must not let a file of any size ask for that much.
+constexpr std::size_t kPhonebookMaxBytesCap = 256u * 1024u * 1024u;
+// TAMBER_PHONEBOOK_MAX_BYTES (decimal, above 0; one above kPhonebookMaxBytesCap gives the cap),
+// else the default: a larger phonebook data file is not read.
 std::size_t phonebookMaxBytes();
 
 // "<directory><name>_<slot>", or "<directory><name>" for a negative slot, into a buffer of

@@ -8,8 +8,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace tamber::test {
 namespace {
@@ -18,10 +24,17 @@ using ::testing::Contains;
 using ::testing::HasSubstr;
 
 std::vector<std::string> runToEnd(const std::string& program, const std::string& directory,
-                                  std::vector<std::string> environment = {})
+                                  std::vector<std::string> environment = {}, std::vector<std::string> launcher = {})
 {
     environment.push_back("TAMBER_PROFILE_DIR=" + directory);
-    zorv::test::ChildProcess child(program, {}, environment);
+    // A launcher (a command that then runs the program) goes first.
+    const std::string first = launcher.empty() ? program : launcher.front();
+    std::vector<std::string> arguments;
+    if (!launcher.empty()) {
+        arguments.assign(launcher.begin() + 1, launcher.end());
+        arguments.push_back(program);
+    }
+    zorv::test::ChildProcess child(first, arguments, environment);
     const std::optional<zorv::test::ExitStatus> status = child.waitForExit();
     EXPECT_TRUE(status.has_value());
     if (status) {
@@ -62,6 +75,37 @@ TEST(ClientProgramTest, ExamplePrintsTheSamplePhone)
     EXPECT_THAT(lines, Contains("profile index 0"));
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+// A client process whose allocations above 8 MiB fail: the address sanitizer's own bound where
+// it runs (it reserves far more address space than any limit would leave it), else a limit of
+// the data segment, which anonymous mappings count against.
+struct SmallHeap {
+    std::vector<std::string> environment;
+    std::vector<std::string> launcher;
+};
+
+SmallHeap smallHeap()
+{
+    if (kAddressSanitizer) {
+        const char* inherited = std::getenv("ASAN_OPTIONS");
+        return {{std::string("ASAN_OPTIONS=") + (inherited != nullptr ? inherited : "") +
+                 ":allocator_may_return_null=1:max_allocation_size_mb=8"},
+                {}};
+    }
+    return {{}, {"/usr/bin/prlimit", "--data=16777216:16777216", "--"}};
+}
+
 // A client reads a slot whose phonebook is not a file it can take: the phonebook is refused
 // with one error line, the rest of the slot is read, and the client carries on.
 TEST(ClientProgramTest, ExampleSkipsAPhonebookThatIsNoFileOrTooLarge)
@@ -71,7 +115,26 @@ TEST(ClientProgramTest, ExampleSkipsAPhonebookThatIsNoFileOrTooLarge)
         std::function<void(const std::string&)> make;  // null: the phonebook file itself
         std::vector<std::string> environment;
         const char* line;
+        std::vector<std::string> launcher = {};
     };
+    const auto unixSocket = [](const std::string& path) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+    };
+    // 24 MiB, all of it a hole: within the bound, beyond what the small heap gives.
+    const auto largeFile = [](const std::string& path) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::ftruncate(fd, 24 << 20), 0);
+        ::close(fd);
+    };
+    const SmallHeap heap = smallHeap();
     const Case cases[] = {
         {"directory", [](const std::string& path) { std::filesystem::create_directory(path); }, {},
          "is not a regular file"},
@@ -79,8 +142,19 @@ TEST(ClientProgramTest, ExampleSkipsAPhonebookThatIsNoFileOrTooLarge)
          "is not a regular file"},
         {"device", [](const std::string& path) { std::filesystem::create_symlink("/dev/null", path); }, {},
          "is not a regular file"},
+        {"Unix socket", unixSocket, {}, "is not a regular file"},
         {"above the bound", nullptr, {"TAMBER_PHONEBOOK_MAX_BYTES=3587"},
          "orgLib phonebook size[3588] above the limit[3587]"},
+        // A setting cannot lift the bound past its cap.
+        {"above the capped bound", [](const std::string& path) {
+             const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+             ASSERT_GE(fd, 0);
+             EXPECT_EQ(::ftruncate(fd, (off_t{256} << 20) + 1), 0);
+             ::close(fd);
+         },
+         {"TAMBER_PHONEBOOK_MAX_BYTES=18446744073709551615"}, "orgLib phonebook size[268435457] above the limit[268435456]"},
+        {"allocation fails", largeFile, heap.environment, "orgLib phonebook of 25165824 bytes: allocation failed",
+         heap.launcher},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -92,7 +166,7 @@ TEST(ClientProgramTest, ExampleSkipsAPhonebookThatIsNoFileOrTooLarge)
             writer.remove(FileKind::PhonebookData, 0);
             c.make(writer.path(FileKind::PhonebookData, 0));
         }
-        const std::vector<std::string> lines = runToEnd(TAMBER_EXAMPLE, dir.path(), c.environment);
+        const std::vector<std::string> lines = runToEnd(TAMBER_EXAMPLE, dir.path(), c.environment, c.launcher);
         EXPECT_THAT(lines, Contains("profile count 1"));
         EXPECT_THAT(lines, Contains("file version 0x22"));
         EXPECT_THAT(lines, Contains("phonebook count 0"));

@@ -299,6 +299,9 @@ TEST_F(LoaderTest, PhonebookBoundSettingAndDefault)
         {nullptr, 64u * 1024u * 1024u}, {"", 64u * 1024u * 1024u}, {"0", 64u * 1024u * 1024u},
         {"12x", 64u * 1024u * 1024u},   {"-5", 64u * 1024u * 1024u}, {"99999999999999999999999", 64u * 1024u * 1024u},
         {"7164", 7164u},
+        // A setting lifts the bound only up to its cap: the file is held whole while it is read.
+        {"268435456", 256u * 1024u * 1024u}, {"268435457", 256u * 1024u * 1024u},
+        {"18446744073709551615", 256u * 1024u * 1024u},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
