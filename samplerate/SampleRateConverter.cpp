@@ -11,7 +11,7 @@
 
 namespace zorv {
 
-SampleRateConverter::SampleRateConverter(int logContext) : mLogContext(logContext) {}
+SampleRateConverter::SampleRateConverter(int logContext, const Codes& codes) : mLogContext(logContext), mCodes(codes) {}
 
 SampleRateConverter::~SampleRateConverter()
 {
@@ -37,6 +37,9 @@ int SampleRateConverter::prepare(int channels, int format, double outputRate, do
     if (mState == nullptr) {
         SRC_LOG(plumex::kTraceError, "src_new() failed(%s): channels %d, format %d, ratio %lf",
                 error != 0 ? src_strerror(error) : "invalid parameters", channels, format, mRatio);
+        if (mCodes.prepareFailed != 0) {
+            return mCodes.prepareFailed;
+        }
         return error != 0 ? error : -1;
     }
     SRC_LOG(plumex::kTraceDebug, "prepared: channels %d, format %d, ratio %lf", channels, format, mRatio);
@@ -48,8 +51,10 @@ int SampleRateConverter::convertSampleRate(const void* input, std::size_t inputB
                                            std::size_t* outputBytes)
 {
     if (!mIsPrepared) {
-        SRC_LOG(plumex::kTraceError, "not prepared");
-        return kNotPrepared;
+        if (mCodes.logNotPrepared) {
+            SRC_LOG(plumex::kTraceError, "not prepared");
+        }
+        return mCodes.notPrepared;
     }
     if (inputBytes % 2 != 0) {
         SRC_LOG(plumex::kTraceWarning, "inSize is not even (%zu)", inputBytes);
@@ -85,7 +90,7 @@ int SampleRateConverter::convertSampleRate(const void* input, std::size_t inputB
         const int error = src_process(mState, &data);
         if (error != 0) {
             SRC_LOG(plumex::kTraceError, "src_process failed(%d)", error);
-            result = kConversionFailed;
+            result = mCodes.stepFailed;
             break;
         }
         src_float_to_short_array(mOutputFloats, mOutputSamples + generatedFrames * mChannels,

@@ -18,30 +18,40 @@ public:
     static constexpr std::size_t kOutputBytes = 8192;
     static constexpr std::size_t kFloatSamples = 8192;
 
-    // Results of convertSampleRate.
     static constexpr int kConverted = 0;
-    static constexpr int kNotPrepared = -1;
-    static constexpr int kConversionFailed = -2;
 
-    // `logContext` is the owner's trace context, under which the converter logs.
-    explicit SampleRateConverter(int logContext);
+    // What the converter answers when it fails, in the status space of its owner.
+    struct Codes {
+        int notPrepared;     // a conversion before a successful preparation
+        bool logNotPrepared;  // whether that conversion is logged (at error level)
+        int prepareFailed;   // 0: libsamplerate's own error code (-1 when it names none)
+        int stepFailed;      // a libsamplerate step that failed
+    };
+    // libsamplerate's own codes, with -1 and -2 where it has none; a conversion before the
+    // preparation is logged.
+    static constexpr Codes kLibsamplerateCodes{-1, true, 0, -2};
+
+    // `logContext` is the owner's trace context, under which the converter logs; `codes` are the
+    // owner's answers to failures.
+    explicit SampleRateConverter(int logContext, const Codes& codes = kLibsamplerateCodes);
     ~SampleRateConverter();
     SampleRateConverter(const SampleRateConverter&) = delete;
     SampleRateConverter& operator=(const SampleRateConverter&) = delete;
 
-    // `format` is the bytes per sample (2). Answers 0, or libsamplerate's error code (-1 when
-    // it gives none); a second preparation starts a fresh converter.
+    // `format` is the bytes per sample (2). Answers 0, or the codes' prepareFailed; a second
+    // preparation starts a fresh converter.
     int prepare(int channels, int format, double outputRate, double inputRate);
     // Converts `inputBytes` bytes; `output` then points to the converter's own samples, valid
     // until the next conversion, and `outputBytes` gives their bytes. What would not fit into
     // kOutputBytes is left out (and logged). Unprepared, both stay untouched and the answer is
-    // kNotPrepared; a failure of libsamplerate answers kConversionFailed with what was
-    // converted before it.
+    // the codes' notPrepared; a failed libsamplerate step answers their stepFailed with what
+    // was converted before it.
     int convertSampleRate(const void* input, std::size_t inputBytes, const void** output, std::size_t* outputBytes);
     bool isPrepared() const { return mIsPrepared; }
 
 private:
     const int mLogContext;
+    const Codes mCodes;
     int mChannels = 0;
     int mFormat = 0;
     std::int16_t mOutputSamples[kOutputBytes / 2] = {};

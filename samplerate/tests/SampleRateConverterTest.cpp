@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <dlfcn.h>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +16,37 @@ namespace {
 using zorv::SampleRateConverter;
 
 constexpr int kLogContext = 3072;
+
+// libsamplerate itself, with a step that fails when a test asks: this program's src_process
+// stands before the library's, which it calls for every other step.
+std::atomic<int> gStepsBeforeFailure{-1};  // -1: no failure asked for
+std::atomic<int> gSteps{0};
+
+class ScopedStepFailure {
+public:
+    explicit ScopedStepFailure(int stepsBefore)
+    {
+        gSteps = 0;
+        gStepsBeforeFailure = stepsBefore;
+    }
+    ~ScopedStepFailure() { gStepsBeforeFailure = -1; }
+    int steps() const { return gSteps; }
+};
+
+} // namespace
+
+extern "C" int src_process(SRC_STATE* state, SRC_DATA* data)
+{
+    using Step = int (*)(SRC_STATE*, SRC_DATA*);
+    static const Step library = reinterpret_cast<Step>(::dlsym(RTLD_NEXT, "src_process"));
+    const int step = gSteps++;
+    if (gStepsBeforeFailure >= 0 && step >= gStepsBeforeFailure) {
+        return 2;  // SRC_ERR_BAD_DATA
+    }
+    return library(state, data);
+}
+
+namespace {
 
 std::vector<int16_t> tone(size_t samples, double rate, double frequency)
 {
@@ -97,26 +130,59 @@ TEST(SampleRateConverter, SteadyBlocksKeepTheRatio)
     EXPECT_LE(halved, 100 * 512u);
 }
 
-TEST(SampleRateConverter, UnpreparedConvertersRefuseAndLeaveTheOutputAlone)
+// Each owner hears a failure in its own status space: the HiCar engine libsamplerate's own
+// codes, the CarPlay media plug-in its statuses, a conversion before the preparation quietly.
+TEST(SampleRateConverter, FailuresAnswerTheOwnersCodes)
 {
-    SampleRateConverter unprepared(kLogContext);
-    int16_t input[16] = {};
-    const void* output = reinterpret_cast<const void*>(0x1);
-    size_t outputSize = 77;
-    EXPECT_EQ(unprepared.convertSampleRate(input, sizeof input, &output, &outputSize),
-              SampleRateConverter::kNotPrepared);
-    EXPECT_EQ(output, reinterpret_cast<const void*>(0x1));
-    EXPECT_EQ(outputSize, 77u);
+    constexpr SampleRateConverter::Codes kCarPlay{-6745, false, -6729, -6714};
+    struct Case {
+        const char* owner;
+        SampleRateConverter::Codes codes;
+        int notPrepared;
+        bool notPreparedLogged;
+        int prepareFailed;  // for a ratio libsamplerate refuses; 0: any failure
+        int stepFailed;
+    };
+    const Case cases[] = {
+        {"HiCar engine", SampleRateConverter::kLibsamplerateCodes, -1, true, 0, -2},
+        {"CarPlay media plug-in", kCarPlay, -6745, false, -6729, -6714},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.owner);
+        int16_t input[320] = {};
+        const void* output = reinterpret_cast<const void*>(0x1);
+        size_t outputSize = 77;
+        {
+            plumex::LogCapture log;
+            SampleRateConverter unprepared(kLogContext, c.codes);
+            EXPECT_EQ(unprepared.convertSampleRate(input, sizeof input, &output, &outputSize), c.notPrepared);
+            EXPECT_EQ(output, reinterpret_cast<const void*>(0x1));
+            EXPECT_EQ(outputSize, 77u);
+            EXPECT_EQ(log.contains("not prepared"), c.notPreparedLogged);
+        }
 
-    SampleRateConverter converter(kLogContext);
-    ASSERT_EQ(converter.prepare(1, 2, 16000, 24000), 0);
-    EXPECT_TRUE(converter.isPrepared());
-    // A refused preparation leaves no converter behind.
-    EXPECT_NE(converter.prepare(0, 2, 16000, 24000), 0);
-    EXPECT_FALSE(converter.isPrepared());
-    EXPECT_NE(converter.prepare(1, 2, 16000, 0), 0);
-    EXPECT_EQ(converter.convertSampleRate(input, sizeof input, &output, &outputSize),
-              SampleRateConverter::kNotPrepared);
+        SampleRateConverter converter(kLogContext, c.codes);
+        ASSERT_EQ(converter.prepare(1, 2, 16000, 24000), 0);
+        EXPECT_TRUE(converter.isPrepared());
+        // A refused preparation leaves no converter behind.
+        const int refused = converter.prepare(0, 2, 16000, 24000);
+        EXPECT_NE(refused, 0);
+        if (c.prepareFailed != 0) {
+            EXPECT_EQ(refused, c.prepareFailed);
+        }
+        EXPECT_FALSE(converter.isPrepared());
+        EXPECT_NE(converter.prepare(1, 2, 16000, 0), 0);
+        EXPECT_EQ(converter.convertSampleRate(input, sizeof input, &output, &outputSize), c.notPrepared);
+
+        // libsamplerate fails a step: the conversion ends there, with nothing converted.
+        ASSERT_EQ(converter.prepare(1, 2, 24000, 48000), 0);
+        const std::vector<int16_t> block = tone(512, 48000, 440);
+        ScopedStepFailure failure(0);
+        EXPECT_EQ(converter.convertSampleRate(block.data(), block.size() * 2, &output, &outputSize), c.stepFailed);
+        EXPECT_EQ(failure.steps(), 1);
+        EXPECT_NE(output, reinterpret_cast<const void*>(0x1));
+        EXPECT_EQ(outputSize, 0u);
+    }
 }
 
 } // namespace

@@ -148,10 +148,10 @@ OSStatus NuanceECNR::prepare()
         mMicConverted.assign(2 * zorv::SampleRateConverter::kOutputBytes, 0);
 
         if (mSampleRate != kEcnrRate) {
-            if (mUpSampler.prepare(1, 2, kEcnrRate, static_cast<double>(mSampleRate)) != 0)
-                PAVANE_RAISE(kAudioStartErr, "mUpSampler.prepare failed");
-            if (mDownSampler.prepare(1, 2, static_cast<double>(mSampleRate), kEcnrRate) != 0)
-                PAVANE_RAISE(kAudioStartErr, "mDownSampler.prepare failed");
+            OSStatus converter = mUpSampler.prepare(1, 2, kEcnrRate, static_cast<double>(mSampleRate));
+            if (converter != kNoErr) PAVANE_RAISE(converter, "mUpSampler.prepare failed");
+            converter = mDownSampler.prepare(1, 2, static_cast<double>(mSampleRate), kEcnrRate);
+            if (converter != kNoErr) PAVANE_RAISE(converter, "mDownSampler.prepare failed");
             AUDIOLOG(kLogLevelInfo, "%s: Ready to sample rate converter.\n", "prepare");
             mConvertersInUse = true;
         }
@@ -306,8 +306,8 @@ void NuanceECNR::insertRecvInBuffer(const void* data, size_t length)
             mDumps[kRecvInSrc].writePCMDump(static_cast<const unsigned char*>(data), length);
             const void* converted = nullptr;
             size_t convertedSize = 0;
-            if (mUpSampler.convertSampleRate(data, length, &converted, &convertedSize) != zorv::SampleRateConverter::kConverted)
-                PAVANE_RAISE(kUnsupportedErr, "mUpSampler.convertSampleRate failed");
+            const OSStatus converter = mUpSampler.convertSampleRate(data, length, &converted, &convertedSize);
+            if (converter != kNoErr) PAVANE_RAISE(converter, "mUpSampler.convertSampleRate failed");
             mDumps[kRecvInSrc24k].writePCMDump(static_cast<const unsigned char*>(converted), convertedSize);
             // The block grows to the canceller's rate; it goes into our own area, never back
             // into the caller's smaller buffer.
@@ -448,8 +448,8 @@ size_t NuanceECNR::extractMicOutBuffer(void* data, size_t length)
         mDumps[kMicOutSrc24k].writePCMDump(static_cast<const unsigned char*>(data), taken);
         const void* converted = nullptr;
         size_t convertedSize = 0;
-        if (mDownSampler.convertSampleRate(data, taken, &converted, &convertedSize) != zorv::SampleRateConverter::kConverted)
-            PAVANE_RAISE(kUnsupportedErr, "mDownSampler.convertSampleRate failed");
+        const OSStatus converter = mDownSampler.convertSampleRate(data, taken, &converted, &convertedSize);
+        if (converter != kNoErr) PAVANE_RAISE(converter, "mDownSampler.convertSampleRate failed");
         mDumps[kMicOutSrc].writePCMDump(static_cast<const unsigned char*>(converted), convertedSize);
         size_t expected = std::min(taken * mSampleRate / kEcnrRate, length);
         if (expected % 2 != 0) {

@@ -2,6 +2,7 @@
 
 // Echo cancellation and noise reduction of one CarPlay call or Siri stream.
 
+#include "libbramble/Sources/Sorrel2022/AudioStatus.h"
 #include "libbramble/Sources/Sorrel2022/DebugUtils.h"
 #include "libbramble/Sources/Sorrel2022/PCMDumpUtils.h"
 #include "morvin/impl/media/ecnr/sse_integration_rtk52.h"
@@ -102,9 +103,13 @@ private:
     // A failed block of this call was logged; later failures pass through silently.
     bool mFailureLogged = false;
     int mUserMode = 0;
-    // Under the plug-in's trace channel.
-    zorv::SampleRateConverter mUpSampler{2048};
-    zorv::SampleRateConverter mDownSampler{2048};
+    // Under the plug-in's trace channel, with the plug-in's statuses: a conversion before the
+    // preparation answers a quiet "no resources", a failed preparation "did not start", a failed
+    // step "unsupported".
+    static constexpr zorv::SampleRateConverter::Codes kConverterCodes{kNoResourcesErr, false, kAudioStartErr,
+                                                                      kUnsupportedErr};
+    zorv::SampleRateConverter mUpSampler{2048, kConverterCodes};
+    zorv::SampleRateConverter mDownSampler{2048, kConverterCodes};
     std::vector<uint8_t> mRecvConverted; // the up-converted receive block, zero-padded in front
     std::vector<uint8_t> mMicConverted;  // the down-converted microphone block
     std::shared_ptr<DebugUtils> mDebugUtils;
