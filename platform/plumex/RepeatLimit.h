@@ -7,7 +7,9 @@
 // cause); of each cause at most PLUMEX_LOG_REPEATS lines (default 10; 0: no limit) at the
 // information level and above are written in a window of kRepeatWindowMs. The rest are counted,
 // and the first line written once the window has passed reports them, with the text of the
-// last one: "<text> (1,204 more in the last 10 s)". Detail lines (below information) are asked
+// last one, the time from the first to the last held and how long ago the last came:
+// "<text> (1,204 more over 2.500 s, the last 7.500 s ago)"; the process's end (exit() or
+// zq_log_flush()) reports every count still held. Detail lines (below information) are asked
 // for and written whole; captures always see every line.
 namespace plumex {
 

@@ -91,6 +91,11 @@ const Sink& sink()
         auto* s = new Sink();
         s->threshold = parseThreshold(std::getenv("PLUMEX_LOG_LEVEL"));
         s->repeats = parseRepeats(std::getenv("PLUMEX_LOG_REPEATS"));
+        if (s->repeats != 0) {
+            // A program that returns from main or calls exit() reports what was still held;
+            // one that ends with _exit() calls zq_log_flush() itself.
+            std::atexit(&zq_log_flush);
+        }
         const char* file = std::getenv("PLUMEX_LOG_FILE");
         if (file != nullptr && *file != '\0') {
             int fd = ::open(file, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0640);
@@ -229,6 +234,9 @@ struct Cause {
     std::int64_t windowStart = 0;
     unsigned written = 0;
     unsigned long long held = 0;
+    // When the first and the last of the lines held back came.
+    std::int64_t firstHeldAt = 0;
+    std::int64_t lastHeldAt = 0;
     int level = 0;
     int channel = 0;
     std::string lastText;
@@ -296,10 +304,22 @@ void writeLine(const Sink& target, LineBuffers& buffers, int level, int channel,
     writeAll(target.fd, out.data(), out.size());
 }
 
-void writeHeldCount(const Sink& target, LineBuffers& buffers, Cause& cause)
+// "2.500 s"
+std::string seconds(std::int64_t milliseconds)
 {
-    const std::string suffix = " (" + groupedNumber(cause.held) + " more in the last " +
-                               std::to_string(plumex::kRepeatWindowMs / 1000) + " s)";
+    char text[32];
+    std::snprintf(text, sizeof text, "%lld.%03lld s", static_cast<long long>(milliseconds / 1000),
+                  static_cast<long long>(milliseconds % 1000));
+    return text;
+}
+
+// The count may be written long after the lines it stands for (the next line of the process
+// writes it, or its end), so it says over what time they came and how long ago the last did.
+void writeHeldCount(const Sink& target, LineBuffers& buffers, Cause& cause, std::int64_t now)
+{
+    const std::string suffix = " (" + groupedNumber(cause.held) + " more over " +
+                               seconds(cause.lastHeldAt - cause.firstHeldAt) + ", the last " +
+                               seconds(std::max<std::int64_t>(now - cause.lastHeldAt, 0)) + " ago)";
     writeLine(target, buffers, cause.level, cause.channel, cause.lastText.data(), cause.lastText.size(),
               suffix.c_str());
     cause.held = 0;
@@ -320,7 +340,7 @@ void writeEndedHeldCounts(const Sink& target, LineBuffers& buffers, RepeatTable&
         }
         const std::int64_t end = cause.windowStart + plumex::kRepeatWindowMs;
         if (now >= end) {
-            writeHeldCount(target, buffers, cause);
+            writeHeldCount(target, buffers, cause, now);
         } else {
             table.earliestEnd = table.pending == 0 ? end : std::min(table.earliestEnd, end);
             ++table.pending;
@@ -362,12 +382,38 @@ bool admitLine(const Sink& target, LineBuffers& buffers, int level, int channel,
         const std::int64_t end = cause.windowStart + plumex::kRepeatWindowMs;
         table.earliestEnd = table.pending == 0 ? end : std::min(table.earliestEnd, end);
         ++table.pending;
+        cause.firstHeldAt = now;
     }
     ++cause.held;
+    cause.lastHeldAt = now;
     cause.level = level;
     cause.channel = channel;
     cause.lastText = text;
     return false;
+}
+
+// Writes every count still held, whatever its window: the process ends, and with it the
+// chance of a later line to carry them.
+void writeAllHeldCounts()
+{
+    const Sink& target = sink();
+    if (target.repeats == 0) {
+        return;
+    }
+    std::lock_guard<std::mutex> lock(plumex::detail::lineMutex());
+    RepeatTable& table = repeatTable();
+    if (table.pending == 0) {
+        return;
+    }
+    const std::int64_t now = gRepeatClock.load(std::memory_order_relaxed)();
+    LineBuffers& buffers = lineBuffers();
+    for (auto& entry : table.causes) {
+        if (entry.second.held != 0) {
+            writeHeldCount(target, buffers, entry.second, now);
+        }
+    }
+    table.pending = 0;
+    table.earliestEnd = 0;
 }
 
 } // namespace
@@ -401,6 +447,11 @@ void detachCapture(LogCapture* capture)
 }
 
 } // namespace plumex::detail
+
+extern "C" void zq_log_flush(void)
+{
+    writeAllHeldCounts();
+}
 
 extern "C" int zq_log_is_enabled(int level)
 {

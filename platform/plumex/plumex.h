@@ -11,3 +11,7 @@ extern "C" int zq_log_print(const char* file, const char* function, int line, in
 // Nonzero when a line of this trace level would be kept (written or captured), so that a
 // caller can skip assembling a line that would be dropped.
 extern "C" int zq_log_is_enabled(int level);
+
+// Writes the counts of the lines that the repeat limit still holds back, each with the time
+// they came over; for a program about to end (it runs at exit() by itself, not at _exit()).
+extern "C" void zq_log_flush(void);

@@ -214,17 +214,19 @@ TEST(PlumexFile, RepeatedLinesOfOneCauseAreHeldBackAndCountedOncePerWindow)
     ASSERT_GE(std::distance(other, texts.end()), 5);
     const std::vector<std::string> counts(other + 1, other + 3);
     EXPECT_NE(std::find(counts.begin(), counts.end(),
-                        "WARN  [2816] @@@ WARN. queue of 36 full (4120 packets) (15 more in the last 10 s)"),
+                        "WARN  [2816] @@@ WARN. queue of 36 full (4120 packets) (15 more over 0.000 s, the last 10.000 s ago)"),
               counts.end());
     EXPECT_NE(std::find(counts.begin(), counts.end(),
-                        "WARN  [2816] @@@ WARN. queue of 12 takes packets again (15 more in the last 10 s)"),
+                        "WARN  [2816] @@@ WARN. queue of 12 takes packets again (15 more over 0.000 s, the last 10.000 s "
+                        "ago)"),
               counts.end());
     EXPECT_EQ(other[3], "INFO  [2816] other cause");
     EXPECT_EQ(other[4], "WARN  [2816] @@@ WARN. queue of 99 full (4096 packets)");
-    // The 1,214 drops of 20 s: ten lines, the rest counted before the line of 30 s.
+    // The 1,214 drops of 20 s and 22.5 s: ten lines, the rest counted before the line of 30 s,
+    // with the time they came over and how long before that line the last one came.
     EXPECT_EQ(countHolding(texts, "INFO  [3584] packet of 65536 bytes from "), 10u + 1u);
-    EXPECT_EQ(texts[texts.size() - 2],
-              "INFO  [3584] packet of 65536 bytes from 0x4bd dropped (1,204 more in the last 10 s)");
+    EXPECT_EQ(texts[texts.size() - 2], "INFO  [3584] packet of 65536 bytes from 0x25e dropped (1,204 more over "
+                                       "2.500 s, the last 7.500 s ago)");
     EXPECT_EQ(texts[texts.size() - 1], "ERROR [2816] last");
 }
 
@@ -241,11 +243,24 @@ TEST(PlumexFile, TheRepeatSettingSetsHowManyLinesOfACauseAreWritten)
         std::vector<std::string> lines;
         ASSERT_NO_FATAL_FAILURE(runChildWritingToFile("repeats", {c.setting}, lines));
         const size_t firstWindow = static_cast<size_t>(std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-            return line.find(" full (") != std::string::npos && line.find(" more in the last ") == std::string::npos &&
+            return line.find(" full (") != std::string::npos && line.find(" more over ") == std::string::npos &&
                    line.find("queue of 99 ") == std::string::npos;
         }));
         EXPECT_EQ(firstWindow, c.queueLines);
-        EXPECT_EQ(countHolding(lines, " more in the last ") == 0, c.queueLines == 25);
+        EXPECT_EQ(countHolding(lines, " more over ") == 0, c.queueLines == 25);
         EXPECT_EQ(countHolding(lines, "queue of 99 full"), 1u);
+    }
+}
+
+TEST(PlumexFile, TheEndOfTheProcessWritesTheCountsStillHeld)
+{
+    for (const char* end : {"end-by-exit", "end-by-_exit"}) {
+        SCOPED_TRACE(end);
+        std::vector<std::string> lines;
+        ASSERT_NO_FATAL_FAILURE(runChildWritingToFile(end, {}, lines));
+        const auto texts = withoutStamps(lines);
+        ASSERT_EQ(texts.size(), 11u);
+        EXPECT_EQ(texts[9], "WARN  [2816] @@@ WARN. peer 9 silent");
+        EXPECT_EQ(texts[10], "WARN  [2816] @@@ WARN. peer 13 silent (4 more over 3.000 s, the last 2.000 s ago)");
     }
 }

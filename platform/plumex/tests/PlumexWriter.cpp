@@ -3,6 +3,9 @@
 //   plumex_test_writer threads   one debug line, then many info lines from several threads
 //   plumex_test_writer control   info lines whose texts hold control characters
 //   plumex_test_writer repeats   lines of a few causes, many times, on a clock of its own
+//   plumex_test_writer end-by-exit, end-by-_exit
+//                                more lines of one cause than are written, then the end: a
+//                                return from main, or zq_log_flush() and _exit()
 
 #include "platform/plumex/RepeatLimit.h"
 #include "platform/plumex/plumex.h"
@@ -11,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -37,8 +41,8 @@ std::int64_t writerClock()
 
 // At 0 ms: 25 warnings of one cause (their numbers differ) between which a second cause
 // flaps, and 30 debug lines of one cause. At 5 s a line of a third cause; at 10 s, when the
-// first window has ended, a line of the third cause again and one of the first; at 20 s 1,214
-// lines of one cause, whose count the line at 30 s reports.
+// first window has ended, a line of the third cause again and one of the first; at 20 s and at
+// 22.5 s 607 lines each of one cause, whose count the line at 30 s reports.
 void writeRepeatedLines()
 {
     plumex::detail::setRepeatClock(&writerClock);
@@ -55,12 +59,31 @@ void writeRepeatedLines()
     gNowMs = 10000;
     zq_log_print(__FILE__, "writer", __LINE__, 128, 2816, 0, "%s", "other cause");
     zq_log_print(__FILE__, "writer", __LINE__, 160, 2816, 0, "@@@ WARN. queue of %d full (%d packets)", 99, 4096);
-    gNowMs = 20000;
-    for (int i = 0; i < 1214; ++i) {
-        zq_log_print(__FILE__, "writer", __LINE__, 128, 3584, 0, "packet of %d bytes from 0x%x dropped", 65536, i);
+    for (const std::int64_t at : {20000, 22500}) {
+        gNowMs = at;
+        for (int i = 0; i < 607; ++i) {
+            zq_log_print(__FILE__, "writer", __LINE__, 128, 3584, 0, "packet of %d bytes from 0x%x dropped", 65536,
+                         i);
+        }
     }
     gNowMs = 30000;
     zq_log_print(__FILE__, "writer", __LINE__, 192, 2816, 0, "%s", "last");
+}
+
+// At 1 s eleven lines of one cause (one held back), at 4 s three more (held back); the end
+// comes at 6 s, before the window is over.
+void writeLinesHeldAtTheEnd()
+{
+    plumex::detail::setRepeatClock(&writerClock);
+    gNowMs = 1000;
+    for (int i = 0; i < 11; ++i) {
+        zq_log_print(__FILE__, "writer", __LINE__, 160, 2816, 0, "@@@ WARN. peer %d silent", i);
+    }
+    gNowMs = 4000;
+    for (int i = 0; i < 3; ++i) {
+        zq_log_print(__FILE__, "writer", __LINE__, 160, 2816, 0, "@@@ WARN. peer %d silent", 11 + i);
+    }
+    gNowMs = 6000;
 }
 
 } // namespace
@@ -78,6 +101,15 @@ int main(int argc, char** argv)
     if (argc == 2 && std::strcmp(argv[1], "repeats") == 0) {
         writeRepeatedLines();
         return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "end-by-exit") == 0) {
+        writeLinesHeldAtTheEnd();
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "end-by-_exit") == 0) {
+        writeLinesHeldAtTheEnd();
+        zq_log_flush();
+        ::_exit(0);
     }
     return 2;
 }

@@ -198,9 +198,27 @@ TEST_F(DefaultLevelProcessTest, APeersRequestAndItsAnswerMakeOneLineEachAndAFloo
     const std::vector<std::string> requests(lines.begin(), flood);
     EXPECT_LE(requests.size(), 2 * kRequests + kOtherLines) << joined(requests);
     EXPECT_EQ(faultLines(requests), std::vector<std::string>{}) << joined(requests);
-    // Of the packets nobody serves, a few lines; the rest are counted once the window is over.
-    EXPECT_LE(mTarq->countLines("interfaceid:65535"), 10u) << mTarq->output();
-    EXPECT_GE(mTarq->countLines("interfaceid:65535"), 1u) << mTarq->output();
+    // Of the packets nobody serves, a few lines; the rest are counted, and the stop, which
+    // comes before their window is over, writes how many with the time they came over.
+    std::vector<std::string> written;
+    std::vector<std::string> counts;
+    for (const std::string& line : mTarq->lines()) {
+        if (line.find("interfaceid:65535") != std::string::npos) {
+            (line.find(" more over ") != std::string::npos ? counts : written).push_back(line);
+        }
+    }
+    EXPECT_LE(written.size(), 10u) << joined(written);
+    EXPECT_GE(written.size(), 1u) << mTarq->output();
+    ASSERT_EQ(counts.size(), 1u) << mTarq->output();
+    const std::size_t more = counts[0].find(" more over ");
+    const std::size_t open = counts[0].rfind(" (", more);
+    ASSERT_NE(open, std::string::npos) << counts[0];
+    EXPECT_EQ(std::stoul(counts[0].substr(open + 2, more - open - 2)) + written.size(), kFlood) << counts[0];
+    EXPECT_NE(counts[0].find(" s, the last "), std::string::npos) << counts[0];
+    const auto stop = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("TARQ received SIGTERM") != std::string::npos;
+    });
+    EXPECT_NE(std::find(stop, lines.end(), counts[0]), lines.end()) << "the count came before the stop";
 }
 
 } // namespace
