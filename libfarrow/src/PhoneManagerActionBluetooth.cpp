@@ -116,13 +116,13 @@ void PhoneManagerAction::KnownDevicesToBT(int count, IntenalDevice* list)
         };
         static_assert(sizeof(states) == sizeof(out.serviceStates));
         std::memcpy(out.serviceStates, states, sizeof(states));
-        KLOG_INFO("[%d] id:%s name:%s btmac:%s linkkey:**** states:%x %x %x %x %x %x %x %x %x %x %x %x %x %x", written,
+        KLOG_DEBUG("[%d] id:%s name:%s btmac:%s linkkey:**** states:%x %x %x %x %x %x %x %x %x %x %x %x %x %x", written,
                   out.deviceId, out.name, out.address, states[0], states[1], states[2], states[3], states[4], states[5],
                   states[6], states[7], states[8], states[9], states[10], states[11], states[12], states[13]);
         ++written;
     }
     packet.count = written;
-    KLOG_INFO("BT_KNOWN_DEVICES numDevice:%d", written);
+    KLOG_DEBUG("BT_KNOWN_DEVICES numDevice:%d", written);
     mProcess->send_pkt(IPC_PEER_BT, sizeof(packet), reinterpret_cast<const char*>(&packet));
     // Receiver 38 needs the device list, not the link keys.
     for (int i = 0; i < written; ++i) {

@@ -88,7 +88,7 @@ void PhoneManagerAction::FillDevice(const IntenalDevice& device, int index, bool
             out.mFlags |= kDeviceFlagFirstA2dp;
         }
     }
-    KLOG_INFO("[%s%d] id:%s name:%s btmac:%s hfp:%x a2dp:%x spp:%x vid:%s pid:%s version:%s cpwl:%x cp:%x aawl:%x "
+    KLOG_DEBUG("[%s%d] id:%s name:%s btmac:%s hfp:%x a2dp:%x spp:%x vid:%s pid:%s version:%s cpwl:%x cp:%x aawl:%x "
               "aa:%x mlwl:%x ml:%x clwl:%x cl:%x hcwl:%x hc:%x serviceSelection:%d,%d foregroundPhone:%d firstA2dp:%d ",
               knownList ? "known" : "discover", index, out.mDeviceId, out.mDeviceName, out.mBtMac, out.mStateHFP,
               out.mStateA2DP, out.mStateSPP, out.mVendorId, out.mProductId, out.mVersion, out.mStateCPWL,
@@ -102,7 +102,7 @@ int PhoneManagerAction::AddDeviceListToSerialize(int count, const IntenalDevice*
 {
     // An empty list may come without records at all.
     if (count <= 0) {
-        KLOG_INFO("%s", knownList ? "known device empty" : "discovered device empty");
+        KLOG_DEBUG("%s", knownList ? "known device empty" : "discovered device empty");
         return 0;
     }
     if (list == nullptr || mPhoneManagerInfo == nullptr || out == nullptr) {

@@ -107,7 +107,7 @@ void PhoneManagerAction::KnownDevicesToVyn(int count, IntenalDevice* list)
         return;
     }
     if (!mPhoneManagerInfo->mKnownDevicesReady) {
-        KLOG_INFO("knowndevice is not ready");
+        KLOG_DEBUG("knowndevice is not ready");
         return;
     }
     auto packet = makeVynPacket<QlmBraxKnownDevices>(E_KNOWN_DEVICES);
@@ -128,7 +128,7 @@ void PhoneManagerAction::DiscoveredDevicesToVyn(int count, IntenalDevice* list)
     auto packet = makeVynPacket<QlmBraxDiscoveredDevices>(E_DISCOVERED_DEVICES);
     packet.payload.mNumDevices = static_cast<uint8_t>(
         AddDeviceListToSerialize(count, list, packet.payload.mDevices, kMaxVynDiscoveredDevices, false));
-    KLOG_INFO("numDevices:%d", packet.payload.mNumDevices);
+    KLOG_DEBUG("numDevices:%d", packet.payload.mNumDevices);
     SendVyn(&packet, sizeof(packet));
 }
 
@@ -235,7 +235,7 @@ void PhoneManagerAction::ReconnectConfigurationToVyn(E_AUTOMATIC_RECONNECT_CONFI
     mPhoneManagerInfo->SetReconnectConfiguration(configuration);
     auto packet = makeVynPacket<uint8_t>(E_RECONNECT_CONFIGURATION);
     packet.payload = configuration;
-    KLOG_INFO("send reconnection configuration:%d", configuration);
+    KLOG_DEBUG("send reconnection configuration:%d", configuration);
     SendVyn(&packet, sizeof(packet));
 }
 

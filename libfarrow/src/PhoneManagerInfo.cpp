@@ -336,7 +336,7 @@ void PhoneManagerInfo::CopyList(int count, const IntenalDevice* from, IntenalDev
 void PhoneManagerInfo::UpdateDiscoveredDeviceList(int count, IntenalDevice* list)
 {
     if (count <= 0) {
-        KLOG_INFO("clear discovered device list");
+        KLOG_DEBUG("clear discovered device list");
         CleanDiscoveredDeviceList();
         return;
     }
@@ -344,7 +344,7 @@ void PhoneManagerInfo::UpdateDiscoveredDeviceList(int count, IntenalDevice* list
         KLOG_ERROR("deviceList is null");
         return;
     }
-    KLOG_INFO("copy num:%d", count);
+    KLOG_DEBUG("copy num:%d", count);
     CopyList(count, list, mDiscoveredDevices);
     mDiscoveredDeviceNum = count;
 }
@@ -360,7 +360,7 @@ void PhoneManagerInfo::UpdateKnownDeviceList(int count, IntenalDevice* list)
         KLOG_ERROR("deviceList is null");
         return;
     }
-    KLOG_INFO("copy num:%d", count);
+    KLOG_DEBUG("copy num:%d", count);
     if (list == mPreKnownDevices) {
         // The working copy becomes the stored list.
         delete[] mKnownDevices;
@@ -390,7 +390,7 @@ void PhoneManagerInfo::UpdatePreKnownDeviceList()
 
 void PhoneManagerInfo::CleanDiscoveredDeviceList()
 {
-    KLOG_INFO("CleanDeviceList");
+    KLOG_DEBUG("CleanDeviceList");
     mDiscoveredDeviceNum = 0;
     delete[] mDiscoveredDevices;
     mDiscoveredDevices = nullptr;
@@ -458,7 +458,7 @@ void PhoneManagerInfo::ModulateAAKnownDeviceList(int count, IntenalDevice* list,
 bool PhoneManagerInfo::IsKnownDeviceChanged(int count, IntenalDevice* list)
 {
     if (count != mKnownDeviceNum) {
-        KLOG_INFO("Number of devices is different. %d -> %d", mKnownDeviceNum, count);
+        KLOG_DEBUG("Number of devices is different. %d -> %d", mKnownDeviceNum, count);
         return true;
     }
     if (count < 1 || list == nullptr || mKnownDevices == nullptr) {
@@ -494,7 +494,7 @@ bool PhoneManagerInfo::IsKnownDeviceChanged(int count, IntenalDevice* list)
         const IntenalDevice& before = mKnownDevices[i];
         const IntenalDevice& after = list[i];
         if (before.deviceId != after.deviceId) {
-            KLOG_INFO("dev:%d DeviceId changed", i);
+            KLOG_DEBUG("dev:%d DeviceId changed", i);
             return true;
         }
         for (const TextField& field : kTexts) {
@@ -575,13 +575,13 @@ bool PhoneManagerInfo::IsTechnologyStateChanged(const IntenalDevice& device, E_S
         found = true;
         if (status == eDevice_Status_Connected || status == eDevice_Status_None) {
             if (status != GetTechnologyState(mKnownDevices[i], serviceType, nullptr)) {
-                KLOG_INFO("tech:%d status:%d", serviceType, status);
+                KLOG_DEBUG("tech:%d status:%d", serviceType, status);
                 return true;
             }
         }
     }
     if (!found) {
-        KLOG_INFO("no found id, tech:%d status:%d ", serviceType, status);
+        KLOG_DEBUG("no found id, tech:%d status:%d ", serviceType, status);
         return true;
     }
     return false;

@@ -537,7 +537,7 @@ void PhoneManagerRequest::RequestUpdatePermission(stTARQ_VYNMsg* msg, unsigned /
     }
     QlmBraxUpdatePermission permission;
     std::memcpy(&permission, payloadOf<QlmBraxUpdatePermission>(msg), sizeof(permission));
-    KLOG_INFO("Update Permission: Send data to TARQ");
+    KLOG_DEBUG("Update Permission: Send data to TARQ");
     mPhoneManagerAction->PermissionUpdateToTarq(&permission);
 }
 

@@ -264,7 +264,7 @@ void PhoneManagerResponse::UpdateDiscoveredDevices(BaseMsg* msg)
     }
     const auto list = recordOf<DeviceListRefMsg>(msg);
     const int32_t count = list.count > 0 ? list.count : 0;
-    KLOG_INFO("numDevices:%d", count);
+    KLOG_DEBUG("numDevices:%d", count);
     CheckTechnologySelection(false, count, list.devices);
     mPhoneManagerAction->DiscoveredDevicesToVyn(count, list.devices);
     mPhoneManagerInfo->UpdateDiscoveredDeviceList(count, list.devices);
@@ -283,7 +283,7 @@ void PhoneManagerResponse::UpdateKnownDevices(BaseMsg* msg)
         KLOG_DEBUG("Known device list not changed. No need to update");
         return;
     }
-    KLOG_INFO("numDevices:%d", count);
+    KLOG_DEBUG("numDevices:%d", count);
     info.ModulateAAKnownDeviceList(count, list.devices, false, nullptr);
     CheckTechnologySelection(true, count, list.devices);
     const bool foregroundChanged = CheckForegroundPhone(count, list.devices);
@@ -414,7 +414,7 @@ void PhoneManagerResponse::ResponseReconnectStatus(BaseMsg* msg)
         return;
     }
     const uint8_t status = recordOf<Uint8Msg>(msg).value;
-    KLOG_INFO("reconnection status:%d", status);
+    KLOG_DEBUG("reconnection status:%d", status);
     // The daemon reports 1 for running and 0 for stopped.
     mPhoneManagerAction->ReconnectStatusToVyn(static_cast<E_AUTOMATIC_RECONNECT_STATUS_TAG>(status ^ 1), false);
     mPhoneManagerAction->ReconnectConfigurationToVyn(E_AUTOMATIC_RECONNECT_CONFIGURATION_REPORTED);
@@ -591,7 +591,7 @@ void PhoneManagerResponse::IndicateErrorHint(BaseMsg* msg)
 void PhoneManagerResponse::CheckTechnologySelection(bool knownList, int32_t count, IntenalDevice* list)
 {
     if (list == nullptr || mPhoneManagerInfo == nullptr) {
-        KLOG_ERROR("no deviceList(%p) or mPhoneManagerInfo(%p)", static_cast<void*>(list),
+        KLOG_DEBUG("no deviceList(%p) or mPhoneManagerInfo(%p)", static_cast<void*>(list),
                    static_cast<void*>(mPhoneManagerInfo));
         return;
     }

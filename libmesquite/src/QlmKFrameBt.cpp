@@ -141,7 +141,7 @@ void QlmKFrame::ParsingBTResponseHUAddr(char* payload)
 
 void QlmKFrame::ParsingBTTrustDevice(char* payload)
 {
-    KLOG_INFO("BT_TRUST_DEVICE");
+    KLOG_DEBUG("BT_TRUST_DEVICE");
     auto msg = makeMsg<TrustDeviceMsg>(MSG_ORIGIN_KFRAME, MSGID_K_BT_TRUST_DEVICE);
     msg.list = readRecord<Indicate_Update_BT_Trust_Device>(payload);
     // The count comes from the peer; the packet holds 11 records. The daemon gets the count

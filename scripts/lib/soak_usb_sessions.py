@@ -51,8 +51,8 @@ CARLIFE_SERIAL = "SOAKCARLIFE1"
 CARLIFE_NAME = "maker Pixel"
 CARLIFE_NAMES = (CARLIFE_NAME, "Pixel")  # before and after the session (the phone's own name)
 
-DETECTED = (r"^tarq +\| .*\[HD_U\]\[onDetectorNotice\] _detectType:{}\({}\), _technology:\d+\({}\), "
-            r"_usbInfo\.serial:{}$")
+# The USB device service's notice of a phone that came (0) or went (1), as the daemon takes it.
+DETECTED = r"^tarq +\| .*\[STUB\]\[informFromVorsk\] _type:{}, .*, _serial:{}, .*, _technology:\d+\({}\)$"
 # The HiCar engine's connection state as dravo logs it: 1 started without a phone, 2 a phone waits
 # on USB, 3 connecting, 4 connected.
 HICAR_STATE = r"^dravo +\| .*\[notify\]-------Connection_State-------{}$"
@@ -61,10 +61,10 @@ HICAR_REQUEST = r"^dravo +\| .*\[QLM\] usb serial:" + HICAR_SERIAL + "$"
 # technology's element of the head unit's permission service (headunit-sim).
 PERMISSION_ASKED = r'^headunit-sim +\| POST /PermissionManagement/permissions/\S+ \{{"action":"applyPermission","type":"{}"\}}$'
 PERMISSION_KINDS = ("location", "mic")
-# A service that told the daemon it is ready (PONTILO_HMI_READY): the daemon registers its
-# application client. The daemon starts a session of the technology only once it has.
-REGISTERED = r"^tarq +\| .*\[COMM\]\[processMessageRegisterMe_l\] .*eClientName:{}, eClientType:{}$"
-REGISTRATIONS = {"hicar": ("HicarApp", 105), "carlife": ("CarlifeApp", 104)}
+# A service that told the daemon it is ready (PONTILO_HMI_READY): the daemon registers its core and
+# application clients. The daemon starts a session of the technology only once it has.
+REGISTERED = r"^tarq +\| .*\[ParsingKRegisterService\] {}$"
+REGISTRATIONS = {"hicar": "hicar", "carlife": "carlife"}
 # dravo heard from vynd that the head unit's speech controller exists: only then does its engine
 # report the phone's projection (and the session reach the daemon).
 HICAR_SPEECH = r"^dravo +\| .*\[HMI\] Native Speech controller alive"
@@ -103,19 +103,19 @@ def watched(world):
     if getattr(world, "usb_sessions_watched", False):
         return
     launch = world.launch
-    launch.watch("usb hicar add", DETECTED.format(0, "DETECT_ADD", r"HC\.WD", HICAR_SERIAL))
-    launch.watch("usb hicar remove", DETECTED.format(1, "DETECT_REMOVE", r"HC\.WD", HICAR_SERIAL))
+    launch.watch("usb hicar add", DETECTED.format(0, HICAR_SERIAL, r"HC\.WD"))
+    launch.watch("usb hicar remove", DETECTED.format(1, HICAR_SERIAL, r"HC\.WD"))
     launch.watch("usb hicar request", HICAR_REQUEST)
     for state in (1, 2, 3, 4):
         launch.watch(f"usb hicar {state}", HICAR_STATE.format(state))
     for kind in PERMISSION_KINDS:
         launch.watch(f"usb permission {kind}", PERMISSION_ASKED.format(kind))
-    launch.watch("usb carlife add", DETECTED.format(0, "DETECT_ADD", r"CL\.A\.WD", CARLIFE_SERIAL))
-    launch.watch("usb carlife remove", DETECTED.format(1, "DETECT_REMOVE", r"CL\.A\.WD", CARLIFE_SERIAL))
+    launch.watch("usb carlife add", DETECTED.format(0, CARLIFE_SERIAL, r"CL\.A\.WD"))
+    launch.watch("usb carlife remove", DETECTED.format(1, CARLIFE_SERIAL, r"CL\.A\.WD"))
     launch.watch("usb carlife where", CARLIFE_WHERE)
     launch.watch("usb carlife display", CARLIFE_DISPLAY)
-    for kind, (name, number) in REGISTRATIONS.items():
-        launch.watch(f"usb {kind} registered", REGISTERED.format(name, number))
+    for kind, name in REGISTRATIONS.items():
+        launch.watch(f"usb {kind} registered", REGISTERED.format(name))
     launch.watch("usb hicar speech", HICAR_SPEECH)
     launch.watch("usb carlife request", CARLIFE_REQUEST)
     world.usb_sessions_watched = True

@@ -43,7 +43,7 @@ LIMIT_S = 30.0
 PERMISSION_ASKED = r'^headunit-sim +\| POST /PermissionManagement/permissions/\S+ \{{"action":"applyPermission","type":"{}"\}}$'
 PERMISSION_NAME = "Carplay"
 CARPLAY_MODE = r"^tarq +\| .*port1 STATE_CP_SUPPORT->STATE_CP_CHANGING1$"
-DETECTED = r"^tarq +\| .*\[HD_U\]\[onDetectorNotice\] _detectType:{}\({}\), _technology:5\(CP\.WD\), _usbInfo\.serial:{}$"
+DETECTED = r"^tarq +\| .*\[STUB\]\[informFromVorsk\] _type:{}, .*, _serial:{}, .*, _technology:5\(CP\.WD\)$"
 CARPLAY_QUERY = "05ac:12a8 type:c0 request:83 value:0 index:0 length:4 data:"
 NAME = "maker iPhone"  # as the projection service names it: the maker, then the product
 
@@ -58,8 +58,8 @@ def usbphone(world, *words):
 def watched(world):
     """The daemon's lines the session waits for, counted by the soak's launcher from the first use."""
     if not getattr(world, "wired_watched", False):
-        world.launch.watch("wired add", DETECTED.format(0, "DETECT_ADD", SERIAL))
-        world.launch.watch("wired remove", DETECTED.format(1, "DETECT_REMOVE", SERIAL))
+        world.launch.watch("wired add", DETECTED.format(0, SERIAL))
+        world.launch.watch("wired remove", DETECTED.format(1, SERIAL))
         world.launch.watch("wired carplay mode", CARPLAY_MODE)
         for kind in ("location", "mic"):
             world.launch.watch(f"wired asks {kind}", PERMISSION_ASKED.format(kind))

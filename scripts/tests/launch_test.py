@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The head unit started by scripts/launch, as scripts/run starts it: every program reaches ready in
-order (vynd's head-unit clients started), scripts/demo runs beside it as written, a program left
-out is not started, and SIGINT stops everything, leaving no process and no shared-memory object of
-the run behind.
+order (vynd's head-unit clients started), the daemon's first start writes no warning or error,
+scripts/demo runs beside it as written, a program left out is not started, and SIGINT stops
+everything, leaving no process and no shared-memory object of the run behind.
 
     launch_test.py <build folder>
 """
@@ -23,6 +23,9 @@ ALL = ["headunit-sim", "vehsim", "audiomanagement", "vehicleservices", "carlife-
        "quenta-host", "tarq", "carplay-core", "androidauto-core", "vynd", "dravo", "selkra"]
 READY_LIMIT_S = 240
 STOP_LIMIT_S = 90
+# The end of the daemon's boot reconnection, which ends its start-up.
+BOOT_END = r"^tarq +\| .*AutomaticReconnect Status:ACTIVE > INACTIVE$"
+FAULT = re.compile(r"^tarq +\| \S+ (WARN |ERROR|FATAL) \[")
 
 
 class Launch:
@@ -80,6 +83,14 @@ def check_run(build, without, run_demo=False):
                 fail(f"{name} was started although left out", launch)
         if "vynd" in expected and not launch.wait_for(r"^vynd +\|.*name service PermissionManagement", 30):
             fail("vynd did not start its head-unit clients", launch)
+        if not without:
+            # A first start on an empty data folder with every client of the daemon: an empty
+            # known list, no database yet and nothing to reconnect are its usual state.
+            if not launch.wait_for(BOOT_END, 60):
+                fail("the daemon's boot reconnection did not end", launch)
+            faults = [line for line in launch.text().split("\n") if FAULT.match(line)]
+            if faults:
+                fail("the daemon's first start wrote warnings or errors:\n" + "\n".join(faults), launch)
         if not os.path.exists(os.path.join(var, "env")):
             fail("no env file for a second terminal", launch)
         if run_demo:

@@ -104,7 +104,7 @@ bool QlmCommunicator::processMessageRegisterMe_l(QlmEvent* _pEvent)
     if (clientId == nullptr) {
         clientId = std::make_shared<ClientId>();
     }
-    TARQ_LOG(COMM, DLT_LOG_INFO, "eClientId->mSenderId:", clientId->mSenderId,
+    TARQ_LOG(COMM, DLT_LOG_DEBUG, "eClientId->mSenderId:", clientId->mSenderId,
              ", eClientName:", name, ", eClientType:", static_cast<int>(type));
 
     const auto kind =
@@ -251,6 +251,7 @@ void QlmCommunicator::processMessageClientVanished_l(QlmEvent* _pEvent)
     if (!removed) {
         return;
     }
+    // A client's departure is an event of its own (a core that crashed among them): one line.
     TARQ_LOG(COMM, DLT_LOG_INFO, "The client left the bus and is unregistered: ", sender);
     mQlmSyncher->dropClient_l(sender);
     // The sessions a CarPlay or Android Auto core carried went with its process.

@@ -487,7 +487,7 @@ bool QlmCommunicator::processMessageMediaToClient_l(QlmEvent* _pEvent)
         }
         return true;
     }
-    TARQ_LOG(COMM, DLT_LOG_INFO, "case QLM_COMM_MSG_NOTICE_MEDIA_ONE_TO_CLIENT:");
+    TARQ_LOG(COMM, DLT_LOG_DEBUG, "case QLM_COMM_MSG_NOTICE_MEDIA_ONE_TO_CLIENT:");
     MEDIA_DEVICE_s device;
     _pEvent->getMediaDeviceOne(device);
     for (QlmClientInfo& client : mMediaClientList) {

@@ -138,7 +138,7 @@ void QlmCommunicatorStubImpl::actionFromCore(std::shared_ptr<ClientId>, CLIENT_T
         break;
     }
     case COREREQ_GET_DEVID: {
-        TARQ_LOG(STUB, DLT_LOG_INFO, "case COREREQ_GET_DEVID:");
+        TARQ_LOG(STUB, DLT_LOG_DEBUG, "case COREREQ_GET_DEVID:");
         const TECHNOLOGY_e technology = _coreInfo == "support_wireless" ? TECH_CARPLAY_WIRELESS : TECH_CARPLAY_WIRED;
         std::string deviceId;
         // Runs on a worker thread while the policy manager may install the callback.
@@ -156,7 +156,7 @@ void QlmCommunicatorStubImpl::actionFromCore(std::shared_ptr<ClientId>, CLIENT_T
                 found = getDevId(technology, _strInfo, deviceId);
             }
             if (!found) {
-                TARQ_LOG(STUB, DLT_LOG_ERROR, kErr, "mGetDevIDCallback false!");
+                TARQ_LOG(STUB, DLT_LOG_DEBUG, "mGetDevIDCallback false!");
             }
         }
         _strResult = deviceId;
@@ -208,7 +208,7 @@ void QlmCommunicatorStubImpl::informMediumOpMode(std::shared_ptr<ClientId>, VOSK
         TARQ_LOG(STUB, DLT_LOG_INFO, "mUtil.wakeUpOnReconnectSuspend() is true");
         return;
     } else {
-        TARQ_LOG(STUB, DLT_LOG_WARN, kWarn, "Push this info. to PolicyManager's eventQueue");
+        TARQ_LOG(STUB, DLT_LOG_DEBUG, "Push this info. to PolicyManager's eventQueue");
     }
     post_l(THREAD_POLICY_MANAGER, new EventInformMediumOpMode(_medium, _item, _mode, _wifiType));
 }

@@ -197,7 +197,7 @@ bool QlmCommunicatorStubImpl::sendNoticeToCoreLinkLoss(std::string& _clientName,
 bool QlmCommunicatorStubImpl::sendNoticeMediaToClient(std::string& _clientName, std::shared_ptr<ClientId> _clientId,
                                                       const std::list<MEDIA_DEVICE_s>* _deviceList)
 {
-    TARQ_LOG(STUB, DLT_LOG_INFO, "clientName:", _clientName, ", clientDbusId:", address(_clientId));
+    TARQ_LOG(STUB, DLT_LOG_DEBUG, "clientName:", _clientName, ", clientDbusId:", address(_clientId));
     if (_deviceList == nullptr || _deviceList->empty()) {
         TARQ_LOG(STUB, DLT_LOG_DEBUG, "(pDevList->size() > 0) is false! Return!");
         return false;
@@ -209,7 +209,7 @@ bool QlmCommunicatorStubImpl::sendNoticeMediaToClient(std::string& _clientName, 
 bool QlmCommunicatorStubImpl::sendNoticeMediaToClient(std::string& _clientName, std::shared_ptr<ClientId> _clientId,
                                                       const MEDIA_DEVICE_s& _device)
 {
-    TARQ_LOG(STUB, DLT_LOG_INFO, "clientName:", _clientName, ", clientDbusId:", address(_clientId));
+    TARQ_LOG(STUB, DLT_LOG_DEBUG, "clientName:", _clientName, ", clientDbusId:", address(_clientId));
     QlmAdapterFromTarq* adapter = adapterFor_l(__func__);
     if (adapter == nullptr) {
         return false;

@@ -115,7 +115,7 @@ bool QlmSyncher::handleRcvConfirmed(const std::string& _senderId, const std::str
     }
     std::vector<QlmClientInfo>::iterator client;
     if (!find_l(_senderId, _clientName, client)) {
-        TARQ_LOG(QLM_SYNCHER, DLT_LOG_ERROR, kErr, "find_l() failed!");
+        TARQ_LOG(QLM_SYNCHER, DLT_LOG_DEBUG, "find_l() failed!");
         return false;
     }
     if (!isNotified(*client)) {
@@ -151,7 +151,7 @@ void QlmSyncher::dropClient_l(const std::string& _senderId)
     bool dropped = false;
     for (QlmClientInfo& client : *pmClients) {
         if (client.mSenderId == _senderId && isNotified(client)) {
-            TARQ_LOG(QLM_SYNCHER, DLT_LOG_INFO, "No longer waiting for ", client.mName);
+            TARQ_LOG(QLM_SYNCHER, DLT_LOG_DEBUG, "No longer waiting for ", client.mName);
             client.mSyncState = SYNC_CS_CONFIRMED;
             dropped = true;
         }

@@ -188,7 +188,7 @@ bool _DeviceList_::findDeviceWithMacBT(const std::string& macAddress, std::strin
         TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "mac:", mac);
         if (mac == macAddress) {
             deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
-            TARQ_LOG(mLogContext, DLT_LOG_INFO, "Found. _destDeviceId:", deviceId, ", _srcMacAddress:", macAddress);
+            TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "Found. _destDeviceId:", deviceId, ", _srcMacAddress:", macAddress);
             return true;
         }
     }
@@ -213,7 +213,7 @@ bool _DeviceList_::findIdWithAttribute(const std::string& deviceId, ATTRIBUTE_e 
             TARQ_LOG_AS(mLogContext, DLT_LOG_WARN, operation, kWarn, emptyWarning);
             return false;
         }
-        TARQ_LOG_AS(mLogContext, DLT_LOG_INFO, operation, foundLabel, value);
+        TARQ_LOG_AS(mLogContext, DLT_LOG_DEBUG, operation, foundLabel, value);
         return true;
     }
     TARQ_LOG_AS(mLogContext, DLT_LOG_DEBUG, operation, "Device was not found!");
@@ -254,7 +254,7 @@ bool _DeviceList_::findDeviceWithWLanMac(const std::string& macAddress, std::str
 
 bool _DeviceList_::findDeviceWithUsbSerial(const USB_INFO_s& usbInfo, std::string& deviceId, bool findOnly)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_usbInfo.serial:", usbInfo.serial, ", _findOnly:", findOnly);
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_usbInfo.serial:", usbInfo.serial, ", _findOnly:", findOnly);
     if (usbInfo.serial.empty()) {
         TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "_usbInfo.serial is empty !!!");
         return false;
@@ -264,14 +264,14 @@ bool _DeviceList_::findDeviceWithUsbSerial(const USB_INFO_s& usbInfo, std::strin
             continue;
         }
         deviceId = getAttributeText(*it, ATTR_UNIQUE_ID);
-        TARQ_LOG(mLogContext, DLT_LOG_INFO, "Found. _deviceId:", deviceId);
+        TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "Found. _deviceId:", deviceId);
         if (!findOnly) {
             updateVidPid_l(it, usbInfo);
             updateDevPath_l(it, usbInfo);
         }
         return true;
     }
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "Not found !!!");
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "Not found !!!");
     return false;
 }
 
@@ -381,10 +381,10 @@ bool _DeviceList_::findConnectedDevice(std::string& deviceId, int& portNumber, T
 
 void _DeviceList_::updateVidPid_l(Iterator& it, const USB_INFO_s& usbInfo)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "");
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "");
     const std::string vid = std::to_string(usbInfo.vid);
     const std::string pid = std::to_string(usbInfo.pid);
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", getAttributeText(*it, ATTR_UNIQUE_ID), ", _vid:", vid,
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_deviceId:", getAttributeText(*it, ATTR_UNIQUE_ID), ", _vid:", vid,
              ", _pid:", pid);
     setAttributeText(*it, ATTR_VENDOR_ID, vid);
     setAttributeText(*it, ATTR_PRODUCT_ID, pid);
@@ -392,7 +392,7 @@ void _DeviceList_::updateVidPid_l(Iterator& it, const USB_INFO_s& usbInfo)
 
 void _DeviceList_::updateDevPath_l(Iterator& it, const USB_INFO_s& usbInfo)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "");
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "");
     setAttributeText(*it, ATTR_DEVPATH, usbInfo.devpath);
     setAttributeText(*it, ATTR_DEVNODE, usbInfo.devNode);
 }
@@ -480,7 +480,7 @@ void _DeviceList_::logDeviceInfoBT(const DEVICE_BT& device)
         convertArrayToString(device.link_key, static_cast<int>(sizeof(device.link_key)));
     maskedKey.assign(maskedKey.size(), '*');
     TARQ_LOG(
-        mLogContext, DLT_LOG_INFO, "service:", device.service, ", dev_addr:", readBoundedText(device.dev_addr),
+        mLogContext, DLT_LOG_DEBUG, "service:", device.service, ", dev_addr:", readBoundedText(device.dev_addr),
         ", device_name:", convertArrayToStringName(device.device_name, static_cast<int>(sizeof(device.device_name))),
         ", link_key:", maskedKey, ", connected_svc:", device.connected_svc,
         ", disconnect_reason:", device.disconnect_reason, ", device_HFP_status:", device.device_HFP_status,

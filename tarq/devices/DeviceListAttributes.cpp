@@ -45,14 +45,14 @@ bool _DeviceList_::clearAttribute(const std::string& deviceId, ATTRIBUTE_e attri
 bool _DeviceList_::overwriteAttribute(const std::string& deviceId, ATTRIBUTE_e attribute, const std::string& text,
                                       DEVICE* target)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "targetDevice:", addressOf(target), ", _attribute:", attributeText(attribute),
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "targetDevice:", addressOf(target), ", _attribute:", attributeText(attribute),
              ", _srcInfo:", attributeValueForLog(attribute, text));
     target = attributeTarget(__func__, deviceId, attribute, target);
     if (target == nullptr) {
         return false;
     }
     setAttributeText(*target, attribute, text);
-    TARQ_LOG(mLogContext, DLT_LOG_INFO,
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG,
              "log : ", attributeValueForLog(attribute, getAttributeText(*target, attribute)));
     return true;
 }

@@ -7,7 +7,7 @@ using vosk::kErr;
 void _DeviceList_::increaseCounter(const char* operation, const std::string& deviceId, TECHNOLOGY_e technology,
                                    TechCounts DEVICE::*counts)
 {
-    TARQ_LOG_AS(mLogContext, DLT_LOG_INFO, operation, "_deviceId:", deviceId,
+    TARQ_LOG_AS(mLogContext, DLT_LOG_DEBUG, operation, "_deviceId:", deviceId,
                 ", _technology:", technologyText(technology));
     DEVICE* device = isTechnologyIndex(technology) ? findRecord(deviceId) : nullptr;
     if (device == nullptr) {
@@ -20,7 +20,7 @@ void _DeviceList_::increaseCounter(const char* operation, const std::string& dev
 uint8_t _DeviceList_::getCounter(const char* operation, const char* label, const std::string& deviceId,
                                  TECHNOLOGY_e technology, TechCounts DEVICE::*counts)
 {
-    TARQ_LOG_AS(mLogContext, DLT_LOG_INFO, operation, "_deviceId:", deviceId,
+    TARQ_LOG_AS(mLogContext, DLT_LOG_DEBUG, operation, "_deviceId:", deviceId,
                 ", _technology:", technologyText(technology));
     const DEVICE* device = isTechnologyIndex(technology) ? findRecord(deviceId) : nullptr;
     if (device == nullptr) {

@@ -22,7 +22,7 @@ MEDIUM_STATE_e _DeviceList_::getMediumState(const std::string& deviceId, TECHNOL
 void _DeviceList_::setMediumState(const std::string& deviceId, TECHNOLOGY_e technology, MEDIUM_STATE_e state,
                                   DEVICE* target)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", technologyText(technology),
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", technologyText(technology),
              ", _state:", static_cast<uint8_t>(state), ", _targetDevice:", addressOf(target));
     target = isTechnologyIndex(technology) ? targetOrFind(deviceId, target) : nullptr;
     if (target == nullptr) {
@@ -47,7 +47,7 @@ void _DeviceList_::setMediumState(const std::string& deviceId, TECHNOLOGY_e tech
     default:
         break;
     }
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "Target deviceId:", getAttributeText(*target, ATTR_UNIQUE_ID),
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "Target deviceId:", getAttributeText(*target, ATTR_UNIQUE_ID),
              ", _technology:", technologyText(technology), ", _state:", static_cast<uint8_t>(state));
 }
 
@@ -67,7 +67,7 @@ bool _DeviceList_::overwriteDisconnectReason(const std::string& deviceId, TECHNO
 
 uint8_t _DeviceList_::getDisconnectReason(const std::string& deviceId, TECHNOLOGY_e technology)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
     const DEVICE* device = isTechnologyIndex(technology) ? findRecord(deviceId) : nullptr;
     if (device == nullptr) {
         TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "findDevice() failed! Return!");
@@ -143,7 +143,7 @@ bool _DeviceList_::setCapabilityFlag(const char* operation, const std::string& d
 uint8_t _DeviceList_::getCapabilityFlag(const char* operation, const std::string& deviceId,
                                         TECHNOLOGY_e technology, bool ongoing)
 {
-    TARQ_LOG_AS(mLogContext, DLT_LOG_INFO, operation, "_deviceId:", deviceId,
+    TARQ_LOG_AS(mLogContext, DLT_LOG_DEBUG, operation, "_deviceId:", deviceId,
                 ", _technology:", technologyText(technology));
     const DEVICE* device = findOrReport(operation, deviceId);
     if (device == nullptr) {

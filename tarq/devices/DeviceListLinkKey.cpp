@@ -20,7 +20,7 @@ bool _DeviceList_::checkValidOnBtLinkKey(const unsigned char* linkKey)
             break;
         }
     }
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "Key(", linkKeyMask(), ")'s validity : ", valid ? "OK" : "NOT-OK");
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "Key(", linkKeyMask(), ")'s validity : ", valid ? "OK" : "NOT-OK");
     return valid;
 }
 
@@ -73,7 +73,7 @@ bool _DeviceList_::clearBTLinkKey(const std::string& deviceId)
 
 bool _DeviceList_::overwriteBTLinkkey(const std::string& deviceId, const unsigned char* linkKey)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId);
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_deviceId:", deviceId);
     DEVICE* device = findOrReport(__func__, deviceId);
     if (device == nullptr) {
         return false;
@@ -91,7 +91,7 @@ bool _DeviceList_::getBTLinkKey(const std::string& deviceId, std::string& /*link
 
 bool _DeviceList_::updateBTLinkKey_l(DEVICE& device, const unsigned char* linkKey, bool _overwrite)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_overwrite:", _overwrite);
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_overwrite:", _overwrite);
     if (!checkValidOnBtLinkKey(linkKey)) {
         TARQ_LOG(mLogContext, DLT_LOG_WARN, kWarn, "checkValidOnBtLinkKey() failed!");
         if (!_overwrite) {

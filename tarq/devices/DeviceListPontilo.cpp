@@ -82,7 +82,7 @@ bool _DeviceList_::getInfoForPontiloOnState(uint8_t mask, std::string& deviceId,
 
 bool _DeviceList_::checkPontiloSessionOnState(uint8_t mask, const std::string& deviceId)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_state:", mask, ", _deviceId:", deviceId);
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_state:", mask, ", _deviceId:", deviceId);
     for (const DEVICE& device : mDevices) {
         const std::string id = getAttributeText(device, ATTR_UNIQUE_ID);
         if (id.empty() || (!deviceId.empty() && id != deviceId)) {
@@ -95,7 +95,7 @@ bool _DeviceList_::checkPontiloSessionOnState(uint8_t mask, const std::string& d
             }
         }
     }
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "Not found");
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "Not found");
     return false;
 }
 
@@ -107,6 +107,6 @@ bool _DeviceList_::checkPontiloSessionConnected(const std::string& deviceId)
 
 bool _DeviceList_::checkPontiloSessionConnecting(const std::string& deviceId)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId);
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_deviceId:", deviceId);
     return checkPontiloSessionOnState(SESSION_STATE_CONNECTING, deviceId);
 }

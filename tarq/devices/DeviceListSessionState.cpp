@@ -23,7 +23,7 @@ constexpr const char* kTechnologyOverMax = "_technology is over TECH_MAX";
 bool _DeviceList_::updateSessionState(const std::string& deviceId, TECHNOLOGY_e technology, uint8_t bits, bool on,
                                       DEVICE* target)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", technologyText(technology),
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", technologyText(technology),
              ", _state:", bits, on ? ", ON" : ", OFF", ", _targetDevice:", addressOf(target));
     target = checkedTarget(__func__, isChangeableTechnology(technology), kTechnologyOverMax, deviceId, target);
     if (target == nullptr) {
@@ -197,7 +197,7 @@ bool _DeviceList_::isTechInDevIDStatusOn(const std::string& deviceId, TECHNOLOGY
         return false;
     }
     const bool on = (device->mSessionState[technology] & mask) != 0;
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "(_deviceId:", deviceId, ", _technology:", technologyText(technology),
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "(_deviceId:", deviceId, ", _technology:", technologyText(technology),
              ", _status:", mask, ")", "=> ", on ? "Yes" : "No");
     return on;
 }
@@ -211,7 +211,7 @@ bool _DeviceList_::isTechInDevIDStatusOn(const std::string& deviceId, TECHNOLOGY
 bool _DeviceList_::isTechnologyInState(const char* operation, const std::string& deviceId, TECHNOLOGY_e technology,
                                        std::initializer_list<SESSION_STATE_e> masks)
 {
-    TARQ_LOG_AS(mLogContext, DLT_LOG_INFO, operation, "_deviceId:", deviceId,
+    TARQ_LOG_AS(mLogContext, DLT_LOG_DEBUG, operation, "_deviceId:", deviceId,
                 ", _technology:", technologyText(technology));
     // In order, up to the first state that is on: each check has its own line.
     for (SESSION_STATE_e mask : masks) {
@@ -271,7 +271,7 @@ bool _DeviceList_::isTechnologyInConnectingOrConnected(const std::string& device
 
 uint8_t _DeviceList_::getSessionState(const std::string& deviceId, TECHNOLOGY_e technology)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
     if (!isChangeableTechnology(technology)) {
         TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "(_technology >= TECH_MAX) is true! Return!");
         return 0;
@@ -281,7 +281,7 @@ uint8_t _DeviceList_::getSessionState(const std::string& deviceId, TECHNOLOGY_e 
         return 0;
     }
     const uint8_t state = device->mSessionState[technology];
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_technology:", technologyText(technology), " state is ", state);
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_technology:", technologyText(technology), " state is ", state);
     return state;
 }
 

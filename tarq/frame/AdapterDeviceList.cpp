@@ -157,7 +157,7 @@ AdapterDeviceList::AdapterDeviceList(E_MSGID msgId, int maxNumDevice, std::list<
             }
             const std::string wlanMac = getAttributeText(source, ATTR_WLAN_MAC);
             const std::string btMac = getAttributeText(source, ATTR_BT_MAC);
-            TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "[dev", static_cast<int>(index), "] uniqueID:", uniqueId.c_str(),
+            TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "[dev", static_cast<int>(index), "] uniqueID:", uniqueId.c_str(),
                      " wlanmac:", wlanMac.c_str(), " btmac:", btMac.c_str(),
                      " hfp:", printed("%x", stateByte(source, TECH_HFP)),
                      " a2dp:", printed("%x", stateByte(source, TECH_A2DP_AVRCP)),

@@ -208,7 +208,13 @@ bool QlmAdapterFromTarq::sendAppResponse_l(APP_REQUEST_e _appRequest, VOSK_RESUL
         break;
     }
     default:
-        TARQ_LOG(ADTX, DLT_LOG_WARN, kWarn, "unknown appRequest:", static_cast<int>(_appRequest));
+        // The interface's other requests (the slot questions) have no answer packet; only a
+        // number beyond them is a fault.
+        if (_appRequest < APPREQ_REQUEST_MAX) {
+            TARQ_LOG(ADTX, DLT_LOG_DEBUG, "unknown appRequest:", static_cast<int>(_appRequest));
+        } else {
+            TARQ_LOG(ADTX, DLT_LOG_WARN, kWarn, "unknown appRequest:", static_cast<int>(_appRequest));
+        }
         break;
     }
     return true;

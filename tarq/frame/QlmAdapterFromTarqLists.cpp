@@ -149,7 +149,7 @@ void QlmAdapterFromTarq::displayDeviceList_l(const std::list<DEVICE>& _list)
     TARQ_LOG(ADTX, DLT_LOG_DEBUG, "_list.size():", static_cast<unsigned long>(_list.size()));
     int index = 0;
     for (const DEVICE& device : _list) {
-        TARQ_LOG(ADTX, DLT_LOG_INFO, "[", index, "] deviceId:",
+        TARQ_LOG(ADTX, DLT_LOG_DEBUG, "[", index, "] deviceId:",
                  getAttributeText(device, ATTR_UNIQUE_ID));
         ++index;
     }

@@ -41,7 +41,7 @@ bool inRange(int32_t _value, int32_t _low, int32_t _high)
 
 bool QlmAdapterFromTarq::noticeMediaOneToClient(TECHNOLOGY_e _technology, uint32_t _state, const MEDIUM_DATA_s& _data)
 {
-    TARQ_LOG_START(ADTX, DLT_LOG_INFO, kTag,
+    TARQ_LOG_START(ADTX, DLT_LOG_DEBUG, kTag,
                    "noticeMediaOneToClient() _technology:", static_cast<unsigned>(_technology),
                    getTechnologyName(_technology), ", _state:", _state, ", _data.serial:", _data.serial);
     if (_state > MEDIUM_STATE_INSERTED) {
@@ -76,13 +76,13 @@ bool QlmAdapterFromTarq::noticeMediaOneToClient(TECHNOLOGY_e _technology, uint32
     copyAll(packet.devpath, _data.devpath);
     packet.interfaceClass = static_cast<uint8_t>(decimal16(_data.usbClass));
     packet.speed = static_cast<uint8_t>(_data.speed);
-    TARQ_LOG(ADTX, DLT_LOG_INFO, "cmd:", static_cast<int>(packet.cmd), " sub_cmd:", static_cast<int>(packet.subCmd),
+    TARQ_LOG(ADTX, DLT_LOG_DEBUG, "cmd:", static_cast<int>(packet.cmd), " sub_cmd:", static_cast<int>(packet.subCmd),
              " dev_type:", static_cast<int>(packet.devType), " port:", static_cast<int>(packet.port),
              " vid:", printed("%x", packet.vid), " pid:", printed("%x", packet.pid),
              " support:", static_cast<int>(packet.support[0]), ":", static_cast<int>(packet.support[1]), ":",
              static_cast<int>(packet.support[2]), " class:", printed("%x", packet.interfaceClass),
              " speed:", static_cast<int>(packet.speed));
-    TARQ_LOG(ADTX, DLT_LOG_INFO, "serial:", shown(packet.serial), " product:", shown(packet.product),
+    TARQ_LOG(ADTX, DLT_LOG_DEBUG, "serial:", shown(packet.serial), " product:", shown(packet.product),
              " manu:", shown(packet.manufacturer), " dev_path:", shown(packet.devpath));
     sendToList_l(kUsbDevicePeers, 2, &packet, sizeof(packet));
     return true;

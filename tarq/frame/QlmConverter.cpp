@@ -126,7 +126,7 @@ bool supportsWithoutBt(const DEVICE& device)
 void logDevice(int index, const DEVICE& d)
 {
     TARQ_LOG(
-        FRAME_LOG, DLT_LOG_INFO, "[dev", static_cast<int>(index), "] id:", attribute(d, ATTR_UNIQUE_ID).c_str(),
+        FRAME_LOG, DLT_LOG_DEBUG, "[dev", static_cast<int>(index), "] id:", attribute(d, ATTR_UNIQUE_ID).c_str(),
         " wlanmac:", attribute(d, ATTR_WLAN_MAC).c_str(), " btmac:", attribute(d, ATTR_BT_MAC).c_str(),
         " cod:", attribute(d, ATTR_BT_DEVICE_CLASS).c_str(), " vid:", attribute(d, ATTR_VENDOR_ID).c_str(),
         " pid:", attribute(d, ATTR_PRODUCT_ID).c_str(), " btvid:", attribute(d, ATTR_VENDOR_ID_BT).c_str(),

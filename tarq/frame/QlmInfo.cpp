@@ -490,7 +490,7 @@ bool QlmInfo::ParseTrustedDevices(const Indicate_Update_BT_Trust_Device* trustLi
         copyName(record.device_name, entry.name, sizeof(entry.name));
         char id[6] = {};
         std::memcpy(id, entry.id, sizeof(entry.id));
-        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "[dev", static_cast<int>(i), "] id:", shown(id),
+        TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "[dev", static_cast<int>(i), "] id:", shown(id),
                  " name:", nameText(record).c_str(), " svc:", printed("%x", entry.supportedServices),
                  " addr:", shown(record.dev_addr), " linkkey:**** con_svc:", printed("%x", entry.connectedServices),
                  " hfp:", static_cast<int>(entry.hfp), " a2dp:", static_cast<int>(entry.a2dp),
@@ -528,7 +528,7 @@ bool QlmInfo::ParseTrustedDevices(const Indicate_Update_BT_Trust_Device* trustLi
         record.spp_inout = entry.sppInout;
         mTrustedDevList.push_back(record);
     }
-    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "input size:", static_cast<int>(trustList->count),
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "input size:", static_cast<int>(trustList->count),
              ", real size:", static_cast<unsigned long>(mTrustedDevList.size()));
     return true;
 }

@@ -98,9 +98,9 @@ void TarqFrame::ParsingUsbDetect(char* msg)
     }
     info.devType = deviceTypeOf(detect.devType);
 
-    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "eDetect:", static_cast<int>(kind), " devType:", static_cast<int>(info.devType),
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "eDetect:", static_cast<int>(kind), " devType:", static_cast<int>(info.devType),
              " vid:", printed("%x", info.vid), " pid:", printed("%x", info.pid), " pnum:", static_cast<int>(info.pnum));
-    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "serial:", info.serial.c_str(), " devpath:", info.devpath.c_str(),
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "serial:", info.serial.c_str(), " devpath:", info.devpath.c_str(),
              " devName:", info.devName.c_str());
     mAdapterToTarq->doNotiFromUSB(kind, info, technology);
 }
@@ -384,7 +384,7 @@ void TarqFrame::ParsingAppUpdatePermission(char* msg)
     QlmPermInfoMasterSub record;
     record.mLocationMaster = update.locationMasterSwitch;
     record.mMicrophoneMaster = update.microphoneMasterSwitch;
-    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "InfoSize: ", static_cast<int>(update.count),
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "InfoSize: ", static_cast<int>(update.count),
              " locationMasterSwitch: ", static_cast<int>(record.mLocationMaster),
              " micMasterSwitch: ", static_cast<int>(record.mMicrophoneMaster));
     const int count = std::clamp<int>(update.count, 0, kMaxPermissionEntries);
@@ -393,7 +393,7 @@ void TarqFrame::ParsingAppUpdatePermission(char* msg)
         sub.mService = ConvertServiceTypePermission(static_cast<E_PERM_SERVICE_TAG>(update.entries[i].service));
         sub.mPermissionType = ConvertPermissionType(static_cast<E_PERM_TYPE_TAG>(update.entries[i].permissionType));
         sub.mSubSwitch = update.entries[i].subSwitch;
-        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "mService: ", static_cast<int>(sub.mService),
+        TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "mService: ", static_cast<int>(sub.mService),
                  " mType: ", static_cast<int>(sub.mPermissionType), " mSubSwitch: ", static_cast<int>(sub.mSubSwitch));
         record.mSubs.push_back(sub);
     }

@@ -126,7 +126,7 @@ void TarqFrame::ParsingKBtTrustDevice(char* msg)
     if (!ready(msg, "msg", true)) {
         return;
     }
-    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "BT_TRUST_DEVICE");
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "BT_TRUST_DEVICE");
     const TrustDeviceMsg trusted = readMsg<TrustDeviceMsg>(msg);
     if (!mInfo->ParseTrustedDevices(&trusted.list)) {
         TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "skip");

@@ -32,19 +32,19 @@ bool isOneOf(APP_REQUEST_e _code, std::initializer_list<APP_REQUEST_e> _codes)
 
 bool QlmProcedure::checkNeedToPostponeRequestOnReconnectMode_l(QlmRequest* _requestObj)
 {
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "");
     if (_requestObj == nullptr) {
         TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "_requestObj is nullptr! Return!");
         return false;
     }
     if (_requestObj->getType() != REQ_TYPE_CLIENT) {
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Need not to postpone. reqType:", _requestObj->getType());
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Need not to postpone. reqType:", _requestObj->getType());
         return false;
     }
     const APP_REQUEST_e code = appRequestOf(*_requestObj);
     TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_requestObj.request:", code, getAppRequestName(code));
     if (isOneOf(code, {APPREQ_TECHNOLOGY_ABORT, APPREQ_PRIORITIZEDDEVICE_SET})) {
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Need not to postpone.");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Need not to postpone.");
         return false;
     }
     // A request waits for the reconnection to end; it is tried again every pause.
@@ -65,22 +65,22 @@ bool QlmProcedure::checkRequestExclusiveHandlingCondition_l(QlmRequest* _request
     }
     const TARQ_REQUEST_TYPE_e type = _requestObj->getType();
     if (type == REQ_TYPE_CLIENT) {
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "case REQ_TYPE_CLIENT:");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "case REQ_TYPE_CLIENT:");
         const APP_REQUEST_e code = appRequestOf(*_requestObj);
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_requestObj->getRequest(appReq):", code);
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_requestObj->getRequest(appReq):", code);
         if (code == APPREQ_TECHNOLOGY_ABORT) {
-            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Abort Request. Return.");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Abort Request. Return.");
             return true;
         }
         if (code == APPREQ_PRIORITIZEDDEVICE_SET) {
-            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Prioritize Request. Return.");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Prioritize Request. Return.");
             return true;
         }
     } else if (type == REQ_TYPE_RECONNECTOR) {
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "case REQ_TYPE_RECONNECTOR:");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "case REQ_TYPE_RECONNECTOR:");
         RECONNECTOR_REQUEST_e code = REC_REQ_MAX;
         _requestObj->getRequest(code);
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_requestObj->getRequest(reconnectorReq):", code);
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_requestObj->getRequest(reconnectorReq):", code);
     } else {
         TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "Unexpected reqType! Return!");
         return false;
@@ -93,21 +93,21 @@ bool QlmProcedure::checkRequestExclusiveHandlingCondition_l(QlmRequest* _request
             continue;
         }
         if (pending->getType() == type) {
-            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn,
-                     "Same request from reconnector or controller exists! Return!");
+            // The request waits for the one before it: it is tried again.
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Same request from reconnector or controller exists! Return!");
             return false;
         }
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "There is a different type of request already! Return! ");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "There is a different type of request already! Return! ");
         if (pending->getType() == REQ_TYPE_CLIENT) {
-            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "request in the list (type.client) : ", appRequestOf(*pending));
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "request in the list (type.client) : ", appRequestOf(*pending));
         } else if (pending->getType() == REQ_TYPE_RECONNECTOR) {
             RECONNECTOR_REQUEST_e code = REC_REQ_MAX;
             pending->getRequest(code);
-            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "request in the list (type.reconnector) : ", code);
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "request in the list (type.reconnector) : ", code);
         } else if (pending->getType() == REQ_TYPE_CONTROLLER) {
             CONTROLLER_REQUEST_e code = CON_REQ_MAX;
             pending->getRequest(code);
-            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "request in the list (type.controller) : ", code);
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "request in the list (type.controller) : ", code);
         } else {
             TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "Unexpected request type! Return!");
         }
@@ -135,12 +135,12 @@ REQ_ORDER_e QlmProcedure::checkNeedToAdjustRequestOrder_l(QlmRequest* _requestOb
     for (const QlmRequest* pending : mReqList) {
         if (pending->getType() == REQ_TYPE_CLIENT) {
             const APP_REQUEST_e pendingCode = appRequestOf(*pending);
-            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Stored request's type is client > ", pendingCode,
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Stored request's type is client > ", pendingCode,
                      getAppRequestName(pendingCode), ", srcDevId: ", pending->getDeviceId());
             const bool sameTechnology =
                 code != APPREQ_TECHNOLOGY_START || pending->getTechnology() == _requestObj->getTechnology();
             if (pendingCode == code && pending->getDeviceId() == _requestObj->getDeviceId() && sameTechnology) {
-                TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO,
+                TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG,
                          "Duplicated Client Request on same device. Need to send RequestDone with Error");
                 return REQ_ORDER_DUPLICATED;
             }
@@ -149,7 +149,7 @@ REQ_ORDER_e QlmProcedure::checkNeedToAdjustRequestOrder_l(QlmRequest* _requestOb
                 return REQ_ORDER_HIGH;
             }
         } else if (pending->getType() == REQ_TYPE_RECONNECTOR) {
-            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Stored request's type is reconnector.");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Stored request's type is reconnector.");
             return isOneOf(code, {APPREQ_TECHNOLOGY_ABORT, APPREQ_PRIORITIZEDDEVICE_SET}) ? REQ_ORDER_HIGH
                                                                                           : REQ_ORDER_MID;
         }
@@ -161,21 +161,21 @@ bool QlmProcedure::checkRequestNeedToMeetMaxSlot_l()
 {
     TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "");
     if (mReqList.empty()) {
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "mReqList is empty! Return!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "mReqList is empty! Return!");
         return false;
     }
     const QlmRequest* front = mReqList.front();
     if (front->getType() != REQ_TYPE_CLIENT) {
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "No. Request's type is not client.");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "No. Request's type is not client.");
         return false;
     }
     const APP_REQUEST_e code = appRequestOf(*front);
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Extracted client's request : ", code, getAppRequestName(code));
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Extracted client's request : ", code, getAppRequestName(code));
     if (code == APPREQ_TECHNOLOGY_START) {
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Yes. Request needs to meet max slot.");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Yes. Request needs to meet max slot.");
         return true;
     }
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "No. Request is not appropriate.");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "No. Request is not appropriate.");
     return false;
 }
 
@@ -183,20 +183,20 @@ bool QlmProcedure::checkNeedToCheckSkipPontiloOn1stRoundInRequest_l(std::string 
                                                                     TARQ_REQUEST_TYPE_e _reqType,
                                                                     unsigned int _request)
 {
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", _technology,
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", _technology,
              ", _reqType:", _reqType, ", _request:", _request);
     if (mReqList.empty()) {
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "mReqList is empty! Return!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "mReqList is empty! Return!");
         return false;
     }
     for (const QlmRequest* pending : mReqList) {
         if (pending->getDeviceId() == _deviceId && pending->getTechnology() == _technology &&
             pending->getType() == _reqType && pending->getRequestCode() == _request) {
-            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO,
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG,
                      "Found. needToCheckSkipPontiloOn1stRound:", pending->getNeedToCheckSkipPontiloOn1stRound());
             return pending->getNeedToCheckSkipPontiloOn1stRound();
         }
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Unmatched request: deviceId:", pending->getDeviceId(),
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Unmatched request: deviceId:", pending->getDeviceId(),
                  ", tech:", pending->getTechnology(), getTechnologyName(pending->getTechnology()),
                  ", reqType:", pending->getType(), ", request:", pending->getRequestCode());
     }
@@ -212,12 +212,12 @@ void QlmProcedure::checkNeedToResumeReconnect_l(APP_REQUEST_e _request)
         return;
     }
     if (!mReqList.empty()) {
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO,
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG,
                  "mReqList is not empty. Need to wait for the existing Req item to proceed");
         return;
     }
     if (BY_RECONNECT_HANDLER(checkSuspendedReconnectItem)) {
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Try to resume Suspended Reconnection");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Try to resume Suspended Reconnection");
         mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER,
                                  std::make_unique<EventReconnectSuspend>(false, false, false, false), false);
     }

@@ -40,7 +40,13 @@ EVT_DONE_TYPE_e QlmProcedure::handleAppReq(const APP_REQUEST_e& _request, const 
     // A request the procedure does not serve is answered at once and never queued, so it can
     // neither stand in the way of later requests nor leave its client waiting.
     if (!isServedAppRequest(_request)) {
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "Unknown _request!");
+        // One of the interface's requests that the procedure leaves unserved (a slot question)
+        // is the usual answer "no"; a number beyond the interface's requests is a client's fault.
+        if (_request < APPREQ_REQUEST_MAX) {
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Unknown _request!");
+        } else {
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "Unknown _request!");
+        }
         answerAppRequestGivenUp(_request, _deviceId, _technology);
         return EVT_DONE_INVALID;
     }
@@ -181,7 +187,7 @@ void QlmProcedure::endRequest_l(const std::string& _deviceId, TECHNOLOGY_e _tech
 void QlmProcedure::answerAppRequestGivenUp(APP_REQUEST_e _request, const std::string& _deviceId,
                                            TECHNOLOGY_e _technology)
 {
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "_request:", _request, getAppRequestName(_request),
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_request:", _request, getAppRequestName(_request),
              ", _deviceId:", _deviceId);
     mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR,
                              std::make_unique<EventAppRequestDoneToApp>(static_cast<int>(_request),

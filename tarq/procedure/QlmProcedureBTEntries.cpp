@@ -18,7 +18,7 @@ void QlmProcedure::handleBTInfo(const BT_INFO_e& _info, const std::list<DEVICE_B
                                 const VOSK_REQUEST_e& _request, const VOSK_RESULT_e& _result, std::string _macAddress,
                                 TECHNOLOGY_e _technology)
 {
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_info:", _info, ", _request:", _request, ", _result:", _result,
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_info:", _info, ", _request:", _request, ", _result:", _result,
              ", _macAddress:", _macAddress, ", _technology:", _technology, getTechnologyName(_technology));
     std::list<DEVICE_BT> devices = _btDevList;
     switch (_info) {
@@ -27,7 +27,7 @@ void QlmProcedure::handleBTInfo(const BT_INFO_e& _info, const std::list<DEVICE_B
         BY_BT_HANDLER(onDiscovered, devices);
         break;
     case BTINFO_UPDATED_TRUSTED_DEVICES:
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "BT_INFO_e::BTINFO_UPDATED_TRUSTED_DEVICES:");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "BT_INFO_e::BTINFO_UPDATED_TRUSTED_DEVICES:");
         BY_BT_HANDLER(onTrusted, devices, true);
         break;
     case BTINFO_ACTION_COMPLETE: {

@@ -179,13 +179,13 @@ void QlmProcedure::checkAndHandleFrxSetting_l(CORE_INFO_e _coreInfo, VOSK_REQUES
 
 void QlmProcedure::handleCheckClientReadyState(CLIENT_TYPE_e _type)
 {
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "");
     BY_CORE_HANDLER(handleCheckClientReadyState, _type);
 }
 
 void QlmProcedure::handleCoreClientLeft(CLIENT_TYPE_e _type)
 {
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "");
     BY_CORE_HANDLER(handleCoreClientLeft, _type);
 }
 

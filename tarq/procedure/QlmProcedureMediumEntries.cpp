@@ -47,7 +47,7 @@ void QlmProcedure::handleWIFIInfo(QlmEvent* _pEvent)
 void QlmProcedure::handleMediumOpMode(VOSK_MEDIUM_e _medium, VOSK_MEDIUM_FUNC_ITEM_e _item, VOSK_FUNC_MODE_e _mode,
                                       WIFI_MODE_TYPE_e _wifiMode)
 {
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_medium:", _medium, ", _item:", _item, ", _mode:", _mode,
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_medium:", _medium, ", _item:", _item, ", _mode:", _mode,
              ", _wifiMode:", _wifiMode);
     switch (_medium) {
     case M_BT: BY_BT_HANDLER(onOpMode, _item, _mode); break;
@@ -70,7 +70,7 @@ void QlmProcedure::handleVorskInformResult(USB_SERVICE_REQUEST_e _request, std::
 EVT_DONE_TYPE_e QlmProcedure::handleDetectorNotice(const DEV_DETECT_e& _detect, TECHNOLOGY_e& _technology,
                                                    USB_INFO_s& _usbInfo)
 {
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_technology:", getTechnologyName(_technology));
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_technology:", getTechnologyName(_technology));
     BY_VORSK_HANDLER(onDetectorNotice, _detect, _technology, _usbInfo);
     return EVT_DONE_OK;
 }

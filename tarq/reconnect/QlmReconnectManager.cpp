@@ -238,7 +238,7 @@ void QlmReconnectManager::callPublished(const char* _operation,
 
 void QlmReconnectManager::setReliabilityOnUSB(bool _mode)
 {
-    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "_mode:", _mode);
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "_mode:", _mode);
     storeReadiness(__func__, {&mReliableInfoOnUSB, "mReliableInfoOnUSB", &mCondOnScanFinished}, _mode);
 }
 
@@ -286,7 +286,7 @@ QlmReconnectManager::ClientReadiness QlmReconnectManager::getClientReadiness(CLI
 
 void QlmReconnectManager::setReliabilityOnClient(CLIENT_TYPE_e _client, bool _mode)
 {
-    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "_client:", static_cast<int>(_client), ", _mode:",
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "_client:", static_cast<int>(_client), ", _mode:",
              _mode);
     const ClientReadiness readiness = getClientReadiness(_client);
     if (readiness.flag == nullptr) {
@@ -319,7 +319,7 @@ void QlmReconnectManager::setReconnectStartSignal(bool _mode)
 {
     std::lock_guard<std::mutex> lock(mMutexForStartSignal);
     // Set again to what it is (every suspend and resume does): no change, detail only.
-    TARQ_LOG(QLM_RECONNECT_MANAGER, mReconnectStartSignal == _mode ? DLT_LOG_DEBUG : DLT_LOG_INFO, "_mode:", _mode);
+    TARQ_LOG(QLM_RECONNECT_MANAGER, mReconnectStartSignal == _mode ? DLT_LOG_DEBUG : DLT_LOG_DEBUG, "_mode:", _mode);
     if (mReconnectStartSignal == _mode) {
         TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG,
                  "(mReconnectStartSignal ==  _mode) is true! Duplicated!");

@@ -190,7 +190,7 @@ unsigned int QlmReconnectManager::runSingleDeviceAttempt_l(const QlmReconnectInf
 void QlmReconnectManager::sendReconnectDone_l(QlmReconnectInfo& _info, bool _meetReconnectStopCondition,
                                               bool _result)
 {
-    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "_meetReconnectStopCondition:", _meetReconnectStopCondition,
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "_meetReconnectStopCondition:", _meetReconnectStopCondition,
              ", _result:", _result);
     setReconnectInfo_l(_info, RECINFO_STOP_CONDITION, _meetReconnectStopCondition ? 1U : 0U);
     setReconnectInfo_l(_info, RECINFO_RESULT, _result ? 1U : 0U);

@@ -41,7 +41,7 @@ bool QlmReconnectManager::initializeReconnList_l()
     for (const DEVICE& device : mKnownDeviceList->mDevices) {
         const std::string deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
         if (!deviceId.empty()) {
-            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "mDevicesReconnList.push_back() deviceId:",
+            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "mDevicesReconnList.push_back() deviceId:",
                      deviceId);
             mDevicesReconnList.push_back(deviceId);
         }
@@ -111,7 +111,7 @@ void QlmReconnectManager::reconnectLoop_l()
         sendReconnectDone_l(true, false);
         return;
     }
-    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "Start position : ", start);
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "Start position : ", start);
 
     bool lastFailed = true;
     bool presetUsed = false;
@@ -140,7 +140,7 @@ void QlmReconnectManager::reconnectLoop_l()
             lastFailed = true;
             continue;
         }
-        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "DeviceId to try reconnect : ", id);
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "DeviceId to try reconnect : ", id);
         if (!isDeviceKnown(id)) {
             TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_WARN, kWarn, "findDevice() false");
             lastFailed = true;
@@ -178,7 +178,7 @@ void QlmReconnectManager::reconnectLoop_l()
                          "checkNeedToReconnectBtAfterTryPontilo_l() is true");
             }
         } else {
-            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "checkPontiloReconnectionCondition_l() is false!");
+            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "checkPontiloReconnectionCondition_l() is false!");
             lastFailed = true;
         }
         if (halted()) {
@@ -186,15 +186,17 @@ void QlmReconnectManager::reconnectLoop_l()
             break;
         }
         if (needBluetooth) {
-            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO,
+            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG,
                      "needToStartReconnectBT is true. Go to start Reconnect BT ~");
             std::string mac;
             if (withKnownList([&](QlmKnownDeviceList& _list) { return _list.findMacBTWithDeviceId(id, mac); })) {
                 lastFailed = startReconnectBT_l(id, TECH_MAX, false,
                                                 static_cast<int>(getReconnectInfo(RECINFO_ITER_COUNT)), false,
                                                 true) != 0;
+                // A phone not in reach, or with nothing to reconnect in this pass: the
+                // reconnection's usual outcome, which its end reports.
                 if (lastFailed) {
-                    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "startReconnectBT_l() failed!");
+                    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "startReconnectBT_l() failed!");
                 }
             } else {
                 TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "findMacBTWithDeviceId() false!");
@@ -228,7 +230,7 @@ void QlmReconnectManager::reconnectLoop_l()
 
     const auto countCheck = [this]() {
         if (getReconnectInfo(RECINFO_ITER_COUNT) > 2) {
-            TARQ_LOG_AS(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "reconnectLoop_l",
+            TARQ_LOG_AS(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "reconnectLoop_l",
                         "mReconnectTryCount reached to RECONNECT_TRY_CNT. (", RECONNECT_TRY_CNT, ")");
             return true;
         }
@@ -266,8 +268,10 @@ void QlmReconnectManager::reconnectLoop_l()
 bool QlmReconnectManager::checkPontiloReconnectionCondition_l(std::string _deviceId, TECHNOLOGY_e& _technology)
 {
     const char* method = __func__;
+    // Each refusal is a state of the known phones (a session already up, a phone never used
+    // with a projection technology), not a fault.
     const auto refuse = [&](const char* _line) {
-        TARQ_LOG_AS(QLM_RECONNECT_MANAGER, DLT_LOG_WARN, method, kWarn, _line);
+        TARQ_LOG_AS(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, method, _line);
         return false;
     };
     if (withKnownList([](QlmKnownDeviceList& _list) { return _list.checkPontiloSessionConnectedAlready(); })) {
@@ -373,12 +377,12 @@ bool QlmReconnectManager::checkReconnectStopCondition1st_l()
 
 bool QlmReconnectManager::checkReconnectStopCondition2nd_l(unsigned int _pos)
 {
-    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "_pos:", _pos);
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "_pos:", _pos);
     const bool met = _pos == 3 && withKnownList([](QlmKnownDeviceList& _list) {
                          return _list.getConnectedTelephonyDeviceCount() > 1 &&
                                 _list.getConnectedCountOnTechnology(TECH_A2DP_AVRCP) == 0;
                      });
-    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, met ? "condition : OK" : "condition : Not-OK");
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, met ? "condition : OK" : "condition : Not-OK");
     return met;
 }
 
@@ -418,11 +422,11 @@ bool QlmReconnectManager::isPreviousConnectionDone_l()
 
 bool QlmReconnectManager::setReconnector_l(QlmReconnector* _reconnector)
 {
-    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "_pReconnector:",
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "_pReconnector:",
              reinterpret_cast<uintptr_t>(_reconnector));
     if (_reconnector != nullptr) {
         if (mReconnector) {
-            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO,
+            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG,
                      "mReconnector is not nullptr. Do release this in previous ~");
             mReconnector.reset();
         }
@@ -488,7 +492,7 @@ unsigned int QlmReconnectManager::startReconnectPontilo_l(std::string _deviceId,
 unsigned int QlmReconnectManager::startReconnectBT_l(std::string _deviceId, TECHNOLOGY_e _technology, bool _dedicated,
                                                      int _iterCount, bool _reqFromBT, bool _exitTechListOnAnyOneFail)
 {
-    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:",
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:",
              static_cast<int>(_technology), getTechnologyName(_technology), ", _dedicated:", _dedicated,
              ", _iterCount:", _iterCount, ", _reqFromBT:", _reqFromBT, ", _exitTechListOnAnyOneFail:",
              _exitTechListOnAnyOneFail);

@@ -45,7 +45,7 @@ std::string QlmReconnector::tag(const char* _method) const
 QlmReconnector::QlmReconnector(QLM_MSG_REC_e _msg) : mMsg(_msg)
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(QLM_RECONNECTOR, "RE_P", "QlmReconnector");
-    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "constructor. _msg:", static_cast<int>(_msg));
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "constructor. _msg:", static_cast<int>(_msg));
     mKnownDeviceList = QlmKnownDeviceList::getInstance();
     if (mKnownDeviceList == nullptr) {
         // Without its lists the daemon cannot work; a status of 0 would hide the failure.
@@ -67,7 +67,7 @@ QlmReconnector::QlmReconnector(QLM_MSG_REC_e _msg) : mMsg(_msg)
 
 QlmReconnector::~QlmReconnector()
 {
-    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "destructor");
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "destructor");
     // The slots go first: once this returns no wake-up can reach the object any more.
     ReconnectorWakeUps::setCallbackClear();
     QlmHandlerBluetooth::setCallbackClear();
@@ -107,7 +107,7 @@ bool QlmReconnector::checkWirelessCondition(std::string)
 
 void QlmReconnector::prepare()
 {
-    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO);
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG);
     createMediumController();
     ReconnectorWakeUps::setCallbackOnReconnectorRequestDone(
         [this](VOSK_RESULT_e _result, uint32_t _sequence) { wakeUpOnResponse(_result, _sequence); });
@@ -126,7 +126,7 @@ void QlmReconnector::prepare()
 
 void QlmReconnector::createMediumController()
 {
-    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO);
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG);
     if (!mMediumCtrlBT) {
         mMediumCtrlBT = std::make_unique<QlmCMC_BT>();
     }
@@ -137,7 +137,7 @@ void QlmReconnector::createMediumController()
 
 void QlmReconnector::setCheckReliabilityOnClientCallback(std::function<bool(TECHNOLOGY_e)> _callback)
 {
-    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO);
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG);
     if (!_callback) {
         TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "_callback is null!");
         return;
@@ -580,7 +580,7 @@ bool QlmReconnector::connectPontiloAndHFP(std::string _deviceId, TECHNOLOGY_e _t
 
 bool QlmReconnector::checkWirelessPrologue(const char* _method, const std::string& _deviceId, const char* _emptyIdLine)
 {
-    TARQ_LOG_AS(QLM_RECONNECTOR, DLT_LOG_INFO, _method, "_deviceId:", _deviceId);
+    TARQ_LOG_AS(QLM_RECONNECTOR, DLT_LOG_DEBUG, _method, "_deviceId:", _deviceId);
     if (_deviceId.empty()) {
         TARQ_LOG_AS(QLM_RECONNECTOR, DLT_LOG_ERROR, _method, kErr, _emptyIdLine);
         return false;
@@ -621,12 +621,12 @@ void QlmReconnector::useClassContext(DltContext& _context, const char* _contextI
 {
     mTag = _tag;
     vosk::VoskLogWrapper::instance(true)->registerContext(_context, _contextId, _description);
-    TARQ_LOG_AS(QLM_RECONNECTOR, DLT_LOG_INFO, _description, "constructor");
+    TARQ_LOG_AS(QLM_RECONNECTOR, DLT_LOG_DEBUG, _description, "constructor");
 }
 
 void QlmReconnector::releaseClassContext(DltContext& _context)
 {
-    TARQ_LOG_AS(QLM_RECONNECTOR, DLT_LOG_INFO, "destructor", "destructor");
+    TARQ_LOG_AS(QLM_RECONNECTOR, DLT_LOG_DEBUG, "destructor", "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(_context);
 }
 

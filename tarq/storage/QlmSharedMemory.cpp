@@ -489,7 +489,7 @@ bool QlmSharedMemory::endLockedWrite_l(DevShmInfo& _info, bool copied, bool chan
 
 bool QlmSharedMemory::shmSync(void* _addr, unsigned long _size)
 {
-    TARQ_LOG(VOSK_SHM, DLT_LOG_INFO, " _addr:", addressValue(_addr), ", _size:", _size);
+    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, " _addr:", addressValue(_addr), ", _size:", _size);
     if (_addr == nullptr) {
         return false;
     }

@@ -148,7 +148,7 @@ bool QlmSharedMemory::shmReadDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInf
     if (meta.counts == 0) {
         TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "List counts : 0");
     } else {
-        TARQ_LOG(VOSK_SHM, DLT_LOG_INFO, "List counts : ", meta.counts);
+        TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "List counts : ", meta.counts);
         const auto* records = reinterpret_cast<const DEVICE*>(data);
         for (uint32_t i = 0; i < meta.counts; ++i) {
             if (!hasDeviceId(records[i])) {

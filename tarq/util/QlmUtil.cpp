@@ -133,7 +133,7 @@ bool QlmUtil::getWifiSwitchStatus()
 void QlmUtil::setWifiSwitchStatus(bool _status)
 {
     setItem(__func__, "_status:", mWifiSwitchStatus, _status, &mMutexForMediumState,
-            DLT_LOG_WARN, "@@@ WARN. Duplicated setting! Return!", false);
+            DLT_LOG_DEBUG, "Duplicated setting! Return!", false);
 }
 
 bool QlmUtil::getBtSwitchStatus()
@@ -145,10 +145,10 @@ bool QlmUtil::getBtSwitchStatus()
 void QlmUtil::setBtSwitchStatus(bool _status)
 {
     std::lock_guard<std::mutex> lock(mMutexForMediumState);
-    TARQ_LOG(QLM_UTIL, DLT_LOG_INFO, "_status:", _status);
+    // The radio's state is reported again and again; only a change is worth a line.
+    TARQ_LOG(QLM_UTIL, mBtSwitchStatus == _status ? DLT_LOG_DEBUG : DLT_LOG_INFO, "_status:", _status);
     if (mBtSwitchStatus == _status) {
-        TARQ_LOG(QLM_UTIL, DLT_LOG_WARN,
-                 "@@@ WARN. Duplicate: mBtSwitchStatus is already set to:", _status);
+        TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "Duplicate: mBtSwitchStatus is already set to:", _status);
         return;
     }
     mBtSwitchStatus = _status;
@@ -236,14 +236,13 @@ bool QlmUtil::getPreConditionOnUSBPort(PORT_LOCATION_e _port)
 
 void QlmUtil::setPreConditionOnUSBPort(PORT_LOCATION_e _port, bool _mode)
 {
-    TARQ_LOG(QLM_UTIL, DLT_LOG_INFO, "_port:", _port, " _mode:", _mode);
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "_port:", _port, " _mode:", _mode);
     if (!isPortLocationValid(__func__, _port)) {
         return;
     }
     bool& entry = mAvailableOnUSBPort[_port];
     if (entry == _mode) {
-        TARQ_LOG(QLM_UTIL, DLT_LOG_WARN,
-                 "@@@ WARN. (mAvailableOnUSBPort==_mode) is true. Duplicated");
+        TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "(mAvailableOnUSBPort==_mode) is true. Duplicated");
         return;
     }
     entry = _mode;

@@ -90,7 +90,8 @@ bool QlmUtil::prepareMacAddress(std::string& _mac)
 {
     TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "_mac:", _mac);
     if (_mac.empty()) {
-        TARQ_LOG(QLM_UTIL, DLT_LOG_ERROR, "@@@ ERR. ", "_mac is empty! Return!");
+        // Reports without a phone (a list update) carry none; a caller that needs one says so.
+        TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "_mac is empty! Return!");
         return false;
     }
     removeCharInString(_mac, ' ');
@@ -102,7 +103,7 @@ bool QlmUtil::prepareMacAddress(std::string& _mac)
 
 bool QlmUtil::prepareUsbSerial(std::string& _serial)
 {
-    TARQ_LOG(QLM_UTIL, DLT_LOG_INFO, "_serial:", _serial);
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "_serial:", _serial);
     if (_serial.empty()) {
         TARQ_LOG(QLM_UTIL, DLT_LOG_ERROR, "@@@ ERR. ",
                  "_serial is empty! Return!");

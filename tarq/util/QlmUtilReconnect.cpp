@@ -212,10 +212,10 @@ bool QlmUtil::evaluateAppPreCondition(const char* _method)
                         "(mPreparedOnAppAA && mPreparedOnAppCP && mPreparedOnAppML && "
                         "mPreparedOnAppIPOD && mPreparedOnAppCL) is true.");
         } else {
-            TARQ_LOG_AS(QLM_UTIL, DLT_LOG_INFO, _method,
+            TARQ_LOG_AS(QLM_UTIL, DLT_LOG_DEBUG, _method,
                         "(mPreparedOnAppAA && mPreparedOnAppCP && mPreparedOnAppML && "
                         "mPreparedOnAppIPOD && mPreparedOnAppCL) is false yet!");
-            TARQ_LOG_AS(QLM_UTIL, DLT_LOG_INFO, _method, "mPreparedOnAppAA:", aa, ", mPreparedOnAppCP:", cp,
+            TARQ_LOG_AS(QLM_UTIL, DLT_LOG_DEBUG, _method, "mPreparedOnAppAA:", aa, ", mPreparedOnAppCP:", cp,
                         ",mPreparedOnAppML:", ml, ",mPreparedOnAppIPOD:", ipod, ",mPreparedOnAppCL:", cl);
         }
     } else if (latch) {
@@ -226,13 +226,13 @@ bool QlmUtil::evaluateAppPreCondition(const char* _method)
         TARQ_LOG_AS(QLM_UTIL, DLT_LOG_INFO, _method,
                     "(mPreparedOnAppAA && mPreparedOnAppCP && mPreparedOnAppML && "
                     "mPreparedOnAppIPOD) is false yet!");
-        TARQ_LOG_AS(QLM_UTIL, DLT_LOG_INFO, _method, "mPreparedOnAppAA:", aa, ", mPreparedOnAppCP:", cp,
+        TARQ_LOG_AS(QLM_UTIL, DLT_LOG_DEBUG, _method, "mPreparedOnAppAA:", aa, ", mPreparedOnAppCP:", cp,
                     ",mPreparedOnAppML:", ml, ",mPreparedOnAppIPOD:", ipod);
     }
 
     if (isHiCarSupported()) {
         latch = latch && hc;
-        TARQ_LOG_AS(QLM_UTIL, DLT_LOG_INFO, _method,
+        TARQ_LOG_AS(QLM_UTIL, DLT_LOG_DEBUG, _method,
                     hc ? "mPreparedOnAppHC is true." : "mPreparedOnAppHC is false yet!");
     }
     return latch;
@@ -395,7 +395,7 @@ bool QlmUtil::getReconnectObject(QlmReconnectInfo& _info)
 
 void QlmUtil::setReconnectInfo(RECONNECT_INFO_e _type, unsigned int _value)
 {
-    TARQ_LOG(QLM_UTIL, DLT_LOG_INFO, "_type:", _type, " _value:", _value);
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "_type:", _type, " _value:", _value);
     const std::function<void(RECONNECT_INFO_e, unsigned int)> callback =
         copySlot(mSetReconnectInfoFunc);
     if (!isSlotFilled(__func__, "mSetReconnectInfoFunc", static_cast<bool>(callback))) {
@@ -406,7 +406,7 @@ void QlmUtil::setReconnectInfo(RECONNECT_INFO_e _type, unsigned int _value)
 
 unsigned int QlmUtil::getReconnectInfo(RECONNECT_INFO_e _type)
 {
-    TARQ_LOG(QLM_UTIL, DLT_LOG_INFO, "_type:", _type);
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "_type:", _type);
     const std::function<unsigned int(RECONNECT_INFO_e)> callback = copySlot(mGetReconnectInfoFunc);
     if (!isSlotFilled(__func__, "mGetReconnectInfoFunc", static_cast<bool>(callback))) {
         return 0;
@@ -464,7 +464,7 @@ bool QlmUtil::setWakeUpCallbackOnMediumResponse(VOSK_MEDIUM_e _medium,
 
 void QlmUtil::clearWakeUpCallbackOnMediumResponse(VOSK_MEDIUM_e _medium)
 {
-    TARQ_LOG(QLM_UTIL, DLT_LOG_INFO, "_medium:", _medium);
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "_medium:", _medium);
     std::lock_guard<std::mutex> lock(mMutexForMediumResponse);
     if (static_cast<unsigned>(_medium) >= M_MAX) {
         TARQ_LOG(QLM_UTIL, DLT_LOG_ERROR, "@@@ ERR. ", "Unexpected _medium!");

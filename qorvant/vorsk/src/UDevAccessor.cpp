@@ -260,7 +260,7 @@ int UDevAccessor::DiscernCPCapability(std::uint16_t vid, std::uint16_t pid, std:
                                     (static_cast<std::uint32_t>(data[2]) << 16) |
                                     (static_cast<std::uint32_t>(data[3]) << 24);
         if (value == 1) {
-            ULOG(kLogNormal, "support, data[%u]", value);
+            ULOG(kLogDetail, "support, data[%u]", value);
             return 1;
         }
         ULOG(kLogNormal, "not support, data[%u]", value);

@@ -86,7 +86,7 @@ bool QlmDiscoverdDeviceList::isBtInquiryDevice(const DEVICE& device) const
 
 bool QlmDiscoverdDeviceList::add(const DEVICE& device)
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG);
     const std::string portNumber = getAttributeText(device, ATTR_PORT_NUM);
     TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "portNum:", portNumber);
     if (portNumber == "1") {
@@ -111,7 +111,7 @@ bool QlmDiscoverdDeviceList::add(const DEVICE& device)
 
 bool QlmDiscoverdDeviceList::remove(const std::string& _deviceId)
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "deviceId:", _deviceId);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "deviceId:", _deviceId);
     Iterator device;
     if (!findDevice(_deviceId, device)) {
         TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "(findDevice(_deviceId)) failed!");

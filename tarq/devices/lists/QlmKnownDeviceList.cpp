@@ -55,7 +55,7 @@ QlmKnownDeviceList::~QlmKnownDeviceList()
 
 bool QlmKnownDeviceList::add(const DEVICE& device)
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG);
     const std::string deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
     if (deviceId.empty()) {
         TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "The device id is empty! Return!");
@@ -120,7 +120,7 @@ bool QlmKnownDeviceList::resetDeviceList_l()
 
 bool QlmKnownDeviceList::getListOfDeviceId(std::list<std::string>& _deviceList)
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG);
     return extractDeviceIds_l(__func__, _deviceList, [](const DEVICE&) { return true; });
 }
 

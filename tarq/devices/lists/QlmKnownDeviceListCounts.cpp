@@ -40,7 +40,7 @@ uint8_t countDevicesInState(const std::list<DEVICE>& devices, ListLog& log, cons
 
 uint8_t QlmKnownDeviceList::getEffectiveDeviceCount_l()
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG);
     uint8_t count = 0;
     for (const DEVICE& device : mDevices) {
         if (!getAttributeText(device, ATTR_UNIQUE_ID).empty()) {
@@ -53,7 +53,7 @@ uint8_t QlmKnownDeviceList::getEffectiveDeviceCount_l()
 
 uint8_t QlmKnownDeviceList::getCount()
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG);
     return getEffectiveDeviceCount_l();
 }
 
@@ -138,7 +138,7 @@ uint8_t QlmKnownDeviceList::getTelephonyDeviceCountWithState(unsigned int _state
 
 uint8_t QlmKnownDeviceList::getConnectedTelephonyDeviceCount()
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG);
     return getTelephonyDeviceCountWithState(kConnectedMask);
 }
 
@@ -193,7 +193,7 @@ uint8_t QlmKnownDeviceList::getConnectedCarplayHicarCount()
 
 bool QlmKnownDeviceList::checkMaxTelephonyAndA2DPConnected_l()
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG);
     if (getConnectedTelephonyDeviceCount() >= kMaxTelephonySlots &&
         getConnectedCountOnTechnology(TECH_A2DP_AVRCP) == 1) {
         TARQ_LOG(mLog.context(), DLT_LOG_INFO, "Max telephony slot and a2dp has been connected.");

@@ -135,7 +135,7 @@ bool QlmKnownDeviceList::isMergedDevice(std::string _destDeviceId)
 
 bool QlmKnownDeviceList::updateOnTrustedDeviceBT(const DEVICE_BT& _btDevice, std::string _destDeviceId)
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "destDeviceId:", _destDeviceId);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "destDeviceId:", _destDeviceId);
     logDeviceInfoBT(_btDevice);
     if (!findDevice(_destDeviceId)) {
         TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "findDevice() failed! Return!");

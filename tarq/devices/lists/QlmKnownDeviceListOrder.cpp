@@ -37,7 +37,7 @@ void QlmKnownDeviceList::moveRecord(Iterator from, Iterator to)
 
 bool QlmKnownDeviceList::getLastConnectedDevicePosition_l(std::string _deviceId, Iterator& _position)
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "_deviceId:", _deviceId);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "_deviceId:", _deviceId);
     for (auto record = mDevices.rbegin(); record != mDevices.rend(); ++record) {
         if (!isConnectedAndLastConnected(*record)) {
             continue;
@@ -56,7 +56,7 @@ bool QlmKnownDeviceList::getLastConnectedDevicePosition_l(std::string _deviceId,
             return true;
         }
     }
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "Connected Device Not Found");
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "Connected Device Not Found");
     _position = mDevices.begin();
     return false;
 }
@@ -78,7 +78,7 @@ bool QlmKnownDeviceList::setPositionBehindConnected(std::string _deviceId)
         TARQ_LOG(mLog.context(), DLT_LOG_INFO, "Connected device position found.");
         moveRecord(device, position);
     } else {
-        TARQ_LOG(mLog.context(), DLT_LOG_INFO, "Connected device position Not found.");
+        TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "Connected device position Not found.");
     }
     logDeviceList();
     return true;
@@ -125,7 +125,7 @@ bool QlmKnownDeviceList::isSrcUpperThanDest(std::string _srcId, std::string _des
 
 VOSK_RESULT_e QlmKnownDeviceList::setPriority(std::string _deviceId, DEV_PRIORITY_Type _type)
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "_deviceId:", _deviceId, ", _type:", static_cast<unsigned int>(_type));
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _type:", static_cast<unsigned int>(_type));
     if (!mUtil.getReorderMode()) {
         TARQ_LOG(mLog.context(), DLT_LOG_WARN, kWarn, "mUtil.getReorderMode() is false! Return!");
         return VOSKRES_FAIL;
@@ -144,7 +144,7 @@ VOSK_RESULT_e QlmKnownDeviceList::setPriority(std::string _deviceId, DEV_PRIORIT
         return VOSKRES_FAIL;
     }
     if (device == mDevices.begin()) {
-        TARQ_LOG(mLog.context(), DLT_LOG_INFO, "Already in highest order. return ~");
+        TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "Already in highest order. return ~");
     } else {
         moveRecord(device, mDevices.begin());
     }

@@ -19,7 +19,7 @@ bool QlmKnownDeviceList::isPontiloInActiveSession_l(const DEVICE& device)
             ++count;
         }
     }
-    TARQ_LOG_AS(mLog.context(), DLT_LOG_INFO, operation, "Count of Pontilo technology in active session : ", count);
+    TARQ_LOG_AS(mLog.context(), DLT_LOG_DEBUG, operation, "Count of Pontilo technology in active session : ", count);
     return count > 0;
 }
 
@@ -55,7 +55,7 @@ bool QlmKnownDeviceList::isIAP2WlOnlyConnected_l(const DEVICE& device)
         TARQ_LOG_AS(mLog.context(), DLT_LOG_INFO, operation, "Yes. iAP2.WL connected alone.");
         return true;
     }
-    TARQ_LOG_AS(mLog.context(), DLT_LOG_INFO, operation, "No. Not meet the condition");
+    TARQ_LOG_AS(mLog.context(), DLT_LOG_DEBUG, operation, "No. Not meet the condition");
     return false;
 }
 
@@ -71,7 +71,7 @@ bool QlmKnownDeviceList::isRecordPosition(const char* operation, Iterator positi
 
 bool QlmKnownDeviceList::checkPontiloSessionConnectedAlready()
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG);
     for (const DEVICE& device : mDevices) {
         if (getAttributeText(device, ATTR_UNIQUE_ID).empty()) {
             TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "This device is unavailable");
@@ -84,7 +84,7 @@ bool QlmKnownDeviceList::checkPontiloSessionConnectedAlready()
             }
         }
     }
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "None of Pontilo session connected");
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "None of Pontilo session connected");
     return false;
 }
 
@@ -155,7 +155,7 @@ bool QlmKnownDeviceList::checkDeviceBTConnected(std::string _deviceId)
 
 bool QlmKnownDeviceList::isA2DPOnlyConnected(std::string _deviceId)
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "_deviceId:", _deviceId);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "_deviceId:", _deviceId);
     Iterator device;
     if (!findDevice(_deviceId, device)) {
         TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "findDevice false.");
@@ -176,7 +176,7 @@ bool QlmKnownDeviceList::isA2DPOnlyConnected(std::string _deviceId)
 
 bool QlmKnownDeviceList::isIAP2WlOnlyConnected(std::string _deviceId)
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "_deviceId:", _deviceId);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "_deviceId:", _deviceId);
     Iterator device;
     if (!findDevice(_deviceId, device)) {
         TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "findDevice() false.");
@@ -187,7 +187,7 @@ bool QlmKnownDeviceList::isIAP2WlOnlyConnected(std::string _deviceId)
 
 bool QlmKnownDeviceList::checkPontiloInActiveSession(Iterator _position)
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "iter");
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "iter");
     if (!isRecordPosition(__func__, _position)) {
         return false;
     }
@@ -196,7 +196,7 @@ bool QlmKnownDeviceList::checkPontiloInActiveSession(Iterator _position)
 
 bool QlmKnownDeviceList::checkPontiloInActiveSession(std::string _deviceId)
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "devID=", _deviceId);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "devID=", _deviceId);
     Iterator device;
     if (!findDevice(_deviceId, device)) {
         TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "findDevice(it) failed! Return!");
@@ -207,7 +207,7 @@ bool QlmKnownDeviceList::checkPontiloInActiveSession(std::string _deviceId)
 
 int QlmKnownDeviceList::checkPontiloIsLastConnectedAndSupported(std::string _deviceId, TECHNOLOGY_e& _technology)
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG);
     Iterator device;
     if (!findDevice(_deviceId, device)) {
         TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "findDevice() failed! Return!");
@@ -223,7 +223,7 @@ int QlmKnownDeviceList::checkPontiloIsLastConnectedAndSupported(std::string _dev
             ++count;
         }
     }
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "Count of technology in last_connected : ", count);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "Count of technology in last_connected : ", count);
     return count;
 }
 
@@ -257,7 +257,7 @@ bool QlmKnownDeviceList::checkDeviceSessionConnectedWithID(std::string _deviceId
             ++count;
         }
     }
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "connected_tech_cnt : ", count);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "connected_tech_cnt : ", count);
     return count > 0;
 }
 
@@ -330,7 +330,7 @@ bool QlmKnownDeviceList::getDevicesOnIAP2WlOnlyConnected(std::list<std::string>&
 {
     TARQ_LOG(mLog.context(), DLT_LOG_DEBUG);
     return extractDeviceIds_l(__func__, _deviceList, [this](const DEVICE& device) {
-        TARQ_LOG_AS(mLog.context(), DLT_LOG_INFO, "isIAP2WlOnlyConnected",
+        TARQ_LOG_AS(mLog.context(), DLT_LOG_DEBUG, "isIAP2WlOnlyConnected",
                     "_deviceId:", getAttributeText(device, ATTR_UNIQUE_ID));
         return isIAP2WlOnlyConnected_l(device);
     });
@@ -402,7 +402,7 @@ bool QlmKnownDeviceList::setSkipPontiloOnFirstRound_l(bool _isFirstRoundFinishOn
 
 bool QlmKnownDeviceList::resetSkipFlagsAndStore_l(const char* operation, const char* reason)
 {
-    TARQ_LOG_AS(mLog.context(), DLT_LOG_INFO, operation, reason);
+    TARQ_LOG_AS(mLog.context(), DLT_LOG_DEBUG, operation, reason);
     resetSkipPontiloOnFirstRound();
     return updateList(true);
 }

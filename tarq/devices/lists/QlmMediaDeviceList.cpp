@@ -32,7 +32,7 @@ QlmMediaDeviceList::~QlmMediaDeviceList()
 
 bool QlmMediaDeviceList::add(const TECHNOLOGY_e& technology, const MEDIUM_STATE_e& state, const MEDIUM_DATA_s& data)
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "_technology:", technologyText(technology),
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "_technology:", technologyText(technology),
              ", status:", static_cast<unsigned int>(state), ", uuid:", data.uuid);
     for (const MEDIA_DEVICE_s& device : mMediaDevices) {
         if (device.mediumData.uuid == data.uuid) {
@@ -66,7 +66,7 @@ unsigned char QlmMediaDeviceList::checkConnectedDeviceCount_l()
 
 std::size_t QlmMediaDeviceList::countConnectedDevices_l()
 {
-    TARQ_LOG_AS(mLog.context(), DLT_LOG_INFO, "checkConnectedDeviceCount_l");
+    TARQ_LOG_AS(mLog.context(), DLT_LOG_DEBUG, "checkConnectedDeviceCount_l");
     std::size_t count = 0;
     for (const MEDIA_DEVICE_s& device : mMediaDevices) {
         if (device.mediumState == MEDIUM_STATE_INSERTED) {
@@ -78,7 +78,7 @@ std::size_t QlmMediaDeviceList::countConnectedDevices_l()
 
 bool QlmMediaDeviceList::remove(const std::string& _uuid)
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "_uuid:", _uuid);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "_uuid:", _uuid);
     if (_uuid.empty()) {
         TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "_uuid is empty! Return!");
         return false;
@@ -86,7 +86,7 @@ bool QlmMediaDeviceList::remove(const std::string& _uuid)
     bool removed = false;
     for (auto device = mMediaDevices.begin(); device != mMediaDevices.end(); ++device) {
         if (device->mediumData.uuid == _uuid) {
-            TARQ_LOG(mLog.context(), DLT_LOG_INFO, "Found. Remove this ~");
+            TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "Found. Remove this ~");
             mMediaDevices.erase(device);
             removed = true;
             break;
@@ -95,7 +95,7 @@ bool QlmMediaDeviceList::remove(const std::string& _uuid)
     if (!removed) {
         TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "Not Found the uuid in list!");
     }
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "mMediaDevices.size : ", static_cast<unsigned long>(mMediaDevices.size()));
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "mMediaDevices.size : ", static_cast<unsigned long>(mMediaDevices.size()));
     for (const MEDIA_DEVICE_s& device : mMediaDevices) {
         TARQ_LOG(mLog.context(), DLT_LOG_INFO, "Remained Media's uuid:", device.mediumData.uuid,
                  ", status:", device.mediumState);

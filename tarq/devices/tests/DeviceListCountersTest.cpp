@@ -170,7 +170,7 @@ TEST_F(DeviceListTest, CounterLinesCarryTheirTextsAndLevels)
     expectLines(
         capture,
         {
-            {"[P_LIST][K][getSupportUpdateCnt] _deviceId:phone, _technology:7(AA.WD)", kInfoLevel},
+            {"[P_LIST][K][getSupportUpdateCnt] _deviceId:phone, _technology:7(AA.WD)", kDebugLevel},
             {"[P_LIST][K][getSupportUpdateCnt] current mSupportUpdateCnt:3", kInfoLevel},
             {"[P_LIST][K][getConnectedUpdateCnt] current mConnectedUpdateCnt:2", kInfoLevel},
             {"[P_LIST][K][getForcedLastConnectedUpdateCnt] current mForcedLastConnectedUpdateCnt:0", kInfoLevel},

@@ -317,8 +317,8 @@ TEST_F(DeviceListTest, DeviceFlagLinesCarryTheirTextsAndLevels)
             {"[P_LIST][K][getMediumState] ", kInfoLevel},
             {"[P_LIST][K][getMediumState] @@@ ERR. findDevice() failed! Return!", kErrorLevel},
             {"[P_LIST][K][setMediumState] _deviceId:phone, _technology:5(CP.WD), _state:1, _targetDevice:0",
-             kInfoLevel},
-            {"[P_LIST][K][setMediumState] Target deviceId:phone, _technology:5(CP.WD), _state:1", kInfoLevel},
+             kDebugLevel},
+            {"[P_LIST][K][setMediumState] Target deviceId:phone, _technology:5(CP.WD), _state:1", kDebugLevel},
             {"[P_LIST][K][overwriteDisconnectReason] _deviceId:phone, _technology:7(AA.WD), _disconnectReason:6, "
              "_targetDevice:0",
              kInfoLevel},

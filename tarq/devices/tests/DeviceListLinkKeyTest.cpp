@@ -166,13 +166,13 @@ TEST_F(DeviceListTest, KeyOperationsLogTheirLines)
             {"[P_LIST][K][findBtLinkKeyWithDeviceId] @@@ ERR. findDevice() failed!", kErrorLevel},
             {"[P_LIST][K][clearBTLinkKey] _deviceId:absent", kInfoLevel},
             {"[P_LIST][K][clearBTLinkKey] @@@ ERR. findDevice() failed! Return!", kErrorLevel},
-            {"[P_LIST][K][overwriteBTLinkkey] _deviceId:phone", kInfoLevel},
-            {"[P_LIST][K][updateBTLinkKey_l] _overwrite:1", kInfoLevel},
+            {"[P_LIST][K][overwriteBTLinkkey] _deviceId:phone", kDebugLevel},
+            {"[P_LIST][K][updateBTLinkKey_l] _overwrite:1", kDebugLevel},
             {"[P_LIST][K][updateBTLinkKey_l] @@@ WARN. checkValidOnBtLinkKey() failed!", kWarnLevel},
             {keyLine.c_str(), kInfoLevel},
             {"[P_LIST][K][getBTLinkKey] @@@ ERR. Do implement for getting BT link key!!!", kErrorLevel},
             {"[P_LIST][K][changeBtLinkKey_l] ", kInfoLevel},
-            {"[P_LIST][K][updateBTLinkKey_l] _overwrite:0", kInfoLevel},
+            {"[P_LIST][K][updateBTLinkKey_l] _overwrite:0", kDebugLevel},
         });
 
     // Without a position the entry line is a debug line.

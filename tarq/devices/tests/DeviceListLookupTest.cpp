@@ -356,7 +356,7 @@ TEST_F(DeviceListTest, LookupLinesCarryTheirLevels)
                     {"[P_LIST][K][findDevice] Device Not Found. (iterator) _deviceId:absent", kDebugLevel},
                     {"[P_LIST][K][getDevice] @@@ WARN. findDevice false", kWarnLevel},
                     {"[P_LIST][K][findDeviceWithMacBT] Found. _destDeviceId:phone, _srcMacAddress:AA:BB:CC:DD:EE:FF",
-                     kInfoLevel},
+                     kDebugLevel},
                     {"[P_LIST][K][findDeviceWithMacBT] mac:AA:BB:CC:DD:EE:FF", kDebugLevel},
                     {"[P_LIST][K][findDeviceIdWithKey] @@@ WARN. _key is empty", kWarnLevel},
                 });

@@ -135,10 +135,10 @@ TEST_F(DeviceListTest, ProjectionQueriesLogTheirLines)
             {"[P_LIST][K][checkIfDevicePPConnecting] _deviceId:absent", kInfoLevel},
             {"[P_LIST][K][checkIfDevicePPInStatus] @@@ ERR. findDevice() failed! Return!", kErrorLevel},
             {"[P_LIST][K][getInfoForPontiloOnState] Not Found!", kInfoLevel},
-            {"[P_LIST][K][checkPontiloSessionOnState] _state:8, _deviceId:", kInfoLevel},
+            {"[P_LIST][K][checkPontiloSessionOnState] _state:8, _deviceId:", kDebugLevel},
             {"[P_LIST][K][checkPontiloSessionOnState] Found Pontilo technology. tech:7(AA.WD)", kInfoLevel},
-            {"[P_LIST][K][checkPontiloSessionConnecting] _deviceId:phone", kInfoLevel},
-            {"[P_LIST][K][checkPontiloSessionOnState] Not found", kInfoLevel},
+            {"[P_LIST][K][checkPontiloSessionConnecting] _deviceId:phone", kDebugLevel},
+            {"[P_LIST][K][checkPontiloSessionOnState] Not found", kDebugLevel},
             {"[P_LIST][K][checkPontiloSessionConnected] _deviceId:phone", kInfoLevel},
         });
 }

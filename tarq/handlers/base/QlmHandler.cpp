@@ -127,14 +127,14 @@ void QlmHandler::setFuncCheckNeedToCheckSkipPontiloOn1stRoundInRequest(
 
 void QlmHandler::setCallbackOnWakeUpCheckCapaWait(std::function<void()> _callback)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG);
     std::lock_guard<std::mutex> lock(mMutex);
     mCbOnWakeUpCheckCapaWait = std::move(_callback);
 }
 
 void QlmHandler::setCallbackClear()
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG);
     std::lock_guard<std::mutex> lock(mMutex);
     mCbOnWakeUpCheckCapaWait = nullptr;
 }

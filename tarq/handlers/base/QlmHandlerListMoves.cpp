@@ -79,7 +79,7 @@ bool QlmHandler::getNewDeviceID(std::string& deviceId)
     for (unsigned candidate = 1;; ++candidate) {
         const std::string id = std::to_string(candidate);
         if (!mKnownDeviceList->findDevice(id) && !mDiscoveredDeviceList->findDevice(id)) {
-            TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "New assigned _deviceId:", id);
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "New assigned _deviceId:", id);
             deviceId = id;
             return true;
         }
@@ -109,7 +109,7 @@ void QlmHandler::checkPossibilityAndUpdatedDeactivated(DEVICE& device)
 
 void QlmHandler::initializeUsbDevice(DEVICE& device, const std::string& deviceId, const USB_INFO_s& info)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", serial:", info.serial);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", serial:", info.serial);
     device = DEVICE{};
     setAttributeText(device, ATTR_UNIQUE_ID, deviceId);
     setAttributeText(device, ATTR_USB_ID, info.usbID);

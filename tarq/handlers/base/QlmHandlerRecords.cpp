@@ -84,7 +84,7 @@ bool QlmHandler::checkDeviceNeedToSendResponseInAsync(std::string deviceId, TARQ
 
 bool QlmHandler::onPrioritize(std::string devInfo, DEV_PRIORITY_Type type)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_devInfo:", devInfo);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_devInfo:", devInfo);
     std::string deviceId = devInfo;
     if (!mUtil.isDeviceIdValid(devInfo) && !mKnownDeviceList->findDeviceWithMacBT(devInfo, deviceId)) {
         TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "findDeviceWithMacBT() failed!");

@@ -100,13 +100,13 @@ bool QlmHandler::sendEventRestartToBT()
 
 void QlmHandler::sendEnableOnIncoming(bool enable)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_enable:", enable);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_enable:", enable);
     sendEventActionToBT_l("", TECH_BT, enable ? VOSK_REQ_SESSION_ENABLE : VOSK_REQ_SESSION_DISABLE, true);
 }
 
 void QlmHandler::setOpMode(OP_MODE_e const& _mode)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_mode:", number(_mode));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_mode:", number(_mode));
     if (_mode == mOpMode) {
         TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "Already in same mode. return ~");
         return;
@@ -120,7 +120,7 @@ void QlmHandler::sendRemoveRequestToBtForSync()
     std::list<REMOVED_DEVICE_INFO>* removed = nullptr;
     mHdlrList.getRemoveRequestedBtList(&removed);
     if (removed == nullptr || removed->empty()) {
-        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "removedList is empty! Return!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "removedList is empty! Return!");
         return;
     }
     for (REMOVED_DEVICE_INFO& entry : *removed) {
@@ -399,7 +399,7 @@ bool QlmHandler::handleBTInEmeregencyCall()
 
 void QlmHandler::sendNoticeToMedia(TECHNOLOGY_e technology, MEDIUM_STATE_e state, const USB_INFO_s& info)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_technology:", text(technology), ", _state:", number(state),
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_technology:", text(technology), ", _state:", number(state),
              ", serial:", info.serial, ", devType:", info.devType);
     switch (technology) {
     case TECH_ANDROIDAUTO_WIRED:
@@ -417,7 +417,7 @@ void QlmHandler::sendNoticeToMedia(TECHNOLOGY_e technology, MEDIUM_STATE_e state
     case TECH_CARPLAY_WIRED:
     case TECH_BCL_IOS_WIRED:
     case TECH_IPOD_WIRED:
-        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "Apple Device");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "Apple Device");
         break;
     default:
         TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "Unexpected _technology! Return!");

@@ -38,7 +38,7 @@ std::string QlmHandlerBluetooth::colonMac(const char* address, std::size_t lengt
 
 bool QlmHandlerBluetooth::onTrusted(std::list<DEVICE_BT> const& _btDevList, bool _notify)
 {
-    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "size:", _btDevList.size(), ", _notify:", _notify);
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "size:", _btDevList.size(), ", _notify:", _notify);
     unsigned changedCount = 0;
     bool discoveredChanged = false;
     std::size_t examined = 0;
@@ -50,7 +50,7 @@ bool QlmHandlerBluetooth::onTrusted(std::list<DEVICE_BT> const& _btDevList, bool
             break;
         }
         const std::string macAddress = colonMac(entry.dev_addr, sizeof(entry.dev_addr));
-        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "Begin checking.. mac:", macAddress);
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "Begin checking.. mac:", macAddress);
         std::string deviceId;
         if (mKnownDeviceList->findDeviceWithMacBT(macAddress, deviceId)) {
             findAndHandleOriginalConnectingDev_l(macAddress, deviceId);
@@ -107,7 +107,7 @@ bool QlmHandlerBluetooth::onTrusted(std::list<DEVICE_BT> const& _btDevList, bool
     if (discoveredChanged) {
         storeList(__func__, DLIST_DISCOVERED, true);
     }
-    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "size:", _btDevList.size(), ", changedCount:", changedCount);
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "size:", _btDevList.size(), ", changedCount:", changedCount);
     if (!_notify) {
         return true;
     }
@@ -174,7 +174,7 @@ void QlmHandlerBluetooth::initializeDeviceWithTrustedBTInfo_l(DEVICE& _device, D
 
 void QlmHandlerBluetooth::checkCarplayAndUpdate_l(std::string _deviceId, unsigned char const* _linkKey)
 {
-    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_deviceId:", _deviceId,
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "_deviceId:", _deviceId,
              ", valid link key:", mKnownDeviceList->checkValidOnBtLinkKey(_linkKey));
     const bool carplayConnected = mKnownDeviceList->isTechnologyConnected(_deviceId, TECH_CARPLAY_WIRED) ||
                                   mKnownDeviceList->isTechnologyConnected(_deviceId, TECH_CARPLAY_WIRELESS);
@@ -222,7 +222,7 @@ void QlmHandlerBluetooth::checkNeedToConnectAAWLOnIncomingHFP_l(std::string _dev
 
 void QlmHandlerBluetooth::findAndHandleOriginalConnectingDev_l(std::string _macAddress, std::string& _existedId)
 {
-    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_macAddress:", _macAddress, ", _existedId:", _existedId);
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "_macAddress:", _macAddress, ", _existedId:", _existedId);
     std::string discoveredId;
     if (!mDiscoveredDeviceList->findDeviceWithMacBT(_macAddress, discoveredId)) {
         TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "findDeviceWithMacBT in Discovered failed! return ~");

@@ -145,7 +145,7 @@ bool QlmHandlerBluetooth::postToPolicy(const QlmReconnectInfo& info)
 
 bool QlmHandlerBluetooth::onOpMode(const VOSK_MEDIUM_FUNC_ITEM_e& _item, const VOSK_FUNC_MODE_e& _mode)
 {
-    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_item:", number(_item), ", _mode:", number(_mode));
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "_item:", number(_item), ", _mode:", number(_mode));
     if (_item == MF_BOOT) {
         if (_mode == FM_ON) {
             return handleBootOn_l();

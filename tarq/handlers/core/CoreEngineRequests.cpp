@@ -192,8 +192,9 @@ bool QlmHandlerCoreEngine::onReqWifiStartFromMD(std::string deviceId, CLIENT_TYP
 
 bool QlmHandlerCoreEngine::knownDeviceIds(std::list<std::string>& deviceIds)
 {
+    // False only for an empty known list, as on a first start: nothing to look at.
     if (!mKnownDeviceList->getListOfDeviceId(deviceIds)) {
-        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr,
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG,
                  "mKnownDeviceList->getListOfDeviceId(deviceIdList) == false. Return!");
         return false;
     }
@@ -202,7 +203,7 @@ bool QlmHandlerCoreEngine::knownDeviceIds(std::list<std::string>& deviceIds)
 
 void QlmHandlerCoreEngine::handleCheckClientReadyState(CLIENT_TYPE_e clientType)
 {
-    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_clientType:", static_cast<int>(clientType));
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "_clientType:", static_cast<int>(clientType));
     std::list<std::string> deviceIds;
     if (!knownDeviceIds(deviceIds)) {
         return;
@@ -213,8 +214,9 @@ void QlmHandlerCoreEngine::handleCheckClientReadyState(CLIENT_TYPE_e clientType)
     switch (clientType) {
     case CLIENT_APP_CARPLAY:
     case CLIENT_CORE_CARPLAY:
+        // Its application or its core has not registered yet: the check runs again when it does.
         if (!mUtil.isCarplayClientReady(CLIENT_CATEGORY_BOTH)) {
-            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "CarPlay client is not ready. Return!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "CarPlay client is not ready. Return!");
             return;
         }
         technology = TECH_CARPLAY_WIRELESS;
@@ -223,7 +225,7 @@ void QlmHandlerCoreEngine::handleCheckClientReadyState(CLIENT_TYPE_e clientType)
     case CLIENT_APP_ANDROIDAUTO:
     case CLIENT_CORE_ANDROIDAUTO:
         if (!mUtil.isAndroidAutoClientReady(CLIENT_CATEGORY_BOTH)) {
-            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "AndroidAuto client is not ready. Return!");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "AndroidAuto client is not ready. Return!");
             return;
         }
         technology = TECH_ANDROIDAUTO_WIRELESS;
@@ -248,7 +250,7 @@ void QlmHandlerCoreEngine::handleCheckClientReadyState(CLIENT_TYPE_e clientType)
 
 void QlmHandlerCoreEngine::handleCoreClientLeft(CLIENT_TYPE_e clientType)
 {
-    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_clientType:", static_cast<int>(clientType));
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "_clientType:", static_cast<int>(clientType));
     std::list<std::string> deviceIds;
     if (!knownDeviceIds(deviceIds)) {
         return;

@@ -152,7 +152,7 @@ void QlmHandlerCoreEngine::setCallbackOnGetDevID(std::shared_ptr<QlmCommunicator
 
 bool QlmHandlerCoreEngine::onReqGetDevId(TECHNOLOGY_e technology, std::string macAddress, std::string& deviceId)
 {
-    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_technology:", text(technology), ", _macAddress:", macAddress);
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "_technology:", text(technology), ", _macAddress:", macAddress);
     if (!macAddress.empty()) {
         mUtil.prepareMacAddress(macAddress);
     }
@@ -202,7 +202,7 @@ bool QlmHandlerCoreEngine::onReqGetDevId(TECHNOLOGY_e technology, std::string ma
         deviceId = candidate;
         return true;
     }
-    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "Device ID Not Found");
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "Device ID Not Found");
     return false;
 }
 

@@ -198,7 +198,7 @@ bool QlmHandlerList::checkAppReqListOnAAWL(std::string _deviceId, bool _isReadOn
 
 bool QlmHandlerList::isAppReqListEmpty()
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "mAppReqList.size:", mAppReqList.size());
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mAppReqList.size:", mAppReqList.size());
     return mAppReqList.empty();
 }
 
@@ -330,7 +330,7 @@ APPREQ_TYPE QlmHandlerList::checkAppReqListBT(std::string& _deviceId, TECHNOLOGY
 
 bool QlmHandlerList::isAppReqListBTEmpty()
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "mAppReqListBT.size:", mAppReqListBT.size());
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mAppReqListBT.size:", mAppReqListBT.size());
     return mAppReqListBT.empty();
 }
 

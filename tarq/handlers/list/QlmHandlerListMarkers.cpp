@@ -372,9 +372,9 @@ bool QlmHandlerList::addRemoveRequestedBtList(std::string _mac)
 
 bool QlmHandlerList::checkRemoveRequestedBtList(std::string _mac, bool _readOnly)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "_mac:", _mac, ", _readOnly:", _readOnly);
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "_mac:", _mac, ", _readOnly:", _readOnly);
     if (mRemoveRequestedBtList.empty()) {
-        TARQ_LOG(HD_L, DLT_LOG_INFO, "mRemoveRequestedBtList is empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mRemoveRequestedBtList is empty! Return!");
         return false;
     }
     for (auto it = mRemoveRequestedBtList.begin(); it != mRemoveRequestedBtList.end(); ++it) {
@@ -392,7 +392,7 @@ bool QlmHandlerList::checkRemoveRequestedBtList(std::string _mac, bool _readOnly
 
 void QlmHandlerList::getRemoveRequestedBtList(std::list<REMOVED_DEVICE_INFO>** _destList)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "mRemoveRequestedBtList.size():", mRemoveRequestedBtList.size());
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mRemoveRequestedBtList.size():", mRemoveRequestedBtList.size());
     if (_destList == nullptr) {
         TARQ_LOG(HD_L, DLT_LOG_ERROR, kErr, "_destList is nullptr! Return!");
         return;

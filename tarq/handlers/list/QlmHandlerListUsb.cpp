@@ -25,9 +25,9 @@ bool QlmHandlerList::checkUsbPortReqList(unsigned int port, USB_SERVICE_REQUEST_
 
 bool QlmHandlerList::checkUsbPortReqList(unsigned int port, USB_SERVICE_REQUEST_e& request, std::string& deviceId)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "mUsbPortReqList.size:", mUsbPortReqList.size());
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mUsbPortReqList.size:", mUsbPortReqList.size());
     if (mUsbPortReqList.empty()) {
-        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mUsbPortReqList is empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mUsbPortReqList is empty! Return!");
         return false;
     }
     for (auto it = mUsbPortReqList.begin(); it != mUsbPortReqList.end(); ++it) {
@@ -55,9 +55,9 @@ void QlmHandlerList::addPortResetList(PORT_RESET_TYPE type, std::string serial, 
 PORT_RESET_TYPE QlmHandlerList::checkPortResetList(std::string serial, std::string& deviceId,
                                                    TECHNOLOGY_e& technology, std::string& info)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "mPortResetList.size:", mPortResetList.size());
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mPortResetList.size:", mPortResetList.size());
     if (mPortResetList.empty()) {
-        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mPortResetList is empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mPortResetList is empty! Return!");
         return PR_MAX;
     }
     for (auto it = mPortResetList.begin(); it != mPortResetList.end(); ++it) {

@@ -268,7 +268,7 @@ void QlmHandlerOrder::checkDeviceListPosition_l()
 void QlmHandlerOrder::setDeviceListPositionOnBTTrusted(std::string _deviceId, bool _isConnectedBefore,
                                                        bool _isConnectedAfter)
 {
-    TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _isConnectedBefore:",
+    TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _isConnectedBefore:",
              _isConnectedBefore, ", _isConnectedAfter:", _isConnectedAfter);
     if (!_isConnectedBefore && !_isConnectedAfter) {
         return;

@@ -59,7 +59,7 @@ QlmPermission::~QlmPermission()
 
 void QlmPermission::updatePermissionInfo(const QlmPermInfoMasterSub& _info)
 {
-    TARQ_LOG(TARQ_PERMISSION, DLT_LOG_INFO, "locationMasterSwitch:", _info.mLocationMaster,
+    TARQ_LOG(TARQ_PERMISSION, DLT_LOG_DEBUG, "locationMasterSwitch:", _info.mLocationMaster,
              ", micMasterSwitch:", _info.mMicrophoneMaster, ", subInfos.size():", _info.mSubs.size());
     if (_info.mLocationMaster == 0 || _info.mLocationMaster == 1) {
         setLocationMasterSwitch(_info.mLocationMaster == 1);
@@ -74,15 +74,15 @@ void QlmPermission::updatePermissionInfo(const QlmPermInfoMasterSub& _info)
 
 void QlmPermission::setMasterSwitch(const char* _method, const char* _label, bool& _switch, bool _value)
 {
-    TARQ_LOG_AS(TARQ_PERMISSION, DLT_LOG_INFO, _method, "_value:", _value);
+    TARQ_LOG_AS(TARQ_PERMISSION, DLT_LOG_DEBUG, _method, "_value:", _value);
     std::lock_guard<std::mutex> lock(mPermMutex);
-    TARQ_LOG_AS(TARQ_PERMISSION, DLT_LOG_INFO, _method, _label, " Before:", _switch);
+    TARQ_LOG_AS(TARQ_PERMISSION, DLT_LOG_DEBUG, _method, _label, " Before:", _switch);
     if (_switch == _value) {
-        TARQ_LOG_AS(TARQ_PERMISSION, DLT_LOG_WARN, _method, kWarn, "duplicated!! _value is same as old.");
+        TARQ_LOG_AS(TARQ_PERMISSION, DLT_LOG_DEBUG, _method, "duplicated!! _value is same as old.");
         return;
     }
     _switch = _value;
-    TARQ_LOG_AS(TARQ_PERMISSION, DLT_LOG_INFO, _method, _label, " After:", _switch);
+    TARQ_LOG_AS(TARQ_PERMISSION, DLT_LOG_DEBUG, _method, _label, " After:", _switch);
 }
 
 bool QlmPermission::getMasterSwitch(const char* _method, const char* _label, const bool& _switch) const
@@ -172,9 +172,9 @@ void QlmPermission::setPermission_l(TECHNOLOGY_e _technology, PERMISSION_TYPE_e 
     }
     if (isRegistered_l(_technology, _permType)) {
         const bool before = mPermissionMap[_technology][_permType];
-        TARQ_LOG_AS(TARQ_PERMISSION, DLT_LOG_INFO, method, "mPermissionMap[_technology][_permType] Before:", before);
+        TARQ_LOG_AS(TARQ_PERMISSION, DLT_LOG_DEBUG, method, "mPermissionMap[_technology][_permType] Before:", before);
         if (before == _value) {
-            TARQ_LOG_AS(TARQ_PERMISSION, DLT_LOG_WARN, method, kWarn, "duplicated!! _value is same as old.");
+            TARQ_LOG_AS(TARQ_PERMISSION, DLT_LOG_DEBUG, method, "duplicated!! _value is same as old.");
             return;
         }
     } else {
@@ -182,7 +182,7 @@ void QlmPermission::setPermission_l(TECHNOLOGY_e _technology, PERMISSION_TYPE_e 
                     "count(_technology)=", mPermissionMap.count(_technology), ", count(_permType)=", 0);
     }
     mPermissionMap[_technology][_permType] = _value;
-    TARQ_LOG_AS(TARQ_PERMISSION, DLT_LOG_INFO, method, "mPermissionMap[_technology][_permType] After:", _value);
+    TARQ_LOG_AS(TARQ_PERMISSION, DLT_LOG_DEBUG, method, "mPermissionMap[_technology][_permType] After:", _value);
 }
 
 bool QlmPermission::getPermission(TECHNOLOGY_e _technology, PERMISSION_TYPE_e _permType, bool& _value)

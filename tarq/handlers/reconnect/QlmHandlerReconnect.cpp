@@ -119,7 +119,7 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::handleActionToReconnector(QlmReconnectInfo&
         }
     }
 
-    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "Passed reconnect condition check. Do trigger reconnect.");
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "Passed reconnect condition check. Do trigger reconnect.");
     const bool startSignal = mUtil.getReconnectStartSignal();
     if (!startSignal) {
         mUtil.setReconnectStartSignal(true);
@@ -333,7 +333,7 @@ void QlmHandlerReconnect::handleReconnectDone(const QlmReconnectInfo& _info)
     }
 
     if (!_info.mMeetStopCondition && !_info.mSuspended) {
-        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "Try again");
+        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "Try again");
         if (!sendEventToReconnectManager_l(_info)) {
             // Without a next pass nothing would ever end the reconnect mode.
             TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_ERROR, kErr,
@@ -347,7 +347,7 @@ void QlmHandlerReconnect::handleReconnectDone(const QlmReconnectInfo& _info)
         return;
     }
 
-    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO,
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG,
              "Stop Reconnect. (_info.mMeetStopCondition || _info.mSuspended) is true.");
     setOpMode(OPMODE_NORMAL);
     checkReconnectSuspendDone_l(mUtil.getSuspendFromHMI(), _info.mSuspended);

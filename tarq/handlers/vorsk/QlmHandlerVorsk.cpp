@@ -55,7 +55,7 @@ bool QlmHandlerVorsk::technologyOfModeChange(USB_SERVICE_REQUEST_e _request, TEC
 void QlmHandlerVorsk::retrieveUsbId_l(USB_INFO_s& _usbInfo)
 {
     _usbInfo.usbID = std::to_string(_usbInfo.vid) + std::to_string(_usbInfo.pid) + _usbInfo.serial;
-    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_usbInfo.usbId:", _usbInfo.usbID);
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "_usbInfo.usbId:", _usbInfo.usbID);
 }
 
 void QlmHandlerVorsk::onInformResult(USB_SERVICE_REQUEST_e _request, std::string _deviceId, VOSK_RESULT_e& _result,
@@ -180,7 +180,7 @@ bool QlmHandlerVorsk::handleAAUserSwitchModeChange_l(std::string _deviceId, USB_
 
 void QlmHandlerVorsk::handleUnfinishedUsbRequest_l(USB_INFO_s const& _usbInfo, std::string _deviceId, bool _drop)
 {
-    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_usbInfo.pnum:", _usbInfo.pnum, ", _deviceId:", _deviceId);
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "_usbInfo.pnum:", _usbInfo.pnum, ", _deviceId:", _deviceId);
     mUtil.setPreConditionOnUSBPort(QlmConfig::getPortLocation(static_cast<int>(_usbInfo.pnum)), false);
     USB_SERVICE_REQUEST_e request = USBREQ_MAX;
     if (!mHdlrList.checkUsbPortReqList(_usbInfo.pnum, request) || _drop) {

@@ -63,7 +63,7 @@ const char* detectName(DEV_DETECT_e detectType)
 bool QlmHandlerVorsk::onDetectorNotice(DEV_DETECT_e const& _detectType, TECHNOLOGY_e& _technology,
                                        USB_INFO_s& _usbInfo)
 {
-    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_detectType:", number(_detectType), detectName(_detectType),
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "_detectType:", number(_detectType), detectName(_detectType),
              ", _technology:", text(_technology), ", _usbInfo.serial:", _usbInfo.serial);
     if (!mUtil.prepareUsbSerial(_usbInfo.serial)) {
         TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "prepareUsbSerial() failed! Return!");
@@ -81,13 +81,13 @@ bool QlmHandlerVorsk::onDetectorNotice(DEV_DETECT_e const& _detectType, TECHNOLO
 
 bool QlmHandlerVorsk::handlePhone_l(DEV_DETECT_e const& _detectType, TECHNOLOGY_e& _technology, USB_INFO_s& _usbInfo)
 {
-    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_technology:", text(_technology));
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "_technology:", text(_technology));
     switch (_detectType) {
     case DETECT_ADD:
-        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "case DETECT_ADD:");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "case DETECT_ADD:");
         return addPhone_l(_technology, _usbInfo, false);
     case DETECT_REMOVE:
-        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "case DETECT_REMOVE:");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "case DETECT_REMOVE:");
         return removePhone_l(_technology, _usbInfo);
     default:
         TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_WARN, kWarn, "Unknown _detectType. _detectType:", number(_detectType));
@@ -97,7 +97,7 @@ bool QlmHandlerVorsk::handlePhone_l(DEV_DETECT_e const& _detectType, TECHNOLOGY_
 
 bool QlmHandlerVorsk::addPhone_l(TECHNOLOGY_e _technology, USB_INFO_s const& _usbInfo, bool _isConnectFail)
 {
-    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_technology:", text(_technology), ", _usbInfo.serial:", _usbInfo.serial,
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "_technology:", text(_technology), ", _usbInfo.serial:", _usbInfo.serial,
              ", _isConnectFail:", _isConnectFail);
     bool isPhonePP = false;
     const OP_MODE_e mode = getOpMode();
@@ -129,7 +129,7 @@ bool QlmHandlerVorsk::addPhone_l(TECHNOLOGY_e _technology, USB_INFO_s const& _us
         return false;
     }
     if (!isPhonePP) {
-        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "isPhonePP == false");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "isPhonePP == false");
         sendNoticeToMedia(_technology, MEDIUM_STATE_INSERTED, _usbInfo);
     }
     return result;
@@ -138,7 +138,7 @@ bool QlmHandlerVorsk::addPhone_l(TECHNOLOGY_e _technology, USB_INFO_s const& _us
 bool QlmHandlerVorsk::handleAddInNormalSession_l(TECHNOLOGY_e& _technology, USB_INFO_s const& _usbInfo,
                                                  bool& _isPhonePP, bool _isConnectFail)
 {
-    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_technology:", text(_technology), ", _isConnectFail:", _isConnectFail);
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "_technology:", text(_technology), ", _isConnectFail:", _isConnectFail);
     std::string deviceId;
     if (mKnownDeviceList->findDeviceWithUsbSerial(_usbInfo, deviceId, false)) {
         return addInNormalSessionInKnownAlready_l(deviceId, _technology, _usbInfo, _isPhonePP, _isConnectFail);
@@ -225,7 +225,7 @@ bool QlmHandlerVorsk::addInNormalSessionInKnownAlready_l(std::string const& _dev
 
 bool QlmHandlerVorsk::addToDiscovered_l(TECHNOLOGY_e const& _technology, USB_INFO_s const& _usbInfo)
 {
-    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_technology:", text(_technology), ", _usbInfo.serial:", _usbInfo.serial);
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "_technology:", text(_technology), ", _usbInfo.serial:", _usbInfo.serial);
     std::string deviceId;
     if (!getNewDeviceID(deviceId)) {
         TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "getNewDeviceID() failed!");
@@ -251,7 +251,7 @@ bool QlmHandlerVorsk::addToDiscovered_l(TECHNOLOGY_e const& _technology, USB_INF
 bool QlmHandlerVorsk::updateOnDetectedDevice_l(std::string _deviceId, TECHNOLOGY_e _technology, OP_MODE_e _mode,
                                                DEVICE_LIST_TYPE listType, bool skipFind)
 {
-    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology),
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", text(_technology),
              "_mode:", number(_mode));
     _DeviceList_* pList = nullptr;
     switch (_mode) {
@@ -260,7 +260,7 @@ bool QlmHandlerVorsk::updateOnDetectedDevice_l(std::string _deviceId, TECHNOLOGY
         pList = mKnownDeviceList;
         break;
     case OPMODE_NORMAL:
-        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "case OP_MODE_e::OPMODE_NORMAL:");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "case OP_MODE_e::OPMODE_NORMAL:");
         if (listType == DLIST_KNOWN) {
             pList = mKnownDeviceList;
         } else if (listType == DLIST_DISCOVERED) {

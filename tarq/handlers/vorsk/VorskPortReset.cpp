@@ -14,7 +14,7 @@ using vosk::kErr;
 
 void QlmHandlerVorsk::checkRemoveOnPortReset_l(TECHNOLOGY_e _technology, USB_INFO_s const& _usbInfo)
 {
-    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_technology:", text(_technology), ", _usbInfo.serial:", _usbInfo.serial);
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "_technology:", text(_technology), ", _usbInfo.serial:", _usbInfo.serial);
     std::string deviceId;
     TECHNOLOGY_e technologyFromReq = TECH_MAX;
     std::string resetInfo;

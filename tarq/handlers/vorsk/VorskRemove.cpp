@@ -44,7 +44,7 @@ bool hasIAP2Companion(TECHNOLOGY_e technology)
 
 bool QlmHandlerVorsk::removePhone_l(TECHNOLOGY_e const& _technology, USB_INFO_s const& _usbInfo)
 {
-    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_technology:", text(_technology), ", _usbInfo.serial:", _usbInfo.serial);
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "_technology:", text(_technology), ", _usbInfo.serial:", _usbInfo.serial);
     bool projectionConnected = false;
     checkRemoveOnPortReset_l(_technology, _usbInfo);
 
@@ -75,7 +75,7 @@ bool QlmHandlerVorsk::removePhone_l(TECHNOLOGY_e const& _technology, USB_INFO_s 
 
 bool QlmHandlerVorsk::removeInDiscovered_l(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     mDiscoveredDeviceList->remove(_deviceId);
     if (!updateListAndNoticeToApp(DLIST_DISCOVERED, true)) {
         TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");

@@ -44,13 +44,13 @@ QlmCMC_BT::~QlmCMC_BT()
 void QlmCMC_BT::setStatus(VOSK_MEDIUM_FUNC_ITEM_e _item, VOSK_FUNC_MODE_e _mode)
 {
     std::lock_guard<std::mutex> lock(mSetMutex);
-    TARQ_LOG(QLM_CMC_B, DLT_LOG_INFO, "_item:", static_cast<unsigned>(_item), ", _mode:",
+    TARQ_LOG(QLM_CMC_B, DLT_LOG_DEBUG, "_item:", static_cast<unsigned>(_item), ", _mode:",
              static_cast<unsigned>(_mode));
     switch (_item) {
     case MF_BOOT:
         TARQ_LOG(QLM_CMC_B, DLT_LOG_DEBUG, "case BT_STATUS_TYPE_FULLY_BOOTED_UP:");
         if (_mode == mBTStatus.fullyBootedUp) {
-            TARQ_LOG(QLM_CMC_B, DLT_LOG_WARN, kWarn, "duplicated setting.. return!");
+            TARQ_LOG(QLM_CMC_B, DLT_LOG_DEBUG, "duplicated setting.. return!");
         } else {
             mBTStatus.fullyBootedUp = _mode;
         }
@@ -73,7 +73,7 @@ void QlmCMC_BT::setStatus(VOSK_MEDIUM_FUNC_ITEM_e _item, VOSK_FUNC_MODE_e _mode)
         if (_mode != mBTStatus.switchedOnUI) {
             mBTStatus.switchedOnUI = _mode;
         } else {
-            TARQ_LOG(QLM_CMC_B, DLT_LOG_WARN, kWarn, "duplicated setting.. return!");
+            TARQ_LOG(QLM_CMC_B, DLT_LOG_DEBUG, "duplicated setting.. return!");
         }
         break;
     default:
@@ -91,7 +91,7 @@ bool QlmCMC_BT::isBootedUp()
 bool QlmCMC_BT::checkSwitchedOnUI()
 {
     std::lock_guard<std::mutex> lock(mSetMutex);
-    TARQ_LOG(QLM_CMC_B, DLT_LOG_INFO, "mBTStatus.switchedOnUI:",
+    TARQ_LOG(QLM_CMC_B, DLT_LOG_DEBUG, "mBTStatus.switchedOnUI:",
              static_cast<unsigned>(mBTStatus.switchedOnUI));
     return isOn(mBTStatus.switchedOnUI);
 }
@@ -99,7 +99,7 @@ bool QlmCMC_BT::checkSwitchedOnUI()
 bool QlmCMC_BT::checkFullyBootedUp()
 {
     std::unique_lock<std::mutex> lock(mSetMutex);
-    TARQ_LOG(QLM_CMC_B, DLT_LOG_INFO);
+    TARQ_LOG(QLM_CMC_B, DLT_LOG_DEBUG);
     if (util().getBtRestartWaitState()) {
         // Bluetooth restarts by itself: wait for its own boot report without asking.
         lock.unlock();

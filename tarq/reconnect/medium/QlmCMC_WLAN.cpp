@@ -72,7 +72,7 @@ void QlmCMC_WLAN::setStatus(VOSK_MEDIUM_FUNC_ITEM_e _item, VOSK_FUNC_MODE_e _mod
         return;
     }
     if (*recorded == _mode) {
-        TARQ_LOG(QLM_CMC_W, DLT_LOG_INFO, "duplicated setting! return!");
+        TARQ_LOG(QLM_CMC_W, DLT_LOG_DEBUG, "duplicated setting! return!");
         return;
     }
     *recorded = _mode;
@@ -136,7 +136,7 @@ bool QlmCMC_WLAN::checkWiFiDirectConnected()
 bool QlmCMC_WLAN::checkFullyBootedUp()
 {
     std::unique_lock<std::mutex> lock(mSetMutex);
-    TARQ_LOG(QLM_CMC_W, DLT_LOG_INFO);
+    TARQ_LOG(QLM_CMC_W, DLT_LOG_DEBUG);
     if (checkBootedOn(mWLANStatus.fullyBootedUp)) {
         TARQ_LOG(QLM_CMC_W, DLT_LOG_INFO, "already fully booted up ~");
         return true;

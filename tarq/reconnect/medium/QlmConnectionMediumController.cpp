@@ -61,10 +61,10 @@ QlmConnectionMediumController::~QlmConnectionMediumController()
 
 bool QlmConnectionMediumController::checkBootedOn(VOSK_FUNC_MODE_e _mode)
 {
-    TARQ_LOG(QLM_CMC_P, DLT_LOG_INFO, "_mode:", static_cast<unsigned>(_mode),
+    TARQ_LOG(QLM_CMC_P, DLT_LOG_DEBUG, "_mode:", static_cast<unsigned>(_mode),
              getFuncModeName(_mode));
     if (isOn(_mode)) {
-        TARQ_LOG(QLM_CMC_P, DLT_LOG_INFO, "Boot on done");
+        TARQ_LOG(QLM_CMC_P, DLT_LOG_DEBUG, "Boot on done");
         return true;
     }
     return false;

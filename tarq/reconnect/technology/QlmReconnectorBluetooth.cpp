@@ -62,7 +62,7 @@ bool QlmReconnectorBluetooth::haltRequested()
 bool QlmReconnectorBluetooth::execute(std::string _deviceId, TECHNOLOGY_e _technology, bool _dedicated, int _iterCount,
                                       bool _reqFromBT, bool _exitTechListOnAnyOneFail)
 {
-    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", static_cast<int>(_technology),
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", static_cast<int>(_technology),
              getTechnologyName(_technology), ", _dedicated:", _dedicated, ", _iterCount:", _iterCount,
              ", _reqFromBT:", _reqFromBT, ", _exitTechListOnAnyOneFail:", _exitTechListOnAnyOneFail);
     if (!isDeviceKnown(_deviceId)) {
@@ -113,7 +113,7 @@ bool QlmReconnectorBluetooth::executeLinkLoss(std::string _deviceId)
 
 bool QlmReconnectorBluetooth::checkWirelessCondition(std::string _deviceId)
 {
-    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "_deviceId:", _deviceId);
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "_deviceId:", _deviceId);
     if (!mMediumCtrlBT) {
         TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "mMediumCtrlBT is nullptr! Return");
         return false;
@@ -131,7 +131,7 @@ bool QlmReconnectorBluetooth::checkWirelessCondition(std::string _deviceId)
 
 bool QlmReconnectorBluetooth::connectTechList_l(const std::string& _deviceId, bool _reqFromBT, int _iterCount)
 {
-    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "_reqFromBT:", _reqFromBT, ", _iterCount:", _iterCount);
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "_reqFromBT:", _reqFromBT, ", _iterCount:", _iterCount);
     // A halt before the first connect ends the order with nothing done: the request is not
     // carried out, so it must not be answered as a success. (Once a technology is up, a later
     // halt keeps what was connected and the order counts as done.)
@@ -164,7 +164,8 @@ bool QlmReconnectorBluetooth::connectTechList_l(const std::string& _deviceId, bo
     }
     TECHNOLOGY_e first = TECH_MAX;
     if (!extractTechForFirstTry_l(_deviceId, _iterCount, first)) {
-        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "extractTechForFirstTry_l() failed! Return!");
+        // A known phone with no technology to try in this pass (one never used): nothing to do.
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "extractTechForFirstTry_l() failed! Return!");
         return false;
     }
     const VOSK_RESULT_e result = (first == TECH_HFP) ? connectTechListOnHfpFirst_l(_deviceId)
@@ -332,8 +333,8 @@ bool QlmReconnectorBluetooth::checkA2DPCondition_l(const std::string& _deviceId,
 {
     const uint8_t hfp = sessionState(_deviceId, TECH_HFP);
     const uint8_t a2dp = sessionState(_deviceId, TECH_A2DP_AVRCP);
-    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "_iterCount:", _iterCount);
-    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "hfpState:", static_cast<unsigned>(hfp),
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "_iterCount:", _iterCount);
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "hfpState:", static_cast<unsigned>(hfp),
              ", a2dpState:", static_cast<unsigned>(a2dp));
     if (!has(a2dp, SESSION_STATE_SUPPORTED) || has(a2dp, SESSION_STATE_CONNECTED)) {
         TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "Not support or already connected!");
@@ -341,7 +342,7 @@ bool QlmReconnectorBluetooth::checkA2DPCondition_l(const std::string& _deviceId,
     }
     // Not last connected: tried only in the second pass, beside a connected HFP.
     const bool ok = has(a2dp, SESSION_STATE_LAST_CONNECTED) || (_iterCount == 2 && has(hfp, SESSION_STATE_CONNECTED));
-    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "A2DP try condition : ", ok ? "OK" : "NOT-OK");
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "A2DP try condition : ", ok ? "OK" : "NOT-OK");
     return ok;
 }
 
@@ -350,7 +351,7 @@ bool QlmReconnectorBluetooth::extractTechForFirstTry_l(const std::string& _devic
 {
     const uint8_t hfp = sessionState(_deviceId, TECH_HFP);
     const uint8_t aawl = sessionState(_deviceId, TECH_ANDROIDAUTO_WIRELESS);
-    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "state(hfp):", static_cast<unsigned>(hfp),
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "state(hfp):", static_cast<unsigned>(hfp),
              ", state(a2dp):", static_cast<unsigned>(sessionState(_deviceId, TECH_A2DP_AVRCP)),
              ", state(aawl):", static_cast<unsigned>(aawl),
              ", state(cpwd):", static_cast<unsigned>(sessionState(_deviceId, TECH_CARPLAY_WIRED)),
@@ -363,7 +364,7 @@ bool QlmReconnectorBluetooth::extractTechForFirstTry_l(const std::string& _devic
     } else if (checkA2DPCondition_l(_deviceId, _iterCount) && checkBTCapacity_l(_deviceId, TECH_A2DP_AVRCP)) {
         _destTechnology = TECH_A2DP_AVRCP;
     }
-    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "_destTechnology:", static_cast<int>(_destTechnology),
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "_destTechnology:", static_cast<int>(_destTechnology),
              getTechnologyName(_destTechnology));
     return _destTechnology != TECH_MAX;
 }

@@ -192,7 +192,7 @@ bool QlmDeviceProviderImpl::addLocked(const char* operation, DEVICE_LIST_TYPE li
     // seq_ids are handed out again after a reset; rows that an earlier device left under this
     // one (a device table rebuilt empty keeps the other tables) must not become part of it.
     result = removeRows(seqId) && addRows(seqId, device);
-    TARQ_LOG_AS(TARQ_DEVICE_IMPL, DLT_LOG_INFO, operation, "==> Added: seqId:", seqId, ", result:", result);
+    TARQ_LOG_AS(TARQ_DEVICE_IMPL, DLT_LOG_DEBUG, operation, "==> Added: seqId:", seqId, ", result:", result);
     return result;
 }
 
@@ -215,7 +215,7 @@ bool QlmDeviceProviderImpl::clearLocked(DEVICE_LIST_TYPE listType)
             return false;
         }
     }
-    TARQ_LOG_AS(TARQ_DEVICE_IMPL, DLT_LOG_INFO, "clearDeviceList", "==> Cleared: counts:", count(seqIds.size()));
+    TARQ_LOG_AS(TARQ_DEVICE_IMPL, DLT_LOG_DEBUG, "clearDeviceList", "==> Cleared: counts:", count(seqIds.size()));
     return true;
 }
 

@@ -21,7 +21,7 @@ DltContext QLM_CONFIG = {};
 
 PORT_LOCATION_e getPortLocation(int _portNum)
 {
-    TARQ_LOG(QLM_CONFIG, DLT_LOG_INFO, "_portNum:", _portNum);
+    TARQ_LOG(QLM_CONFIG, DLT_LOG_DEBUG, "_portNum:", _portNum);
     PORT_LOCATION_e location = PORT_LOCATION_OTHER;
     switch (_portNum) {
     case 1:
@@ -35,13 +35,13 @@ PORT_LOCATION_e getPortLocation(int _portNum)
         TARQ_LOG(QLM_CONFIG, DLT_LOG_ERROR, "@@@ ERR. ", "Unexpected port & hub!");
         break;
     }
-    TARQ_LOG(QLM_CONFIG, DLT_LOG_INFO, "port location: ", static_cast<unsigned int>(location));
+    TARQ_LOG(QLM_CONFIG, DLT_LOG_DEBUG, "port location: ", static_cast<unsigned int>(location));
     return location;
 }
 
 bool checkHighestPriorityOnPort(const MEDIUM_DATA_s& _data)
 {
-    TARQ_LOG(QLM_CONFIG, DLT_LOG_INFO);
+    TARQ_LOG(QLM_CONFIG, DLT_LOG_DEBUG);
     return _data.portLocation == 0;
 }
 

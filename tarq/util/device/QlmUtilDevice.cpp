@@ -156,7 +156,7 @@ void QlmUtilDevice::getPairWireTech(TECHNOLOGY_e _srcTech, TECHNOLOGY_e& _pairTe
             return;
         }
     }
-    TARQ_LOG(QLM_UTIL_DEVICE, DLT_LOG_INFO, "This is not pontilo tech.");
+    TARQ_LOG(QLM_UTIL_DEVICE, DLT_LOG_DEBUG, "This is not pontilo tech.");
     _pairTech = TECH_MAX;
 }
 

@@ -181,8 +181,8 @@ TEST(QlmUtilAddress, EmptyTextsAreRefusedWithTheirErrorLines)
     for (const plumex::LogLine& line : capture.lines()) {
         errors += line.level == kTraceError ? 1 : 0;
     }
-    EXPECT_EQ(errors, 4);
-    EXPECT_THAT(capture, zorv::test::Logged("[UTIL][prepareMacAddress] @@@ ERR. _mac is empty! Return!"));
+    EXPECT_EQ(errors, 3);
+    EXPECT_EQ(capture.levelOf("[UTIL][prepareMacAddress] _mac is empty! Return!"), kTraceDebug);
     EXPECT_THAT(capture, zorv::test::Logged("[UTIL][prepareUsbSerial] @@@ ERR. _serial is empty! Return!"));
     EXPECT_THAT(capture, zorv::test::Logged("[UTIL][isDeviceIdValid] @@@ ERR. None DeviceID!"));
     EXPECT_THAT(capture, zorv::test::Logged("[UTIL][capitalizeString] @@@ ERR. _str is empty! Return!"));
@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(QlmUtil, AddressHelperLine,
         AddressLineCase{"PrepareMacColonStep", prepareMac,
                  "[UTIL][checkAndAddColon] Result of checkAndAddColon() : A0:B1:", kTraceDebug},
         AddressLineCase{"PrepareSerialEntry", prepareSerial, "[UTIL][prepareUsbSerial] _serial:a-b",
-                 kTraceInfo},
+                 kTraceDebug},
         AddressLineCase{"PrepareSerialResult", prepareSerial,
                  "[UTIL][removeCharInString] removeCharInString. _dest: ab", kTraceDebug},
         AddressLineCase{"DeviceIdEntry", [](QlmUtil& util) { util.isDeviceIdValid("12"); },

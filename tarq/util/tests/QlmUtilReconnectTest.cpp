@@ -51,9 +51,9 @@ std::vector<LineCase> reconnectLineCases()
          },
          "[UTIL][getReconnectObject] ", kTraceInfo},
         {"SetInfo", [](QlmUtil& u) { u.setReconnectInfo(RECINFO_DEVICE_ID, 17); },
-         "[UTIL][setReconnectInfo] _type:5 _value:17", kTraceInfo},
+         "[UTIL][setReconnectInfo] _type:5 _value:17", kTraceDebug},
         {"GetInfo", [](QlmUtil& u) { u.getReconnectInfo(RECINFO_TECHNOLOGY); },
-         "[UTIL][getReconnectInfo] _type:6", kTraceInfo},
+         "[UTIL][getReconnectInfo] _type:6", kTraceDebug},
         {"CleanRequest", [](QlmUtil& u) { u.cleanRequestOnReconnectTimeout(); },
          "[UTIL][cleanRequestOnReconnectTimeout] ", kTraceInfo},
         {"StopCondition", [](QlmUtil& u) { u.checkReconnectStopConditionBase(true); },
@@ -61,7 +61,7 @@ std::vector<LineCase> reconnectLineCases()
         {"SetWakeUp", [](QlmUtil& u) { u.setWakeUpCallbackOnMediumResponse(M_WLAN, [] {}); },
          "[UTIL][setWakeUpCallbackOnMediumResponse] _medium:1", kTraceInfo},
         {"ClearWakeUp", [](QlmUtil& u) { u.clearWakeUpCallbackOnMediumResponse(M_USB); },
-         "[UTIL][clearWakeUpCallbackOnMediumResponse] _medium:2", kTraceInfo},
+         "[UTIL][clearWakeUpCallbackOnMediumResponse] _medium:2", kTraceDebug},
         {"WakeOne", [](QlmUtil& u) { u.wakeUpOnReconnectSuspend(M_WLAN); },
          "[UTIL][wakeUpOnReconnectSuspend] _medium:1(M_WLAN)", kTraceDebug},
         {"WakeAll", [](QlmUtil& u) { u.wakeUpOnReconnectSuspend(M_MAX); },
@@ -106,7 +106,7 @@ std::vector<LineCase> reconnectLineCases()
          [](QlmUtil& u) { u.setReconnectPreConditionComponentOnApp(PREPAREDITEM_APP_IPOD); },
          "[UTIL][setReconnectPreConditionComponentOnApp] mPreparedOnAppAA:0, mPreparedOnAppCP:0,"
          "mPreparedOnAppML:0,mPreparedOnAppIPOD:1,mPreparedOnAppCL:0",
-         kTraceInfo},
+         kTraceDebug},
     };
 }
 

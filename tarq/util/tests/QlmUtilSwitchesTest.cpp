@@ -53,12 +53,12 @@ std::vector<BoolSwitch> boolSwitches()
          "[UTIL][setNeedToSkipProcCtrlMode] Duplicated setting", kTraceDebug, false},
         {"WifiSwitchStatus", false, [](QlmUtil& u) { return u.getWifiSwitchStatus(); },
          [](QlmUtil& u, bool v) { u.setWifiSwitchStatus(v); },
-         "[UTIL][setWifiSwitchStatus] @@@ WARN. Duplicated setting! Return!", kTraceWarning,
+         "[UTIL][setWifiSwitchStatus] Duplicated setting! Return!", kTraceDebug,
          false},
         {"BtSwitchStatus", false, [](QlmUtil& u) { return u.getBtSwitchStatus(); },
          [](QlmUtil& u, bool v) { u.setBtSwitchStatus(v); },
-         "[UTIL][setBtSwitchStatus] @@@ WARN. Duplicate: mBtSwitchStatus is already set to:",
-         kTraceWarning, false},
+         "[UTIL][setBtSwitchStatus] Duplicate: mBtSwitchStatus is already set to:", kTraceDebug,
+         false},
         {"SuspendFromHMI", false, [](QlmUtil& u) { return u.getSuspendFromHMI(); },
          [](QlmUtil& u, bool v) { u.setSuspendFromHMI(v); }, "[UTIL][setSuspendFromHMI] Duplicated!",
          kTraceDebug, true},
@@ -163,7 +163,7 @@ TEST(QlmUtilSwitches, UsbPortPreConditionsAreKeptPerPort)
 
     plumex::LogCapture capture;
     util.setPreConditionOnUSBPort(PORT_LOCATION_OTHER, true);
-    EXPECT_THAT(capture, zorv::test::Logged("@@@ WARN. (mAvailableOnUSBPort==_mode) is true. Duplicated"));
+    EXPECT_THAT(capture, zorv::test::Logged("(mAvailableOnUSBPort==_mode) is true. Duplicated"));
     util.setPreConditionOnUSBPort(PORT_LOCATION_OTHER, false);
     EXPECT_FALSE(util.getPreConditionOnUSBPort(PORT_LOCATION_OTHER));
 }
@@ -329,8 +329,7 @@ std::vector<LineCase> switchLineCases()
         {"SetBtSwitch", [](QlmUtil& u) { u.setBtSwitchStatus(true); },
          "[UTIL][setBtSwitchStatus] _status:1", kTraceInfo},
         {"SetBtSwitchDuplicate", [](QlmUtil& u) { u.setBtSwitchStatus(false); },
-         "[UTIL][setBtSwitchStatus] @@@ WARN. Duplicate: mBtSwitchStatus is already set to:0",
-         kTraceWarning},
+         "[UTIL][setBtSwitchStatus] Duplicate: mBtSwitchStatus is already set to:0", kTraceDebug},
         {"GetBand", [](QlmUtil& u) { u.getWifiAPBandType(); },
          "[UTIL][getWifiAPBandType] mWifiAPBandType:5", kTraceInfo},
         {"SetBand", [](QlmUtil& u) { u.setWifiAPBandType(WIFI_MODE_2_4GHZ); },
@@ -354,12 +353,11 @@ std::vector<LineCase> switchLineCases()
         {"GetUsbPort", [](QlmUtil& u) { u.getPreConditionOnUSBPort(PORT_LOCATION_OTHER); },
          "[UTIL][getPreConditionOnUSBPort] mAvailableOnUSBPort[6]:0", kTraceInfo},
         {"SetUsbPort", [](QlmUtil& u) { u.setPreConditionOnUSBPort(PORT_LOCATION_2, true); },
-         "[UTIL][setPreConditionOnUSBPort] _port:2 _mode:1", kTraceInfo},
+         "[UTIL][setPreConditionOnUSBPort] _port:2 _mode:1", kTraceDebug},
         {"SetUsbPortDuplicate",
          [](QlmUtil& u) { u.setPreConditionOnUSBPort(PORT_LOCATION_1, false); },
-         "[UTIL][setPreConditionOnUSBPort] @@@ WARN. (mAvailableOnUSBPort==_mode) is true. "
-         "Duplicated",
-         kTraceWarning},
+         "[UTIL][setPreConditionOnUSBPort] (mAvailableOnUSBPort==_mode) is true. Duplicated",
+         kTraceDebug},
         {"ReliabilityOnUsb", [](QlmUtil& u) { u.getReliabilityOnUSB(); },
          "[UTIL][getReliabilityOnUSB] mPreparedOnUSB:0", kTraceInfo},
         {"ReadinessCategory", [](QlmUtil& u) { u.isHiCarClientReady(both); },

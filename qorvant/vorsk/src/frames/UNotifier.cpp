@@ -244,7 +244,7 @@ void UNotifier::SendDeviceState(const StDiagUsbDeviceStateData& state)
                                     state.state,
                                     0xFF};
     static_assert(sizeof packet == 16);
-    ULOG(kLogNormal, "p:%x s:%x c:%x s:%x p:%x v:%x p:%x c:%x", state.power, state.speed, state.interfaceClass,
+    ULOG(kLogDetail, "p:%x s:%x c:%x s:%x p:%x v:%x p:%x c:%x", state.power, state.speed, state.interfaceClass,
          state.interfaceSubclass, state.interfaceProtocol, state.vid, state.pid, state.state);
     Send(IPC_PEER_DIAG, sizeof packet, reinterpret_cast<const char*>(packet));
 }

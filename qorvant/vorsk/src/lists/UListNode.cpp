@@ -73,7 +73,7 @@ std::shared_ptr<UNode> UListNode::InsertNode(E_SUBSYSTEM subsystem, const char* 
     }
     node->SetParent(parent);
     mNodes.push_back(node);
-    ULOG(kLogNormal, "[%p]->p[%p], size[%zu]", static_cast<void*>(node.get()), static_cast<void*>(parent.get()),
+    ULOG(kLogDetail, "[%p]->p[%p], size[%zu]", static_cast<void*>(node.get()), static_cast<void*>(parent.get()),
          mNodes.size());
     return node;
 }
@@ -90,7 +90,7 @@ void UListNode::RemoveNode(const char* devpath)
                                     return other == node || other->GetParent() == node;
                                 }),
                  mNodes.end());
-    ULOG(kLogNormal, "size[%zu]", mNodes.size());
+    ULOG(kLogDetail, "size[%zu]", mNodes.size());
 }
 
 void UListNode::RemoveAllNodes()

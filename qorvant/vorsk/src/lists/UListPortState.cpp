@@ -47,7 +47,7 @@ UPortState* UListPortState::InsertPortState(unsigned char port, UNotifier* notif
         return nullptr;
     }
     m_port_lists.push_back(std::move(state));
-    ULOG(kLogNormal, "port:%d port_lists_size:%zu", port, m_port_lists.size());
+    ULOG(kLogDetail, "port:%d port_lists_size:%zu", port, m_port_lists.size());
     return m_port_lists.back().get();
 }
 

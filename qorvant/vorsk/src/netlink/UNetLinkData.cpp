@@ -80,7 +80,7 @@ void UNetLinkData::PrintData(bool summary)
 {
     auto text = [this](E_KEY key) { return m_value[key] ? m_value[key]->c_str() : ""; };
     if (summary) {
-        ULOG(kLogNormal, "seq%s-%s-%s %s%s", text(KEY_SEQNUM), text(KEY_ACTION), text(KEY_SUBSYSTEM),
+        ULOG(kLogDetail, "seq%s-%s-%s %s%s", text(KEY_SEQNUM), text(KEY_ACTION), text(KEY_SUBSYSTEM),
              kStringID[KEY_DEVPATH], ShortDevPath());
         return;
     }

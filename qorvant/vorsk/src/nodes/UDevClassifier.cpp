@@ -212,7 +212,7 @@ E_DEV_TYPE UDevClassifier::ClassifyVidPid(std::uint16_t vid, std::uint16_t pid)
     }
     if (vid == kAppleVendor) {
         if (pid >= 0x1200 && pid <= 0x12FF) {
-            ULOG(kLogNormal, "apple device");
+            ULOG(kLogDetail, "apple device");
             return E_DEV_TYPE_APPLE;
         }
         ULOG(kLogNormal, "apple shuttle device");

@@ -145,7 +145,7 @@ void UNodeUsb::ActionAddDevice()
     const std::uint32_t mbits = UString::GetInterfaceString2Value(m_devpath, "/speed");
     m_speed = mbits >= 480 ? 2 : mbits >= 12 ? 1 : mbits >= 1 ? 0 : 0xFF;
     // The interface count as known so far: 0 until the first interface has come.
-    ULOG(kLogNormal, "vid:%x pid:%x manufacturer:%s product:%s serial:%s numInterfaces:%d speed:%d", m_vid.load(),
+    ULOG(kLogDetail, "vid:%x pid:%x manufacturer:%s product:%s serial:%s numInterfaces:%d speed:%d", m_vid.load(),
          m_pid.load(), GetManufacturer().c_str(), GetProduct().c_str(), GetSerial().c_str(), m_num_interfaces.load(),
          m_speed.load());
     CheckUdevOvercurrent();
@@ -174,7 +174,7 @@ void UNodeUsb::ActionAddInterface(UEventData* data)
         std::lock_guard<std::mutex> lock(mTextMutex);
         m_manufacturer = Attribute("/interface");
     }
-    ULOG(kLogNormal, "vid:%x pid:%x class:%x,%x interfaceNum:%d numEndPoints:%d interfaceStr:%s", m_vid.load(),
+    ULOG(kLogDetail, "vid:%x pid:%x class:%x,%x interfaceNum:%d numEndPoints:%d interfaceStr:%s", m_vid.load(),
          m_pid.load(), m_interface_class.load(), m_interface_subclass.load(), m_interface_number.load(),
          m_num_endpoints.load(), GetManufacturer().c_str());
     const std::shared_ptr<UNode> parentNode = m_lists->FindParentUsbDeviceNode(this);
@@ -184,7 +184,7 @@ void UNodeUsb::ActionAddInterface(UEventData* data)
         return;
     }
     parent->UpdateNumInterfaces();
-    ULOG(kLogNormal, "total_interface_num:%d cur_interface_num:%d", parent->GetNumInterfaces(),
+    ULOG(kLogDetail, "total_interface_num:%d cur_interface_num:%d", parent->GetNumInterfaces(),
          m_interface_number.load());
     if (parent->GetNumInterfaces() == m_interface_number.load() + 1) {
         parent->Perform(ACTION_ADD);
@@ -202,7 +202,7 @@ void UNodeUsb::UpdateNumInterfaces()
     }
     const auto count = static_cast<std::uint8_t>(std::strtoul(text->c_str(), nullptr, 10));
     if (count != m_num_interfaces.load()) {
-        ULOG(kLogNormal, "%p, %d -> %d", static_cast<void*>(this), m_num_interfaces.load(), count);
+        ULOG(kLogDetail, "%p, %d -> %d", static_cast<void*>(this), m_num_interfaces.load(), count);
         m_num_interfaces = count;
     }
 }
@@ -251,7 +251,7 @@ void UNodeUsb::Perform(E_ACTION action)
     case E_DEV_TYPE_NONE:
     case E_DEV_TYPE_EXT_CDROM:
     case E_DEV_TYPE_SD:
-        ULOG(kLogNormal, "action:%d", action);
+        ULOG(kLogDetail, "action:%d", action);
         if (action != ACTION_ADD && action != ACTION_REMOVE) {
             ULOG(kLogUnexpected, "unknown action:%d", action);
         }
@@ -266,7 +266,7 @@ void UNodeUsb::Perform(E_ACTION action)
 
 void UNodeUsb::PerformPopupAndRemoval(E_ACTION action, bool force)
 {
-    ULOG(kLogNormal, "action:%d", action);
+    ULOG(kLogDetail, "action:%d", action);
     if (action == ACTION_ADD) {
         NotifyEventToMedia(E_CMD_POPUP, E_SUB_CMD_UNSUPPORTED, E_DEV_TYPE_UNKNOWN);
         NotifyNodeRemovalToUsb(force);
@@ -279,7 +279,7 @@ void UNodeUsb::PerformPopupAndRemoval(E_ACTION action, bool force)
 
 void UNodeUsb::PerformPortDevice(E_ACTION action)
 {
-    ULOG(kLogNormal, "action:%d", action);
+    ULOG(kLogDetail, "action:%d", action);
     if (action == ACTION_ADD) {
         NotifyEventToUsb(MSGID_USB_NODE_ADD);
     } else if (action == ACTION_REMOVE) {
@@ -418,7 +418,7 @@ void UNodeUsb::CheckUdevOvercurrent()
     const int port = m_devpath.back() - '0';
     const std::string attribute = "/usb1/1-1/1-1:1.0/1-1-port" + std::to_string(port) + "/overcurrent";
     const std::uint32_t value = UString::GetInterfaceValue(host, attribute.c_str());
-    ULOG(kLogNormal, "%s%s overcurrent:%d", host.c_str(), attribute.c_str(), static_cast<int>(value));
+    ULOG(kLogDetail, "%s%s overcurrent:%d", host.c_str(), attribute.c_str(), static_cast<int>(value));
     if (value == 1) {
         m_list_item->AddOverCurrentItem(static_cast<std::uint8_t>(port), m_devpath.c_str());
         NotifyEventToMedia(E_CMD_POPUP, E_SUB_CMD_OVER_CURRENT, E_DEV_TYPE_UNKNOWN);
@@ -472,7 +472,7 @@ void UNodeUsb::NotifyDeviceStateToDiag(E_ACTION action)
         const std::optional<std::string> level = Attribute("/power/level");
         if (level) {
             state.power = *level == "on" ? 1 : 0;
-            ULOG(kLogNormal, "power_level:%s speed:%d", level->c_str(), m_speed.load());
+            ULOG(kLogDetail, "power_level:%s speed:%d", level->c_str(), m_speed.load());
         }
         state.speed = m_speed;
         std::vector<std::shared_ptr<UNode>> children;
@@ -537,9 +537,9 @@ void UNodeUsb::NotifyEventToUsb(E_MSGID msgId)
     UString::CopyText(message.product, sizeof message.product, GetProduct());
     UString::CopyText(message.manufacturer, sizeof message.manufacturer, GetManufacturer());
     UString::CopyText(message.devPath, sizeof message.devPath, m_devpath);
-    ULOG(kLogNormal, "msgID:%d dev_type:%d port:%d vid:%x pid:%x class:%x speed:%d", msgId, message.devType,
+    ULOG(kLogDetail, "msgID:%d dev_type:%d port:%d vid:%x pid:%x class:%x speed:%d", msgId, message.devType,
          message.port, message.vendorId, message.productId, message.deviceClass, message.speed);
-    ULOG(kLogNormal, "serial:%s product:%s manu:%s dev_path:%s", message.serial, message.product, message.manufacturer,
+    ULOG(kLogDetail, "serial:%s product:%s manu:%s dev_path:%s", message.serial, message.product, message.manufacturer,
          message.devPath);
     m_notifier->Push2USB(kInternalMsgEventType, sizeof message, reinterpret_cast<const char*>(&message));
 }

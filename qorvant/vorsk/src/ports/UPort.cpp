@@ -38,7 +38,7 @@ void UPort::UpdatePort(const char* devpath)
     for (std::uint8_t top = 1; top <= 4; ++top) {
         if (std::strstr(devpath, kRootHubs[top - 1]) != nullptr) {
             m_port = CalcUsbPort(top, devpath);
-            ULOG(kLogNormal, "usb%d, %d port hub, port: %d", top, m_hub_max_port.load(), m_port.load());
+            ULOG(kLogDetail, "usb%d, %d port hub, port: %d", top, m_hub_max_port.load(), m_port.load());
             return;
         }
     }

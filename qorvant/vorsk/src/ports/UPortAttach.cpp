@@ -201,7 +201,7 @@ void UPortState::ProcessUsbAddMsg(UMsgNode* msg)
              loggedPtr(m_list_item.get()), loggedPtr(m_dev_accessor.get()), loggedPtr(m_lists.get()));
         return;
     }
-    ULOG(kLogNormal, "port%d %s", m_port, StateName());
+    ULOG(kLogDetail, "port%d %s", m_port, StateName());
     Event event;
     event.node = msg;
     Run(EVENT_USB_ADD, event);
@@ -299,7 +299,7 @@ void UPortState::ProcessUsbRemoveMsg(UMsgNode* msg)
         ULOG(kLogFailure, "no msg(%p) or listItem(%p)", loggedPtr(msg), loggedPtr(m_list_item.get()));
         return;
     }
-    ULOG(kLogNormal, "port%d %s", m_port, StateName());
+    ULOG(kLogDetail, "port%d %s", m_port, StateName());
     Event event;
     event.node = msg;
     Run(EVENT_USB_REMOVE, event);

@@ -64,7 +64,7 @@ void UPortState::ProcessAAMode(UMsgChMode* msg)
         RefuseWithoutNode(msg, MSGID_USB_CHMODE_RESULT_AA, E_DEV_TYPE_ANDROID)) {
         return;
     }
-    ULOG(kLogNormal, "port%d %s", m_port, StateName());
+    ULOG(kLogDetail, "port%d %s", m_port, StateName());
     m_mode_retry = 0;
     m_aoa_retry = 0;
     copyField(m_dev_id, msg->deviceId);
@@ -107,7 +107,7 @@ void UPortState::ProcessMLMode(UMsgChMode* msg)
         RefuseWithoutNode(msg, MSGID_USB_CHMODE_RESULT_ML, E_DEV_TYPE_STORAGE)) {
         return;
     }
-    ULOG(kLogNormal, "port%d %s", m_port, StateName());
+    ULOG(kLogDetail, "port%d %s", m_port, StateName());
     if (m_lists->FindNetNode(m_port)) {
         ULOG(kLogNormal, "port%d already is ncm mode", m_port);
         NotifyResultModeToTarq(MSGID_USB_CHMODE_RESULT_ML, E_RESULT_SUCCESS, msg);
@@ -167,7 +167,7 @@ E_RESULT UPortState::HandleCPMode(UMsgChMode* msg)
         RefuseWithoutNode(msg, MSGID_USB_CHMODE_RESULT_CP, E_DEV_TYPE_APPLE)) {
         return E_RESULT_FAIL;
     }
-    ULOG(kLogNormal, "port%d %s", m_port, StateName());
+    ULOG(kLogDetail, "port%d %s", m_port, StateName());
     UpdateNode(msg);
     SetState(m_tty ? STATE_CP_CHANGING2 : STATE_CP_CHANGING1);
     NotifyResultModeToTarq(MSGID_USB_CHMODE_RESULT_CP, E_RESULT_SUCCESS, msg);
@@ -194,7 +194,7 @@ void UPortState::ProcessACLMode(UMsgChMode* msg)
         RefuseWithoutNode(msg, MSGID_USB_CHMODE_RESULT_ACL, E_DEV_TYPE_ANDROID)) {
         return;
     }
-    ULOG(kLogNormal, "port%d %s", m_port, StateName());
+    ULOG(kLogDetail, "port%d %s", m_port, StateName());
     m_mode_retry = 0;
     copyField(m_dev_id, msg->deviceId);
     if (m_dev_accessor->StartCarLifeAOAP(msg->vendorId, msg->productId, DevicePort()) != 0) {
@@ -217,7 +217,7 @@ E_RESULT UPortState::ProcessICLMode(UMsgChMode* msg)
         RefuseWithoutNode(msg, MSGID_USB_CHMODE_RESULT_ICL, E_DEV_TYPE_APPLE)) {
         return E_RESULT_FAIL;
     }
-    ULOG(kLogNormal, "port%d %s", m_port, StateName());
+    ULOG(kLogDetail, "port%d %s", m_port, StateName());
     NotifyDeviceToCL();
     UpdateNode(msg);
     SetState(STATE_ICL_CHANGING);
@@ -236,7 +236,7 @@ E_RESULT UPortState::ProcessHCMode(UMsgChMode* msg)
         RefuseWithoutNode(msg, MSGID_USB_CHMODE_RESULT_HC, E_DEV_TYPE_ANDROID)) {
         return E_RESULT_FAIL;
     }
-    ULOG(kLogNormal, "port%d %s", m_port, StateName());
+    ULOG(kLogDetail, "port%d %s", m_port, StateName());
     UpdateNode(msg);
     SetState(STATE_HC_CHANGING);
     NotifyResultModeToTarq(MSGID_USB_CHMODE_RESULT_HC, E_RESULT_SUCCESS, msg);
@@ -249,7 +249,7 @@ void UPortState::ProcessResetMode(UMsgChMode* msg)
         NotifyResultModeToTarq(MSGID_USB_CHMODE_RESULT_RESET, E_RESULT_FAIL, msg);
         return;
     }
-    ULOG(kLogNormal, "port%d %s", m_port, StateName());
+    ULOG(kLogDetail, "port%d %s", m_port, StateName());
     Event event;
     event.mode = msg;
     Run(EVENT_RESET, event);
@@ -297,7 +297,7 @@ void UPortState::ProcessIapResetMode(UMsgChMode* msg)
         NotifyResultModeToMedia(E_RESULT_FAIL);
         return;
     }
-    ULOG(kLogNormal, "port%d %s", m_port, StateName());
+    ULOG(kLogDetail, "port%d %s", m_port, StateName());
     if (m_state != STATE_ATTACH && m_state != STATE_CP_SUPPORT) {
         ULOG(kLogUnexpected, "port%d %s, so can't reset", m_port, StateName());
         NotifyResultModeToMedia(E_RESULT_FAIL);

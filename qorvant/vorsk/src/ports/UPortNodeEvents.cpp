@@ -61,7 +61,7 @@ void UPortState::ProcessHidAddMsg(UMsgHidNode* msg)
     if (!HaveItemsAndAccessor(msg)) {
         return;
     }
-    ULOG(kLogNormal, "port%d %s", m_port, StateName());
+    ULOG(kLogDetail, "port%d %s", m_port, StateName());
     if (!IsAppleDevice()) {
         return;
     }
@@ -78,12 +78,12 @@ void UPortState::HidUp(const Step&, const Event& event)
 
 void UPortState::ProcessHidRemoveMsg()
 {
-    ULOG(kLogNormal, "port%d %s", m_port, StateName());
+    ULOG(kLogDetail, "port%d %s", m_port, StateName());
 }
 
 void UPortState::ProcessTtyAddMsg()
 {
-    ULOG(kLogNormal, "port%d %s", m_port, StateName());
+    ULOG(kLogDetail, "port%d %s", m_port, StateName());
     if (m_state == STATE_CP_CHANGING1) {
         SetState(STATE_CP_CHANGING2);
     } else {
@@ -94,7 +94,7 @@ void UPortState::ProcessTtyAddMsg()
 
 void UPortState::ProcessTtyRemoveMsg()
 {
-    ULOG(kLogNormal, "port%d %s", m_port, StateName());
+    ULOG(kLogDetail, "port%d %s", m_port, StateName());
     if (m_state != STATE_DETACH && m_state != STATE_CP) {
         SoNotSend();
     }
@@ -107,7 +107,7 @@ void UPortState::ProcessTtyChangeMsg()
         ULOG(kLogFailure, "dev_accessor is null");
         return;
     }
-    ULOG(kLogNormal, "port%d %s", m_port, StateName());
+    ULOG(kLogDetail, "port%d %s", m_port, StateName());
     Run(EVENT_TTY_CHANGE, Event());
 }
 
@@ -120,28 +120,28 @@ void UPortState::LinkEnded(const Step&, const Event&)
 
 void UPortState::ProcessUdcAddMsg()
 {
-    ULOG(kLogNormal, "port%d %s", m_port, StateName());
+    ULOG(kLogDetail, "port%d %s", m_port, StateName());
 }
 
 void UPortState::ProcessUdcRemoveMsg()
 {
-    ULOG(kLogNormal, "port%d %s", m_port, StateName());
+    ULOG(kLogDetail, "port%d %s", m_port, StateName());
 }
 
 void UPortState::ProcessUdcChangeMsg()
 {
-    ULOG(kLogNormal, "port%d %s", m_port, StateName());
+    ULOG(kLogDetail, "port%d %s", m_port, StateName());
     Run(EVENT_UDC_CHANGE, Event());
 }
 
 void UPortState::ProcessNetAddMsg()
 {
-    ULOG(kLogNormal, "port%d %s", m_port, StateName());
+    ULOG(kLogDetail, "port%d %s", m_port, StateName());
 }
 
 void UPortState::ProcessNetRemoveMsg()
 {
-    ULOG(kLogNormal, "port%d %s", m_port, StateName());
+    ULOG(kLogDetail, "port%d %s", m_port, StateName());
 }
 
 void UPortState::ProcessSearch(UMsgSearch* msg)
@@ -150,7 +150,7 @@ void UPortState::ProcessSearch(UMsgSearch* msg)
         ULOG(kLogFailure, "msg is null ");
         return;
     }
-    ULOG(kLogNormal, "port%d %s", m_port, StateName());
+    ULOG(kLogDetail, "port%d %s", m_port, StateName());
     if (m_state != STATE_ATTACH && m_state != STATE_CP_SUPPORT) {
         SoNotSend();
         return;

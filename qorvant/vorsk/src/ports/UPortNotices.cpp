@@ -46,7 +46,7 @@ UsbDetectMsg UPortState::DetectRecord(E_MSGID id) const
 
 void UPortState::PushDetect(const UsbDetectMsg& record)
 {
-    ULOG(kLogNormal, "msgID:%d vid:%x pid:%x capa:%d,%d,%d,%d,%d", record.header.msgId, record.vendorId,
+    ULOG(kLogDetail, "msgID:%d vid:%x pid:%x capa:%d,%d,%d,%d,%d", record.header.msgId, record.vendorId,
          record.productId, record.aaCapability, record.mlCapability, record.cpCapability, record.clCapability,
          record.hcCapability);
     m_notifier->Push2TARQ(kInternalMsgEventType, sizeof record, reinterpret_cast<const char*>(&record));
@@ -204,7 +204,7 @@ void UPortState::NotifyResultModeOkToTarq(E_MSGID id, const char* devId, UMsgNod
     copyField(record.devPath, msg->devPath);
     copyText(record.deviceId, devId, sizeof record.deviceId);
     record.result = E_RESULT_SUCCESS;
-    ULOG(kLogNormal, "msgID:%d port:%d vid:%x pid:%x", id, record.port, record.vendorId, record.productId);
+    ULOG(kLogDetail, "msgID:%d port:%d vid:%x pid:%x", id, record.port, record.vendorId, record.productId);
     m_notifier->Push2TARQ(kInternalMsgEventType, sizeof record, reinterpret_cast<const char*>(&record));
 }
 

@@ -121,7 +121,7 @@ void UPortState::UpdateNode(UMsgNode* msg)
     m_pid = msg->productId;
     m_class = msg->deviceClass;
     m_speed = static_cast<std::uint32_t>(msg->speed);
-    ULOG(kLogNormal, "devtype:%d vid:%x pid:%x class:%x speed:%x manu:%s serial:%s product:%s path:%s", m_dev_type,
+    ULOG(kLogDetail, "devtype:%d vid:%x pid:%x class:%x speed:%x manu:%s serial:%s product:%s path:%s", m_dev_type,
          m_vid, m_pid, m_class, m_speed, m_manufacturer, m_serial, m_product, m_dev_path);
 }
 
@@ -255,7 +255,7 @@ void UPortState::CheckCapability()
         m_cl_capa = CheckAACapability(m_vid, m_pid, DevicePort());
         m_hc_capa = CheckHCCapability(m_vid);
     }
-    ULOG(kLogNormal, "aa_capa:%d ml_capa:%d cp_capa:%d cl_capa:%d hc_capa:%d", m_aa_capa, m_ml_capa, m_cp_capa,
+    ULOG(kLogDetail, "aa_capa:%d ml_capa:%d cp_capa:%d cl_capa:%d hc_capa:%d", m_aa_capa, m_ml_capa, m_cp_capa,
          m_cl_capa, m_hc_capa);
 }
 

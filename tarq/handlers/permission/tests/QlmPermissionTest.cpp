@@ -126,7 +126,7 @@ TEST(Permission, DuplicateValuesAndMissingItemsAreReported)
     {
         plumex::LogCapture capture;
         permission.setPermission(TECH_CARPLAY_WIRED, PERM_TYPE_MIC, true);
-        EXPECT_THAT(capture, zorv::test::Logged("[PERMISSION][setPermission] @@@ WARN. duplicated!! _value is same as old."));
+        EXPECT_THAT(capture, zorv::test::Logged("[PERMISSION][setPermission] duplicated!! _value is same as old."));
         EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("After:")));
     }
     plumex::LogCapture capture;
@@ -138,7 +138,7 @@ TEST(Permission, DuplicateValuesAndMissingItemsAreReported)
     EXPECT_TRUE(value);
 
     permission.setMicMasterSwitch(false);
-    EXPECT_THAT(capture, zorv::test::Logged("[PERMISSION][setMicMasterSwitch] @@@ WARN. duplicated!! _value is same as old."));
+    EXPECT_THAT(capture, zorv::test::Logged("[PERMISSION][setMicMasterSwitch] duplicated!! _value is same as old."));
 }
 
 TEST(Permission, DefaultsCompleteTheBootItemsWithoutOverwriting)

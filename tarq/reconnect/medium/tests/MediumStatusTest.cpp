@@ -92,10 +92,10 @@ TEST(MediumStatusTest, RepeatedAndUnexpectedReports)
     plumex::LogCapture log;
     QlmCMC_BT::setStatus(MF_SWITCH, FM_ON);
     QlmCMC_BT::setStatus(MF_SWITCH, FM_ON);
-    EXPECT_EQ(log.levelOf("[CMCB][setStatus] @@@ WARN. duplicated setting.. return!"), plumex::kTraceWarning);
+    EXPECT_EQ(log.levelOf("[CMCB][setStatus] duplicated setting.. return!"), plumex::kTraceDebug);
     QlmCMC_WLAN::setStatus(MF_AP_MODE, FM_ON, WIFI_MODE_UNKNOWN);
     QlmCMC_WLAN::setStatus(MF_AP_MODE, FM_ON, WIFI_MODE_UNKNOWN);
-    EXPECT_EQ(log.levelOf("[CMCW][setStatus] duplicated setting! return!"), plumex::kTraceInfo);
+    EXPECT_EQ(log.levelOf("[CMCW][setStatus] duplicated setting! return!"), plumex::kTraceDebug);
 
     QlmCMC_BT::setStatus(MF_AP_MODE, FM_OFF);
     QlmCMC_BT::setStatus(MF_MAX, FM_OFF);

@@ -102,7 +102,7 @@ const Order kOrders[] = {
     {"SecondPassTriesA2dpBesideAConnectedHfp", bluetoothPhone({{TECH_HFP, S | C}, {TECH_A2DP_AVRCP, S}}), false, TECH_MAX, 2,
      false, false, true, true, {okAnswer(TECH_A2DP_AVRCP)}, {TECH_A2DP_AVRCP}, true, false, "A2DP try condition : OK"},
     {"FirstPassLeavesANeverUsedA2dp", bluetoothPhone({{TECH_HFP, S | C}, {TECH_A2DP_AVRCP, S}}), false, TECH_MAX, 1, false,
-     false, true, true, {}, {}, false, false, "@@@ ERR. extractTechForFirstTry_l() failed! Return!"},
+     false, true, true, {}, {}, false, false, "extractTechForFirstTry_l() failed! Return!"},
     {"HfpCapacityFullGoesOnWithA2dp",
      {knownDevice("21", {{TECH_HFP, S | LC}, {TECH_A2DP_AVRCP, S | LC}}), knownDevice("22", {{TECH_HFP, S | C}}),
       knownDevice("23", {{TECH_CARPLAY_WIRED, S | C}})},

@@ -96,15 +96,16 @@ protected:
 };
 
 // A first start is no failure: the missing database and its tables, the empty device lists and
-// the boot reconnection without devices are written as progress and warnings. Once started,
-// the alive probes of the thread monitor go by without a line: at the default level the idle
-// daemon writes nothing.
+// the boot reconnection without devices are written as progress, not as errors (the wait for
+// the projection service's permissions, which nobody plays here, ends in a warning).
+// Once started, the alive probes of the thread monitor go by without a line: at the default
+// level the idle daemon writes nothing.
 TEST_F(TarqRestTest, AFirstStartWritesNoErrorAndTheIdleDaemonNoLine)
 {
     auto tarq = start();
     ASSERT_TRUE(mNotify.waitFor("READY=1")) << tarq->output();
     // The boot reconnection ends the start-up; it waits for the permissions first.
-    ASSERT_TRUE(tarq->waitForLine("[HD_R][handleReconnectDone]", 60s)) << tarq->output();
+    ASSERT_TRUE(tarq->waitForLine("AutomaticReconnect Status:ACTIVE > INACTIVE", 60s)) << tarq->output();
     // Lines of the start-up still on their way from other threads come within a probe.
     const unsigned long settled = monitorWakeUps(tarq->pid());
     ASSERT_TRUE(zorv::test::waitFor([&] { return monitorWakeUps(tarq->pid()) >= settled + 2; }, 30s));

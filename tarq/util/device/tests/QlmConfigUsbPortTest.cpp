@@ -37,14 +37,14 @@ TEST_P(PortLocationTable, MapsThePortNumberAndLogsIt)
     const std::vector<plumex::LogLine> lines = configLines(capture);
     ASSERT_EQ(lines.size(), c.unexpected ? 3u : 2u);
     EXPECT_EQ(lines.front().text, "[CONF][getPortLocation] _portNum:" + std::to_string(c.portNum));
-    EXPECT_EQ(lines.front().level, plumex::kTraceInfo);
+    EXPECT_EQ(lines.front().level, plumex::kTraceDebug);
     if (c.unexpected) {
         EXPECT_EQ(lines[1].text, "[CONF][getPortLocation] @@@ ERR. Unexpected port & hub!");
         EXPECT_EQ(lines[1].level, plumex::kTraceError);
     }
     EXPECT_EQ(lines.back().text,
               "[CONF][getPortLocation] port location: " + std::to_string(static_cast<unsigned>(c.location)));
-    EXPECT_EQ(lines.back().level, plumex::kTraceInfo);
+    EXPECT_EQ(lines.back().level, plumex::kTraceDebug);
 }
 
 const PortCase kPortCases[] = {
@@ -90,7 +90,7 @@ TEST_P(HighestPriorityTable, OnlyLocationZeroIsTheHighestPriorityPort)
     const std::vector<plumex::LogLine> lines = configLines(capture);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].text, "[CONF][checkHighestPriorityOnPort] ");
-    EXPECT_EQ(lines[0].level, plumex::kTraceInfo);
+    EXPECT_EQ(lines[0].level, plumex::kTraceDebug);
 }
 
 const PriorityCase kPriorityCases[] = {
