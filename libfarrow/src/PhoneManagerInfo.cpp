@@ -499,19 +499,19 @@ bool PhoneManagerInfo::IsKnownDeviceChanged(int count, IntenalDevice* list)
         }
         for (const TextField& field : kTexts) {
             if (before.*field.member != after.*field.member) {
-                KLOG_INFO(field.text, i, (before.*field.member).c_str(), (after.*field.member).c_str());
+                KLOG_DEBUG(field.text, i, (before.*field.member).c_str(), (after.*field.member).c_str());
                 return true;
             }
         }
         for (auto state : kStates) {
             if (before.*state != after.*state) {
-                KLOG_INFO("dev:%d ServiceState changed", i);
+                KLOG_DEBUG("dev:%d ServiceState changed", i);
                 return true;
             }
         }
         for (auto counter : kCounts) {
             if (before.*counter != after.*counter) {
-                KLOG_INFO("dev:%d Count changed", i);
+                KLOG_DEBUG("dev:%d Count changed", i);
                 return true;
             }
         }

@@ -226,7 +226,8 @@ bool PhoneManagerResponse::ForwardResult(BaseMsg* msg, bool needsInfo, const cha
         return false;
     }
     const int32_t result = recordOf<Int32Msg>(msg).value;
-    klogPrint(__FILE__, handler, __LINE__, plumex::kTraceInfo, "result:%d", result);
+    // The stub's answer line carries the result.
+    klogPrint(__FILE__, handler, __LINE__, plumex::kTraceDebug, "result:%d", result);
     (mPhoneManagerAction->*toVyn)(result);
     return true;
 }

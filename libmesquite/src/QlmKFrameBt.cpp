@@ -90,7 +90,7 @@ void QlmKFrame::ParsingBTResponseDisconnectDevice(char* payload)
 {
     auto packet = readRecord<BtDeviceResponsePayload>(payload);
     terminate(packet.address);
-    KLOG_INFO("BT_RESPONSE_DISCONNECT_DEVICE mac:%s serviceType:%d serviceStatus:%d", packet.address,
+    KLOG_DEBUG("BT_RESPONSE_DISCONNECT_DEVICE mac:%s serviceType:%d serviceStatus:%d", packet.address,
               packet.serviceType, packet.serviceStatus);
     PushBtDone(packet.address, sizeof(packet.address), BT_DONE_DISCONNECT, packet.serviceType,
                packet.serviceStatus);

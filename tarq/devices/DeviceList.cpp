@@ -319,7 +319,7 @@ bool _DeviceList_::findAnotherDeviceWithMacBT(const std::string& targetId, const
 
 bool _DeviceList_::findDeviceIdWithKey(std::string& deviceId, const std::string& key)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_key :", key);
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_key :", key);
     if (key.empty()) {
         TARQ_LOG(mLogContext, DLT_LOG_WARN, kWarn, "_key is empty");
         return false;

@@ -218,7 +218,7 @@ bool _DeviceList_::selectDeviceName(const std::string& deviceId, std::string& na
 bool _DeviceList_::updateFriendlyName(const std::string& deviceId, TECHNOLOGY_e technology,
                                       const std::string& friendlyName)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", technologyText(technology),
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", technologyText(technology),
              ", _friendlyName:", friendlyName);
     DEVICE* device = findOrReport(__func__, deviceId);
     if (device == nullptr) {
@@ -250,7 +250,7 @@ bool _DeviceList_::updateFriendlyName(const std::string& deviceId, TECHNOLOGY_e 
         return false;
     }
     if (getAttributeText(*device, attribute) == friendlyName) {
-        TARQ_LOG(mLogContext, DLT_LOG_WARN, kWarn, "The same name has been set already! Return!");
+        TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "The same name has been set already! Return!");
         return false;
     }
     setAttributeText(*device, attribute, friendlyName);

@@ -51,14 +51,14 @@ bool _DeviceList_::updateSessionState(const std::string& deviceId, TECHNOLOGY_e 
 bool _DeviceList_::overwriteSessionState(const std::string& deviceId, TECHNOLOGY_e technology, uint32_t value,
                                          DEVICE* target)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO);
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG);
     // The spare slot after the last technology may be written here too.
     target = checkedTarget(__func__, isTechnologyIndex(technology), kTechnologyOverMax, deviceId, target);
     if (target == nullptr) {
         return false;
     }
     target->mSessionState[technology] = static_cast<uint8_t>(value & 0xFFu);
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "Target deviceId:", getAttributeText(*target, ATTR_UNIQUE_ID),
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "Target deviceId:", getAttributeText(*target, ATTR_UNIQUE_ID),
              ", _technology:", technologyText(technology), ", _state:", value);
     return true;
 }

@@ -377,7 +377,7 @@ bool QlmAdapterFromTarq::sendActionToBT(const std::string& _clientName, const st
         packet.id = qlm::DISCONNECTSERVICE;
         copyAll(packet.address, mac);
         packet.serviceType = serviceType;
-        TARQ_LOG(ADTX, DLT_LOG_INFO, "DISCONNECTSERVICE mac:", shown(packet.address),
+        TARQ_LOG(ADTX, DLT_LOG_DEBUG, "DISCONNECTSERVICE mac:", shown(packet.address),
                  " servicetype:", static_cast<int>(packet.serviceType));
         send_l(IPC_PEER_BT, packet);
         return true;

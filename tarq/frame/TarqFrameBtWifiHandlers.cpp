@@ -174,7 +174,7 @@ void TarqFrame::ParsingKBTDone(char* msg)
     }
     const BtDoneMsg done = readMsg<BtDoneMsg>(msg);
     const std::string mac = fieldText(done.btAddress);
-    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "action:", static_cast<int>(done.kind), " mac:", mac.c_str(),
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "action:", static_cast<int>(done.kind), " mac:", mac.c_str(),
              " serviceType:", static_cast<int>(done.serviceType), " result:", static_cast<int>(done.serviceStatus));
     const VOSK_RESULT_e result = ConvertResult(static_cast<eService_Status>(done.serviceStatus));
     switch (done.kind) {

@@ -198,7 +198,7 @@ void QlmProcedure::answerAppRequestGivenUp(APP_REQUEST_e _request, const std::st
 
 void QlmProcedure::handleAppInfo(APP_INFO_e _appInfo, const std::string& _info1, const std::string& _info2)
 {
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_appInfo:", _appInfo, ", _info1:", _info1, ", _info2:", _info2);
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_appInfo:", _appInfo, ", _info1:", _info1, ", _info2:", _info2);
     switch (_appInfo) {
     case APPINFO_ERROR_MESSAGE: BY_APP_HANDLER(onReceiveErrorMessage, _info1, _info2); break;
     case APPINFO_LAST_USED_NAVI: BY_APP_HANDLER(onUpdateLastUsedNavi, _info1); break;

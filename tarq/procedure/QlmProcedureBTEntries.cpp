@@ -31,7 +31,7 @@ void QlmProcedure::handleBTInfo(const BT_INFO_e& _info, const std::list<DEVICE_B
         BY_BT_HANDLER(onTrusted, devices, true);
         break;
     case BTINFO_ACTION_COMPLETE: {
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "BT_INFO_e::BTINFO_ACTION_COMPLETE:");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "BT_INFO_e::BTINFO_ACTION_COMPLETE:");
         VOSK_RESULT_e result = _result;
         if (_request == VOSK_REQ_SESSION_CONNECT && result == VOSKRES_SUCCESS && !mUtil.getBtSwitchStatus()) {
             TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn,

@@ -23,7 +23,7 @@ VOSK_RESULT_e finalResult(const QlmRequest& _request, VOSK_RESULT_e _passed)
     if (!_request.getResult(stored)) {
         return _passed;
     }
-    TARQ_LOG(QlmProcedure::TARQ_PROCEDURE, DLT_LOG_INFO, "(*it)->getResult() is true! Extracted result:", stored);
+    TARQ_LOG(QlmProcedure::TARQ_PROCEDURE, DLT_LOG_DEBUG, "(*it)->getResult() is true! Extracted result:", stored);
     if (stored == VOSKRES_SUCCESS && _passed != VOSKRES_SUCCESS) {
         return _passed;
     }
@@ -42,7 +42,7 @@ bool QlmProcedure::setResultToRequest_l(const std::string& _macOrId, const VOSK_
                                         TECHNOLOGY_e _technology, VOSK_RESULT_e _result,
                                         const std::string& _errorHint)
 {
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, " _macOrId:", _macOrId, ", _request:", _request,
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, " _macOrId:", _macOrId, ", _request:", _request,
              ", _technology:", _technology, ", _result:", _result, ", _errorHint:", _errorHint,
              ", mReqList.size():", mReqList.size());
     if (mReqList.empty()) {
@@ -56,7 +56,7 @@ bool QlmProcedure::setResultToRequest_l(const std::string& _macOrId, const VOSK_
         TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Found device with device Id");
         deviceId = _macOrId;
     } else if (known->findDeviceWithMacBT(_macOrId, deviceId) || discovered->findDeviceWithMacBT(_macOrId, deviceId)) {
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Found device with BT mac address");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Found device with BT mac address");
     } else {
         TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "findDevice() & findDeviceWithMacBT() both failed! Return!");
         return false;
@@ -64,7 +64,7 @@ bool QlmProcedure::setResultToRequest_l(const std::string& _macOrId, const VOSK_
     for (QlmRequest* pending : mReqList) {
         if (pending->getType() == REQ_TYPE_CLIENT) {
             if (setResultToRequestFromApp_l(pending, deviceId, _request, _technology, _result, _errorHint)) {
-                TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "setResultToRequestFromApp_l() is true. Return");
+                TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "setResultToRequestFromApp_l() is true. Return");
                 return true;
             }
         } else if (pending->getType() == REQ_TYPE_RECONNECTOR) {
@@ -84,7 +84,7 @@ bool QlmProcedure::setResultToRequestFromApp_l(QlmRequest* _request, const std::
                                                const VOSK_REQUEST_e& _vRequest, TECHNOLOGY_e _technology,
                                                VOSK_RESULT_e _result, const std::string& _errorHint)
 {
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, " _deviceId:", _deviceId, ", _request:", _vRequest,
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, " _deviceId:", _deviceId, ", _request:", _vRequest,
              ", _technology:", _technology, ", _result:", _result, ", _errorHint:", _errorHint);
     APP_REQUEST_e reported = APPREQ_REQUEST_MAX;
     if (!convertRequest_l(_vRequest, reported)) {
@@ -109,7 +109,7 @@ bool QlmProcedure::setResultToRequestFromApp_l(QlmRequest* _request, const std::
             _request->setErrorHint(_errorHint);
         }
         _request->setResult(_result);
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Found the same request app from mReqList. Set result to this.");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Found the same request app from mReqList. Set result to this.");
         return true;
     }
     TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "Extracted other request!", " savedDevId:", _request->getDeviceId(),

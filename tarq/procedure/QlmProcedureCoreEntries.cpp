@@ -27,7 +27,7 @@ void QlmProcedure::handleCoreInfo(CORE_INFO_e _coreInfo, VOSK_REQUEST_e _request
                                   std::string _deviceId, TECHNOLOGY_e _technology, std::string _info1,
                                   std::string _info2, bool _booInfo)
 {
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_coreInfo:", _coreInfo, getCoreInfoName(_coreInfo), ", _request:", _request,
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_coreInfo:", _coreInfo, getCoreInfoName(_coreInfo), ", _request:", _request,
              getVoskRequestName(_request), ", _result:", _result, ", _deviceId:", _deviceId,
              ", _technology:", _technology, getTechnologyName(_technology), ", _info1:", _info1, ", _info2:", _info2,
              ", _booInfo:", _booInfo);

@@ -142,7 +142,7 @@ bool QlmProcedure::checkRequestOnController_l(CONTROLLER_REQUEST_e& _request, st
 
 bool QlmProcedure::convertRequest_l(VOSK_REQUEST_e _srcReq, APP_REQUEST_e& _destReq)
 {
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_srcReq:", _srcReq);
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_srcReq:", _srcReq);
     if (_srcReq == VOSK_REQ_SESSION_CONNECT) {
         _destReq = APPREQ_TECHNOLOGY_START;
         return true;
@@ -157,7 +157,7 @@ bool QlmProcedure::convertRequest_l(VOSK_REQUEST_e _srcReq, APP_REQUEST_e& _dest
 
 bool QlmProcedure::convertTechnology_l(TECHNOLOGY_e _srcTech, TECHNOLOGY_e& _destTech)
 {
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, " _srcTech:", _srcTech, getTechnologyName(_srcTech));
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, " _srcTech:", _srcTech, getTechnologyName(_srcTech));
     switch (_srcTech) {
     case TECH_CARPLAY_WIRELESS: _destTech = TECH_CARPLAY_WIRED; break;
     case TECH_ANDROIDAUTO_WIRELESS: _destTech = TECH_ANDROIDAUTO_WIRED; break;
@@ -169,6 +169,6 @@ bool QlmProcedure::convertTechnology_l(TECHNOLOGY_e _srcTech, TECHNOLOGY_e& _des
         return false;
     default: _destTech = _srcTech; break;
     }
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Conveted _destTech:", _destTech, getTechnologyName(_destTech));
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Conveted _destTech:", _destTech, getTechnologyName(_destTech));
     return true;
 }

@@ -41,7 +41,7 @@ bool QlmKnownDeviceList::isBTConnected_l(const DEVICE& device)
         }
     }
     if (count == 0) {
-        TARQ_LOG_AS(mLog.context(), DLT_LOG_INFO, operation, "Connected BT Technology Not Found");
+        TARQ_LOG_AS(mLog.context(), DLT_LOG_DEBUG, operation, "Connected BT Technology Not Found");
     }
     return count > 0;
 }
@@ -129,7 +129,7 @@ bool QlmKnownDeviceList::checkBTConnected()
             TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "Device NOT Found.");
             continue;
         }
-        TARQ_LOG_AS(mLog.context(), DLT_LOG_INFO, "checkDeviceBTConnected", "_deviceId:", deviceId);
+        TARQ_LOG_AS(mLog.context(), DLT_LOG_DEBUG, "checkDeviceBTConnected", "_deviceId:", deviceId);
         if (isBTConnected_l(device)) {
             ++count;
         }
@@ -144,7 +144,7 @@ bool QlmKnownDeviceList::checkBTConnected()
 
 bool QlmKnownDeviceList::checkDeviceBTConnected(std::string _deviceId)
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "_deviceId:", _deviceId);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "_deviceId:", _deviceId);
     Iterator device;
     if (!findDevice(_deviceId, device)) {
         TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "findDevice() failed! Return!");

@@ -359,7 +359,7 @@ TEST_F(DeviceListTest, AttributeOperationsLogTheirLines)
             {"[P_LIST][K][checkConnectedOn2D4GHz] @@@ ERR. getWLanChannel false!", kErrorLevel},
             {"[P_LIST][K][selectDeviceName] _deviceId:phone", kDebugLevel},
             {"[P_LIST][K][selectDeviceName] [Name.BT]Pixel", kInfoLevel},
-            {"[P_LIST][K][updateFriendlyName] _deviceId:phone, _technology:0(HFP), _friendlyName:x", kInfoLevel},
+            {"[P_LIST][K][updateFriendlyName] _deviceId:phone, _technology:0(HFP), _friendlyName:x", kDebugLevel},
             {"[P_LIST][K][updateFriendlyName] @@@ ERR. unexpected technology! Return!", kErrorLevel},
             {"[P_LIST][K][updateWifiInfo] _deviceId:phone, wLanMacAddr:11:22, uPnpDevName:upnp, "
              "interfaceName:p2p0, wLanMode:1",
@@ -389,8 +389,7 @@ TEST_F(DeviceListTest, NameWarnings)
     list.updateFriendlyName("phone", TECH_CARPLAY_WIRED, "");
     expectLines(capture, {
                              {"[P_LIST][K][selectDeviceName] @@@ WARN. No effective name!", kWarnLevel},
-                             {"[P_LIST][K][updateFriendlyName] @@@ WARN. The same name has been set already! "
-                              "Return!",
-                              kWarnLevel},
+                             {"[P_LIST][K][updateFriendlyName] The same name has been set already! Return!",
+                              kDebugLevel},
                          });
 }

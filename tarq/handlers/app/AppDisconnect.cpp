@@ -63,7 +63,7 @@ bool QlmHandlerApp::onDisconnectTechnology(APPREQ_TYPE _appReqType, std::string 
 bool QlmHandlerApp::disconnectOnBT_l(
     std::string _deviceId, TECHNOLOGY_e _technology, APPREQ_TYPE _appReqType, VOSK_REQUEST_e _btRequest)
 {
-    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology),
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", text(_technology),
              ", _appReqType:", text(_appReqType), ", _btRequest:", number(_btRequest));
     return sendEventActionToBT(_appReqType, _btRequest, _deviceId, _technology, "", false);
 }
@@ -71,7 +71,7 @@ bool QlmHandlerApp::disconnectOnBT_l(
 bool QlmHandlerApp::updateDisconnectingTech_l(
     std::string _deviceId, TECHNOLOGY_e _technology, bool _isDisconnectIap2wdOnly)
 {
-    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology),
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", text(_technology),
              ", _isDisconnectIap2wdOnly:", _isDisconnectIap2wdOnly);
     if (!mKnownDeviceList->findDevice(_deviceId)) {
         TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "findDevice(_deviceId) failed!");

@@ -93,10 +93,10 @@ void QlmHandlerApp::onAppRegister()
 
 void QlmHandlerApp::onReceiveErrorMessage(std::string const& _message, std::string const& _key)
 {
-    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "_message:", _message, ", _key:", _key);
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "_message:", _message, ", _key:", _key);
     std::string deviceId;
     if (!mKnownDeviceList->findDeviceIdWithKey(deviceId, _key)) {
-        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "fail to find deviceId. return");
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "fail to find deviceId. return");
         return;
     }
     if (!sendEventNoticeToApp(kNoticeErrorHint, deviceId, _message)) {

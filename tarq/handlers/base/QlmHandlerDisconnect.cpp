@@ -175,7 +175,7 @@ bool QlmHandler::disconnectHFP(std::string deviceId)
 bool QlmHandler::checkAndDisconAloneIAP2WL(std::string deviceId, std::string macAddress, APPREQ_TYPE type,
                                            bool skipAloneCheck)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _mac:", macAddress,
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _mac:", macAddress,
              ", _type:", getAppReqTypeName(type), ", _skipAloneCheck:", skipAloneCheck);
     if (!skipAloneCheck && !mKnownDeviceList->isIAP2WlOnlyConnected(deviceId)) {
         return false;

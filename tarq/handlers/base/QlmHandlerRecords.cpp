@@ -129,7 +129,7 @@ void QlmHandler::updateLastConnectedOnPairTech(std::string deviceId, TECHNOLOGY_
 
 bool QlmHandler::onFriendlyNameReceive(std::string friendlyName, std::string srcInfo, TECHNOLOGY_e technology)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_friendlyName:", friendlyName, ", _srcInfo:", srcInfo,
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_friendlyName:", friendlyName, ", _srcInfo:", srcInfo,
              ", _technology:", text(technology));
     if (friendlyName.empty()) {
         TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "friendlyName is empty.");

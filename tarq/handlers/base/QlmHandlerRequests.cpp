@@ -45,7 +45,7 @@ MEDIUM_DATA_s mediumDataOf(const USB_INFO_s& info)
 bool QlmHandler::sendEventActionToBT(APPREQ_TYPE type, VOSK_REQUEST_e request, std::string deviceId,
                                      TECHNOLOGY_e technology, std::string macAddress, bool isReconnect)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_type:", getAppReqTypeName(type), ", _request:", number(request),
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_type:", getAppReqTypeName(type), ", _request:", number(request),
              ", _deviceId:", deviceId, ", _technology:", text(technology), ", _mac:", macAddress,
              ", _isReconnect:", isReconnect);
     const int duration = request == VOSK_REQ_SESSION_DISCONNECT ? kBTDisconnectTimeoutMs : kBTTimeoutMs;

@@ -23,7 +23,7 @@ void QlmHandlerBluetooth::checkProfilesAndHandle_l(VOSK_REQUEST_e _request, std:
                                                    TECHNOLOGY_e _technology, APPREQ_TYPE _appReqType,
                                                    bool& _isProfileHandleDone)
 {
-    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_request:", number(_request), ", _macAddr:", _macAddr,
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "_request:", number(_request), ", _macAddr:", _macAddr,
              ", _technology:", text(_technology), ", _appReqType:", text(_appReqType));
     std::string deviceId;
     if (!mKnownDeviceList->findDeviceWithMacBT(_macAddr, deviceId)) {

@@ -35,7 +35,7 @@ bool QlmHandlerBluetooth::onRequestDone(VOSK_REQUEST_e const& _request, VOSK_RES
                                         std::list<DEVICE_BT> const& _btDevList, std::string _macAddress,
                                         TECHNOLOGY_e _technology)
 {
-    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_request:", number(_request), ", _result:", number(_result),
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "_request:", number(_request), ", _result:", number(_result),
              ", size:", _btDevList.size(), ", _macAddress:", _macAddress, ", _technology:", text(_technology));
     if (_request == VOSK_REQ_CONNECT_ABORT) {
         return handleAbortDone_l(_macAddress);
@@ -94,7 +94,7 @@ bool QlmHandlerBluetooth::onRequestDone(VOSK_REQUEST_e const& _request, VOSK_RES
     case VOSK_REQ_SESSION_CONNECT:
     case VOSK_REQ_SESSION_DISCONNECT:
     case VOSK_REQ_DEVICE_REMOVE:
-        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "BT MAC ADDRESS :", _macAddress);
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "BT MAC ADDRESS :", _macAddress);
         if (appReqType == APPREQ_MAX && coreReqType == COREREQTYPE_MAX) {
             TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "Both of appReqType and coreReqType is MAX! Return false!");
             failUnmatchedRequest_l(_macAddress);
@@ -190,7 +190,7 @@ bool QlmHandlerBluetooth::handleConnectionDisconnectionDone_l(std::string _devic
                                                               bool _isReconnect, std::string _deviceIdForReplace,
                                                               TECHNOLOGY_e _technologyForReplace)
 {
-    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _macAddress:", _macAddress,
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _macAddress:", _macAddress,
              ", _technology:", text(_technology), ", _appReqType:", text(_appReqType), ", _request:", number(_request),
              ", _result:", number(_result), ", _isReconnect:", _isReconnect,
              ", _deviceIdForReplace:", _deviceIdForReplace, ", _technologyForReplace:", text(_technologyForReplace));
@@ -232,7 +232,7 @@ bool QlmHandlerBluetooth::checkAppDisconnectRequestedDeviceOnBT_l(APPREQ_TYPE _a
                                                                   std::string _deviceIdForReplace,
                                                                   TECHNOLOGY_e _technologyForReplace)
 {
-    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_appReqType:", text(_appReqType), ", _result:", number(_result),
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "_appReqType:", text(_appReqType), ", _result:", number(_result),
              ", _storedResult:", number(_storedResult), ", _srcTechnology:", text(_srcTechnology),
              ", _deviceId:", _deviceId, ", _isProfileHandleDone:", _isProfileHandleDone,
              ", _deviceIdForReplace:", _deviceIdForReplace, ", _technologyForReplace:", text(_technologyForReplace));

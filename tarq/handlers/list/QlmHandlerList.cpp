@@ -218,7 +218,7 @@ void QlmHandlerList::addAppReqListBT(APPREQ_TYPE _type, std::string _mac, std::s
                                      TECHNOLOGY_e _tech, bool _isReconnect, TECHNOLOGY_e _techAppReq,
                                      std::string _newDeviceId, TECHNOLOGY_e _techForReplace)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "_type:", text(_type), ", _mac:", _mac, ", _deletedDeviceId:", _deletedDeviceId,
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "_type:", text(_type), ", _mac:", _mac, ", _deletedDeviceId:", _deletedDeviceId,
              ", _tech:", text(_tech), ", _isReconnect:", _isReconnect, ", _techAppReq:", text(_techAppReq),
              ", _newDeviceId:", _newDeviceId, ", _techForReplace:", text(_techForReplace));
     mAppReqListBT.push_back(
@@ -261,7 +261,7 @@ APPREQ_TYPE QlmHandlerList::checkAppReqListBT(std::string& _deviceId, TECHNOLOGY
                                               TECHNOLOGY_e& _technologyAppRequest, bool& _isReconnect,
                                               bool _removeMatchedItem)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "mAppReqListBT.size:", mAppReqListBT.size(), ", _mac:", _mac,
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mAppReqListBT.size:", mAppReqListBT.size(), ", _mac:", _mac,
              ", _removeMatchedItem:", _removeMatchedItem);
     if (mAppReqListBT.empty()) {
         TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mAppReqListBT.size() is zero. Return APPREQTYPE_MAX!");
@@ -276,7 +276,7 @@ APPREQ_TYPE QlmHandlerList::checkAppReqListBT(std::string& _deviceId, TECHNOLOGY
             TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "Not-found _mac! Try next item! (*it).mMacAddress:", it->mMacAddress);
             continue;
         }
-        TARQ_LOG(HD_L, DLT_LOG_INFO, "Found _mac. It's mAppReqType:", text(it->mAppReqType));
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Found _mac. It's mAppReqType:", text(it->mAppReqType));
         APPREQ_TYPE result = it->mAppReqType;
         switch (it->mAppReqType) {
         case APPREQ_DISCONN_FROM_CONTROLLER:
@@ -316,7 +316,7 @@ APPREQ_TYPE QlmHandlerList::checkAppReqListBT(std::string& _deviceId, TECHNOLOGY
             result = APPREQ_MAX;
             break;
         }
-        TARQ_LOG(HD_L, DLT_LOG_INFO, "Extracted info. >>>", " _deviceId:", _deviceId,
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Extracted info. >>>", " _deviceId:", _deviceId,
                  ", _technology:", text(_technology), ", _deviceIdForReplace:", _deviceIdForReplace,
                  ", _technologyForReplace:", text(_technologyForReplace),
                  ", _technologyAppRequest:", text(_technologyAppRequest), ", _isReconnect:", _isReconnect);

@@ -70,7 +70,7 @@ void QlmHandlerList::addConnectedBeforeDisconnectReqList(std::string _deviceId, 
 bool QlmHandlerList::checkConnectedBeforeDisconnectReqList(const std::string& _deviceId,
                                                            const TECHNOLOGY_e& _technology, bool _readOnly)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology),
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", text(_technology),
              ", _readOnly:", _readOnly,
              ", mConnectedBeforeDisconnectReqList.size():", mConnectedBeforeDisconnectReqList.size());
     if (_deviceId.empty()) {
@@ -82,7 +82,7 @@ bool QlmHandlerList::checkConnectedBeforeDisconnectReqList(const std::string& _d
         return false;
     }
     if (mConnectedBeforeDisconnectReqList.empty()) {
-        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mConnectedBeforeDisconnectReqList is empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mConnectedBeforeDisconnectReqList is empty! Return!");
         return false;
     }
     bool found = false;
@@ -204,14 +204,14 @@ bool QlmHandlerList::addDeviceNeedToDisconnectHFP(std::string _deviceId, VOSK_RE
 bool QlmHandlerList::checkDeviceNeedToDisconnectHFP(const std::string& _deviceId, VOSK_RESULT_e& _result,
                                                     const bool& _readOnly)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _readOnly:", _readOnly,
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _readOnly:", _readOnly,
              ", mDeviceNeedToDisconnectHFP.size():", mDeviceNeedToDisconnectHFP.size());
     if (_deviceId.empty()) {
         TARQ_LOG(HD_L, DLT_LOG_ERROR, kErr, "_deviceId is empty! Return!");
         return false;
     }
     if (mDeviceNeedToDisconnectHFP.empty()) {
-        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mDeviceNeedToDisconnectHFP is empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mDeviceNeedToDisconnectHFP is empty! Return!");
         return false;
     }
     if (mDeviceNeedToDisconnectHFP.size() > 1) {

@@ -106,7 +106,7 @@ std::vector<HandlerTimerKey> QlmHandlerList::clearSessionTimeoutList()
 
 void QlmHandlerList::addBTTimeoutList(std::string deviceId, TECHNOLOGY_e technology, HandlerTimerKey key)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology), ", _timerKey:", key);
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology), ", _timerKey:", key);
     mBTTimeoutList.push_back(TIMED_DEVID_TECH{deviceId, technology, key});
 }
 
@@ -165,7 +165,7 @@ bool QlmHandlerList::checkBTTimeoutListOnTimeout(HandlerTimerKey key, std::strin
 bool QlmHandlerList::takeBTTimeoutList(const std::string& deviceId, TECHNOLOGY_e technology,
                                        HandlerTimerKey* takenKey)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology));
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology));
     auto found = mBTTimeoutList.end();
     for (auto it = mBTTimeoutList.begin(); it != mBTTimeoutList.end(); ++it) {
         if (it->mDeviceId != deviceId) {
@@ -183,7 +183,7 @@ bool QlmHandlerList::takeBTTimeoutList(const std::string& deviceId, TECHNOLOGY_e
         TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "No Bluetooth wait of this device! Return!");
         return false;
     }
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "Taken. _deviceId:", found->mDeviceId, ", _technology:", text(found->mTechnology));
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Taken. _deviceId:", found->mDeviceId, ", _technology:", text(found->mTechnology));
     handOut(takenKey, found->mTimerKey);
     mBTTimeoutList.erase(found);
     return true;

@@ -63,7 +63,7 @@ bool RequestTimers::erase(Key key)
         TARQ_LOG(QLM_REQUEST_TIMERS, DLT_LOG_WARN, "@@@ WARN. ", "No running timer. _key:", key);
         return false;
     }
-    TARQ_LOG(QLM_REQUEST_TIMERS, DLT_LOG_INFO, "_key:", key, ", _owner:", found->second.armed.owner);
+    TARQ_LOG(QLM_REQUEST_TIMERS, DLT_LOG_DEBUG, "_key:", key, ", _owner:", found->second.armed.owner);
     mTimer.erase(*found->second.handle, false);
     mTimers.erase(found);
     return true;
