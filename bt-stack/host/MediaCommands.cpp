@@ -17,7 +17,7 @@
 
 #include <quenta/qjmediamgr.h>
 
-#include "bt-stack/quenta/core/qjservice_modules.h"
+#include "bt-stack/quenta/service/qjservice_modules.h"
 
 #include <fstream>
 #include <iterator>

@@ -4,7 +4,7 @@
 #include <quenta/qjconfig.h>
 #include <quenta/qjlog.h>
 
-#include "quenta/core/qjcheck.h"
+#include "quenta/runtime/qjcheck.h"
 
 #include <cstdlib>
 #include <cstring>

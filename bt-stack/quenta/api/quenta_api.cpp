@@ -6,9 +6,9 @@
 #include <quenta/qjosal.h>
 #include <quenta/quenta.h>
 
-#include "quenta/core/qjcheck.h"
-#include "quenta/core/qjmgr_internal.h"
-#include "quenta/core/quenta_api_trace.h"
+#include "quenta/api/quenta_api_trace.h"
+#include "quenta/manager/qjmgr_internal.h"
+#include "quenta/runtime/qjcheck.h"
 
 #include <atomic>
 #include <cstring>

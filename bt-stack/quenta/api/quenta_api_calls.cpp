@@ -5,8 +5,8 @@
 #include <quenta/quenta.h>
 #include <quenta/quenta_call.h>
 
-#include "quenta/core/qjservice_modules.h"
-#include "quenta/core/quenta_api_trace.h"
+#include "quenta/api/quenta_api_trace.h"
+#include "quenta/service/qjservice_modules.h"
 
 #include <cstdio>
 

@@ -5,7 +5,7 @@
 #include <quenta/quenta.h>
 #include <quenta/quenta_pim.h>
 
-#include "quenta/core/quenta_api_trace.h"
+#include "quenta/api/quenta_api_trace.h"
 
 namespace quenta::api {
 namespace {

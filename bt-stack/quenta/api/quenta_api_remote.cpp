@@ -6,8 +6,8 @@
 #include <quenta/qjmgr.h>
 #include <quenta/quenta.h>
 
-#include "quenta/core/qjmgr_modules.h"
-#include "quenta/core/quenta_api_trace.h"
+#include "quenta/api/quenta_api_trace.h"
+#include "quenta/manager/qjmgr_modules.h"
 
 namespace quenta::api {
 namespace {

@@ -4,8 +4,8 @@
 #include <quenta/qjmgr.h>
 #include <quenta/quenta.h>
 
-#include "quenta/core/qjservice_modules.h"
-#include "quenta/core/quenta_api_trace.h"
+#include "quenta/api/quenta_api_trace.h"
+#include "quenta/service/qjservice_modules.h"
 
 namespace quenta::api {
 namespace {

@@ -6,7 +6,7 @@
 #include <quenta/quenta.h>
 #include <quenta/quenta_unsupported.h>
 
-#include "quenta/core/quenta_api_trace.h"
+#include "quenta/api/quenta_api_trace.h"
 
 #include <cstdint>
 #include <initializer_list>

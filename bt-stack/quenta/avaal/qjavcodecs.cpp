@@ -4,7 +4,7 @@
 #include <quenta/qjavaal.h>
 
 #include "quenta/avaal/qjaudiolog.h"
-#include "quenta/core/qjcheck.h"
+#include "quenta/runtime/qjcheck.h"
 
 #include <cstring>
 #include <mutex>

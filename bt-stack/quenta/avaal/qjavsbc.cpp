@@ -7,7 +7,7 @@
 
 #include "quenta/avaal/qjaudiolog.h"
 #include "quenta/avaal/qjavsbc_internal.h"
-#include "quenta/core/qjcheck.h"
+#include "quenta/runtime/qjcheck.h"
 
 #include <cstring>
 #include <mutex>

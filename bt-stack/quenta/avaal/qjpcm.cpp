@@ -10,7 +10,7 @@
 
 #include "quenta/avaal/qjaudiolog.h"
 #include "quenta/avaal/qjpcm_internal.h"
-#include "quenta/core/qjcheck.h"
+#include "quenta/runtime/qjcheck.h"
 
 #include <chrono>
 #include <condition_variable>

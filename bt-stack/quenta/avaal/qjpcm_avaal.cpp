@@ -11,7 +11,7 @@
 #include "quenta/avaal/qjavsbc_internal.h"
 #include "quenta/avaal/qjowner.h"
 #include "quenta/avaal/qjpcm_internal.h"
-#include "quenta/core/qjcheck.h"
+#include "quenta/runtime/qjcheck.h"
 
 #include <cstring>
 #include <mutex>

@@ -7,7 +7,7 @@
 
 #include "quenta/avaal/qjaudiolog.h"
 #include "quenta/avaal/qjpcm_q_internal.h"
-#include "quenta/core/qjcheck.h"
+#include "quenta/runtime/qjcheck.h"
 
 #include <algorithm>
 #include <cstring>

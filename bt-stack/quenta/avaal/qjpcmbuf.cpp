@@ -8,7 +8,7 @@
 #include "quenta/avaal/qjaudiolog.h"
 #include "quenta/avaal/qjowner.h"
 #include "quenta/avaal/qjpcmbuf_internal.h"
-#include "quenta/core/qjcheck.h"
+#include "quenta/runtime/qjcheck.h"
 
 #include <cstring>
 

@@ -4,7 +4,7 @@
 #include "quenta/avaal/qjaudiolog.h"
 #include "quenta/avaal/qjpcm_q_internal.h"
 #include "quenta/avaal/qjpcmbuf_internal.h"
-#include "quenta/core/qjcheck.h"
+#include "quenta/runtime/qjcheck.h"
 
 namespace quenta::pcmbuf {
 namespace {

@@ -9,9 +9,9 @@
 #include <quenta/qjutils.h>
 #include <quenta/qjworker.h>
 
-#include "quenta/core/qjcallmgr_internal.h"
-#include "quenta/core/qjcheck.h"
-#include "quenta/core/qjservice_modules.h"
+#include "quenta/call/qjcallmgr_internal.h"
+#include "quenta/runtime/qjcheck.h"
+#include "quenta/service/qjservice_modules.h"
 
 #include <cstdlib>
 #include <cstring>

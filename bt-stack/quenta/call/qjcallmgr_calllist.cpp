@@ -2,8 +2,8 @@
 // last published, the combined call state of the three lines, and the 250 ms filter that reports
 // short-lived states only once they have settled.
 
-#include "quenta/core/qjcallmgr_internal.h"
-#include "quenta/core/qjcheck.h"
+#include "quenta/call/qjcallmgr_internal.h"
+#include "quenta/runtime/qjcheck.h"
 
 #include <cstring>
 

@@ -5,8 +5,8 @@
 #include <quenta/qjtime.h>
 #include <quenta/qjutils.h>
 
-#include "quenta/core/qjcallmgr_internal.h"
-#include "quenta/core/qjcheck.h"
+#include "quenta/call/qjcallmgr_internal.h"
+#include "quenta/runtime/qjcheck.h"
 
 #include <atomic>
 #include <cstring>

@@ -6,8 +6,8 @@
 #include <quenta/qjutils.h>
 
 #include "portal/osal/common/qjosal_lock.h"
-#include "quenta/core/qjcallmgr_internal.h"
-#include "quenta/core/qjcheck.h"
+#include "quenta/call/qjcallmgr_internal.h"
+#include "quenta/runtime/qjcheck.h"
 
 #include <cstring>
 

@@ -18,8 +18,8 @@
 #include <quenta/qjworker.h>
 
 #include "portal/osal/common/qjosal_lock.h"
-#include "quenta/core/qjcheck.h"
-#include "quenta/core/qjmgr_modules.h"
+#include "quenta/manager/qjmgr_modules.h"
+#include "quenta/runtime/qjcheck.h"
 
 #include <cstring>
 #include <deque>

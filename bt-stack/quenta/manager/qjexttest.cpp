@@ -14,7 +14,7 @@
 #include <quenta/quenta.h>
 #include <quenta/quenta_exttest.h>
 
-#include "quenta/core/qjmgr_modules.h"
+#include "quenta/manager/qjmgr_modules.h"
 
 #include <atomic>
 #include <cstring>

@@ -26,7 +26,7 @@
 #include <quenta/qjworker.h>
 
 #include "portal/osal/posix/qjclock_internal.h"
-#include "quenta/core/qjmgr_modules.h"
+#include "quenta/manager/qjmgr_modules.h"
 
 #include <atomic>
 #include <condition_variable>

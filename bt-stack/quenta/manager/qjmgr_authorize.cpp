@@ -10,7 +10,7 @@
 #include <quenta/qjosal_heap.h>
 #include <quenta/qjworker.h>
 
-#include "quenta/core/qjmgr_modules.h"
+#include "quenta/manager/qjmgr_modules.h"
 
 namespace quenta::manager {
 namespace {

@@ -16,7 +16,7 @@
 #include <quenta/qjtime.h>
 #include <quenta/qjutils.h>
 
-#include "quenta/core/qjmgr_modules.h"
+#include "quenta/manager/qjmgr_modules.h"
 
 #include <cstring>
 #include <memory>

@@ -14,7 +14,7 @@
 #include <quenta/quenta.h>
 
 #include "portal/osal/common/qjosal_lock.h"
-#include "quenta/core/qjmgr_modules.h"
+#include "quenta/manager/qjmgr_modules.h"
 
 #include <cstring>
 #include <memory>

@@ -13,9 +13,9 @@
 #include <quenta/qjcallmgr.h>
 #include <quenta/quenta_exttest.h>
 
-#include "quenta/core/qjfree.h"
-#include "quenta/core/qjmgr_modules.h"
-#include "quenta/core/qjservice_modules.h"
+#include "quenta/manager/qjmgr_modules.h"
+#include "quenta/runtime/qjfree.h"
+#include "quenta/service/qjservice_modules.h"
 
 #include <cstring>
 

@@ -12,8 +12,8 @@
 #include <quenta/qjtime.h>
 #include <quenta/qjutils.h>
 
-#include "quenta/core/qjmgr_modules.h"
-#include "quenta/core/qjmgr_sdp_values.h"
+#include "quenta/manager/qjmgr_modules.h"
+#include "quenta/manager/qjmgr_sdp_values.h"
 
 #include <algorithm>
 #include <cstring>

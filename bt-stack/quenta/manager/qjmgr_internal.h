@@ -11,7 +11,7 @@
 #include <quenta/qjosal.h>
 
 #include "portal/osal/common/qjosal_lock.h"
-#include "quenta/core/qjcheck.h"
+#include "quenta/runtime/qjcheck.h"
 
 namespace quenta::manager {
 

@@ -13,7 +13,7 @@
 #include <quenta/qjsll.h>
 #include <quenta/quenta.h>
 
-#include "quenta/core/qjmgr_internal.h"
+#include "quenta/manager/qjmgr_internal.h"
 
 #include <cstddef>
 #include <cstring>

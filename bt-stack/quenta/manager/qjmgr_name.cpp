@@ -10,7 +10,7 @@
 #include <quenta/qjosal_heap.h>
 #include <quenta/qjtime.h>
 
-#include "quenta/core/qjmgr_modules.h"
+#include "quenta/manager/qjmgr_modules.h"
 
 #include <cstring>
 #include <memory>

@@ -13,10 +13,10 @@
 #include <quenta/qjutils.h>
 #include <quenta/quenta_servicecheck.h>
 
-#include "quenta/core/qjfree.h"
-#include "quenta/core/qjcheck.h"
-#include "quenta/core/qjmgr_modules.h"
-#include "quenta/core/qjmgr_sdp_values.h"
+#include "quenta/runtime/qjfree.h"
+#include "quenta/runtime/qjcheck.h"
+#include "quenta/manager/qjmgr_modules.h"
+#include "quenta/manager/qjmgr_sdp_values.h"
 
 #include <algorithm>
 #include <cstring>

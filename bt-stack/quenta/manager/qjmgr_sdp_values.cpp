@@ -1,7 +1,7 @@
 // The service check's readers of a remote SDP record's attribute values: data elements, UUIDs,
 // protocol lists and profile versions, each read within the bytes it is given.
 
-#include "quenta/core/qjmgr_sdp_values.h"
+#include "quenta/manager/qjmgr_sdp_values.h"
 
 #include <stackkit/sdp.h>
 

@@ -7,10 +7,10 @@
 #include <quenta/qjosal_heap.h>
 #include <quenta/qjworker.h>
 
-#include "quenta/core/qjfree.h"
-#include "quenta/core/qjmgr_modules.h"
+#include "quenta/manager/qjmgr_modules.h"
+#include "quenta/runtime/qjfree.h"
 #include <quenta/qjmgrmps.h>
-#include "quenta/core/qjservice_modules.h"
+#include "quenta/service/qjservice_modules.h"
 
 #include <initializer_list>
 

@@ -6,7 +6,7 @@
 #include <stackkit/remote.h>
 
 #include "portal/osal/common/qjosal_lock.h"
-#include "quenta/core/qjmgr_modules.h"
+#include "quenta/manager/qjmgr_modules.h"
 
 #include <deque>
 

@@ -9,9 +9,9 @@
 #include <quenta/qjtime.h>
 #include <quenta/qjutils.h>
 
-#include "quenta/core/qjcheck.h"
-#include "quenta/core/qjmgr_modules.h"
-#include "quenta/core/qjservice_modules.h"
+#include "quenta/manager/qjmgr_modules.h"
+#include "quenta/runtime/qjcheck.h"
+#include "quenta/service/qjservice_modules.h"
 
 #include <cstring>
 #include <vector>

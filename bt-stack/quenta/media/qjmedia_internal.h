@@ -21,7 +21,7 @@
 #include <quenta/qjworker.h>
 
 #include "portal/osal/common/qjosal_lock.h"
-#include "quenta/core/qjservice_modules.h"
+#include "quenta/service/qjservice_modules.h"
 
 #include <array>
 #include <atomic>

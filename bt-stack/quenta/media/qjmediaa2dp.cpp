@@ -4,12 +4,12 @@
 // feeds the received media packets to the audio path, keeps the list of devices with AVDTP
 // signalling, and reports the stream to the application and to the hardware layer.
 
-#include "quenta/core/qjmedia_internal.h"
+#include "quenta/media/qjmedia_internal.h"
 
 #include <quenta/qjhwal.h>
 #include <quenta/qjutils.h>
 
-#include "quenta/core/qjcheck.h"
+#include "quenta/runtime/qjcheck.h"
 
 #include <algorithm>
 #include <cstring>

@@ -7,8 +7,8 @@
 // Cd to root climbs with change-path-up commands until the phone says there is no folder above,
 // in a bounded loop, so that a phone that never says so cannot keep the head unit climbing.
 
-#include "quenta/core/qjfree.h"
-#include "quenta/core/qjmediaadvavrcp.h"
+#include "quenta/media/qjmediaadvavrcp.h"
+#include "quenta/runtime/qjfree.h"
 
 #include <quenta/qjosal_heap.h>
 #include <quenta/qjutf.h>

@@ -3,7 +3,7 @@
 // Between the parts of the media service's browsing: the requests the worker sends and the
 // answers the kit reports. Everything here runs with the kit's stack lock held.
 
-#include "quenta/core/qjmedia_internal.h"
+#include "quenta/media/qjmedia_internal.h"
 
 #include <stackkit/avrcp_browsing.h>
 

@@ -4,7 +4,7 @@
 // that does not fit is dropped with a warning, and a text is cut so that it never ends inside a
 // UTF-8 sequence.
 
-#include "quenta/core/qjmediaadvavrcp.h"
+#include "quenta/media/qjmediaadvavrcp.h"
 
 #include <stackkit/obex.h>
 

@@ -6,14 +6,14 @@
 // The kit's events arrive in its callback context with the stack lock held; the connect,
 // disconnect and play/pause signals run on the worker and take the lock themselves.
 
-#include "quenta/core/qjmedia_internal.h"
+#include "quenta/media/qjmedia_internal.h"
 
 #include <stackkit/obex.h>
 
 #include <quenta/qjosal_heap.h>
 #include <quenta/qjutils.h>
 
-#include "quenta/core/qjcheck.h"
+#include "quenta/runtime/qjcheck.h"
 
 #include <cstring>
 

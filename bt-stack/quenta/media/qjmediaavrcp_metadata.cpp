@@ -8,14 +8,14 @@
 // The kit's answers arrive in its callback context with the stack lock held; what needs more
 // work is posted to the worker, whose handlers take the lock themselves.
 
-#include "quenta/core/qjfree.h"
-#include "quenta/core/qjmedia_internal.h"
+#include "quenta/media/qjmedia_internal.h"
+#include "quenta/runtime/qjfree.h"
 
 #include <quenta/qjosal_heap.h>
 #include <quenta/qjutf.h>
 #include <quenta/qjutils.h>
 
-#include "quenta/core/qjcheck.h"
+#include "quenta/runtime/qjcheck.h"
 
 #include <cstdio>
 #include <cstring>

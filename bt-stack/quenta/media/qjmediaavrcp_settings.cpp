@@ -9,13 +9,13 @@
 // the check job reach it from other contexts than the worker that runs the fetch.
 
 #include "portal/osal/common/qjosal_lock.h"
-#include "quenta/core/qjfree.h"
-#include "quenta/core/qjmedia_internal.h"
+#include "quenta/media/qjmedia_internal.h"
+#include "quenta/runtime/qjfree.h"
 
 #include <quenta/qjosal_heap.h>
 #include <quenta/qjutils.h>
 
-#include "quenta/core/qjcheck.h"
+#include "quenta/runtime/qjcheck.h"
 
 #include <cstring>
 

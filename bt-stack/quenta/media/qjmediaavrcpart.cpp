@@ -12,15 +12,15 @@
 // valid until the application releases the record.
 
 #include "portal/osal/common/qjosal_lock.h"
-#include "quenta/core/qjfree.h"
-#include "quenta/core/qjmedia_internal.h"
+#include "quenta/media/qjmedia_internal.h"
+#include "quenta/runtime/qjfree.h"
 
 #include <stackkit/obex.h>
 
 #include <quenta/qjosal_heap.h>
 #include <quenta/qjutils.h>
 
-#include "quenta/core/qjcheck.h"
+#include "quenta/runtime/qjcheck.h"
 
 #include <cstring>
 

@@ -5,9 +5,9 @@
 // The XML is the phone's: every search stays inside the received bytes, which carry no
 // terminator, and sizes of 0 are rejected before the image's aspect ratio is formed from them.
 
-#include "quenta/core/qjmedia_internal.h"
+#include "quenta/media/qjmedia_internal.h"
 
-#include "quenta/core/qjcheck.h"
+#include "quenta/runtime/qjcheck.h"
 
 #include <algorithm>
 #include <cstdio>

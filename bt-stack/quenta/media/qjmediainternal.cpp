@@ -3,12 +3,12 @@
 // invocation loses nothing: the retry timer runs the queue again a second later.
 
 #include "portal/osal/common/qjosal_lock.h"
-#include "quenta/core/qjmedia_internal.h"
+#include "quenta/media/qjmedia_internal.h"
 
 #include <quenta/qjosal_heap.h>
 #include <quenta/qjtime.h>
 
-#include "quenta/core/qjcheck.h"
+#include "quenta/runtime/qjcheck.h"
 
 #include <cstring>
 #include <mutex>

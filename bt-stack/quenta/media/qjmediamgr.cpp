@@ -2,13 +2,13 @@
 // endpoints of the codec table, connection and disconnection, halting and restoring the stream
 // for the manager, muting, stream control, and the service's delayed jobs.
 
-#include "quenta/core/qjmedia_internal.h"
+#include "quenta/media/qjmedia_internal.h"
 
 #include <quenta/qjtime.h>
 #include <quenta/qjutils.h>
 #include <quenta/qjosal_heap.h>
 
-#include "quenta/core/qjcheck.h"
+#include "quenta/runtime/qjcheck.h"
 
 #include <atomic>
 #include <cstring>

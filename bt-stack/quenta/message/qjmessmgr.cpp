@@ -7,9 +7,9 @@
 #include <quenta/qjtime.h>
 #include <quenta/qjutils.h>
 
-#include "quenta/core/qjcheck.h"
-#include "quenta/core/qjmessmgr_internal.h"
-#include "quenta/core/qjservice_modules.h"
+#include "quenta/message/qjmessmgr_internal.h"
+#include "quenta/runtime/qjcheck.h"
+#include "quenta/service/qjservice_modules.h"
 
 #include <cstring>
 

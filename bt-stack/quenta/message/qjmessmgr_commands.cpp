@@ -6,8 +6,8 @@
 #include <quenta/qjosal_heap.h>
 #include <quenta/qjutils.h>
 
-#include "quenta/core/qjcheck.h"
-#include "quenta/core/qjmessmgr_internal.h"
+#include "quenta/message/qjmessmgr_internal.h"
+#include "quenta/runtime/qjcheck.h"
 
 #include <cstring>
 

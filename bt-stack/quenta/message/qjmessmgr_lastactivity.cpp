@@ -1,7 +1,7 @@
 // The message service's reading of a phone's owner status: the date, time and zone of its last
 // activity, "YYYYMMDDTHHMMSS" with an optional "+HHMM" or "-HHMM", all zero when it is not that.
 
-#include "quenta/core/qjmessmgr_internal.h"
+#include "quenta/message/qjmessmgr_internal.h"
 
 namespace quenta::msg
 {

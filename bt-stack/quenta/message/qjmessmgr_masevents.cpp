@@ -8,8 +8,8 @@
 #include <quenta/qjutf.h>
 #include <quenta/qjutils.h>
 
-#include "quenta/core/qjcheck.h"
-#include "quenta/core/qjmessmgr_internal.h"
+#include "quenta/message/qjmessmgr_internal.h"
+#include "quenta/runtime/qjcheck.h"
 
 #include <cstring>
 

@@ -4,8 +4,8 @@
 
 #include <quenta/qjosal_heap.h>
 
-#include "quenta/core/qjcheck.h"
-#include "quenta/core/qjmessmgr_internal.h"
+#include "quenta/message/qjmessmgr_internal.h"
+#include "quenta/runtime/qjcheck.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -9,9 +9,9 @@
 #include <quenta/qjtime.h>
 #include <quenta/qjutils.h>
 
-#include "quenta/core/qjfree.h"
-#include "quenta/core/qjcheck.h"
-#include "quenta/core/qjpimgr_internal.h"
+#include "quenta/runtime/qjfree.h"
+#include "quenta/runtime/qjcheck.h"
+#include "quenta/phonebook/qjpimgr_internal.h"
 
 #include <stackkit/osapi.h>
 

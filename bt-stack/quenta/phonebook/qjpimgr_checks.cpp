@@ -3,8 +3,8 @@
 // the disconnect check that retries or forces a disconnection. They run as global jobs on the
 // worker's job queue, on the library's clock, and only post worker codes.
 
-#include "quenta/core/qjcheck.h"
-#include "quenta/core/qjpimgr_internal.h"
+#include "quenta/phonebook/qjpimgr_internal.h"
+#include "quenta/runtime/qjcheck.h"
 
 namespace quenta::pim {
 namespace {

@@ -7,9 +7,9 @@
 #include <quenta/qjosal_heap.h>
 #include <quenta/qjutils.h>
 
-#include "quenta/core/qjfree.h"
-#include "quenta/core/qjcheck.h"
-#include "quenta/core/qjpimgr_internal.h"
+#include "quenta/runtime/qjfree.h"
+#include "quenta/runtime/qjcheck.h"
+#include "quenta/phonebook/qjpimgr_internal.h"
 
 #include <stackkit/remote.h>
 

@@ -16,7 +16,7 @@
 #include <quenta/qjutils.h>
 
 #include "portal/osal/common/qjosal_lock.h"
-#include "quenta/core/qjcheck.h"
+#include "quenta/runtime/qjcheck.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // The start, stop and refusals of a profile service module that has no profile channel.
 
-#include "quenta/core/qjservice_channelless.h"
+#include "quenta/service/qjservice_channelless.h"
 
 namespace quenta::services {
 

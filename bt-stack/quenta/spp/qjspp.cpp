@@ -8,7 +8,7 @@
 #include <quenta/qjworker.h>
 #include <quenta/quenta.h>
 
-#include "quenta/core/qjspp_internal.h"
+#include "quenta/spp/qjspp_internal.h"
 
 #include <algorithm>
 #include <cstring>

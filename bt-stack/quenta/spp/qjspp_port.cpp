@@ -10,8 +10,8 @@
 #include <quenta/qjutils.h>
 #include <quenta/quenta.h>
 
-#include "quenta/core/qjfree.h"
-#include "quenta/core/qjspp_internal.h"
+#include "quenta/runtime/qjfree.h"
+#include "quenta/spp/qjspp_internal.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 #include <quenta/qjutils.h>
 #include <quenta/quenta.h>
 
-#include "quenta/core/qjspp_internal.h"
+#include "quenta/spp/qjspp_internal.h"
 
 #include <algorithm>
 #include <cstring>

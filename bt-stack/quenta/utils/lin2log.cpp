@@ -2,7 +2,7 @@
 
 #include <quenta/lin2log.h>
 
-#include "quenta/core/qjcheck.h"
+#include "quenta/runtime/qjcheck.h"
 
 namespace quenta::g711 {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <quenta/qjdll.h>
 
-#include "quenta/core/qjcheck.h"
+#include "quenta/runtime/qjcheck.h"
 
 namespace quenta::dll {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <quenta/qjsll.h>
 
-#include "quenta/core/qjcheck.h"
+#include "quenta/runtime/qjcheck.h"
 
 namespace quenta::sll {
 namespace {

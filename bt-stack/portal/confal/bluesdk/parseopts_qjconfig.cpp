@@ -5,7 +5,7 @@
 
 #include <quenta/qjconfig.h>
 
-#include "quenta/core/qjcheck.h"
+#include "quenta/runtime/qjcheck.h"
 
 using namespace quenta;
 

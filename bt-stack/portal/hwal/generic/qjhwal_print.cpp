@@ -5,7 +5,7 @@
 #include <quenta/quentautils.h>
 
 #include "portal/hwal/generic/qjhwal_internal.h"
-#include "quenta/core/qjcheck.h"
+#include "quenta/runtime/qjcheck.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -7,7 +7,7 @@
 
 #include "portal/osal/common/qjosal_internal.h"
 #include "portal/osal/posix/qjclock_internal.h"
-#include "quenta/core/qjcheck.h"
+#include "quenta/runtime/qjcheck.h"
 
 #include <algorithm>
 #include <atomic>

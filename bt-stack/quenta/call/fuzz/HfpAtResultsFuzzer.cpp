@@ -9,7 +9,7 @@
 // Input: one byte choosing the line's kind (0 unsolicited, 1 to 8 the answer to call request 0 to
 // 7, 9 the character sets), then the line's bytes.
 
-#include "bt-stack/quenta/core/tests/CallLibrary.h"
+#include "bt-stack/quenta/call/tests/CallLibrary.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // call states and caller ids, the call operations and the AT lines they become, the phone's
 // events, audio links with codec negotiation, and the refusals of malformed input.
 
-#include "bt-stack/quenta/core/tests/CallLibrary.h"
+#include "bt-stack/quenta/call/tests/CallLibrary.h"
 
 #include <quenta/qjeventq.h>
 #include <quenta/qjjobqueue.h>

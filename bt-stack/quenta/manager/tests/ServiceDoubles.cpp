@@ -5,7 +5,7 @@
 #include <quenta/qjcallmgr.h>
 #include <quenta/qjworker.h>
 
-#include "quenta/core/qjservice_modules.h"
+#include "quenta/service/qjservice_modules.h"
 
 #include <algorithm>
 #include <cstdarg>

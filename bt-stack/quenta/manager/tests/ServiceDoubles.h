@@ -8,7 +8,7 @@
 #include <stackkit/authorization.h>
 
 #include "bt-stack/testing/LogOutcome.h"
-#include "quenta/core/qjmgr_modules.h"
+#include "quenta/manager/qjmgr_modules.h"
 
 #include <map>
 #include <memory>

@@ -7,7 +7,7 @@
 #include <quenta/qjcallmgr.h>
 #include <quenta/qjosal_heap.h>
 
-#include "quenta/core/qjservice_modules.h"
+#include "quenta/service/qjservice_modules.h"
 
 #include <gtest/gtest.h>
 

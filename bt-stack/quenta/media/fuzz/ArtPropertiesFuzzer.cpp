@@ -4,7 +4,7 @@
 
 #include <quenta/qjutils.h>
 
-#include "quenta/core/qjmedia_internal.h"
+#include "quenta/media/qjmedia_internal.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -12,7 +12,7 @@
 // Input: one byte choosing the request (and, for a notification, its event), then the answer's
 // parameter bytes as the phone sends them after the PDU header.
 
-#include "bt-stack/quenta/core/tests/MediaFixture.h"
+#include "bt-stack/quenta/media/tests/MediaFixture.h"
 
 #include <stackkit/avrcp_browsing.h>
 #include <stackkit/browsing_control.h>

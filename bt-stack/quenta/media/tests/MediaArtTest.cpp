@@ -4,7 +4,7 @@
 // the phone's transport loss and authentication, and the object buffer's growth and cap with
 // results that stay the application's until it releases them.
 
-#include "bt-stack/quenta/core/tests/MediaFixture.h"
+#include "bt-stack/quenta/media/tests/MediaFixture.h"
 
 #include <stackkit/bip.h>
 #include <stackkit/bip_control.h>

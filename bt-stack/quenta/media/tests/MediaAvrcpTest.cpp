@@ -3,7 +3,7 @@
 // time-outs complete, the fast keys held with the mute, who may connect AVRCP and when the
 // service retries, the phone's version, and the phone's absolute volume and volume keys.
 
-#include "bt-stack/quenta/core/tests/MediaFixture.h"
+#include "bt-stack/quenta/media/tests/MediaFixture.h"
 
 #include <stackkit/avrcp.h>
 #include <stackkit/player_control.h>

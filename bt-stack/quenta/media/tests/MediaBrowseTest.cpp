@@ -4,7 +4,7 @@
 // version, answers whose records do not fit, and the browsing channel closing with nothing else
 // of the phone left.
 
-#include "bt-stack/quenta/core/tests/MediaFixture.h"
+#include "bt-stack/quenta/media/tests/MediaFixture.h"
 
 #include <stackkit/avrcp_browsing.h>
 #include <stackkit/browsing_control.h>

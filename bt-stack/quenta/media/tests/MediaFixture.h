@@ -5,7 +5,7 @@
 
 #include "bt-stack/quenta/avaal/tests/LibsbcStreams.h"
 #include "bt-stack/quenta/avaal/tests/PcmOwner.h"
-#include "bt-stack/quenta/core/tests/CallLibrary.h"
+#include "bt-stack/quenta/call/tests/CallLibrary.h"
 
 #include <stackkit/a2dp.h>
 #include <stackkit/avrcp_control.h>
@@ -21,7 +21,7 @@
 #include <quenta/qjosal_heap.h>
 #include <quenta/qjpcm.h>
 
-#include "bt-stack/quenta/core/qjservice_modules.h"
+#include "bt-stack/quenta/service/qjservice_modules.h"
 
 #include <iostream>
 #include <optional>

@@ -4,7 +4,7 @@
 // playing track's attributes, the play status and its polling, and what the phone's data may not
 // do to the head unit.
 
-#include "bt-stack/quenta/core/tests/MediaFixture.h"
+#include "bt-stack/quenta/media/tests/MediaFixture.h"
 
 #include <stackkit/avrcp.h>
 #include <stackkit/avrcp_metadata.h>

@@ -2,7 +2,7 @@
 // the library's clock: a 5 s sine from an encoder whose bitpool is below the configuration's
 // maximum arrives whole after the buffer's pre-fill, with no frame dropped and no gap.
 
-#include "bt-stack/quenta/core/tests/MediaFixture.h"
+#include "bt-stack/quenta/media/tests/MediaFixture.h"
 
 #include <quenta/qjpcmbuf.h>
 

@@ -4,7 +4,7 @@
 // the close retries on the library's clock, and a phone's SBC stream decoded into the PCM the
 // application takes, with the controller's A2DP hint.
 
-#include "bt-stack/quenta/core/tests/MediaFixture.h"
+#include "bt-stack/quenta/media/tests/MediaFixture.h"
 
 #include <stackkit/phones.h>
 

@@ -7,7 +7,7 @@
 // Input: availability, chat state, then the presence text and the last activity, split at the
 // first zero byte.
 
-#include "bt-stack/quenta/core/tests/MessageFixture.h"
+#include "bt-stack/quenta/message/tests/MessageFixture.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -2,7 +2,7 @@
 // and handed with their arguments to the message module, whose answers they return and whose
 // requests reach the scripted phone.
 
-#include "bt-stack/quenta/core/tests/MessageFixture.h"
+#include "bt-stack/quenta/message/tests/MessageFixture.h"
 
 #include <quenta/quenta_message.h>
 

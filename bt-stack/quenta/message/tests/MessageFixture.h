@@ -4,7 +4,7 @@
 // addresses and MAS records, channels created and connected to the scripted phone, and waits that
 // move the library's clock.
 
-#include "bt-stack/quenta/core/tests/MessageLibrary.h"
+#include "bt-stack/quenta/message/tests/MessageLibrary.h"
 
 #include <algorithm>
 #include <iostream>

@@ -4,7 +4,7 @@
 // through the notification server, the request parameters the phone sees, time-outs on the
 // library's clock, and the statuses of refused and lost connections.
 
-#include "bt-stack/quenta/core/tests/MessageFixture.h"
+#include "bt-stack/quenta/message/tests/MessageFixture.h"
 
 namespace quenta::test
 {

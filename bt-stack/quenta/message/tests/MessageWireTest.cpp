@@ -3,7 +3,7 @@
 // pushed bMessage with its headers, and instances reached over the RFCOMM channel or the L2CAP PSM
 // their records name.
 
-#include "bt-stack/quenta/core/tests/MessageFixture.h"
+#include "bt-stack/quenta/message/tests/MessageFixture.h"
 
 #include <stackkit/sdp_control.h>
 

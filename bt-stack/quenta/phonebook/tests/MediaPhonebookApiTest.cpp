@@ -1,7 +1,7 @@
 // The library's media and phonebook functions: refused before start-up, refused for an id of
 // another service type, and handed to their modules, whose answers and results they return.
 
-#include "bt-stack/quenta/core/tests/PhonebookFixture.h"
+#include "bt-stack/quenta/phonebook/tests/PhonebookFixture.h"
 
 #include <quenta/quenta_media.h>
 #include <quenta/quenta_pim.h>

@@ -3,7 +3,7 @@
 // the UID length, the same calls through the library's service API, and the reset of the PIM
 // fields of stored devices.
 
-#include "bt-stack/quenta/core/tests/PhonebookFixture.h"
+#include "bt-stack/quenta/phonebook/tests/PhonebookFixture.h"
 
 #include <quenta/qjosal_heap.h>
 

@@ -1,7 +1,7 @@
 // What a phone's phonebook service reports of it on the way to the application is kept in the
 // phone's device record: the access method that connected and the phone's repositories.
 
-#include "bt-stack/quenta/core/tests/PhonebookFixture.h"
+#include "bt-stack/quenta/phonebook/tests/PhonebookFixture.h"
 
 #include <quenta/qjdb.h>
 

@@ -2,7 +2,7 @@
 // and maximum list count of listings and downloads, the size alone for a count of 0, the vCard
 // selector with its operator, and the vCard property filter.
 
-#include "bt-stack/quenta/core/tests/PhonebookFixture.h"
+#include "bt-stack/quenta/phonebook/tests/PhonebookFixture.h"
 
 namespace quenta::test {
 namespace {

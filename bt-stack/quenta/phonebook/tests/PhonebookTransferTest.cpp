@@ -3,7 +3,7 @@
 // failures and stalls, the method fallback, disconnections during a transfer, the receive flow
 // control, and OBEX authentication.
 
-#include "bt-stack/quenta/core/tests/PhonebookFixture.h"
+#include "bt-stack/quenta/phonebook/tests/PhonebookFixture.h"
 
 namespace quenta::test {
 namespace {

@@ -3,7 +3,7 @@
 // registrations, the CVSD fallback while another handler runs mSBC, codec negotiation while audio
 // is up, and a handler that leaves with its request pending.
 
-#include "bt-stack/quenta/core/tests/CallLibrary.h"
+#include "bt-stack/quenta/call/tests/CallLibrary.h"
 
 #include <quenta/qjhwal.h>
 #include <quenta/qjscomgr.h>

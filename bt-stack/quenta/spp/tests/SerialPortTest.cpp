@@ -3,7 +3,7 @@
 // and the authorization of a phone's open, frame sizes, sending in frames, credits both ways,
 // refused and lost connections, and the refusals of the API.
 
-#include "bt-stack/quenta/core/tests/SerialPortLibrary.h"
+#include "bt-stack/quenta/spp/tests/SerialPortLibrary.h"
 
 #include <stackkit/sdp_control.h>
 #include <stackkit/security.h>
