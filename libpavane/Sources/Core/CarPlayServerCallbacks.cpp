@@ -96,6 +96,53 @@ Result buildValue(const char* function, Body body)
     return nullptr;
 }
 
+// A property the phone may copy: how its value is built from the configuration and the error text
+// when the configuration gives none (null: the property always has a value).
+struct PropertyRow {
+    const char* key;
+    CFTypeRef (*copy)(const CarPlayHUProperty& config);
+    const char* missing;
+};
+
+template <size_t N>
+const PropertyRow* findProperty(const PropertyRow (&rows)[N], const std::string& key)
+{
+    for (const PropertyRow& row : rows) {
+        if (key == row.key) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// The row's value; where the configuration gives none, the row's error is raised, reported
+// quietly: a phone asks for properties that a head unit need not have.
+CFTypeRef copyProperty(const PropertyRow& row, const CarPlayHUProperty& config)
+{
+    CFTypeRef value = row.copy(config);
+    if (value == nullptr && row.missing != nullptr) {
+        PAVANE_RAISE_SILENT(kUnsupportedErr, row.missing);
+    }
+    return value;
+}
+
+CFTypeRef copyBoolean(bool value)
+{
+    return CFRetain(value ? kCFBooleanTrue : kCFBooleanFalse);
+}
+
+CFTypeRef copyRetainedTriState(int32_t value)
+{
+    CFTypeRef constant = copyTriStateBoolean(value);
+    return constant == nullptr ? nullptr : CFRetain(constant);
+}
+
+// A text of the configuration; an empty one is no value.
+CFTypeRef copyNonEmptyString(const std::string& text)
+{
+    return text.empty() ? nullptr : newString(text);
+}
+
 struct AudioEntry {
     int32_t streamType;
     const char* audioType;
@@ -122,43 +169,41 @@ CFTypeRef CarPlayServerCallbacks::handleCopyProperty(AirPlayReceiverServerRef, C
         CPLOG(kLogLevelInfo, "%s: inProperty = %s\n", "handleCopyProperty", key.c_str());
         value.reset(copyRequiredProperty(property));
         if (!value) {
-            auto require = [&](CFTypeRef found, const char* message) {
-                if (found == nullptr) {
-                    PAVANE_RAISE_SILENT(kUnsupportedErr, message);
-                }
-                return found;
+            static const PropertyRow kOptional[] = {
+                {"bluetoothIDs", [](const CarPlayHUProperty&) -> CFTypeRef { return copyBluetoothIDs(); },
+                 "bluetoothIDs value is null"},
+                {"extendedFeatures", [](const CarPlayHUProperty&) -> CFTypeRef { return copyExtendedFeatures(); },
+                 "extendedFeatures value is null"},
+                {"nightMode", [](const CarPlayHUProperty& c) { return copyRetainedTriState(c.getNightMode()); },
+                 "nightMode value is null"},
+                {"appearanceDefault",
+                 [](const CarPlayHUProperty& c) -> CFTypeRef {
+                     return c.getAppearanceDefault() == 1 ? newString("automatic") : nullptr;
+                 },
+                 "appearanceDefault value is null"},
+                {"limitedUI", [](const CarPlayHUProperty& c) { return copyRetainedTriState(c.getLimitedUI()); },
+                 "limitedUI value is null"},
+                {"limitedUIElements", [](const CarPlayHUProperty&) -> CFTypeRef { return copyLimitedUIElements(); },
+                 "limitedUIElements value is null"},
+                {"oemIconVisible", [](const CarPlayHUProperty& c) { return copyBoolean(c.isOemIconVisible()); },
+                 nullptr},
+                {"oemIconLabel", [](const CarPlayHUProperty&) -> CFTypeRef { return copyOEMIconLabel(); },
+                 "oemIconLabel value is null"},
+                {"oemIcons", [](const CarPlayHUProperty&) -> CFTypeRef { return copyOEMIcons(); },
+                 "oemIcons value is null"},
+                {"oemIcon", [](const CarPlayHUProperty&) -> CFTypeRef { return copyOEMIcon(); },
+                 "oemIcon value is null"},
+                {"clientOSBuildVersionMin",
+                 [](const CarPlayHUProperty& c) { return copyNonEmptyString(c.getClientOsBuildVersionMin()); },
+                 "clientOSBuildVersionMin value is null"},
+                {"vehicleInformation", [](const CarPlayHUProperty&) -> CFTypeRef { return copyVehicleInformation(); },
+                 "vehicleInformation value is null"},
             };
-            auto retained = [](CFTypeRef constant) { return constant == nullptr ? nullptr : CFRetain(constant); };
-            if (key == "bluetoothIDs") {
-                value.reset(require(copyBluetoothIDs(), "bluetoothIDs value is null"));
-            } else if (key == "extendedFeatures") {
-                value.reset(require(copyExtendedFeatures(), "extendedFeatures value is null"));
-            } else if (key == "nightMode") {
-                value.reset(require(retained(copyTriStateBoolean(config->getNightMode())), "nightMode value is null"));
-            } else if (key == "appearanceDefault") {
-                value.reset(require(config->getAppearanceDefault() == 1 ? newString("automatic") : nullptr,
-                                "appearanceDefault value is null"));
-            } else if (key == "limitedUI") {
-                value.reset(require(retained(copyTriStateBoolean(config->getLimitedUI())), "limitedUI value is null"));
-            } else if (key == "limitedUIElements") {
-                value.reset(require(copyLimitedUIElements(), "limitedUIElements value is null"));
-            } else if (key == "oemIconVisible") {
-                value.reset(CFRetain(config->isOemIconVisible() ? kCFBooleanTrue : kCFBooleanFalse));
-            } else if (key == "oemIconLabel") {
-                value.reset(require(copyOEMIconLabel(), "oemIconLabel value is null"));
-            } else if (key == "oemIcons") {
-                value.reset(require(copyOEMIcons(), "oemIcons value is null"));
-            } else if (key == "oemIcon") {
-                value.reset(require(copyOEMIcon(), "oemIcon value is null"));
-            } else if (key == "clientOSBuildVersionMin") {
-                const std::string& version = config->getClientOsBuildVersionMin();
-                value.reset(require(version.empty() ? nullptr : newString(version),
-                                "clientOSBuildVersionMin value is null"));
-            } else if (key == "vehicleInformation") {
-                value.reset(require(copyVehicleInformation(), "vehicleInformation value is null"));
-            } else {
+            const PropertyRow* row = findProperty(kOptional, key);
+            if (row == nullptr) {
                 PAVANE_RAISE_SILENT(kUnsupportedErr, "Unknown inProperty");
             }
+            value.reset(copyProperty(*row, *config));
         }
         status = kNoErr;
     } catch (OSStatusError& error) {
@@ -180,31 +225,23 @@ CFTypeRef CarPlayServerCallbacks::copyRequiredProperty(CFStringRef property)
         if (!config) {
             PAVANE_RAISE(kStateErr, "HU Property is not configured");
         }
-        const std::string key = textOf(property);
-        auto require = [&](CFTypeRef found, const char* message) {
-            if (found == nullptr) {
-                PAVANE_RAISE_SILENT(kUnsupportedErr, message);
-            }
-            return found;
+        // A key of no row is no error here: the caller looks it up among the optional properties.
+        static const PropertyRow kRequired[] = {
+            {"audioFormats", [](const CarPlayHUProperty&) -> CFTypeRef { return copyAudioFormats(); },
+             "copyAudioFormats failed"},
+            {"audioLatencies", [](const CarPlayHUProperty&) -> CFTypeRef { return copyAudioLatencies(); },
+             "copyAudioLatencies failed"},
+            {"deviceID", [](const CarPlayHUProperty&) -> CFTypeRef { return copyDeviceID(); }, "copyDeviceID failed"},
+            {"displays", [](const CarPlayHUProperty&) -> CFTypeRef { return copyDisplays(); }, "copyDisplays failed"},
+            {"hidDevices", [](const CarPlayHUProperty&) -> CFTypeRef { return copyHIDDevices(); },
+             "copyHIDDevices failed"},
+            {"manufacturer", [](const CarPlayHUProperty& c) { return copyNonEmptyString(c.getManufacturer()); },
+             "Manufacturer is null"},
+            {"model", [](const CarPlayHUProperty& c) { return copyNonEmptyString(c.getModel()); }, "Model is null"},
+            {"rightHandDrive", [](const CarPlayHUProperty& c) { return copyBoolean(c.isRightHandDrive()); }, nullptr},
         };
-        if (key == "audioFormats") {
-            value.reset(require(copyAudioFormats(), "copyAudioFormats failed"));
-        } else if (key == "audioLatencies") {
-            value.reset(require(copyAudioLatencies(), "copyAudioLatencies failed"));
-        } else if (key == "deviceID") {
-            value.reset(require(copyDeviceID(), "copyDeviceID failed"));
-        } else if (key == "displays") {
-            value.reset(require(copyDisplays(), "copyDisplays failed"));
-        } else if (key == "hidDevices") {
-            value.reset(require(copyHIDDevices(), "copyHIDDevices failed"));
-        } else if (key == "manufacturer") {
-            value.reset(require(config->getManufacturer().empty() ? nullptr : newString(config->getManufacturer()),
-                            "Manufacturer is null"));
-        } else if (key == "model") {
-            value.reset(require(config->getModel().empty() ? nullptr : newString(config->getModel()),
-                            "Model is null"));
-        } else if (key == "rightHandDrive") {
-            value.reset(CFRetain(config->isRightHandDrive() ? kCFBooleanTrue : kCFBooleanFalse));
+        if (const PropertyRow* row = findProperty(kRequired, textOf(property))) {
+            value.reset(copyProperty(*row, *config));
         }
         status = kNoErr;
     } catch (OSStatusError& error) {
