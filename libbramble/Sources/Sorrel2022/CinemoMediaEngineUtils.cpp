@@ -343,14 +343,16 @@ OSStatus CinemoMediaEngineUtils::play()
         SCREENLOG(kLogLevelInfo, "CinemoMediaEngineUtils::%s waited %llu ms\n", "play",
                   static_cast<unsigned long long>(millisecondsSince(lockStart)));
         bool played = false;
-        if (!mCinemoPlayer) {
-            SCREENLOG(kLogLevelWarning, "CinemoMediaEngineUtils::%s [mCinemoPlayer = null]\n", "play");
-        } else if (setVideoParams() == kNoErr) {
-            CinemoAutoPtr<ICinemoPlaylistItem> track;
-            played = mCinemoPlaylist && mCinemoPlaylist->GetItem(1, track.put()) == CinemoNoError &&
-                     mCinemoPlayer->Open(track.get()) == CinemoNoError;
+        {
+            std::lock_guard<ClockTimedMutex> lock(mInitMutex, std::adopt_lock);
+            if (!mCinemoPlayer) {
+                SCREENLOG(kLogLevelWarning, "CinemoMediaEngineUtils::%s [mCinemoPlayer = null]\n", "play");
+            } else if (setVideoParams() == kNoErr) {
+                CinemoAutoPtr<ICinemoPlaylistItem> track;
+                played = mCinemoPlaylist && mCinemoPlaylist->GetItem(1, track.put()) == CinemoNoError &&
+                         mCinemoPlayer->Open(track.get()) == CinemoNoError;
+            }
         }
-        mInitMutex.unlock();
         if (!played) PAVANE_RAISE(kPlayTrackErr, "PlayTrack failed");
         SCREENLOG(kLogLevelInfo, "### %s: end\n", "play");
         status = kNoErr;
@@ -414,14 +416,16 @@ OSStatus CinemoMediaEngineUtils::writeVideo(const uint8_t* data, size_t size, ui
             return kNoErr;
         }
         bool written = false;
-        if (!mCinemoProjection) {
-            SCREENLOG(kLogLevelWarning, "CinemoMediaEngineUtils::%s [mCinemoProjection = null]\n", "writeVideo");
-        } else {
-            logVideoFrameEvent(size);
-            written = mCinemoProjection->WriteVideo(data, size, toCinemoTimestamp(displayTicks), displayTicks != 0) ==
-                      CinemoNoError;
+        {
+            std::lock_guard<ClockTimedMutex> lock(mInitMutex, std::adopt_lock);
+            if (!mCinemoProjection) {
+                SCREENLOG(kLogLevelWarning, "CinemoMediaEngineUtils::%s [mCinemoProjection = null]\n", "writeVideo");
+            } else {
+                logVideoFrameEvent(size);
+                written = mCinemoProjection->WriteVideo(data, size, toCinemoTimestamp(displayTicks),
+                                                        displayTicks != 0) == CinemoNoError;
+            }
         }
-        mInitMutex.unlock();
         if (!written) PAVANE_RAISE(kWriteVideoErr, "WriteVideo failed");
         status = kNoErr;
     } catch (OSStatusError& error) {
@@ -442,6 +446,7 @@ void CinemoMediaEngineUtils::stop()
     if (!mInitMutex.try_lock()) {
         SCREENLOG(kLogLevelWarning, "CinemoMediaEngineUtils::%s [mInitMutex is locked]\n", "stop");
     } else {
+        std::lock_guard<ClockTimedMutex> lock(mInitMutex, std::adopt_lock);
         if (mCinemoPlayer && mCinemoProjection) {
             SCREENLOG(kLogLevelInfo, "mCinemoProjection->StopVideo (hr=%d)\n", mCinemoProjection->StopVideo());
             SCREENLOG(kLogLevelInfo, "mCinemoPlayer->CloseTrack (hr=%d)\n", mCinemoPlayer->Close());
@@ -449,7 +454,6 @@ void CinemoMediaEngineUtils::stop()
             SCREENLOG(kLogLevelWarning, "CinemoMediaEngineUtils::%s [mCinemoPlayer=%p, mCinemoProjection=%p]\n", "stop",
                       static_cast<void*>(mCinemoPlayer.get()), static_cast<void*>(mCinemoProjection.get()));
         }
-        mInitMutex.unlock();
     }
     SCREENLOG(kLogLevelInfo, "### %s: end\n", "stop");
 }

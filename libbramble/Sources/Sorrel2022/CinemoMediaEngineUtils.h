@@ -24,7 +24,8 @@
 // States: uninitialised -> init -> initialised -> screenSetup -> set up -> play -> playing,
 // then ready once the SDK's cue event came; stop goes back to set up, exit to uninitialised.
 // mInitMutex serialises every SDK call that changes the set-up; the stream threads take it
-// only for a bounded time (the timeout), through the AirPlay clock seam.
+// only for a bounded time (the timeout), through the AirPlay clock seam. Every hold of it is a
+// scoped guard, which adopts a timed or tried attempt that succeeded.
 class CinemoMediaEngineUtils {
 public:
     static std::shared_ptr<CinemoMediaEngineUtils> getInstance();
