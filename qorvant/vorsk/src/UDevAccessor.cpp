@@ -5,7 +5,7 @@
 #include "qorvant/vorsk/src/base/ULog.h"
 #include "qorvant/vorsk/src/base/UMisc.h"
 #include "qorvant/vorsk/src/base/UPaths.h"
-#include "qorvant/vorsk/src/ports/UPort.h"
+#include "qorvant/vorsk/src/base/UPort.h"
 
 #include <cerrno>
 #include <climits>

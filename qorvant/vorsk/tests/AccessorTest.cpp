@@ -1,7 +1,7 @@
 // Checks the device accessor against scripted devices.
 #include "qorvant/vorsk/src/UDevAccessor.h"
 
-#include "qorvant/vorsk/src/ports/UPort.h"
+#include "qorvant/vorsk/src/base/UPort.h"
 #include "qorvant/vorsk/tests/FakeClock.h"
 #include "qorvant/vorsk/tests/ScriptedUsb.h"
 #include "qorvant/vorsk/tests/VorskTest.h"

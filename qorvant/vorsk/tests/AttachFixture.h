@@ -10,8 +10,8 @@
 #include "qorvant/vorsk/src/netlink/UNetLink.h"
 #include "qorvant/vorsk/src/nodes/UNodeBlock.h"
 #include "qorvant/vorsk/src/nodes/UNodeUsb.h"
-#include "qorvant/vorsk/src/frames/UNotifier.h"
-#include "qorvant/vorsk/src/ports/UPort.h"
+#include "qorvant/vorsk/src/base/UNotifier.h"
+#include "qorvant/vorsk/src/base/UPort.h"
 #include "qorvant/vorsk/src/USingleton.h"
 
 #include "platform/plumex/LogCapture.h"

@@ -4,7 +4,7 @@
 #include "qorvant/vorsk/src/lists/UListNode.h"
 #include "qorvant/vorsk/src/netlink/UNetLink.h"
 #include "qorvant/vorsk/src/nodes/UNodeUsb.h"
-#include "qorvant/vorsk/src/frames/UNotifier.h"
+#include "qorvant/vorsk/src/base/UNotifier.h"
 #include "qorvant/vorsk/src/base/USetting.h"
 #include "qorvant/vorsk/src/USingleton.h"
 

@@ -6,7 +6,7 @@
 #include "libmesquite/include/UsbMessages.h"
 #include "qorvant/vorsk/src/lists/UListNode.h"
 #include "qorvant/vorsk/src/netlink/UNetLink.h"
-#include "qorvant/vorsk/src/ports/UPort.h"
+#include "qorvant/vorsk/src/base/UPort.h"
 #include "qorvant/vorsk/src/base/USetting.h"
 #include "qorvant/vorsk/src/USingleton.h"
 #include "qorvant/vorsk/tests/FrameFixture.h"

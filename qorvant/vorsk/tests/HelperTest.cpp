@@ -1,6 +1,6 @@
 // Checks the path, file and program helpers.
 #include "qorvant/vorsk/src/base/UMisc.h"
-#include "qorvant/vorsk/src/ports/UPort.h"
+#include "qorvant/vorsk/src/base/UPort.h"
 
 #include "qorvant/vorsk/tests/VorskTest.h"
 

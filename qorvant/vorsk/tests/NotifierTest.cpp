@@ -1,5 +1,5 @@
 // Checks what the notifier sends and what it withholds.
-#include "qorvant/vorsk/src/frames/UNotifier.h"
+#include "qorvant/vorsk/src/base/UNotifier.h"
 
 #include "common/IpcPeerId.h"
 #include "platform/jorn/testing/JornPeer.h"

@@ -5,7 +5,7 @@
 #include "qorvant/vorsk/src/mount/UMount.h"
 #include "qorvant/vorsk/src/netlink/UNetLink.h"
 #include "qorvant/vorsk/src/netlink/UNetLinkData.h"
-#include "qorvant/vorsk/src/frames/UNotifier.h"
+#include "qorvant/vorsk/src/base/UNotifier.h"
 
 #include "qorvant/vorsk/tests/VorskTest.h"
 #include "testsupport/WaitFor.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The tests' private roots and the recording of what the service pushed or sent.
 
-#include "qorvant/vorsk/src/frames/UOutput.h"
+#include "qorvant/vorsk/src/base/UOutput.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>

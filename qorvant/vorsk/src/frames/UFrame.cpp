@@ -7,7 +7,7 @@
 #include "qorvant/vorsk/src/lists/UListNode.h"
 #include "qorvant/vorsk/src/lists/UListPortState.h"
 #include "qorvant/vorsk/src/base/ULog.h"
-#include "qorvant/vorsk/src/frames/UNotifier.h"
+#include "qorvant/vorsk/src/base/UNotifier.h"
 #include "qorvant/vorsk/src/base/USetting.h"
 #include "qorvant/vorsk/src/USingleton.h"
 

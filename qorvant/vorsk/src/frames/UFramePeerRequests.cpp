@@ -9,9 +9,9 @@
 #include "qorvant/vorsk/src/base/ULog.h"
 #include "qorvant/vorsk/src/base/UMisc.h"
 #include "qorvant/vorsk/src/nodes/UNodeBlock.h"
-#include "qorvant/vorsk/src/frames/UNotifier.h"
+#include "qorvant/vorsk/src/base/UNotifier.h"
 #include "qorvant/vorsk/src/base/UPaths.h"
-#include "qorvant/vorsk/src/ports/UPort.h"
+#include "qorvant/vorsk/src/base/UPort.h"
 #include "qorvant/vorsk/src/base/USetting.h"
 
 #include <algorithm>

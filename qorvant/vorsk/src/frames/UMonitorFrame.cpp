@@ -3,7 +3,7 @@
 
 #include "qorvant/vorsk/src/items/UListItem.h"
 #include "qorvant/vorsk/src/base/ULog.h"
-#include "qorvant/vorsk/src/frames/UNotifier.h"
+#include "qorvant/vorsk/src/base/UNotifier.h"
 #include "qorvant/vorsk/src/USingleton.h"
 
 #include <pthread.h>

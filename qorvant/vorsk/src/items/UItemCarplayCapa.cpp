@@ -3,7 +3,7 @@
 
 #include "qorvant/vorsk/src/base/ULog.h"
 #include "qorvant/vorsk/src/UMessages.h"
-#include "qorvant/vorsk/src/frames/UNotifier.h"
+#include "qorvant/vorsk/src/base/UNotifier.h"
 
 namespace qlm::usb {
 

@@ -2,7 +2,7 @@
 #include "qorvant/vorsk/src/items/UItemMountError.h"
 
 #include "qorvant/vorsk/src/base/ULog.h"
-#include "qorvant/vorsk/src/frames/UNotifier.h"
+#include "qorvant/vorsk/src/base/UNotifier.h"
 
 namespace qlm::usb {
 

@@ -4,8 +4,8 @@
 #include "qorvant/vorsk/src/UClock.h"
 #include "qorvant/vorsk/src/base/ULog.h"
 #include "qorvant/vorsk/src/base/UMisc.h"
-#include "qorvant/vorsk/src/frames/UNotifier.h"
-#include "qorvant/vorsk/src/ports/UPort.h"
+#include "qorvant/vorsk/src/base/UNotifier.h"
+#include "qorvant/vorsk/src/base/UPort.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 #include "qorvant/vorsk/src/lists/UListPortState.h"
 
 #include "qorvant/vorsk/src/base/ULog.h"
-#include "qorvant/vorsk/src/ports/UPort.h"
+#include "qorvant/vorsk/src/base/UPort.h"
 
 #include <new>
 

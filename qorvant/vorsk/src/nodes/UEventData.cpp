@@ -3,7 +3,7 @@
 
 #include "qorvant/vorsk/src/base/ULog.h"
 #include "qorvant/vorsk/src/base/UMisc.h"
-#include "qorvant/vorsk/src/ports/UPort.h"
+#include "qorvant/vorsk/src/base/UPort.h"
 
 #include <cstring>
 

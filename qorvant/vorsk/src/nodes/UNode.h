@@ -2,7 +2,7 @@
 // One kernel object in the device tree.
 
 #include "libmesquite/include/MsgId.h"
-#include "qorvant/vorsk/src/ports/UPort.h"
+#include "qorvant/vorsk/src/base/UPort.h"
 #include "qorvant/vorsk/src/UTypes.h"
 
 #include <cstdint>

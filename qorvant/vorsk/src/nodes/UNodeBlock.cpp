@@ -8,7 +8,7 @@
 #include "qorvant/vorsk/src/base/UMisc.h"
 #include "qorvant/vorsk/src/mount/UMount.h"
 #include "qorvant/vorsk/src/nodes/UNodeUsb.h"
-#include "qorvant/vorsk/src/frames/UNotifier.h"
+#include "qorvant/vorsk/src/base/UNotifier.h"
 #include "qorvant/vorsk/src/base/UPaths.h"
 #include "qorvant/vorsk/src/USingleton.h"
 

@@ -9,8 +9,8 @@
 #include "qorvant/vorsk/src/base/ULog.h"
 #include "qorvant/vorsk/src/base/UMisc.h"
 #include "qorvant/vorsk/src/nodes/UNodeUsb.h"
-#include "qorvant/vorsk/src/frames/UNotifier.h"
-#include "qorvant/vorsk/src/ports/UPort.h"
+#include "qorvant/vorsk/src/base/UNotifier.h"
+#include "qorvant/vorsk/src/base/UPort.h"
 #include "qorvant/vorsk/src/ports/UPortStateDetail.h"
 #include "qorvant/vorsk/src/USingleton.h"
 

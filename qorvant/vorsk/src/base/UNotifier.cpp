@@ -1,5 +1,5 @@
 // The service's way out: internal messages to its queues and packets to other processes.
-#include "qorvant/vorsk/src/frames/UNotifier.h"
+#include "qorvant/vorsk/src/base/UNotifier.h"
 
 #include "common/IpcPeerId.h"
 #include "qorvant/vorsk/src/base/ULog.h"

@@ -1,5 +1,5 @@
 // The hub's queues and the process's IPC endpoint as the notifier's output.
-#include "qorvant/vorsk/src/frames/UOutput.h"
+#include "qorvant/vorsk/src/base/UOutput.h"
 
 #include "libmesquite/src/Mesquite.h"
 #include "libmesquite/src/QlmKFrame.h"

@@ -1,5 +1,5 @@
 // Head-unit port numbers of devices and the board's host-controller path.
-#include "qorvant/vorsk/src/ports/UPort.h"
+#include "qorvant/vorsk/src/base/UPort.h"
 
 #include "qorvant/vorsk/src/base/ULog.h"
 

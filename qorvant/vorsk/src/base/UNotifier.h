@@ -2,7 +2,7 @@
 // The only way out of the USB device service: internal messages and packets to peers.
 
 #include "qorvant/vorsk/src/UMessages.h"
-#include "qorvant/vorsk/src/frames/UOutput.h"
+#include "qorvant/vorsk/src/base/UOutput.h"
 #include "qorvant/vorsk/src/base/USetting.h"
 
 #include <cstdint>
