@@ -82,6 +82,7 @@ struct Receiver::Route {
     void (*route)(Receiver& receiver, Call& call);
 };
 
+// The row of `cmd`, null where no row holds it.
 const Receiver::Route* Receiver::findRoute(uint32_t cmd)
 {
     // By ascending id; each id has exactly one row.
@@ -351,7 +352,13 @@ int Receiver::handleClientCommand(int fd, uint32_t cmd, iAp2AppPrivate appPrivat
                   call.appMode);
     }
 
-    findRoute(cmd)->route(*this, call);
+    // The rows are meant to cover every id; should an edit of the table leave one out, the id
+    // is answered as an unknown one rather than followed through a null row.
+    if (const Route* route = findRoute(cmd)) {
+        route->route(*this, call);
+    } else {
+        unknown(call);
+    }
 
     if (logged) {
         IAP2_LOGI("handleClientCommand return fd : %d, cmd : %u, _beforecmd: %d[%d], path : [%s], AppMode : %d", fd,
