@@ -9,10 +9,6 @@
 
 namespace vyn::client {
 
-const char* const kClientBraxFailure = "[VYN][Client][BraxClientException] : %s";
-const char* const kClientFailure = "[VYN][Client][exception] : %s";
-const char* const kClientUnknownFailure = "[VYN][Client] Unknow excpetion occur!";
-
 namespace {
 
 template <typename BraxError>

@@ -9,9 +9,9 @@
 namespace vyn::client {
 
 // The texts that many client operations log.
-extern const char* const kClientBraxFailure;     // "[VYN][Client][BraxClientException] : %s"
-extern const char* const kClientFailure;         // "[VYN][Client][exception] : %s"
-extern const char* const kClientUnknownFailure;  // "[VYN][Client] Unknow excpetion occur!"
+inline constexpr char kClientBraxFailure[] = "[VYN][Client][BraxClientException] : %s";
+inline constexpr char kClientFailure[] = "[VYN][Client][exception] : %s";
+inline constexpr char kClientUnknownFailure[] = "[VYN][Client] Unknow excpetion occur!";
 
 struct FailureTexts {
     const char* brax;       // the service library's exceptions

@@ -24,12 +24,12 @@ namespace {
 const FailureTexts kCallservicesSubscribeFailure{"[VYN][Client] Callservices [BraxClientException] : %s",
                                      "[VYN][Client] Callservices [Poco Exception] : %s",
                                      "[VYN][Client] Callservices [exception] : %s ",
-                                     "[VYN][Client] Unknow excpetion occur!"};
+                                     kClientUnknownFailure};
 const FailureTexts kCallservicesResourceFailure{"[VYN][Client][eCall][BraxClientException] : %s", nullptr,
-                                    "[VYN][Client][eCall][exception] : %s ", "[VYN][Client] Unknow excpetion occur!"};
+                                    "[VYN][Client][eCall][exception] : %s ", kClientUnknownFailure};
 const FailureTexts kCallservicesDataFailure{"[VYN][Client][eCall] Cannot parse and send eCall data - error: %s", nullptr,
                                 "[VYN][Client][eCall] Cannot parse and send eCall data - error: %s",
-                                "[VYN][Client] Unknow excpetion occur!"};
+                                kClientUnknownFailure};
 
 CallservicesPeers callservicesProcessPeers()
 {

@@ -20,11 +20,11 @@ const std::string VynFactoryResetClient::KEY_IS_FACTORY_DEFAULT = "isFactoryDefa
 
 namespace {
 
-const FailureTexts kFactoryResetRegisterFailure{"[VYN][Client][BraxClientException] : %s",
+const FailureTexts kFactoryResetRegisterFailure{kClientBraxFailure,
                                     "[VYN][Client][Poco::NullPointerException] : %s",
-                                    "[VYN][Client][exception] : %s ", "[VYN][Client] Unknow excpetion occur!"};
-const FailureTexts kFactoryResetFailure{"[VYN][Client][BraxClientException] : %s", nullptr, "[VYN][Client][exception] : %s ",
-                            "[VYN][Client] Unknow excpetion occur!"};
+                                    "[VYN][Client][exception] : %s ", kClientUnknownFailure};
+const FailureTexts kFactoryResetFailure{kClientBraxFailure, nullptr, "[VYN][Client][exception] : %s ",
+                            kClientUnknownFailure};
 constexpr uint8_t kUnknownResetState = 255;
 
 FactoryResetPeers factoryResetProcessPeers()

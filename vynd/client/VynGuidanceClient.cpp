@@ -21,10 +21,10 @@ namespace {
 
 const FailureTexts kGuidanceStartFailure{"[VYN][Client] Guidance [BraxClientException] : %s",
                                  "[VYN][Client] Guidance [Poco Exception] : %s",
-                                 "[VYN][Client] Guidance [exception] : %s ", "[VYN][Client] Unknow excpetion occur!"};
+                                 "[VYN][Client] Guidance [exception] : %s ", kClientUnknownFailure};
 const FailureTexts kGuidanceFailure{"[VYN][Client][VynGuidanceClient][BraxException] : %s", nullptr,
                             "[VYN][Client][VynGuidanceClient][Exception] : %s",
-                            "[VYN][Client] Unknow excpetion occur!"};
+                            kClientUnknownFailure};
 
 GuidancePeers guidanceProcessPeers()
 {

@@ -16,11 +16,11 @@ const std::string VynNotificationClient::NOTIFICATION_SERVICE_PATH = "/notificat
 
 namespace {
 
-const FailureTexts kNotificationFailure{"[VYN][Client][BraxClientException] : %s", nullptr, "[VYN][Client][exception] : %s ",
-                            "[VYN][Client] Unknow excpetion occur!"};
+const FailureTexts kNotificationFailure{kClientBraxFailure, nullptr, "[VYN][Client][exception] : %s ",
+                            kClientUnknownFailure};
 const FailureTexts kNotificationWatchFailure{"[VYN][Client][VynNotificationClient][BraxException] : %s\n", nullptr,
                                  "[VYN][Client][VynNotificationClient][Exception] : %s\n",
-                                 "[VYN][Client] Unknow excpetion occur!"};
+                                 kClientUnknownFailure};
 
 zorv::notifications::Notice noticeOf(const qlm::QlmBraxNotifications& notification)
 {
@@ -84,7 +84,7 @@ void VynNotificationClient::hanldeJronUpdateWlanNoti(const qlm::QlmBraxNotificat
         subscribeNotification(location);
     } catch (...) {
         logCaughtFailure({"[VYN][Client][BraxClientException] : %s\n", nullptr, "[VYN][Client][exception] : %s \n",
-                          "[VYN][Client] Unknow excpetion occur!"});
+                          kClientUnknownFailure});
     }
 }
 

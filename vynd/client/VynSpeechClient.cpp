@@ -43,14 +43,14 @@ constexpr int32_t kSasObjectSubtype = 34;
 
 const FailureTexts kSpeechFailure{"[VYN][Client] SpeechClient [BraxClientException] : %s",
                             "[VYN][Client] SpeechClient [Poco Exception] : %s",
-                            "[VYN][Client] SpeechClient [exception] : %s ", "[VYN][Client] Unknow excpetion occur!"};
+                            "[VYN][Client] SpeechClient [exception] : %s ", kClientUnknownFailure};
 const FailureTexts kSpeechRequestFailure{"[VYN][Client] SpeechClient [BraxClientException] : %s",
                                    "[VYN][Client] SpeechClient [Poco Exception] : %s",
                                    "[VYN][Client] SpeechClient [exception] : %s",
-                                   "[VYN][Client] Unknow excpetion occur!"};
+                                   kClientUnknownFailure};
 const FailureTexts kSpeechElementFailure{"[VYN][Client] SpeechClient [BraxClientException] : %s", nullptr,
                                    "[VYN][Client] SpeechClient [exception] : %s ",
-                                   "[VYN][Client] Unknow excpetion occur!"};
+                                   kClientUnknownFailure};
 
 std::string wordOrEmpty(const char* word)
 {
