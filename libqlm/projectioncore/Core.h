@@ -110,6 +110,8 @@ private:
 
     const Kind mKind;
     Reports& mReports;
+    // Guards the members below it: taken by libqlm's main-loop thread (the callbacks) and the
+    // control socket's thread (the lines); a leaf: a report is sent after it is let go.
     mutable std::mutex mMutex;
     std::deque<std::string> mRecord;
     std::size_t mRecorded = 0;  // every line recorded since the last forget, the dropped ones too
