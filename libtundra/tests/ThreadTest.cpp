@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -76,25 +77,47 @@ TEST(Iap2Thread, OperationsBeforeStartAnswerNotRunning)
     EXPECT_FALSE(worker.isRunning());
 }
 
+// The thread object along its life: each step's call, its answer, and what the object reports
+// afterwards (unset: not looked at).
 TEST(Iap2Thread, StateTable)
 {
+    struct Step {
+        const char* what;
+        uint32_t (iAP2Thread::*call)();
+        uint32_t result;
+        std::optional<bool> running;
+        std::optional<bool> stopFlag;
+        const char* logged;  // a line the step logs, or null
+        bool afterRunSeen;   // the step waits until the run has begun under the object's name
+    };
+    const Step steps[] = {
+        {"start", &iAP2Thread::start, iAP2Thread::kDone, true, false, nullptr, false},
+        {"start while running", &iAP2Thread::start, iAP2Thread::kDone, std::nullopt, std::nullopt,
+         "worker:start: reject, already running", false},
+        {"stop", &iAP2Thread::stop, iAP2Thread::kDone, false, true, nullptr, true},
+        // Joined objects start again.
+        {"start after the join", &iAP2Thread::start, iAP2Thread::kDone, std::nullopt, std::nullopt, nullptr, false},
+        {"stop again", &iAP2Thread::stop, iAP2Thread::kDone, std::nullopt, std::nullopt, nullptr, false},
+    };
     plumex::LogCapture capture;
     Worker worker("worker");
-    // step, result, running, stop flag afterwards
-    EXPECT_EQ(worker.start(), iAP2Thread::kDone);
-    EXPECT_TRUE(worker.isRunning());
-    EXPECT_FALSE(worker.getStopVal());
-    EXPECT_EQ(worker.start(), iAP2Thread::kDone);
-    EXPECT_THAT(capture, zorv::test::Logged("worker:start: reject, already running"));
-    ASSERT_TRUE(zorv::test::waitFor([&] { return worker.started.load(); }));
-    EXPECT_EQ(worker.nameSeen(), "worker");
-    EXPECT_EQ(worker.stop(), iAP2Thread::kDone);
-    EXPECT_FALSE(worker.isRunning());
-    EXPECT_TRUE(worker.getStopVal());
-    // Joined objects start again.
-    worker.started = false;
-    EXPECT_EQ(worker.start(), iAP2Thread::kDone);
-    EXPECT_EQ(worker.stop(), iAP2Thread::kDone);
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.afterRunSeen) {
+            ASSERT_TRUE(zorv::test::waitFor([&] { return worker.started.load(); }));
+            EXPECT_EQ(worker.nameSeen(), "worker");
+        }
+        EXPECT_EQ((worker.*step.call)(), step.result);
+        if (step.running) {
+            EXPECT_EQ(worker.isRunning(), *step.running);
+        }
+        if (step.stopFlag) {
+            EXPECT_EQ(worker.getStopVal(), *step.stopFlag);
+        }
+        if (step.logged != nullptr) {
+            EXPECT_THAT(capture, zorv::test::Logged(step.logged));
+        }
+    }
 }
 
 TEST(Iap2Thread, StopRightAfterStartIsSeenByRun)
