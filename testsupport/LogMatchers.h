@@ -5,6 +5,10 @@
 //   EXPECT_THAT(capture, zorv::test::Logged("[COMM] ready"));
 //   EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("ERROR")));
 //   EXPECT_THAT(capture, zorv::test::LoggedTimes("dropped", 2));
+//   ASSERT_THAT(capture, zorv::test::EventuallyLogged("[COMM] ready"));  // waits for the line
+//   return zorv::test::answerShowing(found, lines);  // a test's own bool check, with what it saw
+
+#include "testsupport/WaitFor.h"
 
 #include <gmock/gmock.h>
 
@@ -27,6 +31,16 @@ void printCapturedLines(const Texts& texts, ::testing::MatchResultListener* list
     for (std::size_t i = first; i < texts.size(); ++i) {
         *listener << "\n    " << texts[i];
     }
+}
+
+// The answer of a test's own check over lines (a capture's, a recorder's, a double's): the lines
+// it looked at go with it, so that a failed EXPECT_TRUE(check(...)) prints them, not a bare "false".
+template <typename Texts>
+::testing::AssertionResult answerShowing(bool holds, const Texts& texts)
+{
+    ::testing::StringMatchResultListener listener;
+    printCapturedLines(texts, &listener);
+    return (holds ? ::testing::AssertionSuccess() : ::testing::AssertionFailure()) << listener.str();
 }
 
 MATCHER_P(Logged, needle,
@@ -59,6 +73,16 @@ MATCHER_P2(LoggedTimes, needle, times,
     *result_listener << "which has " << found << "; ";
     printCapturedLines(texts, result_listener);
     return false;
+}
+
+// Waits until the capture has a line holding `needle` (up to the event limit, a bound against a
+// hang only), then answers as Logged does. A line that must not come is checked with
+// Not(Logged(...)) once what does come was waited for, not with this matcher's negation.
+MATCHER_P(EventuallyLogged, needle,
+          "has, once waited for, a line holding " + ::testing::PrintToString(std::string(needle)))
+{
+    waitFor([&] { return arg.contains(needle); });
+    return ::testing::ExplainMatchResult(Logged(needle), arg, result_listener);
 }
 
 } // namespace zorv::test

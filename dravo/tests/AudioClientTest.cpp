@@ -92,7 +92,7 @@ TEST_F(AudioClientTest, ConnectionThreadGivesUpAfterTenAttemptsWithoutA200)
             ASSERT_TRUE(zorv::test::waitFor([&] { return client->isReady(); }));
             EXPECT_EQ(linesStarting(service, "SUBSCRIBE "), expectedSubscriptions());
         } else {
-            ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("[audio] DataThread end"); }));
+            ASSERT_THAT(log, zorv::test::EventuallyLogged("[audio] DataThread end"));
             // Answering now is too late: nothing starts the thread again.
             service.setPathStatus(200);
             EXPECT_EQ(clock().waiters(), 0U);
@@ -147,9 +147,8 @@ TEST_F(AudioClientTest, SubscriptionNeverAnsweredIsGivenUpAfterTheBound)
     clock().advance(std::chrono::milliseconds(2999));
     EXPECT_FALSE(log.contains("no answer to the subscription"));
     clock().advance(std::chrono::milliseconds(1));
-    ASSERT_TRUE(zorv::test::waitFor([&] {
-        return log.contains("[HC][audio] subscribe path:" + kConnections + "646fda12-f747-5a7c-afc1-d917b9710106");
-    }));
+    ASSERT_THAT(log, zorv::test::EventuallyLogged("[HC][audio] subscribe path:" + kConnections +
+                                                  "646fda12-f747-5a7c-afc1-d917b9710106"));
     EXPECT_EQ(log.count("no answer to the subscription in 3000 ms"), 1U);
     // Once the service answers again, the rest follow.
     service.releaseSubscriptions();
@@ -166,7 +165,7 @@ TEST_F(AudioClientTest, ServiceUnreachableAtStart)
         for (int attempt = 0; attempt < 10; ++attempt) {
             nextAttempt();
         }
-        ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("[audio] DataThread end"); }));
+        ASSERT_THAT(log, zorv::test::EventuallyLogged("[audio] DataThread end"));
         EXPECT_FALSE(client->isReady());
         EXPECT_FALSE(log.contains("subscribe path:"));
         EXPECT_GE(log.count("[HC][audio] BraxClientException:"), 20U);

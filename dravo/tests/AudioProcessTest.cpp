@@ -29,9 +29,10 @@ protected:
         delete sAudio;
     }
     static std::string engineSocket() { return SuiteProcess::socketName("dravo-audio-engine"); }
-    static bool engineCalled(const std::string& call)
+    static ::testing::AssertionResult engineCalled(const std::string& call)
     {
-        return SuiteProcess::control(engineSocket(), "calls").find(call) != std::string::npos;
+        const std::string calls = SuiteProcess::control(engineSocket(), "calls");
+        return ::testing::AssertionResult(calls.find(call) != std::string::npos) << "the engine's calls: " << calls;
     }
 
     static dravo::test::AudioManagementDouble* sAudio;

@@ -7,6 +7,7 @@
 #include "dravo/tests/engine/EngineDouble.h"
 #include "dravo/tests/headunit/VehicleServiceDoubles.h"
 #include "platform/plumex/LogCapture.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include <cstdlib>
@@ -182,10 +183,8 @@ TEST_F(HeadUnitClientsTest, AListGivenAsOneObjectSubscribesNothing)
     const std::size_t subscriptions = mDisplaySpeed.log.count({"SUBSCRIBE"});
     log.clear();
     mDisplaySpeed.pushListAsObject("driverDistractionPreventionStrict");
-    ASSERT_TRUE(zorv::test::waitFor([&] {
-        return log.contains("[DisplaySpeed] name:driverDistractionPreventionStrict type:driverDistraction, "
-                            "isActivated:1, unit:20, thredhold:20");
-    }));
+    ASSERT_THAT(log, zorv::test::EventuallyLogged("[DisplaySpeed] name:driverDistractionPreventionStrict "
+                                                  "type:driverDistraction, isActivated:1, unit:20, thredhold:20"));
     EXPECT_FALSE(log.contains("is array type"));
     EXPECT_EQ(mDisplaySpeed.log.count({"SUBSCRIBE"}), subscriptions);
 }

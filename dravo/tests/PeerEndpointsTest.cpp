@@ -8,6 +8,7 @@
 #include "platform/plumex/LogCapture.h"
 #include "platform/shm/SsmInterface.h"
 #include "dravo/tests/PeerPackets.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/PacketBytes.h"
 #include "testsupport/TestIsolation.h"
 #include "testsupport/WaitFor.h"
@@ -223,7 +224,7 @@ TEST_F(VersionBlockTest, ChangeNoticeOfTheBlockMakesTheServiceReadAndKeepIt)
     // The service takes its notices in order: once it has this peer's first, every notice the
     // library sent before (an earlier case's writes among them) has been handled.
     ASSERT_TRUE(menuPeer.send(1020, "shm_usb_cert"));
-    ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("str:shm_usb_cert"); }));
+    ASSERT_THAT(log, zorv::test::EventuallyLogged("str:shm_usb_cert"));
     ASSERT_EQ(persisted(), "9.9.9");
     char other[40] = "8.8.8";
     ASSERT_EQ(menu.write_ssm(ssmID::e_SSM_HICAR_VERSION, other, sizeof other), 0);

@@ -9,6 +9,7 @@
 #include "platform/jorn/testing/JornPeer.h"
 #include "platform/plumex/LogCapture.h"
 #include "testsupport/PacketBytes.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include <cstring>
@@ -161,7 +162,7 @@ TEST_F(HiCarSessionTest, DeviceIdChangesOnlyDuringASession)
     // The change reaches the service on its IPC thread; the phone's end is fired once it is taken.
     plumex::LogCapture log;
     ASSERT_TRUE(mDaemon.send(1020, bytesOf(change)));
-    ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("[QLM] device id D020 -> D021"); }));
+    ASSERT_THAT(log, zorv::test::EventuallyLogged("[QLM] device id D020 -> D021"));
     fire([](HiCar_CarListener* l) { l->HiCarDisconnectReason(static_cast<HiCar_DisconnectReason>(7)); });
     EXPECT_EQ(std::string(nextDisconnect().deviceId, 4), "D021");
 }

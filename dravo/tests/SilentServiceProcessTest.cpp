@@ -72,7 +72,11 @@ protected:
     }
     static std::string engineSocket() { return SuiteProcess::socketName("dravo-silent-engine"); }
     static std::string engine(const std::string& line) { return SuiteProcess::control(engineSocket(), line); }
-    static bool engineCalled(const std::string& call) { return engine("calls").find(call) != std::string::npos; }
+    static ::testing::AssertionResult engineCalled(const std::string& call)
+    {
+        const std::string calls = engine("calls");
+        return ::testing::AssertionResult(calls.find(call) != std::string::npos) << "the engine's calls: " << calls;
+    }
 
     static SilentService* sAudio;
     static SilentService* sDayNight;
@@ -141,9 +145,10 @@ protected:
         delete sRegistry;
     }
     static std::string engineSocket() { return SuiteProcess::socketName("dravo-silent-registry-engine"); }
-    static bool engineCalled(const std::string& call)
+    static ::testing::AssertionResult engineCalled(const std::string& call)
     {
-        return SuiteProcess::control(engineSocket(), "calls").find(call) != std::string::npos;
+        const std::string calls = SuiteProcess::control(engineSocket(), "calls");
+        return ::testing::AssertionResult(calls.find(call) != std::string::npos) << "the engine's calls: " << calls;
     }
     static std::size_t lookUpsHeld()
     {

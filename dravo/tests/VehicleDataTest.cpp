@@ -320,7 +320,7 @@ TEST_F(VehicleDataTest, ASessionSendsDayNightAndDrivingModeThenEveryPeriodItsCyc
     plumex::LogCapture log;
     EngineDouble::instance().clearCalls();
     fire([](HiCar_CarListener* l) { l->HiCarDisconnectReason(static_cast<HiCar_DisconnectReason>(5)); });
-    ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("[sensor] ServiceThread exit"); }));
+    ASSERT_THAT(log, zorv::test::EventuallyLogged("[sensor] ServiceThread exit"));
     EXPECT_EQ(sClock->waiters(), 0U);
     for (const auto& call : EngineDouble::instance().calls()) {
         EXPECT_NE(call, "hiCarEngineChangeGyroscope()");
@@ -431,7 +431,7 @@ TEST_F(VehicleDataTest, ASearchThreadThatCannotBeMadeIsStartedByTheNextStart)
     CHCSensorService* sensors = CHCSensorService::GetInstance();
     plumex::LogCapture log;
     sensors->stopSomeipService();
-    ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("stopFindService has been done"); }));
+    ASSERT_THAT(log, zorv::test::EventuallyLogged("stopFindService has been done"));
     dravo::failNextThreadStarts(1);
     sensors->startSomeipService();
     EXPECT_THAT(log, zorv::test::Logged("[sensor] someipServiceThread not started: thread creation refused"));

@@ -150,10 +150,13 @@ protected:
     }
 
     // Waits until the playback file of `appId` holds at least `bytes`.
-    bool played(uint32_t appId, size_t bytes)
+    ::testing::AssertionResult played(uint32_t appId, size_t bytes)
     {
-        return zorv::test::waitFor(
-            [&] { return readFile(sound::testing::playbackFile(appId)).size() >= bytes; });
+        const auto held = [&] { return readFile(sound::testing::playbackFile(appId)).size(); };
+        if (zorv::test::waitFor([&] { return held() >= bytes; })) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "the playback file holds " << held() << " bytes";
     }
 
     zorv::test::TempDir mDir;
@@ -314,7 +317,7 @@ TEST_F(AudioStreams, TheSharedMediaDeviceFollowsSessionsRatesAndTimeOuts)
     sound::testing::script("sl_playback", kSlTimeout, 160, 1);
     ASSERT_EQ(airplay::startAudioStream(mSession, 102), kNoErr);
     ASSERT_TRUE(sound::testing::waitForCalls("sl_playback", 1, 160));
-    ASSERT_TRUE(zorv::test::waitFor([&] { return mCapture.contains("first sl_playback timeout error (Media,1)"); }));
+    ASSERT_THAT(mCapture, zorv::test::EventuallyLogged("first sl_playback timeout error (Media,1)"));
     ASSERT_EQ(airplay::tearDownAudioStream(mSession, 102), kNoErr);
     ASSERT_EQ(setUp(100, "media", false, 44100, 2), kNoErr);
     EXPECT_EQ(sound::testing::callsOf("sl_open_pcm", 160).size(), 3u);

@@ -227,7 +227,7 @@ TEST_F(NuanceECNRTest, ReceiveOutputWaitsForMoreThanItTakes)
     ecnr.resetBuffer();
     mLog.clear();
     auto waiting = std::async(std::launch::async, [&] { return ecnr.extractRecvOutBuffer(out.data(), 4096); });
-    ASSERT_TRUE(zorv::test::waitFor([&] { return mLog.contains("extractRecvOutBuffer called first"); }));
+    ASSERT_THAT(mLog, zorv::test::EventuallyLogged("extractRecvOutBuffer called first"));
     ecnr.resetBuffer();
     EXPECT_EQ(waiting.get(), 0u);
     ecnr.stop();

@@ -41,7 +41,7 @@ TEST_F(PlatformControls, TwoSessionsInARowOpenTheMediaDeviceEachTimeAndTheDebugI
         << "the framework loaded the plug-in's controls";
     ASSERT_NE(dynamic_cast<ZEPHONAudioControl*>(mManager->getAudioControl().get()), nullptr);
     startSession();
-    ASSERT_TRUE(zorv::test::waitFor([&] { return mCapture.contains("ECNR Debug interface init time"); }));
+    ASSERT_THAT(mCapture, zorv::test::EventuallyLogged("ECNR Debug interface init time"));
     EXPECT_TRUE(mPlayer->isScreenSetup());
     EXPECT_THAT(mScreen, brambletest::Heard("surface 59"));
     endSession();

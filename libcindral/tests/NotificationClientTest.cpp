@@ -82,7 +82,7 @@ TEST(NotificationClient, ANotificationIsCreatedWatchedAndDeletedOnceTheUserDismi
     manager.resource.setDismissed(ids[0], true);
     ASSERT_TRUE(waitFor([&] { return !manager.resource.deleted().empty(); }));
     EXPECT_EQ(manager.resource.deleted(), ids);
-    ASSERT_TRUE(waitFor([&] { return log.contains("Delete " + element + " successful"); }));
+    ASSERT_THAT(log, zorv::test::EventuallyLogged("Delete " + element + " successful"));
     EXPECT_TRUE(client.elementUris().empty());
 }
 

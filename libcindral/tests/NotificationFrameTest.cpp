@@ -71,7 +71,7 @@ protected:
         queue = qlm::Mesquite::getInstance()->getMessage()->get(qlm::QlmMessage::INDEX_NOTIFICATION);
         begin = std::make_unique<qlm::NotificationBegin>();
         // Messages reach the notification manager once the start thread has made the REST client.
-        ASSERT_TRUE(waitFor([&] { return log.contains("Start Qlm Client"); }));
+        ASSERT_THAT(log, zorv::test::EventuallyLogged("Start Qlm Client"));
     }
 
     void TearDown() override

@@ -221,7 +221,7 @@ TEST_F(Commands, GateHoldsQueuedCommandsAtTheSessionStart)
     std::thread modes([&] { first = mCommand.changeModes(CarPlayModeChanges()); });
     ASSERT_TRUE(zorv::test::waitFor([this] { return mClock->waiters() == 1; })) << "held in the gate";
     std::thread limited([&] { second = mCommand.setLimitedUI("x", true); });
-    ASSERT_TRUE(zorv::test::waitFor([this] { return mCapture.contains("setLimitedUI called (seq=2)"); }));
+    ASSERT_THAT(mCapture, zorv::test::EventuallyLogged("setLimitedUI called (seq=2)"));
     EXPECT_TRUE(Phone::calls().empty());
     ASSERT_EQ(Phone::changeModes({2, 2, 2, 2, 0, 0, 0, 0}), kNoErr);
     ASSERT_EQ(Phone::changeModes({2, 2, 2, 2, 0, 0, 0, 0}), kNoErr);

@@ -27,6 +27,7 @@
 #include "testsupport/ChildProcess.h"
 #include "testsupport/GlibHandOver.h"
 #include "testsupport/IsolatedCases.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/PrivateDbus.h"
 #include "testsupport/TestIsolation.h"
 #include "testsupport/WaitFor.h"
@@ -69,9 +70,10 @@ public:
         record("done " + std::to_string(request) + " " + std::to_string(result) + " " + information);
     }
 
-    bool waitForEntry(const std::string& entry)
+    ::testing::AssertionResult waitForEntry(const std::string& entry)
     {
-        return waitFor([&] { return contains(entry); });
+        const bool recorded = waitFor([&] { return contains(entry); });
+        return zorv::test::answerShowing(recorded, entries());
     }
     bool contains(const std::string& entry) const
     {
@@ -408,9 +410,12 @@ public:
     SignalWitness& operator=(const SignalWitness&) = delete;
 
     std::string uniqueName() const { return g_dbus_connection_get_unique_name(mConnection); }
-    bool waitForCount(int count)
+    ::testing::AssertionResult waitForCount(int count)
     {
-        return waitFor([&] { return mCount.load() >= count; });
+        if (waitFor([&] { return mCount.load() >= count; })) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "only " << mCount.load() << " signals came";
     }
 
 private:

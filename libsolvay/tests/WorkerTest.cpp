@@ -184,7 +184,7 @@ TEST_F(SolvayWorker, DeviceItemsReachTheDaemonAsSerialAndSupportReports)
     }
     plumex::LogCapture log;
     IapPhone::instance().setText(kUrl, CINEMO_METANAME_VFS_NAME, "Phone");
-    ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("id=3,CPW support : 1, res:CinemoNoError"); }));
+    ASSERT_THAT(log, zorv::test::EventuallyLogged("id=3,CPW support : 1, res:CinemoNoError"));
     packet = mDaemon.next();
     ASSERT_TRUE(packet.has_value());
     EXPECT_EQ(packet->bytes.size(), 88U) << "the change resends the serial only";
@@ -297,7 +297,7 @@ TEST_F(SolvayWorker, CredentialsArrivingWhileTheSessionIsBuiltAreSentOnceItExist
     });
     plumex::LogCapture log;
     startSession();
-    ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("Send WIFI info2, service_id[3]"); }));
+    ASSERT_THAT(log, zorv::test::EventuallyLogged("Send WIFI info2, service_id[3]"));
     const auto answers = IapPhone::instance().wifiAnswers(kUrl);
     ASSERT_FALSE(answers.empty());
     EXPECT_EQ(answers[0].ssid, "DuringAP");
@@ -471,7 +471,7 @@ TEST_F(SolvayWorker, ASlotWhoseWorkerCannotBeJoinedIsNotFreedUntilItEnds)
     plumex::LogCapture log;
     IapPhone::instance().setText(kUrl, CINEMO_METANAME_VFS_IAP2_DTIN_USB_SERIAL_NUMBER, "SN1");
     IapPhone::instance().setText(kUrl, CINEMO_METANAME_VFS_IAP2_DTIN_BLUETOOTH_MAC_ADDR, "AA:BB:CC:DD:EE:FF");
-    ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("All Get, mac:AA:BB:CC:DD:EE:FF"); }));
+    ASSERT_THAT(log, zorv::test::EventuallyLogged("All Get, mac:AA:BB:CC:DD:EE:FF"));
     solvay_terminate(3);
     EXPECT_THAT(log, zorv::test::LoggedTimes("BT#UTIL:iap2work_terminate:fail,join,ret=110", 5U));
     EXPECT_EQ(solvay_remove_service_id(3), -1);

@@ -343,7 +343,7 @@ TEST_F(SocketFile, UnknownGroupRegularFileSymlinkAndLiveSocketAreRefused)
         s.socketGroup = "no-such-group-for-whorl";
         Whorl server(s);
         server.start();
-        ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("listenClient failed"); }));
+        ASSERT_THAT(log, zorv::test::EventuallyLogged("listenClient failed"));
         EXPECT_THAT(log, zorv::test::Logged("socket group [no-such-group-for-whorl] is unknown"));
         EXPECT_NE(access(path.c_str(), F_OK), 0);
     }
@@ -352,7 +352,7 @@ TEST_F(SocketFile, UnknownGroupRegularFileSymlinkAndLiveSocketAreRefused)
         std::ofstream(path) << "keep me";
         Whorl server(settings());
         server.start();
-        ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("listenClient failed"); }));
+        ASSERT_THAT(log, zorv::test::EventuallyLogged("listenClient failed"));
         EXPECT_THAT(log, zorv::test::Logged("exists and is not a socket"));
         std::ifstream kept(path);
         std::string content;
@@ -367,7 +367,7 @@ TEST_F(SocketFile, UnknownGroupRegularFileSymlinkAndLiveSocketAreRefused)
         ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
         Whorl server(settings());
         server.start();
-        ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("listenClient failed"); }));
+        ASSERT_THAT(log, zorv::test::EventuallyLogged("listenClient failed"));
         struct stat status {};
         EXPECT_EQ(lstat(path.c_str(), &status), 0);
         EXPECT_TRUE(S_ISLNK(status.st_mode));
@@ -380,7 +380,7 @@ TEST_F(SocketFile, UnknownGroupRegularFileSymlinkAndLiveSocketAreRefused)
         ASSERT_TRUE(zorv::test::waitFor([&] { return serverListens(path); }));
         Whorl second(settings());
         second.start();
-        ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("listenClient failed"); }));
+        ASSERT_THAT(log, zorv::test::EventuallyLogged("listenClient failed"));
         EXPECT_THAT(log, zorv::test::Logged("is served by another process"));
         EXPECT_TRUE(serverListens(path));
     }

@@ -6,6 +6,7 @@
 #include "morvin/impl/SdkWrapper.h"
 #include "morvin/tests/EngineRig.h"
 #include "testsupport/IsolatedCases.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -44,9 +45,10 @@ protected:
         }
         return lines;
     }
-    bool waitForStates(const std::vector<std::string>& expected)
+    ::testing::AssertionResult waitForStates(const std::vector<std::string>& expected)
     {
-        return zorv::test::waitFor([&] { return stateLines() == expected; });
+        const bool reached = zorv::test::waitFor([&] { return stateLines() == expected; });
+        return zorv::test::answerShowing(reached, stateLines());
     }
     // From engine start to a connected phone, as the HiCar service and the phone go.
     void connectPhone()

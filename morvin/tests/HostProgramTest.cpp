@@ -2,6 +2,7 @@
 
 #include "common/ControlLineSocket.h"
 #include "testsupport/ChildProcess.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TestIsolation.h"
 #include "testsupport/WaitFor.h"
@@ -39,9 +40,10 @@ protected:
         }
         return lines;
     }
-    bool waitForStates(const std::vector<std::string>& expected)
+    ::testing::AssertionResult waitForStates(const std::vector<std::string>& expected)
     {
-        return zorv::test::waitFor([&] { return stateLines() == expected; });
+        const bool reached = zorv::test::waitFor([&] { return stateLines() == expected; });
+        return zorv::test::answerShowing(reached, stateLines());
     }
 
     // How often the SDK stand-in was called by that name, read from its call log.

@@ -86,9 +86,10 @@ protected:
         }
         return found;
     }
-    bool posted(const std::string& line, const std::string& body) const
+    ::testing::AssertionResult posted(const std::string& line, const std::string& body) const
     {
-        return sDouble->log.waitFor({line, body});
+        const bool seen = sDouble->log.waitFor({line, body});
+        return zorv::test::answerShowing(seen, sDouble->log.lines());
     }
 
     static AudioManagementDouble* sDouble;
@@ -217,7 +218,7 @@ TEST_F(CarLifeAudioClient, FadeHandshakeOnTheMainSource)
         sDouble->log.clear();
         mLog.clear();
         sDouble->pushSource(audio::kMainSource, c.audioStatus);
-        ASSERT_TRUE(zorv::test::waitFor([&] { return mLog.contains("[CARLIFE] music conn:"); }));
+        ASSERT_THAT(mLog, zorv::test::EventuallyLogged("[CARLIFE] music conn:"));
         if (c.posted != nullptr) {
             EXPECT_TRUE(posted(std::string("POST /audiomanagement/sources/") + audio::kMainSource,
                                std::string("\"") + c.posted + "\""));

@@ -28,10 +28,10 @@ public:
     CinemoCarLifeCallbacks callbacks{};
 };
 
-bool called(const std::string& name)
+::testing::AssertionResult called(const std::string& name)
 {
     const auto names = mediasdk::StandIn::instance().callNames();
-    return std::find(names.begin(), names.end(), name) != names.end();
+    return zorv::test::answerShowing(std::find(names.begin(), names.end(), name) != names.end(), names);
 }
 
 class CarLifeEngineWrapper : public ::testing::Test {

@@ -91,9 +91,12 @@ protected:
         receive(bytesOf(daemonConnectRequest(id, type, ip)));
     }
     // Waits until the engine set-up has opened the player (count-th time).
-    bool engineSetUp(std::size_t count = 1)
+    ::testing::AssertionResult engineSetUp(std::size_t count = 1)
     {
-        return zorv::test::waitFor([&] { return countOf("Player.Open") >= count; });
+        if (zorv::test::waitFor([&] { return countOf("Player.Open") >= count; })) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "the player was opened " << countOf("Player.Open") << " times";
     }
     const CinemoCarLifeCallbacks& callbacks() { return *mediasdk::StandIn::instance().callbacks(); }
     void* context() { return mediasdk::StandIn::instance().callbackContext(); }
@@ -102,9 +105,12 @@ protected:
     {
         return nextRecordFrom<Record>(mDaemon, expectedId);
     }
-    bool idle()
+    ::testing::AssertionResult idle()
     {
-        return zorv::test::waitFor([&] { return mCore->getConnState() == 0; });
+        if (zorv::test::waitFor([&] { return mCore->getConnState() == 0; })) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "the connection state stayed " << mCore->getConnState();
     }
 
     TenthWaits mClock;

@@ -281,13 +281,13 @@ TEST_F(CarLifeVehicleDataClient, TheUtcElementOfTheListIsFoundAndItsTimeConverte
     ASSERT_TRUE(zorv::test::waitFor([] { return sClient->getUtcTime() == "120509.87"; }));
     // The same second again converts nothing; a text too short is only logged.
     sTime->pushTime("12:05:09.95");
-    ASSERT_TRUE(zorv::test::waitFor([&] { return mLog.contains("[CARLIFE] UTC Date 2024-08-30 Time 12:05:09.95"); }));
+    ASSERT_THAT(mLog, zorv::test::EventuallyLogged("[CARLIFE] UTC Date 2024-08-30 Time 12:05:09.95"));
     EXPECT_EQ(sClient->getUtcTime(), "120509.87");
     sTime->pushTime("12:05");
-    ASSERT_TRUE(zorv::test::waitFor([&] { return mLog.contains("[CARLIFE] UTC Date 2024-08-30 Time 12:05\n"); }));
+    ASSERT_THAT(mLog, zorv::test::EventuallyLogged("[CARLIFE] UTC Date 2024-08-30 Time 12:05\n"));
     EXPECT_EQ(sClient->getUtcTime(), "120509.87");
     sTime->pushDate("2025-01-02");
-    ASSERT_TRUE(zorv::test::waitFor([&] { return mLog.contains("[CARLIFE] UTC Date 2025-01-02 Time 12:05\n"); }));
+    ASSERT_THAT(mLog, zorv::test::EventuallyLogged("[CARLIFE] UTC Date 2025-01-02 Time 12:05\n"));
     sTime->pushTime("23:59:59.01");
     ASSERT_TRUE(zorv::test::waitFor([] { return sClient->getUtcTime() == "235959.01"; }));
     EXPECT_EQ(sClient->getUtcDate(), "020125");

@@ -307,3 +307,48 @@ TEST(LogMatchersTest, AFailedCheckShowsTheCapturedLines)
                             "which has the line: first line");
     EXPECT_NONFATAL_FAILURE(EXPECT_THAT(capture, zorv::test::LoggedTimes("ready", 1)), "which has 2; whose 3");
 }
+
+namespace {
+
+// A capture whose line comes only after it was looked at twice, as a line that another thread
+// writes while the check waits.
+struct LateCapture {
+    std::string late;
+    mutable int looks = 0;
+    mutable std::vector<std::string> lines{"first line"};
+    std::vector<std::string> texts() const { return lines; }
+    bool contains(const std::string& needle) const
+    {
+        if (++looks == 3) {
+            lines.push_back(late);
+        }
+        return lines.back().find(needle) != std::string::npos;
+    }
+};
+
+// A capture whose look-up says yes at once while its lines say no: the answer after the wait is
+// the lines'.
+struct ContradictingCapture {
+    std::vector<std::string> lines;
+    std::vector<std::string> texts() const { return lines; }
+    bool contains(const std::string&) const { return true; }
+};
+
+} // namespace
+
+TEST(LogMatchersTest, AWaitingCheckTakesALineThatComesLater)
+{
+    const LateCapture capture{"[COMM] ready"};
+    EXPECT_THAT(capture, zorv::test::EventuallyLogged("ready"));
+    EXPECT_EQ(capture.looks, 3);
+    const ContradictingCapture contradicting{{"first line", "last line"}};
+    EXPECT_NONFATAL_FAILURE(EXPECT_THAT(contradicting, zorv::test::EventuallyLogged("ready")), "    last line");
+}
+
+TEST(LogMatchersTest, AHelpersAnswerCarriesTheLinesItLookedAt)
+{
+    const std::vector<std::string> lines{"first line", "second line"};
+    EXPECT_TRUE(zorv::test::answerShowing(true, lines));
+    EXPECT_NONFATAL_FAILURE(EXPECT_TRUE(zorv::test::answerShowing(false, lines)),
+                            "whose 2 captured lines are:\n    first line");
+}

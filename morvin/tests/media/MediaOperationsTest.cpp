@@ -187,7 +187,7 @@ TEST(EchoCancellerDebugLink, ListensForTheTuningToolOfTheTelephonyUseCase)
     HiCarNuanceECNR ecnr;
     EXPECT_EQ(ecnr.initSseDebug(), 0);
     EXPECT_EQ(log.levelOf("(err = 0)"), plumex::kTraceError);
-    ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("Waiting for connection on port"); }));
+    ASSERT_THAT(log, zorv::test::EventuallyLogged("Waiting for connection on port"));
     const int tool = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;

@@ -227,7 +227,7 @@ TEST_F(MediaPlayers, ACueDuringTheTearDownEndsTheEventThread)
         teardown = std::thread([] { media().Release(); });
         ASSERT_TRUE(zorv::test::waitFor([] { return wrapper().engineState() == HiCarCinemoPlayer::kStopping; }));
         StandIn::instance().postEvent(kCinemoEventCue);
-        ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("CINEMO_EC_CUE,engine is release,break"); }));
+        ASSERT_THAT(log, zorv::test::EventuallyLogged("CINEMO_EC_CUE,engine is release,break"));
         EXPECT_FALSE(wrapper().projectionAlive());
     }
     teardown.join();

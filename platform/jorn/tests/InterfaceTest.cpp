@@ -378,8 +378,8 @@ TEST(JornInterface, PacketsForAReceiverThatReadsNothingWaitUpToABoundAndTheDropp
         for (std::size_t i = 0; i < accepted; ++i) {
             ASSERT_TRUE(stalled.receive() == numbered(i)) << "packet " << i;
         }
-        EXPECT_TRUE(waitFor(
-            [&] { return log.contains("IPC id 370 takes packets again; 5 packets from 371 to it were dropped"); }));
+        EXPECT_THAT(log,
+                    zorv::test::EventuallyLogged("IPC id 370 takes packets again; 5 packets from 371 to it were dropped"));
         ASSERT_TRUE(sender->send_pkt(370, 1, "x"));
         EXPECT_EQ(stalled.receive(), "x");
     }
@@ -422,8 +422,8 @@ TEST(JornInterface, ReceivedPacketsThatNoFrameReadsWaitUpToABound)
         ASSERT_TRUE(receiver->received().take(item, stop));
         EXPECT_TRUE(std::string(item.bytes.data(), item.length) == pattern(bound.size, 0));
         ASSERT_TRUE(sender.sendTo(380, "after"));
-        ASSERT_TRUE(waitFor(
-            [&] { return log.contains("IPC id 380: received packets are read again; 10 packets were dropped"); }));
+        ASSERT_THAT(log,
+                    zorv::test::EventuallyLogged("IPC id 380: received packets are read again; 10 packets were dropped"));
         EXPECT_EQ(receiver->received().size(), bound.fits);
         for (std::size_t i = 1; i < bound.fits; ++i) {
             ASSERT_TRUE(receiver->received().take(item, stop));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/someip/vehicle/IVYNSomeipServiceCB.h"
+#include "testsupport/LogMatchers.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -33,10 +34,12 @@ public:
         std::lock_guard<std::mutex> lock(mMutex);
         return mThreads;
     }
-    bool waitForCount(std::size_t count, std::chrono::milliseconds limit = std::chrono::minutes(2)) const
+    ::testing::AssertionResult waitForCount(std::size_t count,
+                                            std::chrono::milliseconds limit = std::chrono::minutes(2)) const
     {
         std::unique_lock<std::mutex> lock(mMutex);
-        return mChanged.wait_for(lock, limit, [&] { return mCalls.size() >= count; });
+        const bool reached = mChanged.wait_for(lock, limit, [&] { return mCalls.size() >= count; });
+        return zorv::test::answerShowing(reached, mCalls);
     }
     void clear()
     {

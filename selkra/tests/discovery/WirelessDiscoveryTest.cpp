@@ -90,7 +90,7 @@ protected:
         // The first pass, with no monitor yet, has run.
         ASSERT_TRUE(mClock.waitForArrivals(kPass, 1));
         mPhones->reqStart();
-        ASSERT_TRUE(zorv::test::waitFor([&] { return mLog.contains("[CARLIFE] listening for announcements on every interface"); }));
+        ASSERT_THAT(mLog, zorv::test::EventuallyLogged("[CARLIFE] listening for announcements on every interface"));
     }
     void TearDown() override
     {
@@ -152,7 +152,7 @@ protected:
     // Waits until the monitor has taken `count` announcements from listed addresses.
     void waitForRepeats(const std::string& ipAndCount)
     {
-        ASSERT_TRUE(zorv::test::waitFor([&] { return mLog.contains("[CARLIFE] ip: " + ipAndCount); }));
+        ASSERT_THAT(mLog, zorv::test::EventuallyLogged("[CARLIFE] ip: " + ipAndCount));
     }
     // The daemon's question (3005) about a phone; a listed phone is answered with a report.
     void askDaemon(const std::string& ip, const std::string& mac)
@@ -282,7 +282,7 @@ TEST_F(CarLifeWirelessDiscovery, LeaseGettingItsHostNameLaterRenamesThePhone)
     ASSERT_TRUE(mClock.waitForArrivals(kNameCheck, 2));
     mClock.release(kNameCheck);
     EXPECT_EQ(nextReport(), (Report{true, "10.0.0.40", "3c:2e:ff:11:22:33", "Mate 40"}));
-    ASSERT_TRUE(zorv::test::waitFor([&] { return mLog.contains("[CARLIFE] Device name is updated. : Mate 40"); }));
+    ASSERT_THAT(mLog, zorv::test::EventuallyLogged("[CARLIFE] Device name is updated. : Mate 40"));
     EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] ip : 10.0.0.40, mac : 3C:2E:FF:11:22:33, deviceName : Mate 40  deviceName "
                               "updated."));
     std::string name;

@@ -58,8 +58,7 @@ TEST(CallservicesClient, ServiceTypesInSequenceReachTheDaemonAndThePhone)
     client.subscribeServiceCallResource();
     ASSERT_TRUE(zorv::test::waitFor([&] { return peers.toDaemon.size() == 1; }));
     EXPECT_EQ("/callservices/calls/" + call, client.callUri());
-    EXPECT_TRUE(zorv::test::waitFor(
-        [&] { return log.contains("[VYN][Client] Event [/callservices/calls/] - isUnsubscribe 1"); }));
+    EXPECT_THAT(log, zorv::test::EventuallyLogged("[VYN][Client] Event [/callservices/calls/] - isUnsubscribe 1"));
 
     struct Step {
         const char* word;

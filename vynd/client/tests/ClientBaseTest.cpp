@@ -108,10 +108,10 @@ TEST_F(ClientBaseTest, SubscriptionDeliversDataAndAnswers)
     EXPECT_TRUE(client.subscribe("/osdatacollection/nosuchresource/",
                                  new kelp::WsClientMessageCallback<PlainClient>(
                                      &client, &PlainClient::onData, &PlainClient::onSuccess, &PlainClient::onFail)));
-    EXPECT_TRUE(zorv::test::waitFor([&] { return mLog.contains("[VYN][Client]Subscribe Fail!"); }));
-    EXPECT_TRUE(zorv::test::waitFor([&] { return mLog.contains("[VYN][Client]Error code: 404"); }));
+    EXPECT_THAT(mLog, zorv::test::EventuallyLogged("[VYN][Client]Subscribe Fail!"));
+    EXPECT_THAT(mLog, zorv::test::EventuallyLogged("[VYN][Client]Error code: 404"));
     EXPECT_TRUE(client.unsubscribe("/osdatacollection/collectionItems/"));
-    EXPECT_TRUE(zorv::test::waitFor([&] { return mLog.contains("[VYN][Client]Unsubscribe OK!"); }));
+    EXPECT_THAT(mLog, zorv::test::EventuallyLogged("[VYN][Client]Unsubscribe OK!"));
 }
 
 TEST_F(ClientBaseTest, FailureAnswersAreLoggedByKind)

@@ -24,7 +24,7 @@ TEST(DataCollectionClient, FindsTheOnlineItemAndPostsUsageRecords)
     client.start();
     const std::string item = "/osdatacollection/collectionItems/" + sim.collectionItems.findByName("datacollection_online");
     ASSERT_TRUE(zorv::test::waitFor([&] { return client.dcuUri() == item; }));
-    EXPECT_TRUE(zorv::test::waitFor([&] { return log.contains("[VYN][Client]Unsubscribe OK!"); }));
+    EXPECT_THAT(log, zorv::test::EventuallyLogged("[VYN][Client]Unsubscribe OK!"));
 
     client.sendDataToDCU(vyn::appleCarPlay);
     client.sendDataExitToDCU(vyn::huaweiHiCar);

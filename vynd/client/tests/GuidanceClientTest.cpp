@@ -119,7 +119,7 @@ TEST(GuidanceClient, ThePhoneGuidingEndsTheHeadUnitsRoute)
     ASSERT_TRUE(zorv::test::waitFor([&] { return !client.subscribedContext().empty(); }));
     const std::string context = client.subscribedContext();
     const std::string id = vyn::client::test::idOf(context);
-    ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("[VYN][Client][Guidance] nextStatus is"); }));
+    ASSERT_THAT(log, zorv::test::EventuallyLogged("[VYN][Client][Guidance] nextStatus is"));
 
     client.stopNativeGuidance();  // no route: nothing is asked
     EXPECT_EQ(0u, sim.log.count({"DELETE " + context}));

@@ -87,10 +87,9 @@ TEST(NotificationClient, NotificationsArePostedWatchedAndDeletedOnceDismissed)
     ASSERT_TRUE(zorv::test::waitFor([&] { return client->notificationUris() == std::vector<std::string>{first}; }));
     EXPECT_TRUE(sim.log.waitFor({"DELETE " + second}));
     EXPECT_EQ(0u, exactly(sim, "DELETE " + first));
-    EXPECT_TRUE(zorv::test::waitFor([&] {
-        return log.contains("[VYN][Client] Event [" + second + "?$fields=dismissed] - isUnsubscribe 1") &&
-               log.contains("[VYN][Client][VynNotificationClient] Delete " + second + " successful");
-    }));
+    EXPECT_THAT(log,
+                zorv::test::EventuallyLogged("[VYN][Client] Event [" + second + "?$fields=dismissed] - isUnsubscribe 1"));
+    EXPECT_THAT(log, zorv::test::EventuallyLogged("[VYN][Client][VynNotificationClient] Delete " + second + " successful"));
 
     sim.notifications.update(vyn::client::test::idOf(first), "dismissed", true);
     ASSERT_TRUE(zorv::test::waitFor([&] { return client->notificationUris().empty(); }));

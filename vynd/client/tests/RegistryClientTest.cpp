@@ -144,8 +144,7 @@ TEST(RegistryClient, SubscribesTheRegistryAndStartsTheListedServices)
     sim.registry.setService("guidance", sim.urlOf(vyn::testing::SimPorts::GUIDANCE));
     ASSERT_TRUE(zorv::test::waitFor([&] { return starts.started().size() == 7; }));
     EXPECT_EQ("guidance", starts.started().back());
-    EXPECT_TRUE(zorv::test::waitFor(
-        [&] { return log.contains("[VYN][Client] Event [" + client.query() + "] - isUnsubscribe 1"); }));
+    EXPECT_THAT(log, zorv::test::EventuallyLogged("[VYN][Client] Event [" + client.query() + "] - isUnsubscribe 1"));
 }
 
 } // namespace

@@ -84,9 +84,7 @@ protected:
         client = std::make_unique<VynSpeechClient>(phones.peers());
         client->startBaseClient();
         client->subscribeSpeechAssistantsElement();
-        ASSERT_TRUE(zorv::test::waitFor([&] {
-            return log.contains("[VYN][Client] Event [" + kAssistants + "/] - isUnsubscribe 1");
-        }));
+        ASSERT_THAT(log, zorv::test::EventuallyLogged("[VYN][Client] Event [" + kAssistants + "/] - isUnsubscribe 1"));
     }
 
     void TearDown() override
@@ -300,7 +298,7 @@ TEST_F(SpeechClientTest, HeadUnitSpeechActivityAndStopRequests)
         step.act();
         ASSERT_TRUE(zorv::test::waitFor([&] { return log.texts().size() > before; }));
         if (!step.logged.empty()) {
-            ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains(step.logged); })) << step.logged;
+            ASSERT_THAT(log, zorv::test::EventuallyLogged(step.logged)) << step.logged;
         }
         ASSERT_TRUE(zorv::test::waitFor([&] { return phones.activeStates.values() == step.activeStates; }));
     }
@@ -346,7 +344,7 @@ TEST_F(SpeechClientTest, PushToTalkEventsOfItsAssistantReachThePhone)
         event = sim.speechEvents.add(step.name, attributes)->getId();
         if (step.line != nullptr) {
             // The event is taken before the controller drops it for the next one.
-            EXPECT_TRUE(zorv::test::waitFor([&] { return log.contains(step.line); }));
+            EXPECT_THAT(log, zorv::test::EventuallyLogged(step.line));
         }
         ASSERT_TRUE(zorv::test::waitFor([&] { return phones.keys.values() == step.keys; }));
     }

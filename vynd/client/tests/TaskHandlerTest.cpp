@@ -238,10 +238,8 @@ TEST(DetachedClientWork, FailuresAreLoggedNotFatal)
     plumex::LogCapture log;
     vyn::client::startDetached("standard", [] { throw std::runtime_error("boom"); });
     vyn::client::startDetached("other", [] { throw 7; });
-    EXPECT_TRUE(zorv::test::waitFor([&] {
-        return log.contains("[VYN][Client] standard [exception] : boom") &&
-               log.contains("[VYN][Client] other Unknow excpetion occur!");
-    }));
+    EXPECT_THAT(log, zorv::test::EventuallyLogged("[VYN][Client] standard [exception] : boom"));
+    EXPECT_THAT(log, zorv::test::EventuallyLogged("[VYN][Client] other Unknow excpetion occur!"));
 }
 
 } // namespace

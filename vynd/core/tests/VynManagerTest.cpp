@@ -36,10 +36,13 @@ struct Received {
     eTechnology technology = technologyNone;
     std::string thread;
 
-    bool waitForCalls(int count)
+    ::testing::AssertionResult waitForCalls(int count)
     {
         std::unique_lock<std::mutex> lock(mutex);
-        return changed.wait_for(lock, 30s, [&] { return calls >= count; });
+        if (changed.wait_for(lock, 30s, [&] { return calls >= count; })) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "only " << calls << " calls came";
     }
 };
 

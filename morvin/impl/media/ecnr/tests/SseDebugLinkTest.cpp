@@ -90,9 +90,11 @@ protected:
     }
 
     // The receive thread listens from its start and again after each tool has gone.
-    bool waitUntilListening(std::size_t times)
+    ::testing::AssertionResult waitUntilListening(std::size_t times)
     {
-        return zorv::test::waitFor([this, times] { return mLog.count("Waiting for connection on port") >= times; });
+        const bool listening =
+            zorv::test::waitFor([this, times] { return mLog.count("Waiting for connection on port") >= times; });
+        return zorv::test::answerShowing(listening, mLog.texts());
     }
 
     zorv::test::TempDir mData;
