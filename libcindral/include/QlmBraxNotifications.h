@@ -1,5 +1,8 @@
 #pragma once
-// One notification for the head unit's notification manager.
+// One notification for the head unit's notification manager: the record that the notification
+// adaptor builds from a wireless-availability message and also the payload that the projection
+// service receives with its notification packet. Texts hold at most 19 characters and their
+// terminator.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,10 +11,6 @@ namespace qlm {
 
 #pragma pack(push, 1)
 
-// One notification for the head unit's notification manager: the record that the notification
-// adaptor builds from a wireless-availability message and also the payload that the projection
-// service receives with its notification packet. Texts hold at most 19 characters and their
-// terminator.
 struct QlmBraxNotifications {
     char name[20];
     uint8_t dismissable;

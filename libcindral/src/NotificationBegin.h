@@ -1,5 +1,7 @@
 #pragma once
-// Starts the notification adaptor in the calling process.
+// Starts the notification adaptor in the calling process: the frame on the queue
+// "NOTIFICATION" of the process's IPC hub and the notification-manager client. The adaptor
+// works as long as this object lives.
 
 #include <memory>
 
@@ -7,9 +9,6 @@ namespace qlm {
 
 class NotificationFrame;
 
-// Starts the notification adaptor in the calling process: the frame on the queue
-// "NOTIFICATION" of the process's IPC hub and the notification-manager client. The adaptor
-// works as long as this object lives.
 class NotificationBegin {
 public:
     NotificationBegin();

@@ -1,5 +1,7 @@
 #pragma once
-// The frame on the queue "NOTIFICATION".
+// The frame on the queue "NOTIFICATION": turns each wireless-availability message (ids 61 to
+// 66) into one notification, created by the notification-manager client on a thread of its
+// own.
 
 #include "libcindral/include/QlmBraxNotifications.h"
 #include "libmesquite/include/AppMessages.h"
@@ -12,9 +14,6 @@
 
 namespace qlm {
 
-// The frame on the queue "NOTIFICATION": turns each wireless-availability message (ids 61 to
-// 66) into one notification, created by the notification-manager client on a thread of its
-// own.
 class NotificationFrame : public frame::Frame {
 public:
     NotificationFrame(std::shared_ptr<jorn::Interface>& interface, frame::Message* queue,

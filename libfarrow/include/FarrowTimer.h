@@ -67,7 +67,6 @@ private:
 // The process-wide timer manager: null until the first timer is started, never freed.
 extern std::atomic<FarrowTimerManager*> mTimerMgr;
 
-// Starts and erases the process-wide one-shot timers; keeps no state of its own.
 class FarrowTimer {
 public:
     static bool startTimer(const int& key, const int& milliseconds, FarrowTimerCallback callback, void* userData);

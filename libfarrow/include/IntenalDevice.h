@@ -1,5 +1,7 @@
 #pragma once
-// The phone-manager adaptor's copy of one known or discovered device.
+// The phone-manager adaptor's copy of one known or discovered device. The daemon's frame
+// adapter fills an array of them (made with array new) and hands it over with the device-list
+// messages 30 and 31; the adaptor releases it with array delete. Copies copy every field.
 
 #include <cstdint>
 #include <string>
@@ -14,9 +16,6 @@ constexpr uint8_t kSessionDisconnecting = 0x10;
 // Added to a state byte when the technology is supported and its data use is confirmed.
 constexpr uint8_t kSessionDataConfirmed = 0x80;
 
-// The phone-manager adaptor's copy of one known or discovered device. The daemon's frame
-// adapter fills an array of them (made with array new) and hands it over with the device-list
-// messages 30 and 31; the adaptor releases it with array delete. Copies copy every field.
 class IntenalDevice {
 public:
     std::string wlanP2pMac;

@@ -1,10 +1,4 @@
 #pragma once
-// Starts the phone-manager adaptor inside the daemon.
-
-namespace qlm {
-
-class AppFrame;
-
 // Starts the phone-manager adaptor inside the daemon: makes sure the process's hub exists,
 // builds the adaptor frame on queue "APP" and runs it on its thread "qlm_app". The frame
 // serves the projection service's phone-manager requests and the daemon's results.
@@ -12,6 +6,11 @@ class AppFrame;
 //   auto app = std::make_unique<qlm::QlmAppBegin>();   // after the daemon frame runs
 //   ...
 //   app.reset();                                        // joins and deletes the frame
+
+namespace qlm {
+
+class AppFrame;
+
 class QlmAppBegin {
 public:
     QlmAppBegin();

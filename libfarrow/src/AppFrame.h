@@ -1,5 +1,6 @@
 #pragma once
-// The phone-manager adaptor's frame on queue "APP" (thread "qlm_app").
+// The phone-manager adaptor's frame on queue "APP" (thread "qlm_app"). It owns the adaptor's
+// four objects and hands each event to one of them by event type.
 
 #include "platform/jorn/Frame.h"
 
@@ -18,8 +19,6 @@ constexpr unsigned long kAppEventInternal = 12;    // internal messages 30 to 58
 constexpr unsigned long kAppEventYvxRequest = 15;  // accepted and ignored
 constexpr unsigned long kAppEventVynRequest = 40;  // raw packets of the projection service
 
-// The phone-manager adaptor's frame on queue "APP" (thread "qlm_app"). It owns the adaptor's
-// four objects and hands each event to one of them by event type.
 class AppFrame : public frame::Frame {
 public:
     AppFrame(std::shared_ptr<jorn::Interface>& interface, frame::Message* queue,

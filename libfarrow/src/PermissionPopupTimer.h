@@ -1,5 +1,6 @@
 #pragma once
-// The time-out of the permission pop-up that the adaptor shows for a connect.
+// The time-out of the permission pop-up that the adaptor shows for a connect. It runs on the
+// process-wide timers; the adaptor's thread asks expired() when the next request comes.
 
 #include <atomic>
 #include <memory>
@@ -11,8 +12,6 @@ constexpr int kPermissionPopupTimerKey = 0;
 // How long a permission pop-up may stay unanswered before its connect is given up.
 constexpr int kPermissionPopupTimeoutMs = 60000;
 
-// The time-out of the permission pop-up that the adaptor shows for a connect. It runs on the
-// process-wide timers; the adaptor's thread asks expired() when the next request comes.
 class PermissionPopupTimer {
 public:
     PermissionPopupTimer() = default;

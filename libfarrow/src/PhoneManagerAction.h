@@ -1,5 +1,9 @@
 #pragma once
-// Everything the phone-manager adaptor sends.
+// Everything the phone-manager adaptor sends: internal messages to the daemon (queue "TARQ",
+// origin 2), packets to the projection service (40), to the Bluetooth service (8, and 38 for
+// the known-device list) and to the projection technology services (2, 9, 24, 1013, 1020);
+// the code conversions between the daemon and the projection service; the device-list
+// serialisation. Every operation runs on the adaptor frame's thread.
 
 #include "libfarrow/include/IntenalDevice.h"
 #include "common/VynPackets.h"
@@ -32,11 +36,6 @@ enum eNotification : int32_t {
     eNotification_Max = 6,
 };
 
-// Everything the phone-manager adaptor sends: internal messages to the daemon (queue "TARQ",
-// origin 2), packets to the projection service (40), to the Bluetooth service (8, and 38 for
-// the known-device list) and to the projection technology services (2, 9, 24, 1013, 1020);
-// the code conversions between the daemon and the projection service; the device-list
-// serialisation. Every operation runs on the adaptor frame's thread.
 class PhoneManagerAction {
 public:
     // Uses the process's hub (created when missing) for the endpoint and the "TARQ" queue.

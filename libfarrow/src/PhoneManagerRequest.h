@@ -1,5 +1,7 @@
 #pragma once
-// The projection service's phone-manager requests.
+// The projection service's phone-manager requests (packets from IPC id 40, forwarded raw to
+// "APP"): each is checked for its exact length, recorded in the adaptor state and turned into
+// a message to the daemon, an immediate answer, or both. Runs on the adaptor frame's thread.
 
 #include "common/VynPackets.h"
 #include "libfarrow/src/PermissionPopupTimer.h"
@@ -16,9 +18,6 @@ class PhoneManagerAction;
 
 extern const char* const kServiceTypeName[E_CONNECTION_SERVICETYPE_MAX + 1];
 
-// The projection service's phone-manager requests (packets from IPC id 40, forwarded raw to
-// "APP"): each is checked for its exact length, recorded in the adaptor state and turned into
-// a message to the daemon, an immediate answer, or both. Runs on the adaptor frame's thread.
 class PhoneManagerRequest {
 public:
     // Result codes of the adaptor's answers.

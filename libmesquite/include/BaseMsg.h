@@ -35,7 +35,6 @@ enum E_MSG_ORIGIN : uint8_t {
 
 #pragma pack(push, 1)
 
-// Header of every internal message; the payload of msgId follows at offset 8.
 struct BaseMsg {
     uint8_t origin;
     uint8_t unset[3];  // not set by senders, not read by receivers

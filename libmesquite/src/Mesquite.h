@@ -10,7 +10,6 @@ namespace qlm {
 class QlmKFrame;
 class QlmMessage;
 
-// The IPC hub of one process: the six named queues and the endpoint frame on IPC id 12.
 // Every user of the process shares the one hub:
 //
 //   qlm::Mesquite* hub = qlm::Mesquite::getInstance();

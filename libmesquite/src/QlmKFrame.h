@@ -1,5 +1,10 @@
 #pragma once
-// The jorn endpoint of a process of the connection-manager family (IPC id 12).
+// The jorn endpoint of a process of the connection-manager family (IPC id 12). Every packet
+// sent to the id arrives here, on the frame's thread "qlm_kframe": it is dispatched on the
+// sender's IPC id (as the transport reports it), then, for the Bluetooth and Wi-Fi services,
+// on the packet's message id, and translated into internal messages on "TARQ", "APP" and
+// "USB"; some peers' packets are forwarded raw. A packet too short for what its parser reads
+// is dropped with a log line.
 
 #include "common/IpcPeerId.h"
 #include "libmesquite/include/BaseMsg.h"
@@ -19,12 +24,6 @@ constexpr unsigned short kEndpointId = IPC_PEER_QLM;
 // Setting that lets the endpoint serve the test interface (IPC id 42); off unless set to 1.
 constexpr const char* kTestInterfaceSetting = "MESQUITE_TEST_INTERFACE";
 
-// The jorn endpoint of a process of the connection-manager family (IPC id 12). Every packet
-// sent to the id arrives here, on the frame's thread "qlm_kframe": it is dispatched on the
-// sender's IPC id (as the transport reports it), then, for the Bluetooth and Wi-Fi services,
-// on the packet's message id, and translated into internal messages on "TARQ", "APP" and
-// "USB"; some peers' packets are forwarded raw. A packet too short for what its parser reads
-// is dropped with a log line.
 class QlmKFrame : public frame::Frame {
 public:
     // Opens IPC id 12; the push list holds "USB", "TARQ" and "APP".

@@ -1,5 +1,7 @@
 #pragma once
-// The last vehicle and system state that peers reported to the endpoint frame.
+// The last vehicle and system state that peers reported to the endpoint frame. Every setter
+// compares, logs the transition or "is same", and answers whether something changed, so that
+// the parsers pass on changes only. Used on the endpoint frame's thread only.
 
 #include "libmesquite/include/BtWifiPackets.h"
 #include "libmesquite/include/ServiceTypes.h"
@@ -9,9 +11,6 @@
 
 namespace qlm {
 
-// The last vehicle and system state that peers reported to the endpoint frame. Every setter
-// compares, logs the transition or "is same", and answers whether something changed, so that
-// the parsers pass on changes only. Used on the endpoint frame's thread only.
 class QlmKInfo {
 public:
     static const char* const kPowerStateName[11];

@@ -1,5 +1,6 @@
 #pragma once
-// The six named in-process queues of a process of the connection-manager family.
+// The six named in-process queues of a process of the connection-manager family. Each is read
+// by exactly one frame; any thread may push.
 
 #include "platform/jorn/Message.h"
 
@@ -7,8 +8,6 @@
 
 namespace qlm {
 
-// The six named in-process queues of a process of the connection-manager family. Each is read
-// by exactly one frame; any thread may push.
 class QlmMessage {
 public:
     enum Index {

@@ -1,14 +1,13 @@
 #pragma once
-// Supervision of the daemon's bus name for the whole process.
-
-#include <functional>
-#include <mutex>
-
 // Supervision of the daemon's bus name for the whole process: all agents share one name watch
 // and one list of callbacks, and every callback hears every appearance (true) and vanish
 // (false). After a vanish a one-shot recovery timer runs when the process chose a signal
 // number for it (QlmComProxy::setSignalNoForRecovery); when it expires before the name
 // returns, every callback hears true, which makes every facade try its handshake again.
+
+#include <functional>
+#include <mutex>
+
 class QlmAgent {
 public:
     explicit QlmAgent(std::function<void(bool)> _callback);

@@ -1,5 +1,7 @@
 #pragma once
-// The application's callbacks.
+// The application's callbacks. Every operation has a default body that only logs that it is
+// not implemented; the application overrides what it needs. They are called on the library's
+// main-loop thread, one signal at a time, and must not block it for long.
 
 #include "QlmExport.h"
 
@@ -12,9 +14,6 @@
 #include "common/TechActiveInfo.h"
 #include "common/Technology.h"
 
-// The application's callbacks. Every operation has a default body that only logs that it is
-// not implemented; the application overrides what it needs. They are called on the library's
-// main-loop thread, one signal at a time, and must not block it for long.
 class QLM_EXPORT QlmCallBackApp : public QlmCallBackAgent {
 public:
     QlmCallBackApp();

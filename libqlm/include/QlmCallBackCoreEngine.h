@@ -1,5 +1,9 @@
 #pragma once
 // What the daemon asks of a projection core engine, and its answers to the core's requests.
+// A core subclasses this, overrides what it serves and hands the object to
+// QlmComProxyCoreEngine::getInstance; the facade never owns it. Every operation is called on
+// the library's main-loop thread, one at a time; an operation that is not overridden writes one
+// warning line.
 
 #include "QlmExport.h"
 
@@ -14,11 +18,6 @@
 #include "QlmCallBackAgent.h"
 #include "QlmCoreEngineTypes.h"
 
-// What the daemon asks of a projection core engine, and its answers to the core's requests.
-// A core subclasses this, overrides what it serves and hands the object to
-// QlmComProxyCoreEngine::getInstance; the facade never owns it. Every operation is called on
-// the library's main-loop thread, one at a time; an operation that is not overridden writes one
-// warning line.
 class QLM_EXPORT QlmCallBackCoreEngine : public QlmCallBackAgent {
 public:
     QlmCallBackCoreEngine();

@@ -1,5 +1,11 @@
 #pragma once
 // Base of the library's facades: everything that concerns the daemon's D-Bus service as such.
+// Each instance runs a GLib main loop on the process's global default context on a thread of
+// its own; the name watch, signal subscriptions and asynchronous replies are dispatched there.
+// All instances of the process share one generated proxy of the daemon's interface. When the
+// daemon's name appears the instance opens the proxy, lets the facade subscribe its signals and
+// registers with registerMe; when it vanishes the proxy and connection are dropped and the
+// client's callback agent hears onRcvTARQReady(false).
 
 #include "QlmExport.h"
 
@@ -21,13 +27,6 @@ typedef struct _ComZorvQlm_communicator ComZorvQlm_communicator;
 
 class QlmCallBackAgent;
 
-// Base of the library's facades: everything that concerns the daemon's D-Bus service as such.
-// Each instance runs a GLib main loop on the process's global default context on a thread of
-// its own; the name watch, signal subscriptions and asynchronous replies are dispatched there.
-// All instances of the process share one generated proxy of the daemon's interface. When the
-// daemon's name appears the instance opens the proxy, lets the facade subscribe its signals and
-// registers with registerMe; when it vanishes the proxy and connection are dropped and the
-// client's callback agent hears onRcvTARQReady(false).
 class QLM_EXPORT QlmComProxy {
 public:
     QlmComProxy(const CLIENT_TYPE_e& _clientType, const std::string& _clientName, QlmCallBackAgent* _cb);

@@ -1,5 +1,8 @@
 #pragma once
-// Facade of an application client.
+// Facade of an application client: requests to the daemon (connect, disconnect, delete,
+// prioritise, reject, suspend reconnection, Bluetooth pairing checks, error messages), and
+// the daemon's answers, notices and device lists handed to the registered callbacks.
+// One instance per application client type, kept for the life of the process.
 
 #include "QlmExport.h"
 
@@ -10,10 +13,6 @@
 
 typedef struct _GVariant GVariant;
 
-// Facade of an application client: requests to the daemon (connect, disconnect, delete,
-// prioritise, reject, suspend reconnection, Bluetooth pairing checks, error messages), and
-// the daemon's answers, notices and device lists handed to the registered callbacks.
-// One instance per application client type, kept for the life of the process.
 class QLM_EXPORT QlmComProxyApp : public QlmComProxy {
 public:
     // The process's facade of the type; registers the callback (once per pointer; never

@@ -1,5 +1,6 @@
 #pragma once
-// Facade of the one client process that hands control modes to the daemon.
+// Facade of the one client process that hands control modes to the daemon. It registers as
+// CLIENT_CM_CONTROLLER and receives no signals.
 
 #include "QlmExport.h"
 
@@ -8,8 +9,6 @@
 #include "QlmComProxy.h"
 #include "common/ControlMode.h"
 
-// Facade of the one client process that hands control modes to the daemon. It registers as
-// CLIENT_CM_CONTROLLER and receives no signals.
 class QLM_EXPORT QlmComProxyController : public QlmComProxy {
 public:
     // The process's instance, named "libqlm.controller." and the process name.

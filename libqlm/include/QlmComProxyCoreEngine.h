@@ -18,8 +18,7 @@
 
 typedef struct _GVariant GVariant;
 
-// The facade of a projection core engine (CarPlay, Android Auto, MirrorLink, CarLife, HiCar):
-// it registers the core with the daemon, sends the core's reports and requests, answers the
+// It registers the core with the daemon, sends the core's reports and requests, answers the
 // core's synchronous questions and hands the daemon's signals for this core to its callback
 // object.
 //

@@ -1,5 +1,6 @@
 #pragma once
-// A monitor on a bus (org.freedesktop.DBus.Monitoring).
+// A monitor on a bus (org.freedesktop.DBus.Monitoring): sees every method call of the daemon's
+// interface, whoever sends it, in the order the bus passes them on.
 
 #include <gio/gio.h>
 
@@ -16,8 +17,6 @@ namespace qlml::test {
 // without type annotations, e.g. "informFromCore (7, 13, 900, '0042', 30, 'S1', true, '')".
 using SeenCall = std::string;
 
-// A monitor on a bus (org.freedesktop.DBus.Monitoring): sees every method call of the daemon's
-// interface, whoever sends it, in the order the bus passes them on.
 class BusMonitor {
 public:
     explicit BusMonitor(const std::string& address);

@@ -1,5 +1,8 @@
 #pragma once
-// A stand-in for the daemon on the private bus.
+// A stand-in for the daemon on the private bus: it owns the daemon's name, serves the
+// interface's methods on a thread of its own and writes down every call ("registerMe 100
+// [proc.name]", "informFromApp 0 [proc.name] "), and emits signals to the registered client as
+// the genuine owner of the name. registerMe can be made to fail a number of times.
 
 #include <gio/gio.h>
 
@@ -12,10 +15,6 @@
 
 namespace qlmtest {
 
-// A stand-in for the daemon on the private bus: it owns the daemon's name, serves the
-// interface's methods on a thread of its own and writes down every call ("registerMe 100
-// [proc.name]", "informFromApp 0 [proc.name] "), and emits signals to the registered client as
-// the genuine owner of the name. registerMe can be made to fail a number of times.
 class FakeDaemon {
 public:
     explicit FakeDaemon(const std::string& busAddress, int failedRegistrations = 0);

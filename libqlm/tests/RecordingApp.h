@@ -1,5 +1,6 @@
 #pragma once
 // An application's callbacks that write down what reaches them, one line per call, e.g.
+// "ready 1", "connect 1234 5 0", "known dev0,dev1". Tests wait for lines.
 
 #include <chrono>
 #include <condition_variable>
@@ -13,8 +14,6 @@
 
 namespace qlmtest {
 
-// An application's callbacks that write down what reaches them, one line per call, e.g.
-// "ready 1", "connect 1234 5 0", "known dev0,dev1". Tests wait for lines.
 class RecordingApp : public QlmCallBackApp {
 public:
     void onRcvTARQReady(bool _isReady) override;

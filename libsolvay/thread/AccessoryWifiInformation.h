@@ -1,5 +1,7 @@
 #pragma once
-// Answers the phone's request for the head unit's Wi-Fi access point.
+// Answers the phone's request for the head unit's Wi-Fi access point with the credentials the
+// Bluetooth application supplied. The worker replaces the values on its thread while the
+// engine's thread may be answering a request, so both happen under the object's lock.
 
 #include "platform/mediasdk/iap/CinemoIAP.h"
 
@@ -9,9 +11,6 @@
 
 namespace wcp {
 
-// Answers the phone's request for the head unit's Wi-Fi access point with the credentials the
-// Bluetooth application supplied. The worker replaces the values on its thread while the
-// engine's thread may be answering a request, so both happen under the object's lock.
 class AccessoryWifiInformation : public ICinemoIAPWiFiInfoSharing {
 public:
     AccessoryWifiInformation(ICinemoIAP* engine, bool wireless_event, const std::string& ssid,

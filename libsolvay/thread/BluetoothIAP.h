@@ -1,5 +1,7 @@
 #pragma once
-// One iAP2 session with a phone over Bluetooth.
+// One iAP2 session with a phone over Bluetooth: creates the engine, identifies the head unit
+// and opens the session over the library's transport. It keeps the phone's wireless CarPlay
+// support as last recorded.
 
 #include "libsolvay/thread/AccessoryWifiInformation.h"
 #include "libsolvay/thread/Iap2Work.h"
@@ -16,9 +18,6 @@ namespace wcp {
 // The unknown wireless CarPlay support of a phone.
 constexpr uint32_t kWcpSupportUnknown = 0xFFFF;
 
-// One iAP2 session with a phone over Bluetooth: creates the engine, identifies the head unit
-// and opens the session over the library's transport. It keeps the phone's wireless CarPlay
-// support as last recorded.
 class BluetoothIAP {
 public:
     BluetoothIAP(const char* url, bool wireless_event, const std::string& ssid, const std::string& passphrase,

@@ -1,13 +1,12 @@
 #pragma once
-// The one mount manager of the library.
+// The one mount manager of the library: it offers a phone's media as a volume through a
+// data-provider server of the media SDK, at most one service at a time.
 
 #include "libsolvay/thread/Iap2Work.h"
 
 #include <cstdint>
 #include <mutex>
 
-// The one mount manager of the library: it offers a phone's media as a volume through a
-// data-provider server of the media SDK, at most one service at a time.
 struct st_iap2mm {
     int32_t mountedServiceId;  // -1: nothing mounted
     ICinemoDDP* ddp;

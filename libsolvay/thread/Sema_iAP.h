@@ -1,13 +1,12 @@
 #pragma once
-// The lock, shared between processes, around the opening of an iAP session.
+// The lock, shared between processes, around the opening of an iAP session: the System V set
+// of one semaphore named by the key on every call (common/IapSemaphore.h), created with the
+// access rights of IAP_SEMAPHORE_MODE (default 0660).
 
 #include <sys/types.h>
 
 namespace IAP2 {
 
-// The lock, shared between processes, around the opening of an iAP session: the System V set
-// of one semaphore named by the key on every call (common/IapSemaphore.h), created with the
-// access rights of IAP_SEMAPHORE_MODE (default 0660).
 class CSema_iAP {
 public:
     CSema_iAP();

@@ -1,11 +1,10 @@
 #pragma once
-// The library's log modules.
-
-#include <cstdint>
-
 // The library's log modules. A line of module n and level L is written only while bit n of
 // `dlog` is clear and L reaches the module's minimum level; it goes to the host's trace print
 // with the module's two context numbers and begins "BT#<module>:<function>:".
+
+#include <cstdint>
+
 struct dlog_option {
     const char* name;
     int32_t minimumLevel;

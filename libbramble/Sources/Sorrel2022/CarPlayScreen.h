@@ -1,6 +1,8 @@
 #pragma once
 
-// The plug-in's side of one screen stream.
+// The plug-in's side of one screen stream: the stream's size and parameter sets, and the
+// conversion of each access unit from the phone's length-prefixed NAL units into the Annex-B
+// byte stream that the video player takes, with an optional dump of what it hands over.
 
 #include "libbramble/Sources/Sorrel2022/DebugUtils.h"
 #include "platform/airplay/Streams.h"
@@ -11,9 +13,6 @@
 #include <memory>
 #include <vector>
 
-// The plug-in's side of one screen stream: the stream's size and parameter sets, and the
-// conversion of each access unit from the phone's length-prefixed NAL units into the Annex-B
-// byte stream that the video player takes, with an optional dump of what it hands over.
 class CarPlayScreen {
 public:
     CarPlayScreen() = default;

@@ -16,10 +16,9 @@
 #include <mutex>
 #include <string>
 
-// The plug-in's one video player over the media SDK: the SDK configured once (`init`), a
-// playlist with a projection source played into a window of the display (`screenSetup`), the
-// phone's H.264 access units written into the source while the player plays, and the SDK's
-// error events answered by rebuilding the set-up.
+// Its work: the SDK configured once (`init`), a playlist with a projection source played into a
+// window of the display (`screenSetup`), the phone's H.264 access units written into the source
+// while the player plays, and the SDK's error events answered by rebuilding the set-up.
 //
 // States: uninitialised -> init -> initialised -> screenSetup -> set up -> play -> playing,
 // then ready once the SDK's cue event came; stop goes back to set up, exit to uninitialised.

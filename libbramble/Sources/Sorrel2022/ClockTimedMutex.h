@@ -1,6 +1,7 @@
 #pragma once
 
-// A mutex whose timed attempts wait through the AirPlay clock seam.
+// A mutex whose timed attempts wait through the AirPlay clock seam, so that the bounded waits
+// of the video player are stepped by tests instead of waited out.
 
 #include "platform/airplay/Clock.h"
 
@@ -8,8 +9,6 @@
 #include <cstdint>
 #include <mutex>
 
-// A mutex whose timed attempts wait through the AirPlay clock seam, so that the bounded waits
-// of the video player are stepped by tests instead of waited out.
 class ClockTimedMutex {
 public:
     void lock()

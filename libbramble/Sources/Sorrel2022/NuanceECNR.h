@@ -1,6 +1,10 @@
 #pragma once
 
-// Echo cancellation and noise reduction of one CarPlay call or Siri stream.
+// Echo cancellation and noise reduction of one CarPlay call or Siri stream through the SSE
+// module, which works at 24000 Hz on blocks of 256 samples. The capture thread puts microphone
+// frames (8 interleaved 16-bit channels) and the phone's downlink in, processes and takes the
+// cleaned microphone out; the phone's playback thread takes the processed downlink out. Four
+// rings decouple the two threads; streams at another rate are converted on the way in and out.
 
 #include "libbramble/Sources/Sorrel2022/AudioStatus.h"
 #include "libbramble/Sources/Sorrel2022/DebugUtils.h"
@@ -16,11 +20,6 @@
 #include <mutex>
 #include <vector>
 
-// Echo cancellation and noise reduction of one CarPlay call or Siri stream through the SSE
-// module, which works at 24000 Hz on blocks of 256 samples. The capture thread puts microphone
-// frames (8 interleaved 16-bit channels) and the phone's downlink in, processes and takes the
-// cleaned microphone out; the phone's playback thread takes the processed downlink out. Four
-// rings decouple the two threads; streams at another rate are converted on the way in and out.
 class NuanceECNR {
 public:
     NuanceECNR();

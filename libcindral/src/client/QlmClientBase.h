@@ -1,5 +1,6 @@
 #pragma once
-// A client of one REST and WebSocket service.
+// A client of one REST and WebSocket service: one REST client and one subscription client,
+// each made once and then shared by every thread that sends or subscribes.
 
 #include <Poco/JSON/Object.h>
 #include <Poco/SharedPtr.h>
@@ -17,8 +18,6 @@ class WsSubscribeClient;
 
 namespace qlm::client {
 
-// A client of one REST and WebSocket service: one REST client and one subscription client,
-// each made once and then shared by every thread that sends or subscribes.
 class Qlm_Client_Base {
 public:
     Qlm_Client_Base() = default;

@@ -1,5 +1,9 @@
 #pragma once
-// The notification manager's client.
+// The notification manager's client: creates one notification per record, watches it until
+// the user dismisses it and then deletes it.
+//
+//   Qlm_Notification_Client::GetInstance().QlmNotification_Start();   // once, any thread
+//   Qlm_Notification_Client::GetInstance().hanldeJronUpdateWlanNoti(record);
 
 #include "notificationclient/NotificationWatch.h"
 #include "libcindral/include/QlmBraxNotifications.h"
@@ -12,11 +16,6 @@
 
 namespace qlm::client {
 
-// The notification manager's client: creates one notification per record, watches it until
-// the user dismisses it and then deletes it.
-//
-//   Qlm_Notification_Client::GetInstance().QlmNotification_Start();   // once, any thread
-//   Qlm_Notification_Client::GetInstance().hanldeJronUpdateWlanNoti(record);
 class Qlm_Notification_Client : public Qlm_Client_Base {
 public:
     // Defaults of the endpoint; the settings CINDRAL_NOTIFICATION_HOST and

@@ -1,15 +1,14 @@
 #pragma once
 
-// Readers of the connected phone's facts.
+// Readers of the connected phone's facts, from the current session (or, for the AirPlay
+// source version, the server). Each logs its answer and stores its status in `status` when
+// given; a failed reader answers an empty text or 0.
 
 #include "libpavane/Sources/Core/ICarPlayClientInfo.h"
 
 #include <cstdint>
 #include <string>
 
-// Readers of the connected phone's facts, from the current session (or, for the AirPlay
-// source version, the server). Each logs its answer and stores its status in `status` when
-// given; a failed reader answers an empty text or 0.
 class CarPlayClientInfo {
 public:
     std::string getAirPlaySourceVersion(int* status);

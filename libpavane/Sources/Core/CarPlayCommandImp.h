@@ -1,6 +1,8 @@
 #pragma once
 
-// The host's requests to the phone.
+// The host's requests to the phone. The four that change the phone's state run one at a time
+// on the serial queue "SendCommandReadyQueue" while their callers wait, so that a request held
+// by the command gate at the start of a session holds those behind it.
 
 #include "libpavane/Sources/Core/ICarPlayCommand.h"
 #include "platform/airplay/Dispatch.h"
@@ -9,9 +11,6 @@
 #include <cstdint>
 #include <functional>
 
-// The host's requests to the phone. The four that change the phone's state run one at a time
-// on the serial queue "SendCommandReadyQueue" while their callers wait, so that a request held
-// by the command gate at the start of a session holds those behind it.
 class CarPlayCommandImp : public ICarPlayCommand {
 public:
     CarPlayCommandImp();

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 
-// What the media plug-in reports of its echo-cancellation tuning.
 class CarPlayECNRTuningInfo {
 public:
     CarPlayECNRTuningInfo(int32_t manufacturerId = 0, int32_t modelId = 0, int32_t tuningDate = 0,

@@ -1,6 +1,10 @@
 #pragma once
 
-// The public face of the framework for the head unit's CarPlay host process.
+// The public face of the framework for the head unit's CarPlay host process: one receiver per
+// process. The host hands it the configuration and its four listeners, then starts it; the
+// receiver thread "CarPlayReceiverThread" owns the AirPlay server and the wireless control
+// client and runs the run loop until stop(). Shared session state lives in the context manager.
+// Host-facing results are 0 or -1; the detailed status goes to the log.
 
 #include "libpavane/Sources/Core/CarPlayHUProperty.h"
 #include "libpavane/Sources/Core/CarPlayListeners.h"
@@ -18,11 +22,6 @@
 #include <system_error>
 #include <thread>
 
-// The public face of the framework for the head unit's CarPlay host process: one receiver per
-// process. The host hands it the configuration and its four listeners, then starts it; the
-// receiver thread "CarPlayReceiverThread" owns the AirPlay server and the wireless control
-// client and runs the run loop until stop(). Shared session state lives in the context manager.
-// Host-facing results are 0 or -1; the detailed status goes to the log.
 class CarPlayReceiver {
 public:
     static std::shared_ptr<CarPlayReceiver> getInstance();

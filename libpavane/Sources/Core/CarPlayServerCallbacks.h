@@ -1,13 +1,12 @@
 #pragma once
 
 // The AirPlay server's delegate functions and the wireless control client's event function.
-
-#include "platform/airplay/AirPlayReceiver.h"
-
-// The AirPlay server's delegate functions and the wireless control client's event function.
 // Every answer to the phone is built on demand from the configuration that the context manager
 // holds; values returned to the library are new and belong to it. The context is the receiver
 // object, passed on unchanged.
+
+#include "platform/airplay/AirPlayReceiver.h"
+
 class CarPlayServerCallbacks {
 public:
     static OSStatus handleControl(AirPlayReceiverServerRef server, CFStringRef command, CFTypeRef qualifier,

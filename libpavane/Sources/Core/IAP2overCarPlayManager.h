@@ -1,6 +1,7 @@
 #pragma once
 
-// The iAP2 link of a wireless CarPlay session carried inside the AirPlay session.
+// The iAP2 link of a wireless CarPlay session carried inside the AirPlay session: the transport
+// owns the iAP2 link controller (always on the path iAP2_WIFI) and takes its callbacks.
 
 #include "platform/airplay/AirPlayReceiver.h"
 #include "platform/iap2service/LinkController.h"
@@ -9,8 +10,6 @@
 #include <mutex>
 #include <string>
 
-// The iAP2 link of a wireless CarPlay session carried inside the AirPlay session: the transport
-// owns the iAP2 link controller (always on the path iAP2_WIFI) and takes its callbacks.
 class IAP2overCarPlayTransport : public IAP2::IDeviceMonitor {
 public:
     static std::shared_ptr<IAP2overCarPlayTransport> getInstance();

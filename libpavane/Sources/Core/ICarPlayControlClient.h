@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 
-// A wireless CarPlay phone that the head unit can see, as the host uses it.
 class ICarPlayControlClient {
 public:
     virtual ~ICarPlayControlClient() = default;

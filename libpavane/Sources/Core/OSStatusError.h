@@ -1,6 +1,8 @@
 #pragma once
 
-// The framework's status convention.
+// The framework's status convention: an operation keeps a local status that starts at
+// kUnknownErr, raises an OSStatusError for each check that fails, catches it itself and
+// reports it once with report(); the error never leaves the framework.
 
 #include "platform/airplay/Logger.h"
 #include "platform/airplay/Status.h"
@@ -9,9 +11,6 @@
 #include <exception>
 #include <string>
 
-// The framework's status convention: an operation keeps a local status that starts at
-// kUnknownErr, raises an OSStatusError for each check that fails, catches it itself and
-// reports it once with report(); the error never leaves the framework.
 class OSStatusError : public std::exception {
 public:
     OSStatusError(int32_t line, OSStatus status, const char* message);

@@ -1,6 +1,8 @@
 #pragma once
 
-// The audio side of the media plug-in as the framework sees it.
+// The audio side of the media plug-in as the framework sees it. The plug-in derives its own
+// control; this base stands in when the plug-in or its factory is missing, and each operation
+// then only logs.
 
 #include "platform/airplay/Status.h"
 
@@ -8,9 +10,6 @@
 
 class CarPlayECNRTuningInfo;
 
-// The audio side of the media plug-in as the framework sees it. The plug-in derives its own
-// control; this base stands in when the plug-in or its factory is missing, and each operation
-// then only logs.
 class PlatformAudioControl {
 public:
     PlatformAudioControl() = default;

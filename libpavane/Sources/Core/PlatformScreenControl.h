@@ -1,13 +1,12 @@
 #pragma once
 
-// The screen side of the media plug-in as the framework sees it.
+// The screen side of the media plug-in as the framework sees it; the base stands in when the
+// plug-in or its factory is missing, and each operation then only logs.
 
 #include "platform/airplay/Status.h"
 
 #include <cstdint>
 
-// The screen side of the media plug-in as the framework sees it; the base stands in when the
-// plug-in or its factory is missing, and each operation then only logs.
 class PlatformScreenControl {
 public:
     enum ScreenTriggerEventType : uint32_t {

@@ -1,5 +1,6 @@
 #pragma once
-// The state of one core-engine facade behind its public class.
+// The state of one core-engine facade behind its public class, and the operations that the
+// public reports, queries and signal handler rest on.
 
 #include <gio/gio.h>
 
@@ -11,8 +12,6 @@
 #include "libqlm/src/core/CoreSignalDecoding.h"
 #include "QlmComProxyCoreEngine.h"
 
-// The state of one core-engine facade behind its public class, and the operations that the
-// public reports, queries and signal handler rest on.
 class QLM_HIDDEN QlmComProxyCoreEngine::ImplQlmComProxyCoreEngine {
 public:
     static const std::string IMPL_CLASS_NAME;

@@ -1,13 +1,12 @@
 #pragma once
 
-// The fixed-size record that threads post to a message handler.
+// The fixed-size record that threads post to a message handler; copied by value at each step.
+// The pointers are carried, never followed: what they point to must outlive the handler call.
 
 #include <cstddef>
 #include <cstdint>
 #include <utility>
 
-// The fixed-size record that threads post to a message handler; copied by value at each step.
-// The pointers are carried, never followed: what they point to must outlive the handler call.
 struct iAP2MsgData {
     int32_t evtID;
     uint32_t evtData1;

@@ -1,5 +1,6 @@
 #pragma once
-// The service's one seam for time: the monotonic clock, sleeps and timed waits.
+// The service's one seam for time: the monotonic clock, sleeps and timed waits. Tests install
+// a clock of their own that moves simulated time instead of waiting.
 
 #include <condition_variable>
 #include <ctime>
@@ -9,8 +10,6 @@
 
 namespace qlm::usb {
 
-// The service's one seam for time: the monotonic clock, sleeps and timed waits. Tests install
-// a clock of their own that moves simulated time instead of waiting.
 class UClock {
 public:
     virtual ~UClock() = default;

@@ -1,5 +1,7 @@
 #pragma once
-// Where the notifier's messages and packets go.
+// Where the notifier's messages and packets go: the in-process queues of the IPC hub and the
+// process's IPC endpoint. The service only pushes and sends through this interface; the
+// process that hosts the service connects it to its hub.
 
 #include "platform/jorn/Interface.h"
 #include "platform/jorn/Message.h"
@@ -8,9 +10,6 @@
 
 namespace qlm::usb {
 
-// Where the notifier's messages and packets go: the in-process queues of the IPC hub and the
-// process's IPC endpoint. The service only pushes and sends through this interface; the
-// process that hosts the service connects it to its hub.
 class UOutput {
 public:
     enum class Queue { USB, TARQ, UMONITOR };

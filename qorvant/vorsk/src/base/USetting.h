@@ -1,5 +1,8 @@
 #pragma once
-// Settings that change how the service reports and tests.
+// Settings that change how the service reports and tests: the media-USB coding and the
+// activation of each hub interface (from diagnosis), the start-up scanning flag, the board's
+// production mode and the two shared-memory blocks of the USB test settings. One process-wide
+// object (USingleton); every field is read and written under its mutex.
 
 #include "platform/shm/SsmInterface.h"
 #include "qorvant/vorsk/src/UMessages.h"
@@ -10,10 +13,6 @@
 
 namespace qlm::usb {
 
-// Settings that change how the service reports and tests: the media-USB coding and the
-// activation of each hub interface (from diagnosis), the start-up scanning flag, the board's
-// production mode and the two shared-memory blocks of the USB test settings. One process-wide
-// object (USingleton); every field is read and written under its mutex.
 class USetting {
 public:
     USetting();

@@ -1,5 +1,7 @@
 #pragma once
-// The event frame of the USB device service (thread "qlm_uevent").
+// The event frame of the USB device service (thread "qlm_uevent"): opens the uevent socket,
+// scans the device tree once, then follows the kernel's uevents for ever. Called over and over
+// by its frame (nothing is queued to it).
 
 #include "libmesquite/include/MsgId.h"
 #include "platform/jorn/Frame.h"
@@ -18,9 +20,6 @@ class UNetLink;
 class UNotifier;
 class USetting;
 
-// The event frame of the USB device service (thread "qlm_uevent"): opens the uevent socket,
-// scans the device tree once, then follows the kernel's uevents for ever. Called over and over
-// by its frame (nothing is queued to it).
 class UEventFrame : public frame::Frame {
 public:
     enum State : std::int32_t { STATE_NONE = 0, STATE_OPENING = 1, STATE_SCANNING = 2, STATE_RUNNING = 3 };

@@ -1,5 +1,8 @@
 #pragma once
-// The message frame of the USB device service, on queue "USB" (thread "qlm_uframe").
+// The message frame of the USB device service, on queue "USB" (thread "qlm_uframe"): the
+// daemon's requests, the service's own node, event and monitor messages, and the raw packets
+// of diagnosis, the test interface, power, the media service and the engineering menu, which
+// the hub forwards with the sender's IPC id as event type. All port-state work runs here.
 
 #include "libmesquite/include/MsgId.h"
 #include "platform/jorn/Frame.h"
@@ -18,10 +21,6 @@ class UListPortState;
 class UNotifier;
 class USetting;
 
-// The message frame of the USB device service, on queue "USB" (thread "qlm_uframe"): the
-// daemon's requests, the service's own node, event and monitor messages, and the raw packets
-// of diagnosis, the test interface, power, the media service and the engineering menu, which
-// the hub forwards with the sender's IPC id as event type. All port-state work runs here.
 class UFrame : public frame::Frame {
 public:
     UFrame(std::shared_ptr<jorn::Interface>& interface, frame::Message* input,

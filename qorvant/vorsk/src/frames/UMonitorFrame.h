@@ -1,5 +1,6 @@
 #pragma once
-// The monitor frame of the USB device service (thread "qlm_umonitor").
+// The monitor frame of the USB device service (thread "qlm_umonitor"): one pass over the
+// monitor items per call, called over and over by its frame.
 
 #include "platform/jorn/Frame.h"
 
@@ -10,8 +11,6 @@ namespace qlm::usb {
 class UListItem;
 class UNotifier;
 
-// The monitor frame of the USB device service (thread "qlm_umonitor"): one pass over the
-// monitor items per call, called over and over by its frame.
 class UMonitorFrame : public frame::Frame {
 public:
     UMonitorFrame(std::shared_ptr<jorn::Interface>& interface, frame::Message* input);

@@ -1,5 +1,8 @@
 #pragma once
-// One piece of timed work of the monitor list.
+// One piece of timed work of the monitor list. Process runs one step at monotonic time `now`,
+// stores in remainMs how long the item wants to wait before its next step, and answers
+// non-zero when the item is finished. Items run only on the monitor thread, under the list's
+// mutex.
 
 #include "qorvant/vorsk/src/UTypes.h"
 
@@ -10,10 +13,6 @@ namespace qlm::usb {
 
 class UNotifier;
 
-// One piece of timed work of the monitor list. Process runs one step at monotonic time `now`,
-// stores in remainMs how long the item wants to wait before its next step, and answers
-// non-zero when the item is finished. Items run only on the monitor thread, under the list's
-// mutex.
 class UItem {
 public:
     UItem(E_ITEM kind, std::uint8_t port, UNotifier* notifier) : m_kind(kind), m_port(port), m_notifier(notifier) {}

@@ -1,11 +1,10 @@
 #pragma once
-// Retries of the CarPlay capability check.
+// Retries of the CarPlay capability check: pushes its message five times, 5 s apart.
 
 #include "qorvant/vorsk/src/items/UItem.h"
 
 namespace qlm::usb {
 
-// Retries of the CarPlay capability check: pushes its message five times, 5 s apart.
 class UItemCarplayCapa : public UItem {
 public:
     UItemCarplayCapa(std::uint8_t port, UNotifier* notifier) : UItem(ITEM_CARPLAY_CAPA, port, notifier) {}

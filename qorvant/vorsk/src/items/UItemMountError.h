@@ -1,13 +1,12 @@
 #pragma once
-// The delayed report of a disk that could not be mounted.
+// The delayed report of a disk that could not be mounted: sends the stored storage packet 1 s
+// after its first pass, unless a partition of the port cancels it before.
 
 #include "qorvant/vorsk/src/items/UItem.h"
 #include "qorvant/vorsk/src/UMessages.h"
 
 namespace qlm::usb {
 
-// The delayed report of a disk that could not be mounted: sends the stored storage packet 1 s
-// after its first pass, unless a partition of the port cancels it before.
 class UItemMountError : public UItem {
 public:
     UItemMountError(std::uint8_t port, UNotifier* notifier, const st_storage_pkt& packet)

@@ -1,5 +1,8 @@
 #pragma once
-// Recovery of a hub port after an over-current.
+// Recovery of a hub port after an over-current: 30 s after its first pass it switches the port
+// on again and checks the over-current attribute 200 ms later, retrying every 700 ms while the
+// attribute does not read 0. The switch-ons are capped: after kMaxSwitchOn failed tries the
+// port stays off and the over-current stays reported.
 
 #include "qorvant/vorsk/src/items/UItem.h"
 
@@ -7,10 +10,6 @@
 
 namespace qlm::usb {
 
-// Recovery of a hub port after an over-current: 30 s after its first pass it switches the port
-// on again and checks the over-current attribute 200 ms later, retrying every 700 ms while the
-// attribute does not read 0. The switch-ons are capped: after kMaxSwitchOn failed tries the
-// port stays off and the over-current stays reported.
 class UItemOverCurrent : public UItem {
 public:
     UItemOverCurrent(std::uint8_t port, UNotifier* notifier, const char* devpath);

@@ -1,5 +1,8 @@
 #pragma once
-// The tree of the devices the service was told about.
+// The tree of the devices the service was told about: every node in one list, each linked to
+// its nearest ancestor by device path. Nodes are inserted and removed on the event thread; any
+// thread looks them up. The mutex makes every list operation and parent walk atomic; a node
+// found stays valid for its finder (shared ownership) after it left the tree.
 
 #include "qorvant/vorsk/src/nodes/UNode.h"
 
@@ -14,10 +17,6 @@ namespace qlm::usb {
 class UNodeBlock;
 class UNotifier;
 
-// The tree of the devices the service was told about: every node in one list, each linked to
-// its nearest ancestor by device path. Nodes are inserted and removed on the event thread; any
-// thread looks them up. The mutex makes every list operation and parent walk atomic; a node
-// found stays valid for its finder (shared ownership) after it left the tree.
 class UListNode {
 public:
     UListNode();

@@ -5,7 +5,6 @@
 
 namespace qlm::usb {
 
-// The mount system calls, as the service uses them; tests give their own.
 class UMountOps {
 public:
     virtual ~UMountOps() = default;

@@ -1,5 +1,7 @@
 #pragma once
-// Event data of a device found by the start-up scan.
+// Event data of a device found by the start-up scan: subsystem, device path, device type and
+// name from libudev, the other keys from the device's "uevent" attribute, one "KEY=value" per
+// line. A key counts only at the start of a line and the first line of a key wins.
 
 #include "qorvant/vorsk/src/nodes/UEventData.h"
 
@@ -9,9 +11,6 @@ struct udev_device;
 
 namespace qlm::usb {
 
-// Event data of a device found by the start-up scan: subsystem, device path, device type and
-// name from libudev, the other keys from the device's "uevent" attribute, one "KEY=value" per
-// line. A key counts only at the start of a line and the first line of a key wins.
 class UDevData : public UEventData {
 public:
     // False for a null device.

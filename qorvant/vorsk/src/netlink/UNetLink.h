@@ -1,5 +1,6 @@
 #pragma once
-// The uevent loop of the event thread.
+// The uevent loop of the event thread: waits for one kernel uevent at a time and turns it into
+// an insert, action or removal in the device tree.
 
 #include "qorvant/vorsk/src/netlink/UNetLinkData.h"
 #include "qorvant/vorsk/src/netlink/UUeventSource.h"
@@ -11,8 +12,6 @@ namespace qlm::usb {
 class UListNode;
 class UNotifier;
 
-// The uevent loop of the event thread: waits for one kernel uevent at a time and turns it into
-// an insert, action or removal in the device tree.
 class UNetLink {
 public:
     explicit UNetLink(UNotifier* notifier, std::unique_ptr<UUeventSource> source = nullptr);

@@ -1,5 +1,8 @@
 #pragma once
-// Event data of one kernel uevent datagram.
+// Event data of one kernel uevent datagram: a header "action@devpath" and then records
+// "KEY=value", each ended by a zero byte. A key counts only at the start of a record, and the
+// first record of a key wins, so text that a device put into a value can never pose as one of
+// the kernel's keys.
 
 #include "qorvant/vorsk/src/nodes/UEventData.h"
 
@@ -7,10 +10,6 @@
 
 namespace qlm::usb {
 
-// Event data of one kernel uevent datagram: a header "action@devpath" and then records
-// "KEY=value", each ended by a zero byte. A key counts only at the start of a record, and the
-// first record of a key wins, so text that a device put into a value can never pose as one of
-// the kernel's keys.
 class UNetLinkData : public UEventData {
 public:
     // False, with every value absent, when the datagram is not a well-formed uevent: no header,

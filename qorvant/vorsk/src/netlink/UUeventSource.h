@@ -1,5 +1,7 @@
 #pragma once
-// Where kernel uevent datagrams come from.
+// Where kernel uevent datagrams come from: the kernel's uevent netlink socket, a Unix datagram
+// socket where a test plays the kernel (setting VORSK_UEVENT_SOCKET), or what a test feeds in
+// process. Receive waits up to timeoutMs (for ever when negative) for one datagram.
 
 #include <cstddef>
 #include <functional>
@@ -8,9 +10,6 @@
 
 namespace qlm::usb {
 
-// Where kernel uevent datagrams come from: the kernel's uevent netlink socket, a Unix datagram
-// socket where a test plays the kernel (setting VORSK_UEVENT_SOCKET), or what a test feeds in
-// process. Receive waits up to timeoutMs (for ever when negative) for one datagram.
 class UUeventSource {
 public:
     enum class Result { Datagram, Timeout, Dropped, Error };

@@ -1,5 +1,7 @@
 #pragma once
-// What a node learns of one device event.
+// What a node learns of one device event, whether the start-up scan found the device or a
+// uevent announced it. The values of the thirteen keys of kStringID are kept per slot; a value
+// of length 0 counts as absent.
 
 #include "qorvant/vorsk/src/base/ULog.h"
 #include "qorvant/vorsk/src/UTypes.h"
@@ -11,9 +13,6 @@
 
 namespace qlm::usb {
 
-// What a node learns of one device event, whether the start-up scan found the device or a
-// uevent announced it. The values of the thirteen keys of kStringID are kept per slot; a value
-// of length 0 counts as absent.
 class UEventData {
 public:
     enum E_KEY {

@@ -1,5 +1,7 @@
 #pragma once
-// One kernel object in the device tree.
+// One kernel object in the device tree. Nodes are held by shared pointer: a node that another
+// thread found stays valid while that thread uses it, even when the event thread removes it
+// from the tree meanwhile. The parent link is weak, so a removed parent leaves no dangling link.
 
 #include "libmesquite/include/MsgId.h"
 #include "qorvant/vorsk/src/base/UPort.h"
@@ -14,9 +16,6 @@ namespace qlm::usb {
 class UEventData;
 class UNotifier;
 
-// One kernel object in the device tree. Nodes are held by shared pointer: a node that another
-// thread found stays valid while that thread uses it, even when the event thread removes it
-// from the tree meanwhile. The parent link is weak, so a removed parent leaves no dangling link.
 class UNode : public std::enable_shared_from_this<UNode> {
 public:
     UNode(E_SUBSYSTEM subsystem, const char* devpath, UNotifier* notifier);

@@ -1,5 +1,9 @@
 #pragma once
-// The node of a block device (a disk or one of its partitions).
+// The node of a block device (a disk or one of its partitions). At most two file systems of a
+// disk are mounted (a disk without partitions as a whole), below /tmp/USB/PORT<n>/PART<slot>/
+// (an external CD drive below /tmp/CD/CDROM/PART<slot>/), and the media service and the other
+// storage listeners are told: attached, mounted, mount error, ejected. Runs on the event
+// thread; the test interface reads the mount state from the message thread.
 
 #include "qorvant/vorsk/src/mount/UBlkid.h"
 #include "qorvant/vorsk/src/UMessages.h"
@@ -17,11 +21,6 @@ class UListItem;
 class UListNode;
 class UMount;
 
-// The node of a block device (a disk or one of its partitions). At most two file systems of a
-// disk are mounted (a disk without partitions as a whole), below /tmp/USB/PORT<n>/PART<slot>/
-// (an external CD drive below /tmp/CD/CDROM/PART<slot>/), and the media service and the other
-// storage listeners are told: attached, mounted, mount error, ejected. Runs on the event
-// thread; the test interface reads the mount state from the message thread.
 class UNodeBlock : public UNode {
 public:
     UNodeBlock(E_SUBSYSTEM subsystem, const char* devpath, UNotifier* notifier);

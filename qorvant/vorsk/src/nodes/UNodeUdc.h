@@ -1,12 +1,11 @@
 #pragma once
-// The head unit's own USB device controller (gadget side).
+// The head unit's own USB device controller (gadget side): add, remove and a suspend go to the
+// port machine, with the port of the node's own path (0 when the path names none).
 
 #include "qorvant/vorsk/src/nodes/UNode.h"
 
 namespace qlm::usb {
 
-// The head unit's own USB device controller (gadget side): add, remove and a suspend go to the
-// port machine, with the port of the node's own path (0 when the path names none).
 class UNodeUdc : public UNode {
 public:
     using UNode::UNode;

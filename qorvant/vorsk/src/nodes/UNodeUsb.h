@@ -1,5 +1,9 @@
 #pragma once
-// The node of a USB device or of one of its interfaces.
+// The node of a USB device or of one of its interfaces. When the last interface of a device
+// has arrived, the device node classifies it and tells the port machine, the media service and
+// diagnosis about it; it also handles the head unit's own hub (charging capability,
+// over-current, loss of communication). Runs on the event thread; the fields that other
+// threads read are atomic or behind the node's mutex.
 
 #include "qorvant/vorsk/src/nodes/UDevClassifier.h"
 #include "qorvant/vorsk/src/UMessages.h"
@@ -18,11 +22,6 @@ class UListItem;
 class UListNode;
 class USetting;
 
-// The node of a USB device or of one of its interfaces. When the last interface of a device
-// has arrived, the device node classifies it and tells the port machine, the media service and
-// diagnosis about it; it also handles the head unit's own hub (charging capability,
-// over-current, loss of communication). Runs on the event thread; the fields that other
-// threads read are atomic or behind the node's mutex.
 class UNodeUsb : public UNode {
 public:
     UNodeUsb(E_SUBSYSTEM subsystem, const char* devpath, UNotifier* notifier);
