@@ -7,6 +7,7 @@
 //   EXPECT_THAT(capture, zorv::test::LoggedTimes("dropped", 2));
 //   ASSERT_THAT(capture, zorv::test::EventuallyLogged("[COMM] ready"));  // waits for the line
 //   return zorv::test::answerShowing(found, lines);  // a test's own bool check, with what it saw
+//   ASSERT_TRUE(zorv::test::eventually([&] { return check(); }));  // waits for such a check
 
 #include "testsupport/WaitFor.h"
 
@@ -41,6 +42,19 @@ template <typename Texts>
     ::testing::StringMatchResultListener listener;
     printCapturedLines(texts, &listener);
     return (holds ? ::testing::AssertionSuccess() : ::testing::AssertionFailure()) << listener.str();
+}
+
+// Waits (up to the event limit) until a test's own check holds; answers its last answer, so that
+// a check that answers with what it saw (answerShowing) shows it when the wait ends in vain.
+template <typename Check>
+::testing::AssertionResult eventually(Check check)
+{
+    ::testing::AssertionResult answer = ::testing::AssertionResult(check());
+    waitFor([&] {
+        answer = ::testing::AssertionResult(check());
+        return static_cast<bool>(answer);
+    });
+    return answer;
 }
 
 MATCHER_P(Logged, needle,

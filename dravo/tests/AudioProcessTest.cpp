@@ -4,6 +4,7 @@
 #include "dravo/tests/SuiteProcess.h"
 #include "dravo/tests/audio/AudioManagementDouble.h"
 #include "platform/jorn/testing/JornPeer.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/PacketBytes.h"
 #include "testsupport/WaitFor.h"
 
@@ -46,7 +47,7 @@ TEST_F(AudioProcessTest, FocusRequestOfThePhoneOpensTheMediaConnectionOnTheGrant
 {
     jorn::test::Peer hmi{40};
     ASSERT_TRUE(hmi.send(1020, bytesOf(int32_t{qlm::E_SPEECH_CONTROLLER_AVAILABLE})));
-    ASSERT_TRUE(zorv::test::waitFor([] { return engineCalled("hiCarEngineRegisterListener(listener)"); }));
+    ASSERT_TRUE(zorv::test::eventually([] { return engineCalled("hiCarEngineRegisterListener(listener)"); }));
     // The client follows the ten connections and five sources.
     ASSERT_TRUE(sAudio->log.waitFor({"SUBSCRIBE /audiomanagement/"}, 15));
 
@@ -61,7 +62,7 @@ TEST_F(AudioProcessTest, FocusRequestOfThePhoneOpensTheMediaConnectionOnTheGrant
         {"POST /audiomanagement/connections/646fda12-f747-5a7c-afc1-d917b9710105", "\"status\":\"started\""}));
     // The audio management grants it: the engine's media channel opens.
     sAudio->setConnectionStatus("646fda12-f747-5a7c-afc1-d917b9710105", "started");
-    ASSERT_TRUE(zorv::test::waitFor([] { return engineCalled("hiCarEngineAudioChannelChanged(261,1)"); }));
+    ASSERT_TRUE(zorv::test::eventually([] { return engineCalled("hiCarEngineAudioChannelChanged(261,1)"); }));
 }
 
 } // namespace

@@ -166,16 +166,17 @@ protected:
         return ssm.read_ssm(ssmID::e_SSM_HICAR_VERSION, bytes) == 40 ? std::string(bytes) : "(unreadable)";
     }
     // Whether the service has copied the block to its file after logging `line`.
-    static bool syncedAfter(const plumex::LogCapture& log, const std::string& line)
+    static ::testing::AssertionResult syncedAfter(const plumex::LogCapture& log, const std::string& line)
     {
+        const std::vector<std::string> texts = log.texts();
         bool seen = false;
-        for (const std::string& text : log.texts()) {
+        for (const std::string& text : texts) {
             seen = seen || text.find(line) != std::string::npos;
             if (seen && text.find("[HC][shm] shm sync data") != std::string::npos) {
-                return true;
+                return ::testing::AssertionSuccess();
             }
         }
-        return false;
+        return zorv::test::answerShowing(false, texts);
     }
 
     static std::string persisted()
@@ -213,7 +214,7 @@ TEST_F(VersionBlockTest, ChangeNoticeOfTheBlockMakesTheServiceReadAndKeepIt)
     ASSERT_EQ(menu.write_ssm(ssmID::e_SSM_HICAR_VERSION, text, sizeof text), 0);
     // The service's copy of this notice is made once it has read the block: a copy made by an
     // earlier notice's handling may hold the new text already, while this one's is still to come.
-    ASSERT_TRUE(zorv::test::waitFor([&] { return syncedAfter(log, "[HC][shm] update_lsm_data:9.9.9"); }));
+    ASSERT_TRUE(zorv::test::eventually([&] { return syncedAfter(log, "[HC][shm] update_lsm_data:9.9.9"); }));
     ASSERT_EQ(persisted(), "9.9.9");
 
     // While the menu's id is held here, the library sends no notices: only what this peer sends

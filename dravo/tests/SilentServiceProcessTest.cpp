@@ -7,6 +7,7 @@
 #include "dravo/tests/PeerPackets.h"
 #include "dravo/tests/SuiteProcess.h"
 #include "platform/jorn/testing/JornPeer.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/PacketBytes.h"
 #include "testsupport/SilentService.h"
 #include "testsupport/WaitFor.h"
@@ -101,7 +102,7 @@ TEST_F(SilentServiceProcessTest, PeersAreAnsweredWhileTheServicesHoldTheirReques
     // subscribes at once.
     ASSERT_TRUE(hmi.send(1020, resolutionPacket(2240, 1260)));
     ASSERT_NO_FATAL_FAILURE(peers.tellAddressAndCoding());
-    ASSERT_TRUE(zorv::test::waitFor([] { return engineCalled("hiCarEngineInit("); }));
+    ASSERT_TRUE(zorv::test::eventually([] { return engineCalled("hiCarEngineInit("); }));
     ASSERT_NO_FATAL_FAILURE(peers.expectReadyAfterTheSpeechController());
     ASSERT_TRUE(zorv::test::waitFor([] { return sDayNight->connectionsBeginning(kWebSocketUpgrade).came >= 1; }));
     EXPECT_EQ(sDayNight->connectionsBeginning(kWebSocketUpgrade).closed, 0u);
@@ -124,9 +125,8 @@ TEST_F(SilentServiceProcessTest, PeersAreAnsweredWhileTheServicesHoldTheirReques
     std::strcpy(connect.usbSerial, "SER-7");
     ASSERT_TRUE(peers.daemon.send(1020, bytesOf(connect)));
     ASSERT_TRUE(hmi.send(1020, resolutionPacket(1920, 1080)));
-    ASSERT_TRUE(zorv::test::waitFor([] {
-        return engineCalled("hiCarEngineStartConnection(SER-7)") && engineCalled("video=1920x1080");
-    }));
+    ASSERT_TRUE(zorv::test::eventually([] { return engineCalled("hiCarEngineStartConnection(SER-7)"); }));
+    ASSERT_TRUE(zorv::test::eventually([] { return engineCalled("video=1920x1080"); }));
     EXPECT_EQ(sAudio->connectionsBeginning(kMediaConnectionPost).closed, 0u);
 }
 
@@ -174,7 +174,7 @@ TEST_F(SilentRegistryProcessTest, PeersAreAnsweredWhileTheRegistryHoldsTheLookUp
     ASSERT_TRUE(peers.hmi.send(1020, resolutionPacket(2240, 1260)));
     ASSERT_TRUE(zorv::test::waitFor([] { return lookUpsHeld() >= 1; }));
     ASSERT_NO_FATAL_FAILURE(peers.tellAddressAndCoding());
-    ASSERT_TRUE(zorv::test::waitFor([] { return engineCalled("hiCarEngineInit("); }));
+    ASSERT_TRUE(zorv::test::eventually([] { return engineCalled("hiCarEngineInit("); }));
     ASSERT_NO_FATAL_FAILURE(peers.expectReadyAfterTheSpeechController());
     EXPECT_GE(lookUpsHeld(), 1u);
 }

@@ -3,6 +3,7 @@
 #include "morvin/southadaptor/gpshandler/GpsHandler.h"
 #include "platform/hicarsdk/HiCarSdk.h"
 #include "platform/hicarsdk/Phone.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +15,10 @@
 namespace hicarsdk {
 namespace {
 
-bool hasSentence(const std::string& line)
+::testing::AssertionResult hasSentence(const std::string& line)
 {
     const std::vector<std::string> sentences = Phone::sentences();
-    return std::find(sentences.begin(), sentences.end(), line) != sentences.end();
+    return zorv::test::answerShowing(std::find(sentences.begin(), sentences.end(), line) != sentences.end(), sentences);
 }
 
 // The SDK's start loads the engine's two plug-ins as the real SDK does.
@@ -45,7 +46,7 @@ TEST(HiCarSdkPlugins, StartAsksTheDevicePluginAndReceivesEverySentenceSlot)
         gpsDataForHiCar_t data{};
         std::strncpy(data.slots[row.slot], row.sentence, gpsDataForHiCar_t::kSlotSize - 1);
         gpsDataChanged(data, row.flag);
-        EXPECT_TRUE(zorv::test::waitFor([&] { return hasSentence(std::to_string(row.slot) + " " + row.sentence); }));
+        EXPECT_TRUE(zorv::test::eventually([&] { return hasSentence(std::to_string(row.slot) + " " + row.sentence); }));
     }
 }
 

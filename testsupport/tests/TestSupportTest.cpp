@@ -351,4 +351,8 @@ TEST(LogMatchersTest, AHelpersAnswerCarriesTheLinesItLookedAt)
     EXPECT_TRUE(zorv::test::answerShowing(true, lines));
     EXPECT_NONFATAL_FAILURE(EXPECT_TRUE(zorv::test::answerShowing(false, lines)),
                             "whose 2 captured lines are:\n    first line");
+    // A wait for such a check answers its last answer.
+    int looks = 0;
+    EXPECT_TRUE(zorv::test::eventually([&] { return zorv::test::answerShowing(++looks == 3, lines); }));
+    EXPECT_EQ(looks, 3);
 }
