@@ -1,13 +1,16 @@
 // Cost of one known-list write through the device store, next to the floor that SQLite itself
 // sets: one bare transaction that deletes and inserts exactly the same rows in a database of
-// the same shape, with the same (default) journal and sync settings. The store's write also
-// refreshes the "_bak" copy, which the bare transaction does not. The store writes its errors
-// and warnings, as in the car.
+// the same shape, with the same (default) journal and sync settings, through statements it
+// prepared once (as the store keeps its own), and the same "_bak" copy refreshed before the
+// commit. Built twice: on the disk, where the syncs weigh most, and on a tmpfs folder
+// (BENCH_STORE_ON_TMPFS), where a sync costs nothing and the figure is the processor's work
+// alone. The store writes its errors and warnings, as in the car.
 #include "bench/GoalRatio.h"
 #include "tarq/runtime/config/QlmConfig.h"
 #include "tarq/store/QlmDeviceProvider.h"
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +20,17 @@
 #include <sqlite3.h>
 #include <string>
 #include <vector>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <linux/magic.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+#ifdef BENCH_STORE_ON_TMPFS
+#define BENCH_STORE_PARENT "/dev/shm"
+#else
+#define BENCH_STORE_PARENT "/tmp"
+#endif
 
 namespace {
 
@@ -26,7 +40,7 @@ struct BenchDataDirectory {
     BenchDataDirectory()
     {
         if (std::getenv("TARQ_DATA_DIR") == nullptr) {
-            char pattern[] = "/tmp/bench_store.XXXXXX";
+            char pattern[] = BENCH_STORE_PARENT "/bench_store.XXXXXX";
             if (::mkdtemp(pattern) != nullptr) {
                 mPath = pattern;
                 ::setenv("TARQ_DATA_DIR", pattern, 1);
@@ -70,11 +84,19 @@ std::list<DEVICE> tenDevices()
     return list;
 }
 
+// One stored value as SQLite gave it, bound again with its own type.
+struct StoredValue {
+    int type = SQLITE_NULL;
+    sqlite3_int64 integer = 0;
+    std::string bytes;
+};
+
 // One table of the store as the bare transaction rewrites it.
 struct TableRows {
     std::string table;
     std::string createSql;
-    std::vector<std::vector<std::string>> rows;
+    int columns = 0;
+    std::vector<std::vector<StoredValue>> rows;
 };
 
 std::vector<TableRows> rowsOfStore(const std::string& path)
@@ -83,7 +105,7 @@ std::vector<TableRows> rowsOfStore(const std::string& path)
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     std::vector<TableRows> tables;
     for (const std::string& table : kTables) {
-        TableRows rows{table, "", {}};
+        TableRows rows{table, "", 0, {}};
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE name = ?", -1, &stmt, nullptr);
         sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
@@ -92,11 +114,20 @@ std::vector<TableRows> rowsOfStore(const std::string& path)
         }
         sqlite3_finalize(stmt);
         sqlite3_prepare_v2(db, ("SELECT * FROM " + table).c_str(), -1, &stmt, nullptr);
+        rows.columns = sqlite3_column_count(stmt);
         while (sqlite3_step(stmt) == SQLITE_ROW) {
-            std::vector<std::string> row;
-            for (int i = 0; i < sqlite3_column_count(stmt); ++i) {
-                const unsigned char* text = sqlite3_column_text(stmt, i);
-                row.emplace_back(text != nullptr ? reinterpret_cast<const char*>(text) : "");
+            std::vector<StoredValue> row;
+            for (int i = 0; i < rows.columns; ++i) {
+                StoredValue value;
+                value.type = sqlite3_column_type(stmt, i);
+                if (value.type == SQLITE_INTEGER) {
+                    value.integer = sqlite3_column_int64(stmt, i);
+                } else if (value.type != SQLITE_NULL) {
+                    const void* bytes = value.type == SQLITE_BLOB ? sqlite3_column_blob(stmt, i)
+                                                                  : static_cast<const void*>(sqlite3_column_text(stmt, i));
+                    value.bytes.assign(static_cast<const char*>(bytes), static_cast<std::size_t>(sqlite3_column_bytes(stmt, i)));
+                }
+                row.push_back(value);
             }
             rows.rows.push_back(row);
         }
@@ -107,47 +138,150 @@ std::vector<TableRows> rowsOfStore(const std::string& path)
     return tables;
 }
 
-// The bare transaction: the same rows, deleted and inserted again, in a database of the same
-// shape with the same (default) journal and sync settings.
+bool writeWhole(int fd, const unsigned char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written <= 0) {
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// The bare transaction: the same rows, deleted and inserted again through statements prepared
+// once, in a database of the same shape with the same (default) journal and sync settings, and
+// the same backup copy: the pending database as its connection sees it (`sqlite3_serialize`),
+// written beside it, synced and renamed over the old copy, before the commit.
 class BareStore {
+    const std::string kKnownList = std::to_string(static_cast<unsigned>(DLIST_KNOWN));
+
 public:
     explicit BareStore(std::vector<TableRows> tables) : mTables(std::move(tables))
     {
-        const std::string path = QlmConfig::mQLM_PATH + "bare.db";
-        std::remove(path.c_str());
-        sqlite3_open_v2(path.c_str(), &mDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        std::remove(mPath.c_str());
+        sqlite3_open_v2(mPath.c_str(), &mDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
         for (const TableRows& table : mTables) {
             sqlite3_exec(mDb, table.createSql.c_str(), nullptr, nullptr, nullptr);
         }
+        mBegin = prepare("BEGIN");
+        mCommit = prepare("COMMIT");
+        for (const TableRows& table : mTables) {
+            std::string insert = "INSERT INTO " + table.table + " VALUES (";
+            for (int i = 0; i < table.columns; ++i) {
+                insert += i == 0 ? "?" : ", ?";
+            }
+            insert += ")";
+            // The tables hold the rows of every list, so only the known list's go: the other
+            // tables' rows by their device's seq_id, before the device rows themselves.
+            mDeletes.push_back(prepare(table.table == "device"
+                                           ? "DELETE FROM device WHERE device_list_type = " + kKnownList
+                                           : "DELETE FROM " + table.table +
+                                                 " WHERE seq_id IN (SELECT seq_id FROM device WHERE device_list_type = " +
+                                                 kKnownList + ")"));
+            mInserts.push_back(prepare(insert));
+        }
     }
-    ~BareStore() { sqlite3_close_v2(mDb); }
+    ~BareStore()
+    {
+        for (sqlite3_stmt* stmt : mPrepared) {
+            sqlite3_finalize(stmt);
+        }
+        sqlite3_close_v2(mDb);
+    }
+    BareStore(const BareStore&) = delete;
+    BareStore& operator=(const BareStore&) = delete;
+
+    // False when a statement failed to prepare: a side that cannot write is not timed.
+    bool ready() const
+    {
+        return std::none_of(mPrepared.begin(), mPrepared.end(), [](sqlite3_stmt* stmt) { return stmt == nullptr; });
+    }
 
     bool write()
     {
-        sqlite3_exec(mDb, "BEGIN", nullptr, nullptr, nullptr);
-        for (const TableRows& table : mTables) {
-            sqlite3_exec(mDb, ("DELETE FROM " + table.table).c_str(), nullptr, nullptr, nullptr);
-            for (const std::vector<std::string>& row : table.rows) {
-                std::string sql = "INSERT INTO " + table.table + " VALUES (";
+        bool done = run(mBegin);
+        for (std::size_t t = mTables.size(); done && t-- > 0;) {
+            done = run(mDeletes[t]);
+        }
+        for (std::size_t t = 0; done && t < mTables.size(); ++t) {
+            for (const std::vector<StoredValue>& row : mTables[t].rows) {
+                sqlite3_stmt* insert = mInserts[t];
                 for (std::size_t i = 0; i < row.size(); ++i) {
-                    sql += i == 0 ? "?" : ", ?";
+                    bind(insert, static_cast<int>(i + 1), row[i]);
                 }
-                sql += ")";
-                sqlite3_stmt* stmt = nullptr;
-                sqlite3_prepare_v2(mDb, sql.c_str(), -1, &stmt, nullptr);
-                for (std::size_t i = 0; i < row.size(); ++i) {
-                    sqlite3_bind_text(stmt, static_cast<int>(i + 1), row[i].c_str(), -1, SQLITE_TRANSIENT);
-                }
-                sqlite3_step(stmt);
-                sqlite3_finalize(stmt);
+                done = done && run(insert);
             }
         }
-        return sqlite3_exec(mDb, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+        done = done && copy();
+        return run(mCommit) && done;
     }
 
 private:
+    sqlite3_stmt* prepare(const std::string& sql)
+    {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(mDb, sql.c_str(), -1, &stmt, nullptr);
+        mPrepared.push_back(stmt);
+        return stmt;
+    }
+
+    static void bind(sqlite3_stmt* stmt, int index, const StoredValue& value)
+    {
+        switch (value.type) {
+        case SQLITE_INTEGER:
+            sqlite3_bind_int64(stmt, index, value.integer);
+            break;
+        case SQLITE_BLOB:
+            sqlite3_bind_blob(stmt, index, value.bytes.data(), static_cast<int>(value.bytes.size()), SQLITE_STATIC);
+            break;
+        case SQLITE_NULL:
+            sqlite3_bind_null(stmt, index);
+            break;
+        default:
+            sqlite3_bind_text(stmt, index, value.bytes.data(), static_cast<int>(value.bytes.size()), SQLITE_STATIC);
+        }
+    }
+
+    static bool run(sqlite3_stmt* stmt)
+    {
+        const int result = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        return result == SQLITE_DONE;
+    }
+
+    bool copy()
+    {
+        sqlite3_int64 size = 0;
+        unsigned char* image = sqlite3_serialize(mDb, "main", &size, 0);
+        if (image == nullptr) {
+            return false;
+        }
+        const std::string temporary = mBackup + ".tmp";
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        bool copied = fd >= 0 && writeWhole(fd, image, static_cast<std::size_t>(size)) && ::fdatasync(fd) == 0;
+        copied = fd >= 0 && ::close(fd) == 0 && copied;
+        sqlite3_free(image);
+        copied = copied && ::rename(temporary.c_str(), mBackup.c_str()) == 0;
+        const int folder = ::open(QlmConfig::mQLM_PATH.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        copied = folder >= 0 && ::fsync(folder) == 0 && copied;
+        if (folder >= 0) {
+            ::close(folder);
+        }
+        return copied;
+    }
+
     std::vector<TableRows> mTables;
+    const std::string mPath = QlmConfig::mQLM_PATH + "bare.db";
+    const std::string mBackup = QlmConfig::mQLM_PATH + "bare.db_bak";
     sqlite3* mDb = nullptr;
+    std::vector<sqlite3_stmt*> mPrepared;
+    sqlite3_stmt* mBegin = nullptr;
+    sqlite3_stmt* mCommit = nullptr;
+    std::vector<sqlite3_stmt*> mDeletes;
+    std::vector<sqlite3_stmt*> mInserts;
 };
 
 using Clock = std::chrono::steady_clock;
@@ -155,12 +289,16 @@ using Clock = std::chrono::steady_clock;
 // Both writes take turns, so that they meet the same load on the disk, and they swap places
 // every round: a write that always followed the other's syncs would pay for the disk still
 // settling them. The figures are medians of many rounds, as the machine is shared.
-void BM_StoreKnownListAgainstBareTransaction(benchmark::State& state)
+void writeInTurns(benchmark::State& state)
 {
     const std::list<DEVICE> list = tenDevices();
     tarq::QlmDeviceProvider provider;
     provider.setDeviceList(DLIST_KNOWN, list);
     BareStore bare(rowsOfStore(QlmConfig::mDB_PATH));
+    if (!bare.ready()) {
+        state.SkipWithError("the bare statements could not be prepared");
+        return;
+    }
     std::vector<double> storeMs;
     std::vector<double> bareMs;
     const auto writeStore = [&] {
@@ -180,13 +318,32 @@ void BM_StoreKnownListAgainstBareTransaction(benchmark::State& state)
         const bool written = storeFirst ? writeStore() && writeBare() : writeBare() && writeStore();
         if (!written) {
             state.SkipWithError("a write failed");
-            break;
+            return;
         }
         storeFirst = !storeFirst;
     }
     zorv::bench::reportAgainstBare(state, "ms per write", storeMs, bareMs, 1.3);
 }
+
+#ifdef BENCH_STORE_ON_TMPFS
+// The processor's work alone: the folder is in memory, so neither side waits for a sync.
+void BM_StoreKnownListOnTmpfs(benchmark::State& state)
+{
+    struct statfs folder {};
+    if (::statfs(QlmConfig::mQLM_PATH.c_str(), &folder) != 0 || folder.f_type != TMPFS_MAGIC) {
+        state.SkipWithError("the data folder is not on a tmpfs");
+        return;
+    }
+    writeInTurns(state);
+}
+BENCHMARK(BM_StoreKnownListOnTmpfs)->Iterations(zorv::bench::iterations(300))->Unit(benchmark::kMillisecond)->UseRealTime();
+#else
+void BM_StoreKnownListAgainstBareTransaction(benchmark::State& state)
+{
+    writeInTurns(state);
+}
 BENCHMARK(BM_StoreKnownListAgainstBareTransaction)->Iterations(zorv::bench::iterations(100))->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
 
 } // namespace
 

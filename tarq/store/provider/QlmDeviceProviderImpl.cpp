@@ -181,7 +181,7 @@ void QlmDeviceProviderImpl::findRows(int seqId, DEVICE& device)
 }
 
 bool QlmDeviceProviderImpl::addLocked(const char* operation, DEVICE_LIST_TYPE listType,
-                                      const DEVICE& device)
+                                      const DEVICE& device, bool rowsMayBeLeft)
 {
     int seqId = -1;
     bool result = mpDevice->add(listType, device, seqId, false);
@@ -191,9 +191,19 @@ bool QlmDeviceProviderImpl::addLocked(const char* operation, DEVICE_LIST_TYPE li
     }
     // seq_ids are handed out again after a reset; rows that an earlier device left under this
     // one (a device table rebuilt empty keeps the other tables) must not become part of it.
-    result = removeRows(seqId) && addRows(seqId, device);
+    result = (!rowsMayBeLeft || removeRows(seqId)) && addRows(seqId, device);
     TARQ_LOG_AS(TARQ_DEVICE_IMPL, DLT_LOG_DEBUG, operation, "==> Added: seqId:", seqId, ", result:", result);
     return result;
+}
+
+bool QlmDeviceProviderImpl::removeRowsOfNoDevice()
+{
+    for (DeviceRowsTable* table : rowTables()) {
+        if (!table->removeRowsOfNoDevice()) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool QlmDeviceProviderImpl::clearLocked(DEVICE_LIST_TYPE listType)
@@ -204,16 +214,17 @@ bool QlmDeviceProviderImpl::clearLocked(DEVICE_LIST_TYPE listType)
                     "==> Fail! the stored list cannot be read");
         return false;
     }
+    // The other tables' rows go with their devices, one statement a table, and with them any
+    // rows an earlier device left behind: after a clear no row belongs to a seq_id without its
+    // device, so the devices added next start with none.
     if (seqIds.empty()) {
         TARQ_LOG_AS(TARQ_DEVICE_IMPL, DLT_LOG_DEBUG, "clearDeviceList", "deviceList.size():", 0,
                     "seqIdList.size():", 0);
-        return true;
+        return removeRowsOfNoDevice();
     }
-    for (int seqId : seqIds) {
-        // Every device row goes with the counter reset, so the next list starts at seq_id 1.
-        if (!mpDevice->remove(seqId, false, true) || !removeRows(seqId)) {
-            return false;
-        }
+    // Every device row goes with the counter reset, so the next list starts at seq_id 1.
+    if (!mpDevice->removeList(listType) || !removeRowsOfNoDevice()) {
+        return false;
     }
     TARQ_LOG_AS(TARQ_DEVICE_IMPL, DLT_LOG_DEBUG, "clearDeviceList", "==> Cleared: counts:", count(seqIds.size()));
     return true;
@@ -253,7 +264,8 @@ bool QlmDeviceProviderImpl::setDeviceList(DEVICE_LIST_TYPE _listType,
         if (!result) {
             break;
         }
-        result = addLocked("setDeviceList", _listType, device);
+        // The clear left no row without its device, so a new device's seq_id holds none.
+        result = addLocked("setDeviceList", _listType, device, false);
         added += result ? 1 : 0;
     }
     result = finishWrite(result);
@@ -329,7 +341,7 @@ bool QlmDeviceProviderImpl::addDevice(DEVICE_LIST_TYPE _listType, const DEVICE& 
     if (!isAvailableImpl() || !beginIfAsked(_transaction)) {
         return false;
     }
-    return finishIfAsked(_transaction, addLocked("addDevice", _listType, device));
+    return finishIfAsked(_transaction, addLocked("addDevice", _listType, device, true));
 }
 
 bool QlmDeviceProviderImpl::updateDevice(DEVICE_LIST_TYPE _listType, const DEVICE& device,

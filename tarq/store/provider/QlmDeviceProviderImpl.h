@@ -69,8 +69,11 @@ private:
     bool finishIfAsked(bool transaction, bool succeeded);
     bool finishWrite(bool succeeded);
     bool clearLocked(DEVICE_LIST_TYPE listType);
-    // Writes one device's rows; `operation` names the caller in the log lines.
-    bool addLocked(const char* operation, DEVICE_LIST_TYPE listType, const DEVICE& device);
+    // Writes one device's rows; `operation` names the caller in the log lines. With
+    // `rowsMayBeLeft`, rows found under the device's new seq_id are removed first.
+    bool addLocked(const char* operation, DEVICE_LIST_TYPE listType, const DEVICE& device, bool rowsMayBeLeft);
+    // Removes the rows of the ten tables whose seq_id has no device row.
+    bool removeRowsOfNoDevice();
     bool addRows(int seqId, const DEVICE& device);
     bool removeRows(int seqId);
     void findRows(int seqId, DEVICE& device);

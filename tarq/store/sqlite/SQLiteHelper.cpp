@@ -282,8 +282,9 @@ bool SQLiteHelper::bindTexts(sqlite3_stmt* stmt, const std::vector<std::string>&
     }
     for (std::size_t i = 0; i < parameters.size(); ++i) {
         const std::string& value = parameters[i];
+        // The texts outlive the statement's use, which unbinds them as it ends: no copy.
         if (sqlite3_bind_text(stmt, static_cast<int>(i + 1), value.data(),
-                              static_cast<int>(value.size()), SQLITE_TRANSIENT) != SQLITE_OK) {
+                              static_cast<int>(value.size()), SQLITE_STATIC) != SQLITE_OK) {
             return false;
         }
     }
@@ -347,6 +348,49 @@ int SQLiteHelper::insert(const std::string& table, const std::vector<std::string
         *rowId = static_cast<int>(sqlite3_last_insert_rowid(mDB));
     }
     return rc;
+}
+
+int SQLiteHelper::insertRows(const std::string& table, const std::vector<std::string>& columns,
+                             const std::vector<std::vector<std::string>>& rows)
+{
+    if (mDB == nullptr) {
+        return SQLITE_ERROR;
+    }
+    for (const std::vector<std::string>& row : rows) {
+        if (columns.empty() || columns.size() != row.size()) {
+            logSizeMismatch("insert", columns.size(), row.size());
+            return SQLITE_MISUSE;
+        }
+    }
+    if (rows.empty()) {
+        return SQLITE_OK;
+    }
+    std::string placeholders = "?";
+    for (std::size_t i = 1; i < columns.size(); ++i) {
+        placeholders += ", ?";
+    }
+    const std::string sql = "INSERT INTO " + table + " (" + joinColumns(columns) + ") VALUES (" +
+                            placeholders + ") ;";
+    int rc = SQLITE_OK;
+    const StatementCache::Use stmt = mStatements.acquire(mDB, sql, rc);
+    if (!stmt) {
+        TARQ_LOG_AS(TARQ_SQL_HELPER, DLT_LOG_ERROR, "executeSql", kErr,
+                    "execSQL Error : ", std::string(sqlite3_errmsg(mDB)));
+        return rc != SQLITE_OK ? rc : SQLITE_ERROR;
+    }
+    for (const std::vector<std::string>& row : rows) {
+        if (!bindTexts(stmt.get(), row)) {
+            return SQLITE_MISUSE;
+        }
+        rc = sqlite3_step(stmt.get());
+        sqlite3_reset(stmt.get());
+        if (rc != SQLITE_DONE) {
+            TARQ_LOG_AS(TARQ_SQL_HELPER, DLT_LOG_ERROR, "executeSql", kErr,
+                        "execSQL Error : ", std::string(sqlite3_errmsg(mDB)));
+            return rc;
+        }
+    }
+    return SQLITE_OK;
 }
 
 bool SQLiteHelper::getWhereForColumn(WHERE_CONDITION_TYPE_e whereType,

@@ -61,6 +61,11 @@ public:
     // Column and value lists of different lengths are refused (SQLITE_MISUSE), never run.
     int insert(const std::string& table, const std::vector<std::string>& columns,
                const SqlValues& values, bool transaction, int* rowId);
+    // Rows of texts, each as insert() writes it, through one statement: its text is made and
+    // looked up once for all rows. A row of another length than the columns is refused
+    // (SQLITE_MISUSE) before any is written; stops at the first row that fails.
+    int insertRows(const std::string& table, const std::vector<std::string>& columns,
+                   const std::vector<std::vector<std::string>>& rows);
     int update(const std::string& table, const std::vector<std::string>& columns,
                const SqlValues& values, WHERE_CONDITION_TYPE_e whereType,
                const std::vector<std::string>& whereColumns,

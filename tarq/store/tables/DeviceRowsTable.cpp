@@ -67,22 +67,18 @@ bool DeviceRowsTable::add(int seqId, const DEVICE& device, bool transaction)
         TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_ERROR, kErr, "isAvailableSchema() is false.");
         return false;
     }
-    const std::vector<std::vector<std::string>> rows = rowsOf(device);
+    std::vector<std::vector<std::string>> rows = rowsOf(device);
     if (rows.empty()) {
         return true;
     }
     if (transaction && mDbHelper->transaction() != 0) {
         return false;
     }
-    bool written = true;
-    for (const std::vector<std::string>& cells : rows) {
-        SqlValues values{std::to_string(seqId)};
-        values.insert(values.end(), cells.begin(), cells.end());
-        if (mDbHelper->insert(mTable, mColumns, values, false, nullptr) != 0) {
-            written = false;
-            break;
-        }
+    const std::string seqIdText = std::to_string(seqId);
+    for (std::vector<std::string>& cells : rows) {
+        cells.insert(cells.begin(), seqIdText);
     }
+    bool written = mDbHelper->insertRows(mTable, mColumns, rows) == 0;
     if (transaction) {
         if (written) {
             written = mDbHelper->commit() == 0;
@@ -102,6 +98,19 @@ bool DeviceRowsTable::remove(int seqId, bool transaction)
     }
     if (mDbHelper->deleteRecord(mTable, WHERE_CONDITION_NONE, {"seq_id"}, {std::to_string(seqId)},
                                 transaction, false) != 0) {
+        TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_ERROR, kErr, "deleteRecord() failed.");
+        return false;
+    }
+    return true;
+}
+
+bool DeviceRowsTable::removeRowsOfNoDevice()
+{
+    if (!isAvailableSchema()) {
+        TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_ERROR, kErr, "isAvailableSchema() is false.");
+        return false;
+    }
+    if (mDbHelper->deleteRecord(mTable, "WHERE seq_id NOT IN (SELECT seq_id FROM device)", {}, false, false) != 0) {
         TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_ERROR, kErr, "deleteRecord() failed.");
         return false;
     }

@@ -34,6 +34,9 @@ public:
     // transaction flag set, nothing of the record is written then).
     bool add(int seqId, const DEVICE& device, bool transaction);
     bool remove(int seqId, bool transaction);
+    // Removes, in one statement, every row whose seq_id has no row in "device" (inside the
+    // caller's transaction).
+    bool removeRowsOfNoDevice();
     bool update(int seqId, const DEVICE& device, bool transaction);
     void find(int seqId, DEVICE& device);
 

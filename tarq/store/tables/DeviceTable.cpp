@@ -233,6 +233,15 @@ bool QlmDeviceProviderImpl::Device::remove(int seqId, bool transaction, bool seq
                                    transaction, sequenceReset) == 0;
 }
 
+bool QlmDeviceProviderImpl::Device::removeList(DEVICE_LIST_TYPE listType)
+{
+    if (!available(*this, "removeList")) {
+        return false;
+    }
+    return mDbHelper->deleteRecord(kTable, "WHERE device_list_type = ?",
+                                   {std::to_string(static_cast<unsigned>(listType))}, false, true) == 0;
+}
+
 bool QlmDeviceProviderImpl::Device::resetProvider(bool _transaction, bool _sequenceReset)
 {
     if (!available(*this, "resetProvider")) {

@@ -43,6 +43,9 @@ public:
     // read (an empty list is a successful read).
     bool readSeqIds(DEVICE_LIST_TYPE listType, std::vector<int>& seqIds);
     bool remove(int seqId, bool transaction, bool sequenceReset);
+    // Removes every device row of the list type in one statement, inside the caller's
+    // transaction, and resets the seq_id counter.
+    bool removeList(DEVICE_LIST_TYPE listType);
 
     // The bracket of a group of statements that stands or falls together.
     bool transaction();

@@ -367,7 +367,35 @@ TEST(StoreDeviceProvider, ReusedSeqIdCarriesOnlyTheNewDevicesRows)
         EXPECT_FALSE(provider.findDevice(DLIST_KNOWN, "old-0")) << round;
         EXPECT_FALSE(provider.findDevice(DLIST_KNOWN, "old-1")) << round;
         ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, fresh));
+        // No row is left under a seq_id that no device holds, where a later device would find it.
+        for (const char* table : {"attribute", "session_state", "support_update_counts"}) {
+            EXPECT_EQ("0", RawDb(test::databasePath())
+                               .value(std::string("SELECT COUNT(*) FROM ") + table +
+                                      " WHERE seq_id NOT IN (SELECT seq_id FROM device)"))
+                << table << " " << round;
+        }
     }
+}
+
+TEST(StoreDeviceProvider, FirstListOverADeviceTableRebuiltEmptyCarriesOnlyItsOwnRows)
+{
+    ASSERT_EQ(0, test::storeInEarlierStart(makeList("old-", 3, 1)));
+    ASSERT_TRUE(RawDb(test::databasePath()).exec("UPDATE schema SET version = '3' WHERE name = 'device'"));
+    QlmDeviceProvider provider;
+    ASSERT_EQ("0", RawDb(test::databasePath()).value("SELECT COUNT(*) FROM device"));
+
+    // The known list is empty, so the write finds no device of its own to remove, yet the new
+    // devices get the seq_ids under which the old ones' rows are still stored.
+    DEVICE bare;
+    std::memset(&bare, 0, sizeof bare);
+    setAttributeText(bare, ATTR_UNIQUE_ID, "new");
+    const std::list<DEVICE> fresh = {bare, makeDevice("fresh", 7)};
+    ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, fresh));
+    std::list<DEVICE> read;
+    ASSERT_TRUE(provider.getDeviceList(DLIST_KNOWN, read));
+    EXPECT_TRUE(sameList(fresh, read));
+    EXPECT_EQ("0", RawDb(test::databasePath())
+                       .value("SELECT COUNT(*) FROM attribute WHERE seq_id NOT IN (SELECT seq_id FROM device)"));
 }
 
 TEST(StoreDeviceProvider, SerialPortEntryIsReadBackWheneverItWasWritten)

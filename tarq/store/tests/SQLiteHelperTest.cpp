@@ -61,6 +61,24 @@ TEST_F(StoreSqliteHelper, ValuesHoldingSqlAreStoredAndMatchedExactly)
     EXPECT_EQ(static_cast<int>(values.size()), rowCount());
 }
 
+TEST_F(StoreSqliteHelper, RowsAreWrittenAsSingleInsertsWriteThemAndStopAtAFailure)
+{
+    const std::vector<std::vector<std::string>> rows = {
+        {"x'); DROP TABLE t; --", "1"}, {"DATETIME('now','localtime')", "007"}, {"", "? marks"}};
+    ASSERT_EQ(0, helper.insertRows("t", {"name", "value"}, rows));
+    for (const std::vector<std::string>& row : rows) {
+        ASSERT_EQ(0, helper.insert("t", {"name", "value"}, {row[0], row[1]}, true, nullptr));
+    }
+    RawDb raw(path);
+    EXPECT_EQ((std::vector<std::vector<std::string>>{rows[0], rows[1], rows[2], rows[0], rows[1], rows[2]}),
+              raw.rows("SELECT name, value FROM t ORDER BY id"));
+    EXPECT_EQ("6", raw.value("SELECT COUNT(*) FROM t WHERE typeof(value) = 'text'"));
+
+    // A row the table refuses ends the call; the rows after it are not written.
+    EXPECT_NE(0, helper.insertRows("t", {"id", "name"}, {{"100", "a"}, {"1", "taken"}, {"101", "c"}}));
+    EXPECT_EQ("1", raw.value("SELECT COUNT(*) FROM t WHERE id >= 100"));
+}
+
 TEST_F(StoreSqliteHelper, OnlyTheLocalTimeMarkerBecomesTheTimeOfTheWrite)
 {
     ASSERT_EQ(0, helper.insert("t", {"name", "value"}, {"marker", SqlValue::localTimeNow()}, true, nullptr));
@@ -102,6 +120,8 @@ TEST_F(StoreSqliteHelper, MismatchedListsAreRefusedAndChangeNothing)
          [](SQLiteHelper& h) { return h.deleteRecord("t", "WHERE name = ? OR name = ?", {"a"}, true, false); }},
         {"insert with fewer values",
          [](SQLiteHelper& h) { return h.insert("t", {"name", "value"}, {"only"}, true, nullptr); }},
+        {"rows of which the last is short",
+         [](SQLiteHelper& h) { return h.insertRows("t", {"name", "value"}, {{"x", "y"}, {"only"}}); }},
     };
     for (const MismatchCase& mismatch : cases) {
         EXPECT_NE(0, mismatch.call(helper)) << mismatch.name;
