@@ -1,15 +1,21 @@
 #pragma once
 
 // What a CarPlay session's start needs of the platform, made directly on the media SDK and the
-// sound library, without the framework or the media plug-in: the screen's player, set up on a
-// thread of its own at the video's priority (the player's threads take their priority from the
-// thread that makes them, and the session's thread keeps its own) and waited for; and the shared
-// media device, opened on a thread of its own that the start does not wait for.
+// sound library, without the framework or the media plug-in, in the least shape that does it:
+// the screen's player set up in line on the session's thread, which takes the video's priority
+// while it creates the player (the player's threads take their priority from the thread that
+// makes them) and its own again after; and the shared media device opened by one worker kept
+// for all sessions, which the start hands the open to and does not wait for.
 
 #include "platform/mediasdk/cinemo/CinemoVideo.h"
 #include "platform/sound/SoundLibrary.h"
 
+#include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <sys/resource.h>
 #include <thread>
@@ -28,16 +34,39 @@ public:
     {
     }
 
+    ~BareSessionPlatform()
+    {
+        {
+            std::lock_guard<std::mutex> hold(mMutex);
+            mStopping = true;
+        }
+        mWake.notify_all();
+        if (mOpener.joinable()) {
+            mOpener.join();
+        }
+    }
+    BareSessionPlatform(const BareSessionPlatform&) = delete;
+    BareSessionPlatform& operator=(const BareSessionPlatform&) = delete;
+
     // At the session's start.
     void start()
     {
-        std::thread screen([this] { mScreenReady = setUpScreen(); });
-        screen.join();
-        mOpener = std::thread([this] {
-            SlPcmParams params{0, kRate, 2, 16, {}};
-            mDeviceOpen = sm_init_service() == 0 &&
-                          sl_open_pcm(kAppId, &params, kSlModePlayback, kRate * 40 / 1000, kRate * 10 / 1000) != nullptr;
-        });
+        errno = 0;
+        const int own = ::getpriority(PRIO_PROCESS, 0);
+        const bool known = own != -1 || errno == 0;
+        ::setpriority(PRIO_PROCESS, 0, kVideoNice); // refused without the right: the set-up goes on
+        mScreenReady = setUpScreen();
+        if (known) {
+            ::setpriority(PRIO_PROCESS, 0, own);
+        }
+        {
+            std::lock_guard<std::mutex> hold(mMutex);
+            if (!mOpener.joinable()) {
+                mOpener = std::thread([this] { serveOpens(); });
+            }
+            ++mOpensAsked;
+        }
+        mWake.notify_all();
     }
 
     // After the session, outside the measured time: the device closed, the player let go. False
@@ -45,10 +74,15 @@ public:
     // skipped its work would be timed as if it had done it.
     bool end()
     {
-        if (!mOpener.joinable()) {
-            return false;
+        {
+            std::unique_lock<std::mutex> hold(mMutex);
+            if (mOpensAsked == 0) {
+                return false;
+            }
+            mWake.wait(hold, [this] { return mOpensDone == mOpensAsked; });
+            mOpensAsked = 0;
+            mOpensDone = 0;
         }
-        mOpener.join();
         const bool done = mScreenReady && mDeviceOpen;
         mScreenReady = false;
         mDeviceOpen = false;
@@ -67,9 +101,28 @@ private:
 
     static void ignoreEvent(void*, const CinemoEvent&) {}
 
+    // The kept worker: opens the device once for each start that asked.
+    void serveOpens()
+    {
+        std::unique_lock<std::mutex> hold(mMutex);
+        for (;;) {
+            mWake.wait(hold, [this] { return mStopping || mOpensDone < mOpensAsked; });
+            if (mStopping) {
+                return;
+            }
+            hold.unlock();
+            SlPcmParams params{0, kRate, 2, 16, {}};
+            const bool open = sm_init_service() == 0 &&
+                              sl_open_pcm(kAppId, &params, kSlModePlayback, kRate * 40 / 1000, kRate * 10 / 1000) != nullptr;
+            hold.lock();
+            mDeviceOpen = open;
+            ++mOpensDone;
+            mWake.notify_all();
+        }
+    }
+
     bool setUpScreen()
     {
-        ::setpriority(PRIO_PROCESS, 0, kVideoNice); // refused without the right: the set-up goes on
         CinemoAutoPtr<ICinemoOption> option;
         CinemoAutoPtr<ICinemoURL> device;
         if (CinemoCreateConfig(mConfig.put()) != CinemoNoError ||
@@ -112,7 +165,14 @@ private:
 
     const int32_t mWindow[4];
     bool mScreenReady = false;
-    bool mDeviceOpen = false; // written by the opener, read after it is joined
+    // Guards the opens asked and done, the device's state and mStopping, with mWake: the start
+    // asks, the worker opens, the end waits for it.
+    std::mutex mMutex;
+    std::condition_variable mWake;
+    unsigned mOpensAsked = 0;
+    unsigned mOpensDone = 0;
+    bool mStopping = false;
+    bool mDeviceOpen = false;
     CinemoAutoPtr<ICinemoConfig> mConfig;
     CinemoAutoPtr<ICinemoPlaylist> mPlaylist;
     CinemoAutoPtr<ICinemoPlayer> mPlayer;

@@ -9,6 +9,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <thread>
 
@@ -16,9 +17,11 @@ std::once_flag ZEPHONAudioControl::sOnceFlag;
 
 namespace {
 
-// The opens and closes of the shared media device run on detached threads, one at a time and
-// in the order the sessions asked for them: a late close of one session never closes the
-// device that the next session opened.
+// The opens and closes of the shared media device run off the session's thread, one at a time
+// and in the order the sessions asked for them: a late close of one session never closes the
+// device that the next session opened. One thread, started with the first job and kept for the
+// process, serves them in turn: the session's start only queues its job, where starting a
+// thread of its own for each would cost the start some 25 to 50 us.
 class MediaDeviceSequence {
 public:
     static MediaDeviceSequence& instance()
@@ -29,37 +32,47 @@ public:
 
     void run(std::function<void()> job)
     {
-        uint64_t ticket = 0;
         {
             std::lock_guard<std::mutex> hold(mMutex);
-            ticket = mIssued++;
+            mJobs.push_back(std::move(job));
+            if (!mStarted) {
+                // The sequence lives as long as the process, and so does its thread.
+                std::thread([this] { serve(); }).detach();
+                mStarted = true;
+            }
         }
-        std::thread([this, ticket, job = std::move(job)] {
-            {
-                std::unique_lock<std::mutex> hold(mMutex);
-                mTurn.wait(hold, [&] { return mServing == ticket; });
-            }
-            job();
-            {
-                std::lock_guard<std::mutex> hold(mMutex);
-                ++mServing;
-            }
-            mTurn.notify_all();
-        }).detach();
+        mChanged.notify_all();
     }
 
     void waitIdle()
     {
         std::unique_lock<std::mutex> hold(mMutex);
-        mTurn.wait(hold, [&] { return mServing == mIssued; });
+        mChanged.wait(hold, [&] { return mJobs.empty() && !mBusy; });
     }
 
 private:
-    // Guards the tickets: the caller issues, each job's thread waits its turn and serves; a leaf.
+    void serve()
+    {
+        std::unique_lock<std::mutex> hold(mMutex);
+        for (;;) {
+            mChanged.wait(hold, [&] { return !mJobs.empty(); });
+            std::function<void()> job = std::move(mJobs.front());
+            mJobs.pop_front();
+            mBusy = true;
+            hold.unlock();
+            job();
+            hold.lock();
+            mBusy = false;
+            mChanged.notify_all();
+        }
+    }
+
+    // Guards the jobs and mBusy: the sessions queue, the worker takes them in order; a leaf.
     std::mutex mMutex;
-    std::condition_variable mTurn;
-    uint64_t mIssued = 0;
-    uint64_t mServing = 0;
+    std::condition_variable mChanged;
+    std::deque<std::function<void()>> mJobs;
+    bool mBusy = false;
+    bool mStarted = false;
 };
 
 void* retainStream(void* stream)
