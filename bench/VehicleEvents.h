@@ -13,21 +13,29 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-// What the vehicle-data benchmarks share: the count and the pace of the events that reached one
-// side, a sink that counts what passes through it into a service's own sink, the bare receive
-// loop of one service's notifications, and one fast replay of a drive.
+#include <sys/socket.h>
+#include <sys/time.h>
+
+// What the vehicle-data benchmarks share: the count and the times of the events that reached one
+// side, with a gate that holds its receiving threads, a sink that counts what passes through it
+// into a service's own sink, the bare receive loop of one service's notifications, and the
+// replay of a drive in windows that each side drains in turn.
 namespace zorv::bench {
 
 using VehicleClock = std::chrono::steady_clock;
 
-// When the first and the last event of a sample arrived, and how many did.
+// When the first and the last event of a sample arrived, and how many did; and a gate that
+// holds every receiving thread at its first event, so that the rest of a window waits in its
+// socket until the gate opens.
 class Arrivals {
 public:
     void reset()
@@ -38,6 +46,14 @@ public:
     }
     void hit()
     {
+        if (mClosed.load(std::memory_order_acquire)) {
+            std::unique_lock<std::mutex> lock(mGateMutex);
+            if (mHeld) {
+                ++mHolding;
+                mGate.notify_all();
+                mGate.wait(lock, [this] { return !mHeld; });
+            }
+        }
         const auto now = VehicleClock::now().time_since_epoch().count();
         if (mCount++ == 0) {
             mFirst = now;
@@ -54,10 +70,49 @@ public:
         return seconds > 0 ? static_cast<double>(mCount - 1) / seconds : 0;
     }
 
+    // Closes the gate: each receiving thread stops at its next event, once that event has been
+    // handled.
+    void hold()
+    {
+        std::lock_guard<std::mutex> lock(mGateMutex);
+        mHeld = true;
+        mHolding = 0;
+        mClosed = true;
+    }
+    // Waits until `threads` receiving threads stand at the gate, at most `limit`.
+    bool waitForHolders(std::size_t threads, std::chrono::milliseconds limit)
+    {
+        std::unique_lock<std::mutex> lock(mGateMutex);
+        return mGate.wait_for(lock, limit, [&] { return mHolding >= threads; });
+    }
+    // Opens the gate; answers how many threads it held and when it opened.
+    std::size_t release(VehicleClock::rep& at)
+    {
+        std::size_t held = 0;
+        {
+            std::lock_guard<std::mutex> lock(mGateMutex);
+            mHeld = false;
+            mClosed = false;
+            held = mHolding;
+            at = VehicleClock::now().time_since_epoch().count();
+        }
+        mGate.notify_all();
+        return held;
+    }
+    VehicleClock::rep last() const { return mLast; }
+
 private:
     std::atomic<std::uint64_t> mCount{0};
     std::atomic<VehicleClock::rep> mFirst{0};
     std::atomic<VehicleClock::rep> mLast{0};
+    // Guards mHeld and mHolding, with mGate: the benchmark's thread closes and opens, the
+    // receiving threads wait.
+    std::mutex mGateMutex;
+    std::condition_variable mGate;
+    bool mHeld = false;
+    std::size_t mHolding = 0;
+    // mHeld as the receiving threads look at it first, without the lock, at every event.
+    std::atomic<bool> mClosed{false};
 };
 
 // A service's sink, counting what passes through it.
@@ -132,12 +187,16 @@ public:
     }
 
 private:
+    // The least a receiver does: one blocking read per datagram into a buffer it keeps, and a
+    // look at the message type. The read gives up after 20 ms so that the loop sees its end.
     void receive()
     {
-        std::string datagram;
+        const timeval patience{0, 20000};
+        ::setsockopt(mSocket->fd(), SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof patience);
+        std::vector<char> datagram(65536);
         while (mRunning) {
-            if (mSocket->receive(std::chrono::milliseconds(20), datagram) == someip::wire::UdpSocket::Received::Datagram &&
-                datagram.size() >= someip::wire::kHeaderSize &&
+            const ssize_t size = ::recv(mSocket->fd(), datagram.data(), datagram.size(), 0);
+            if (size >= static_cast<ssize_t>(someip::wire::kHeaderSize) &&
                 static_cast<std::uint8_t>(datagram[14]) == static_cast<std::uint8_t>(someip::wire::MessageType::Notification)) {
                 mArrivals.hit();
             }
@@ -149,28 +208,6 @@ private:
     std::atomic<bool> mRunning{true};
     std::thread mLoop;
 };
-
-// Plays one fast drive to the subscribed side and waits until all its `events` arrived or none
-// came for a while (a datagram the kernel dropped never comes); the rate of what arrived.
-inline double playAndCount(someip::test::VehsimProcess& vehsim, const std::string& drive, Arrivals& arrivals,
-                           std::uint64_t events)
-{
-    constexpr auto kQuiet = std::chrono::milliseconds(100);
-    arrivals.reset();
-    const std::size_t played = vehsim.process().countLines("played ");
-    vehsim.process().writeInput("play " + drive + " fast\n");
-    zorv::test::waitFor([&] { return vehsim.process().countLines("played ") > played; });
-    auto seen = arrivals.count();
-    auto since = VehicleClock::now();
-    while (arrivals.count() < events && VehicleClock::now() - since < kQuiet) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        if (arrivals.count() != seen) {
-            seen = arrivals.count();
-            since = VehicleClock::now();
-        }
-    }
-    return arrivals.rate();
-}
 
 // A drive cut into windows of at most `window` events, each a file of its own.
 class WindowedDrive {
@@ -196,27 +233,73 @@ private:
 };
 
 // So many events that a receiving socket holds them all unread (loopback datagrams of this size
-// take well under 2 KiB of the default receive buffer each), so neither side's figure depends on
-// whether its thread was scheduled in time to drain its socket: the same lossless hand-off for
-// both.
+// take well under 2 KiB of the default receive buffer each): a window waits whole in each
+// side's sockets before either side reads it.
 constexpr std::size_t kWindowEvents = 100;
 
-// Plays the drive's windows one after another, each once the one before has arrived whole (or
-// gone quiet); adds what arrived to `arrived` and returns the microseconds per event between
-// the first and the last arrival of each window.
-inline double playWindowed(someip::test::VehsimProcess& vehsim, const WindowedDrive& drive, Arrivals& arrivals,
-                           std::uint64_t& arrived)
-{
+// What one side drained: events handled after its gate opened, and the time they took.
+struct Drained {
+    std::uint64_t arrived = 0;
+    std::uint64_t events = 0;
     double seconds = 0;
-    std::uint64_t gaps = 0;
+    // Microseconds per event.
+    double us() const { return events > 0 ? seconds * 1e6 / static_cast<double>(events) : 0; }
+};
+
+// Waits until `events` arrived or none came for a while (a datagram the kernel dropped never
+// comes).
+inline void waitForArrivals(const Arrivals& arrivals, std::uint64_t events)
+{
+    constexpr auto kQuiet = std::chrono::milliseconds(100);
+    auto seen = arrivals.count();
+    auto since = VehicleClock::now();
+    while (arrivals.count() < events && VehicleClock::now() - since < kQuiet) {
+        std::this_thread::yield();
+        if (arrivals.count() != seen) {
+            seen = arrivals.count();
+            since = VehicleClock::now();
+        }
+    }
+}
+
+// Both sides subscribed at once, each window of the drive is played with both sides' gates
+// closed, so that it waits whole in the sockets of both (each receiving thread stands at the
+// gate with its first event handled); then one side's gate opens and its drain is timed, from
+// the opening to the last arrival, then the other's, the side that goes first changing from
+// window to window. The figure is the time per event drained, so it is the receiver's pace, not
+// the sender's. `threads` is the count of receiving threads on each side.
+inline void drainInTurns(someip::test::VehsimProcess& vehsim, const WindowedDrive& drive, std::size_t threads,
+                         Arrivals& ours, Arrivals& bare, Drained& oursDrained, Drained& bareDrained)
+{
     for (std::size_t window = 0; window < drive.files().size(); ++window) {
         const std::size_t events = drive.counts()[window];
-        playAndCount(vehsim, drive.files()[window], arrivals, events);
-        arrived += arrivals.count();
-        seconds += arrivals.span();
-        gaps += arrivals.count() > 1 ? arrivals.count() - 1 : 0;
+        ours.reset();
+        bare.reset();
+        ours.hold();
+        bare.hold();
+        const std::size_t played = vehsim.process().countLines("played ");
+        vehsim.process().writeInput("play " + drive.files()[window] + " fast\n");
+        zorv::test::waitFor([&] { return vehsim.process().countLines("played ") > played; });
+        ours.waitForHolders(threads, std::chrono::milliseconds(500));
+        bare.waitForHolders(threads, std::chrono::milliseconds(500));
+        const auto drain = [events](Arrivals& side, Drained& drained) {
+            VehicleClock::rep opened = 0;
+            const std::size_t held = side.release(opened);
+            waitForArrivals(side, events);
+            drained.arrived += side.count();
+            if (side.count() > held && side.last() > opened) {
+                drained.events += side.count() - held;
+                drained.seconds += std::chrono::duration<double>(VehicleClock::duration(side.last() - opened)).count();
+            }
+        };
+        if (window % 2 == 0) {
+            drain(ours, oursDrained);
+            drain(bare, bareDrained);
+        } else {
+            drain(bare, bareDrained);
+            drain(ours, oursDrained);
+        }
     }
-    return gaps > 0 ? seconds * 1e6 / static_cast<double>(gaps) : 0;
 }
 
 } // namespace zorv::bench

@@ -2,11 +2,10 @@
 // through the odometry and GNSS activities the CarLife service's vehicle-data client makes, its
 // vehicle-data cache and the head-unit data (a counting sink in front of the cache counts what
 // arrives); against a bare loop that subscribes the same two services itself and receives the
-// same datagrams. The two take turns in one run; each sample replays the whole drive, in windows
-// that a socket holds whole (bench/VehicleEvents.h), so that neither side loses an event. The
-// figures are the medians of the time per event between the first and the last arrival of each
-// window, their ratio, the goal, and what each side was sent and received: a lost event fails the
-// case.
+// same datagrams. Both are subscribed at once; each sample replays the whole drive in windows,
+// each of which waits whole in both sides' sockets before the sides drain it in turn
+// (bench/VehicleEvents.h). The figures are the medians of the time per event drained, their
+// ratio, the goal, and what each side was sent and received: a lost event fails the case.
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
@@ -61,14 +60,14 @@ std::vector<std::string> driveLines()
     return lines;
 }
 
-// Starts or stops both activities, or the bare loop's two subscriptions, and waits until vehsim
-// has taken them.
+// Starts or stops both activities and the bare loop's two subscriptions, and waits until vehsim
+// has taken the `count` of them.
 template <typename Change>
-void changeSubscriptions(someip::test::VehsimProcess& vehsim, const char* line, Change change)
+void changeSubscriptions(someip::test::VehsimProcess& vehsim, const char* line, std::size_t count, Change change)
 {
     const std::size_t before = vehsim.process().countLines(line);
     change();
-    zorv::test::waitFor([&] { return vehsim.process().countLines(line) >= before + 2; });
+    zorv::test::waitFor([&] { return vehsim.process().countLines(line) >= before + count; });
 }
 
 void BM_VehicleEventsThroughTheCarLifeCache(benchmark::State& state)
@@ -101,26 +100,27 @@ void BM_VehicleEventsThroughTheCarLifeCache(benchmark::State& state)
     std::vector<double> bareUs;
     std::uint64_t oursArrived = 0;
     std::uint64_t bareArrived = 0;
+    changeSubscriptions(vehsim, "subscribe ", 4, [&] {
+        odometry.start();
+        gnss.start();
+        bareOdometry.subscribe(someip::wire::kMethodSubscribe);
+        bareGnss.subscribe(someip::wire::kMethodSubscribe);
+    });
     for (auto _ : state) {
-        changeSubscriptions(vehsim, "subscribe ", [&] {
-            odometry.start();
-            gnss.start();
-        });
-        oursUs.push_back(zorv::bench::playWindowed(vehsim, drive, ours, oursArrived));
-        changeSubscriptions(vehsim, "unsubscribe ", [&] {
-            odometry.stop();
-            gnss.stop();
-        });
-        changeSubscriptions(vehsim, "subscribe ", [&] {
-            bareOdometry.subscribe(someip::wire::kMethodSubscribe);
-            bareGnss.subscribe(someip::wire::kMethodSubscribe);
-        });
-        bareUs.push_back(zorv::bench::playWindowed(vehsim, drive, bare, bareArrived));
-        changeSubscriptions(vehsim, "unsubscribe ", [&] {
-            bareOdometry.subscribe(someip::wire::kMethodUnsubscribe);
-            bareGnss.subscribe(someip::wire::kMethodUnsubscribe);
-        });
+        zorv::bench::Drained oursDrained;
+        zorv::bench::Drained bareDrained;
+        zorv::bench::drainInTurns(vehsim, drive, 2, ours, bare, oursDrained, bareDrained);
+        oursUs.push_back(oursDrained.us());
+        bareUs.push_back(bareDrained.us());
+        oursArrived += oursDrained.arrived;
+        bareArrived += bareDrained.arrived;
     }
+    changeSubscriptions(vehsim, "unsubscribe ", 4, [&] {
+        odometry.stop();
+        gnss.stop();
+        bareOdometry.subscribe(someip::wire::kMethodUnsubscribe);
+        bareGnss.subscribe(someip::wire::kMethodUnsubscribe);
+    });
     cache->setServiceStarted(false);
     zorv::bench::reportAgainstBare(state, "us per event", oursUs, bareUs, kGoalRatio);
     zorv::bench::reportStream(state, static_cast<std::uint64_t>(kEventsPerSample) * state.iterations(), oursArrived,

@@ -20,6 +20,13 @@
 #include <thread>
 #include <vector>
 
+// Vehicle events (speeds and accelerations in turn) from vehsim through the odometry activity and
+// the sensor store's callbacks (a counting sink in front of them counts what arrives), against a
+// bare loop that subscribes the same service itself and receives the same datagrams. Both are
+// subscribed at once; each window of the drive waits whole in both sides' sockets before the
+// sides drain it in turn (bench/VehicleEvents.h). The figures are the medians of the time per
+// event drained, their ratio, the goal, and what each side was sent and received: a lost event
+// fails the case.
 namespace {
 
 using zorv::bench::Arrivals;
@@ -63,24 +70,21 @@ void BM_VehicleEventsToTheSensorStore(benchmark::State& state)
     std::vector<double> bareUs;
     std::uint64_t oursArrived = 0;
     std::uint64_t bareArrived = 0;
+    const std::size_t before = vehsim.process().countLines("subscribe odometry");
+    activity.start();
+    receiver.subscribe(someip::wire::kMethodSubscribe);
+    zorv::test::waitFor([&] { return vehsim.process().countLines("subscribe odometry") >= before + 2; });
     for (auto _ : state) {
-        const auto subscribedOnce = [&](auto subscribe, auto unsubscribe, auto play) {
-            const std::size_t before = vehsim.process().countLines("subscribe odometry");
-            subscribe();
-            zorv::test::waitFor([&] { return vehsim.process().countLines("subscribe odometry") > before; });
-            play();
-            const std::size_t gone = vehsim.process().countLines("unsubscribe odometry");
-            unsubscribe();
-            zorv::test::waitFor([&] { return vehsim.process().countLines("unsubscribe odometry") > gone; });
-        };
-        subscribedOnce([&] { activity.start(); }, [&] { activity.stop(); }, [&] {
-            oursUs.push_back(zorv::bench::playWindowed(vehsim, drive, ours, oursArrived));
-        });
-        subscribedOnce([&] { receiver.subscribe(someip::wire::kMethodSubscribe); },
-                       [&] { receiver.subscribe(someip::wire::kMethodUnsubscribe); }, [&] {
-                           bareUs.push_back(zorv::bench::playWindowed(vehsim, drive, bare, bareArrived));
-                       });
+        zorv::bench::Drained oursDrained;
+        zorv::bench::Drained bareDrained;
+        zorv::bench::drainInTurns(vehsim, drive, 1, ours, bare, oursDrained, bareDrained);
+        oursUs.push_back(oursDrained.us());
+        bareUs.push_back(bareDrained.us());
+        oursArrived += oursDrained.arrived;
+        bareArrived += bareDrained.arrived;
     }
+    activity.stop();
+    receiver.subscribe(someip::wire::kMethodUnsubscribe);
     zorv::bench::reportAgainstBare(state, "us per event", oursUs, bareUs, kGoalRatio);
     zorv::bench::reportStream(state, static_cast<std::uint64_t>(kEventsPerSample) * state.iterations(), oursArrived,
                               bareArrived);

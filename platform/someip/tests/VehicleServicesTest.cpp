@@ -1,12 +1,17 @@
 #include "platform/someip/CallRecord.h"
+#include "platform/someip/ara/com/ProxyBase.h"
 #include "platform/someip/ara/log/Logging.h"
 #include "platform/someip/testing/RecordingSink.h"
 #include "platform/someip/testing/VehsimProcess.h"
 #include "platform/someip/vehicle/VehicleActivities.h"
+#include "platform/someip/wire/Header.h"
+#include "platform/someip/wire/UdpSocket.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitFor.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
@@ -216,6 +221,63 @@ TEST_F(VehicleServicesTest, RecordsTheCallsOfItsCallers)
     EXPECT_EQ(recordedCalls(), (std::vector<std::string>{"InitLogging(HiCar,VYN-SOME/IP Client,4,4,)", "Runtime::Init()",
                                                          "Runtime::DoFindServicesById(0xd55b,SOME/IP:1)",
                                                          "PowertrainProxyActivity::stop()"}));
+}
+
+} // namespace
+
+namespace {
+
+// A vehicle side that takes the subscription and then floods its subscriber without a pause,
+// deaf to the unsubscription: the binding reads such a burst without waiting between
+// datagrams, and must still end when told to.
+TEST(ProxyBinding, UnsubscribingEndsTheBindingInTheMiddleOfAnEndlessBurst)
+{
+    auto vehicle = someip::wire::UdpSocket::bound(*someip::wire::socketAddress("127.0.0.1", 0));
+    ASSERT_TRUE(vehicle);
+    ara::com::HandleType handle;
+    handle.serviceId = 0x1234;
+    handle.instanceId = 1;
+    handle.endpoint = *someip::wire::socketAddress("127.0.0.1", vehicle->localPort());
+    std::atomic<bool> slow{false};
+    std::atomic<bool> unsubscribed{false};
+    std::atomic<int> afterUnsubscribe{0};
+    std::atomic<int> delivered{0};
+    ara::com::internal::ProxyBase proxy(handle);
+    proxy.SubscribeEvents([&](std::uint16_t, const std::string&) {
+        ++delivered;
+        if (unsubscribed) {
+            ++afterUnsubscribe;
+        }
+        // Slower than the sender from now on: the socket is never empty again.
+        if (slow) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    std::string request;
+    sockaddr_storage subscriber{};
+    ASSERT_EQ(vehicle->receive(std::chrono::seconds(5), request, &subscriber), someip::wire::UdpSocket::Received::Datagram);
+    someip::wire::Header notification;
+    notification.serviceId = handle.serviceId;
+    notification.methodId = 0x8001;
+    notification.type = someip::wire::MessageType::Notification;
+    const std::string datagram = someip::wire::encode(notification, "payload");
+    std::atomic<bool> flooding{true};
+    std::thread flood([&] {
+        while (flooding) {
+            vehicle->sendTo(datagram, subscriber);
+        }
+    });
+    ASSERT_TRUE(zorv::test::waitFor([&] { return delivered > 1000; }));
+    slow = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    proxy.UnsubscribeEvents();
+    unsubscribed = true;
+    const int at = delivered;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    flooding = false;
+    flood.join();
+    EXPECT_EQ(delivered, at);
+    EXPECT_EQ(afterUnsubscribe, 0);
 }
 
 } // namespace

@@ -7,7 +7,9 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
 #include <poll.h>
+#include <sys/socket.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -16,22 +18,25 @@ namespace {
 
 std::atomic<std::uint16_t> gSubscriptionSession{0};
 
-void bindingLoop(int socketFd, int wakeFd, std::uint16_t serviceId, const ProxyBase::EventHandler& handler)
+// Reads without waiting while datagrams are there, and waits in poll only once the socket is
+// empty: a burst costs one system call per datagram, not two. `stopping` ends a burst that
+// would otherwise keep the loop from ever seeing the wake.
+void bindingLoop(int socketFd, int wakeFd, std::uint16_t serviceId, const ProxyBase::EventHandler& handler,
+                 const std::atomic<bool>& stopping)
 {
     std::string datagram(65535, '\0');
-    for (;;) {
-        pollfd entries[2] = {{socketFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-        if (::poll(entries, 2, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return;
-        }
-        if (entries[1].revents != 0) {
-            return;
-        }
-        const ssize_t size = ::recv(socketFd, datagram.data(), datagram.size(), 0);
+    while (!stopping.load(std::memory_order_relaxed)) {
+        const ssize_t size = ::recv(socketFd, datagram.data(), datagram.size(), MSG_DONTWAIT);
         if (size < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                pollfd entries[2] = {{socketFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+                if (::poll(entries, 2, -1) < 0 && errno != EINTR) {
+                    return;
+                }
+                if (entries[1].revents != 0) {
+                    return;
+                }
+            }
             continue;  // a refusal while the vehicle side is away; its next notification comes as usual
         }
         const auto message = someip::wire::decode(datagram.data(), static_cast<std::size_t>(size));
@@ -77,7 +82,9 @@ void ProxyBase::SubscribeEvents(EventHandler handler)
         }
         mSocket = std::move(socket);
         try {
-            mBinding = std::thread(bindingLoop, mSocket->fd(), mWake[0], mHandle.serviceId, std::move(handler));
+            mStopping = false;
+            mBinding = std::thread(bindingLoop, mSocket->fd(), mWake[0], mHandle.serviceId, std::move(handler),
+                                   std::cref(mStopping));
         } catch (const std::system_error& error) {
             ::close(mWake[0]);
             ::close(mWake[1]);
@@ -100,6 +107,7 @@ void ProxyBase::UnsubscribeEvents()
         return;
     }
     sendSubscription(someip::wire::kMethodUnsubscribe);
+    mStopping = true;
     const char wake = 1;
     while (::write(mWake[1], &wake, 1) < 0 && errno == EINTR) {
     }

@@ -3,6 +3,7 @@
 #include "platform/someip/ara/com/Types.h"
 #include "platform/someip/wire/UdpSocket.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -40,6 +41,8 @@ private:
     std::mutex mMutex;  // the socket, the wake pipe and the thread
     std::optional<someip::wire::UdpSocket> mSocket;
     int mWake[2] = {-1, -1};
+    // Set before the wake, so that a binding thread busy with a burst ends as well.
+    std::atomic<bool> mStopping{false};
     std::thread mBinding;
 };
 
