@@ -1,7 +1,10 @@
 #pragma once
 
 // The bare form the screen benchmarks measure against: a libavcodec H.264 decoder with the
-// media-SDK stand-in's settings (one thread, low delay), fed every access unit, drained.
+// media-SDK stand-in's settings (one thread, low delay), fed every access unit, drained. A new
+// decoder for each stream, opened before the stream's first unit as the player opens its own
+// when the stream's format comes: the opening is a cost of the stream's set-up on both sides,
+// outside the time of its units.
 
 #include "bench/Median.h"
 
@@ -22,12 +25,12 @@ inline double bareH264Decode(const std::vector<std::vector<uint8_t>>& units, siz
     const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_H264);
     AVPacket* packet = av_packet_alloc();
     AVFrame* frame = av_frame_alloc();
-    const auto start = std::chrono::steady_clock::now();
     AVCodecContext* context = avcodec_alloc_context3(codec);
     context->thread_count = 1;
     context->flags |= AV_CODEC_FLAG_LOW_DELAY;
     avcodec_open2(context, codec, nullptr);
     pictures = 0;
+    const auto start = std::chrono::steady_clock::now();
     const auto receive = [&] {
         while (avcodec_receive_frame(context, frame) == 0) {
             ++pictures;

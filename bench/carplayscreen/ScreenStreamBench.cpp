@@ -4,9 +4,10 @@
 // stand-in's projection source, which decodes it with libavcodec. Against it, bare libavcodec
 // decoding of the same units in Annex-B form with the same decoder settings. Each sample times
 // one stream from its first unit until the decoder has put out its last picture: ours from the
-// first ScreenStreamProcessData to the end of ScreenStreamStop, the bare side from opening its
-// decoder to draining it; the stream's set-up and start (parameter sets, the player's play) are
-// costs per stream and stay outside. The two take turns in one run. The figures are the medians
+// first ScreenStreamProcessData to the end of ScreenStreamStop, the bare side from its first
+// unit to draining its decoder; the stream's set-up and start (parameter sets, the player's
+// play, on the bare side the decoder's opening) are costs per stream and stay outside. The two
+// take turns in one run, each going first in every other sample. The figures are the medians
 // per unit, their ratio and the goal: the stream takes at most 1.2 times bare decoding.
 #include <benchmark/benchmark.h>
 
@@ -124,12 +125,20 @@ void BM_ScreenStreamAgainstBareDecoding(benchmark::State& state)
         return;
     }
     std::vector<double> streamNs, bareNs;
+    size_t sample = 0;
     for (auto _ : state) {
-        mediasdk::resetVideoRecord();
-        const double stream = session.play(file);
-        const uint64_t decoded = mediasdk::videoCounts().frames;
+        double stream = -1;
+        uint64_t decoded = 0;
+        double bare = 0;
         size_t pictures = 0;
-        const double bare = zorv::bench::bareH264Decode(units, pictures);
+        zorv::bench::sideByTurns(
+            sample++,
+            [&] {
+                mediasdk::resetVideoRecord();
+                stream = session.play(file);
+                decoded = mediasdk::videoCounts().frames;
+            },
+            [&] { bare = zorv::bench::bareH264Decode(units, pictures); });
         if (stream < 0 || decoded != units.size() || pictures != units.size()) {
             state.SkipWithError(stream < 0 ? "the screen stream refused a unit" : "not every unit was decoded");
             break;

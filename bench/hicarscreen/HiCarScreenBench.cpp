@@ -5,8 +5,9 @@
 // bare libavcodec decoding of the same units with the same decoder settings. Each sample times
 // one stream from its first unit until the decoder has put out its last picture: ours from the
 // first writeVideobuffer until the stand-in has decoded every unit and the stream's stop has
-// drained the decoder, the bare side from opening its decoder to draining it; the media chain's
-// set-up (the engine start, the format, the cue) is a cost per session and stays outside. The
+// drained the decoder, the bare side from its first unit to draining its decoder; the media
+// chain's set-up (the engine start, the format, the cue; the bare decoder's opening) is a cost
+// per session and stays outside. The
 // two take turns in one run, each going first in every other sample, on one processor (the
 // stream decodes on the player's threads, the bare side on the benchmark's). The figures are the
 // medians per unit, their ratio and the goal: the stream takes at most 1.2 times bare decoding.
