@@ -236,10 +236,16 @@ inline std::vector<std::unique_ptr<Poco::Net::WebSocket>> connectSubscribers(uns
 struct Turns {
     std::vector<double> served;
     std::vector<double> bare;
-    void add(Clock::time_point start, Clock::time_point middle, Clock::time_point end)
+    // One call of each side, the served side first in every other pair, and their times.
+    template <typename Served, typename Bare>
+    void take(Served&& servedCall, Bare&& bareCall)
     {
-        served.push_back(std::chrono::duration<double, std::micro>(middle - start).count());
-        bare.push_back(std::chrono::duration<double, std::micro>(end - middle).count());
+        const auto timed = [](auto& call, std::vector<double>& times) {
+            const auto start = Clock::now();
+            call();
+            times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        };
+        sideByTurns(served.size(), [&] { timed(servedCall, served); }, [&] { timed(bareCall, bare); });
     }
 };
 

@@ -7,6 +7,7 @@
 #include <gio/gio.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <memory>
 #include <string>
@@ -84,8 +85,11 @@ int serveMinimal(const std::string& address)
 struct Setup {
     Setup()
     {
-        daemon = std::make_unique<zorv::test::ChildProcess>(TARQ_PROGRAM, std::vector<std::string>{},
-                                                            std::vector<std::string>{"PLUMEX_LOG_LEVEL=fatal"});
+        // At the level of a head unit in the car, warnings and errors, as every case measures.
+        const char* level = std::getenv("PLUMEX_LOG_LEVEL");
+        daemon = std::make_unique<zorv::test::ChildProcess>(
+            TARQ_PROGRAM, std::vector<std::string>{},
+            std::vector<std::string>{std::string("PLUMEX_LOG_LEVEL=") + (level != nullptr ? level : "warning")});
         minimal = std::make_unique<zorv::test::ChildProcess>(
             "/proc/self/exe", std::vector<std::string>{kMinimalServerOption + bus.address()});
         caller = tarq::test::connectToBus(bus.address());
@@ -151,18 +155,30 @@ void BM_RoundTripRatio(benchmark::State& state)
     std::vector<double> tarqUs;
     std::vector<double> minimalUs;
     Setup& shared = setup();
+    size_t sample = 0;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        const bool daemonAnswered = shared.call(kDaemonName, kDaemonName);
-        const auto middle = Clock::now();
-        const bool minimalAnswered = shared.call(kMinimalName, kMinimalName);
-        const auto end = Clock::now();
+        bool daemonAnswered = false;
+        bool minimalAnswered = false;
+        double daemonUs = 0;
+        double minimalOneUs = 0;
+        zorv::bench::sideByTurns(
+            sample++,
+            [&] {
+                const auto start = Clock::now();
+                daemonAnswered = shared.call(kDaemonName, kDaemonName);
+                daemonUs = zorv::bench::elapsedSince<std::micro>(start);
+            },
+            [&] {
+                const auto start = Clock::now();
+                minimalAnswered = shared.call(kMinimalName, kMinimalName);
+                minimalOneUs = zorv::bench::elapsedSince<std::micro>(start);
+            });
         if (!daemonAnswered || !minimalAnswered) {
             state.SkipWithError("the daemon or the minimal server did not answer");
             return;
         }
-        tarqUs.push_back(std::chrono::duration<double, std::micro>(middle - start).count());
-        minimalUs.push_back(std::chrono::duration<double, std::micro>(end - middle).count());
+        tarqUs.push_back(daemonUs);
+        minimalUs.push_back(minimalOneUs);
     }
     zorv::bench::reportAgainstBare(state, "us per call", tarqUs, minimalUs, 1.3);
 }

@@ -117,11 +117,18 @@ void BM_TouchToEngine(benchmark::State& state)
     const std::string packet = touchPacket();
     std::vector<double> serviceUs;
     std::vector<double> bareUs;
+    size_t turn = 0;
     for (auto _ : state) {
-        const std::uint64_t touches = engine.touchCalls() + kPacketsPerSample;
-        serviceUs.push_back(sample(*sender, 1020, packet, [&] { return engine.touchCalls() >= touches; }));
-        const std::uint64_t copies = bare.count() + kPacketsPerSample;
-        bareUs.push_back(sample(*sender, kBareEndpoint, packet, [&] { return bare.count() >= copies; }));
+        zorv::bench::sideByTurns(
+            turn++,
+            [&] {
+                const std::uint64_t touches = engine.touchCalls() + kPacketsPerSample;
+                serviceUs.push_back(sample(*sender, 1020, packet, [&] { return engine.touchCalls() >= touches; }));
+            },
+            [&] {
+                const std::uint64_t copies = bare.count() + kPacketsPerSample;
+                bareUs.push_back(sample(*sender, kBareEndpoint, packet, [&] { return bare.count() >= copies; }));
+            });
     }
     zorv::bench::reportAgainstBare(state, "us per touch", serviceUs, bareUs, kGoalRatio);
 }

@@ -152,9 +152,11 @@ void BM_TimerExpiry(benchmark::State& state) {
     BareSignalThread bareTimers;
     std::vector<long> qlmNs;
     std::vector<long> bareNs;
+    size_t sample = 0;
     for (auto _ : state) {
-        const long qlm = qlmTimerExpiry();
-        const long bare = bareTimers.expiry();
+        long qlm = kFailed;
+        long bare = kFailed;
+        zorv::bench::sideByTurns(sample++, [&] { qlm = qlmTimerExpiry(); }, [&] { bare = bareTimers.expiry(); });
         if (qlm == kFailed || bare == kFailed) {
             state.SkipWithError("a timer could not be started");
             break;

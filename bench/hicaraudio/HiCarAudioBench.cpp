@@ -6,9 +6,10 @@
 // microphone queue, from which the phone takes it (CAudioHandlerEngine::onDataCallback and
 // takeMicData). Against it, the bare work: libsamplerate's src_process on the same converter
 // type and ratio, the first microphone taken out of the array, speexdsp's echo cancellation
-// with the same frame and tail lengths, and a copy of the block. The two take turns in one run;
-// the figures are the medians per block, their ratio and the goal: the engine's path takes at
-// most 1.5 times the bare work.
+// with the same frame and tail lengths, and a copy of the block. Every block of ours must reach
+// the phone's queue whole, or the case fails. The two take turns in one run, each going first
+// in every other sample; the figures are the medians per block, their ratio and the goal: the
+// engine's path takes at most 1.5 times the bare work.
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
@@ -36,7 +37,7 @@ constexpr double kAudioGoalRatio = 1.5;
 constexpr int kFrames = 256;           // per block at 24 kHz
 constexpr int kMicChannels = 8;
 constexpr int kDownlinkSamples = 512;  // per block at 48 kHz
-constexpr int kEchoTailSamples = 2048;
+constexpr int kEchoTailSamples = 3072;  // the SSE stand-in's
 constexpr int kBlocksPerSample = 200;
 
 using Clock = std::chrono::steady_clock;
@@ -133,9 +134,10 @@ void BM_CallMicrophoneBlocks(benchmark::State& state)
     std::size_t oursBytes = 0;
     std::size_t bareBytes = 0;
 
-    for (auto _ : state) {
+    std::size_t shortBlocks = 0;
+    const auto ours = [&] {
         engine.takeMicData(pulled.data(), engine.micDataBytes());  // an empty queue to start
-        auto start = Clock::now();
+        const auto start = Clock::now();
         for (int block = 0; block < kBlocksPerSample; ++block) {
             const auto* array = reinterpret_cast<const unsigned char*>(blocks.array.data() + block * kFrames * kMicChannels);
             const auto* downlink = reinterpret_cast<const unsigned char*>(blocks.downlink.data() + block * kDownlinkSamples);
@@ -145,11 +147,15 @@ void BM_CallMicrophoneBlocks(benchmark::State& state)
             unsigned char out[4096];
             const unsigned long taken = ecnr.extractMicOutBuffer(out, sizeof out);
             morvin::CAudioHandlerEngine::onDataCallback(out, taken);
-            oursBytes += engine.takeMicData(pulled.data(), pulled.size());
+            // Every block reaches the phone's queue whole: a block lost or cut costs nothing.
+            const std::size_t queued = engine.takeMicData(pulled.data(), pulled.size());
+            shortBlocks += queued == kFrames * 2 ? 0 : 1;
+            oursBytes += queued;
         }
         oursUs.push_back(zorv::bench::elapsedSince<std::micro>(start) / kBlocksPerSample);
-
-        start = Clock::now();
+    };
+    const auto bare = [&] {
+        const auto start = Clock::now();
         std::size_t queued = 0;
         for (int block = 0; block < kBlocksPerSample; ++block) {
             const std::int16_t* array = blocks.array.data() + block * kFrames * kMicChannels;
@@ -173,6 +179,10 @@ void BM_CallMicrophoneBlocks(benchmark::State& state)
         }
         bareBytes += queued;
         bareUs.push_back(zorv::bench::elapsedSince<std::micro>(start) / kBlocksPerSample);
+    };
+    size_t sample = 0;
+    for (auto _ : state) {
+        zorv::bench::sideByTurns(sample++, ours, bare);
     }
     ecnr.stop();
     ecnr.release();
@@ -181,8 +191,10 @@ void BM_CallMicrophoneBlocks(benchmark::State& state)
     benchmark::DoNotOptimize(bareQueue.data());
     state.counters["engine_bytes_to_phone"] = static_cast<double>(oursBytes);
     state.counters["bare_bytes"] = static_cast<double>(bareBytes);
-    if (oursBytes == 0) {
-        state.SkipWithError("no cleaned microphone data reached the phone's queue");
+    state.counters["short_blocks"] = static_cast<double>(shortBlocks);
+    if (shortBlocks > 0) {
+        zorv::bench::caseFailed() = true;
+        state.SkipWithError("blocks of cleaned microphone data did not reach the phone's queue whole");
         return;
     }
     zorv::bench::reportAgainstBare(state, "us per block", oursUs, bareUs, kAudioGoalRatio);
@@ -191,4 +203,7 @@ BENCHMARK(BM_CallMicrophoneBlocks)->UseRealTime()->Unit(benchmark::kMillisecond)
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return zorv::bench::runCases(argc, argv);
+}

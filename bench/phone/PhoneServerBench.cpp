@@ -99,11 +99,7 @@ void BM_GetDeviceRatio(benchmark::State& state)
     }
     Turns turns;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        benchmark::DoNotOptimize(served.call("GET", shared.deviceUri));
-        const auto middle = Clock::now();
-        benchmark::DoNotOptimize(bare.call("GET", shared.deviceUri));
-        turns.add(start, middle, Clock::now());
+        turns.take([&] { benchmark::DoNotOptimize(served.call("GET", shared.deviceUri)); }, [&] { benchmark::DoNotOptimize(bare.call("GET", shared.deviceUri)); });
     }
     reportRatio(state, turns, kRequestGoal);
 }
@@ -119,11 +115,7 @@ void BM_PutKnownListRatio(benchmark::State& state)
     }
     Turns turns;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        benchmark::DoNotOptimize(served.call("PUT", shared.knownUri, shared.putBody));
-        const auto middle = Clock::now();
-        benchmark::DoNotOptimize(bare.call("PUT", shared.knownUri, shared.putBody));
-        turns.add(start, middle, Clock::now());
+        turns.take([&] { benchmark::DoNotOptimize(served.call("PUT", shared.knownUri, shared.putBody)); }, [&] { benchmark::DoNotOptimize(bare.call("PUT", shared.knownUri, shared.putBody)); });
     }
     reportRatio(state, turns, kRequestGoal);
 }

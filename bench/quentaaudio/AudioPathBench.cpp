@@ -320,13 +320,18 @@ void pumpAgainst(benchmark::State& state, PayloadPump& pump, const std::vector<B
     pump.prime(payloads.size());
     std::vector<double> ours, bare, alone;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        pump.run(0, payloads.size());
-        ours.push_back(elapsedSince<std::micro>(start));
-
-        const auto bareStart = Clock::now();
-        bareRun();
-        bare.push_back(elapsedSince<std::micro>(bareStart));
+        zorv::bench::sideByTurns(
+            ours.size(),
+            [&] {
+                const auto start = Clock::now();
+                pump.run(0, payloads.size());
+                ours.push_back(elapsedSince<std::micro>(start));
+            },
+            [&] {
+                const auto bareStart = Clock::now();
+                bareRun();
+                bare.push_back(elapsedSince<std::micro>(bareStart));
+            });
 
         if constexpr (!std::is_same_v<AloneRun, std::nullptr_t>) {
             const auto aloneStart = Clock::now();
@@ -400,22 +405,27 @@ void BM_SbcEncode(benchmark::State& state)
     const size_t code = sbc_get_codesize(&sbc);
     std::vector<double> ours, bare;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        for (size_t at = 0; at + stepSamples <= pcm.size(); at += stepSamples) {
-            uint32_t n = stepSamples;
-            QJPCMBUF_WriteInterleaved(h, pcm.data() + at, &n);
-            benchmark::DoNotOptimize(QJAVAAL_Play(inst, out.data(), static_cast<uint16_t>(out.size())));
-        }
-        ours.push_back(elapsedSince<std::micro>(start));
-
-        const auto bareStart = Clock::now();
-        const auto* in = reinterpret_cast<const uint8_t*>(pcm.data());
-        for (size_t at = 0; at + code <= pcm.size() * 2; at += code) {
-            ssize_t written = 0;
-            sbc_encode(&sbc, in + at, code, out.data(), out.size(), &written);
-            benchmark::DoNotOptimize(out.data());
-        }
-        bare.push_back(elapsedSince<std::micro>(bareStart));
+        zorv::bench::sideByTurns(
+            ours.size(),
+            [&] {
+                const auto start = Clock::now();
+                for (size_t at = 0; at + stepSamples <= pcm.size(); at += stepSamples) {
+                    uint32_t n = stepSamples;
+                    QJPCMBUF_WriteInterleaved(h, pcm.data() + at, &n);
+                    benchmark::DoNotOptimize(QJAVAAL_Play(inst, out.data(), static_cast<uint16_t>(out.size())));
+                }
+                ours.push_back(elapsedSince<std::micro>(start));
+            },
+            [&] {
+                const auto bareStart = Clock::now();
+                const auto* in = reinterpret_cast<const uint8_t*>(pcm.data());
+                for (size_t at = 0; at + code <= pcm.size() * 2; at += code) {
+                    ssize_t written = 0;
+                    sbc_encode(&sbc, in + at, code, out.data(), out.size(), &written);
+                    benchmark::DoNotOptimize(out.data());
+                }
+                bare.push_back(elapsedSince<std::micro>(bareStart));
+            });
     }
     sbc_finish(&sbc);
     zorv::bench::reportAgainstBare(state, "us", ours, bare, 1.2);
@@ -488,21 +498,26 @@ void BM_PcmQueue(benchmark::State& state)
 
     std::vector<double> ours, bare;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        for (int i = 0; i < kBlocks; ++i) {
-            QJPCMQ_WriteFramesInterleaved(&q, block.data(), kBlockFrames);
-            QJPCMQ_ReadFramesInterleaved(&q, out.data(), kBlockFrames);
-            benchmark::DoNotOptimize(out.data());
-        }
-        ours.push_back(elapsedSince<std::micro>(start));
-
-        const auto bareStart = Clock::now();
-        for (int i = 0; i < kBlocks; ++i) {
-            ring.copyIn(block.data(), block.size());
-            ring.copyOut(out.data(), out.size());
-            benchmark::DoNotOptimize(out.data());
-        }
-        bare.push_back(elapsedSince<std::micro>(bareStart));
+        zorv::bench::sideByTurns(
+            ours.size(),
+            [&] {
+                const auto start = Clock::now();
+                for (int i = 0; i < kBlocks; ++i) {
+                    QJPCMQ_WriteFramesInterleaved(&q, block.data(), kBlockFrames);
+                    QJPCMQ_ReadFramesInterleaved(&q, out.data(), kBlockFrames);
+                    benchmark::DoNotOptimize(out.data());
+                }
+                ours.push_back(elapsedSince<std::micro>(start));
+            },
+            [&] {
+                const auto bareStart = Clock::now();
+                for (int i = 0; i < kBlocks; ++i) {
+                    ring.copyIn(block.data(), block.size());
+                    ring.copyOut(out.data(), out.size());
+                    benchmark::DoNotOptimize(out.data());
+                }
+                bare.push_back(elapsedSince<std::micro>(bareStart));
+            });
     }
     zorv::bench::reportAgainstBare(state, "us", ours, bare, 1.5);
     QJPCMQ_Delete(&q);
@@ -571,27 +586,32 @@ void BM_ScoPath(benchmark::State& state)
 
     std::vector<double> ours, bare;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        for (int i = 0; i < kBlocks; ++i) {
-            QJPCMPriv_WriteBtToHwInterleaved(down, &received);
-            uint32_t n = kBlock;
-            QJPCMBUF_ReadInterleaved(toHw, heard.data(), &n);
-            n = kBlock;
-            QJPCMBUF_WriteInterleaved(toBt, heard.data(), &n);
-            QJPCMPriv_ReadHwToBt(up, &sent, 1);
-            benchmark::DoNotOptimize(toController.data());
-        }
-        ours.push_back(elapsedSince<std::micro>(start));
-
-        const auto bareStart = Clock::now();
-        for (int i = 0; i < kBlocks; ++i) {
-            downRing.copyIn(speech.data(), kBlock);
-            downRing.copyOut(heard.data(), kBlock);
-            upRing.copyIn(heard.data(), kBlock);
-            upRing.copyOut(toController.data(), kBlock);
-            benchmark::DoNotOptimize(toController.data());
-        }
-        bare.push_back(elapsedSince<std::micro>(bareStart));
+        zorv::bench::sideByTurns(
+            ours.size(),
+            [&] {
+                const auto start = Clock::now();
+                for (int i = 0; i < kBlocks; ++i) {
+                    QJPCMPriv_WriteBtToHwInterleaved(down, &received);
+                    uint32_t n = kBlock;
+                    QJPCMBUF_ReadInterleaved(toHw, heard.data(), &n);
+                    n = kBlock;
+                    QJPCMBUF_WriteInterleaved(toBt, heard.data(), &n);
+                    QJPCMPriv_ReadHwToBt(up, &sent, 1);
+                    benchmark::DoNotOptimize(toController.data());
+                }
+                ours.push_back(elapsedSince<std::micro>(start));
+            },
+            [&] {
+                const auto bareStart = Clock::now();
+                for (int i = 0; i < kBlocks; ++i) {
+                    downRing.copyIn(speech.data(), kBlock);
+                    downRing.copyOut(heard.data(), kBlock);
+                    upRing.copyIn(heard.data(), kBlock);
+                    upRing.copyOut(toController.data(), kBlock);
+                    benchmark::DoNotOptimize(toController.data());
+                }
+                bare.push_back(elapsedSince<std::micro>(bareStart));
+            });
     }
     zorv::bench::reportAgainstBare(state, "us", ours, bare, 1.5);
     // A close finishes on the stream layer's job queue; the library is stopped once both have, as

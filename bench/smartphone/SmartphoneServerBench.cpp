@@ -97,11 +97,7 @@ void BM_SessionWriteRatio(benchmark::State& state)
     dropQueued();
     Turns turns;
     for (auto _ : state) {
-        const auto start = Clock::now();
-        benchmark::DoNotOptimize(served.call("PUT", shared.sessionUri, shared.writeBody));
-        const auto middle = Clock::now();
-        benchmark::DoNotOptimize(bare.call("PUT", shared.sessionUri, shared.writeBody));
-        turns.add(start, middle, Clock::now());
+        turns.take([&] { benchmark::DoNotOptimize(served.call("PUT", shared.sessionUri, shared.writeBody)); }, [&] { benchmark::DoNotOptimize(bare.call("PUT", shared.sessionUri, shared.writeBody)); });
         state.PauseTiming();
         dropQueued();
         state.ResumeTiming();

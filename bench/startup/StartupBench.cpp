@@ -249,9 +249,13 @@ void BM_StartToBusNameOwned(benchmark::State& state)
     }
     std::vector<double> daemonMs;
     std::vector<double> minimalMs;
+    size_t sample = 0;
     for (auto _ : state) {
-        const double daemon = startToOwnedMs(watch, {daemonProgram});
-        const double minimal = startToOwnedMs(watch, {MINIMAL_NAME_OWNER_PROGRAM, kName});
+        double daemon = -1;
+        double minimal = -1;
+        zorv::bench::sideByTurns(
+            sample++, [&] { daemon = startToOwnedMs(watch, {daemonProgram}); },
+            [&] { minimal = startToOwnedMs(watch, {MINIMAL_NAME_OWNER_PROGRAM, kName}); });
         if (daemon < 0 || minimal < 0) {
             state.SkipWithError("a program did not own its name in time");
             return;

@@ -402,20 +402,33 @@ void BM_DeviceDataToApplication(benchmark::State& state)
     std::vector<uint8_t> arrived(burst.size());
     std::vector<double> switchUs;
     std::vector<double> bareUs;
+    size_t sample = 0;
     for (auto _ : state) {
-        std::fill(arrived.begin(), arrived.end(), 0);
-        auto start = Clock::now();
-        const bool switched = stream(whorlSwitch.device(), whorlSwitch.application(), burst, arrived);
-        switchUs.push_back(zorv::bench::elapsedSince<std::micro>(start) / kMessagesPerSample);
-        if (!switched || arrived != burst) {
+        bool switched = false;
+        bool switchedWhole = false;
+        bool relayed = false;
+        bool relayedWhole = false;
+        zorv::bench::sideByTurns(
+            sample++,
+            [&] {
+                std::fill(arrived.begin(), arrived.end(), 0);
+                const auto start = Clock::now();
+                switched = stream(whorlSwitch.device(), whorlSwitch.application(), burst, arrived);
+                switchUs.push_back(zorv::bench::elapsedSince<std::micro>(start) / kMessagesPerSample);
+                switchedWhole = arrived == burst;
+            },
+            [&] {
+                std::fill(arrived.begin(), arrived.end(), 0);
+                const auto start = Clock::now();
+                relayed = stream(bareRelay.device(), bareRelay.application(), burst, arrived);
+                bareUs.push_back(zorv::bench::elapsedSince<std::micro>(start) / kMessagesPerSample);
+                relayedWhole = arrived == burst;
+            });
+        if (!switched || !switchedWhole) {
             state.SkipWithError("the switch did not deliver the device data unchanged");
             return;
         }
-        std::fill(arrived.begin(), arrived.end(), 0);
-        start = Clock::now();
-        const bool relayed = stream(bareRelay.device(), bareRelay.application(), burst, arrived);
-        bareUs.push_back(zorv::bench::elapsedSince<std::micro>(start) / kMessagesPerSample);
-        if (!relayed || arrived != burst) {
+        if (!relayed || !relayedWhole) {
             state.SkipWithError("the bare relay did not deliver the device data unchanged");
             return;
         }
