@@ -5,10 +5,12 @@ Usage: table.py RESULTS_DIR [--quick]
 
 Reads RESULTS_DIR/<program>.json (Google Benchmark's JSON output) and RESULTS_DIR/<program>.rc
 (the program's exit status), prints one table of all cases (program, case, ours, bare, ratio,
-goal, met), writes it as RESULTS_DIR/table.md, and writes RESULTS_DIR/ratios.dat with the
-numbers a chart needs. Exits 1 when a case missed its goal, failed its run (lost events) or a
-program gave no result; with --quick a missed goal only warns, since smoke runs are short and
-their machines noisy.
+goal, met, and every other baseline a case reports: a counter `<name>_ratio` beside the bare
+one, with its time `<name>_us` or `<name>_ms` where there is one), writes it as
+RESULTS_DIR/table.md, and writes RESULTS_DIR/ratios.dat with the numbers a chart needs (label,
+ratio, goal, met). A miss shows in red on a terminal and in bold in the Markdown. Exits 1 when a
+case missed its goal, failed its run (lost events) or a program gave no result; with --quick a
+missed goal only warns, since smoke runs are short and their machines noisy.
 """
 
 import json
@@ -24,6 +26,19 @@ def number(value):
     return "%.3g" % value
 
 
+def other_baselines(run):
+    """The baselines a case shows beside the bare one: `alone_ratio` with `alone_us`, ..."""
+    shown = []
+    for key in sorted(run):
+        if not key.endswith("_ratio") or key == "ratio":
+            continue
+        name = key[: -len("_ratio")]
+        times = [(run[name + suffix], suffix[1:]) for suffix in ("_us", "_ms") if name + suffix in run]
+        time = " %s %s" % (number(times[0][0]), times[0][1]) if times else ""
+        shown.append("%s%s: %.2f" % (name, time, run[key]))
+    return "; ".join(shown)
+
+
 def cases_of(program, path):
     with open(path) as results:
         data = json.load(results)
@@ -35,11 +50,11 @@ def cases_of(program, path):
         unit = label.split(";")[0].strip()
         if run.get("error_occurred"):
             yield dict(program=program, case=name, ours="", bare="", ratio="", goal="", met="FAILED",
-                       note=run.get("error_message", ""), ratio_value=0, goal_value=0)
+                       others="", note=run.get("error_message", ""), ratio_value=0, goal_value=0)
             continue
         if "goal" not in run:
             yield dict(program=program, case=name, ours="", bare="", ratio="", goal="", met="NO GOAL",
-                       note="", ratio_value=0, goal_value=0)
+                       others="", note="", ratio_value=0, goal_value=0)
             continue
         note = ""
         if "sent" in run:
@@ -47,8 +62,8 @@ def cases_of(program, path):
         met = run.get("met", 0) >= 1
         yield dict(program=program, case=name, ours="%s %s" % (number(run["ours"]), unit),
                    bare="%s %s" % (number(run["bare"]), unit), ratio="%.2f" % run["ratio"],
-                   goal="<= %.2f" % run["goal"], met="yes" if met else "MISSED", note=note,
-                   ratio_value=run["ratio"], goal_value=run["goal"])
+                   goal="<= %.2f" % run["goal"], met="yes" if met else "MISSED", others=other_baselines(run),
+                   note=note, ratio_value=run["ratio"], goal_value=run["goal"])
 
 
 def main():
@@ -73,29 +88,37 @@ def main():
             missing.append((program, status))
         rows.extend(found)
 
-    columns = ["program", "case", "ours", "bare", "ratio", "goal", "met"]
-    widths = {c: max([len(c)] + [len(r[c]) for r in rows]) for c in columns}
+    columns = ["program", "case", "ours", "bare", "ratio", "goal", "met", "others"]
+    headings = dict((c, c) for c in columns)
+    headings["others"] = "other baselines"
+    widths = {c: max([len(headings[c])] + [len(r[c]) for r in rows]) for c in columns}
+    red = "\033[31m" if sys.stdout.isatty() else ""
+    plain = "\033[0m" if red else ""
     print()
-    print("  ".join(c.ljust(widths[c]) for c in columns))
+    print("  ".join(headings[c].ljust(widths[c]) for c in columns).rstrip())
     for r in rows:
-        line = "  ".join(r[c].ljust(widths[c]) for c in columns)
-        print(line + ("  " + r["note"] if r["note"] else ""))
+        line = "  ".join(r[c].ljust(widths[c]) for c in columns).rstrip()
+        line += "  " + r["note"] if r["note"] else ""
+        print(red + line + plain if r["met"] != "yes" else line)
     for program, status in missing:
-        print("%s: failed (exit status %s)" % (program, status))
+        print(red + "%s: failed (exit status %s)" % (program, status) + plain)
 
     with open(os.path.join(directory, "table.md"), "w") as md:
-        md.write("| program | case | ours | bare | ratio | goal | met | note |\n")
-        md.write("|---|---|---:|---:|---:|---:|---|---|\n")
+        md.write("| %s | note |\n" % " | ".join(headings[c] for c in columns))
+        md.write("|---|---|---:|---:|---:|---:|---|---|---|\n")
         for r in rows:
-            md.write("| %s |\n" % " | ".join(r[c] for c in columns + ["note"]))
+            cells = [r[c] for c in columns + ["note"]]
+            if r["met"] != "yes":
+                cells = ["**%s**" % cell if cell else cell for cell in cells]
+            md.write("| %s |\n" % " | ".join(cells))
         for program, status in missing:
-            md.write("| %s | | | | | | failed (exit status %s) | |\n" % (program, status))
+            md.write("| **%s** | | | | | | **failed (exit status %s)** | | |\n" % (program, status))
 
     with open(os.path.join(directory, "ratios.dat"), "w") as dat:
         for r in rows:
             if r["goal_value"] > 0:
-                dat.write('"%s %s" %g %g\n' % (r["program"].replace("bench_", ""), r["case"].replace("BM_", ""),
-                                                r["ratio_value"], r["goal_value"]))
+                dat.write('"%s %s" %g %g %d\n' % (r["program"].replace("bench_", ""), r["case"].replace("BM_", ""),
+                                                    r["ratio_value"], r["goal_value"], 1 if r["met"] == "yes" else 0))
 
     missed = [r for r in rows if r["met"] in ("MISSED", "NO GOAL")]
     failed = [r for r in rows if r["met"] == "FAILED"]
