@@ -96,6 +96,7 @@ struct TableRows {
     std::string table;
     std::string createSql;
     int columns = 0;
+    std::vector<std::string> names;
     std::vector<std::vector<StoredValue>> rows;
 };
 
@@ -105,7 +106,7 @@ std::vector<TableRows> rowsOfStore(const std::string& path)
     sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     std::vector<TableRows> tables;
     for (const std::string& table : kTables) {
-        TableRows rows{table, "", 0, {}};
+        TableRows rows{table, "", 0, {}, {}};
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE name = ?", -1, &stmt, nullptr);
         sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
@@ -115,6 +116,9 @@ std::vector<TableRows> rowsOfStore(const std::string& path)
         sqlite3_finalize(stmt);
         sqlite3_prepare_v2(db, ("SELECT * FROM " + table).c_str(), -1, &stmt, nullptr);
         rows.columns = sqlite3_column_count(stmt);
+        for (int i = 0; i < rows.columns; ++i) {
+            rows.names.emplace_back(sqlite3_column_name(stmt, i));
+        }
         while (sqlite3_step(stmt) == SQLITE_ROW) {
             std::vector<StoredValue> row;
             for (int i = 0; i < rows.columns; ++i) {
@@ -169,11 +173,18 @@ public:
         mBegin = prepare("BEGIN");
         mCommit = prepare("COMMIT");
         for (const TableRows& table : mTables) {
+            // A device row records the local time of its write, as the store's does.
             std::string insert = "INSERT INTO " + table.table + " VALUES (";
+            std::vector<int> parameters;
+            int next = 0;
             for (int i = 0; i < table.columns; ++i) {
-                insert += i == 0 ? "?" : ", ?";
+                insert += i == 0 ? "" : ", ";
+                const bool now = table.table == "device" && table.names[static_cast<std::size_t>(i)] == "changed_time";
+                insert += now ? "DATETIME('now','localtime')" : "?";
+                parameters.push_back(now ? 0 : ++next);
             }
             insert += ")";
+            mParameters.push_back(parameters);
             // The tables hold the rows of every list, so only the known list's go: the other
             // tables' rows by their device's seq_id, before the device rows themselves.
             mDeletes.push_back(prepare(table.table == "device"
@@ -210,7 +221,9 @@ public:
             for (const std::vector<StoredValue>& row : mTables[t].rows) {
                 sqlite3_stmt* insert = mInserts[t];
                 for (std::size_t i = 0; i < row.size(); ++i) {
-                    bind(insert, static_cast<int>(i + 1), row[i]);
+                    if (mParameters[t][i] > 0) {
+                        bind(insert, mParameters[t][i], row[i]);
+                    }
                 }
                 done = done && run(insert);
             }
@@ -282,6 +295,8 @@ private:
     sqlite3_stmt* mCommit = nullptr;
     std::vector<sqlite3_stmt*> mDeletes;
     std::vector<sqlite3_stmt*> mInserts;
+    // Per table and column, the parameter its value is bound to (0: none, the time of the write).
+    std::vector<std::vector<int>> mParameters;
 };
 
 using Clock = std::chrono::steady_clock;
