@@ -1,5 +1,6 @@
 #pragma once
 
+#include "bench/GoalRatio.h"
 #include "platform/someip/testing/VehsimProcess.h"
 #include "platform/someip/vehicle/IVYNSomeipServiceCB.h"
 #include "platform/someip/wire/Header.h"
@@ -301,5 +302,32 @@ inline void drainInTurns(someip::test::VehsimProcess& vehsim, const WindowedDriv
         }
     }
 }
+
+// Both sides' figures of every sample, and what arrived on each.
+struct DrainedSamples {
+    std::vector<double> oursUs;
+    std::vector<double> bareUs;
+    std::uint64_t oursArrived = 0;
+    std::uint64_t bareArrived = 0;
+
+    // One sample: the whole drive, drained in turns.
+    void take(someip::test::VehsimProcess& vehsim, const WindowedDrive& drive, std::size_t threads, Arrivals& ours,
+              Arrivals& bare)
+    {
+        Drained oursDrained;
+        Drained bareDrained;
+        drainInTurns(vehsim, drive, threads, ours, bare, oursDrained, bareDrained);
+        oursUs.push_back(oursDrained.us());
+        bareUs.push_back(bareDrained.us());
+        oursArrived += oursDrained.arrived;
+        bareArrived += bareDrained.arrived;
+    }
+
+    void report(benchmark::State& state, std::uint64_t eventsPerSample, double goal) const
+    {
+        reportAgainstBare(state, "us per event", oursUs, bareUs, goal);
+        reportStream(state, eventsPerSample * static_cast<std::uint64_t>(state.iterations()), oursArrived, bareArrived);
+    }
+};
 
 } // namespace zorv::bench

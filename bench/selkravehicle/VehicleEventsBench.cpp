@@ -96,10 +96,7 @@ void BM_VehicleEventsThroughTheCarLifeCache(benchmark::State& state)
     odometry.setProxy(std::make_shared<zqg::services::odometry::proxy::OdometryProxy>(odometryHandles.front()));
     gnss.setProxy(std::make_shared<zqg::services::gnss::proxy::GNSSProxy>(gnssHandles.front()));
     cache->setServiceStarted(true);
-    std::vector<double> oursUs;
-    std::vector<double> bareUs;
-    std::uint64_t oursArrived = 0;
-    std::uint64_t bareArrived = 0;
+    zorv::bench::DrainedSamples samples;
     changeSubscriptions(vehsim, "subscribe ", 4, [&] {
         odometry.start();
         gnss.start();
@@ -107,13 +104,7 @@ void BM_VehicleEventsThroughTheCarLifeCache(benchmark::State& state)
         bareGnss.subscribe(someip::wire::kMethodSubscribe);
     });
     for (auto _ : state) {
-        zorv::bench::Drained oursDrained;
-        zorv::bench::Drained bareDrained;
-        zorv::bench::drainInTurns(vehsim, drive, 2, ours, bare, oursDrained, bareDrained);
-        oursUs.push_back(oursDrained.us());
-        bareUs.push_back(bareDrained.us());
-        oursArrived += oursDrained.arrived;
-        bareArrived += bareDrained.arrived;
+        samples.take(vehsim, drive, 2, ours, bare);
     }
     changeSubscriptions(vehsim, "unsubscribe ", 4, [&] {
         odometry.stop();
@@ -122,9 +113,7 @@ void BM_VehicleEventsThroughTheCarLifeCache(benchmark::State& state)
         bareGnss.subscribe(someip::wire::kMethodUnsubscribe);
     });
     cache->setServiceStarted(false);
-    zorv::bench::reportAgainstBare(state, "us per event", oursUs, bareUs, kGoalRatio);
-    zorv::bench::reportStream(state, static_cast<std::uint64_t>(kEventsPerSample) * state.iterations(), oursArrived,
-                              bareArrived);
+    samples.report(state, kEventsPerSample, kGoalRatio);
 }
 BENCHMARK(BM_VehicleEventsThroughTheCarLifeCache)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(10));
 

@@ -66,28 +66,17 @@ void BM_VehicleEventsToTheSensorStore(benchmark::State& state)
         return;
     }
     activity.setProxy(std::make_shared<zqg::services::odometry::proxy::OdometryProxy>(handles.front()));
-    std::vector<double> oursUs;
-    std::vector<double> bareUs;
-    std::uint64_t oursArrived = 0;
-    std::uint64_t bareArrived = 0;
+    zorv::bench::DrainedSamples samples;
     const std::size_t before = vehsim.process().countLines("subscribe odometry");
     activity.start();
     receiver.subscribe(someip::wire::kMethodSubscribe);
     zorv::test::waitFor([&] { return vehsim.process().countLines("subscribe odometry") >= before + 2; });
     for (auto _ : state) {
-        zorv::bench::Drained oursDrained;
-        zorv::bench::Drained bareDrained;
-        zorv::bench::drainInTurns(vehsim, drive, 1, ours, bare, oursDrained, bareDrained);
-        oursUs.push_back(oursDrained.us());
-        bareUs.push_back(bareDrained.us());
-        oursArrived += oursDrained.arrived;
-        bareArrived += bareDrained.arrived;
+        samples.take(vehsim, drive, 1, ours, bare);
     }
     activity.stop();
     receiver.subscribe(someip::wire::kMethodUnsubscribe);
-    zorv::bench::reportAgainstBare(state, "us per event", oursUs, bareUs, kGoalRatio);
-    zorv::bench::reportStream(state, static_cast<std::uint64_t>(kEventsPerSample) * state.iterations(), oursArrived,
-                              bareArrived);
+    samples.report(state, kEventsPerSample, kGoalRatio);
 }
 BENCHMARK(BM_VehicleEventsToTheSensorStore)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(10));
 

@@ -402,33 +402,26 @@ void BM_DeviceDataToApplication(benchmark::State& state)
     std::vector<uint8_t> arrived(burst.size());
     std::vector<double> switchUs;
     std::vector<double> bareUs;
+    // One burst through a side, timed; true when it arrived unchanged.
+    const auto timedStream = [&](auto& side, std::vector<double>& times) {
+        std::fill(arrived.begin(), arrived.end(), 0);
+        const auto start = Clock::now();
+        const bool streamed = stream(side.device(), side.application(), burst, arrived);
+        times.push_back(zorv::bench::elapsedSince<std::micro>(start) / kMessagesPerSample);
+        return streamed && arrived == burst;
+    };
     size_t sample = 0;
     for (auto _ : state) {
         bool switched = false;
-        bool switchedWhole = false;
         bool relayed = false;
-        bool relayedWhole = false;
         zorv::bench::sideByTurns(
-            sample++,
-            [&] {
-                std::fill(arrived.begin(), arrived.end(), 0);
-                const auto start = Clock::now();
-                switched = stream(whorlSwitch.device(), whorlSwitch.application(), burst, arrived);
-                switchUs.push_back(zorv::bench::elapsedSince<std::micro>(start) / kMessagesPerSample);
-                switchedWhole = arrived == burst;
-            },
-            [&] {
-                std::fill(arrived.begin(), arrived.end(), 0);
-                const auto start = Clock::now();
-                relayed = stream(bareRelay.device(), bareRelay.application(), burst, arrived);
-                bareUs.push_back(zorv::bench::elapsedSince<std::micro>(start) / kMessagesPerSample);
-                relayedWhole = arrived == burst;
-            });
-        if (!switched || !switchedWhole) {
+            sample++, [&] { switched = timedStream(whorlSwitch, switchUs); },
+            [&] { relayed = timedStream(bareRelay, bareUs); });
+        if (!switched) {
             state.SkipWithError("the switch did not deliver the device data unchanged");
             return;
         }
-        if (!relayed || !relayedWhole) {
+        if (!relayed) {
             state.SkipWithError("the bare relay did not deliver the device data unchanged");
             return;
         }
