@@ -291,27 +291,41 @@ bool SQLiteHelper::bindTexts(sqlite3_stmt* stmt, const std::vector<std::string>&
     return true;
 }
 
-int SQLiteHelper::stepComposed(const std::string& sql, const std::vector<std::string>& parameters)
+StatementCache::Use SQLiteHelper::acquireStatement(const std::string& sql, int& rc)
 {
-    int rc = SQLITE_OK;
-    const StatementCache::Use stmt = mStatements.acquire(mDB, sql, rc);
+    rc = SQLITE_OK;
+    StatementCache::Use stmt = mStatements.acquire(mDB, sql, rc);
     if (!stmt) {
         TARQ_LOG_AS(TARQ_SQL_HELPER, DLT_LOG_ERROR, "executeSql", kErr,
                     "execSQL Error : ", std::string(sqlite3_errmsg(mDB)));
-        return rc != SQLITE_OK ? rc : SQLITE_ERROR;
+        rc = rc != SQLITE_OK ? rc : SQLITE_ERROR;
     }
-    if (!bindTexts(stmt.get(), parameters)) {
+    return stmt;
+}
+
+int SQLiteHelper::stepBound(sqlite3_stmt* stmt, const std::vector<std::string>& parameters)
+{
+    if (!bindTexts(stmt, parameters)) {
         return SQLITE_MISUSE;
     }
+    int rc = SQLITE_OK;
     do {
-        rc = sqlite3_step(stmt.get());
+        rc = sqlite3_step(stmt);
     } while (rc == SQLITE_ROW);
+    sqlite3_reset(stmt);
     if (rc != SQLITE_DONE) {
         TARQ_LOG_AS(TARQ_SQL_HELPER, DLT_LOG_ERROR, "executeSql", kErr,
                     "execSQL Error : ", std::string(sqlite3_errmsg(mDB)));
         return rc;
     }
     return SQLITE_OK;
+}
+
+int SQLiteHelper::stepComposed(const std::string& sql, const std::vector<std::string>& parameters)
+{
+    int rc = SQLITE_OK;
+    const StatementCache::Use stmt = acquireStatement(sql, rc);
+    return stmt ? stepBound(stmt.get(), parameters) : rc;
 }
 
 int SQLiteHelper::runComposed(const std::string& sql, const std::vector<std::string>& parameters,
@@ -372,25 +386,11 @@ int SQLiteHelper::insertRows(const std::string& table, const std::vector<std::st
     const std::string sql = "INSERT INTO " + table + " (" + joinColumns(columns) + ") VALUES (" +
                             placeholders + ") ;";
     int rc = SQLITE_OK;
-    const StatementCache::Use stmt = mStatements.acquire(mDB, sql, rc);
-    if (!stmt) {
-        TARQ_LOG_AS(TARQ_SQL_HELPER, DLT_LOG_ERROR, "executeSql", kErr,
-                    "execSQL Error : ", std::string(sqlite3_errmsg(mDB)));
-        return rc != SQLITE_OK ? rc : SQLITE_ERROR;
+    const StatementCache::Use stmt = acquireStatement(sql, rc);
+    for (auto row = rows.begin(); stmt && rc == SQLITE_OK && row != rows.end(); ++row) {
+        rc = stepBound(stmt.get(), *row);
     }
-    for (const std::vector<std::string>& row : rows) {
-        if (!bindTexts(stmt.get(), row)) {
-            return SQLITE_MISUSE;
-        }
-        rc = sqlite3_step(stmt.get());
-        sqlite3_reset(stmt.get());
-        if (rc != SQLITE_DONE) {
-            TARQ_LOG_AS(TARQ_SQL_HELPER, DLT_LOG_ERROR, "executeSql", kErr,
-                        "execSQL Error : ", std::string(sqlite3_errmsg(mDB)));
-            return rc;
-        }
-    }
-    return SQLITE_OK;
+    return rc;
 }
 
 bool SQLiteHelper::getWhereForColumn(WHERE_CONDITION_TYPE_e whereType,

@@ -111,6 +111,11 @@ private:
     int runComposed(const std::string& sql, const std::vector<std::string>& parameters,
                     bool transaction);
     int stepComposed(const std::string& sql, const std::vector<std::string>& parameters);
+    // The kept statement of the text; an empty use, its failure logged and in `rc`, when it
+    // cannot be prepared.
+    StatementCache::Use acquireStatement(const std::string& sql, int& rc);
+    // Binds the texts, steps the statement to its end and resets it; logs a failure.
+    int stepBound(sqlite3_stmt* stmt, const std::vector<std::string>& parameters);
     int resetSequence(const std::string& table, bool transaction);
     std::unique_ptr<SimpleCursor> queryInternal(const std::string& sql,
                                                 const std::vector<std::string>& parameters);
