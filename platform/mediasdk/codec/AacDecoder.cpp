@@ -1,7 +1,6 @@
 #include "platform/mediasdk/codec/AacDecoder.h"
 
 #include <algorithm>
-#include <cmath>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -10,27 +9,30 @@ extern "C" {
 namespace mediasdk {
 namespace {
 
-int16_t fromFloat(float sample)
+// Rounds to the nearest integer, halves to even, as std::nearbyint does in the default rounding
+// mode, without a call into the maths library for every sample: adding and taking away 1.5 * 2^23
+// leaves a float of magnitude below 2^22 rounded to an integer.
+float nearestInteger(float value)
 {
-    const float scaled = std::nearbyint(std::clamp(sample, -1.0F, 1.0F) * 32767.0F);
-    return static_cast<int16_t>(scaled);
+    constexpr float kShift = 12582912.0F;
+    return (value + kShift) - kShift;
 }
 
-// One sample of a decoded frame, in whichever sample layout libavcodec put it out.
-int16_t sampleAt(const AVFrame& frame, int channel, int index)
+int16_t fromFloat(float sample)
 {
-    const int channels = frame.ch_layout.nb_channels;
-    switch (frame.format) {
-    case AV_SAMPLE_FMT_FLTP:
-        return fromFloat(reinterpret_cast<const float*>(frame.extended_data[channel])[index]);
-    case AV_SAMPLE_FMT_FLT:
-        return fromFloat(reinterpret_cast<const float*>(frame.extended_data[0])[index * channels + channel]);
-    case AV_SAMPLE_FMT_S16P:
-        return reinterpret_cast<const int16_t*>(frame.extended_data[channel])[index];
-    case AV_SAMPLE_FMT_S16:
-        return reinterpret_cast<const int16_t*>(frame.extended_data[0])[index * channels + channel];
-    default:
-        return 0;
+    return static_cast<int16_t>(nearestInteger(std::clamp(sample, -1.0F, 1.0F) * 32767.0F));
+}
+
+// Writes `frames` frames of `channels` channels from a decoded frame of `decoded` channels into
+// `out`, interleaved; a channel the frame lacks takes the frame's last one. `at(channel, index)`
+// reads one sample in the frame's layout.
+template <typename At>
+void interleave(size_t frames, uint32_t channels, int decoded, int16_t* out, At at)
+{
+    for (size_t index = 0; index < frames; ++index) {
+        for (uint32_t channel = 0; channel < channels; ++channel) {
+            out[index * channels + channel] = at(std::min(static_cast<int>(channel), decoded - 1), index);
+        }
     }
 }
 
@@ -56,11 +58,32 @@ bool AacDecoder::put(const AVFrame& frame)
     const int decoded = frame.ch_layout.nb_channels;
     const auto frames = static_cast<size_t>(frame.nb_samples);
     mPcm.resize(frames * mChannels);
-    for (size_t index = 0; index < frames; ++index) {
-        for (uint32_t channel = 0; channel < mChannels; ++channel) {
-            const int from = std::min(static_cast<int>(channel), decoded - 1);
-            mPcm[index * mChannels + channel] = sampleAt(frame, from, static_cast<int>(index));
-        }
+    const auto plane = [&frame](int channel) { return frame.extended_data[channel]; };
+    const auto interleaved = static_cast<size_t>(decoded);
+    // The layout is the frame's, the same for every sample: chosen once.
+    switch (frame.format) {
+    case AV_SAMPLE_FMT_FLTP:
+        interleave(frames, mChannels, decoded, mPcm.data(), [&](int channel, size_t index) {
+            return fromFloat(reinterpret_cast<const float*>(plane(channel))[index]);
+        });
+        break;
+    case AV_SAMPLE_FMT_FLT:
+        interleave(frames, mChannels, decoded, mPcm.data(), [&](int channel, size_t index) {
+            return fromFloat(reinterpret_cast<const float*>(plane(0))[index * interleaved + static_cast<size_t>(channel)]);
+        });
+        break;
+    case AV_SAMPLE_FMT_S16P:
+        interleave(frames, mChannels, decoded, mPcm.data(), [&](int channel, size_t index) {
+            return reinterpret_cast<const int16_t*>(plane(channel))[index];
+        });
+        break;
+    case AV_SAMPLE_FMT_S16:
+        interleave(frames, mChannels, decoded, mPcm.data(), [&](int channel, size_t index) {
+            return reinterpret_cast<const int16_t*>(plane(0))[index * interleaved + static_cast<size_t>(channel)];
+        });
+        break;
+    default:
+        std::fill(mPcm.begin(), mPcm.end(), 0);
     }
     return mBlock(mPcm.data(), frames);
 }
