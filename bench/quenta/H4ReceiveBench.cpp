@@ -1,0 +1,236 @@
+// The Bluetooth library's receive path from the controller's UART: ACL packets of the longest
+// default length (1021 bytes on the line: the H4 indicator, the 4-byte header and 1016 bytes of
+// data) written by the fake controller into its pty, read by the library's UART port, framed by
+// the H4 transport and handed to the stack kit, where the benchmark's thread takes each one
+// (STACKKIT_TakeReceived). Against the floor any receiver of those bytes sets: a pty in raw mode,
+// the same 1021 bytes written to its master and read whole from its other end by a thread
+// blocked in read. One packet at a time, each taken before the next is written; the sides take
+// turns at going first. The figures are the medians per packet, their ratio and the goal: the
+// path takes at most 1.5 times the pty's own write and read.
+#include <benchmark/benchmark.h>
+
+#include <stackkit/hci.h>
+#include <stackkit/kit_control.h>
+#include <stackkit/osapi.h>
+
+#include <quenta/qjclock.h>
+#include <quenta/qjlog.h>
+#include <quenta/qjosal.h>
+#include <quenta/qjuart.h>
+#include <quenta/qjuarttran.h>
+
+#include "bench/GoalRatio.h"
+#include "btcontroller/FakeController.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using btcontroller::Bytes;
+
+constexpr double kH4GoalRatio = 1.5;
+constexpr size_t kPacketBytes = 1021;
+constexpr int kPacketsPerSample = 64;
+constexpr auto kPatience = std::chrono::seconds(5);
+
+Bytes aclPacket()
+{
+    const size_t data = kPacketBytes - 5;
+    Bytes packet{0x02, 0x40, 0x20, static_cast<uint8_t>(data & 0xFF), static_cast<uint8_t>(data >> 8)};
+    for (size_t i = 0; i < data; ++i) {
+        packet.push_back(static_cast<uint8_t>(i * 7));
+    }
+    return packet;
+}
+
+// The library's log lines go nowhere: the case measures the path, as the car runs it, at
+// warnings and errors.
+void dropLine(const char*, uint32_t, void*, uint32_t, uint32_t, uint32_t, const char*, const char*, uint32_t) {}
+
+// The library's UART port and H4 transport on the fake controller, the kit standing in for
+// the stack above.
+class H4Path {
+public:
+    H4Path()
+    {
+        QJCLOCK_UseSystem();
+        mReady = QJOSAL_Init() == QJSTATUS_OK;
+        QJLOG_Init(&dropLine, nullptr);
+        QJLOG_SetLogLevel(QJLOG_LEVEL_WARNING);
+        STACKKIT_Reset();
+        STACKKIT_SetRadioPresent(FALSE);
+        const QJUART_Config_t config{mController.devicePath().c_str(), nullptr, 3000000};
+        const QJUART_Operations_t* port = mReady ? QJUART_Open(&config) : nullptr;
+        mReady = port != nullptr;
+        if (mReady) {
+            QJUARTAL_UartPreInit(port);
+            mReady = OS_Init() && OS_StartProcessing() && UARTTRAN_Init(nullptr) == 0;
+        }
+    }
+    ~H4Path()
+    {
+        UARTTRAN_Shutdown();
+        OS_Deinit();
+        QJUART_Close();
+        STACKKIT_Reset();
+        QJLOG_DeInit();
+        QJOSAL_DeInit();
+    }
+    H4Path(const H4Path&) = delete;
+    H4Path& operator=(const H4Path&) = delete;
+
+    bool ready() const { return mReady; }
+
+    // Writes the packet and waits until the kit has it; false when it did not come whole.
+    bool carry(const Bytes& packet)
+    {
+        mController.send(packet);
+        U8 type = 0;
+        U16 length = 0;
+        const auto limit = Clock::now() + kPatience;
+        while ((length = STACKKIT_TakeReceived(&type, mTaken.data(), static_cast<U16>(mTaken.size()))) == 0) {
+            if (Clock::now() > limit) {
+                return false;
+            }
+        }
+        return type == HCI_BUFTYPE_ACL_DATA && length == packet.size() - 1;
+    }
+
+private:
+    btcontroller::FakeController mController;
+    std::vector<U8> mTaken = std::vector<U8>(4096);
+    bool mReady = false;
+};
+
+// The floor: a raw pty, written at its master, read whole at its other end by a thread of its
+// own blocked in read.
+class BarePty {
+public:
+    BarePty()
+    {
+        mMaster = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+        char name[128];
+        if (mMaster < 0 || grantpt(mMaster) != 0 || unlockpt(mMaster) != 0 || ptsname_r(mMaster, name, sizeof name) != 0) {
+            return;
+        }
+        mSlave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        termios tio{};
+        if (mSlave < 0 || tcgetattr(mSlave, &tio) != 0) {
+            return;
+        }
+        cfmakeraw(&tio);
+        tcsetattr(mSlave, TCSANOW, &tio);
+        mReader = std::thread([this] { read(); });
+    }
+    ~BarePty()
+    {
+        mRunning = false;
+        if (mMaster >= 0) {
+            // Wakes the reader with one more packet's bytes.
+            const Bytes last(kPacketBytes, 0);
+            (void)!::write(mMaster, last.data(), last.size());
+        }
+        if (mReader.joinable()) {
+            mReader.join();
+        }
+        if (mSlave >= 0) {
+            ::close(mSlave);
+        }
+        if (mMaster >= 0) {
+            ::close(mMaster);
+        }
+    }
+    BarePty(const BarePty&) = delete;
+    BarePty& operator=(const BarePty&) = delete;
+
+    bool ready() const { return mReader.joinable(); }
+
+    bool carry(const Bytes& packet)
+    {
+        const long before = mPackets.load(std::memory_order_acquire);
+        if (::write(mMaster, packet.data(), packet.size()) != static_cast<ssize_t>(packet.size())) {
+            return false;
+        }
+        const auto limit = Clock::now() + kPatience;
+        while (mPackets.load(std::memory_order_acquire) == before) {
+            if (Clock::now() > limit) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    void read()
+    {
+        std::vector<uint8_t> buffer(kPacketBytes);
+        while (mRunning) {
+            size_t got = 0;
+            while (got < kPacketBytes) {
+                const ssize_t n = ::read(mSlave, buffer.data() + got, kPacketBytes - got);
+                if (n <= 0) {
+                    return;
+                }
+                got += static_cast<size_t>(n);
+            }
+            mPackets.fetch_add(1, std::memory_order_release);
+        }
+    }
+
+    int mMaster = -1;
+    int mSlave = -1;
+    std::atomic<bool> mRunning{true};
+    std::atomic<long> mPackets{0};
+    std::thread mReader;
+};
+
+void BM_H4ReceiveAgainstBarePty(benchmark::State& state)
+{
+    H4Path path;
+    BarePty bare;
+    if (!path.ready() || !bare.ready()) {
+        state.SkipWithError("the library's transport or the bare pty could not be set up");
+        return;
+    }
+    const Bytes packet = aclPacket();
+    const auto timed = [&](auto& side, std::vector<double>& times) {
+        const auto start = Clock::now();
+        bool carried = true;
+        for (int i = 0; i < kPacketsPerSample && carried; ++i) {
+            carried = side.carry(packet);
+        }
+        times.push_back(zorv::bench::elapsedSince<std::micro>(start) / kPacketsPerSample);
+        return carried;
+    };
+    std::vector<double> oursUs;
+    std::vector<double> bareUs;
+    for (auto _ : state) {
+        bool carried = true;
+        zorv::bench::sideByTurns(
+            oursUs.size(), [&] { carried = timed(path, oursUs) && carried; },
+            [&] { carried = timed(bare, bareUs) && carried; });
+        if (!carried) {
+            zorv::bench::caseFailed() = true;
+            state.SkipWithError("a packet did not arrive whole");
+            return;
+        }
+    }
+    zorv::bench::reportAgainstBare(state, "us per packet", oursUs, bareUs, kH4GoalRatio);
+}
+BENCHMARK(BM_H4ReceiveAgainstBarePty)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(40));
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return zorv::bench::runCases(argc, argv);
+}
