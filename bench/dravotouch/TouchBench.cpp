@@ -104,7 +104,25 @@ double sample(jorn::Interface& sender, unsigned short to, const std::string& pac
     return zorv::bench::elapsedSince<std::micro>(start) / kPacketsPerSample;
 }
 
-void BM_TouchToEngine(benchmark::State& state)
+// A key of the car's steering wheel (play, released): one engine hard key per packet.
+std::string keyPacket()
+{
+    vyn::stKeyEvent record{};
+    record.keycode = 0;
+    record.keyState = 1;
+    std::string packet(sizeof(int32_t) + sizeof(record), '\0');
+    const int32_t id = qlm::E_KEYEVENTS;
+    std::memcpy(packet.data(), &id, sizeof(id));
+    std::memcpy(packet.data() + sizeof(id), &record, sizeof(record));
+    return packet;
+}
+
+// Records from the projection service to the HiCar service's endpoint, through its HMI handling
+// to the engine's call (`calls`: the engine double's count of that call), against the bare
+// endpoint copying the same packets; the sides take turns, each going first in every other
+// sample. The medians per record, their ratio and the goal.
+template <typename Calls>
+void recordsToEngine(benchmark::State& state, const std::string& packet, Calls calls, const char* unit)
 {
     auto& engine = dravo::test::EngineDouble::instance();
     engine.setRecording(false);
@@ -114,7 +132,6 @@ void BM_TouchToEngine(benchmark::State& state)
         state.SkipWithError("the service's endpoint, the bare endpoint or the sender could not be opened");
         return;
     }
-    const std::string packet = touchPacket();
     std::vector<double> serviceUs;
     std::vector<double> bareUs;
     size_t turn = 0;
@@ -122,17 +139,30 @@ void BM_TouchToEngine(benchmark::State& state)
         zorv::bench::sideByTurns(
             turn++,
             [&] {
-                const std::uint64_t touches = engine.touchCalls() + kPacketsPerSample;
-                serviceUs.push_back(sample(*sender, 1020, packet, [&] { return engine.touchCalls() >= touches; }));
+                const std::uint64_t wanted = calls(engine) + kPacketsPerSample;
+                serviceUs.push_back(sample(*sender, 1020, packet, [&] { return calls(engine) >= wanted; }));
             },
             [&] {
                 const std::uint64_t copies = bare.count() + kPacketsPerSample;
                 bareUs.push_back(sample(*sender, kBareEndpoint, packet, [&] { return bare.count() >= copies; }));
             });
     }
-    zorv::bench::reportAgainstBare(state, "us per touch", serviceUs, bareUs, kGoalRatio);
+    zorv::bench::reportAgainstBare(state, unit, serviceUs, bareUs, kGoalRatio);
+}
+
+void BM_TouchToEngine(benchmark::State& state)
+{
+    recordsToEngine(state, touchPacket(), [](const dravo::test::EngineDouble& e) { return e.touchCalls(); },
+                    "us per touch");
 }
 BENCHMARK(BM_TouchToEngine)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(zorv::bench::iterations(30));
+
+void BM_KeysToEngine(benchmark::State& state)
+{
+    recordsToEngine(state, keyPacket(), [](const dravo::test::EngineDouble& e) { return e.keyCalls(); },
+                    "us per key");
+}
+BENCHMARK(BM_KeysToEngine)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(zorv::bench::iterations(30));
 
 } // namespace
 

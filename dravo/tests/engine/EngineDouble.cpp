@@ -212,6 +212,10 @@ int EngineDouble::hiCarEngineTouch(HiCar_TouchEventDetails& touch)
 
 int EngineDouble::hiCarEngineHardKey(HiCar_KeyEventDetails& key)
 {
+    ++mKeyCalls;
+    if (!mRecording) {
+        return record("hiCarEngineHardKey", "");
+    }
     return record("hiCarEngineHardKey", numbers({key.action, key.keyCode}));
 }
 

@@ -37,9 +37,10 @@ public:
     // The trusted phones that hiCarEngineGetHistoryDeviceList hands out.
     void setTrustedPhones(std::vector<HiCar_TrustPhoneInfo> phones);
     HiCar_CarListener* listener() const;
-    // Touch calls so far, recorded or not. A benchmark turns the recording of calls off, so that
-    // it measures the service rather than the double's bookkeeping.
+    // Touch and hard-key calls so far, recorded or not. A benchmark turns the recording of calls
+    // off, so that it measures the service rather than the double's bookkeeping.
     std::uint64_t touchCalls() const { return mTouchCalls; }
+    std::uint64_t keyCalls() const { return mKeyCalls; }
     void setRecording(bool recording) { mRecording = recording; }
 
     int hiCarEngineInit(HiCar_SystemConfigInfo& config) override;
@@ -90,6 +91,7 @@ private:
     std::vector<HiCar_TrustPhoneInfo> mPhones;
     HiCar_CarListener* mListener = nullptr;
     std::atomic<std::uint64_t> mTouchCalls{0};
+    std::atomic<std::uint64_t> mKeyCalls{0};
     std::atomic<bool> mRecording{true};
 };
 
