@@ -208,25 +208,26 @@ bool QlmDeviceProviderImpl::removeRowsOfNoDevice()
 
 bool QlmDeviceProviderImpl::clearLocked(DEVICE_LIST_TYPE listType)
 {
-    std::vector<int> seqIds;
-    if (!mpDevice->readSeqIds(listType, seqIds)) {
+    // The list's device rows go in one statement, with the counter reset when there were any,
+    // so the next list starts at seq_id 1; then, one statement a table, the other tables' rows
+    // whose device is gone, and with them any that an earlier device left behind: after a clear
+    // no row belongs to a seq_id without its device, so the devices added next start with none.
+    int removed = 0;
+    if (!mpDevice->removeList(listType, removed)) {
         TARQ_LOG_AS(TARQ_DEVICE_IMPL, DLT_LOG_ERROR, "clearDeviceList", kErr,
-                    "==> Fail! the stored list cannot be read");
+                    "==> Fail! the stored list cannot be removed");
         return false;
     }
-    // The other tables' rows go with their devices, one statement a table, and with them any
-    // rows an earlier device left behind: after a clear no row belongs to a seq_id without its
-    // device, so the devices added next start with none.
-    if (seqIds.empty()) {
+    if (!removeRowsOfNoDevice()) {
+        return false;
+    }
+    if (removed == 0) {
         TARQ_LOG_AS(TARQ_DEVICE_IMPL, DLT_LOG_DEBUG, "clearDeviceList", "deviceList.size():", 0,
                     "seqIdList.size():", 0);
-        return removeRowsOfNoDevice();
+    } else {
+        TARQ_LOG_AS(TARQ_DEVICE_IMPL, DLT_LOG_DEBUG, "clearDeviceList", "==> Cleared: counts:",
+                    count(static_cast<std::size_t>(removed)));
     }
-    // Every device row goes with the counter reset, so the next list starts at seq_id 1.
-    if (!mpDevice->removeList(listType) || !removeRowsOfNoDevice()) {
-        return false;
-    }
-    TARQ_LOG_AS(TARQ_DEVICE_IMPL, DLT_LOG_DEBUG, "clearDeviceList", "==> Cleared: counts:", count(seqIds.size()));
     return true;
 }
 

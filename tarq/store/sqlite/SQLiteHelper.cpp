@@ -513,6 +513,11 @@ int SQLiteHelper::deleteRecord(const std::string& table, const std::string& clau
     return rc;
 }
 
+int SQLiteHelper::changes() const
+{
+    return mDB != nullptr ? sqlite3_changes(mDB) : 0;
+}
+
 int SQLiteHelper::deleteTable(const std::string& table, bool transaction)
 {
     return executeSql("DROP TABLE " + table + " ;", transaction);

@@ -79,6 +79,10 @@ public:
                      const std::vector<std::string>& clauseValues, bool transaction,
                      bool sequenceReset);
     int deleteTable(const std::string& table, bool transaction);
+    // Starts the table's AUTOINCREMENT counter again (its row in SQLITE_SEQUENCE set to 0).
+    int resetSequence(const std::string& table, bool transaction);
+    // The rows the last statement on the connection changed.
+    int changes() const;
 
     int64_t getLastInsertRowId() const;
     bool isTableExist(const std::string& table);
@@ -116,7 +120,6 @@ private:
     StatementCache::Use acquireStatement(const std::string& sql, int& rc);
     // Binds the texts, steps the statement to its end and resets it; logs a failure.
     int stepBound(sqlite3_stmt* stmt, const std::vector<std::string>& parameters);
-    int resetSequence(const std::string& table, bool transaction);
     std::unique_ptr<SimpleCursor> queryInternal(const std::string& sql,
                                                 const std::vector<std::string>& parameters);
     void queryParseRow(SimpleCursor* cursor, sqlite3_stmt* stmt, int columnCount);

@@ -201,29 +201,6 @@ bool QlmDeviceProviderImpl::Device::getDeviceList(DEVICE_LIST_TYPE listType,
         deviceList, seqIds);
 }
 
-bool QlmDeviceProviderImpl::Device::readSeqIds(DEVICE_LIST_TYPE listType, std::vector<int>& seqIds)
-{
-    seqIds.clear();
-    if (!available(*this, "readSeqIds")) {
-        return false;
-    }
-    std::unique_ptr<SimpleCursor> cursor =
-        mDbHelper->query(kTable, {"seq_id"}, "WHERE device_list_type = ? ORDER BY seq_id",
-                         {std::to_string(static_cast<unsigned>(listType))});
-    if (!cursor) {
-        return false;
-    }
-    std::vector<std::string> values;
-    cursor->getValues("seq_id", values);
-    for (const std::string& value : values) {
-        int seqId = -1;
-        if (parseDecimal(value, seqId)) {
-            seqIds.push_back(seqId);
-        }
-    }
-    return true;
-}
-
 bool QlmDeviceProviderImpl::Device::remove(int seqId, bool transaction, bool sequenceReset)
 {
     if (!available(*this, "remove")) {
@@ -233,13 +210,23 @@ bool QlmDeviceProviderImpl::Device::remove(int seqId, bool transaction, bool seq
                                    transaction, sequenceReset) == 0;
 }
 
-bool QlmDeviceProviderImpl::Device::removeList(DEVICE_LIST_TYPE listType)
+bool QlmDeviceProviderImpl::Device::removeList(DEVICE_LIST_TYPE listType, int& removed)
 {
+    removed = 0;
     if (!available(*this, "removeList")) {
         return false;
     }
-    return mDbHelper->deleteRecord(kTable, "WHERE device_list_type = ?",
-                                   {std::to_string(static_cast<unsigned>(listType))}, false, true) == 0;
+    if (mDbHelper->deleteRecord(kTable, "WHERE device_list_type = ?",
+                                {std::to_string(static_cast<unsigned>(listType))}, false, false) != 0) {
+        return false;
+    }
+    removed = mDbHelper->changes();
+    if (removed > 0) {
+        // As every delete with a counter reset: a counter that could not be reset leaves the
+        // next seq_ids higher, nothing else.
+        mDbHelper->resetSequence(kTable, false);
+    }
+    return true;
 }
 
 bool QlmDeviceProviderImpl::Device::resetProvider(bool _transaction, bool _sequenceReset)

@@ -39,13 +39,11 @@ public:
     bool find(int seqId, DEVICE& device);
     bool getDeviceList(DEVICE_LIST_TYPE listType, std::list<DEVICE>& deviceList,
                        std::vector<int>& seqIds);
-    // The seq_ids of the list type in ascending order; false only when the table cannot be
-    // read (an empty list is a successful read).
-    bool readSeqIds(DEVICE_LIST_TYPE listType, std::vector<int>& seqIds);
     bool remove(int seqId, bool transaction, bool sequenceReset);
     // Removes every device row of the list type in one statement, inside the caller's
-    // transaction, and resets the seq_id counter.
-    bool removeList(DEVICE_LIST_TYPE listType);
+    // transaction, and resets the seq_id counter when it removed any; `removed` is their count.
+    // False only when the table cannot be written.
+    bool removeList(DEVICE_LIST_TYPE listType, int& removed);
 
     // The bracket of a group of statements that stands or falls together.
     bool transaction();
