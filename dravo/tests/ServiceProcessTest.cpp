@@ -97,6 +97,32 @@ TEST_F(HiCarServiceProcess, PacketsGoToTheirSendersEndpoint)
     EXPECT_EQ(mService.countLines("unknown :57"), 0U);
 }
 
+// A packet too short to hold its message id is dropped with a line naming its sender's endpoint.
+TEST_F(HiCarServiceProcess, PacketsWithoutAMessageIdAreDroppedWithALine)
+{
+    struct Case {
+        unsigned short source;
+        std::string bytes;
+        std::string line;
+    };
+    const Case cases[] = {
+        {8, std::string("\x01\x02\x03", 3), "[BT] packet of 3 bytes without a message id dropped"},
+        {12, std::string("\x01", 1), "[QLM] packet of 1 bytes without a message id dropped"},
+        {40, std::string("\x0a\x00", 2), "[HMI] packet of 2 bytes without a message id dropped"},
+        {63, std::string("\x01\x00\x00", 3), "[Power] packet of 3 bytes without a message id dropped"},
+        {6003, std::string("ab", 2), "[XPM] packet of 2 bytes without a message id dropped"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        jorn::test::Peer peer{c.source};
+        ASSERT_TRUE(peer.send(1020, c.bytes));
+        EXPECT_TRUE(mService.waitForLine(c.line));
+        ASSERT_TRUE(peer.send(1020, bytesOf(int32_t{1})));
+    }
+    EXPECT_TRUE(mService.waitForLine("[Power]===receive_message=== 1"));
+    EXPECT_TRUE(mService.running());
+}
+
 // A flag byte other than 0 or 1 in the projection service's speech records (speech state 10,
 // speech grant 35) reads as set; the service goes on answering its peers.
 TEST_F(HiCarServiceProcess, FlagBytesOtherThanZeroOrOneReadAsSet)

@@ -1,12 +1,12 @@
 // The Bluetooth application's endpoint of the HiCar service.
 #include "dravo/src/JORNservice/HC_bt.h"
 
+#include "common/WireRecord.h"
 #include "dravo/src/DravoLog.h"
 #include "libmesquite/include/BtWifiPackets.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 
 CIPCbt* CIPCbt::s_btInstance = nullptr;
 
@@ -19,27 +19,26 @@ CIPCbt* CIPCbt::GetInstance()
 
 void CIPCbt::receive_message(char* data, unsigned int length)
 {
-    if (data == nullptr || length <= 3) {
+    int32_t id = 0;
+    if (!readMessageId("[BT]", data, length, id)) {
         return;
     }
-    int32_t id = 0;
-    std::memcpy(&id, data, sizeof(id));
     HC_LOG(plumex::kTraceInfo, "[BT]===receive_message=== %d\n", id);
     if (id != qlm::BT_RESPONSE_GET_HEAD_ADDRESS) {
         return;
     }
-    constexpr unsigned int kPacketSize = sizeof(id) + sizeof(qlm::BtHeadAddressPayload);
-    if (length < kPacketSize) {
-        HC_LOG(plumex::kTraceWarning, "[BT] message %d of %u bytes is shorter than its %u bytes; dropped\n", id, length,
-               kPacketSize);
+    qlm::BtHeadAddressPayload payload{};
+    if (!wire::readRecordAt(data, length, sizeof(id), payload)) {
+        HC_LOG(plumex::kTraceWarning, "[BT] message %d of %u bytes is shorter than its %zu bytes; dropped\n", id, length,
+               sizeof(id) + sizeof(payload));
         return;
     }
-    set_HU_btaddr(data + sizeof(id));
+    set_HU_btaddr(payload);
 }
 
-void CIPCbt::set_HU_btaddr(const char* bytes)
+void CIPCbt::set_HU_btaddr(const qlm::BtHeadAddressPayload& payload)
 {
-    const auto* address = reinterpret_cast<const std::uint8_t*>(bytes);
+    const std::uint8_t* address = payload.address;
     if (address[0] == 0) {
         return;
     }

@@ -3,6 +3,7 @@
 // The Bluetooth application's endpoint of the HiCar service.
 
 #include "dravo/src/JORNservice/HC_service.h"
+#include "libmesquite/include/BtWifiPackets.h"
 
 #include <mutex>
 #include <string>
@@ -17,7 +18,7 @@ public:
 
     // Keeps the six address bytes (least significant first) as "XX:XX:XX:XX:XX:XX", most
     // significant first; an address whose least significant byte is 0 is not one.
-    void set_HU_btaddr(const char* bytes);
+    void set_HU_btaddr(const qlm::BtHeadAddressPayload& payload);
     // The kept address text; empty until the Bluetooth application reported it.
     std::string getBTmacAddress() const;
 

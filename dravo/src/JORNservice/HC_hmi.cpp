@@ -140,11 +140,10 @@ const CIPChmi::MessageRoute* CIPChmi::findRoute(std::int32_t id)
 
 void CIPChmi::receive_message(char* data, unsigned int length)
 {
-    if (data == nullptr || length <= 3) {
+    int32_t id = 0;
+    if (!readMessageId("[HMI]", data, length, id)) {
         return;
     }
-    int32_t id = 0;
-    std::memcpy(&id, data, sizeof(id));
     if (id < 0 || static_cast<unsigned>(id) >= kHmiIdLimit) {
         return;
     }

@@ -4,6 +4,7 @@
 #include "dravo/src/JORNservice/HC_hmi.h"
 
 #include "common/VynPackets.h"
+#include "common/WireRecord.h"
 #include "dravo/src/DravoLog.h"
 #include "dravo/src/HiCarService/HC_service_provider.h"
 #include "dravo/src/JORNservice/HC_power.h"
@@ -174,8 +175,7 @@ void CIPChmi::callMetaInfoNotification(const HiCar_CallData& data)
 
 void CIPChmi::phoneCallTransaction(const char* payload)
 {
-    vyn::stCallStateRransitions transition{};
-    std::memcpy(&transition, payload, sizeof(transition));
+    auto transition = wire::recordAt<vyn::stCallStateRransitions>(payload);
     transition.callUUID[sizeof(transition.callUUID) - 1] = '\0';
     transition.phoneNumber[sizeof(transition.phoneNumber) - 1] = '\0';
     HC_LOG(plumex::kTraceInfo, "[HMI] operation:%d (0:dial|1:accept|2:toggledheld|3:repondhold|4:hangup|5:merge)\n",
@@ -218,8 +218,7 @@ void CIPChmi::hangup_call()
 
 void CIPChmi::phoneMuteStatus(const char* payload)
 {
-    vyn::stPhoneInstances record{};
-    std::memcpy(&record, payload, sizeof(record));
+    const auto record = wire::recordAt<vyn::stPhoneInstances>(payload);
     HC_LOG(plumex::kTraceInfo, "[HMI] muteStatus:%d (1:mute|0:unmute)\n", record.micMuteStateOnOff);
 }
 

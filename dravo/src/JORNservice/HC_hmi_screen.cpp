@@ -3,6 +3,7 @@
 #include "dravo/src/JORNservice/HC_hmi.h"
 
 #include "common/VynPackets.h"
+#include "common/WireRecord.h"
 #include "dravo/src/DravoLog.h"
 #include "dravo/src/DravoSettings.h"
 #include "dravo/src/HiCarService/HC_service_provider.h"
@@ -82,8 +83,7 @@ HiCar_SystemConfigInfo startConfiguration(const vyn::stResolution& r)
 
 void CIPChmi::setScreenInfo(const char* payload)
 {
-    vyn::stResolution resolution{};
-    std::memcpy(&resolution, payload, sizeof(resolution));
+    const auto resolution = wire::recordAt<vyn::stResolution>(payload);
     // Started without the function configuration, the engine would take HiCar as off until the
     // process restarts: the record waits for the configuration instead. Both arrive on the
     // receive thread, so the configuration cannot come between this question and the wait.
@@ -135,8 +135,7 @@ void CIPChmi::startEngine(const vyn::stResolution& r)
 
 void CIPChmi::setSurfaceId(const char* payload)
 {
-    vyn::stRenderingSurfaceID record{};
-    std::memcpy(&record, payload, sizeof(record));
+    auto record = wire::recordAt<vyn::stRenderingSurfaceID>(payload);
     record.renderingSurfaceID[sizeof(record.renderingSurfaceID) - 1] = '\0';
     const auto id = static_cast<std::int32_t>(std::strtol(record.renderingSurfaceID, nullptr, 10));
     HC_LOG(plumex::kTraceInfo, "[HMI] sur_id:%d\n", id);
@@ -171,8 +170,7 @@ void CIPChmi::updateStreamParameters()
 
 void CIPChmi::touch_event(const char* payload)
 {
-    vyn::stTouchPanelStates touch{};
-    std::memcpy(&touch, payload, sizeof(touch));
+    const auto touch = wire::recordAt<vyn::stTouchPanelStates>(payload);
     const int touches = touch.totalTouchCount;
     const int fingers = touch.totalFingerCount;
     HC_LOG(plumex::kTraceVerbose, "totalTouchCount: %d, totalFingerCount: %d", touches, fingers);
@@ -303,8 +301,7 @@ void CIPChmi::touch_handler_reset()
 
 void CIPChmi::button_event(const char* payload)
 {
-    vyn::stKeyEvent key{};
-    std::memcpy(&key, payload, sizeof(key));
+    const auto key = wire::recordAt<vyn::stKeyEvent>(payload);
     if (key.keycode >= vyn::kAvailableKeyCount) {
         HC_LOG(plumex::kTraceWarning, "[HMI] key code %d outside the key map; dropped\n", key.keycode);
         return;

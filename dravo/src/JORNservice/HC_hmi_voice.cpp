@@ -12,7 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
+#include <cstddef>
 
 namespace {
 
@@ -35,6 +35,18 @@ constexpr std::uint8_t kPermissionServiceHiCar = 3;
 constexpr std::uint8_t kPermissionKindLocation = 0;
 constexpr std::uint8_t kPermissionKindMic = 1;
 constexpr std::size_t kMaxPermissionEntries = 8;
+
+// The fixed head of a permission record; its entries follow it, as many as the packet holds.
+struct PermissionHeader {
+    std::uint8_t mLocationService;
+    std::uint8_t mMicService;
+    std::uint8_t padding[2];
+    std::uint32_t PermissionInfoSize;
+};
+constexpr std::size_t kPermissionEntriesAt = offsetof(qlm::QlmBraxUpdatePermission, mPermissionInfo);
+static_assert(sizeof(PermissionHeader) == kPermissionEntriesAt);
+static_assert(offsetof(PermissionHeader, PermissionInfoSize) ==
+              offsetof(qlm::QlmBraxUpdatePermission, PermissionInfoSize));
 
 constexpr int kDisconnectByPermission = 6;
 
@@ -146,8 +158,7 @@ void CIPChmi::reqStopNativeSDS()
 
 void CIPChmi::changeRouteGuidance(const char* payload)
 {
-    vyn::stGuidanceMsg guidance{};
-    std::memcpy(&guidance, payload, sizeof(guidance));
+    const auto guidance = wire::recordAt<vyn::stGuidanceMsg>(payload);
     HiCar_NavFocus focus = HICAR_NAV_HICAR;
     bool nativeStarted = false;
     if (guidance.guidanceType == kGuidanceTypeNative) {
@@ -177,21 +188,22 @@ void CIPChmi::routeGuidanceNotification(bool active)
 
 bool CIPChmi::storePermissions(const char* payload, std::size_t length, std::int32_t minimumCount)
 {
-    qlm::QlmBraxUpdatePermission record{};
-    std::memcpy(&record, payload, std::min(length, sizeof(record)));
-    const auto count = static_cast<std::int32_t>(record.PermissionInfoSize);
+    // The route checked that the packet holds the header.
+    const auto header = wire::recordAt<PermissionHeader>(payload);
+    const auto count = static_cast<std::int32_t>(header.PermissionInfoSize);
     if (count < minimumCount) {
         return false;
     }
     // Entries beyond the record, or beyond the packet, are never read, whatever the count says.
-    const std::size_t present = (std::min(length, sizeof(record)) - offsetof(qlm::QlmBraxUpdatePermission, mPermissionInfo)) /
-                                sizeof(qlm::QlmBraxPermissionInfo);
-    const std::size_t entries = std::min({static_cast<std::size_t>(count), kMaxPermissionEntries, present});
+    const std::size_t entries = std::min(static_cast<std::size_t>(count), kMaxPermissionEntries);
     std::lock_guard<std::mutex> lock(mMutex);
-    mPermissions[PERMISSION_MASTER_LOCATION] = record.mLocationService;
-    mPermissions[PERMISSION_MASTER_MIC] = record.mMicService;
+    mPermissions[PERMISSION_MASTER_LOCATION] = header.mLocationService;
+    mPermissions[PERMISSION_MASTER_MIC] = header.mMicService;
     for (std::size_t i = 0; i < entries; ++i) {
-        const qlm::QlmBraxPermissionInfo& entry = record.mPermissionInfo[i];
+        qlm::QlmBraxPermissionInfo entry{};
+        if (!wire::readRecordAt(payload, length, kPermissionEntriesAt + i * sizeof(entry), entry)) {
+            break;
+        }
         if (entry.mService != kPermissionServiceHiCar) {
             continue;
         }
@@ -210,8 +222,7 @@ bool CIPChmi::storePermissions(const char* payload, std::size_t length, std::int
 void CIPChmi::permissionInitPermission(const char* payload, std::size_t length)
 {
     if (!storePermissions(payload, length, 2)) {
-        std::int32_t count = 0;
-        std::memcpy(&count, payload + offsetof(qlm::QlmBraxUpdatePermission, PermissionInfoSize), sizeof(count));
+        const auto count = static_cast<std::int32_t>(wire::recordAt<PermissionHeader>(payload).PermissionInfoSize);
         HC_LOG(plumex::kTraceWarning, " [HC] mPermissionInfoSize (%d) must be greater than 2\n", count);
     }
 }
@@ -219,8 +230,7 @@ void CIPChmi::permissionInitPermission(const char* payload, std::size_t length)
 void CIPChmi::permissionUpdatePermission(const char* payload, std::size_t length)
 {
     if (!storePermissions(payload, length, 1)) {
-        std::int32_t count = 0;
-        std::memcpy(&count, payload + offsetof(qlm::QlmBraxUpdatePermission, PermissionInfoSize), sizeof(count));
+        const auto count = static_cast<std::int32_t>(wire::recordAt<PermissionHeader>(payload).PermissionInfoSize);
         HC_LOG(plumex::kTraceWarning, "mPermissionInfoSize (%d) must be 1 or 2\n", count);
         return;
     }

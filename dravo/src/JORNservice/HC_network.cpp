@@ -28,11 +28,10 @@ CIPCNetwork* CIPCNetwork::GetInstance()
 
 void CIPCNetwork::receive_message(char* data, unsigned int length)
 {
-    if (data == nullptr || length <= 3) {
+    int32_t id = 0;
+    if (!readMessageId("[network]", data, length, id)) {
         return;
     }
-    int32_t id = 0;
-    std::memcpy(&id, data, sizeof(id));
     HC_LOG(plumex::kTraceInfo, "[network]===receive_message=== %d\n", id);
 }
 

@@ -6,7 +6,6 @@
 #include "dravo/src/HiCarService/HC_service_provider.h"
 #include "dravo/src/JORNservice/HC_hmi.h"
 
-#include <cstring>
 #include <mutex>
 
 namespace {
@@ -53,12 +52,11 @@ void CIPCPower::send_message(char* buf, int length)
 
 void CIPCPower::receive_message(char* data, unsigned int length)
 {
-    if (data == nullptr || length <= 3) {
+    std::int32_t head = 0;
+    if (!readMessageId("[Power]", data, length, head)) {
         return;
     }
-    std::uint32_t head = 0;
-    std::memcpy(&head, data, sizeof(head));
-    HC_LOG(plumex::kTraceInfo, "[Power]===receive_message=== %d\n", static_cast<int>(head));
+    HC_LOG(plumex::kTraceInfo, "[Power]===receive_message=== %d\n", head);
     const auto byte = [data](unsigned int offset) { return static_cast<unsigned char>(data[offset]); };
     const unsigned char kind = byte(2);
     // A notice is read only where the packet holds the bytes its kind uses.

@@ -3,6 +3,7 @@
 
 #include "common/IpcPeerId.h"
 #include "common/HiCarRecords.h"
+#include "common/WireRecord.h"
 #include "dravo/src/DravoLog.h"
 #include "dravo/src/HiCarService/HC_service_provider.h"
 #include "dravo/src/JORNservice/HC_hmi.h"
@@ -21,12 +22,6 @@ constexpr std::size_t kDaemonPacketSize = 4100;
 constexpr unsigned kTrustedListSize = 10;
 constexpr std::size_t kNameLimit = 31;
 constexpr std::size_t kDeviceIdSize = 5;
-
-template <typename Record>
-bool fits(unsigned int length)
-{
-    return length >= sizeof(Record);
-}
 
 bool isHiCar(int32_t serviceType)
 {
@@ -76,53 +71,57 @@ eConnectionReqResp CIPCqorvant::getDeviceConnectionReqSts() const
 
 void CIPCqorvant::receive_message(char* data, unsigned int length)
 {
-    if (data == nullptr || length <= 3) {
+    int32_t id = 0;
+    if (!readMessageId("[QLM]", data, length, id)) {
         return;
     }
-    int32_t id = 0;
-    std::memcpy(&id, data, sizeof(id));
     HC_LOG(plumex::kTraceInfo, "[QLM]===receive_message=== %d\n", id);
 
     // Each record is read only when the packet holds all of it.
-    const auto tooShort = [&](std::size_t needed) {
-        if (length >= needed) {
-            return false;
+    const auto read = [&](auto& record, std::size_t offset = 0) {
+        if (wire::readRecordAt(data, length, offset, record)) {
+            return true;
         }
         HC_LOG(plumex::kTraceWarning, "[QLM] message %d of %u bytes is shorter than its %zu bytes; dropped\n", id,
-               length, needed);
-        return true;
+               length, offset + sizeof(record));
+        return false;
     };
     switch (id) {
     case qlm::FACTORY_RESET:
         CHiCarServiceProvider::GetInstance()->hiCarEngineFactoryReset();
         break;
-    case qlm::EMERGENCY_CALL_INDICATOR:
-        if (!tooShort(sizeof(int32_t) + 1)) {
-            emergnecyCall(data + sizeof(int32_t));
+    case qlm::EMERGENCY_CALL_INDICATOR: {
+        std::uint8_t active = 0;
+        if (read(active, sizeof(id))) {
+            emergnecyCall(active);
         }
         break;
+    }
     case qlm::eSERVICE_INDICATE_PONTILO_CONNECTED:
-    case qlm::eSERVICE_INDICATE_PONTILO_STATE:
-        if (!tooShort(sizeof(qlm::PontiloDeviceStatusPacket))) {
-            qlm::PontiloDeviceStatusPacket status{};
-            std::memcpy(&status, data, sizeof(status));
+    case qlm::eSERVICE_INDICATE_PONTILO_STATE: {
+        qlm::PontiloDeviceStatusPacket status{};
+        if (read(status)) {
             HC_LOG(plumex::kTraceInfo, "[QLM] message %d status:%d\n", id, status.status);
         }
         break;
-    case qlm::eSERVICE_REQUEST_PONTILO_CONNECT:
-        if (!tooShort(sizeof(qlm::PontiloConnectRequestPacket))) {
-            reqConnection(data);
+    }
+    case qlm::eSERVICE_REQUEST_PONTILO_CONNECT: {
+        qlm::PontiloConnectRequestPacket request{};
+        if (read(request)) {
+            reqConnection(request);
         }
         break;
-    case qlm::eSERVICE_REQUEST_PONTILO_DISCONNECT:
-        if (!tooShort(sizeof(qlm::PontiloDisconnectRequestPacket))) {
-            reqDisConnection(data);
+    }
+    case qlm::eSERVICE_REQUEST_PONTILO_DISCONNECT: {
+        qlm::PontiloDisconnectRequestPacket request{};
+        if (read(request)) {
+            reqDisConnection(request);
         }
         break;
-    case qlm::eSERVICE_INDICATE_PONTILO_DEVICE_INFO:
-        if (!tooShort(sizeof(qlm::PontiloDeviceInfoPacket))) {
-            qlm::PontiloDeviceInfoPacket info{};
-            std::memcpy(&info, data, sizeof(info));
+    }
+    case qlm::eSERVICE_INDICATE_PONTILO_DEVICE_INFO: {
+        qlm::PontiloDeviceInfoPacket info{};
+        if (read(info)) {
             HC_LOG(plumex::kTraceInfo, "[QLM] device info addr:%.17s name:%.31s first:%d navi:%d\n", info.btAddress,
                    info.name, info.firstConnecting, info.lastUsedNavi);
             HC_LOG(plumex::kTraceInfo,
@@ -130,20 +129,21 @@ void CIPCqorvant::receive_message(char* data, unsigned int length)
                    info.status);
         }
         break;
-    case qlm::eSERVICE_INDICATE_PONTILO_CHANGE_DEVICEID:
-        if (!tooShort(sizeof(qlm::PontiloChangeDeviceIdPacket))) {
-            changeDeviceID(data);
+    }
+    case qlm::eSERVICE_INDICATE_PONTILO_CHANGE_DEVICEID: {
+        qlm::PontiloChangeDeviceIdPacket change{};
+        if (read(change)) {
+            changeDeviceID(change);
         }
         break;
+    }
     default:
         break;
     }
 }
 
-void CIPCqorvant::reqConnection(const char* packet)
+void CIPCqorvant::reqConnection(qlm::PontiloConnectRequestPacket request)
 {
-    qlm::PontiloConnectRequestPacket request{};
-    std::memcpy(&request, packet, sizeof(request));
     // The daemon's texts are read no further than their fields, terminated or not.
     request.usbSerial[sizeof(request.usbSerial) - 1] = '\0';
     {
@@ -159,7 +159,7 @@ void CIPCqorvant::reqConnection(const char* packet)
     }
 }
 
-void CIPCqorvant::reqDisConnection(const char* packet)
+void CIPCqorvant::reqDisConnection(const qlm::PontiloDisconnectRequestPacket& request)
 {
     if (!CIPChmi::GetInstance()->getHCsessionStatus()) {
         HC_LOG(plumex::kTraceInfo, "[QLM] Received eSERVICE_REQUEST_PONTILO_DISCONNECT but Hicar was already "
@@ -167,8 +167,6 @@ void CIPCqorvant::reqDisConnection(const char* packet)
         disconnectedNotification(0);
         return;
     }
-    qlm::PontiloDisconnectRequestPacket request{};
-    std::memcpy(&request, packet, sizeof(request));
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mState = E_REQ_DISCONNECT;
@@ -181,10 +179,8 @@ void CIPCqorvant::reqDisConnection(const char* packet)
     }
 }
 
-void CIPCqorvant::changeDeviceID(const char* packet)
+void CIPCqorvant::changeDeviceID(const qlm::PontiloChangeDeviceIdPacket& change)
 {
-    qlm::PontiloChangeDeviceIdPacket change{};
-    std::memcpy(&change, packet, sizeof(change));
     if (!CIPChmi::GetInstance()->getHCsessionStatus()) {
         HC_LOG(plumex::kTraceInfo, "[QLM] HC session is false");
         return;
@@ -194,9 +190,8 @@ void CIPCqorvant::changeDeviceID(const char* packet)
     std::memcpy(mRequest.deviceId, change.newId, kDeviceIdSize);
 }
 
-void CIPCqorvant::emergnecyCall(const char* payload)
+void CIPCqorvant::emergnecyCall(std::uint8_t active)
 {
-    const auto active = static_cast<uint8_t>(payload[0]);
     if (active == 0) {
         return;
     }

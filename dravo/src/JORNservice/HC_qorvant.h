@@ -42,10 +42,11 @@ public:
 private:
     CIPCqorvant() = default;
 
-    void reqConnection(const char* payload);
-    void reqDisConnection(const char* payload);
-    void changeDeviceID(const char* payload);
-    void emergnecyCall(const char* payload);
+    // The daemon's records, each read whole from its packet.
+    void reqConnection(qlm::PontiloConnectRequestPacket request);
+    void reqDisConnection(const qlm::PontiloDisconnectRequestPacket& request);
+    void changeDeviceID(const qlm::PontiloChangeDeviceIdPacket& change);
+    void emergnecyCall(std::uint8_t active);
     void ecallResponse();
     void devBTmacAddrNotification();
     void reqBtHFPdisconnect();

@@ -2,6 +2,7 @@
 #include "dravo/src/JORNservice/HC_service.h"
 
 #include "common/IpcPeerId.h"
+#include "common/WireRecord.h"
 #include "dravo/src/DravoLog.h"
 #include "dravo/src/JORNservice/HC_bt.h"
 #include "dravo/src/JORNservice/HC_diag.h"
@@ -76,4 +77,13 @@ void CIPCService::sendTo(unsigned short destination, const char* nullLog, const 
     if (interface != nullptr && length >= 0) {
         interface->send_pkt(destination, static_cast<unsigned int>(length), buf);
     }
+}
+
+bool CIPCService::readMessageId(const char* peer, const char* data, unsigned int length, std::int32_t& id)
+{
+    if (wire::readRecord(data, length, id)) {
+        return true;
+    }
+    HC_LOG(plumex::kTraceWarning, "%s packet of %u bytes without a message id dropped\n", peer, length);
+    return false;
 }

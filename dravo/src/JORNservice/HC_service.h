@@ -4,6 +4,8 @@
 
 #include "platform/jorn/Frame.h"
 
+#include <cstdint>
+
 // The HiCar service's one IPC endpoint (id 1020): every packet sent to the service arrives in
 // event_handler and goes, by its sender's IPC id, to that peer's endpoint object.
 class CIPCframe : public frame::Frame {
@@ -32,6 +34,9 @@ public:
     virtual void receive_message(char* data, unsigned int length) = 0;
 
 protected:
+    // The message id at the head of a peer's packet; false, with a line naming `peer` (as the
+    // endpoint's log lines do, "[BT]"), for a packet too short to hold one.
+    static bool readMessageId(const char* peer, const char* data, unsigned int length, std::int32_t& id);
     // Sends one packet to the peer, synchronously on the caller's thread; a null buffer is
     // logged with nullLog and not sent, and without an interface nothing is sent.
     static void sendTo(unsigned short destination, const char* nullLog, const char* buf, int length);

@@ -30,11 +30,10 @@ CIPCxpm::CIPCxpm()
 
 void CIPCxpm::receive_message(char* data, unsigned int length)
 {
-    if (data == nullptr || length <= 3) {
+    int32_t word = 0;
+    if (!readMessageId("[XPM]", data, length, word)) {
         return;
     }
-    int32_t word = 0;
-    std::memcpy(&word, data, sizeof(word));
     // The notice's text ends at its terminator or at the packet's end.
     const std::string name(data, strnlen(data, length));
     HC_LOG(plumex::kTraceInfo, "[XPM]===receive_message=== %d\n", word);
