@@ -2,6 +2,7 @@
 
 #include "selkra/src/core/CCarLifeCore.h"
 
+#include "common/WireRecord.h"
 #include "selkra/src/brax/CarLifeBRAXAudio.h"
 #include "selkra/src/jorn/CarLifeJORNFromQLM.h"
 #include "selkra/src/jorn/CarLifeJORNFromVYN.h"
@@ -30,7 +31,8 @@ constexpr unsigned int kDesktopPauseMs = 1000;
 void CCarLifeCore::setScreenInfo(const char* resolution)
 {
     if (!mHasResolution.load()) {
-        memcpy(&mResolution, resolution, sizeof(mResolution));
+        // The projection service's adapter checked that the packet holds the whole record.
+        mResolution = wire::recordAt<vyn::stResolution>(resolution);
         mHasResolution = true;
     }
     SCREEN_LOG("[CARLIFE] CarLife Window Size: %d x %d", mResolution.canvasWidthInPx, mResolution.canvasHeightInPx);

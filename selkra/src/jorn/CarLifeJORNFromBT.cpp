@@ -7,12 +7,16 @@
 #include "selkra/src/utils/Log.h"
 
 #include <cstdint>
-#include <cstring>
 
 namespace {
 constexpr const char* kBtLog = "selkra/src/jorn/CarLifeJORNFromBT";
 
 #define BT_LOG(level, ...) CARLIFE_LOG(kBtLog, level, __VA_ARGS__)
+
+// The head unit's Bluetooth name as the application sends it, terminated or not.
+struct FriendlyName {
+    char text[CarLifeJORNFromBT::kNameBytes];
+};
 
 constexpr selkra::PacketLength kBtPacketLengths[] = {
     {CarLifeJORNFromBT::kFriendlyName, sizeof(int32_t) + CarLifeJORNFromBT::kNameBytes},
@@ -35,9 +39,8 @@ void CarLifeJORNFromBT::receive_message(const char* packet, unsigned int length)
         BT_LOG(plumex::kTraceInfo, "[CARLIFE] Undefined interfaceid : %d", id);
         return;
     }
-    char name[kNameBytes + 1] = {};
-    memcpy(name, packet + sizeof(int32_t), kNameBytes);
-    CHeadUnit::get_instance()->setFriendlyName(name);
+    const auto name = selkra::recordOf<FriendlyName>(packet + sizeof(int32_t));
+    CHeadUnit::get_instance()->setFriendlyName(wire::textOf(name.text).c_str());
 }
 
 #undef BT_LOG

@@ -43,11 +43,6 @@ void copyText(char* to, std::size_t toSize, const char* from, std::size_t fromSi
     memcpy(to, from, std::min(length, toSize - 1));
 }
 
-std::string fieldText(const char* field, std::size_t size)
-{
-    return std::string(field, strnlen(field, size));
-}
-
 const char* deviceStatusText(int32_t status)
 {
     static const char* const texts[] = {
@@ -102,7 +97,7 @@ void CarLifeJORNFromQLM::receive_message(const char* packet, unsigned int length
     }
     switch (id) {
     case qlm::BT_RESPONSE_GET_HEAD_ADDRESS:
-        checkBTaddr(recordOf<qlm::AddressText18Packet>(packet).address);
+        checkBTaddr(recordOf<qlm::AddressText18Packet>(packet));
         // The daemon asks for the head unit's address as it starts and passes the answer on:
         // a daemon that started again has not heard that the service is ready, which the
         // service tells once it has its screen record.
@@ -158,9 +153,9 @@ void CarLifeJORNFromQLM::connectRequest(const qlm::PontiloConnectRequestPacket& 
             mEndReported = false;
         }
     }
-    const std::string deviceId = fieldText(request.deviceId, sizeof(request.deviceId));
-    const std::string interfaceName = fieldText(request.interfaceName, sizeof(request.interfaceName));
-    const std::string ip = fieldText(request.wlanIp, sizeof(request.wlanIp));
+    const std::string deviceId = wire::textOf(request.deviceId);
+    const std::string interfaceName = wire::textOf(request.interfaceName);
+    const std::string ip = wire::textOf(request.wlanIp);
     QLM_LOG(plumex::kTraceInfo,
             "[CARLIFE] eSERVICE_REQUEST_PONTILO_CONNECT> ID(%s), service type(%d), interface name(%s), ip address(%s)",
             deviceId.c_str(), request.serviceType, interfaceName.c_str(), ip.c_str());
@@ -189,9 +184,9 @@ void CarLifeJORNFromQLM::disconnectRequest(const qlm::PontiloDisconnectRequestPa
 
 void CarLifeJORNFromQLM::upnpDeviceRequest(const qlm::PontiloUpnpDevicePacket& request)
 {
-    const std::string deviceId = fieldText(request.deviceId, sizeof(request.deviceId));
-    const std::string ip = fieldText(request.wlanIp, sizeof(request.wlanIp));
-    const std::string mac = fieldText(request.wifiMac, sizeof(request.wifiMac));
+    const std::string deviceId = wire::textOf(request.deviceId);
+    const std::string ip = wire::textOf(request.wlanIp);
+    const std::string mac = wire::textOf(request.wifiMac);
     QLM_LOG(plumex::kTraceInfo, "[CARLIFE] eSERVICE_REQUEST_PONTILO_UPNP_DEVICE");
     QLM_LOG(plumex::kTraceDebug, "[CARLIFE] PONTILO_UPNP_DEVICE id:%s wLanIP:%s wifiMacAdrr:%s", deviceId.c_str(),
             ip.c_str(), mac.c_str());
@@ -206,8 +201,8 @@ void CarLifeJORNFromQLM::upnpDeviceRequest(const qlm::PontiloUpnpDevicePacket& r
 
 void CarLifeJORNFromQLM::getDeviceInfo(const qlm::PontiloDeviceInfoPacket& info)
 {
-    const std::string mac = fieldText(info.btAddress, sizeof(info.btAddress));
-    const std::string name = fieldText(info.name, sizeof(info.name));
+    const std::string mac = wire::textOf(info.btAddress);
+    const std::string name = wire::textOf(info.name);
     QLM_LOG(plumex::kTraceInfo, "[CARLIFE] macaddr:%s, devName:%s\n", mac.c_str(), name.c_str());
     QLM_LOG(plumex::kTraceInfo, "%s", deviceStatusText(info.status));
 }
@@ -218,8 +213,8 @@ void CarLifeJORNFromQLM::changeDeviceID(const qlm::PontiloChangeDeviceIdPacket& 
         QLM_LOG(plumex::kTraceInfo, "[CARLIFE] not running -------------------------------");
         return;
     }
-    const std::string oldId = fieldText(change.oldId, sizeof(change.oldId));
-    const std::string newId = fieldText(change.newId, sizeof(change.newId));
+    const std::string oldId = wire::textOf(change.oldId);
+    const std::string newId = wire::textOf(change.newId);
     QLM_LOG(plumex::kTraceInfo, "[CARLIFE] oldUniqueQorvantID = %s, newUniqueQorvantID = %s", oldId.c_str(),
             newId.c_str());
     std::lock_guard<std::mutex> hold(mMutex);
@@ -227,9 +222,9 @@ void CarLifeJORNFromQLM::changeDeviceID(const qlm::PontiloChangeDeviceIdPacket& 
              kDeviceIdMax);
 }
 
-void CarLifeJORNFromQLM::checkBTaddr(const char* address)
+void CarLifeJORNFromQLM::checkBTaddr(const qlm::AddressText18Packet& packet)
 {
-    const std::string text = fieldText(address, sizeof(qlm::AddressText18Packet::address));
+    const std::string text = wire::textOf(packet.address);
     QLM_LOG(plumex::kTraceInfo, "[CARLIFE] HUMacAddress rawdata %s", text.c_str());
     bool allZero = true;
     for (std::size_t i = 0; i < kBtAddressText && i < text.size(); ++i) {

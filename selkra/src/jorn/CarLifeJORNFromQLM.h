@@ -2,6 +2,7 @@
 
 // The adapter of the service's conversation with the connection-manager daemon.
 
+#include "libmesquite/include/BtWifiPackets.h"
 #include "libmesquite/include/ServiceTypes.h"
 #include "libmesquite/include/TechnologyPackets.h"
 #include "selkra/src/jorn/CarLifePacketSender.h"
@@ -45,7 +46,7 @@ private:
     void upnpDeviceRequest(const qlm::PontiloUpnpDevicePacket& request);
     void changeDeviceID(const qlm::PontiloChangeDeviceIdPacket& change);
     void getDeviceInfo(const qlm::PontiloDeviceInfoPacket& info);
-    void checkBTaddr(const char* address);
+    void checkBTaddr(const qlm::AddressText18Packet& packet);
 
     CarLifePacketSender mSender;
     std::mutex mMutex;  // the stored requests

@@ -177,10 +177,9 @@ void CarLifeJORNFromVYN::receive_message(const char* packet, unsigned int length
         break;
     }
     case qlm::E_RENDERING_SURFACE_ID: {
-        // The text is read from a terminated copy: the field need not be terminated.
-        char text[sizeof(vyn::stRenderingSurfaceID) + 1] = {};
-        memcpy(text, payload, sizeof(vyn::stRenderingSurfaceID));
-        const int surface = atoi(text);
+        // The field need not be terminated.
+        const auto record = recordOf<vyn::stRenderingSurfaceID>(payload);
+        const int surface = atoi(wire::textOf(record.renderingSurfaceID).c_str());
         VYN_LOG(plumex::kTraceInfo, "[CARLIFE] E_RENDERING_SURFACE_ID: %d", surface);
         mCoreManager->setSurfaceID(surface);
         break;

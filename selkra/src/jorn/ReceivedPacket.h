@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 // Reading the packets a peer sent: each message is read as its fixed record only when the packet
 // holds the whole record, so a short packet is never read past its end.
@@ -38,11 +37,10 @@ template <std::size_t Count>
 bool readPacketId(const char* source, int idLevel, const char* packet, unsigned int length,
                   const PacketLength (&table)[Count], int32_t& id)
 {
-    if (packet == nullptr || length < sizeof(int32_t)) {
+    if (!wire::readRecord(packet, length, id)) {
         CARLIFE_LOG(source, plumex::kTraceError, "[CARLIFE] packet of %u bytes without a message id dropped", length);
         return false;
     }
-    memcpy(&id, packet, sizeof(id));
     CARLIFE_LOG(source, idLevel, "[CARLIFE] interfaceID = %d", id);
     const unsigned int least = leastLength(table, id);
     if (length < least) {
