@@ -2,6 +2,7 @@
 
 #include "vynd/hmi/HandlerHmi.h"
 
+#include "common/WireRecord.h"
 #include "vynd/common/QueueMsg.h"
 #include "vynd/common/VynLog.h"
 #include "vynd/core/EventDispatch.h"
@@ -12,7 +13,6 @@
 #include "vynd/jorn/HiCar.h"
 #include "vynd/jorn/Pontilo.h"
 
-#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -138,7 +138,8 @@ void CHandlerHmi::handleDiscovery(const void* payload, const eTechnology&)
         return;
     }
     VYN_LOG(kLogInfo, "[VYN][Jorn] Received handleDiscovery event");
-    CPontilo::getInstance()->sendDiscovery(static_cast<const qlm::QlmBraxDiscovery*>(payload));
+    const auto discovery = wire::recordAt<qlm::QlmBraxDiscovery>(payload);
+    CPontilo::getInstance()->sendDiscovery(&discovery);
 }
 
 void CHandlerHmi::handleConnection(const void* payload, const eTechnology&)
@@ -146,18 +147,18 @@ void CHandlerHmi::handleConnection(const void* payload, const eTechnology&)
     if (isPayloadMissing(payload)) {
         return;
     }
-    const auto* connection = static_cast<const qlm::QlmBraxConnection*>(payload);
-    VYN_LOG(kLogInfo, "[VYN][Jorn] Type is %d and ServiceType is %d", connection->mType, connection->mServiceType);
-    if (connection->mType == kConnectionTypeConnect && connection->mServiceType >= kFirstProjectionServiceType &&
-        connection->mServiceType <= kLastProjectionServiceType) {
+    const auto connection = wire::recordAt<qlm::QlmBraxConnection>(payload);
+    VYN_LOG(kLogInfo, "[VYN][Jorn] Type is %d and ServiceType is %d", connection.mType, connection.mServiceType);
+    if (connection.mType == kConnectionTypeConnect && connection.mServiceType >= kFirstProjectionServiceType &&
+        connection.mServiceType <= kLastProjectionServiceType) {
         // A projection technology is about to connect: the session that it opens replaces
         // the current one.
-        VYN_LOG(kLogInfo, "[VYN][Jorn] session switching for service type %d", connection->mServiceType);
+        VYN_LOG(kLogInfo, "[VYN][Jorn] session switching for service type %d", connection.mServiceType);
         if (const SessionHooks hooks = sessionHooks(); hooks.updateSessionSwitching) {
             hooks.updateSessionSwitching();
         }
     }
-    CPontilo::getInstance()->sendConnection(connection);
+    CPontilo::getInstance()->sendConnection(&connection);
 }
 
 void CHandlerHmi::handleDevRemoval(const void* payload, const eTechnology&)
@@ -166,7 +167,7 @@ void CHandlerHmi::handleDevRemoval(const void* payload, const eTechnology&)
         return;
     }
     VYN_LOG(kLogInfo, "[VYN][Jorn] Received handleDevRemoval event");
-    CPontilo::getInstance()->sendDeviceRemoval(*static_cast<const qlm::QlmBraxDeviceRemoval*>(payload));
+    CPontilo::getInstance()->sendDeviceRemoval(wire::recordAt<qlm::QlmBraxDeviceRemoval>(payload));
 }
 
 void CHandlerHmi::handleAvailableKeys(const void* payload, const eTechnology&)
@@ -174,8 +175,7 @@ void CHandlerHmi::handleAvailableKeys(const void* payload, const eTechnology&)
     if (isPayloadMissing(payload)) {
         return;
     }
-    AvailableKeys keys;
-    std::memcpy(&keys, payload, sizeof(keys));
+    const auto keys = wire::recordAt<AvailableKeys>(payload);
     // Every state is accepted: the key table has none.
     if (CIpcService* bridge = keyEventBridge(keys.technology, 0)) {
         bridge->sendAvailableKeys(keys.keys);
@@ -187,8 +187,7 @@ void CHandlerHmi::handleKeyEvent(const void* payload, const eTechnology&)
     if (isPayloadMissing(payload)) {
         return;
     }
-    stKeyEvent event;
-    std::memcpy(&event, payload, sizeof(event));
+    const auto event = wire::recordAt<stKeyEvent>(payload);
     const eTechnology technology = sessionTechnology();
     VYN_LOG(kLogInfo, "[VYN][Jorn] technolygy is %d, eKeycode is %d, eKeyState is %d", static_cast<int>(technology),
             event.keycode, static_cast<int>(static_cast<uint32_t>(event.keyState)));

@@ -21,11 +21,10 @@ bool CIpcService::unpack(const char* data, unsigned int length, ReceivedPacket& 
         VYN_LOG(kLogError, "[VYN][Jorn][%s] Message is null", mName.c_str());
         return false;
     }
-    if (length < kPacketIdSize) {
+    if (!wire::readRecord(data, length, packet.id)) {
         VYN_LOG(kLogError, "[VYN][Jorn][%s] packet of %u bytes has no id, dropped", mName.c_str(), length);
         return false;
     }
-    std::memcpy(&packet.id, data, kPacketIdSize);
     packet.payloadLength = static_cast<uint32_t>(std::min<std::size_t>(length - kPacketIdSize, sizeof(packet.payload)));
     std::memcpy(packet.payload, data + kPacketIdSize, packet.payloadLength);
     return true;

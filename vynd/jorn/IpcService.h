@@ -3,6 +3,7 @@
 // The base of the bridges: a received packet and the sends to one peer.
 
 #include "common/VynPackets.h"
+#include "common/WireRecord.h"
 
 #include <atomic>
 #include <cstdint>
@@ -17,6 +18,14 @@ struct ReceivedPacket {
     int32_t id = 0;
     uint32_t payloadLength = 0;  // bytes the packet brought after its id, at most the buffer
     char payload[kPacketBufferSize] = {};
+
+    // The record of type T at the start of the payload.
+    template <typename T>
+    T record() const
+    {
+        static_assert(sizeof(T) <= sizeof(payload), "a record larger than any packet");
+        return wire::recordAt<T>(payload);
+    }
 };
 
 // The bridge to one peer process of IPC id 40: a log name, the peer's IPC id, the technology's

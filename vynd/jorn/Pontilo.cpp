@@ -20,12 +20,6 @@ namespace {
 
 constexpr int32_t kPhone = kQueuePhoneConnectionServer;
 
-// A text field of a received record, read to its first zero or its end.
-std::string pontiloText(const char* field, std::size_t size)
-{
-    return std::string(field, strnlen(field, size));
-}
-
 void queuePhone(int32_t subtype, const void* payload, int32_t length)
 {
     QUEUE()->QueueAdd(0, kPhone, subtype, payload, length);
@@ -140,11 +134,9 @@ void CPontilo::receiveMessage(char* data, unsigned int length)
         break;
     }
     case qlm::E_MERGE_DEVICE_ID: {
-        qlm::QlmBraxMergeDeviceId merge;
-        std::memcpy(&merge, p, sizeof(merge));
+        const auto merge = packet.record<qlm::QlmBraxMergeDeviceId>();
         VYN_LOG(kLogInfo, "[VYN][Jorn] update merge deviceId : removeDeviceId: %s, remainDeviceId: %s",
-                pontiloText(merge.mRemovedDeviceId, sizeof(merge.mRemovedDeviceId)).c_str(),
-                pontiloText(merge.mRemainDeviceId, sizeof(merge.mRemainDeviceId)).c_str());
+                wire::textOf(merge.mRemovedDeviceId).c_str(), wire::textOf(merge.mRemainDeviceId).c_str());
         const int32_t length = sizeof(merge);
         QUEUE()->QueueUpsert(0, kPhone, 19, p, length);
         break;
@@ -173,15 +165,17 @@ void CPontilo::notifyDeviceList(const ReceivedPacket& packet, bool known)
                                                                     static_cast<uint32_t>(limit), held}));
     list[0] = static_cast<char>(count);
     for (int i = 0; i < count; ++i) {
-        qlm::QlmBraxDevice d;
-        std::memcpy(&d, list + 1 + i * sizeof(qlm::QlmBraxDevice), sizeof(d));
-        const std::string name = pontiloText(d.mDeviceName, sizeof(d.mDeviceName));
+        qlm::QlmBraxDevice d{};
+        if (!wire::readRecordAt(list, sizeof(list), 1 + i * sizeof(d), d)) {
+            break;
+        }
+        const std::string name = wire::textOf(d.mDeviceName);
         if (known) {
             VYN_LOG(kLogInfo,
                     "[VYN][Jorn][Pnto] dev%d name:%s btclass:%s hfp:%x a2dp:%x cp:%x cpwl:%x aa:%x aawl:%x ml:%x "
                     "mlwl:%x cl:%x clwl:%x hc:%x hcwl:%x msg:%x adrb:%x serialp:%x mServiceSelection = %d|%d "
                     "mForegroundPhone = %d mFirstA2dp = %d",
-                    i, name.c_str(), pontiloText(d.mBtDeviceClass, sizeof(d.mBtDeviceClass)).c_str(), d.mStateHFP,
+                    i, name.c_str(), wire::textOf(d.mBtDeviceClass).c_str(), d.mStateHFP,
                     d.mStateA2DP, d.mStateCPWired, d.mStateCPWL, d.mStateAAWired, d.mStateAAWL, d.mStateMLWired,
                     d.mStateMLWL, d.mStateCLWired, d.mStateCLWL, d.mStateHCWired, d.mStateHCWL, d.mStateMAP,
                     d.mStatePBAP, d.mStateSPP, d.mFirstOffered, d.mSecondOffered,
@@ -205,8 +199,7 @@ void CPontilo::notifyDeviceList(const ReceivedPacket& packet, bool known)
 
 void CPontilo::notifyDiag(const ReceivedPacket& packet)
 {
-    qlm::QlmBraxDiag diag;
-    std::memcpy(&diag, packet.payload, sizeof(diag));
+    const auto diag = packet.record<qlm::QlmBraxDiag>();
     VYN_LOG(kLogInfo, "[VYN][Jorn][Pnto] aa:%d cp:%d ml:%d cl:%d hc:%d", diag.mAA, diag.mCP, diag.mML, diag.mCL,
             diag.mHC);
     CCarplay::getInstance()->mIsEnabled = isTechnologyEnabled(diag.mCP);
@@ -273,7 +266,7 @@ void CPontilo::sendCollectFactoryReset()
 void CPontilo::sendForegroundPhone(const qlm::QlmBraxForegroundPhone& phone)
 {
     VYN_LOG(kLogInfo, "[VYN][Jorn][Pnto] SendForegroundPhone to QLM = %s",
-            pontiloText(phone.mDeviceId, sizeof(phone.mDeviceId)).c_str());
+            wire::textOf(phone.mDeviceId).c_str());
     sendRecord(kDaemonId, qlm::E_FOREGROUND_PHONE, &phone, sizeof(phone), kPacketIdSize + sizeof(phone));
 }
 
@@ -340,7 +333,7 @@ void CPontilo::sendRequestChangeVisible(const vynbtapp::DiscoveryModeBluetooth& 
 void CPontilo::sendRequestChangeName(const vynbtapp::FriendlyNameBluetooth_& name)
 {
     VYN_LOG(kLogVerbose, "[VYN][Jorn][Pnto] send request change name = %s",
-            pontiloText(name.mFriendlyName, sizeof(name.mFriendlyName)).c_str());
+            wire::textOf(name.mFriendlyName).c_str());
     sendRecord(kBluetoothId, vynbtapp::E_BTAPP_REQUEST_CHANGE_NAME, &name, sizeof(name), kPacketIdSize + sizeof(name));
 }
 
@@ -365,7 +358,7 @@ void CPontilo::sendRequestGetVisible(const vynbtapp::DiscoveryModeBluetooth& mod
 void CPontilo::sendRequestGetName(const vynbtapp::FriendlyNameBluetooth_& name)
 {
     VYN_LOG(kLogVerbose, "[VYN][Jorn][Pnto] send request get name = %s",
-            pontiloText(name.mFriendlyName, sizeof(name.mFriendlyName)).c_str());
+            wire::textOf(name.mFriendlyName).c_str());
     sendRecord(kBluetoothId, vynbtapp::E_BTAPP_REQUEST_GET_NAME, &name, sizeof(name), kPacketIdSize + sizeof(name));
 }
 

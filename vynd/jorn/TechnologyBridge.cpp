@@ -79,20 +79,15 @@ void CTechnologyBridge::route(const ReceiveRoute& entry, const ReceivedPacket& p
         break;
     }
     case RouteKind::Call: {
-        uint32_t callState = 0;
-        std::memcpy(&callState, packet.payload, sizeof(callState));
+        const auto callState = packet.record<uint32_t>();
         VYN_LOG(kLogInfo, "[VYN][Jorn][%s] callState: %d", mName.c_str(), static_cast<int>(callState));
         queue(entry.type, entry.subtype, packet.payload, entry.length);
         break;
     }
     case RouteKind::StopRequest: {
-        // Read field by field: the active byte may hold any value, which a bool must not.
-        int32_t permission = 0;
-        int32_t type = 0;
-        std::memcpy(&permission, packet.payload + offsetof(stAsrGrantEvent, permission), sizeof(permission));
-        std::memcpy(&type, packet.payload + offsetof(stAsrGrantEvent, type), sizeof(type));
+        const auto event = packet.record<stAsrGrantEvent>();
         VYN_LOG(kLogInfo, "[VYN][Jorn][%s] isActive: %d, type: %d, permission: %d", mName.c_str(),
-                static_cast<uint8_t>(packet.payload[0]), type, permission);
+                event.isActive.byte(), event.type, event.permission);
         queue(entry.type, entry.subtype, packet.payload, entry.length);
         break;
     }
