@@ -1,15 +1,13 @@
 #pragma once
 
-// Values and records that the HiCar service and the engine exchange.
+// Values and records that the HiCar service and the engine exchange through `kastrel_api` and
+// `HiCar_CarListener`. Enumerations are 32-bit values.
 
 #include "common/HiCarRecords.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-// Values and records that the HiCar service and the engine exchange through `kastrel_api` and
-// `HiCar_CarListener`. Enumerations are 32-bit values.
 
 enum HiCar_DisconnectReason : std::int32_t { HICAR_DISCONNECT_REASON_NONE = 255 };
 enum HiCar_DeviceProjection : std::int32_t { HICAR_PROJECTION_START = 0, HICAR_PROJECTION_PAUSE = 1,

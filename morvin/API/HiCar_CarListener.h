@@ -1,14 +1,12 @@
 #pragma once
 
-// What the engine reports to the HiCar service.
+// What the engine reports to the HiCar service. Every operation has an empty default, so an
+// implementation overrides what it needs.
 
 #include "morvin/API/HiCarTypes.h"
 
 #include <string>
 
-// What the engine reports to the HiCar service. Every operation has an empty default, so an
-// implementation overrides what it needs.
-//
 // The engine calls the listener on two of its own threads: the connection state, disconnect
 // reason, projection state, audio-focus request and release, media and call data and the
 // link address on one; the call, navigation, voice and microphone states on the other. Each

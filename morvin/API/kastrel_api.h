@@ -1,16 +1,14 @@
 #pragma once
 
-// The HiCar engine's API.
+// The HiCar engine's API. The HiCar service takes the one instance with getInstance, makes its
+// first call (and hiCarEngineInit and hiCarEngineRegisterListener) before it starts further
+// threads, and may then call the operations from several threads at once.
 
 #include "morvin/API/HiCar_CarListener.h"
 #include "morvin/API/HiCarTypes.h"
 
 #include <string>
 
-// The HiCar engine's API. The HiCar service takes the one instance with getInstance, makes its
-// first call (and hiCarEngineInit and hiCarEngineRegisterListener) before it starts further
-// threads, and may then call the operations from several threads at once.
-//
 // Results: 0 done, 1 refused (no phone connected, or none waiting to be connected), -1 already
 // initialised; results of the HiCar SDK are passed through.
 //

@@ -1,6 +1,9 @@
 #pragma once
 
-// The engine's one seam for time.
+// The engine's one seam for time: the event loops' cycle sleeps, the one-shot timers, the round
+// loops and the monotonic time they read (the location plug-in's delivery among them). Tests
+// install a clock of their own that fires timers when the test says so, so that no test waits
+// the engine's real delays.
 
 #include <cstdint>
 #include <functional>
@@ -8,10 +11,6 @@
 
 namespace morvin {
 
-// The engine's one seam for time: the event loops' cycle sleeps, the one-shot timers, the round
-// loops and the monotonic time they read (the location plug-in's delivery among them). Tests
-// install a clock of their own that fires timers when the test says so, so that no test waits
-// the engine's real delays.
 class CEngineClock {
 public:
     virtual ~CEngineClock() = default;

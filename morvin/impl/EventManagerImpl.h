@@ -1,6 +1,6 @@
 #pragma once
 
-// The engine's event manager.
+// The engine's event manager: its events go to the HiCar connection machine, which it owns.
 
 #include "morvin/impl/EventManager.h"
 
@@ -8,7 +8,6 @@ namespace morvin {
 
 class CStateMachine;
 
-// The engine's event manager: its events go to the HiCar connection machine, which it owns.
 class CEventManagerImpl : public CEventManager {
 public:
     CEventManagerImpl() = default;

@@ -1,6 +1,7 @@
 #pragma once
 
-// The engine's API object.
+// The engine's API object: starts the engine, turns the HiCar service's calls into properties,
+// events and SDK requests, and hands the engine's notifications to the registered listener.
 
 #include "morvin/API/kastrel_api.h"
 #include "morvin/impl/EventManagerImpl.h"
@@ -9,8 +10,6 @@
 
 namespace morvin {
 
-// The engine's API object: starts the engine, turns the HiCar service's calls into properties,
-// events and SDK requests, and hands the engine's notifications to the registered listener.
 class HiCarApiImpl : public kastrel_api, public IEventListenerIF {
 public:
     int hiCarEngineInit(HiCar_SystemConfigInfo& config) override;

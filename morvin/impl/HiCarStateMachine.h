@@ -1,6 +1,8 @@
 #pragma once
 
-// The engine's machine over one phone connection.
+// The engine's machine over one phone connection: from USB attach through the switch to the
+// phone's network link and the SDK's connection to the connected session, and back. Serves
+// every engine event (group 1).
 
 #include "morvin/impl/StateMachine.h"
 
@@ -15,9 +17,6 @@ enum HiCarStateId : int {
     HICAR_STATE_DISCONNECTING = 5,
 };
 
-// The engine's machine over one phone connection: from USB attach through the switch to the
-// phone's network link and the SDK's connection to the connected session, and back. Serves
-// every engine event (group 1).
 class CHiCarStateMachine : public CStateMachine {
 public:
     CHiCarStateMachine();

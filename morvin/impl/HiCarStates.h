@@ -1,12 +1,11 @@
 #pragma once
 
-// What every engine state does.
+// What every engine state does: logs its entry and exit and takes the common test event.
 
 #include "morvin/impl/StateMachine.h"
 
 namespace morvin {
 
-// What every engine state does: logs its entry and exit and takes the common test event.
 class CHiCarStateBase : public CState {
 public:
     void onEntry(int argument) override;

@@ -1,6 +1,7 @@
 #pragma once
 
-// Builds and reads the engine's JSON documents.
+// Builds and reads the engine's JSON documents. Byte fields travel as JSON strings of raw
+// characters, one per byte.
 
 #include "common/HiCarRecords.h"
 #include "morvin/API/HiCarTypes.h"
@@ -15,8 +16,6 @@ namespace morvin {
 
 using TrustedList = std::list<HiCar_TrustPhoneInfo>;
 
-// Builds and reads the engine's JSON documents. Byte fields travel as JSON strings of raw
-// characters, one per byte.
 class JsonUtil {
 public:
     static JsonUtil& getInstance();

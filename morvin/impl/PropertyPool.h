@@ -1,6 +1,6 @@
 #pragma once
 
-// The engine's numbered properties.
+// The engine's numbered properties. A change calls the functions subscribed to the property.
 
 #include <cmath>
 #include <cstdint>
@@ -11,7 +11,6 @@
 
 namespace morvin {
 
-// The engine's numbered properties. A change calls the functions subscribed to the property.
 enum HiCarPropertyId : unsigned {
     HICAR_PROP_SCREEN_ENTITY = 1,
     HICAR_PROP_AUDIO_ENTITY = 2,

@@ -4,7 +4,6 @@
 
 namespace morvin {
 
-// Turns changes of the screen entity into engine events.
 class CResourceManager {
 public:
     static CResourceManager& getInstance();

@@ -1,6 +1,8 @@
 #pragma once
 
-// The engine's functions that the HiCar SDK calls on its own threads.
+// The engine's functions that the HiCar SDK calls on its own threads: the handle, the phone's
+// connection and service states, the phone's data messages, the SDK's secure files, its log
+// lines and the video frames.
 
 #include "platform/hicarsdk/HiCarSdk.h"
 
@@ -8,10 +10,6 @@
 #include <string>
 
 namespace morvin {
-
-// The engine's functions that the HiCar SDK calls on its own threads: the handle, the phone's
-// connection and service states, the phone's data messages, the SDK's secure files, its log
-// lines and the video frames.
 
 // Phone data types.
 enum HiCarDataType : int {

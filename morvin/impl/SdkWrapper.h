@@ -1,6 +1,7 @@
 #pragma once
 
-// The engine's one gateway to the HiCar SDK.
+// The engine's one gateway to the HiCar SDK: starts and stops it, turns the head unit's
+// requests into SDK calls and data messages for the phone.
 
 #include "common/HiCarRecords.h"
 #include "morvin/API/HiCarTypes.h"
@@ -15,8 +16,6 @@
 
 namespace morvin {
 
-// The engine's one gateway to the HiCar SDK: starts and stops it, turns the head unit's
-// requests into SDK calls and data messages for the phone.
 class HicarSdkWrapper {
 public:
     // Data types of the phone's data messages that the engine sends.

@@ -1,13 +1,11 @@
 #pragma once
 
-// The album-art files that the head unit's image server serves.
+// The album-art files that the head unit's image server serves from the album-art directory
+// (DRAVO_COVERART_DIR): one file at a time, named "hicar_coverart_" with a counter and ".png".
 
 #include <mutex>
 #include <string>
 
-// The album-art files that the head unit's image server serves from the album-art directory
-// (DRAVO_COVERART_DIR): one file at a time, named "hicar_coverart_" with a counter and ".png".
-//
 // The directory is shared with the image server and lies in a place other users may write to,
 // so it is made when missing (mode 0755), refused when it is a symbolic link or belongs to
 // another user, and reached only through its opened handle; each file is written under a

@@ -1,6 +1,10 @@
 #pragma once
 
-// The centre of the HiCar audio paths.
+// The centre of the HiCar audio paths: it registers the DMSDP callback table with the SDK's audio
+// handler library, queues the phone's audio frames and writes them per playback channel (1 music,
+// 2 speech, 3 announcement, 4 call, 5 ring tone, 6 a sixth) to the media player, keeps which
+// channels are open and configured, carries the microphone data to the phone, switches the two
+// captures, plays the local voice prompt and reports the end of a navigation announcement.
 
 #include "morvin/impl/media/AudioTypes.h"
 #include "platform/hicarsdk/DmsdpAudio.h"
@@ -17,11 +21,6 @@
 
 namespace morvin {
 
-// The centre of the HiCar audio paths: it registers the DMSDP callback table with the SDK's audio
-// handler library, queues the phone's audio frames and writes them per playback channel (1 music,
-// 2 speech, 3 announcement, 4 call, 5 ring tone, 6 a sixth) to the media player, keeps which
-// channels are open and configured, carries the microphone data to the phone, switches the two
-// captures, plays the local voice prompt and reports the end of a navigation announcement.
 class CAudioHandlerEngine {
 public:
     // Bounds on what the phone (and a phone that stops pulling) can make the engine hold: beyond

@@ -1,6 +1,9 @@
 #pragma once
 
-// The car's microphone array for the phone's calls.
+// The car's microphone array for the phone's calls (channel 268): eight channels captured through
+// the sound library, echo-cancelled with the phone's downlink as reference, and the cleaned mono
+// signal sent to the phone. The downlink frames reach it as speaker data: cached while a capture
+// runs (the canceller's receive input) and sent on through a rate converter otherwise.
 
 #include "morvin/impl/MorvinLog.h"
 #include "morvin/impl/media/AudioTypes.h"
@@ -16,10 +19,6 @@
 
 namespace morvin {
 
-// The car's microphone array for the phone's calls (channel 268): eight channels captured through
-// the sound library, echo-cancelled with the phone's downlink as reference, and the cleaned mono
-// signal sent to the phone. The downlink frames reach it as speaker data: cached while a capture
-// runs (the canceller's receive input) and sent on through a rate converter otherwise.
 class HiCarAudioEcnrRecord {
 public:
     static constexpr unsigned kCaptureBufferBytes = 33792;

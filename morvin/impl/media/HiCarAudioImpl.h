@@ -1,6 +1,9 @@
 #pragma once
 
-// The phone's audio-focus requests.
+// The phone's audio-focus requests: each is adjusted to the car's call and voice situation,
+// queued with an id for the HiCar service (which asks the car's audio management) and, once
+// answered, applied. It also passes the car's microphone, channel and prompt notices to the
+// audio handler engine, and gives the audio handler its focus callbacks.
 
 #include "morvin/impl/media/AudioTypes.h"
 
@@ -18,10 +21,6 @@ struct AudioRequestStruct {
     std::int32_t focusType = 0;  // 1 gain, 2 transient, 3 may duck, 4 transient exclusive
 };
 
-// The phone's audio-focus requests: each is adjusted to the car's call and voice situation,
-// queued with an id for the HiCar service (which asks the car's audio management) and, once
-// answered, applied. It also passes the car's microphone, channel and prompt notices to the
-// audio handler engine, and gives the audio handler its focus callbacks.
 class HiCarAudioImpl {
 public:
     static constexpr std::size_t kMaxRequests = 1024;

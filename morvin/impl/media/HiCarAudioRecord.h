@@ -1,6 +1,8 @@
 #pragma once
 
-// The car's microphone for the phone's voice assistant.
+// The car's microphone for the phone's voice assistant (channel 267): plain PCM captured through
+// the sound manager in the format the phone asked for and sent on unchanged. One input thread,
+// started at the first open, runs a capture while the microphone is open.
 
 #include "morvin/impl/media/AudioTypes.h"
 #include "morvin/impl/media/MicInputThread.h"
@@ -10,9 +12,6 @@
 
 namespace morvin {
 
-// The car's microphone for the phone's voice assistant (channel 267): plain PCM captured through
-// the sound manager in the format the phone asked for and sent on unchanged. One input thread,
-// started at the first open, runs a capture while the microphone is open.
 class HiCarAudioRecord {
 public:
     static constexpr unsigned kBufferBytes = 8192;

@@ -1,6 +1,8 @@
 #pragma once
 
-// A raw media dump for diagnosis (the H.264 stream, or a PCM stream).
+// A raw media dump for diagnosis (the H.264 stream, or a PCM stream): appended to a file only
+// while the dump folder holds the trigger ("h264" or "pcm") and the file is below 10 MiB, so a
+// dump is switched on and off from outside and never fills the disk.
 
 #include <cstddef>
 #include <cstdint>
@@ -9,9 +11,6 @@
 
 namespace morvin {
 
-// A raw media dump for diagnosis (the H.264 stream, or a PCM stream): appended to a file only
-// while the dump folder holds the trigger ("h264" or "pcm") and the file is below 10 MiB, so a
-// dump is switched on and off from outside and never fills the disk.
 class HiCarDumpUtil {
 public:
     static constexpr std::uint64_t kMaxDumpBytes = 10 * 1024 * 1024;

@@ -1,6 +1,7 @@
 #pragma once
 
-// The engine's one door to the phone's video and media audio.
+// The engine's one door to the phone's video and media audio: it owns the media SDK wrapper and
+// forwards to its video and audio players.
 
 #include "morvin/impl/media/AudioTypes.h"
 #include "morvin/impl/media/HiCarCinemoPlayer.h"
@@ -11,8 +12,6 @@
 
 namespace morvin {
 
-// The engine's one door to the phone's video and media audio: it owns the media SDK wrapper and
-// forwards to its video and audio players.
 class HiCarMediaManager {
 public:
     static HiCarMediaManager& getInstance();

@@ -1,6 +1,7 @@
 #pragma once
 
-// The one input thread of a microphone capture.
+// The one input thread of a microphone capture: started by the first open, kept across the
+// capture runs, joined at the release.
 
 #include <atomic>
 #include <functional>
@@ -9,8 +10,6 @@
 
 namespace morvin {
 
-// The one input thread of a microphone capture: started by the first open, kept across the
-// capture runs, joined at the release.
 class MicInputThread {
 public:
     // Starts the thread unless it runs: 1 when it runs now, 0 when it could not start, after

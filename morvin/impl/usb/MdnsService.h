@@ -1,6 +1,8 @@
 #pragma once
 
-// The head unit's DNS-SD announcement on the HiCar USB link.
+// The head unit's DNS-SD announcement on the HiCar USB link: service "_nearby._tcp" in
+// "local" with the TXT entry "ncm.ip=<address>", on the link's interface only. A new
+// announcement replaces the one before.
 
 #include <cstdint>
 #include <string>
@@ -9,9 +11,6 @@ typedef struct _DNSServiceRef_t* DNSServiceRef;
 
 namespace morvin::usb {
 
-// The head unit's DNS-SD announcement on the HiCar USB link: service "_nearby._tcp" in
-// "local" with the TXT entry "ncm.ip=<address>", on the link's interface only. A new
-// announcement replaces the one before.
 class MdnsService {
 public:
     static constexpr const char* kServiceType = "_nearby._tcp";

@@ -1,12 +1,11 @@
 #pragma once
 
-// The transport drivers that the HiCar SDK finds by these exported names.
-
-#include "platform/hicarsdk/HiCarSdkTypes.h"
-
 // The transport drivers that the HiCar SDK finds by these exported names and calls on its own
 // threads: Bluetooth LE and classic answer the Bluetooth address, USB starts the USB link
 // manager with the link's address, Wi-Fi only records its start; "recommend" has no operation.
+
+#include "platform/hicarsdk/HiCarSdkTypes.h"
+
 extern "C" {
 extern __attribute__((visibility("default"))) const DriverOps g_fcAdaptBleOps;
 extern __attribute__((visibility("default"))) const DriverOps g_fcDriverBrOps;

@@ -1,6 +1,8 @@
 #pragma once
 
-// The HiCar phone's USB link.
+// The HiCar phone's USB link: watches the bus for a phone of a HiCar vendor, switches the phone
+// to its network function, gives the link's interface the head unit's address and announces
+// the head unit on it.
 
 #include "morvin/impl/usb/MdnsService.h"
 #include "morvin/impl/usb/UsbBackend.h"
@@ -18,9 +20,6 @@ namespace morvin {
 
 enum UsbPlugStatus : int { USB_UNPLUGGED = 0, USB_PLUGGED = 1 };
 
-// The HiCar phone's USB link: watches the bus for a phone of a HiCar vendor, switches the phone
-// to its network function, gives the link's interface the head unit's address and announces
-// the head unit on it.
 class HicarUsbManager {
 public:
     static constexpr std::uint16_t kVendorHuawei = 0x12D1;

@@ -1,16 +1,14 @@
 #pragma once
 
-// The GPS handler plug-in that the HiCar SDK obtains.
+// The GPS handler plug-in that the HiCar SDK obtains with DMSDPGetGpsHandler: it keeps the
+// latest sentence of each of four slots and delivers them to the SDK's callbacks from its own
+// thread, each slot at its own rate.
 
 #include "platform/hicarsdk/PluginInterface.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-
-// The GPS handler plug-in that the HiCar SDK obtains with DMSDPGetGpsHandler: it keeps the
-// latest sentence of each of four slots and delivers them to the SDK's callbacks from its own
-// thread, each slot at its own rate.
 
 // Four text slots of 256 bytes: location (GGA then RMC), driving, motion sensors, head unit.
 struct gpsDataForHiCar_t {

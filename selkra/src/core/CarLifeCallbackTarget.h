@@ -1,6 +1,8 @@
 #pragma once
 
-// What the engine's callbacks and the session's modules reach of the session core.
+// What the engine's callbacks and the session's modules reach of the session core: the session's
+// state, its modules and the handlers of the phone's reports. The session core is the one target
+// of a running service; the engine passes it back as the callbacks' context.
 
 #include "platform/mediasdk/carlife/CinemoCarLife.h"
 
@@ -10,9 +12,6 @@ class CCarLifeSession;
 class CCinemoCarLifeBT;
 class CCinemoCarLifeInput;
 
-// What the engine's callbacks and the session's modules reach of the session core: the session's
-// state, its modules and the handlers of the phone's reports. The session core is the one target
-// of a running service; the engine passes it back as the callbacks' context.
 class CarLifeCallbackTarget {
 public:
     virtual ~CarLifeCallbackTarget() = default;

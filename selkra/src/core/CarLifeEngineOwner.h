@@ -6,7 +6,6 @@
 
 #include <string>
 
-// What the engine wrapper needs of the session core that owns it.
 class CarLifeEngineOwner {
 public:
     virtual ~CarLifeEngineOwner() = default;

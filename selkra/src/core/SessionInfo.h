@@ -1,11 +1,10 @@
 #pragma once
 
-// The session request that the core manager hands to the session core.
+// The session request that the core manager hands to the session core. The engine address is
+// left zero by the manager and built by the session state.
 
 #include <cstdint>
 
-// The session request that the core manager hands to the session core. The engine address is
-// left zero by the manager and built by the session state.
 struct stSessionInfo_t {
     uint8_t request;         // 1 in every request
     uint8_t usbBus;

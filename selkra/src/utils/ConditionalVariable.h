@@ -1,14 +1,13 @@
 #pragma once
 
-// A condition variable whose time-outs run on the monotonic clock.
+// A condition variable whose time-outs run on the monotonic clock, so that a change of the wall
+// clock neither shortens nor lengthens a wait. No wait loops on a predicate: a spurious wake-up
+// returns like a real one and callers re-check their own condition.
 
 #include "selkra/src/utils/Lock.h"
 
 #include <pthread.h>
 
-// A condition variable whose time-outs run on the monotonic clock, so that a change of the wall
-// clock neither shortens nor lengthens a wait. No wait loops on a predicate: a spurious wake-up
-// returns like a real one and callers re-check their own condition.
 class ConditionalVariable {
 public:
     ConditionalVariable();

@@ -1,15 +1,14 @@
 #pragma once
 
-// The lock, shared between processes, around the opening of an iAP link.
+// The lock, shared between processes, around the opening of an iAP link: a System V set of one
+// semaphore (1 free, 0 held), named by its key on every call. The Bluetooth application's iAP2
+// library takes the same key, so the two take turns. A holder's process that ends gives the
+// semaphore back (undo). The set outlives the process.
 
 #include <sys/types.h>
 
 namespace IAP2 {
 
-// The lock, shared between processes, around the opening of an iAP link: a System V set of one
-// semaphore (1 free, 0 held), named by its key on every call. The Bluetooth application's iAP2
-// library takes the same key, so the two take turns. A holder's process that ends gives the
-// semaphore back (undo). The set outlives the process.
 class CSema_iAP {
 public:
     // `mode`: the access rights the set is created and opened with (IAP_SEMAPHORE_MODE).

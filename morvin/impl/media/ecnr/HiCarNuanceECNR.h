@@ -1,6 +1,10 @@
 #pragma once
 
-// Echo cancellation and noise reduction of HiCar calls over the SSE module.
+// Echo cancellation and noise reduction of HiCar calls over the SSE module: blocks of the car's
+// eight-channel microphone array (microphones 0 to 2, echo references 4 and 5) and of the phone's
+// downlink go in, the cleaned microphone signal and the processed downlink come out. The SSE
+// library's debug data travel between the debug link's rings and the library with every block.
+// Used from one thread at a time (the echo-cancelling capture's).
 
 #include "morvin/impl/MorvinLog.h"
 #include "morvin/impl/media/HiCarDumpUtil.h"
@@ -11,11 +15,6 @@
 
 namespace morvin {
 
-// Echo cancellation and noise reduction of HiCar calls over the SSE module: blocks of the car's
-// eight-channel microphone array (microphones 0 to 2, echo references 4 and 5) and of the phone's
-// downlink go in, the cleaned microphone signal and the processed downlink come out. The SSE
-// library's debug data travel between the debug link's rings and the library with every block.
-// Used from one thread at a time (the echo-cancelling capture's).
 class HiCarNuanceECNR {
 public:
     static constexpr unsigned long kBufferBytes = 10000;

@@ -1,6 +1,9 @@
 #pragma once
 
-// The integration module between the SSE library and the echo cancellers.
+// The integration module between the SSE library and the echo cancellers (HiCar and CarPlay):
+// one process-wide processing context, datasets per use case loaded from files, a fixed delay
+// line that aligns the microphones with the loudspeaker reference, frame processing and the
+// library's run-time parameters. All exported under plain names.
 
 #include "morvin/impl/media/ecnr/sse_main.h"
 #include "platform/sse/SseLibrary.h"
@@ -8,11 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <pthread.h>
-
-// The integration module between the SSE library and the echo cancellers (HiCar and CarPlay):
-// one process-wide processing context, datasets per use case loaded from files, a fixed delay
-// line that aligns the microphones with the loudspeaker reference, frame processing and the
-// library's run-time parameters. All exported under plain names.
 
 // Use cases of the module (the dataset each loads is in the source).
 enum SseUsecase : int {

@@ -1,6 +1,10 @@
 #pragma once
 
-// The SSE debug link.
+// The SSE debug link: a tuning tool on the head unit's debug network talks to the SSE
+// library's debug support over TCP. A receive thread accepts one tool at a time and fills the
+// receive ring; the echo canceller feeds that ring to the library at each frame and puts the
+// library's debug output into the transmit ring, which a transmit thread sends to the tool.
+// The link relays raw bytes and adds no framing.
 
 #include <atomic>
 #include <cstddef>
@@ -8,12 +12,6 @@
 #include <pthread.h>
 #include <semaphore.h>
 #include <sys/socket.h>
-
-// The SSE debug link: a tuning tool on the head unit's debug network talks to the SSE
-// library's debug support over TCP. A receive thread accepts one tool at a time and fills the
-// receive ring; the echo canceller feeds that ring to the library at each frame and puts the
-// library's debug output into the transmit ring, which a transmit thread sends to the tool.
-// The link relays raw bytes and adds no framing.
 
 // A byte ring with one producer and one consumer and no lock: the producer alone moves the
 // write index, the consumer alone the read index, each published with release ordering after
