@@ -62,7 +62,9 @@ protected:
         auto client = std::make_unique<HCBraxClientDisplaySpeed>(host(entry), port(entry));
         nextAttempt();
         EXPECT_TRUE(zorv::test::waitFor([&] { return client->isReady(); }));
-        EXPECT_TRUE(zorv::test::waitFor([&] { return log.count(kModerateData) + log.count(kStrictData) == 3; }));
+        EXPECT_TRUE(zorv::test::eventually([&] {
+            return zorv::test::answerShowing(log.count(kModerateData) + log.count(kStrictData) == 3, log.texts());
+        }));
         return client;
     }
 
@@ -129,7 +131,9 @@ TEST_F(HeadUnitClientsTest, DayNightModesReachTheEngineInTheirOrder)
         // A day push after it marks the end of what the push did: messages are handled in order.
         mDayNight.pushModes({"daymode"});
         const std::size_t read = row.asObject ? 0 : row.names.size();
-        ASSERT_TRUE(zorv::test::waitFor([&] { return log.count("[HC][daynight]name:") == names + read + 1; }));
+        ASSERT_TRUE(zorv::test::eventually([&] {
+            return zorv::test::answerShowing(log.count("[HC][daynight]name:") == names + read + 1, log.texts());
+        }));
         Strings expected = row.calls;
         expected.push_back("hiCarEngineChangeDayNightState(0)");
         ASSERT_TRUE(zorv::test::waitFor([&] { return callsOf("hiCarEngineChangeDayNightState").size() >= expected.size(); }));
@@ -164,8 +168,10 @@ TEST_F(HeadUnitClientsTest, TheModerateBlockingsActivationIsTheDrivingMode)
         const std::size_t handled = log.count(handler);
         const std::size_t told = callsOf("hiCarEngineChangeDrivingMode").size();
         mDisplaySpeed.setActivated(row.element, row.activated);
-        ASSERT_TRUE(zorv::test::waitFor([&] {
-            return log.count(handler) == handled + 1 && callsOf("hiCarEngineChangeDrivingMode").size() == told + moderate;
+        ASSERT_TRUE(zorv::test::eventually([&] {
+            return zorv::test::answerShowing(
+                log.count(handler) == handled + 1 && callsOf("hiCarEngineChangeDrivingMode").size() == told + moderate,
+                log.texts());
         }));
         const Strings modes = callsOf("hiCarEngineChangeDrivingMode");
         ASSERT_FALSE(modes.empty());

@@ -1,5 +1,6 @@
 #include "platform/jorn/testing/JornPeer.h"
 #include "testsupport/ChildProcess.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/NotifySocketListener.h"
 #include "testsupport/PacketMutator.h"
 #include "testsupport/PacketBytes.h"
@@ -51,7 +52,8 @@ protected:
 
 TEST_F(HiCarServiceProcess, ReportsReadyAfterBothMarkersThenFeedsTheWatchdog)
 {
-    ASSERT_TRUE(zorv::test::waitFor([&] { return mNotify.count("WATCHDOG=1") >= 3; }));
+    ASSERT_TRUE(zorv::test::eventually(
+        [&] { return zorv::test::answerShowing(mNotify.count("WATCHDOG=1") >= 3, mNotify.messages()); }));
     const auto messages = mNotify.messages();
     EXPECT_EQ(messages.front(), "READY=1");
     EXPECT_EQ(mNotify.count("READY=1"), 1U);

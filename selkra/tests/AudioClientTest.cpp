@@ -52,7 +52,8 @@ protected:
         ASSERT_TRUE(zorv::test::waitFor([&] { return mClient->subscriptionsPlaced(); }));
         ASSERT_TRUE(sDouble->log.waitFor({"SUBSCRIBE"}, 8));
         // Every connection's initial "stopped" has come in.
-        ASSERT_TRUE(zorv::test::waitFor([&] { return mLog.count("[CARLIFE] name:") >= 6; }));
+        ASSERT_TRUE(zorv::test::eventually(
+            [&] { return zorv::test::answerShowing(mLog.count("[CARLIFE] name:") >= 6, mLog.texts()); }));
     }
     void TearDown() override
     {
@@ -73,7 +74,8 @@ protected:
         const std::string line = "connStatus:" + status + " ,uuid:" + id;
         const std::size_t seen = mLog.count(line);
         sDouble->pushConnection(id, status);
-        ASSERT_TRUE(zorv::test::waitFor([&] { return mLog.count(line) > seen; }));
+        ASSERT_TRUE(zorv::test::eventually(
+            [&] { return zorv::test::answerShowing(mLog.count(line) > seen, mLog.texts()); }));
         EXPECT_EQ(mClient->getAudioConnectionStatus(type), recorded);
     }
     std::vector<std::string> posts() const

@@ -252,7 +252,9 @@ protected:
     {
         const std::size_t done = mLog.count("[CARLIFE] SomeIP service is started [");
         sClient->setLocationInfoStatus(on);
-        ASSERT_TRUE(zorv::test::waitFor([&] { return mLog.count("[CARLIFE] SomeIP service is started [") > done; }));
+        ASSERT_TRUE(zorv::test::eventually([&] {
+            return zorv::test::answerShowing(mLog.count("[CARLIFE] SomeIP service is started [") > done, mLog.texts());
+        }));
     }
 
     static plumex::LogCapture* sSuiteLog;
@@ -269,8 +271,7 @@ CSomeIPClient* CarLifeVehicleDataClient::sClient = nullptr;
 TEST_F(CarLifeVehicleDataClient, TheUtcElementOfTheListIsFoundAndItsTimeConverted)
 {
     EXPECT_EQ(sClient->getTimeUri(), sTime->utcUri()) << "the first element of type UTC, not the later one";
-    EXPECT_TRUE(zorv::test::waitFor(
-        [] { return sSuiteLog->contains("[CARLIFE] Event [/Time/times/] - isUnsubscribe 1"); }));
+    EXPECT_THAT(*sSuiteLog, zorv::test::EventuallyLogged("[CARLIFE] Event [/Time/times/] - isUnsubscribe 1"));
     setStatus(true);
     ASSERT_TRUE(sTime->log.waitFor({"SUBSCRIBE", sTime->utcUri()}));
     // The element's state at the subscription: 12:05:08.50.
@@ -362,7 +363,10 @@ TEST_F(CarLifeVehicleDataClient, AStopRightAfterAStartLeavesTheServicesStopped)
         sClient->setLocationInfoStatus(true);
         sClient->setLocationInfoStatus(false);
     }
-    ASSERT_TRUE(zorv::test::waitFor([&] { return mLog.count("[CARLIFE] SomeIP service is started [") >= started + 10; }));
+    ASSERT_TRUE(zorv::test::eventually([&] {
+        return zorv::test::answerShowing(mLog.count("[CARLIFE] SomeIP service is started [") >= started + 10,
+                                         mLog.texts());
+    }));
     const auto texts = mLog.texts();
     std::vector<std::string> order;
     for (const std::string& text : texts) {

@@ -112,11 +112,16 @@ protected:
         memcpy(&id, sent->bytes.data(), sizeof(id));
         return {id, sent->bytes.substr(4)};
     }
-    // True when nothing was sent before a marker packet sent now.
-    bool nothingSent()
+    // Holds when nothing was sent before a marker packet sent now; else names the packet that came.
+    ::testing::AssertionResult nothingSent()
     {
         mAdapter->updatePermissionStatus(false);
-        return next() == std::make_pair(int32_t{qlm::E_PERMISSIONMANAGER_LOCATION_ICON}, std::string(1, '\0'));
+        const auto first = next();
+        if (first == std::make_pair(int32_t{qlm::E_PERMISSIONMANAGER_LOCATION_ICON}, std::string(1, '\0'))) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "the first packet sent was message " << first.first << " with "
+                                             << ::testing::PrintToString(first.second);
     }
 
     jorn::test::Peer mProjection{40};

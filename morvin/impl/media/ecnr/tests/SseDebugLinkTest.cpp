@@ -127,8 +127,9 @@ TEST_F(SseDebugLink, AToolOnLoopbackIsHeardAndMayComeBack)
         ASSERT_EQ(extractFromRingbuffer(sShared.debug.rxRing, received, 100), 100);
         EXPECT_EQ(std::string(received, 100), bytes);
         close(tool);
-        ASSERT_TRUE(zorv::test::waitFor([this, round] {
-            return mLog.count("recv() failed. Try new connection") == static_cast<std::size_t>(round + 1);
+        ASSERT_TRUE(zorv::test::eventually([this, round] {
+            return zorv::test::answerShowing(
+                mLog.count("recv() failed. Try new connection") == static_cast<std::size_t>(round + 1), mLog.texts());
         }));
     }
 }
