@@ -109,6 +109,8 @@ function(zorv_add_gtest target)
   endif()
   add_executable(${target} ${ARG_SOURCES})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} zorv_testsupport GTest::gmock Threads::Threads)
+  # A library its cases need and the linker dropped fails the program's own run.
+  set_target_properties(${target} PROPERTIES ZORV_TEST_PROGRAM ON)
   zorv_poco_user(poco_lib ${ARG_LIBS})
   if(poco_lib)
     zorv_poco_test_pch(${poco_lib})
