@@ -39,6 +39,8 @@ const zorv::ProgramHelp kHelp{
     "                      (default /sys/devices/platform/common_gpio_default/brand_id)\n"
     "  VYND_COLLECTION_CAPACITY   most key events and resolutions held (default 256)\n"
     "  VYND_MANAGER_RECORD_LIMIT  for tests: the manager ends after that many records (default 0: none)\n"
+    "  VYND_SERVICE_LIST_WAIT_MS  longest wait of a device list's new services for their list's\n"
+    "                      publication (default 1000)\n"
     "  TARQ_DBUS_NAME      the daemon's bus name, watched: a daemon that comes back is asked for its\n"
     "                      known devices again (default com.zorv.qlm_communicator)\n"
     ZORV_HELP_NOTIFY_SETTINGS ZORV_HELP_IPC_SETTINGS ZORV_HELP_BRAX_SETTINGS ZORV_HELP_LOG_SETTINGS};

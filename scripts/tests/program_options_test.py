@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Every program of the system answers --help and --version without starting anything, and refuses
-an unknown option with its usage line and exit status 2.
+"""Every program of the system answers --help and --version without starting anything (and without
+a log line), and refuses an unknown option with its usage line and exit status 2.
 
     program_options_test.py <build folder>
 """
@@ -51,6 +51,9 @@ def main():
                 if done.returncode != status or text.lower() not in output.lower():
                     failures.append(f"{name} {' '.join(arguments)}: status {done.returncode} (expected {status}), "
                                     f"{stream}: {output[:300]!r}")
+                elif stream == "stdout" and done.stderr:
+                    # An answer without a start writes no log line either.
+                    failures.append(f"{name} {' '.join(arguments)}: wrote to standard error: {done.stderr[:300]!r}")
         left = [entry for entry in os.listdir(scratch)]
         if left:
             failures.append(f"a program made files although it was only asked for help: {left}")

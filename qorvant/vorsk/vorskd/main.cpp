@@ -15,6 +15,7 @@ const zorv::ProgramHelp kHelp{
     "vorskd", "The USB device service alone, where the daemon tarq (which hosts it) does not run.",
     "[--help] [--version]", "",
     "  TARQ_DATA_DIR       folder of the service's settings blocks' files (default /data/zorv/qlm/)\n"
+    "  MESQUITE_TEST_INTERFACE    1 serves the test interface (IPC id 42) (default 0)\n"
     ZORV_HELP_USB_SETTINGS ZORV_HELP_IPC_SETTINGS ZORV_HELP_SHM_SETTINGS ZORV_HELP_LOG_SETTINGS};
 } // namespace
 

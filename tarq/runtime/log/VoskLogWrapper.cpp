@@ -62,7 +62,6 @@ VoskLogWrapper* VoskLogWrapper::instance(bool trace)
 VoskLogWrapper::VoskLogWrapper(bool trace)
     : mTrace(trace), mContext{}, mLineCut(false), mLevel(DLT_LOG_OFF), mAppRegistered(false)
 {
-    zq_log_print(__FILE__, "VoskLogWrapper", __LINE__, plumex::kTraceInfo, kChannel, 0, "Running with TRACE");
 }
 
 VoskLogWrapper::~VoskLogWrapper() = default;
@@ -193,6 +192,11 @@ void VoskLogWrapper::send()
 
 void VoskLogWrapper::send_trc()
 {
+    // Not said as the wrapper is made: that happens while the program loads, also for --help and
+    // --version, which write no log line.
+    std::call_once(mSaidRunning, [] {
+        zq_log_print(__FILE__, "VoskLogWrapper", __LINE__, plumex::kTraceInfo, kChannel, 0, "Running with TRACE");
+    });
     zq_log_print(__FILE__, "send_trc", __LINE__, traceLevel(mLevel), kChannel, 0, "%s", mLine.c_str());
 }
 

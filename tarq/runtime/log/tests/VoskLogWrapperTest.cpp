@@ -30,10 +30,15 @@ std::string readFile(const std::string& path)
     return content.str();
 }
 
-// The wrapper announces itself with one line when first used; take it before capturing.
+// The wrapper announces itself with one line before the first line it sends; a first line is
+// sent before capturing.
 class VoskLog : public ::testing::Test {
 protected:
-    void SetUp() override { vosk::VoskLogWrapper::instance(true); }
+    void SetUp() override
+    {
+        vosk::VoskLogWrapper::instance(true);
+        vosk::log(&gContext, DLT_LOG_INFO, "[T][f] ", "before the capture");
+    }
 };
 
 class BootMarker : public ::testing::Test {
