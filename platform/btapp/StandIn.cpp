@@ -314,8 +314,9 @@ int thread_create(thread_record* record, const char* name)
     if (result != 0) {
         return -result;
     }
+    // The kernel keeps 15 bytes of a thread's name: a longer one is cut there on purpose.
     char shortName[16] = {};
-    std::snprintf(shortName, sizeof(shortName), "%s", record->name);
+    std::memcpy(shortName, record->name, strnlen(record->name, sizeof(shortName) - 1));
     pthread_setname_np(record->handle, shortName);
     if (record->detached != 0) {
         pthread_detach(record->handle);

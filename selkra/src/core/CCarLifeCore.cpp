@@ -111,10 +111,15 @@ bool CCarLifeCore::init()
 void CCarLifeCore::run()
 {
     CORE_LOG(plumex::kTraceInfo, "[CARLIFE] +++++ +++++ CCarLifeCore::run thread start +++++ +++++");
+    // Said once each time the core starts to wait, not at each of the wait's rounds.
+    bool waitSaid = false;
     while (mRunning.load()) {
         if (getConnState() != 2) {
-            if (!waitForConnection(selkra::clock().waitMs(kConnectionWaitMs))) {
+            if (!waitSaid) {
                 CORE_LOG(plumex::kTraceInfo, "[CARLIFE] waiting for a new connection");
+                waitSaid = true;
+            }
+            if (!waitForConnection(selkra::clock().waitMs(kConnectionWaitMs))) {
                 continue;
             }
         } else {
@@ -122,6 +127,7 @@ void CCarLifeCore::run()
             // wait for the phone's disconnect at this session's end at once.
             dropPendingWake();
         }
+        waitSaid = false;
         const auto readyToSetUp = [this] {
             const int state = getConnState();
             if (state == 2) {

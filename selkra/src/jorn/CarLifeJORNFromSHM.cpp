@@ -26,7 +26,10 @@ int CarLifeJORNFromSHM::readSharedMemory()
     // One byte more than the block, so that the version is always a terminated text.
     char area[kAreaBytes + 1] = {};
     const int result = mSsm.read_ssm(kVersionBlock, area);
-    if (result < 0) {
+    if (result == ssm::kNeverWritten) {
+        // A first start: the block is written now (checkVersion), which is no fault.
+        SHM_LOG(plumex::kTraceInfo, "[CARLIFE] no carlife protocol version written yet");
+    } else if (result < 0) {
         SHM_LOG(plumex::kTraceError, "[CARLIFE] shm read error :%d\n", result);
     } else {
         SHM_LOG(plumex::kTraceInfo, "[CARLIFE] carlife protocol version: %s", area);
