@@ -394,15 +394,6 @@ class Integration:
         return self.send("PUT", element["uri"], {"requestedResolutions": [location]})[0] == 200
 
 
-def request_on(rest, resource, body):
-    """A user's request on a resource that holds one element at a time (connections/,
-    deviceRemovals/): an update of the collection gives the element there the request again (a
-    removal element stays until a subscriber has seen its result), else a new one is made."""
-    if rest.get(resource)["data"]:
-        return rest.send("PUT", resource, body)[0] == 200
-    return rest.send("POST", resource, body)[0] == 201
-
-
 def eventually(check, limit=20.0):
     """The first true value check() gives within the limit, or None."""
     deadline = time.monotonic() + limit

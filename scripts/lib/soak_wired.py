@@ -126,7 +126,7 @@ def carplay_state(world):
 def request(world, kind):
     """The user's CarPlay connect or disconnect on the projection service."""
     device = world.rest.device_named(NAME)
-    return device is not None and peers.request_on(world.rest, "connections/", {
+    return device is not None and world.request("connections/", {
         "device": device["uri"], "serviceType": "carplay", "type": kind})
 
 
@@ -207,7 +207,7 @@ def detach(world):
             return False
     device = world.rest.device_named(NAME)
     if device is not None and carplay_state(world) != "connected" and core_sessions(world) == []:
-        peers.request_on(world.rest, "deviceRemovals/", {"device": device["uri"]})
+        world.request("deviceRemovals/", {"device": device["uri"]})
     return eventually(lambda: world.rest.device_named(NAME) is None, limit=10.0)
 
 

@@ -96,7 +96,7 @@ class Phone:
 
     def request(self, service, kind):
         body = {"device": self.device["uri"], "serviceType": service, "type": kind}
-        return self.world.rest.request_on("connections/", body)
+        return self.world.request("connections/", body)
 
     def recorded(self, pattern):
         """The daemon's id of the phone in the first core record that matches, or None."""
@@ -176,7 +176,7 @@ def removed(world):
     device = world.rest.device_named(NAME)
     if device is None:
         return True
-    return (world.rest.request_on("deviceRemovals/", {"device": device["uri"]})
+    return (world.request("deviceRemovals/", {"device": device["uri"]})
             and eventually(lambda: world.rest.device_named(NAME) is None))
 
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """The head unit started by scripts/launch, as scripts/run starts it: every program reaches ready in
 order (vynd's head-unit clients started), the daemon's first start writes no warning or error,
-scripts/demo runs beside it as written, a program left out is not started, and SIGINT stops
+each scripts/demo runs beside it twice, a program left out is not started, and SIGINT stops
 everything, leaving no process and no shared-memory object of the run behind.
 
     launch_test.py <build folder>
@@ -10,6 +10,7 @@ everything, leaving no process and no shared-memory object of the run behind.
 import os
 import re
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -20,7 +21,9 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 LAUNCH = os.path.join(ROOT, "scripts", "launch")
 DEMO = os.path.join(ROOT, "scripts", "demo")
 ALL = ["headunit-sim", "vehsim", "audiomanagement", "vehicleservices", "carlife-services", "usbphone", "bt-controller",
-       "quenta-host", "tarq", "carplay-core", "androidauto-core", "vynd", "dravo", "selkra"]
+       "quenta-host", "tarq", "carplay-core", "androidauto-core", "vynd", "dravo", "selkra", "diagnosis", "wifi"]
+# Each demo twice in a row: a demo leaves the run as it found it.
+DEMOS = ["bluetooth", "carplay", "androidauto", "hicar", "carlife"]
 READY_LIMIT_S = 240
 STOP_LIMIT_S = 90
 # The end of the daemon's boot reconnection, which ends its start-up.
@@ -93,11 +96,14 @@ def check_run(build, without, run_demo=False):
                 fail("the daemon's first start wrote warnings or errors:\n" + "\n".join(faults), launch)
         if not os.path.exists(os.path.join(var, "env")):
             fail("no env file for a second terminal", launch)
-        if run_demo:
-            demo = subprocess.run([sys.executable, DEMO, "--var", var], capture_output=True, text=True, timeout=180)
-            if demo.returncode != 0 or "demo: done" not in demo.stdout:
-                print(demo.stdout, demo.stderr)
-                fail(f"the demo ended with status {demo.returncode}", launch)
+        for technology in DEMOS if run_demo else []:
+            for turn in (1, 2):
+                demo = subprocess.run([DEMO, technology, "--var", var], capture_output=True, text=True,
+                                      timeout=300)
+                if demo.returncode != 0 or "demo: done" not in demo.stdout:
+                    print(demo.stdout, demo.stderr)
+                    fail(f"the {technology} demo ended with status {demo.returncode} (run {turn})", launch)
+            print(f"ok: the {technology} demo, twice")
         tag = re.search(r"JORN_NS=(\S+?)[;)]", text).group(1)
         pids = [int(p) for p in re.findall(r"^run +\| \S+ started \(pid (\d+)\)$", text, re.M)]
 
@@ -121,8 +127,30 @@ def check_run(build, without, run_demo=False):
         print(f"ok: {', '.join(expected)} ready in order and stopped cleanly")
 
 
+def check_port_taken(build):
+    """A fixed port that another process holds stops the run before it starts anything, with the
+    program, the port and the option that moves the ports."""
+    with socket.socket(socket.AF_INET6, socket.SOCK_STREAM) as holder, \
+            tempfile.TemporaryDirectory(prefix="zorv-launch-test.") as var:
+        holder.bind(("::1", 0))
+        holder.listen()
+        port = holder.getsockname()[1]
+        # The permission service's fixed port moved onto the held one.
+        env = dict(os.environ, BRAX_PORT_MAP=f"80=8080,49706={port}")
+        done = subprocess.run([sys.executable, LAUNCH, "--build", build, "--var", var], env=env, capture_output=True,
+                              text=True, timeout=60, stdin=subprocess.DEVNULL)
+    expected = f"headunit-sim cannot serve PermissionManagement on port {port}: another process holds it"
+    if done.returncode != 1 or expected not in done.stdout or "--free-ports" not in done.stdout \
+            or " started (pid " in done.stdout:
+        print(done.stdout, done.stderr)
+        print("FAILED: a taken fixed port is not reported before the start, with the program and --free-ports")
+        sys.exit(1)
+    print("ok: a taken fixed port is reported with its program and --free-ports")
+
+
 def main():
     build = os.path.abspath(sys.argv[1])
+    check_port_taken(build)
     # The whole set, with the demo a newcomer runs beside it.
     check_run(build, [], run_demo=True)
     # A program left out, as the README's examples that play its IPC id ask.
