@@ -76,6 +76,11 @@ void VoskLogWrapper::registerApp(const char* appId, const char* /*description*/)
         }
         return;
     }
+    // Said as the program registers, when it starts to run: not as the wrapper is made, which
+    // happens while the program loads, also for --help and --version, which write no log line.
+    if (mAppIds.empty()) {
+        zq_log_print(__FILE__, "VoskLogWrapper", __LINE__, plumex::kTraceInfo, kChannel, 0, "Running with TRACE");
+    }
     mAppIds.push_back(id);
     mAppRegistered = true;
 }
@@ -192,11 +197,6 @@ void VoskLogWrapper::send()
 
 void VoskLogWrapper::send_trc()
 {
-    // Not said as the wrapper is made: that happens while the program loads, also for --help and
-    // --version, which write no log line.
-    std::call_once(mSaidRunning, [] {
-        zq_log_print(__FILE__, "VoskLogWrapper", __LINE__, plumex::kTraceInfo, kChannel, 0, "Running with TRACE");
-    });
     zq_log_print(__FILE__, "send_trc", __LINE__, traceLevel(mLevel), kChannel, 0, "%s", mLine.c_str());
 }
 

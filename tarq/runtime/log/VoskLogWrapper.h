@@ -65,8 +65,6 @@ private:
 
     // Set by every instance(true) on any thread while lines are being written.
     std::atomic<bool> mTrace;
-    // The wrapper's first line says that it runs; written before the first line it sends.
-    std::once_flag mSaidRunning;
     DltContext mContext;
     // The line under assembly; it keeps its room from line to line. A null text cuts the
     // line: every later value of it is dropped.

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -30,15 +31,10 @@ std::string readFile(const std::string& path)
     return content.str();
 }
 
-// The wrapper announces itself with one line before the first line it sends; a first line is
-// sent before capturing.
+// The wrapper announces itself with one line when first used; take it before capturing.
 class VoskLog : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        vosk::VoskLogWrapper::instance(true);
-        vosk::log(&gContext, DLT_LOG_INFO, "[T][f] ", "before the capture");
-    }
+    void SetUp() override { vosk::VoskLogWrapper::instance(true); }
 };
 
 class BootMarker : public ::testing::Test {
@@ -138,13 +134,18 @@ static void firstLinesFromSeveralThreadsAndExit()
 {
     plumex::LogCapture capture;
     std::vector<std::thread> threads;
+    std::vector<vosk::VoskLogWrapper*> wrappers(8);
     for (int t = 0; t < 8; ++t) {
-        threads.emplace_back([t] { vosk::log(&gContext, DLT_LOG_INFO, "[T][f] ", "first of thread:", t); });
+        threads.emplace_back([t, &wrappers] {
+            vosk::log(&gContext, DLT_LOG_INFO, "[T][f] ", "first of thread:", t);
+            wrappers[static_cast<size_t>(t)] = vosk::VoskLogWrapper::instance(false);
+        });
     }
     for (auto& thread : threads) {
         thread.join();
     }
-    const bool oneWrapper = capture.count("Running with TRACE") == 1;
+    const bool oneWrapper = std::all_of(wrappers.begin(), wrappers.end(),
+                                        [&wrappers](vosk::VoskLogWrapper* w) { return w == wrappers[0]; });
     const bool everyLine = capture.count("first of thread:") == 8;
     std::_Exit(oneWrapper && everyLine ? 0 : 1);
 }
