@@ -16,6 +16,7 @@
 #include "testsupport/WaitFor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
@@ -354,6 +355,32 @@ TEST(CarLifePicturePosition, PictureIsCentredInItsWindow)
         EXPECT_EQ(input.mPictureWidth, c.width);
         EXPECT_EQ(input.mPictureHeight, c.height);
     }
+}
+
+// Waits of a millisecond, counted: the core's wait for a phone goes round after round.
+class CountedWaits : public selkra::Clock {
+public:
+    unsigned int waitMs(unsigned int) const override
+    {
+        ++rounds;
+        return 1;
+    }
+    mutable std::atomic<unsigned> rounds{0};
+};
+
+TEST_F(CarLifeSessionCore, SaysThatItWaitsForAConnectionNotAtEachRound)
+{
+    // Lives as long as the process: the core's thread may still be in a wait it measured.
+    static CountedWaits counted;
+    const unsigned before = counted.rounds.load();
+    selkra::setClock(&counted);
+    mCore->notifyConnection();  // ends the wait measured on the fixture's clock
+    ASSERT_TRUE(zorv::test::waitFor([&] { return counted.rounds.load() >= before + 2; }));
+    // The core waits on the counted clock now, the line of this wait said.
+    plumex::LogCapture log;
+    const unsigned from = counted.rounds.load();
+    ASSERT_TRUE(zorv::test::waitFor([&] { return counted.rounds.load() >= from + 5; }));
+    EXPECT_EQ(log.count("waiting for a new connection"), 0u);
 }
 
 TEST_F(CarLifeSessionCore, WakeUpBeforeTheWaitIsNotLost)
