@@ -148,9 +148,39 @@ def check_port_taken(build):
     print("ok: a taken fixed port is reported with its program and --free-ports")
 
 
+def check_port_lingering(build):
+    """A fixed port held only by a connection that ended (TIME_WAIT: here a client's, whose
+    outgoing side had the port) is waited for, saying so, and SIGINT ends the wait."""
+    with socket.socket(socket.AF_INET6, socket.SOCK_STREAM) as listener, \
+            socket.socket(socket.AF_INET6, socket.SOCK_STREAM) as client, \
+            tempfile.TemporaryDirectory(prefix="zorv-launch-test.") as var:
+        listener.bind(("::1", 0))
+        listener.listen()
+        client.bind(("::1", 0))
+        port = client.getsockname()[1]
+        client.connect(listener.getsockname()[:2])
+        accepted, _ = listener.accept()
+        client.close()  # the side that closes first keeps the port in TIME_WAIT
+        accepted.recv(1)
+        accepted.close()
+        env = dict(os.environ, BRAX_PORT_MAP=f"80=8080,49706={port}")
+        launch = subprocess.Popen([sys.executable, LAUNCH, "--build", build, "--var", var], env=env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, stdin=subprocess.DEVNULL)
+        first = launch.stdout.readline()
+        launch.send_signal(signal.SIGINT)
+        rest = launch.communicate(timeout=60)[0]
+    expected = f"headunit-sim's PermissionManagement port {port} is held by a connection that ended (TIME_WAIT)"
+    if expected not in first or launch.returncode != 0 or " started (pid " in rest:
+        print(first, rest)
+        print("FAILED: a fixed port in TIME_WAIT is not waited for with its program named, or SIGINT does not end it")
+        sys.exit(1)
+    print("ok: a fixed port held by an ended connection is waited for")
+
+
 def main():
     build = os.path.abspath(sys.argv[1])
     check_port_taken(build)
+    check_port_lingering(build)
     # The whole set, with the demo a newcomer runs beside it.
     check_run(build, [], run_demo=True)
     # A program left out, as the README's examples that play its IPC id ask.
