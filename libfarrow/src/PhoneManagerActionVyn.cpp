@@ -101,9 +101,15 @@ void PhoneManagerAction::RemoveDeviceToVyn(int32_t result)
 
 void PhoneManagerAction::KnownDevicesToVyn(int count, IntenalDevice* list)
 {
-    if (list == nullptr || mProcess == nullptr || mPhoneManagerInfo == nullptr) {
+    if (mProcess == nullptr || mPhoneManagerInfo == nullptr) {
         KLOG_ERROR("no deviceList(%p) or mProcess(%p) or mPhoneManagerInfo(%p)", static_cast<void*>(list),
                    static_cast<void*>(mProcess), static_cast<void*>(mPhoneManagerInfo));
+        return;
+    }
+    // No record before the daemon's first known list, nor while it holds no phone (a first
+    // start): nothing to send, and nothing wrong.
+    if (list == nullptr) {
+        KLOG_DEBUG("no deviceList(%p), count:%d", static_cast<void*>(list), count);
         return;
     }
     if (!mPhoneManagerInfo->mKnownDevicesReady) {

@@ -5,6 +5,7 @@
 #include "libmesquite/include/BtWifiPackets.h"
 #include "libmesquite/include/TarqMessages.h"
 #include "platform/plumex/LogCapture.h"
+#include "platform/plumex/TraceLevels.h"
 
 #include <gmock/gmock.h>
 
@@ -261,6 +262,21 @@ TEST_F(AdaptorTest, KnownListReachesProjectionServiceOnlyAfterItAsked)
     EXPECT_EQ(record.mFlags, kDeviceFlagForeground | kDeviceFlagFirstA2dp);
     const QlmBraxDevice empty{};
     EXPECT_EQ(std::memcmp(&list.mDevices[1], &empty, sizeof(empty)), 0);
+}
+
+TEST_F(AdaptorTest, AKnownListRequestWhileTheDaemonKnowsNoPhoneIsNoError)
+{
+    // A first start: the daemon's known list holds no phone.
+    pushDeviceList(MSGID_APP_UPDATE_KNOWN_DEVICES, {});
+    settleVyn();
+
+    plumex::LogCapture log;
+    request(packetOf<uint8_t>(E_KNOWN_DEVICES, 0).substr(0, 4));
+    settleVyn();
+    EXPECT_THAT(log, zorv::test::Logged("KNOWNDEVICES"));
+    for (const plumex::LogLine& line : log.lines()) {
+        EXPECT_LT(line.level, plumex::kTraceWarning) << line.text;
+    }
 }
 
 TEST_F(AdaptorTest, AKnownListRequestAfterTheCodingTellsTheCodingAgain)
