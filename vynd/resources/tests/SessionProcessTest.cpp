@@ -355,7 +355,8 @@ TEST_F(SessionProcessTest, DisconnectedCarPlayEndsTheSession)
     ASSERT_TRUE(carplaySessionStarted()) << sVynd->output();
     ASSERT_TRUE(sDaemon->send(40, knownList(kSupported)));
     ASSERT_TRUE(zorv::test::waitFor([] { return listOf(kSessions)->size() == 0; })) << sVynd->output();
-    EXPECT_EQ(listOf(kPlaybackItems)->size(), 0u);
+    // The session's playback item goes with it, published a moment after the session itself.
+    EXPECT_TRUE(zorv::test::waitFor([] { return listOf(kPlaybackItems)->size() == 0; })) << sVynd->output();
 }
 
 } // namespace
