@@ -123,6 +123,13 @@ std::string Phone::command(const std::string& line)
         mRecord.clear();
         return "ok";
     }
+    if (name == "reset-return") {
+        const std::string answer = resetReturn(wordsOf(rest));
+        if (answer.compare(0, 5, "error") == 0) {
+            std::fprintf(stderr, "usbphone: malformed reset-return dropped: %.80s\n", rest.c_str());
+        }
+        return answer;
+    }
     if (name == "usb-open") {
         return open(rest);
     }
@@ -133,7 +140,8 @@ std::string Phone::command(const std::string& line)
         return reset(rest);
     }
     std::fprintf(stderr, "usbphone: unknown command dropped: %.80s\n", line.c_str());
-    return "error unknown command (attach iphone|android|hicar [serial], detach, status, transfers, forget)";
+    return "error unknown command (attach iphone|android|hicar [serial], detach, status, transfers, forget, "
+           "reset-return MS|never)";
 }
 
 std::string Phone::attach(const std::vector<std::string>& words)
@@ -232,7 +240,44 @@ std::string Phone::reset(const std::string& rest)
         return answerLine({kErrorNoDevice, ""});
     }
     mRecord.push_back(hex4(address->vid) + ":" + hex4(address->pid) + " reset");
+    if (mResetReturnMs >= 0) {
+        // The phone drops off the bus and enumerates again as it first arrived: a mode switch
+        // (accessory mode, the host's role) does not outlive the reset.
+        const std::string serial = mDevice.serial;
+        const Kind arrivedAs = mDevice.arrivedAs;
+        later(
+            [this, serial, arrivedAs] {
+                std::lock_guard<std::mutex> lock(mMutex);
+                if (mDevice.kind == Kind::None || mDevice.serial != serial) {
+                    return;  // unplugged meanwhile
+                }
+                unplug();
+                std::string why;
+                if (!plug(arrivedAs, serial, why)) {
+                    std::fprintf(stderr, "usbphone: the phone's return after the reset was lost: %s\n", why.c_str());
+                }
+            },
+            std::chrono::milliseconds(mResetReturnMs));
+    }
     return answerLine({0, ""});
+}
+
+std::string Phone::resetReturn(const std::vector<std::string>& words)
+{
+    constexpr int kLongestMs = 600000;
+    if (words.size() == 1 && words[0] == "never") {
+        mResetReturnMs = -1;
+        return "ok";
+    }
+    if (words.size() == 1 && !words[0].empty() && words[0].size() <= 6 &&
+        std::all_of(words[0].begin(), words[0].end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); })) {
+        const int ms = std::stoi(words[0]);
+        if (ms <= kLongestMs) {
+            mResetReturnMs = ms;
+            return "ok";
+        }
+    }
+    return "error usage: reset-return MS|never (MS at most 600000)";
 }
 
 std::string Phone::control(const std::string& rest)
@@ -283,12 +328,15 @@ std::string Phone::control(const std::string& rest)
                 if ((mDevice.kind != Kind::Android && mDevice.kind != Kind::HiCar) || mDevice.serial != serial) {
                     return;  // unplugged meanwhile
                 }
+                const Kind arrivedAs = mDevice.arrivedAs;
                 unplug();
                 std::string why;
                 if (!plug(Kind::AndroidAccessory, serial, why)) {
                     std::fprintf(stderr, "usbphone: the phone's return in accessory mode was lost: %s\n",
                                  why.c_str());
+                    return;
                 }
+                mDevice.arrivedAs = arrivedAs;
             });
             return answerLine({0, ""});
         }
@@ -330,6 +378,7 @@ bool Phone::plug(Kind kind, const std::string& serial, std::string& why)
         const SysWriter write = [this](const std::string& path, const std::string& content) { writeSys(path, content); };
     Device device;
     device.kind = kind;
+    device.arrivedAs = kind;
     device.serial = serial;
     std::vector<std::string> datagrams;
     const std::string port = std::to_string(mSettings.port);
@@ -402,11 +451,13 @@ bool Phone::unplug()
     return heard;
 }
 
-void Phone::later(std::function<void()> work)
+void Phone::later(std::function<void()> work, std::chrono::milliseconds delay)
 {
     {
         std::lock_guard<std::mutex> lock(mLaterMutex);
-        mLater.push_back(std::move(work));
+        const auto due = std::chrono::steady_clock::now() + delay;
+        const auto after = std::find_if(mLater.begin(), mLater.end(), [&](const Work& queued) { return queued.due > due; });
+        mLater.insert(after, Work{due, std::move(work)});
     }
     mLaterWake.notify_all();
 }
@@ -419,7 +470,12 @@ void Phone::runLater()
         if (mStopping) {
             return;
         }
-        std::function<void()> work = std::move(mLater.front());
+        if (mLater.front().due > std::chrono::steady_clock::now()) {
+            // Woken early by work queued meanwhile (maybe due sooner) or by the end: look again.
+            mLaterWake.wait_until(lock, mLater.front().due);
+            continue;
+        }
+        std::function<void()> work = std::move(mLater.front().run);
         mLater.pop_front();
         lock.unlock();
         work();

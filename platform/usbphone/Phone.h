@@ -3,6 +3,7 @@
 // device's sysfs tree, sends the kernel's uevents to the service's uevent socket and answers the
 // control transfers that the service's scripted back end forwards to it (BusLines.h).
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -21,8 +22,8 @@ struct Settings {
 };
 
 // The phone. Its commands (README.md) arrive as lines from any thread; each runs whole before
-// the next. A phone in accessory mode comes back on the bus after it answered the switch, as a
-// real one does, on the phone's own thread.
+// the next. A phone in accessory mode comes back on the bus after it answered the switch, and a
+// reset phone after the delay a test chose, as a real one does, on the phone's own thread.
 class Phone {
 public:
     explicit Phone(Settings settings);
@@ -40,6 +41,7 @@ private:
     enum class Kind { None, IPhone, Android, AndroidAccessory, HiCar };
     struct Device {
         Kind kind = Kind::None;
+        Kind arrivedAs = Kind::None;  // what it was when plugged in, before any mode switch
         std::uint16_t vid = 0;
         std::uint16_t pid = 0;
         std::string serial;
@@ -55,6 +57,7 @@ private:
     std::string open(const std::string& rest) const;
     std::string control(const std::string& rest);
     std::string reset(const std::string& rest);
+    std::string resetReturn(const std::vector<std::string>& words);
 
     // Writes the device and its interfaces and sends their uevents; false when the service does
     // not take them (the tree is removed again then).
@@ -64,7 +67,7 @@ private:
     bool send(const std::string& datagram);
     void writeSys(const std::string& path, const std::string& content);
     bool matches(std::uint16_t vid, std::uint16_t pid, std::uint8_t port) const;
-    void later(std::function<void()> work);
+    void later(std::function<void()> work, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
     void runLater();
 
     const Settings mSettings;
@@ -72,10 +75,16 @@ private:
     Device mDevice;
     int mNextDeviceNumber = 5;
     std::vector<std::string> mRecord;
+    // How long a reset phone stays away before it enumerates again; negative: it never does.
+    int mResetReturnMs = -1;
 
     std::mutex mLaterMutex;
     std::condition_variable mLaterWake;
-    std::deque<std::function<void()>> mLater;
+    struct Work {
+        std::chrono::steady_clock::time_point due;
+        std::function<void()> run;
+    };
+    std::deque<Work> mLater;  // in the order it is due
     bool mStopping = false;
     std::thread mWorker;
 };

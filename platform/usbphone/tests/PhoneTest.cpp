@@ -150,6 +150,61 @@ TEST_F(PhoneTest, HiCarPhoneArrivesAsAHuaweiAndroidPhoneAndItsPortGoesQuietWhenI
     EXPECT_EQ(mPhone.command("status"), "ok hicar 12d1:107e MATE1 port 1");
 }
 
+TEST_F(PhoneTest, AResetPhoneEnumeratesAgainAsItArrivedOrStaysSilent)
+{
+    const std::string if0 = kPhonePath + "/1-1.1:1.0";
+    const std::string if1 = kPhonePath + "/1-1.1:1.1";
+    struct Case {
+        const char* attach;
+        int attachUevents;
+        ControlRequest modeSwitch;
+        std::vector<std::string> switchUevents;  // what the bus saw of the switch
+        std::uint16_t vid, pid;                  // the switched phone, which the service resets
+        std::vector<std::string> resetUevents;   // it leaves and comes back as it arrived
+        const char* statusAfter;
+    };
+    const Case cases[] = {
+        {"attach iphone SERIAL42", 3, {0x05AC, 0x12A8, 1, 0x40, 0x51, 1, 0, 0, ""}, {}, 0x05AC, 0x12A8,
+         {"remove@" + if0, "remove@" + if1, "remove@" + kPhonePath, "add@" + kPhonePath, "add@" + if0, "add@" + if1},
+         "ok iphone 05ac:12a8 SERIAL42 port 1"},
+        {"attach android SERIAL42", 2, {0x18D1, 0x4EE2, 1, 0x40, 53, 0, 0, 0, ""},
+         {"remove@" + if0, "remove@" + kPhonePath, "add@" + kPhonePath, "add@" + if0, "add@" + if1}, 0x18D1, 0x2D01,
+         {"remove@" + if0, "remove@" + if1, "remove@" + kPhonePath, "add@" + kPhonePath, "add@" + if0},
+         "ok android 18d1:4ee2 SERIAL42 port 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.attach);
+        ASSERT_EQ(mPhone.command(c.attach), "ok " + kPhonePath);
+        for (int uevent = 0; uevent < c.attachUevents; ++uevent) {
+            ASSERT_EQ(nextUevent().compare(0, 4, "add@"), 0);
+        }
+        ASSERT_EQ(mPhone.command(controlLine(c.modeSwitch)), "ok 0");
+        for (const std::string& expected : c.switchUevents) {
+            ASSERT_EQ(nextUevent(), expected);
+        }
+        ASSERT_EQ(mPhone.command("reset-return 0"), "ok");
+        ASSERT_EQ(mPhone.command(resetLine(c.vid, c.pid, 1)), "ok 0");
+        for (const std::string& expected : c.resetUevents) {
+            EXPECT_EQ(nextUevent(), expected);
+        }
+        EXPECT_EQ(mPhone.command("status"), c.statusAfter);
+
+        // Told never to come back, a reset phone stays as it is and sends nothing: the next
+        // uevent is the removal of the unplug.
+        ASSERT_EQ(mPhone.command("reset-return never"), "ok");
+        ASSERT_EQ(mPhone.command(resetLine(c.vid, c.modeSwitch.pid, 1)), "ok 0");
+        EXPECT_EQ(mPhone.command("status"), c.statusAfter);
+        ASSERT_EQ(mPhone.command("detach"), "ok");
+        EXPECT_EQ(nextUevent(), "remove@" + if0);
+        while (nextUevent() != "remove@" + kPhonePath) {
+        }
+    }
+    for (const char* bad : {"reset-return", "reset-return soon", "reset-return 600001", "reset-return -1",
+                            "reset-return 5 never"}) {
+        EXPECT_EQ(mPhone.command(bad).compare(0, 6, "error "), 0) << bad;
+    }
+}
+
 TEST_F(PhoneTest, BadLinesAreAnsweredWithAnErrorAndChangeNothing)
 {
     const char* const bad[] = {

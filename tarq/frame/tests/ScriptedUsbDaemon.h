@@ -38,9 +38,10 @@ protected:
     // A daemon (again) on the stand-in's bus, booted and listening for uevents.
     void startDaemon()
     {
-        tarq = std::make_unique<zorv::test::ChildProcess>(
-            TARQ_ON_SCRIPTED_USB_PROGRAM, std::vector<std::string>{},
-            std::vector<std::string>{phoneSocketSetting(), "PLUMEX_LOG_LEVEL=debug"});
+        std::vector<std::string> settings{phoneSocketSetting(), "PLUMEX_LOG_LEVEL=debug"};
+        settings.insert(settings.end(), daemonSettings.begin(), daemonSettings.end());
+        tarq = std::make_unique<zorv::test::ChildProcess>(TARQ_ON_SCRIPTED_USB_PROGRAM, std::vector<std::string>{},
+                                                          settings);
         usbroads::bootWithPeers(bluetooth, projection, *tarq);
         ASSERT_FALSE(HasFatalFailure());
         const auto& isolated = zorv::test::isolatedSettings();
@@ -58,6 +59,8 @@ protected:
 
     std::string phoneSocketSetting() const { return "USBPHONE_SOCKET=" + mPhoneSocket; }
 
+    // The daemon's own settings; a fixture adds its own before SetUp.
+    std::vector<std::string> daemonSettings;
     zorv::test::PrivateDbus bus;
     jorn::test::Peer bluetooth{8};
     jorn::test::Peer projection{40};

@@ -65,6 +65,9 @@ public:
     static constexpr int kBTSppWaitTimeoutMs = 20000;
     static constexpr int kUSBTimeoutMs = 25000;
     static constexpr int kUSBPortResetWaitTimeoutMs = 10000;
+    // The wait for a reset phone to come back as the process uses it: TARQ_PORT_RESET_WAIT_MS,
+    // kUSBPortResetWaitTimeoutMs (read at each wait).
+    static int portResetWaitTimeoutMs();
     static constexpr int kMediaTimeoutMs = 5000;
     static constexpr int kCCCTimeoutMs = 15000;
     static constexpr int kPermissionInfoTimeoutMs = 5000;
@@ -348,6 +351,7 @@ public:
     bool postHandleTimeOutForCCC_l();
     bool postHandleTimeOutForPermissionInfo_l();
     bool postHandleTimeOutForUSB_l(HandlerTimerKey key);
+    bool endReplaceOnPortResetTimeout_l();
     bool postHandleTimeOutForMedia_l(HandlerTimerKey key);
 
     static DltContext TARQ_HANDLER;

@@ -2,6 +2,7 @@
 // service and the media client. A guarded request gets its timer before it is posted: when
 // the timer cannot be started nothing is sent, and when the post fails the timer is stopped
 // again, so no request is ever pending without its timer.
+#include "common/Settings.h"
 #include "tarq/devices/lists/QlmDiscoverdDeviceList.h"
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 #include "tarq/devices/lists/QlmMediaDeviceList.h"
@@ -292,11 +293,16 @@ bool QlmHandler::sendEventActionToVorsk(USB_SERVICE_REQUEST_e request, std::stri
     return true;
 }
 
+int QlmHandler::portResetWaitTimeoutMs()
+{
+    return zorv::positiveSetting("TARQ_PORT_RESET_WAIT_MS", kUSBPortResetWaitTimeoutMs);
+}
+
 bool QlmHandler::startPortResetWait(const std::string& deviceId)
 {
     TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId);
     const HandlerTimerKey key =
-        startRequestTimer(QLM_COMM_MSG_TIMEOUT_USB, kUSBPortResetWaitTimeoutMs, "startPortResetWait");
+        startRequestTimer(QLM_COMM_MSG_TIMEOUT_USB, portResetWaitTimeoutMs(), "startPortResetWait");
     if (key == kNoHandlerTimer) {
         TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "startRequestTimer() failed!");
         return false;

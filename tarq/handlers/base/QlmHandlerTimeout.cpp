@@ -7,6 +7,7 @@
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 #include "tarq/handlers/base/HandlerLog.h"
 #include "tarq/handlers/base/QlmHandler.h"
+#include "tarq/handlers/switch/QlmHandlerSwitch.h"
 #include "tarq/util/device/QlmConfigUsbPort.h"
 
 using namespace handler_log;
@@ -111,6 +112,9 @@ bool QlmHandler::postHandleTimeOutForUSB_l(HandlerTimerKey key)
     }
     const APPREQ_TYPE appReqType = mHdlrList.checkAppReqList(deviceId);
     TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "AppReqType:", getAppReqTypeName(appReqType));
+    if (type == PR_REPLACE && endReplaceOnPortResetTimeout_l()) {
+        return true;
+    }
     const bool deviceGone = !mUtil.isDeviceIdValid(deviceId) || !mKnownDeviceList->findDevice(deviceId);
     if (deviceGone) {
         TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr,
@@ -125,6 +129,33 @@ bool QlmHandler::postHandleTimeOutForUSB_l(HandlerTimerKey key)
         return true;
     }
     answerTimeoutAndResumeController(deviceId, technology);
+    return true;
+}
+
+// The replaced phone did not come back after its port reset. Its own request was answered
+// when its session ended; the request still open is the one of the device the replace was to
+// bring in, and its connect waits in the switch for the reset. Both end here, so that the
+// request is answered and the requests queued behind it run.
+bool QlmHandler::endReplaceOnPortResetTimeout_l()
+{
+    DEVID_TECH incoming;
+    DEVID_TECH replaced;
+    if (!mHdlrSwitch->isInReplace() || !mHdlrSwitch->getReplaceInfo(incoming, replaced)) {
+        return false;
+    }
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "The replaced phone did not come back after its port reset; the replace ",
+             "fails. _deviceId:", incoming.mDeviceId, ", _technology:", text(incoming.mTechnology),
+             ", _replacedDeviceId:", replaced.mDeviceId);
+    restoreReplaceStateOfNextOnCurrentFail_l();
+    mHdlrSwitch->clearParams();
+    if (!updateListAndNoticeToApp(DLIST_KNOWN, false)) {
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
+    }
+    mHdlrList.clearAppReqList();
+    if (mUtil.getUserSwitchStatus()) {
+        mHdlrList.clearAAUserSwitchStatusAndList();
+    }
+    answerTimeoutAndResumeController(incoming.mDeviceId, incoming.mTechnology);
     return true;
 }
 
