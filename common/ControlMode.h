@@ -85,3 +85,7 @@ constexpr uint32_t kControlTechAll = VOSK_CM_TECH_ALL | VOSK_CM_TECH_ANDROIDAUTO
 
 // Display name for the log, e.g. "(FUNC_DIAG)"; "(FUNC_ITEM_MAX)" for a value without a name.
 const char* getFuncItemName(VOSK_FUNC_ITEM_e item);
+
+// Why the controller cannot carry out a control mode of these bits for that technology mask
+// (a mask below the technology base, steps that contradict each other), or nullptr when it can.
+const char* controlModeRefusal(uint32_t mode, uint32_t technology);

@@ -219,6 +219,15 @@ bool QlmCommunicatorStubImpl::sendControlMode(std::shared_ptr<ClientId>, unsigne
     // A resume comes with the end of a reconnection suspend, whose request has its own line.
     TARQ_LOG(STUB, _mode == qlm::control::kResumeReconnect ? DLT_LOG_DEBUG : DLT_LOG_INFO,
              "_mode:", _mode, ", _technology:", _technology, ", _item:", numberAnd(_item, getFuncItemName(_item)));
+    // One the controller would drop is refused here, so that its sender hears it.
+    const char* refusal = controlModeRefusal(_mode, _technology);
+    if (refusal == nullptr && _item > FUNC_ITEM_MAX) {
+        refusal = "Unknown item.";
+    }
+    if (refusal != nullptr) {
+        TARQ_LOG(STUB, DLT_LOG_ERROR, kErr, "Control mode is not valid: ", refusal);
+        return false;
+    }
     if (_item != FUNC_DIAG) {
         return post_l(THREAD_POLICY_MANAGER, new EventControlMode(_mode, _technology, "", _item));
     }

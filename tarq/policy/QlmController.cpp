@@ -209,20 +209,8 @@ void QlmController::processReleaseProcessingControlMode_l()
 
 bool QlmController::validCheck_l(const char*& _error)
 {
-    const uint32_t mode = mProcessingControlMode->mControlMode;
-    auto both = [mode](uint32_t _a, uint32_t _b) { return (mode & _a) != 0 && (mode & _b) != 0; };
-    if (mProcessingControlMode->mControlTechnology < VOSK_CM_TECH_NONE) {
-        _error = "Technology is not in range of VOSK_CM_TECH_e. Invalid case !!!";
-    } else if (both(DISABLE_TECHNOLOGY, ENABLE_TECHNOLOGY)) {
-        _error = "Enable and disable (Technology) are checked. Invalid case !!!";
-    } else if (both(ENABLE_RECONNECT, DISABLE_RECONNECT)) {
-        _error = "Enable and disable (Reconnect) are checked. Invalid case !!!";
-    } else if (both(START_RECONNECT, STOP_RECONNECT)) {
-        _error = "Start and stop (Reconnect) are checked. Invalid case !!!";
-    } else {
-        return true;
-    }
-    return false;
+    _error = controlModeRefusal(mProcessingControlMode->mControlMode, mProcessingControlMode->mControlTechnology);
+    return _error == nullptr;
 }
 
 bool QlmController::processValidCheck_l()

@@ -384,6 +384,15 @@ TEST_F(CommunicatorClientsTest, CallsTheDaemonDropsAreAnsweredNotSupported)
         {"sendDeviceStatus",
          [] { return g_variant_new("(uuuu(uuuuuuusssu))", 5u, 1u, 2u, 0u, 1u, 2u, 3u, 4u, 5u, 6u, 7u, "s", "p", "n", 8u); }},
         {"sendControlMode", [] { return g_variant_new("(uuu)", 1u, 2u, unsigned(FUNC_DIAG)); }},
+        // Control modes the controller would drop: no technology, contradicting steps, no item.
+        {"sendControlMode", [] { return g_variant_new("(uuu)", 77u, 77u, 77u); }},
+        {"sendControlMode", [] { return g_variant_new("(uuu)", 1u, 2u, unsigned(FUNC_DOOR)); }},
+        {"sendControlMode",
+         [] { return g_variant_new("(uuu)", unsigned(ENABLE_RECONNECT | DISABLE_RECONNECT), 0x18001u, 7u); }},
+        {"sendControlMode",
+         [] { return g_variant_new("(uuu)", unsigned(DISABLE_TECHNOLOGY | ENABLE_TECHNOLOGY), 0x10004u, 5u); }},
+        {"sendControlMode", [] { return g_variant_new("(uuu)", unsigned(START_RECONNECT | STOP_RECONNECT), 0x18001u, 7u); }},
+        {"sendControlMode", [] { return g_variant_new("(uuu)", 0x100u, 0x18001u, 77u); }},
         {"informFromApp", [] { return g_variant_new("(uss)", 3u, "", ""); }},
         {"informMediumOpMode", [] { return g_variant_new("(uuuu)", 3u, 0u, 1u, 5u); }},
         {"actionFromCore", [] { return g_variant_new("(uusbs)", 201u, 3u, "", FALSE, ""); }},
@@ -393,8 +402,14 @@ TEST_F(CommunicatorClientsTest, CallsTheDaemonDropsAreAnsweredNotSupported)
         EXPECT_EQ(client.call(c.method, c.parameters(), &error), "") << c.method;
         EXPECT_EQ(error, "org.freedesktop.DBus.Error.NotSupported") << c.method;
     }
+    EXPECT_THAT(mCapture, zorv::test::Logged("Control mode is not valid: Technology is not in range"));
+    settle();
+    EXPECT_EQ(mPolicy.count(MSG_GRP_CONTROLLER, CTRL_MSG_CONTROL_MODE), 0U);
     std::string error;
-    EXPECT_EQ(client.call("sendControlMode", g_variant_new("(uuu)", 1u, 2u, unsigned(FUNC_DOOR)), &error), "()");
+    EXPECT_EQ(client.call("sendControlMode", g_variant_new("(uuu)", 1u, unsigned(VOSK_CM_TECH_CARPLAY_WIRED),
+                                                          unsigned(FUNC_DOOR)),
+                          &error),
+              "()");
     settle();
     EXPECT_EQ(mPolicy.count(MSG_GRP_CONTROLLER, CTRL_MSG_CONTROL_MODE), 1U);
 }
@@ -578,7 +593,7 @@ TEST_F(CommunicatorClientsTest, ADiagnosticControlModeIsSplitIntoTheGroupsWhoseS
     EXPECT_EQ(controlModes(), (std::vector<std::string>{disable + ",65540," + diag, disable + ",65537," + diag}));
 
     // Bits that name no group are refused as not carried out.
-    EXPECT_EQ(send(DISABLE_TECHNOLOGY, 0x2), "org.freedesktop.DBus.Error.NotSupported");
+    EXPECT_EQ(send(DISABLE_TECHNOLOGY, VOSK_CM_TECH_NONE), "org.freedesktop.DBus.Error.NotSupported");
     EXPECT_THAT(mCapture, zorv::test::Logged("[STUB][sendControlMode] @@@ ERR. getCmTechList false."));
     EXPECT_EQ(controlModes().size(), 2u);
 }
