@@ -347,10 +347,11 @@ void PhoneManagerRequest::RequestKnownDevices(stTARQ_VYNMsg* msg, unsigned /*len
     mPhoneManagerAction->KnownDevicesToVyn(mPhoneManagerInfo->mKnownDeviceNum, mPhoneManagerInfo->mKnownDevices);
     // The discovered list is sent when it changes: a restarted projection service hears it
     // again here, or it would not list a phone that stays plugged in until another comes or goes.
-    if (mPhoneManagerInfo->mDiscoveredDeviceNum > 0) {
-        mPhoneManagerAction->DiscoveredDevicesToVyn(mPhoneManagerInfo->mDiscoveredDeviceNum,
-                                                    mPhoneManagerInfo->mDiscoveredDevices);
-    }
+    // It is sent empty too: the projection service asks again when the daemon comes back, and a
+    // phone unplugged while the daemon was down is in no list of the new daemon, so the empty
+    // list is what drops it.
+    mPhoneManagerAction->DiscoveredDevicesToVyn(mPhoneManagerInfo->mDiscoveredDeviceNum,
+                                                mPhoneManagerInfo->mDiscoveredDevices);
 }
 
 void PhoneManagerRequest::RequestDiscovery(stTARQ_VYNMsg* msg, unsigned /*length*/)

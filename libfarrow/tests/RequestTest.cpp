@@ -98,9 +98,10 @@ TEST_F(AdaptorTest, RequestsAreCheckedAndForwarded)
         {"unknown connection type", packetOf(E_CONNECTION, connection("0001", 0, 5)), {}, {}},
         {"removal", packetOf(E_DEVICE_REMOVAL, fromBytes<QlmBraxDeviceRemoval>("0003")), {}, {83}},
         {"removal 9 bytes", withLength(E_DEVICE_REMOVAL, fromBytes<QlmBraxDeviceRemoval>("0003"), 9), {}, {}},
-        // Before the daemon's first known list there is no list to send.
-        {"known list, id only", bytes(E_KNOWN_DEVICES, 0), {}, {}},
-        {"known list, full size", bytes(E_KNOWN_DEVICES, 1691), {}, {}},
+        // Before the daemon's first known list there is no known list to send; the discovered
+        // list goes empty, so that a phone an earlier daemon listed is dropped.
+        {"known list, id only", bytes(E_KNOWN_DEVICES, 0), {E_DISCOVERED_DEVICES}, {}},
+        {"known list, full size", bytes(E_KNOWN_DEVICES, 1691), {E_DISCOVERED_DEVICES}, {}},
         {"no handler 1004", bytes(1004, 0), {}, {}},
         {"no handler 2000", bytes(2000, 0), {}, {}},
         {"discovery active", packetOf(E_DISCOVERY, discovery(0, 3, false)), {}, {80}},

@@ -249,7 +249,9 @@ TEST_F(AdaptorTest, KnownListReachesProjectionServiceOnlyAfterItAsked)
 
     request(packetOf<uint8_t>(E_KNOWN_DEVICES, 0).substr(0, 4));
     const auto vyn = settleVyn();
-    ASSERT_THAT(idsOf(vyn), ElementsAre(E_KNOWN_DEVICES));
+    // The discovered list goes with it, empty ones too.
+    ASSERT_THAT(idsOf(vyn), ElementsAre(E_KNOWN_DEVICES, E_DISCOVERED_DEVICES));
+    EXPECT_EQ(vyn[1].payload<QlmBraxDiscoveredDevices>().mNumDevices, 0);
     const auto list = vyn[0].payload<QlmBraxKnownDevices>();
     ASSERT_EQ(list.mNumDevices, 1);
     const QlmBraxDevice& record = list.mDevices[0];
@@ -295,7 +297,7 @@ TEST_F(AdaptorTest, AKnownListRequestAfterTheCodingTellsTheCodingAgain)
     for (int round = 0; round < 2; ++round) {
         request(packetOf<uint8_t>(E_KNOWN_DEVICES, 0).substr(0, 4));
         const auto vyn = settleVyn();
-        ASSERT_THAT(idsOf(vyn), ElementsAre(E_DIAG, E_KNOWN_DEVICES));
+        ASSERT_THAT(idsOf(vyn), ElementsAre(E_DIAG, E_KNOWN_DEVICES, E_DISCOVERED_DEVICES));
         const auto coding = vyn[0].payload<QlmBraxDiag>();
         const uint8_t expected[] = {E_DIAG_STATUS_ON, E_DIAG_STATUS_USB_ONLY, E_DIAG_STATUS_OFF, E_DIAG_STATUS_ON,
                                     E_DIAG_STATUS_WL_ONLY};

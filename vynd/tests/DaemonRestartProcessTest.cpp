@@ -299,4 +299,49 @@ TEST(DaemonRestartProcess, AWirelessCarLifePhoneIsListedWhileTheCarLifeServiceRe
     EXPECT_EQ(deviceNames(port).count(kFirst.name), 1u);
 }
 
+// The wireless CarLife phone is gone while the daemon is down: the new daemon does not have it
+// (its discovered list is empty), and vynd, which asks the daemon that came back for its lists,
+// drops it.
+TEST(DaemonRestartProcess, APhoneGoneWhileTheDaemonWasDownLeavesVyndsList)
+{
+    zorv::test::PrivateDbus bus;
+    BluetoothApplication bluetooth;
+    jorn::test::Peer gateway{59};
+    jorn::test::Peer carlife{1013};
+    ASSERT_TRUE(bluetooth.isOpen() && gateway.isOpen() && carlife.isOpen());
+    std::ofstream(zorv::test::isolatedSettings().bootKpiFile) << "";
+    auto tarq = startDaemon();
+    ASSERT_TRUE(bluetooth.answerDaemonStart({kFirst})) << tarq->output();
+    const unsigned short port = zorv::test::freeLoopbackPort();
+    const auto vynd = startVynd(port);
+    ASSERT_TRUE(vynd->waitForLine("[VYN][Manager] vynd ready", 60s));
+    ASSERT_TRUE(bluetooth.tellStartState());
+    ASSERT_TRUE(zorv::test::waitFor([&] { return deviceNames(port).count(kFirst.name) == 1; })) << vynd->output();
+    ASSERT_TRUE(gateway.send(12, gatewayRecord(0x0582, "\x03")));
+    ASSERT_TRUE(gateway.send(12, gatewayRecord(0x0B33, "\x01")));
+    ASSERT_TRUE(gateway.send(12, gatewayRecord(0x0555, std::string("\x00\x54\x00\x00\x30\x00", 6))));
+    qlm::PontiloUpnpDevicePacket record{};
+    record.id = qlm::PONTILO_RESPONSE_UPNP_DEVICE;
+    std::strcpy(record.wlanIp, "192.168.43.21");
+    std::strcpy(record.upnpName, "Gone CarLife Phone");
+    std::strcpy(record.wifiMac, "3c:2e:ff:5a:0c:02");
+    record.available = 1;
+    record.serviceType = qlm::ePONTILO_TECH_CARLIFE_UNKNOWN_WIRELESS;
+    std::string bytes(sizeof(record), '\0');
+    std::memcpy(bytes.data(), &record, sizeof(record));
+    ASSERT_TRUE(carlife.send(12, bytes));
+    ASSERT_TRUE(zorv::test::waitFor([&] { return deviceNames(port).count(record.upnpName) == 1; })) << tarq->output();
+    ASSERT_TRUE(vynd->waitForLine("daemon's bus name com.zorv.qlm_communicator owned by")) << vynd->output();
+    const std::size_t askedBefore = vynd->countLines(kAskedAgain);
+
+    tarq->sendSignal(SIGKILL);
+    ASSERT_TRUE(tarq->waitForExit());
+    tarq = startDaemon();
+    ASSERT_TRUE(bluetooth.answerDaemonStart({kFirst})) << tarq->output();
+    ASSERT_TRUE(vynd->waitForLine(kAskedAgain)) << vynd->output();
+    EXPECT_TRUE(zorv::test::waitFor([&] { return vynd->countLines(kAskedAgain) > askedBefore; })) << vynd->output();
+    EXPECT_TRUE(zorv::test::waitFor([&] { return deviceNames(port) == std::set<std::string>{kFirst.name}; }))
+        << vynd->output() << tarq->output();
+}
+
 } // namespace
