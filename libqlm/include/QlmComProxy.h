@@ -41,6 +41,8 @@ public:
     // daemon, before registerMe.
     virtual bool subscribe() = 0;
     virtual bool lazyInitialize();
+    // The daemon took the registration (on each of its appearances); nothing by default.
+    virtual void onRegistered();
 
     bool prepareToCommunicateWithStub();
     bool checkProxyAvailable();

@@ -29,6 +29,9 @@ public:
     bool doRelease() override;
     bool subscribe() override;
     bool lazyInitialize() override;
+    // Hands the new daemon's lists to the callbacks: a daemon that comes back sends no notice
+    // of a list that it starts with, and a list an earlier daemon published may be stale.
+    void onRegistered() override;
 
     // Asynchronous requests: true when handed to the daemon's proxy; the answer comes as a
     // callback later.

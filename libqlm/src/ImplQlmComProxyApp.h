@@ -55,7 +55,12 @@ public:
     // The ids of the known phones paired over Bluetooth (their record holds a link key), as
     // the daemon last published its known list; false when the list cannot be read.
     bool readPairedIds(std::vector<std::string>& ids);
+    // A list notice: the list read and handed to the callback, then confirmed to the daemon.
     bool handleUpdatedDeviceInfo_l(DEVICE_LIST_TYPE listType, unsigned value, QlmCallBackApp* cb);
+    // The list read and handed to the callback; nothing confirmed.
+    bool deliverDeviceList_l(DEVICE_LIST_TYPE listType, unsigned value, QlmCallBackApp* cb);
+    // Both lists to every callback, as no notice asked for them.
+    void deliverListsAgain();
     bool processReceivedDeviceList_l(DEVICE_LIST_TYPE listType);
     bool composeDeviceList_l(DEVICE_LIST_TYPE listType);
     bool resetDeviceList_l(DEVICE_LIST_TYPE listType);

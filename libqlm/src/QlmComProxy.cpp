@@ -230,6 +230,8 @@ bool QlmComProxy::lazyInitialize()
     return true;
 }
 
+void QlmComProxy::onRegistered() {}
+
 std::string QlmComProxy::getAdjustedName_l(const std::string& _clientName)
 {
     libLog(QLMLIB, DLT_LOG_INFO, kTag, __func__, "_clientName:", _clientName);
@@ -540,6 +542,7 @@ void QlmComProxy::ImplQlmComProxy::registerMeAsyncCallback(GObject* source, GAsy
             std::lock_guard<std::recursive_mutex> handshake(owner->mHandshakeMutex);
             owner->mImplQlmComProxy->mBackoff.reset();
         }
+        owner->onRegistered();
         owner->callRcvTARQReady(true);
     } else {
         owner->retryRegisterMe();

@@ -240,6 +240,11 @@ bool QlmComProxyApp::lazyInitialize()
     return mImplQlmComProxyApp->lazyInitialize(mClientName);
 }
 
+void QlmComProxyApp::onRegistered()
+{
+    mImplQlmComProxyApp->deliverListsAgain();
+}
+
 bool QlmComProxyApp::doServiceConnect(std::string _deviceId, TECHNOLOGY_e _technology, std::string _deviceIdToReplace)
 {
     mImplQlmComProxyApp->log(DLT_LOG_INFO, __func__, "_deviceId:", _deviceId, ", _serviceType:",

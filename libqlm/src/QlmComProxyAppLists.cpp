@@ -1,5 +1,6 @@
 // The application facade's device lists: on a list notice the list is read from the daemon's
-// known-devices file or discovered-device shared memory, handed to a callback and confirmed.
+// known-devices file or discovered-device shared memory, handed to a callback and confirmed;
+// once registered with a daemon that (re)appeared, both lists are read and handed over unasked.
 #include "libqlm/src/ImplQlmComProxyApp.h"
 
 #include "common/DeviceText.h"
@@ -70,6 +71,16 @@ bool QlmComProxyApp::ImplQlmComProxyApp::readPairedIds(std::vector<std::string>&
 bool QlmComProxyApp::ImplQlmComProxyApp::handleUpdatedDeviceInfo_l(DEVICE_LIST_TYPE listType, unsigned value,
                                                                    QlmCallBackApp* cb)
 {
+    if (!deliverDeviceList_l(listType, value, cb)) {
+        return false;
+    }
+    responseUpdate_l();
+    return true;
+}
+
+bool QlmComProxyApp::ImplQlmComProxyApp::deliverDeviceList_l(DEVICE_LIST_TYPE listType, unsigned value,
+                                                             QlmCallBackApp* cb)
+{
     log(DLT_LOG_INFO, __func__, "_listType:", static_cast<unsigned>(listType));
     std::unique_lock<std::mutex> lock(mListMutex);
     if (!processReceivedDeviceList_l(listType)) {
@@ -89,8 +100,18 @@ bool QlmComProxyApp::ImplQlmComProxyApp::handleUpdatedDeviceInfo_l(DEVICE_LIST_T
         return false;
     }
     releaseDeviceListResource_l(listType);
-    responseUpdate_l();
     return true;
+}
+
+void QlmComProxyApp::ImplQlmComProxyApp::deliverListsAgain()
+{
+    for (QlmCallBackApp* cb : callbacksToNotify(__func__, "mCbList is empty! Return!")) {
+        for (DEVICE_LIST_TYPE listType : {DLIST_KNOWN, DLIST_DISCOVERED}) {
+            if (!deliverDeviceList_l(listType, 1, cb)) {
+                log(DLT_LOG_ERROR, __func__, kErr, "deliverDeviceList_l() failed!");
+            }
+        }
+    }
 }
 
 bool QlmComProxyApp::ImplQlmComProxyApp::processReceivedDeviceList_l(DEVICE_LIST_TYPE listType)

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -14,6 +15,9 @@
 #include "QlmComProxyApp.h"
 #include "QlmComProxyController.h"
 #include "QlmLibUtil.h"
+#include "libmesquite/include/ServiceTypes.h"
+#include "libmesquite/include/TechnologyPackets.h"
+#include "platform/jorn/testing/JornPeer.h"
 #include "libqlm/tests/RecordingApp.h"
 #include "tarq/communicator/tests/BusClient.h"
 #include "tarq/communicator/tests/BusThread.h"
@@ -183,6 +187,45 @@ TEST_F(QlmClientTarqTest, TheChangedKnownListIsReadAndConfirmed)
     EXPECT_FALSE(recorder().waitForPrefix("prioritized ").empty()) << mTarq->output();
     EXPECT_TRUE(mTarq->waitForLine("[handleRcvConfirmed] _clientName:[" + QlmLibUtil::getClientName() + ".qlmtest]"))
         << mTarq->output();
+}
+
+// A wireless CarLife phone that the CarLife service reported is gone while the daemon is down:
+// the new daemon has it in no list, and the client, which reads the lists again once it is
+// registered with the new daemon, drops it. No list notice of the new daemon tells it, as its
+// empty list does not change.
+TEST_F(QlmClientTarqTest, APhoneGoneWhileTheDaemonWasDownLeavesTheClientsList)
+{
+    jorn::test::Peer carlife{1013};
+    ASSERT_TRUE(carlife.isOpen());
+    startTarq();
+    registeredApp();
+    qlm::PontiloUpnpDevicePacket record{};
+    record.id = qlm::PONTILO_RESPONSE_UPNP_DEVICE;
+    std::strcpy(record.wlanIp, "192.168.43.21");
+    std::strcpy(record.upnpName, "Gone CarLife Phone");
+    std::strcpy(record.wifiMac, "3c:2e:ff:5a:0c:02");
+    record.available = 1;
+    record.serviceType = qlm::ePONTILO_TECH_CARLIFE_UNKNOWN_WIRELESS;
+    std::string bytes(sizeof(record), '\0');
+    std::memcpy(bytes.data(), &record, sizeof(record));
+    ASSERT_TRUE(carlife.send(12, bytes));
+    const auto lastDiscovered = [] {
+        std::string last;
+        for (const std::string& line : recorder().lines()) {
+            if (line.compare(0, 11, "discovered ") == 0) {
+                last = line;
+            }
+        }
+        return last;
+    };
+    ASSERT_TRUE(zorv::test::waitFor([&] { return lastDiscovered().size() > std::string("discovered  1").size(); }))
+        << mTarq->output();
+
+    killTarq();
+    ASSERT_TRUE(recorder().waitFor("ready 0"));
+    startTarq();
+    ASSERT_TRUE(recorder().waitFor("ready 1", 2)) << mTarq->output();
+    EXPECT_TRUE(zorv::test::waitFor([&] { return lastDiscovered() == "discovered  1"; })) << mTarq->output();
 }
 
 TEST_F(QlmClientTarqTest, TheControllerHandsAControlModeToTheDaemon)
