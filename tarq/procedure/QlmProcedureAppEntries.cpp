@@ -187,8 +187,18 @@ void QlmProcedure::endRequest_l(const std::string& _deviceId, TECHNOLOGY_e _tech
 void QlmProcedure::answerAppRequestGivenUp(APP_REQUEST_e _request, const std::string& _deviceId,
                                            TECHNOLOGY_e _technology)
 {
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_request:", _request, getAppRequestName(_request),
-             ", _deviceId:", _deviceId);
+    // A request that still meets the reconnect mode waited for the reconnection all along: its
+    // line says so, as the user sees only the failure.
+    QlmReqClient record(_deviceId, _technology, _request);
+    if (isServedAppRequest(_request) && getOpMode() == OPMODE_RECONNECT &&
+        checkNeedToPostponeRequestOnReconnectMode_l(&record)) {
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO,
+                 "Refused: the request waited for the reconnection to end, which did not end in time. _request:",
+                 _request, getAppRequestName(_request), ", _deviceId:", _deviceId);
+    } else {
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_request:", _request, getAppRequestName(_request),
+                 ", _deviceId:", _deviceId);
+    }
     mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR,
                              std::make_unique<EventAppRequestDoneToApp>(static_cast<int>(_request),
                                                                         static_cast<int>(VOSKRES_FAIL), _deviceId,

@@ -71,24 +71,41 @@ TEST_F(QlmPolicyDispatchTest, WorkerVerdicts)
     EXPECT_EQ(mPolicy.manager().worker(nullptr), EVT_DONE_INVALID);
 }
 
+// A request waits while another kind of request runs, or while the reconnection runs (reconnect
+// mode); either way it is answered with a failure in the end, and its line names the cause.
 TEST_F(QlmPolicyDispatchTest, ABusyRequestIsRetriedAFewTimesThenAnsweredWithAFailure)
 {
-    QlmProcedureTestPeer::push(mPolicy.procedure(), new QlmReqController("2", TECH_CARPLAY_WIRED, CON_REQ_STOP));
-    plumex::LogCapture capture;
-    EventActionFromApp request(APPREQ_TECHNOLOGY_STOP, "1", TECH_CARPLAY_WIRED, "");
+    struct Case {
+        const char* name;
+        bool reconnecting;
+        bool saysReconnection;
+    };
+    for (const Case& c : {Case{"behind the controller's request", false, false},
+                          Case{"during the reconnection", true, true}}) {
+        SCOPED_TRACE(c.name);
+        const std::size_t answeredBefore = tarq::test::appAnswers(mCommunicator).size();
+        if (c.reconnecting) {
+            mPolicy.procedure().setOpMode(OPMODE_RECONNECT);
+        } else {
+            QlmProcedureTestPeer::push(mPolicy.procedure(), new QlmReqController("2", TECH_CARPLAY_WIRED, CON_REQ_STOP));
+        }
+        plumex::LogCapture capture;
+        EventActionFromApp request(APPREQ_TECHNOLOGY_STOP, "1", TECH_CARPLAY_WIRED, "");
 
-    for (unsigned retry = 0; retry < QlmPolicyManager::kMaxBusyRetries; ++retry) {
-        ASSERT_EQ(mPolicy.manager().worker(&request), EVT_DONE_RETRY);
+        for (unsigned retry = 0; retry < QlmPolicyManager::kMaxBusyRetries; ++retry) {
+            ASSERT_EQ(mPolicy.manager().worker(&request), EVT_DONE_RETRY);
+        }
+        EXPECT_EQ(tarq::test::appAnswers(mCommunicator).size(), answeredBefore);
+
+        EXPECT_EQ(mPolicy.manager().worker(&request), EVT_DONE_NOT_OK);
+
+        EXPECT_THAT(capture, zorv::test::Logged("Retry limit reached! Give up."));
+        EXPECT_EQ(capture.contains("the request waited for the reconnection to end"), c.saysReconnection);
+        const auto answers = tarq::test::appAnswers(mCommunicator);
+        ASSERT_EQ(answers.size(), answeredBefore + 1);
+        EXPECT_EQ(answers.back().request, static_cast<int>(APPREQ_TECHNOLOGY_STOP));
+        EXPECT_EQ(answers.back().result, static_cast<int>(VOSKRES_FAIL));
     }
-    EXPECT_TRUE(mCommunicator.events(QLM_COMM_MSG_REQUEST_DONE_TO_APP).empty());
-
-    EXPECT_EQ(mPolicy.manager().worker(&request), EVT_DONE_NOT_OK);
-
-    EXPECT_THAT(capture, zorv::test::Logged("Retry limit reached! Give up."));
-    const auto answers = tarq::test::appAnswers(mCommunicator);
-    ASSERT_EQ(answers.size(), 1u);
-    EXPECT_EQ(answers[0].request, static_cast<int>(APPREQ_TECHNOLOGY_STOP));
-    EXPECT_EQ(answers[0].result, static_cast<int>(VOSKRES_FAIL));
 }
 
 } // namespace
