@@ -156,7 +156,8 @@ TEST_F(QlmAppFacadeTest, SignalsAreDecodedToTheirCallbacks)
         {"noticeTechActiveInfo", g_variant_new("(a(ub))", &active), "active 5:1 6:0"},
         {"noticeTechActiveInfo", g_variant_new_parsed("(@a(ub) [],)"), "active"},
     };
-    std::vector<std::string> expected {"ready 1"};
+    // Registered, the application is handed both lists (the fake daemon's are empty), then ready.
+    std::vector<std::string> expected{"known  1", "discovered  1", "ready 1"};
     for (const Case& c : cases) {
         mDaemon->emit(c.signal, c.parameters);
         if (c.line != nullptr) {

@@ -1,9 +1,9 @@
 // qlm-lists [--wait SECONDS]
 // The daemon's known and discovered lists as an application client sees them: it registers
 // through libqlm's application facade, which hands it both lists once the daemon took the
-// registration, prints them and ends. Each phone is one line, "known<TAB><name>" or
-// "discovered<TAB><name>" (the device name of the daemon's record, its id when it has none),
-// then "end". Exit status 0; 1 when no daemon took the registration within the wait (default 10).
+// registration, prints them and ends. Each phone is one line, "known<TAB><id><TAB><name>" or
+// "discovered<TAB><id><TAB><name>" (the daemon's device id and its record's device name, which
+// may be empty), then "end". Exit status 0; 1 when no daemon took the registration within the wait (default 10).
 
 #include "QlmComProxyApp.h"
 #include "common/DeviceText.h"
@@ -56,11 +56,8 @@ private:
             return;  // a later notice: the lists as registered are printed
         }
         for (const DEVICE& device : devices) {
-            std::string name = readBoundedText(device.mAttribute[ATTR_DEVICE_NAME]);
-            if (name.empty()) {
-                name = readBoundedText(device.mAttribute[ATTR_UNIQUE_ID]);
-            }
-            mLines.push_back(std::string(list) + "\t" + name);
+            mLines.push_back(std::string(list) + "\t" + readBoundedText(device.mAttribute[ATTR_UNIQUE_ID]) + "\t" +
+                             readBoundedText(device.mAttribute[ATTR_DEVICE_NAME]));
         }
     }
 

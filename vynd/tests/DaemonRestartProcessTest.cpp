@@ -340,8 +340,11 @@ TEST(DaemonRestartProcess, APhoneGoneWhileTheDaemonWasDownLeavesVyndsList)
     ASSERT_TRUE(bluetooth.answerDaemonStart({kFirst})) << tarq->output();
     ASSERT_TRUE(vynd->waitForLine(kAskedAgain)) << vynd->output();
     EXPECT_TRUE(zorv::test::waitFor([&] { return vynd->countLines(kAskedAgain) > askedBefore; })) << vynd->output();
-    EXPECT_TRUE(zorv::test::waitFor([&] { return deviceNames(port) == std::set<std::string>{kFirst.name}; }))
-        << vynd->output() << tarq->output();
+    // (The daemon's store may hold the phones of an earlier case of this program as well.)
+    EXPECT_TRUE(zorv::test::waitFor([&] {
+        const auto names = deviceNames(port);
+        return names.count(kFirst.name) == 1 && names.count(record.upnpName) == 0;
+    })) << vynd->output() << tarq->output();
 }
 
 } // namespace

@@ -80,13 +80,13 @@ TEST_F(QlmPolicyDispatchTest, ABusyRequestIsRetriedAFewTimesThenAnsweredWithAFai
         bool reconnecting;
         bool saysReconnection;
     };
+    const OP_MODE_e mode = mPolicy.procedure().getOpMode();
     for (const Case& c : {Case{"behind the controller's request", false, false},
                           Case{"during the reconnection", true, true}}) {
         SCOPED_TRACE(c.name);
         const std::size_t answeredBefore = tarq::test::appAnswers(mCommunicator).size();
-        if (c.reconnecting) {
-            mPolicy.procedure().setOpMode(OPMODE_RECONNECT);
-        } else {
+        mPolicy.procedure().setOpMode(c.reconnecting ? OPMODE_RECONNECT : OPMODE_NORMAL);
+        if (!c.reconnecting) {
             QlmProcedureTestPeer::push(mPolicy.procedure(), new QlmReqController("2", TECH_CARPLAY_WIRED, CON_REQ_STOP));
         }
         plumex::LogCapture capture;
@@ -106,6 +106,7 @@ TEST_F(QlmPolicyDispatchTest, ABusyRequestIsRetriedAFewTimesThenAnsweredWithAFai
         EXPECT_EQ(answers.back().request, static_cast<int>(APPREQ_TECHNOLOGY_STOP));
         EXPECT_EQ(answers.back().result, static_cast<int>(VOSKRES_FAIL));
     }
+    mPolicy.procedure().setOpMode(mode);
 }
 
 } // namespace
