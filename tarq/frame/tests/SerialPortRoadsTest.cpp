@@ -5,6 +5,7 @@
 #include "libmesquite/include/BtWifiPackets.h"
 #include "tarq/communicator/tests/InterfaceClient.h"
 #include "tarq/frame/tests/DaemonRoadsFixture.h"
+#include "tarq/frame/tests/PairedAndroidPhone.h"
 #include "tarq/frame/tests/PeerPackets.h"
 #include "tarq/frame/tests/WifiServicePackets.h"
 #include "testsupport/WaitFor.h"
@@ -21,37 +22,13 @@ namespace {
 using tarq::test::nextFromDaemon;
 using tarq::test::peerPacket;
 
+using tarq::test::androidSerialPort;
+using tarq::test::pairedAndroidPhone;
+
 constexpr unsigned short kDaemon = 12;
-// The phone as the application's records carry its address: least significant byte first.
-constexpr uint8_t kRawAddress[6] = {0x88, 0x66, 0x55, 0x44, 0x33, 0x22};
 // Session state bits of the daemon's lists.
 constexpr uint8_t kSupported = 0x02;
 constexpr uint8_t kConnected = 0x08;
-
-// The application's paired-device list: one phone with hands-free, audio and a serial port.
-qlm::Indicate_Update_BT_Trust_Device pairedPhone()
-{
-    qlm::Indicate_Update_BT_Trust_Device list{};
-    list.count = 1;
-    auto* record = reinterpret_cast<uint8_t*>(&list.devices[0]);
-    std::memcpy(record, "00001\x0c\x02\x5a", 8);
-    std::memcpy(list.devices[0].address, kRawAddress, 6);
-    std::memcpy(record + 14, "Android", 7);
-    record[80] = 0x43;  // hands-free, audio, serial port
-    record[105] = 1;
-    record[106] = 1;
-    return list;
-}
-
-qlm::BtSppPayload serialPort(int32_t uuidType, int32_t status, const uint8_t (&address)[6] = kRawAddress)
-{
-    qlm::BtSppPayload report{};
-    std::memcpy(report.address, address, 6);
-    std::strcpy(report.nodePath, "/dev/rfcomm1");
-    report.uuidType = uuidType;
-    report.connectionStatus = status;
-    return report;
-}
 
 class SerialPortRoadsTest : public tarq::test::DaemonRoadsFixture {
 protected:
@@ -68,7 +45,7 @@ protected:
 
         ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_RESPONSE_GET_HEAD_ADDRESS, "\x66\x55\x44\x33\x22\x11", 6)));
         ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_SWITCH_STATE, "\x02\x00\x00\x00\x02", 5)));
-        ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_TRUST_DEVICE, pairedPhone())));
+        ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_TRUST_DEVICE, pairedAndroidPhone())));
         // The projection service asks for the known list, as its phone server does when it starts.
         ASSERT_TRUE(projection.send(kDaemon, peerPacket(qlm::E_KNOWN_DEVICES, "", 0)));
         ASSERT_TRUE(phoneInKnownList([](uint8_t spp) { return (spp & kSupported) != 0 && (spp & kConnected) == 0; }))
@@ -98,7 +75,7 @@ protected:
 
 TEST_F(SerialPortRoadsTest, AnAndroidAutoSerialPortIsConnectedAndGoneInTheKnownList)
 {
-    ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_SPP_INFO, serialPort(1, 2))));
+    ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_SPP_INFO, androidSerialPort(1, 2))));
     EXPECT_TRUE(phoneInKnownList([](uint8_t spp) { return (spp & kConnected) != 0; })) << tarq->output();
     EXPECT_TRUE(tarq->waitForLine("_serialPort:/dev/rfcomm1/4DE17A00-52CB-11E6-BDF4-0800200C9A66")) << tarq->output();
     // The phone may do Android Auto over the air: its core is asked, once it is registered.
@@ -106,7 +83,7 @@ TEST_F(SerialPortRoadsTest, AnAndroidAutoSerialPortIsConnectedAndGoneInTheKnownL
         << tarq->output();
     EXPECT_TRUE(tarq->waitForLine("checkPreConditionOnClients_l() failed! Return!")) << tarq->output();
 
-    ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_SPP_INFO, serialPort(1, 4))));
+    ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_SPP_INFO, androidSerialPort(1, 4))));
     EXPECT_TRUE(phoneInKnownList([](uint8_t spp) { return (spp & kConnected) == 0; })) << tarq->output();
     // The Android Auto core hears that the port is gone (condition 11, reason 6).
     EXPECT_TRUE(tarq->waitForLine("eTechnology:2, eVoskRequest:3, deviceId:1, devicePath:/dev/rfcomm1, "
@@ -122,7 +99,7 @@ TEST_F(SerialPortRoadsTest, ARegisteredAndroidAutoCoreIsAskedForTheCapabilityOve
     tarq::test::InterfaceClient androidAutoCore(bus.address());
     ASSERT_TRUE(androidAutoCore.registerMe(202, "aa-core")) << tarq->output();
 
-    ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_SPP_INFO, serialPort(1, 2))));
+    ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_SPP_INFO, androidSerialPort(1, 2))));
     ASSERT_TRUE(androidAutoCore.waitForSignal("checkCapability")) << tarq->output();
     std::string body;
     for (const auto& received : androidAutoCore.signals()) {
@@ -136,7 +113,7 @@ TEST_F(SerialPortRoadsTest, ARegisteredAndroidAutoCoreIsAskedForTheCapabilityOve
                     "[('HU', 'passphrase', byte 0x24, uint32 2, uint32 49150, '192.168.43.1', '02:11:22:33:44:55')])")
         << tarq->output();
     // The daemon goes on: the port's end reaches the core too.
-    ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_SPP_INFO, serialPort(1, 4))));
+    ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_SPP_INFO, androidSerialPort(1, 4))));
     EXPECT_TRUE(androidAutoCore.waitForSignal("actionToCoreWireless")) << tarq->output();
     EXPECT_TRUE(phoneInKnownList([](uint8_t spp) { return (spp & kConnected) == 0; })) << tarq->output();
 }
@@ -149,9 +126,9 @@ TEST_F(SerialPortRoadsTest, ABadSerialPortReportIsLoggedAndDropped)
         qlm::BtSppPayload report;
         const char* line;
     } cases[] = {
-        {"unknown phone", serialPort(1, 2, stranger), "There is none of this mac! Return!"},
-        {"unknown profile", serialPort(7, 2), "unknown uuid type 7"},
-        {"unknown state", serialPort(1, 9), "unknown connection status:9"},
+        {"unknown phone", androidSerialPort(1, 2, stranger), "There is none of this mac! Return!"},
+        {"unknown profile", androidSerialPort(7, 2), "unknown uuid type 7"},
+        {"unknown state", androidSerialPort(1, 9), "unknown connection status:9"},
     };
     for (const Case& c : cases) {
         const std::size_t before = tarq->countLines(c.line);
@@ -160,7 +137,7 @@ TEST_F(SerialPortRoadsTest, ABadSerialPortReportIsLoggedAndDropped)
     }
     // None of them connected the phone's port; a good report is still served.
     EXPECT_EQ(tarq->countLines("_technology:2(SPP), _state:8, ON"), 0u) << tarq->output();
-    ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_SPP_INFO, serialPort(1, 2))));
+    ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_SPP_INFO, androidSerialPort(1, 2))));
     EXPECT_TRUE(phoneInKnownList([](uint8_t spp) { return (spp & kConnected) != 0; })) << tarq->output();
 }
 

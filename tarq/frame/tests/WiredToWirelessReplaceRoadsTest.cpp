@@ -12,6 +12,7 @@
 #include "libmesquite/include/BtWifiPackets.h"
 #include "tarq/communicator/tests/InterfaceClient.h"
 #include "tarq/frame/tests/ListedDevice.h"
+#include "tarq/frame/tests/PairedAndroidPhone.h"
 #include "tarq/frame/tests/PeerPackets.h"
 #include "tarq/frame/tests/ScriptedUsbDaemon.h"
 #include "tarq/frame/tests/WifiServicePackets.h"
@@ -41,36 +42,7 @@ constexpr auto kLimit = zorv::test::kEventLimit;
 constexpr unsigned short kDaemon = 12;
 const char* const kIPhoneSerial = "00008030001C0E11";
 const char* const kCoreRegistered = "projection-core: daemon ready, core registered";
-// The Android phone as the Bluetooth application's records carry its address: least significant
-// byte first.
-constexpr uint8_t kRawAddress[6] = {0x88, 0x66, 0x55, 0x44, 0x33, 0x22};
-const char* const kAddress = "22:33:44:55:66:88";
-
-// The application's paired-device list: the Android phone with hands-free, audio and a serial port.
-qlm::Indicate_Update_BT_Trust_Device pairedPhone()
-{
-    qlm::Indicate_Update_BT_Trust_Device list{};
-    list.count = 1;
-    auto* record = reinterpret_cast<uint8_t*>(&list.devices[0]);
-    std::memcpy(record, "00001\x0c\x02\x5a", 8);
-    std::memcpy(list.devices[0].address, kRawAddress, 6);
-    std::memcpy(record + 14, "Android", 7);
-    record[80] = 0x43;  // hands-free, audio, serial port
-    record[105] = 1;
-    record[106] = 1;
-    return list;
-}
-
-// The phone's Android Auto serial port is up.
-qlm::BtSppPayload serialPortUp()
-{
-    qlm::BtSppPayload report{};
-    std::memcpy(report.address, kRawAddress, 6);
-    std::strcpy(report.nodePath, "/dev/rfcomm1");
-    report.uuidType = 1;
-    report.connectionStatus = 2;
-    return report;
-}
+const char* const kAddress = "22:33:44:55:66:88";  // the paired Android phone
 
 class WiredToWirelessReplaceRoadsTest : public tarq::test::ScriptedUsbDaemonTest {
 protected:
@@ -108,12 +80,12 @@ protected:
         });
 
         ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_RESPONSE_GET_HEAD_ADDRESS, "\x66\x55\x44\x33\x22\x11", 6)));
-        ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_TRUST_DEVICE, pairedPhone())));
+        ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_TRUST_DEVICE, tarq::test::pairedAndroidPhone())));
         ASSERT_TRUE(zorv::test::waitFor([&] { return listed(ATTR_BT_MAC, kAddress).has_value(); }, kLimit))
             << tarq->output();
         androidId = listed(ATTR_BT_MAC, kAddress)->mAttribute[ATTR_UNIQUE_ID];
         // Its serial port up, the daemon has the Android Auto core check the wireless capability.
-        ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_SPP_INFO, serialPortUp())));
+        ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_SPP_INFO, tarq::test::androidSerialPort(1, 2))));
         ASSERT_TRUE(zorv::test::waitFor(
             [&] { return recorded(mAndroidAutoSocket, "capability-wireless tech 6 device " + androidId); }, kLimit))
             << tool(mAndroidAutoSocket, {"requests"}) << tarq->output();
