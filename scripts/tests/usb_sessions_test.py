@@ -53,7 +53,7 @@ def main():
             for name, pattern in soak.CODING_TAKEN.items():
                 launch.watch(name, pattern)
             launch.watch("wifi", soak.WIFI_TAKEN)
-            world = soak.World(launch, build, env, settings)
+            world = soak.World(launch, build, env, settings, var)
             world.bt = bt
             usb.watched(world)
             gateway = peers.DiagnosisGateway(build, env, limit=soak.OPERATION_LIMIT_S)
