@@ -31,6 +31,9 @@ public:
         int failedOpens = 0;
         int opens = 0;
         std::deque<std::string> datagrams;
+        // Datagrams that come only while the thread waits without a time limit: the kernel sent
+        // them after the last look for more had found none.
+        std::deque<std::string> later;
         std::vector<int> timeouts;  // of every Receive
     };
     explicit FedSource(std::shared_ptr<Script> script) : mScript(std::move(script)) {}
@@ -39,11 +42,13 @@ public:
     Result Receive(char* buffer, std::size_t size, int timeoutMs, std::size_t& length) override
     {
         mScript->timeouts.push_back(timeoutMs);
-        if (mScript->datagrams.empty()) {
+        std::deque<std::string>& from =
+            mScript->datagrams.empty() && timeoutMs < 0 ? mScript->later : mScript->datagrams;
+        if (from.empty()) {
             return Result::Timeout;
         }
-        const std::string datagram = mScript->datagrams.front();
-        mScript->datagrams.pop_front();
+        const std::string datagram = from.front();
+        from.pop_front();
         length = std::min(size, datagram.size());
         std::memcpy(buffer, datagram.data(), length);
         return Result::Datagram;
@@ -124,14 +129,15 @@ TEST_F(EventFrameTest, StartUpReportsRetriesTheSocketScansAndFollowsUevents)
     setting->SetScaning(true);
     mScript->datagrams.push_back(uevent("add", "/devices/virtual/misc/x", {{"SUBSYSTEM", "misc"}}));
     call();
-    EXPECT_EQ(mHub.drainIds(QlmMessage::INDEX_USB), std::vector<std::uint32_t>{MSGID_UEVENT_SCAN_FINISHED});
+    // Told before each wait for a burst: before the uevent's, and again before the next wait.
+    EXPECT_EQ(mHub.drainIds(QlmMessage::INDEX_USB),
+              (std::vector<std::uint32_t>{MSGID_UEVENT_SCAN_FINISHED, MSGID_UEVENT_SCAN_FINISHED}));
     EXPECT_TRUE(mScript->datagrams.empty());
     setting->SetScaning(false);
     call();
     EXPECT_TRUE(mHub.drainIds(QlmMessage::INDEX_USB).empty());
     // Nothing else is due on the thread: it waits for the next uevent without a time limit
-    // (-1), and after a uevent only takes those already waiting (0), never polling with a time
-    // limit.
+    // (-1), and after a uevent takes those already waiting (0), never polling with a time limit.
     ASSERT_FALSE(mScript->timeouts.empty());
     EXPECT_LT(mScript->timeouts.front(), 0);
     for (int timeout : mScript->timeouts) {
@@ -161,14 +167,33 @@ TEST_F(EventFrameTest, UeventsAlreadyWaitingAreHandledInOneCall)
         EXPECT_NE(USingleton<UListNode>::GetInstance()->FindNode((std::string("/devices/virtual/net/") + name).c_str()), nullptr)
             << name;
     }
-    // One wait for the first, then a look for more until none is there.
-    EXPECT_EQ(mScript->timeouts, (std::vector<int>{-1, 0, 0, 0}));
+    // One wait for the first, then a look for more until none is there, then the wait for the
+    // next burst (the fed source ends it).
+    EXPECT_EQ(mScript->timeouts, (std::vector<int>{-1, 0, 0, 0, -1}));
 
     // With none waiting, a call handles nothing and waits once.
     mScript->timeouts.clear();
     call();
     EXPECT_EQ(mScript->timeouts, std::vector<int>{-1});
     EXPECT_TRUE(mHub.drainIds(QlmMessage::INDEX_USB).empty());
+}
+
+// A uevent that comes just after a burst was handled (a device's interface a little after the
+// device) is handled in the same call, not one idle pace of the frame later.
+TEST_F(EventFrameTest, UeventComingAfterABurstIsWaitedForInTheSameCall)
+{
+    for (int pass = 0; pass < 3; ++pass) {
+        call();
+    }
+    ASSERT_EQ(mFrame->GetState(), UEventFrame::STATE_RUNNING);
+    mHub.drainIds(QlmMessage::INDEX_USB);
+    mScript->timeouts.clear();
+    mScript->datagrams.push_back(uevent("add", "/devices/virtual/net/early", {{"SUBSYSTEM", "net"}}));
+    mScript->later.push_back(uevent("add", "/devices/virtual/net/late", {{"SUBSYSTEM", "net"}}));
+    call();
+    EXPECT_TRUE(mScript->later.empty());
+    EXPECT_EQ(mHub.drainIds(QlmMessage::INDEX_USB), (std::vector<std::uint32_t>{MSGID_USB_NET_ADD, MSGID_USB_NET_ADD}));
+    EXPECT_EQ(mScript->timeouts, (std::vector<int>{-1, 0, -1, 0, -1}));
 }
 
 TEST_F(EventFrameTest, WithTheTwoPortHubTheScanReportsNothingToDiagnosis)

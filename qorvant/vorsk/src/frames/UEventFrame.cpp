@@ -69,13 +69,16 @@ void UEventFrame::event_handler(unsigned long /*source*/, unsigned int /*length*
         m_state = STATE_RUNNING;
         return;
     case STATE_RUNNING:
-        if (m_setting && m_setting->IsScaning()) {
-            ULOG(kLogNormal, "defensive code for scan_finished");
-            NotifyScanToUsb(MSGID_UEVENT_SCAN_FINISHED);
-        }
-        if (m_netlink) {
-            m_netlink->DriveNetLink();
-        }
+        // The thread waits for the next uevent again at once after a burst: a frame's next call
+        // comes only after its idle pace (10 ms), which would hold back a uevent that arrives
+        // just after the burst (a phone's interface a little after its device) that long. It
+        // returns to the frame only when a wait ends without a uevent (the frame is stopping).
+        do {
+            if (m_setting && m_setting->IsScaning()) {
+                ULOG(kLogNormal, "defensive code for scan_finished");
+                NotifyScanToUsb(MSGID_UEVENT_SCAN_FINISHED);
+            }
+        } while (m_netlink && m_netlink->DriveNetLink());
         return;
     default:
         ULOG(kLogUnexpected, "unknown state:%d", static_cast<int>(m_state));

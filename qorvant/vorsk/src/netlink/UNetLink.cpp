@@ -28,23 +28,26 @@ int UNetLink::InitNetlink()
     return m_source->Open();
 }
 
-void UNetLink::DriveNetLink()
+bool UNetLink::DriveNetLink()
 {
     std::size_t length = 0;
     std::memset(m_buffer, 0, sizeof m_buffer);
     // Nothing else is due on this thread: it sleeps until the kernel speaks.
-    if (m_source->Receive(m_buffer, kBufferSize, -1, length) != UUeventSource::Result::Datagram) {
-        return;
+    const UUeventSource::Result first = m_source->Receive(m_buffer, kBufferSize, -1, length);
+    if (first == UUeventSource::Result::Dropped) {
+        return true;
+    }
+    if (first != UUeventSource::Result::Datagram) {
+        return false;
     }
     ProcessDatagram(m_buffer, length);
     // The kernel sends a device's uevents in a burst (the device, then each interface); those
-    // already waiting are handled in the same call, in order. The frame calls again only after
-    // its idle pace (10 ms), which would hold each of them back that long, and a long burst could
-    // fill the socket meanwhile.
+    // already waiting are handled in the same call, in order, so that a long burst cannot fill
+    // the socket.
     for (;;) {
         std::memset(m_buffer, 0, sizeof m_buffer);
         if (m_source->Receive(m_buffer, kBufferSize, 0, length) != UUeventSource::Result::Datagram) {
-            return;
+            return true;
         }
         ProcessDatagram(m_buffer, length);
     }

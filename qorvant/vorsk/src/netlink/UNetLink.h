@@ -20,9 +20,10 @@ public:
     UNetLink& operator=(const UNetLink&) = delete;
 
     int InitNetlink();
-    // Waits for one datagram and handles it, then every other one already waiting; returns at
-    // once after Interrupt.
-    void DriveNetLink();
+    // Waits for one datagram and handles it, then every other one already waiting. True when
+    // the wait ended with a datagram (more may follow: wait again at once), false when it ended
+    // without one (Interrupt, a signal, an error); returns at once after Interrupt.
+    bool DriveNetLink();
     // Ends the wait of DriveNetLink, now and from then on: its thread is being stopped.
     void Interrupt();
     // Handles one datagram as if it had been received.
