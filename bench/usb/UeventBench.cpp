@@ -1,10 +1,16 @@
-// The USB service's uevent to its announcement: the head unit's hub arrives (its device's and its
-// interface's uevents, as the kernel sends them one after the other) and a running vorskd tells
-// diagnosis, from the daemon's IPC id, its communication status and that no communication is
-// faulty; against a bare process that reads the same two datagrams from a socket of its own and
-// forwards the same two packets. Both read their uevents from a Unix datagram socket (the
-// service's setting VORSK_UEVENT_SOCKET, as in the tests and scripts/launch) and send to the same
-// receiver on diagnosis's IPC id. The hub leaves again between samples, outside the measured time.
+// The USB service's uevents to its reports: a running vorskd against a bare process that reads
+// the same datagrams from a socket of its own and forwards the same packets. Both read their
+// uevents from a Unix datagram socket (the service's setting VORSK_UEVENT_SOCKET, as in the tests
+// and scripts/launch) and send to the same receiver on diagnosis's IPC id; the device leaves again
+// between samples, outside the measured time.
+// - The head unit's hub arrives (its device's and its interface's uevents, as the kernel sends
+//   them one after the other) and the service tells diagnosis, from the daemon's IPC id, its
+//   communication status and that no communication is faulty.
+// - A phone arrives on the hub's first port (its device's uevent and its two interfaces') and the
+//   service announces its state to diagnosis: power, speed, its first interface's class, its ids,
+//   attached. That is the service's first word of a phone on this machine: the media service's
+//   announcement follows the port's capability query, a control transfer to the phone, which the
+//   machine's bus cannot answer.
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
@@ -76,6 +82,29 @@ Uevents hubUevents(const std::string& sysRoot)
     return {{device.uevent, interface.uevent}, qlm::usb::test::removalOf(device.path, 1)};
 }
 
+// What diagnosis hears of a phone: its state on arrival (power on, high speed, its first
+// interface's class 6, subclass 6, protocol 0, its ids, attached), and on removal the state
+// unknown but for the end of the attachment.
+const Packets kPhoneArrival = {
+    bytesOf({0x01, 0x60, 0x22, 0x18, 0x5D, 0x01, 0x02, 0x06, 0x06, 0x00, 0xAC, 0x05, 0xA8, 0x12, 0x01, 0xFF})};
+const Packets kPhoneRemoval = {
+    bytesOf({0x01, 0x60, 0x22, 0x18, 0x5D, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x00, 0xFF})};
+
+// An iPhone on the hub's first port, below the sysfs root, and the uevents of its arrival and
+// removal.
+Uevents phoneUevents(const std::string& sysRoot)
+{
+    const qlm::usb::test::SysWriter write = [&](const std::string& path, const std::string& content) {
+        const std::filesystem::path file = sysRoot + path;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << content;
+    };
+    const auto device = qlm::usb::test::recordDevice(write, "1", 0x05AC, 0x12A8, 2, "iPhone", "00008030001A");
+    const auto first = qlm::usb::test::recordInterface(write, device.path, 0x05AC, 0x12A8, 0, "06", 3);
+    const auto second = qlm::usb::test::recordInterface(write, device.path, 0x05AC, 0x12A8, 1, "ff", 2);
+    return {{device.uevent, first.uevent, second.uevent}, qlm::usb::test::removalOf(device.path, 2)};
+}
+
 int boundDatagramSocket(const sockaddr_un& address, socklen_t length)
 {
     const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -107,70 +136,149 @@ std::string firstLine(const std::string& path)
     return std::string(line.substr(0, line.find('\n')));
 }
 
-// The bare side, in a process of its own: the least a correct forwarder of the hub's arrival and
-// removal does. It reads each datagram from its socket and takes from its records the action,
-// the path, the type and the vendor and product ids; once the hub's last interface has come (its
-// number against the device's interface count, which only sysfs has) it tells diagnosis the
-// communication status, and the faulty communication unless the low-battery line says the
-// battery is low (read at each report, as it changes); on the hub's removal the same and that the
-// hub is not supported. Ends when a datagram of no bytes comes.
-[[noreturn]] void forwardBare(int input, const std::string& sysRoot)
+// The records of a uevent a bare forwarder takes, as views into its datagram.
+struct Records {
+    std::string_view action;
+    std::string_view path;
+    std::string_view type;
+    std::string_view product;
+    std::string_view interface;
+};
+
+Records recordsOf(std::string_view datagram)
 {
-    const auto from = jorn::endpointAddress(jorn::endpointNamespace(), kBareId);
-    const auto to = jorn::endpointAddress(jorn::endpointNamespace(), IPC_PEER_DIAG);
-    const int output = from ? boundDatagramSocket(from->address, from->length) : -1;
-    if (output < 0 || !to) {
-        _exit(1);
+    Records records;
+    for (std::size_t at = datagram.find('\0'); at != std::string_view::npos && at + 1 < datagram.size();) {
+        const std::size_t end = datagram.find('\0', at + 1);
+        const std::string_view record = datagram.substr(at + 1, end - at - 1);
+        for (auto [key, value] : {std::pair{"ACTION=", &records.action}, std::pair{"DEVPATH=", &records.path},
+                                  std::pair{"DEVTYPE=", &records.type}, std::pair{"PRODUCT=", &records.product},
+                                  std::pair{"INTERFACE=", &records.interface}}) {
+            if (record.compare(0, std::strlen(key), key) == 0) {
+                *value = record.substr(std::strlen(key));
+            }
+        }
+        at = end;
     }
-    const auto send = [&](const std::string& packet) {
-        ::sendto(output, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&to->address),
-                 to->length);
-    };
-    const auto report = [&](const Packets& packets) {
-        send(packets[0]);
-        if (firstLine(sysRoot + "/class/gpio/gpio152/value") != "1") {
-            send(packets[1]);
+    return records;
+}
+
+// True when an interface is its device's last: its number (after the configuration's dot in its
+// name) against the device's interface count, which only sysfs has (the kernel announces a
+// device before it sets its configuration).
+bool lastInterface(const std::string& sysRoot, std::string_view path)
+{
+    const std::string device(path.substr(0, path.rfind('/')));
+    const long number = std::strtol(std::string(path.substr(path.rfind('.') + 1)).c_str(), nullptr, 10);
+    return std::strtol(firstLine(sysRoot + device + "/bNumInterfaces").c_str(), nullptr, 10) == number + 1;
+}
+
+// A bare forwarder's output: a socket on its own IPC id, to diagnosis's.
+struct BareOutput {
+    BareOutput()
+    {
+        const auto from = jorn::endpointAddress(jorn::endpointNamespace(), kBareId);
+        const auto address = jorn::endpointAddress(jorn::endpointNamespace(), IPC_PEER_DIAG);
+        socket = from ? boundDatagramSocket(from->address, from->length) : -1;
+        if (socket < 0 || !address) {
+            _exit(1);
         }
-        for (std::size_t more = 2; more < packets.size(); ++more) {
-            send(packets[more]);
-        }
-    };
-    std::string hub;
+        to = *address;
+    }
+    void send(const std::string& packet) const
+    {
+        ::sendto(socket, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&to.address), to.length);
+    }
+    int socket = -1;
+    jorn::EndpointAddress to{};
+};
+
+// Each datagram of a bare forwarder's socket to `handle`; ends the process when a datagram of no
+// bytes comes.
+template <typename Handle>
+[[noreturn]] void readUevents(int input, Handle handle)
+{
     std::vector<char> buffer(8192);
     for (;;) {
         const ssize_t got = ::recv(input, buffer.data(), buffer.size(), 0);
         if (got <= 0) {
             _exit(got == 0 ? 0 : 1);
         }
-        std::string_view action;
-        std::string_view path;
-        std::string_view type;
-        std::string_view product;
-        const std::string_view datagram(buffer.data(), static_cast<std::size_t>(got));
-        for (std::size_t at = datagram.find('\0'); at != std::string_view::npos && at + 1 < datagram.size();) {
-            const std::size_t end = datagram.find('\0', at + 1);
-            const std::string_view record = datagram.substr(at + 1, end - at - 1);
-            for (auto [key, value] : {std::pair{"ACTION=", &action}, std::pair{"DEVPATH=", &path},
-                                      std::pair{"DEVTYPE=", &type}, std::pair{"PRODUCT=", &product}}) {
-                if (record.compare(0, std::strlen(key), key) == 0) {
-                    *value = record.substr(std::strlen(key));
-                }
-            }
-            at = end;
+        handle(recordsOf(std::string_view(buffer.data(), static_cast<std::size_t>(got))));
+    }
+}
+
+// The bare side of the hub, in a process of its own: the least a correct forwarder of the hub's
+// arrival and removal does. It takes from each datagram's records the action, the path, the type
+// and the vendor and product ids; once the hub's last interface has come it tells diagnosis the
+// communication status, and the faulty communication unless the low-battery line says the
+// battery is low (read at each report, as it changes); on the hub's removal the same and that the
+// hub is not supported.
+void forwardBareHub(int input, const std::string& sysRoot)
+{
+    const BareOutput output;
+    const auto report = [&](const Packets& packets) {
+        output.send(packets[0]);
+        if (firstLine(sysRoot + "/class/gpio/gpio152/value") != "1") {
+            output.send(packets[1]);
         }
-        if (action == "add" && type == "usb_interface" && product.compare(0, 9, "424/4504/") == 0) {
-            const std::size_t dot = path.rfind('.');
-            const std::string device(path.substr(0, path.rfind('/')));
-            const long number = std::strtol(std::string(path.substr(dot + 1)).c_str(), nullptr, 10);
-            if (std::strtol(firstLine(sysRoot + device + "/bNumInterfaces").c_str(), nullptr, 10) == number + 1) {
-                hub = device;
-                report(kArrival);
-            }
-        } else if (action == "remove" && type == "usb_device" && !hub.empty() && path == hub) {
+        for (std::size_t more = 2; more < packets.size(); ++more) {
+            output.send(packets[more]);
+        }
+    };
+    std::string hub;
+    readUevents(input, [&](const Records& records) {
+        if (records.action == "add" && records.type == "usb_interface" &&
+            records.product.compare(0, 9, "424/4504/") == 0 && lastInterface(sysRoot, records.path)) {
+            hub = std::string(records.path.substr(0, records.path.rfind('/')));
+            report(kArrival);
+        } else if (records.action == "remove" && records.type == "usb_device" && !hub.empty() && records.path == hub) {
             hub.clear();
             report(kRemoval);
         }
-    }
+    });
+}
+
+// The bare side of a phone, in a process of its own: the least a correct announcer of a device's
+// state does. From the device's uevent it takes its ids, from its first interface's the class,
+// subclass and protocol (INTERFACE, decimal); once the last interface has come it reads the
+// device's power level and speed (what no uevent carries) and sends the state; on the device's
+// removal the state of a device gone.
+void forwardBarePhone(int input, const std::string& sysRoot)
+{
+    const BareOutput output;
+    std::string device;
+    unsigned long vid = 0;
+    unsigned long pid = 0;
+    unsigned char interface[3] = {};
+    readUevents(input, [&](const Records& records) {
+        if (records.action == "add" && records.type == "usb_device") {
+            device = std::string(records.path);
+            char* end = nullptr;
+            vid = std::strtoul(std::string(records.product).c_str(), &end, 16);
+            pid = std::strtoul(end + 1, nullptr, 16);
+        } else if (records.action == "add" && records.type == "usb_interface" && !device.empty()) {
+            if (records.path.substr(records.path.rfind('.') + 1) == "0") {
+                std::string_view rest = records.interface;
+                for (unsigned char& field : interface) {
+                    field = static_cast<unsigned char>(std::strtoul(std::string(rest.substr(0, rest.find('/'))).c_str(), nullptr, 10));
+                    rest = rest.substr(std::min(rest.size(), rest.find('/') + 1));
+                }
+            }
+            if (lastInterface(sysRoot, records.path)) {
+                const long mbits = std::strtol(firstLine(sysRoot + device + "/speed").c_str(), nullptr, 10);
+                const unsigned char speed = mbits >= 480 ? 2 : mbits >= 12 ? 1 : mbits >= 1 ? 0 : 0xFF;
+                const unsigned char power = firstLine(sysRoot + device + "/power/level") == "on" ? 1 : 0;
+                output.send(bytesOf({0x01, 0x60, 0x22, 0x18, 0x5D, power, speed, interface[0], interface[1],
+                                     interface[2], static_cast<unsigned char>(vid & 0xFF),
+                                     static_cast<unsigned char>(vid >> 8), static_cast<unsigned char>(pid & 0xFF),
+                                     static_cast<unsigned char>(pid >> 8), 0x01, 0xFF}));
+            }
+        } else if (records.action == "remove" && records.type == "usb_device" && records.path == device) {
+            device.clear();
+            output.send(kPhoneRemoval[0]);
+        }
+    });
 }
 
 // True once diagnosis has heard these packets, in this order, from this IPC id.
@@ -185,14 +293,29 @@ bool hears(jorn::test::Peer& diagnosis, unsigned short from, const Packets& pack
     return true;
 }
 
-void BM_HubArrivalToDiagnosis(benchmark::State& state)
+// A case: the device's tree and uevents (written below the sysfs root once the service's start-up
+// scan is over), what diagnosis hears of its arrival and removal from either side, the bare
+// forwarder, and uevents the service is played once before the samples (the hub a phone is
+// plugged into) with what diagnosis then hears.
+struct Scene {
+    Uevents (*device)(const std::string& sysRoot);
+    Packets arrival;
+    Packets removal;
+    void (*bare)(int input, const std::string& sysRoot);
+    Uevents (*before)(const std::string& sysRoot);
+    Packets beforeHeard;
+};
+
+void measureArrivals(benchmark::State& state, const Scene& scene)
 {
     const std::string sysRoot = zorv::setting("VORSK_SYS_ROOT", "");
     const std::string serviceSocket = zorv::setting("VORSK_UEVENT_SOCKET", "");
     const std::string bareSocket = zorv::test::isolatedSettings().baseDir + "/bare-uevents";
+    std::filesystem::remove_all(sysRoot);
     std::filesystem::create_directories(sysRoot);
     std::filesystem::create_directories(zorv::setting("VORSK_DEV_ROOT", ""));
     std::filesystem::create_directories(zorv::setting("VORSK_MOUNT_ROOT", ""));
+    ::unlink(bareSocket.c_str());
     const sockaddr_un bareAddress = fileAddress(bareSocket);
     const sockaddr_un serviceAddress = fileAddress(serviceSocket);
     const int bareInput = boundDatagramSocket(bareAddress, sizeof bareAddress);
@@ -200,16 +323,12 @@ void BM_HubArrivalToDiagnosis(benchmark::State& state)
         state.SkipWithError("no socket for the bare side");
         return;
     }
-    // The sysfs holds no hub while the service scans at its start; the uevents' files are written
-    // once it has.
-    const Uevents uevents{{qlm::usb::test::deviceUevent(qlm::usb::test::kHost + "/usb1/1-1", 0x0424, 0x4504),
-                           qlm::usb::test::interfaceUevent(qlm::usb::test::kHost + "/usb1/1-1/1-1:1.0", 0x0424,
-                                                           0x4504, "09")},
-                          qlm::usb::test::removalOf(qlm::usb::test::kHost + "/usb1/1-1", 1)};
-    // Forked before this process has threads of its own.
+    // Forked while this process has no threads of its own (each case's service and peers have
+    // ended with it).
     const pid_t bare = ::fork();
     if (bare == 0) {
-        forwardBare(bareInput, sysRoot);
+        scene.bare(bareInput, sysRoot);
+        _exit(1);
     }
     ::close(bareInput);
 
@@ -225,30 +344,32 @@ void BM_HubArrivalToDiagnosis(benchmark::State& state)
             }
             scanned = packet->bytes == kScanEnd;
         }
-        if (!scanned || bare < 0 || hubUevents(sysRoot).arrival != uevents.arrival) {
+        const int kernel = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const auto play = [&](const sockaddr_un& to, const std::vector<std::string>& datagrams) {
+            bool sent = true;
+            for (const std::string& datagram : datagrams) {
+                sent = ::sendto(kernel, datagram.data(), datagram.size(), 0, reinterpret_cast<const sockaddr*>(&to),
+                                sizeof to) == static_cast<ssize_t>(datagram.size()) &&
+                       sent;
+            }
+            return sent;
+        };
+        // The sysfs holds no device while the service scans at its start.
+        const bool before = !scanned || scene.before == nullptr ||
+                            (play(serviceAddress, scene.before(sysRoot).arrival) &&
+                             hears(diagnosis, IPC_PEER_QLM, scene.beforeHeard));
+        const Uevents uevents = scanned ? scene.device(sysRoot) : Uevents{};
+        if (!scanned || !before || bare < 0) {
             state.SkipWithError("the service did not start, or the bare side did not");
         } else {
-            const int kernel = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-            const auto play = [&](const sockaddr_un& to, const std::vector<std::string>& datagrams) {
-                bool sent = true;
-                for (const std::string& datagram : datagrams) {
-                    sent = ::sendto(kernel, datagram.data(), datagram.size(), 0,
-                                    reinterpret_cast<const sockaddr*>(&to), sizeof to) ==
-                               static_cast<ssize_t>(datagram.size()) &&
-                           sent;
-                }
-                return sent;
-            };
             // One side's sample: the arrival timed to diagnosis's last packet, then the removal.
-            // A hub arrives long after the last uevent before it: the service's event frame calls
-            // its handler again only after its idle pace (10 ms) once a call has handled the
-            // uevents that were there, so each arrival comes after a pause longer than that.
+            // A device arrives long after the last uevent before it.
             const auto turn = [&](const sockaddr_un& to, unsigned short from, double& us) {
                 std::this_thread::sleep_for(kQuietBeforeArrival);
                 const auto start = Clock::now();
-                const bool arrived = play(to, uevents.arrival) && hears(diagnosis, from, kArrival);
+                const bool arrived = play(to, uevents.arrival) && hears(diagnosis, from, scene.arrival);
                 us = zorv::bench::elapsedSince<std::micro>(start);
-                return arrived && play(to, uevents.removal) && hears(diagnosis, from, kRemoval);
+                return arrived && play(to, uevents.removal) && hears(diagnosis, from, scene.removal);
             };
             std::vector<double> ours;
             std::vector<double> bareUs;
@@ -262,7 +383,7 @@ void BM_HubArrivalToDiagnosis(benchmark::State& state)
                                                   turn(serviceAddress, IPC_PEER_QLM, oursSample);
                 oursFirst = !oursFirst;
                 if (!done) {
-                    state.SkipWithError("diagnosis did not hear the hub's packets");
+                    state.SkipWithError("diagnosis did not hear the device's packets");
                     break;
                 }
                 ours.push_back(oursSample);
@@ -276,16 +397,27 @@ void BM_HubArrivalToDiagnosis(benchmark::State& state)
                 zorv::bench::caseFailed() = true;
                 state.SkipWithError(("the service failed: " + service.output()).c_str());
             }
-            play(bareAddress, {std::string()});
-            ::close(kernel);
         }
+        play(bareAddress, {std::string()});
+        ::close(kernel);
     }
     if (bare > 0) {
         ::kill(bare, SIGTERM);
         ::waitpid(bare, nullptr, 0);
     }
 }
+
+void BM_HubArrivalToDiagnosis(benchmark::State& state)
+{
+    measureArrivals(state, Scene{hubUevents, kArrival, kRemoval, forwardBareHub, nullptr, {}});
+}
 BENCHMARK(BM_HubArrivalToDiagnosis)->Iterations(zorv::bench::iterations(40))->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_PhoneArrivalToDiagnosis(benchmark::State& state)
+{
+    measureArrivals(state, Scene{phoneUevents, kPhoneArrival, kPhoneRemoval, forwardBarePhone, hubUevents, kArrival});
+}
+BENCHMARK(BM_PhoneArrivalToDiagnosis)->Iterations(zorv::bench::iterations(40))->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The service's IPC id space, data folder and USB roots of this run, set before anything reads
 // them; it writes warnings and errors, as in the car.
