@@ -1,7 +1,9 @@
-// Touch records (the projection service's 4096-byte packets of message 12) from an IPC peer on
-// 40 to the CarLife service's endpoint 1013, through the projection adapter, the touch
-// translation and the session core's scaling to the input module's touch call, whose engine
-// interface is a counting stub; against a bare endpoint whose handler copies the same packets.
+// Touch and key records (the projection service's 4096-byte packets of messages 12 and 3) from an
+// IPC peer on 40 to the CarLife service's endpoint 1013, through the projection adapter, the touch
+// translation and the session core's scaling to the input module's touch call, or the key's
+// checks against the session and the media audio's state and its mapping to a CarLife key, to
+// the input module's key call; the engine interface is a counting stub. Against a bare endpoint
+// whose handler copies the same packets.
 // The two take turns in one run; each sample sends a burst and waits until every record has
 // arrived. The figures are the medians per record, their ratio and the goal: the service takes at
 // most 1.2 times the time of the bare endpoint.
@@ -61,9 +63,14 @@ public:
         return CinemoNoError;
     }
     CinemoError SendMultiTouch(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override { return CinemoNoError; }
-    CinemoError SendKey(int32_t) override { return CinemoNoError; }
+    CinemoError SendKey(int32_t) override
+    {
+        keys.fetch_add(1, std::memory_order_release);
+        return CinemoNoError;
+    }
 
     std::atomic<long> touches{0};
+    std::atomic<long> keys{0};
 };
 
 // The bare counterpart: an endpoint whose handler copies each packet and counts it.
@@ -96,6 +103,20 @@ std::vector<char> touchPacket(int32_t x)
     touch.touchActions[0] = 1;  // move
     std::memcpy(packet.data(), &id, sizeof(id));
     std::memcpy(packet.data() + sizeof(id), &touch, sizeof(touch));
+    return packet;
+}
+
+// The steering wheel's play key, released: the one key that reaches the phone whether or not
+// CarLife's music plays (its media audio is not started here).
+std::vector<char> keyPacket()
+{
+    std::vector<char> packet(vyn::kPacketBufferSize, '\0');
+    const int32_t id = qlm::E_KEYEVENTS;
+    vyn::stKeyEvent key{};
+    key.keycode = 3;
+    key.keyState = 1;
+    std::memcpy(packet.data(), &id, sizeof(id));
+    std::memcpy(packet.data() + sizeof(id), &key, sizeof(key));
     return packet;
 }
 
@@ -152,11 +173,26 @@ double sample(jorn::Interface& peer, unsigned short to, const std::vector<std::v
     return taken.count() / static_cast<double>(burst.size());
 }
 
-void BM_TouchRecordsAgainstBareEndpoint(benchmark::State& state)
+// One case: bursts of records made by `packetOf` against the bare endpoint; `arrived` is the
+// engine call's count.
+// The service's session and the bare endpoint serve both cases.
+struct Sides {
+    Service service;
+    CopyingEndpoint bare;
+    bool bareRuns = bare.run();
+};
+Sides& sides()
 {
-    static Service service;
-    static CopyingEndpoint bare;
-    static const bool bareRuns = bare.run();
+    static Sides both;
+    return both;
+}
+
+template <typename PacketOf>
+void recordsAgainstBareEndpoint(benchmark::State& state, PacketOf packetOf, std::atomic<long> CountingInput::*arrived)
+{
+    Service& service = sides().service;
+    CopyingEndpoint& bare = sides().bare;
+    const bool bareRuns = sides().bareRuns;
     std::shared_ptr<jorn::Interface> peer = jorn::Interface::open(kProjection);
     if (!service.ready || !bareRuns || !peer) {
         state.SkipWithError("the service, the bare endpoint or the peer could not be set up");
@@ -164,7 +200,7 @@ void BM_TouchRecordsAgainstBareEndpoint(benchmark::State& state)
     }
     std::vector<std::vector<char>> burst;
     for (int record = 0; record < kRecordsPerSample; ++record) {
-        burst.push_back(touchPacket(record % 1280));
+        burst.push_back(packetOf(record));
     }
     std::vector<double> ours;
     std::vector<double> bareSamples;
@@ -175,11 +211,11 @@ void BM_TouchRecordsAgainstBareEndpoint(benchmark::State& state)
         double oursPerRecord = 0;
         double barePerRecord = 0;
         if (oursFirst) {
-            oursPerRecord = sample(*peer, kService, burst, service.input->touches);
+            oursPerRecord = sample(*peer, kService, burst, service.input->*arrived);
             barePerRecord = sample(*peer, kBare, burst, bare.copied);
         } else {
             barePerRecord = sample(*peer, kBare, burst, bare.copied);
-            oursPerRecord = sample(*peer, kService, burst, service.input->touches);
+            oursPerRecord = sample(*peer, kService, burst, service.input->*arrived);
         }
         oursFirst = !oursFirst;
         if (oursPerRecord < 0 || barePerRecord < 0) {
@@ -191,7 +227,18 @@ void BM_TouchRecordsAgainstBareEndpoint(benchmark::State& state)
     }
     zorv::bench::reportAgainstBare(state, "us per record", ours, bareSamples, kGoalRatio);
 }
+
+void BM_TouchRecordsAgainstBareEndpoint(benchmark::State& state)
+{
+    recordsAgainstBareEndpoint(state, [](int record) { return touchPacket(record % 1280); }, &CountingInput::touches);
+}
 BENCHMARK(BM_TouchRecordsAgainstBareEndpoint)->Iterations(zorv::bench::iterations(50))->Unit(benchmark::kMicrosecond);
+
+void BM_KeyRecordsAgainstBareEndpoint(benchmark::State& state)
+{
+    recordsAgainstBareEndpoint(state, [](int) { return keyPacket(); }, &CountingInput::keys);
+}
+BENCHMARK(BM_KeyRecordsAgainstBareEndpoint)->Iterations(zorv::bench::iterations(50))->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
