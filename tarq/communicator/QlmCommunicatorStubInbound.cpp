@@ -254,25 +254,14 @@ void QlmCommunicatorStubImpl::sendDeviceStatus(std::shared_ptr<ClientId>, TECHNO
                                                MEDIUM_STATE_e _mediumStatus, CONNECTION_e _sessionStatus,
                                                const VOSK_USB_INFO_s& _usbInfo, VOSK_RESULT_e _result)
 {
+    // The policy has no handling for a standalone device status: the line is all it gets, and
+    // the bus answers the caller that it is not supported. Handed on, it would only reach the
+    // policy manager's "unexpected message" error.
     TARQ_LOG(STUB, DLT_LOG_INFO, "_technology:", techText(_technology),
              ", _mediumStatus:", static_cast<unsigned>(_mediumStatus),
-             ", _sessionState:", static_cast<unsigned>(_sessionStatus), ", pnum:", _usbInfo.pnum,
-             ", usbHub:", _usbInfo.usbHub, ", serial:", _usbInfo.serial, ", devpath:", _usbInfo.devpath,
-             ", devName:", _usbInfo.devName, ", devType:", _usbInfo.devType);
-    USB_INFO_s usbInfo;
-    usbInfo.vid = _usbInfo.vid;
-    usbInfo.pid = _usbInfo.pid;
-    usbInfo.pnum = _usbInfo.pnum;
-    usbInfo.usbHub = _usbInfo.usbHub;
-    usbInfo.speed = _usbInfo.speed;
-    usbInfo.usbClass = std::to_string(_usbInfo.usbClass);
-    usbInfo.version = static_cast<uint16_t>(_usbInfo.version);
-    usbInfo.serial = _usbInfo.serial;
-    usbInfo.devpath = _usbInfo.devpath;
-    usbInfo.devName = _usbInfo.devName;
-    usbInfo.devType = _usbInfo.devType;
-    post_l(THREAD_POLICY_MANAGER,
-           new EventDeviceStatusStandalone(_technology, _mediumStatus, _sessionStatus, usbInfo, _result));
+             ", _sessionState:", static_cast<unsigned>(_sessionStatus), ", _result:", static_cast<unsigned>(_result),
+             ", pnum:", _usbInfo.pnum, ", usbHub:", _usbInfo.usbHub, ", serial:", _usbInfo.serial,
+             ", devpath:", _usbInfo.devpath, ", devName:", _usbInfo.devName, ", devType:", _usbInfo.devType);
 }
 
 void QlmCommunicatorStubImpl::clientVanished(const std::string& _uniqueName)

@@ -145,7 +145,12 @@ public:
     bool getWLanChannel(const std::string& deviceId, WIFI_MODE_TYPE_e& mode);
     bool checkConnectedOn2D4GHz(const std::string& deviceId);
     bool selectDeviceName(const std::string& deviceId, std::string& name);
-    bool updateFriendlyName(const std::string& deviceId, TECHNOLOGY_e technology, const std::string& friendlyName);
+    // What updateFriendlyName did. A core reports a phone's name again and again (at every
+    // capability check and connect); the same name again is no failure, but has nothing to store
+    // or tell either.
+    enum class NameUpdate { kStored, kSame, kRefused };
+    NameUpdate updateFriendlyName(const std::string& deviceId, TECHNOLOGY_e technology,
+                                  const std::string& friendlyName);
     bool updateWifiInfo(const std::string& deviceId, const DEVICE_WIFI& wifi);
     bool updateDeviceId(const std::string& srcDeviceId, const std::string& destDeviceId);
     bool changeDeviceId(const std::string& deviceId1, const std::string& deviceId2);

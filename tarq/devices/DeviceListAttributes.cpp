@@ -215,14 +215,14 @@ bool _DeviceList_::selectDeviceName(const std::string& deviceId, std::string& na
     return true;
 }
 
-bool _DeviceList_::updateFriendlyName(const std::string& deviceId, TECHNOLOGY_e technology,
-                                      const std::string& friendlyName)
+_DeviceList_::NameUpdate _DeviceList_::updateFriendlyName(const std::string& deviceId, TECHNOLOGY_e technology,
+                                                          const std::string& friendlyName)
 {
     TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", technologyText(technology),
              ", _friendlyName:", friendlyName);
     DEVICE* device = findOrReport(__func__, deviceId);
     if (device == nullptr) {
-        return false;
+        return NameUpdate::kRefused;
     }
     ATTRIBUTE_e attribute = ATTR_MAX;
     switch (technology) {
@@ -247,14 +247,14 @@ bool _DeviceList_::updateFriendlyName(const std::string& deviceId, TECHNOLOGY_e 
         break;
     default:
         TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "unexpected technology! Return!");
-        return false;
+        return NameUpdate::kRefused;
     }
     if (getAttributeText(*device, attribute) == friendlyName) {
         TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "The same name has been set already! Return!");
-        return false;
+        return NameUpdate::kSame;
     }
     setAttributeText(*device, attribute, friendlyName);
-    return true;
+    return NameUpdate::kStored;
 }
 
 bool _DeviceList_::updateWifiInfo(const std::string& deviceId, const DEVICE_WIFI& wifi)

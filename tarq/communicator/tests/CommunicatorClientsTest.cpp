@@ -412,6 +412,8 @@ TEST_F(CommunicatorClientsTest, CallsTheDaemonDropsAreAnsweredNotSupported)
               "()");
     settle();
     EXPECT_EQ(mPolicy.count(MSG_GRP_CONTROLLER, CTRL_MSG_CONTROL_MODE), 1U);
+    // A device status the policy cannot handle is not handed to it: there it was an error line.
+    EXPECT_EQ(mPolicy.count(MSG_GRP_CORE, QLM_COMM_MSG_DEVICE_STATUS_STANDALONE), 0U);
 }
 
 TEST_F(CommunicatorClientsTest, StringArgumentsLongerThanTheirFieldAreRefusedAndLoggedCut)

@@ -13,6 +13,7 @@ using devicetest::kErrorLevel;
 using devicetest::kInfoLevel;
 using devicetest::kWarnLevel;
 using devicetest::makeDevice;
+using NameUpdate = _DeviceList_::NameUpdate;
 
 TEST_F(DeviceListTest, OverwriteAndClearAttribute)
 {
@@ -253,19 +254,21 @@ TEST_F(DeviceListTest, FriendlyNamePerTechnology)
         names.mDevices.push_back(makeDevice("phone"));
         DEVICE& phone = names.mDevices.back();
         const bool accepted = c.attribute != ATTR_MAX;
-        EXPECT_EQ(names.updateFriendlyName("phone", c.technology, "Pixel"), accepted) << c.technology;
+        EXPECT_EQ(names.updateFriendlyName("phone", c.technology, "Pixel"),
+                  accepted ? NameUpdate::kStored : NameUpdate::kRefused)
+            << c.technology;
         if (!accepted) {
             continue;
         }
         EXPECT_EQ(getAttributeText(phone, c.attribute), "Pixel");
-        EXPECT_FALSE(names.updateFriendlyName("phone", c.technology, "Pixel"));
-        EXPECT_TRUE(names.updateFriendlyName("phone", c.technology, ""));
+        EXPECT_EQ(names.updateFriendlyName("phone", c.technology, "Pixel"), NameUpdate::kSame);
+        EXPECT_EQ(names.updateFriendlyName("phone", c.technology, ""), NameUpdate::kStored);
         EXPECT_EQ(getAttributeText(phone, c.attribute), "Pixel");
     }
     _DeviceList_ names(DLIST_KNOWN);
     names.mDevices.push_back(makeDevice("phone"));
-    EXPECT_FALSE(names.updateFriendlyName("phone", TECH_CARPLAY_WIRED, ""));
-    EXPECT_FALSE(names.updateFriendlyName("absent", TECH_CARPLAY_WIRED, "x"));
+    EXPECT_EQ(names.updateFriendlyName("phone", TECH_CARPLAY_WIRED, ""), NameUpdate::kSame);
+    EXPECT_EQ(names.updateFriendlyName("absent", TECH_CARPLAY_WIRED, "x"), NameUpdate::kRefused);
 }
 
 TEST_F(DeviceListTest, DeviceIdChangeRefusesEmptyEqualAndTakenIds)

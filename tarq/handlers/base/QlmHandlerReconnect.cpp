@@ -194,7 +194,8 @@ void QlmHandler::setCallbackOnPermissionInfo(std::shared_ptr<QlmCommunicatorStub
 
 bool QlmHandler::postHandleTimeOutForPermissionInfo_l()
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "");
+    // Its caller's line names the expiry; the defaults stand in for the permissions not sent.
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "");
     {
         std::lock_guard<std::mutex> lock(mMutexForPermissionInfo);
         mPermissionInfoTimerKey = kNoHandlerTimer;

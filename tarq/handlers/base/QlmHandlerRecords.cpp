@@ -148,11 +148,17 @@ bool QlmHandler::onFriendlyNameReceive(std::string friendlyName, std::string src
         TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "findDeviceIdWithKey() failed! Return!");
         return false;
     }
-    if (!list->updateFriendlyName(deviceId, technology, friendlyName)) {
-        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "updateFriendlyName() failed!");
-        return false;
+    switch (list->updateFriendlyName(deviceId, technology, friendlyName)) {
+    case _DeviceList_::NameUpdate::kStored:
+        return updateListAndNoticeToApp(listType, true);
+    case _DeviceList_::NameUpdate::kSame:
+        // Nothing changed: nothing to store, and no notice for the applications.
+        return true;
+    case _DeviceList_::NameUpdate::kRefused:
+        break;
     }
-    return updateListAndNoticeToApp(listType, true);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "updateFriendlyName() failed!");
+    return false;
 }
 
 bool QlmHandler::setDataConfirmation(std::string deviceId, TECHNOLOGY_e technology, bool confirmed)

@@ -23,7 +23,13 @@ const char* const kNoDeviceMac = "temp";
 
 bool QlmHandler::postHandleForTimeout(int message, HandlerTimerKey key)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "_message:", message, ", _key:", key);
+    // The wait for the projection service's permissions ends so whenever none is running (a head
+    // unit without one, or one that starts late): the boot goes on with the defaults, a state.
+    if (message == QLM_COMM_MSG_TIMEOUT_PERMISSION) {
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_message:", message, ", _key:", key);
+    } else {
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "_message:", message, ", _key:", key);
+    }
     switch (message) {
     case QLM_COMM_MSG_TIMEOUT_SESSION:
         TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "case QLM_COMM_MSG_TIMEOUT_SESSION:");

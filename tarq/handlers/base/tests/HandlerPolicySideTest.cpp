@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/plumex/LogCapture.h"
+#include "platform/plumex/TraceLevels.h"
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 #include "tarq/handlers/base/QlmHandler.h"
 #include "tarq/handlers/permission/QlmPermission.h"
@@ -126,12 +127,14 @@ TEST_F(PolicySideTest, ReconnectRequestMessageAndTypeByAction)
 }
 
 // Whichever of the permission information and the wait's time-out comes first starts the
-// boot reconnection; the other finds the wait over.
+// boot reconnection; the other finds the wait over. A wait that ends by its time-out (no
+// projection service running) is no warning.
 TEST_F(PolicySideTest, PermissionWaitStartsOneBootReconnection)
 {
     for (bool informationFirst : {true, false}) {
         SCOPED_TRACE(informationFirst ? "information first" : "time-out first");
         dropPostedEvents();
+        plumex::LogCapture log;
         mHandler.onPermissionInfo(true);
         const auto armed = RequestTimers::getInstance().armed();
         ASSERT_EQ(armed.size(), 1u);
@@ -139,10 +142,13 @@ TEST_F(PolicySideTest, PermissionWaitStartsOneBootReconnection)
         EXPECT_TRUE(QlmPermission::getInstance()->getWaitingProcess());
         if (informationFirst) {
             mHandler.onPermissionInfo(false);
-            EXPECT_FALSE(mHandler.postHandleTimeOutForPermissionInfo_l());
+            EXPECT_FALSE(mHandler.postHandleForTimeout(QLM_COMM_MSG_TIMEOUT_PERMISSION, armed[0].key));
         } else {
-            EXPECT_TRUE(mHandler.postHandleTimeOutForPermissionInfo_l());
+            EXPECT_TRUE(mHandler.postHandleForTimeout(QLM_COMM_MSG_TIMEOUT_PERMISSION, armed[0].key));
             mHandler.onPermissionInfo(false);
+        }
+        for (const plumex::LogLine& line : log.lines()) {
+            EXPECT_LT(line.level, plumex::kTraceWarning) << line.text;
         }
         RequestTimers::getInstance().eraseAll();
         const auto posted = postedActions();
