@@ -188,7 +188,7 @@ bool FarrowTimer::setTimerMgr()
 {
     std::lock_guard<std::mutex> lock(gTimerMgrCreate);
     if (mTimerMgr.load() != nullptr) {
-        KLOG_ERROR("mTimerMgr exist aleady.");
+        KLOG_DEBUG("mTimerMgr exist aleady.");
         return true;
     }
     mTimerMgr.store(new FarrowTimerManager());
@@ -197,7 +197,7 @@ bool FarrowTimer::setTimerMgr()
 
 bool FarrowTimer::startTimer(const int& key, const int& milliseconds, FarrowTimerCallback callback, void* userData)
 {
-    KLOG_INFO("startTimer key : %d", key);
+    KLOG_DEBUG("startTimer key : %d", key);
     if (!setTimerMgr()) {
         KLOG_ERROR("setTimerMgr fail");
         return false;
@@ -211,7 +211,7 @@ bool FarrowTimer::startTimer(const int& key, const int& milliseconds, FarrowTime
 
 bool FarrowTimer::eraseTimer(const int& key)
 {
-    KLOG_INFO("eraseTimer key : %d", key);
+    KLOG_DEBUG("eraseTimer key : %d", key);
     FarrowTimerManager* manager = mTimerMgr.load();
     if (manager == nullptr || !manager->delTimer(key)) {
         KLOG_ERROR("eraseTimer key : %d fail", key);

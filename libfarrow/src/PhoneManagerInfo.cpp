@@ -143,8 +143,8 @@ void PhoneManagerInfo::SetBraxConnection(const QlmBraxConnection* con)
     mConnection.mDeviceId[sizeof(mConnection.mDeviceId) - 1] = '\0';
     mConnection.mReplaceDeviceId[sizeof(mConnection.mReplaceDeviceId) - 1] = '\0';
     mConnection.mErrorHint[sizeof(mConnection.mErrorHint) - 1] = '\0';
-    KLOG_INFO("id:%s type:%d replaceid:%s", mConnection.mDeviceId, mConnection.mServiceType,
-              mConnection.mReplaceDeviceId);
+    KLOG_DEBUG("id:%s type:%d replaceid:%s", mConnection.mDeviceId, mConnection.mServiceType,
+               mConnection.mReplaceDeviceId);
 }
 
 void PhoneManagerInfo::SetBraxDisConnection(const QlmBraxConnection* dis)
@@ -155,7 +155,7 @@ void PhoneManagerInfo::SetBraxDisConnection(const QlmBraxConnection* dis)
     }
     mDisconnection = *dis;
     mDisconnection.mDeviceId[sizeof(mDisconnection.mDeviceId) - 1] = '\0';
-    KLOG_INFO("id:%s type:%d", mDisconnection.mDeviceId, mDisconnection.mServiceType);
+    KLOG_DEBUG("id:%s type:%d", mDisconnection.mDeviceId, mDisconnection.mServiceType);
 }
 
 void PhoneManagerInfo::SetBraxAbort(const QlmBraxConnection* abort)
@@ -198,8 +198,8 @@ void PhoneManagerInfo::SetQlmBraxAcceptTransferData(const QlmBraxAcceptTransferD
     }
     mAcceptTransferData = *transferData;
     mAcceptTransferData.mDeviceId[sizeof(mAcceptTransferData.mDeviceId) - 1] = '\0';
-    KLOG_INFO("transferdata device id %s: type:%d, Accepted= %d", mAcceptTransferData.mDeviceId,
-              mAcceptTransferData.mServiceType, mAcceptTransferData.mAccepted);
+    KLOG_DEBUG("transferdata device id %s: type:%d, Accepted= %d", mAcceptTransferData.mDeviceId,
+               mAcceptTransferData.mServiceType, mAcceptTransferData.mAccepted);
 }
 
 void PhoneManagerInfo::SetActivePost(bool activePost)
@@ -225,7 +225,7 @@ void PhoneManagerInfo::SetFactoryResetStatus(bool ongoing)
 void PhoneManagerInfo::SetForegroundPhoneID(const char* id)
 {
     if (id != nullptr) {
-        KLOG_INFO("foregroundPhone ID:%s", id);
+        KLOG_DEBUG("foregroundPhone ID:%s", id);
     } else {
         KLOG_INFO("foregroundPhone ID is null");
     }

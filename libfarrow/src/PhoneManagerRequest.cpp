@@ -207,8 +207,8 @@ void PhoneManagerRequest::RequestConnectService(QlmBraxConnection* con)
         info.SetActivePost(false);
     }
 
-    KLOG_INFO("CONNECTSERVICE id:%s replaceid:%s type:%s", id.c_str(), replaceId.c_str(),
-              serviceTypeName(con->mServiceType));
+    KLOG_DEBUG("CONNECTSERVICE id:%s replaceid:%s type:%s", id.c_str(), replaceId.c_str(),
+               serviceTypeName(con->mServiceType));
     const E_SELECTION selection = info.FindSelection(id.c_str());
     action.ConnectServiceToTarq(id.c_str(), replaceId.c_str(), ConvertServiceType(con->mServiceType));
     if (info.CheckDiscovery(true)) {
@@ -269,7 +269,7 @@ void PhoneManagerRequest::RequestDisconnectService(QlmBraxConnection* con)
         action.DisconnectServiceToVyn(kResultEmergencyCall);
         return;
     }
-    KLOG_INFO("DISCONNECTSERVICE id:%s servicetype:%s", id.c_str(), serviceTypeName(con->mServiceType));
+    KLOG_DEBUG("DISCONNECTSERVICE id:%s servicetype:%s", id.c_str(), serviceTypeName(con->mServiceType));
     action.DisconnectServiceToTarq(id.c_str(), ConvertServiceType(con->mServiceType));
     if (info.CheckDiscovery(true)) {
         action.DiscoveryToBT();
@@ -475,7 +475,7 @@ void PhoneManagerRequest::RequestForegroundPhone(stTARQ_VYNMsg* msg, unsigned /*
         KLOG_INFO("No foreground phone");
         mPhoneManagerInfo->SetForegroundPhoneID("0");
     } else {
-        KLOG_INFO("foreground phone id:%s", id.c_str());
+        KLOG_DEBUG("foreground phone id:%s", id.c_str());
         mPhoneManagerAction->SetPrioritizedToTarq(id.c_str());
     }
 }
@@ -517,8 +517,8 @@ void PhoneManagerRequest::RequestAcceptTransferData(stTARQ_VYNMsg* msg, unsigned
     QlmBraxAcceptTransferData data;
     std::memcpy(&data, payloadOf<QlmBraxAcceptTransferData>(msg), sizeof(data));
     const std::string id = deviceIdText(data.mDeviceId);
-    KLOG_INFO("Request accept transfer data for device id %s: type:%s, Accepted= %d", id.c_str(),
-              serviceTypeName(data.mServiceType), data.mAccepted);
+    KLOG_DEBUG("Request accept transfer data for device id %s: type:%s, Accepted= %d", id.c_str(),
+               serviceTypeName(data.mServiceType), data.mAccepted);
     mPhoneManagerInfo->SetQlmBraxAcceptTransferData(&data);
     if (!id.empty() && data.mAccepted != 0) {
         mPhoneManagerAction->AcceptTransferDataToTarq(id.c_str(), ConvertServiceType(data.mServiceType), true);
@@ -551,8 +551,8 @@ void PhoneManagerRequest::RequestApplyPermission(stTARQ_VYNMsg* msg, unsigned /*
     PhoneManagerAction& action = *mPhoneManagerAction;
     QlmBraxApplyPermission apply;
     std::memcpy(&apply, payloadOf<QlmBraxApplyPermission>(msg), sizeof(apply));
-    KLOG_INFO("Apply Permission: mService:%d mType:%d mMasterSwitch:%d mSubSwitch:%d mResult:%d", apply.mService,
-              apply.mType, apply.mMasterSwitch, apply.mSubSwitch, apply.mResult);
+    KLOG_DEBUG("Apply Permission: mService:%d mType:%d mMasterSwitch:%d mSubSwitch:%d mResult:%d", apply.mService,
+               apply.mType, apply.mMasterSwitch, apply.mSubSwitch, apply.mResult);
     mPermissionTimer->stop();
     info.SetPermissionShown(false);
     if (apply.mService < E_PERM_SERVICE_CARPLAY || apply.mService > E_PERM_SERVICE_HICAR) {
@@ -571,14 +571,14 @@ void PhoneManagerRequest::RequestApplyPermission(stTARQ_VYNMsg* msg, unsigned /*
         return;
     }
     if (apply.mType == E_PERM_TYPE_LOCATION) {
-        KLOG_INFO("POST Mic to VYN for technology: %s", serviceTypeName(connectType));
+        KLOG_DEBUG("POST Mic to VYN for technology: %s", serviceTypeName(connectType));
         action.PermissionUpdateToVyn(static_cast<E_PERM_SERVICE_TAG>(apply.mService), E_PERM_TYPE_MICROPHONE);
         mPermissionTimer->start();
     } else if (apply.mType == E_PERM_TYPE_MICROPHONE) {
         QlmBraxConnection stored = info.mConnection;
         RequestConnectService(&stored);
     }
-    KLOG_INFO("Apply Permission: Send data to TARQ");
+    KLOG_DEBUG("Apply Permission: Send data to TARQ");
     action.PermissionApplyToTarq(&apply);
 }
 

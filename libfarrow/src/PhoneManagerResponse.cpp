@@ -303,7 +303,7 @@ void PhoneManagerResponse::UpdateSingleDeviceCoexMode(BaseMsg* msg)
         return;
     }
     const bool active = recordOf<Uint8Msg>(msg).value != 0;
-    KLOG_INFO("active:%d", active);
+    KLOG_DEBUG("active:%d", active);
     mPhoneManagerInfo->SetSingleDeviceCoexMode(active);
     mPhoneManagerAction->SingleDeviceCoexModeToVyn(active);
 }
@@ -427,7 +427,7 @@ void PhoneManagerResponse::ResponseTransferDataState(BaseMsg* msg)
         return;
     }
     const uint8_t state = recordOf<Uint8Msg>(msg).value;
-    KLOG_INFO("Transfer Data State: %d ", state);
+    KLOG_DEBUG("Transfer Data State: %d ", state);
     mPhoneManagerAction->AcceptTransferDataToVyn(state != 0);
 }
 

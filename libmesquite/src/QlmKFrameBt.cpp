@@ -81,8 +81,8 @@ void QlmKFrame::ParsingBTResponseConnectDevice(char* payload)
 {
     auto packet = readRecord<BtDeviceResponsePayload>(payload);
     terminate(packet.address);
-    KLOG_INFO("BT_RESPONSE_CONNECT_DEVICE mac:%s serviceType:%d serviceStatus:%d", packet.address,
-              packet.serviceType, packet.serviceStatus);
+    KLOG_DEBUG("BT_RESPONSE_CONNECT_DEVICE mac:%s serviceType:%d serviceStatus:%d", packet.address,
+               packet.serviceType, packet.serviceStatus);
     PushBtDone(packet.address, sizeof(packet.address), BT_DONE_CONNECT, packet.serviceType, packet.serviceStatus);
 }
 

@@ -251,8 +251,8 @@ void QlmKFrame::SendDiagToApp()
 void QlmKFrame::SendWirelessActivation()
 {
     if (!mInfo.IsDiagAvailable()) {
-        KLOG_WARN("diag not ready aa:%d cp:%d ml:%d cl:%d", mInfo.getDiagAA(), mInfo.getDiagCP(), mInfo.getDiagML(),
-                  mInfo.getDiagCL());
+        KLOG_DEBUG("diag not ready aa:%d cp:%d ml:%d cl:%d", mInfo.getDiagAA(), mInfo.getDiagCP(), mInfo.getDiagML(),
+                   mInfo.getDiagCL());
         return;
     }
     // Only a coding of exactly ON makes a technology active; USB_ONLY and WL_ONLY never do.

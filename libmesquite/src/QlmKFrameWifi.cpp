@@ -34,9 +34,9 @@ bool containsMac(const WlanDeviceList& list, int count, const uint8_t (&mac)[6])
 
 void logCredentialSet(const char* label, const WiFiCredentialSet& set)
 {
-    KLOG_INFO("%s WiFiSSID:%s Passphrase:%s Security:%d channel:%u mac:%02X%02X%02X%02X%02X%02X ip:%d.%d.%d.%d", label,
-              set.ssid, kMaskedPassphrase, set.securityType, set.channel, set.mac[0], set.mac[1], set.mac[2],
-              set.mac[3], set.mac[4], set.mac[5], set.ipv4[0], set.ipv4[1], set.ipv4[2], set.ipv4[3]);
+    KLOG_DEBUG("%s WiFiSSID:%s Passphrase:%s Security:%d channel:%u mac:%02X%02X%02X%02X%02X%02X ip:%d.%d.%d.%d", label,
+               set.ssid, kMaskedPassphrase, set.securityType, set.channel, set.mac[0], set.mac[1], set.mac[2],
+               set.mac[3], set.mac[4], set.mac[5], set.ipv4[0], set.ipv4[1], set.ipv4[2], set.ipv4[3]);
 }
 
 } // namespace
@@ -132,7 +132,7 @@ void QlmKFrame::ParsingWiFiSwitchState(char* payload)
             KLOG_INFO("not fully booted up because power isn't available");
             SetWlanAlive(false);
         } else if (functional || power) {
-            KLOG_INFO("fully booted up");
+            KLOG_DEBUG("fully booted up");
             SetWlanAlive(true);
         } else {
             KLOG_INFO("not fully booted up because wifi power isn't available. don't do anything.");

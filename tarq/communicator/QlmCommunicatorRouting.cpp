@@ -245,7 +245,7 @@ bool QlmCommunicator::processMessageCheckFuncOpModeDoneToApp_l(QlmEvent* _pEvent
     int result = 0;
     _pEvent->getCheckFuncOpModeDone(item, result);
     for (QlmClientInfo& client : mAppList) {
-        TARQ_LOG(COMM, DLT_LOG_INFO, "it->mName:", client.mName, ", it->mDBusId:",
+        TARQ_LOG(COMM, DLT_LOG_DEBUG, "it->mName:", client.mName, ", it->mDBusId:",
                  address(client.mDBusId));
         mStub->sendCheckFuncOpModeDone(client.mName, client.mDBusId, static_cast<VOSK_FUNC_ITEM_e>(item),
                                        static_cast<VOSK_RESULT_e>(result));

@@ -367,7 +367,9 @@ void QlmCommunicatorStubImpl::informResultFromMedia(const MEDIA_REQUEST_e& _requ
 
 void QlmCommunicatorStubImpl::doReconnectSuspend(bool _suspend, bool _hmiRequest)
 {
-    TARQ_LOG(STUB, DLT_LOG_INFO, "_suspend:", _suspend, ", _hmiRequest:", _hmiRequest);
+    // The frame suspends the reconnection by itself around a connect or disconnect it carries
+    // out, whose request has its own line; the projection service's suspend is a request.
+    TARQ_LOG(STUB, _hmiRequest ? DLT_LOG_INFO : DLT_LOG_DEBUG, "_suspend:", _suspend, ", _hmiRequest:", _hmiRequest);
     post_l(THREAD_POLICY_MANAGER, new EventReconnectSuspend(_suspend, _hmiRequest, false, false));
 }
 

@@ -284,14 +284,14 @@ bool _DeviceList_::findAnotherDevice(const char* operation, ATTRIBUTE_e keyAttri
         }
         const std::string id = getAttributeText(device, ATTR_UNIQUE_ID);
         if (id == targetId) {
-            TARQ_LOG_AS(mLogContext, DLT_LOG_INFO, operation, "Found id is same with _targetId. Try next item.");
+            TARQ_LOG_AS(mLogContext, DLT_LOG_DEBUG, operation, "Found id is same with _targetId. Try next item.");
             continue;
         }
         foundId = id;
         TARQ_LOG_AS(mLogContext, DLT_LOG_INFO, operation, "_foundDeviceId:", foundId);
         return true;
     }
-    TARQ_LOG_AS(mLogContext, DLT_LOG_INFO, operation, "Device was not found!");
+    TARQ_LOG_AS(mLogContext, DLT_LOG_DEBUG, operation, "Device was not found!");
     return false;
 }
 
@@ -309,7 +309,7 @@ bool _DeviceList_::findAnotherDeviceWithUsbSerial(const std::string& targetId, c
 bool _DeviceList_::findAnotherDeviceWithMacBT(const std::string& targetId, const std::string& macAddress,
                                               std::string& foundId)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_targetId:", targetId, ", _mac:", macAddress);
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_targetId:", targetId, ", _mac:", macAddress);
     if (targetId.empty() || macAddress.empty()) {
         TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "(_targetId.empty() || _mac.empty()) is true! Return!");
         return false;

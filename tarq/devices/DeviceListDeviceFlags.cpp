@@ -102,7 +102,7 @@ uint8_t _DeviceList_::isDataConfirmation(const std::string& deviceId, TECHNOLOGY
 
 bool _DeviceList_::setDataConfirmation(const std::string& deviceId, TECHNOLOGY_e technology, bool accepted)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", technologyText(technology),
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", technologyText(technology),
              ", _setValue:", accepted);
     DEVICE* device = isTechnologyIndex(technology) ? findRecord(deviceId) : nullptr;
     if (device == nullptr) {

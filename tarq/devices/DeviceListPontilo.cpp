@@ -19,12 +19,12 @@ bool _DeviceList_::getCoreTechnologyOnState(const std::string& deviceId, TECHNOL
         }
         if (isPontiloTechnology(candidate) || isUsbMediaTechnology(candidate)) {
             technology = candidate;
-            TARQ_LOG(mLogContext, DLT_LOG_INFO, "Found Technology : ", technologyText(candidate));
+            TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "Found Technology : ", technologyText(candidate));
             return true;
         }
         TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "Not Core Technology : ", technologyText(candidate));
     }
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "Technology Not Found");
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "Technology Not Found");
     return false;
 }
 

@@ -272,7 +272,7 @@ bool QlmAdapterFromTarq::sendNoticeToApp(const std::string& _clientName, VOSK_NO
 
 bool QlmAdapterFromTarq::sendCheckFuncOpModeDone(VOSK_FUNC_ITEM_e _item, VOSK_RESULT_e _result)
 {
-    TARQ_LOG_START(ADTX, DLT_LOG_INFO, kTag, "sendCheckFuncOpModeDone()", " function:", static_cast<unsigned>(_item),
+    TARQ_LOG_START(ADTX, DLT_LOG_DEBUG, kTag, "sendCheckFuncOpModeDone()", " function:", static_cast<unsigned>(_item),
                    getFuncItemName(_item), ", result:", static_cast<unsigned>(_result));
     switch (_item) {
     case FUNC_EMEGENCY_CALL: {
@@ -290,7 +290,7 @@ bool QlmAdapterFromTarq::sendCheckFuncOpModeDone(VOSK_FUNC_ITEM_e _item, VOSK_RE
         return true;
     }
     default:
-        TARQ_LOG(ADTX, DLT_LOG_WARN, kWarn, "unknown function:", static_cast<int>(_item));
+        TARQ_LOG(ADTX, DLT_LOG_DEBUG, "unknown function:", static_cast<int>(_item));
         return false;
     }
 }

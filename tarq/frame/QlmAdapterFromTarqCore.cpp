@@ -355,7 +355,7 @@ bool QlmAdapterFromTarq::sendActionToBT(const std::string& _clientName, const st
         packet.serviceType = _action == VOSK_REQ_IAP2_CONNECT ? static_cast<int32_t>(qlm::eSERVICE_TELEPHONY_IAP2)
                                                               : serviceType;
         packet.isReconnect = _isReconnect ? 1 : 0;
-        TARQ_LOG(ADTX, DLT_LOG_INFO, "CONNECTSERVICE mac:", shown(packet.address),
+        TARQ_LOG(ADTX, DLT_LOG_DEBUG, "CONNECTSERVICE mac:", shown(packet.address),
                  " servicetype:", static_cast<int>(packet.serviceType),
                  " isReconnect:", static_cast<int>(packet.isReconnect));
         if (packet.serviceType == qlm::eSERVICE_TELEPHONY_HFP) {

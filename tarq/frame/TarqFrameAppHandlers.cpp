@@ -194,7 +194,7 @@ void TarqFrame::ParsingAppDisconnect(char* msg)
     }
     const ServiceDisconnectMsg disconnect = readMsg<ServiceDisconnectMsg>(msg);
     const std::string deviceId = fieldText(disconnect.deviceId);
-    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "DISCONNECTSERVICE id:", deviceId.c_str(),
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "DISCONNECTSERVICE id:", deviceId.c_str(),
              " servicetype:", static_cast<int>(disconnect.serviceType));
     if (mKnownDevices.IsDeviceServiceDisConnected(deviceId.c_str(),
                                                   static_cast<E_SERVICE_TYPE>(disconnect.serviceType))) {
@@ -298,7 +298,7 @@ void TarqFrame::ParsingAppPrioritizedDevice(char* msg)
         return;
     }
     const std::string deviceId = fieldText(readMsg<DeviceIdMsg>(msg).deviceId);
-    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "SETPRIORITIZEDDEVICE id:", deviceId.c_str());
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "SETPRIORITIZEDDEVICE id:", deviceId.c_str());
     mAdapterToTarq->doSetPrioritizedDevice(deviceId);
 }
 
@@ -312,14 +312,21 @@ void TarqFrame::ParsingAppPrioritizedDeviceBt(char* msg)
     const std::string deviceId = fieldText(readMsg<DeviceIdMsg>(msg).deviceId);
     const AdapterDevice* device = mKnownDevices.FindDeviceByDeviceId(deviceId.c_str());
     if (device == nullptr) {
-        TARQ_LOG(FRAME_LOG, DLT_LOG_WARN, kWarn,
-                 "BT_SETPRIORITIZEDDEVICE, can't find the device with id:", deviceId.c_str());
+        // An empty id clears the foreground phone (its last link went down): nothing to tell
+        // the Bluetooth application. Any other id should be in the list.
+        if (deviceId.empty()) {
+            TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG,
+                     "BT_SETPRIORITIZEDDEVICE, can't find the device with id:", deviceId.c_str());
+        } else {
+            TARQ_LOG(FRAME_LOG, DLT_LOG_WARN, kWarn,
+                     "BT_SETPRIORITIZEDDEVICE, can't find the device with id:", deviceId.c_str());
+        }
         return;
     }
     AddressText18Packet packet{};
     packet.id = BT_SETPRIORITIZEDDEVICE;
     copyText(packet.address, device->mBtMacAddress, sizeof(device->mBtMacAddress));
-    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "BT_SETPRIORITIZEDDEVICE mac:", shown(packet.address));
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "BT_SETPRIORITIZEDDEVICE mac:", shown(packet.address));
     send(IPC_PEER_BT, sizeof(packet), reinterpret_cast<const char*>(&packet));
 }
 
@@ -365,11 +372,11 @@ void TarqFrame::ParsingAppTransferData(char* msg)
     }
     const TransferDataMsg transfer = readMsg<TransferDataMsg>(msg);
     const std::string deviceId = fieldText(transfer.deviceId);
-    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "TRANSFERDATA id:", deviceId.c_str(),
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "TRANSFERDATA id:", deviceId.c_str(),
              " type:", static_cast<int>(transfer.serviceType), " accepted:", static_cast<int>(transfer.accepted));
     const bool result = mAdapterToTarq->setDataConfirmation(deviceId, ConvertServiceType(transfer.serviceType),
                                                             transfer.accepted != 0);
-    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "result:", static_cast<int>(result), ", so response to hmi");
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "result:", static_cast<int>(result), ", so response to hmi");
     Uint8Msg answer = makeMsg<Uint8Msg>(MSG_ORIGIN_TARQ, MSGID_APP_RESPONSE_TRANSFER_DATA_STATE);
     answer.value = result ? 1 : 0;
     pushToApp(&answer, sizeof(answer));
@@ -421,7 +428,7 @@ void TarqFrame::ParsingAppApplyPermission(char* msg)
         record.mMicrophoneMaster = apply.masterSwitch != 0 ? 1 : 0;
     }
     record.mSubs.push_back(sub);
-    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "mService: ", static_cast<int>(sub.mService),
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "mService: ", static_cast<int>(sub.mService),
              " mType: ", static_cast<int>(sub.mPermissionType),
              " mMasterSwitch: ", static_cast<int>(apply.masterSwitch),
              " mSubSwitch: ", static_cast<int>(sub.mSubSwitch));

@@ -300,7 +300,7 @@ void TarqFrame::ParsingKWifiBand(char* msg)
         return;
     }
     const int32_t band = static_cast<int32_t>(readMsg<Uint32Msg>(msg).value);
-    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "band:", static_cast<int>(band));
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "band:", static_cast<int>(band));
     mAdapterToTarq->sendInformMediumOpMode(M_WLAN, MF_AP_BAND, FM_ON, static_cast<WIFI_MODE_TYPE_e>(band));
     mInfo->SetWlanBand(static_cast<E_WLAN_BAND>(band));
 }

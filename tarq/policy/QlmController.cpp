@@ -101,7 +101,7 @@ void QlmController::processControlMode()
     mWaiting = false;
     stopWaitTimer_l();
     if (!processPopProcessingControlMode_l()) {
-        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_ERROR, kErr, "Nothing to process Control mode !!!");
+        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "Nothing to process Control mode !!!");
         TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "It's no need to process control mode !!");
         return;
     }

@@ -19,7 +19,7 @@ using vosk::kWarn;
 
 void QlmProcedure::processPostControl(VOSK_FUNC_ITEM_e _item)
 {
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_item:", _item, getFuncItemName(_item));
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_item:", _item, getFuncItemName(_item));
     switch (_item) {
     case FUNC_FACTORY_RESET:
         if (!mHdlr->sendEventActionToBT(APPREQ_FACTORY_RESET, VOSK_REQ_FACTORY_RESET, "", TECH_BT, "temp", false)) {

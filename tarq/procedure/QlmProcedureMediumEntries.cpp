@@ -85,7 +85,7 @@ void QlmProcedure::handleMediaInformResult(MEDIA_REQUEST_e _request, const std::
 
 void QlmProcedure::clearUsbAddedButNotProcessed()
 {
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "");
     mHdlr->clearUsbAddedButNotProcessed();
 }
 

@@ -345,10 +345,10 @@ void QlmReconnectManager::setReconnectObject(const QlmReconnectInfo& _info)
 
 bool QlmReconnectManager::getReconnectObject(QlmReconnectInfo& _info)
 {
-    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "");
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "");
     std::lock_guard<std::mutex> lock(mMutexForReconnectInfo);
     if (mReconnectInfo.mAction == RECACT_MAX) {
-        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_WARN, kWarn,
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG,
                  "mReconnectInfo is not available now! Return!");
         return false;
     }

@@ -52,7 +52,7 @@ EVT_DONE_TYPE_e QlmReconnectManager::executeActionForReconnector_l(QlmEvent* _pE
         return EVT_DONE_NOT_OK;
     }
     if (mUtil.checkReconnectStopConditionBase(true)) {
-        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_WARN, kWarn,
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG,
                  "Reconnect is disabled or suspended! Do no more!");
         sendReconnectDone_l(info, false, false);
         return EVT_DONE_OK;
@@ -139,7 +139,7 @@ EVT_DONE_TYPE_e QlmReconnectManager::executeActionForReconnectorOnce_l(QlmEvent*
         setReconnectInfo_l(mReconnectInfo, RECINFO_STOP_CONDITION, 0);
     }
     if (mUtil.checkReconnectStopConditionBase(true)) {
-        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_WARN, kWarn,
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG,
                  "Reconnect is disabled or suspended! Do no more!");
         sendReconnectDone_l(info, false, false);
         return EVT_DONE_OK;

@@ -260,6 +260,6 @@ void QlmReconnectManager::reconnectLoopOnWirelessRetry_l(const QlmReconnectInfo&
 
 void QlmReconnectManager::wakeupLinkLossTryRest()
 {
-    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO);
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG);
     mUtil.wakeup(&mCondOnWirelessRetryRest, &mMutexForWait, &markOf(&mCondOnWirelessRetryRest));
 }

@@ -236,7 +236,7 @@ bool QlmReconnector::waitFor(Wait& _wait, int _seconds)
 
 void QlmReconnector::wake(Wait& _wait, const char* _method)
 {
-    TARQ_LOG_AS(QLM_RECONNECTOR, DLT_LOG_INFO, _method);
+    TARQ_LOG_AS(QLM_RECONNECTOR, DLT_LOG_DEBUG, _method);
     mUtil.wakeup(&_wait.cond, &mMutexForWait, &_wait.delivered);
 }
 

@@ -103,7 +103,7 @@ void QlmUtil::setItem(const char* _method, const char* _label, T& _item, T _valu
 
 bool QlmUtil::getUserSwitchStatus()
 {
-    return getItem(__func__, "mUserSwitchStatus:", mUserSwitchStatus, nullptr, DLT_LOG_INFO);
+    return getItem(__func__, "mUserSwitchStatus:", mUserSwitchStatus, nullptr, DLT_LOG_DEBUG);
 }
 
 void QlmUtil::setUserSwitchStatus(bool _status)
@@ -115,7 +115,7 @@ void QlmUtil::setUserSwitchStatus(bool _status)
 bool QlmUtil::getNeedToSkipProcCtrlMode()
 {
     return getItem(__func__, "mNeedToSkipProcCtrlMode:", mNeedToSkipProcCtrlMode, nullptr,
-                   DLT_LOG_INFO);
+                   DLT_LOG_DEBUG);
 }
 
 void QlmUtil::setNeedToSkipProcCtrlMode(bool _mode)
@@ -127,7 +127,7 @@ void QlmUtil::setNeedToSkipProcCtrlMode(bool _mode)
 bool QlmUtil::getWifiSwitchStatus()
 {
     return getItem(__func__, "mWifiSwitchStatus:", mWifiSwitchStatus, &mMutexForMediumState,
-                   DLT_LOG_INFO);
+                   DLT_LOG_DEBUG);
 }
 
 void QlmUtil::setWifiSwitchStatus(bool _status)
@@ -139,7 +139,7 @@ void QlmUtil::setWifiSwitchStatus(bool _status)
 bool QlmUtil::getBtSwitchStatus()
 {
     return getItem(__func__, "mBtSwitchStatus:", mBtSwitchStatus, &mMutexForMediumState,
-                   DLT_LOG_INFO);
+                   DLT_LOG_DEBUG);
 }
 
 void QlmUtil::setBtSwitchStatus(bool _status)

@@ -385,7 +385,7 @@ bool QlmUtil::getReconnectStartSignal()
 
 bool QlmUtil::getReconnectObject(QlmReconnectInfo& _info)
 {
-    TARQ_LOG(QLM_UTIL, DLT_LOG_INFO, "");
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "");
     const std::function<bool(QlmReconnectInfo&)> callback = copySlot(mGetReconnectObjectFunc);
     if (!isSlotFilled(__func__, "mGetReconnectObjectFunc", static_cast<bool>(callback))) {
         return false;

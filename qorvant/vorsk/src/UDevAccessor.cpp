@@ -239,7 +239,7 @@ int UDevAccessor::DiscernAACapability(std::uint16_t vid, std::uint16_t pid, std:
         unsigned char version[2] = {0, 0};
         const int result = handle.ControlTransfer(kVendorIn, kAoaGetProtocol, 0, 0, version, 2, kControlTimeoutMs);
         if (result == 2) {
-            ULOG(kLogNormal, "succeed to get protocol (ver=%d)", version[0] | (version[1] << 8));
+            ULOG(kLogDetail, "succeed to get protocol (ver=%d)", version[0] | (version[1] << 8));
             return 1;
         }
         ULOG(kLogNormal, "not support, failed to get protocol with the error:%d,%s", result, libusb_error_name(result));

@@ -59,7 +59,7 @@ uint8_t QlmKnownDeviceList::getCount()
 
 uint8_t QlmKnownDeviceList::checkConnectedDeviceCount_l()
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "[S]");
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "[S]");
     uint8_t count = 0;
     for (const DEVICE& device : mDevices) {
         bool connected = false;
@@ -72,7 +72,7 @@ uint8_t QlmKnownDeviceList::checkConnectedDeviceCount_l()
             ++count;
         }
     }
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "[E] connected_cnt:", static_cast<unsigned int>(count));
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "[E] connected_cnt:", static_cast<unsigned int>(count));
     return count;
 }
 
@@ -144,7 +144,7 @@ uint8_t QlmKnownDeviceList::getConnectedTelephonyDeviceCount()
 
 uint8_t QlmKnownDeviceList::getActiveTelephonyDeviceCount()
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG);
     return getTelephonyDeviceCountWithState(kActiveMask);
 }
 

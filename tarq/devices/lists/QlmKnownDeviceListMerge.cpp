@@ -335,7 +335,7 @@ void QlmKnownDeviceList::updateWifiCredentials(std::string _deviceId, WIFI_CREDE
 
 bool QlmKnownDeviceList::setLastUsedNavi(const std::string& _deviceId, TECHNOLOGY_e _technology, NAVI_TYPE_e _naviType)
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "_deviceId :", _deviceId, ", _technology :", technologyText(_technology),
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "_deviceId :", _deviceId, ", _technology :", technologyText(_technology),
              ", _naviType :", static_cast<unsigned int>(_naviType));
     Iterator device;
     if (!isTechnologyIndex(_technology)) {

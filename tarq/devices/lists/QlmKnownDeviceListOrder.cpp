@@ -43,15 +43,15 @@ bool QlmKnownDeviceList::getLastConnectedDevicePosition_l(std::string _deviceId,
             continue;
         }
         const std::string foundId = getAttributeText(*record, ATTR_UNIQUE_ID);
-        TARQ_LOG(mLog.context(), DLT_LOG_INFO, "Connected Device Found.", " foundConnectedDeviceId:", foundId);
+        TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "Connected Device Found.", " foundConnectedDeviceId:", foundId);
         if (foundId != _deviceId) {
             // base() of a reverse iterator is the place directly behind its record.
             _position = record.base();
             return true;
         }
-        TARQ_LOG(mLog.context(), DLT_LOG_INFO, "foundDeviceId == TargetId");
+        TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "foundDeviceId == TargetId");
         if (checkConnectedDeviceCount_l() == 1) {
-            TARQ_LOG(mLog.context(), DLT_LOG_INFO, "TargetId Device is only device connected");
+            TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "TargetId Device is only device connected");
             _position = mDevices.begin();
             return true;
         }
@@ -75,7 +75,7 @@ bool QlmKnownDeviceList::setPositionBehindConnected(std::string _deviceId)
     }
     Iterator position;
     if (getLastConnectedDevicePosition_l(_deviceId, position)) {
-        TARQ_LOG(mLog.context(), DLT_LOG_INFO, "Connected device position found.");
+        TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "Connected device position found.");
         moveRecord(device, position);
     } else {
         TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "Connected device position Not found.");

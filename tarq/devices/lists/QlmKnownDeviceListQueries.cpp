@@ -14,7 +14,7 @@ bool QlmKnownDeviceList::isPontiloInActiveSession_l(const DEVICE& device)
     unsigned int count = 0;
     for (TECHNOLOGY_e technology : mPontiloTechArray) {
         if (hasStateOn(device, technology, SESSION_STATE_CONNECTED)) {
-            TARQ_LOG_AS(mLog.context(), DLT_LOG_INFO, operation,
+            TARQ_LOG_AS(mLog.context(), DLT_LOG_DEBUG, operation,
                         "Technology in active session : ", getTechnologyName(technology));
             ++count;
         }
@@ -32,7 +32,7 @@ bool QlmKnownDeviceList::isBTConnected_l(const DEVICE& device)
             continue;
         }
         if (technology == TECH_HFP || technology == TECH_A2DP_AVRCP) {
-            TARQ_LOG_AS(mLog.context(), DLT_LOG_INFO, operation,
+            TARQ_LOG_AS(mLog.context(), DLT_LOG_DEBUG, operation,
                         "BT connected. Technology:", getTechnologyName(technology));
             ++count;
         } else {

@@ -165,13 +165,13 @@ void QlmHandlerApp::checkSelectedDeviceWireless_l(
 bool QlmHandlerApp::connectBTTechnology_l(std::string _deviceId, TECHNOLOGY_e _technology,
     std::string _deviceIdToReplace, bool _isReconnect, bool _hmiConnectWithReconnect)
 {
-    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology),
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", text(_technology),
              ", _deviceIdToReplace:", _deviceIdToReplace, ", _isReconnect:", _isReconnect,
              ", _hmiConnectWithReconnect:", _hmiConnectWithReconnect);
     TECHNOLOGY_e technologyToReplace = TECH_MAX;
     const bool isReplace = !_deviceIdToReplace.empty()
         || setReplaceIdWhenMissingOnConnectBT_l(_deviceId, _technology, _deviceIdToReplace, technologyToReplace);
-    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "isReplace:", isReplace);
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "isReplace:", isReplace);
     if (isReplace) {
         const bool started = replaceTechnology_l(_deviceId, _technology, _deviceIdToReplace, technologyToReplace);
         if (!started) {

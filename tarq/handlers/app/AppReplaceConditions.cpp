@@ -17,7 +17,7 @@ bool QlmHandlerApp::isBTTechnology(TECHNOLOGY_e _technology)
 bool QlmHandlerApp::setReplaceIdWhenMissingOnConnectBT_l(std::string _deviceId, TECHNOLOGY_e _technology,
     std::string& _deviceIdToReplace, TECHNOLOGY_e& _technologyToReplace)
 {
-    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     bool isReplace = false;
     std::string streamingDeviceId;
     std::string macAddress;
@@ -42,7 +42,7 @@ bool QlmHandlerApp::setReplaceIdWhenMissingOnConnectBT_l(std::string _deviceId, 
             isReplace = true;
         }
     }
-    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "[HD_A] isReplace:", isReplace,
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "[HD_A] isReplace:", isReplace,
              ", _extractedDeviceIdToReplace:", _deviceIdToReplace,
              ", _extractedTechnologyToReplace:", text(_technologyToReplace), ", _technology:", text(_technology));
     return isReplace;

@@ -128,7 +128,7 @@ bool QlmHandlerApp::parseAppInfo_l(const std::string& _info, std::vector<std::st
 
 void QlmHandlerApp::onUpdateLastUsedNavi(std::string const& _info)
 {
-    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "_info:", _info);
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "_info:", _info);
     std::vector<std::string> items;
     if (!parseAppInfo_l(_info, items)) {
         return;

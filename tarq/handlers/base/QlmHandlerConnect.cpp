@@ -174,7 +174,7 @@ bool QlmHandler::connectOnCPWireless(std::string deviceId)
 bool QlmHandler::updateConnectionStateForConnect(std::string deviceId, TECHNOLOGY_e technology, bool restore)
 {
     const bool target = !restore;
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology),
              ", _restore:", restore);
     const bool known = mKnownDeviceList->findDevice(deviceId);
     if (!known && !mDiscoveredDeviceList->findDevice(deviceId)) {

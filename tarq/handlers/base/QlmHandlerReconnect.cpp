@@ -106,7 +106,7 @@ bool QlmHandler::checkCompleteReconnectOngoing()
 
 void QlmHandler::clearUsbAddedButNotProcessed()
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG);
     mHdlrList.clearUsbAddInReconnList();
 }
 

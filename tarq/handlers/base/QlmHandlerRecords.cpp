@@ -163,7 +163,7 @@ bool QlmHandler::onFriendlyNameReceive(std::string friendlyName, std::string src
 
 bool QlmHandler::setDataConfirmation(std::string deviceId, TECHNOLOGY_e technology, bool confirmed)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology),
              ", _confirmed:", confirmed);
     _DeviceList_* list = findListOfDevice(deviceId, true);
     if (list == nullptr) {

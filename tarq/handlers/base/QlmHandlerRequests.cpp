@@ -413,7 +413,7 @@ void QlmHandler::sendNoticeToMedia(TECHNOLOGY_e technology, MEDIUM_STATE_e state
     case TECH_BCL_ANDROID_WIRED:
     case TECH_HICAR_WIRED:
         if (info.devType != kUsbDeviceTypeMtp) {
-            TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO,
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG,
                      "Android Device && NOT MTP Type: no need to send info to media. Return here!!");
             return;
         }

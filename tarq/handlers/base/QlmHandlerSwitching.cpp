@@ -47,7 +47,7 @@ bool QlmHandler::checkBTMax(TECHNOLOGY_e technology)
         TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "Unexpected technology! Return!");
         return false;
     }
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "Technology(", number(technology), ") is not full");
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "Technology(", number(technology), ") is not full");
     return false;
 }
 

@@ -94,7 +94,7 @@ bool QlmHandler::connectOnCLWireless(std::string deviceId, TECHNOLOGY_e technolo
 
 bool QlmHandler::checkIsConnectingOnAAWL(std::string srcMacAddress, TECHNOLOGY_e srcTechnology)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_srcMacAddress:", srcMacAddress, ", _srcTechnology:", text(srcTechnology));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_srcMacAddress:", srcMacAddress, ", _srcTechnology:", text(srcTechnology));
     if (srcTechnology != TECH_HFP && srcTechnology != TECH_SPP) {
         return false;
     }

@@ -24,7 +24,7 @@ bool QlmHandlerBluetooth::checkConnectRequestedDeviceOnBT_l(APPREQ_TYPE _appReqT
                                                             TECHNOLOGY_e _srcTechnology, std::string _srcMacAddress,
                                                             bool _isProfileHandleDone)
 {
-    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_appReqType:", text(_appReqType), ", _result:", number(_result),
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "_appReqType:", text(_appReqType), ", _result:", number(_result),
              ", _srcTechnology:", text(_srcTechnology), ", _srcMacAddress:", _srcMacAddress,
              ", _isProfileHandleDone:", _isProfileHandleDone);
     if (_result != VOSKRES_SUCCESS) {
@@ -74,7 +74,7 @@ bool QlmHandlerBluetooth::checkConnectRequestedDeviceOnBT_l(APPREQ_TYPE _appReqT
 
 bool QlmHandlerBluetooth::handleRequestedDeviceOnSuccess_l(std::string _srcMacAddress, TECHNOLOGY_e _srcTechnology)
 {
-    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_srcMacAddress:", _srcMacAddress,
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "_srcMacAddress:", _srcMacAddress,
              ", _srcTechnology:", text(_srcTechnology));
     std::string deviceId;
     if (mKnownDeviceList->findDeviceWithMacBT(_srcMacAddress, deviceId)) {
@@ -112,7 +112,7 @@ bool QlmHandlerBluetooth::handleRequestedDeviceOnSuccess_l(std::string _srcMacAd
 
 bool QlmHandlerBluetooth::updateRequestedDeviceOnSuccess_l(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     if (!mKnownDeviceList->findDevice(_deviceId)) {
         TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "findDevice false");
         return false;

@@ -48,7 +48,7 @@ void QlmHandlerBluetooth::checkProfilesAndHandle_l(VOSK_REQUEST_e _request, std:
 bool QlmHandlerBluetooth::checkAndConnectHfpA2DP_l(std::string _deviceId, TECHNOLOGY_e _technology,
                                                    std::string _macAddr, APPREQ_TYPE _appReqType)
 {
-    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology),
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", text(_technology),
              ", _macAddr:", _macAddr, ", _appReqType:", text(_appReqType));
     TECHNOLOGY_e other = TECH_MAX;
     if (_technology == TECH_HFP) {
@@ -59,9 +59,9 @@ bool QlmHandlerBluetooth::checkAndConnectHfpA2DP_l(std::string _deviceId, TECHNO
         TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_WARN, kWarn, "Unexpected _technology! Return!");
         return false;
     }
-    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "Extracted otherTech:", text(other));
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "Extracted otherTech:", text(other));
     if (!mKnownDeviceList->isTechInDevIDStatusOn(_deviceId, _technology, SESSION_STATE_CONNECTED)) {
-        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "Connection failed! Return!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "Connection failed! Return!");
         return false;
     }
     if (checkBTMax(other)) {
@@ -111,10 +111,10 @@ bool QlmHandlerBluetooth::checkAndConnectHfpA2DP_l(std::string _deviceId, TECHNO
 bool QlmHandlerBluetooth::checkAndConnectiAP2Wireless_l(std::string _deviceId, std::string _macAddr,
                                                         APPREQ_TYPE _appReqType)
 {
-    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _macAddr:", _macAddr,
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _macAddr:", _macAddr,
              ", _appReqType:", text(_appReqType));
     if (!mKnownDeviceList->isTechnologySupported(_deviceId, TECH_IAP2_WIRELESS)) {
-        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "IAP2 not supported. Return!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "IAP2 not supported. Return!");
         return false;
     }
     if (!mKnownDeviceList->isTechnologyConnected(_deviceId, TECH_HFP) &&

@@ -69,7 +69,7 @@ bool QlmHandlerCoreEngine::mergeOnUsbSerial_l(std::string deviceId, TECHNOLOGY_e
 
 bool QlmHandlerCoreEngine::mergeOnBtMac_l(std::string deviceId, TECHNOLOGY_e technology)
 {
-    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology));
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology));
     std::string btMac;
     if (!mKnownDeviceList->findMacBTWithDeviceId(deviceId, btMac)) {
         TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "findMacBTWithDeviceId() failed! Return!");
@@ -77,7 +77,7 @@ bool QlmHandlerCoreEngine::mergeOnBtMac_l(std::string deviceId, TECHNOLOGY_e tec
     }
     std::string otherId;
     if (!mKnownDeviceList->findAnotherDeviceWithMacBT(deviceId, btMac, otherId)) {
-        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "findAnotherDeviceWithMacBT(btMac) failed. Return.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "findAnotherDeviceWithMacBT(btMac) failed. Return.");
         return false;
     }
     if (mKnownDeviceList->isSrcUpperThanDest(deviceId, otherId)) {
@@ -133,7 +133,7 @@ bool QlmHandlerCoreEngine::completeHeldBackConnect_l(const std::string& reportin
 
 bool QlmHandlerCoreEngine::onBTMacReceive(std::string macAddress, std::string deviceId)
 {
-    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", _macAddress:", macAddress);
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _macAddress:", macAddress);
     if (deviceId.empty()) {
         TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "_deviceId.empty() is true! Return!");
         return false;

@@ -178,10 +178,10 @@ APPREQ_TYPE QlmHandlerList::checkAppReqList(const std::string& _deviceId, TECHNO
 
 bool QlmHandlerList::checkAppReqListOnAAWL(std::string _deviceId, bool _isReadOnly)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _isReadOnly:", _isReadOnly,
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _isReadOnly:", _isReadOnly,
              ", mAppReqList's size:", mAppReqList.size());
     if (mAppReqList.empty()) {
-        TARQ_LOG(HD_L, DLT_LOG_INFO, "AppReq list empty");
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "AppReq list empty");
         return false;
     }
     for (auto it = mAppReqList.begin(); it != mAppReqList.end(); ++it) {

@@ -60,7 +60,7 @@ const char* removeText(bool readOnly)
 
 void QlmHandlerList::addConnectedBeforeDisconnectReqList(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     appendUnique(
         mConnectedBeforeDisconnectReqList, makeDevIdTech(_deviceId, _technology),
         [&](const DEVID_TECH& e) { return e.mDeviceId == _deviceId && e.mTechnology == _technology; }, __func__,
@@ -87,9 +87,9 @@ bool QlmHandlerList::checkConnectedBeforeDisconnectReqList(const std::string& _d
     }
     bool found = false;
     for (auto it = mConnectedBeforeDisconnectReqList.begin(); it != mConnectedBeforeDisconnectReqList.end();) {
-        TARQ_LOG(HD_L, DLT_LOG_INFO, "mDeviceId:", it->mDeviceId, ", mTechnology:", getTechnologyName(it->mTechnology));
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mDeviceId:", it->mDeviceId, ", mTechnology:", getTechnologyName(it->mTechnology));
         if (it->mDeviceId == _deviceId && it->mTechnology == _technology) {
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "Found matched device & technology!", removeText(_readOnly));
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Found matched device & technology!", removeText(_readOnly));
             found = true;
             if (!_readOnly) {
                 it = mConnectedBeforeDisconnectReqList.erase(it);
@@ -170,7 +170,7 @@ bool QlmHandlerList::checkDeviceNeedToCheckMerge(std::string& _deviceId)
 
 bool QlmHandlerList::takeDeviceNeedToCheckMerge(const std::string& _deviceId, TECHNOLOGY_e& _technology)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId,
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "_deviceId:", _deviceId,
              ", mDeviceNeedToCheckMerge.size():", mDeviceNeedToCheckMerge.size());
     for (auto it = mDeviceNeedToCheckMerge.begin(); it != mDeviceNeedToCheckMerge.end(); ++it) {
         if (it->mDeviceId == _deviceId) {
@@ -181,7 +181,7 @@ bool QlmHandlerList::takeDeviceNeedToCheckMerge(const std::string& _deviceId, TE
             return true;
         }
     }
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "Not Found");
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Not Found");
     return false;
 }
 

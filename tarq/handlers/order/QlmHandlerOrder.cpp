@@ -158,7 +158,7 @@ void QlmHandlerOrder::adjustDeviceListOrderOnRequestDone(VOSK_RESULT_e _result)
 
 void QlmHandlerOrder::adjustDeviceListOrderOnConnectSucceed_l()
 {
-    TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_INFO);
+    TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_DEBUG);
     if (mTechnology == TECH_A2DP_AVRCP) {
         if (mHfpNotConnectedBeforeConnectRequestOnA2DP) {
             TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_INFO, "mHfpNotConnectedBeforeConnectRequestOnA2DP:",

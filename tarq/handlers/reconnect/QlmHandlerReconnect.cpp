@@ -206,7 +206,7 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::suspendRunningReconnection_l(bool _forceFin
 EVT_DONE_TYPE_e QlmHandlerReconnect::checkAndRearrangeOnReconnectMode_l(const QlmReconnectInfo& _info)
 {
     const char* method = __func__;
-    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO);
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG);
     std::this_thread::sleep_for(std::chrono::microseconds(1));
     QlmReconnectInfo running;
     const bool objectExists = mUtil.getReconnectObject(running);
@@ -216,7 +216,7 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::checkAndRearrangeOnReconnectMode_l(const Ql
             TARQ_LOG_AS(TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, method, kWarn,
                         "Abandon this! This is suspended and a complete is running already.");
         }
-        TARQ_LOG_AS(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, method, "Return EVT_DONE_OK");
+        TARQ_LOG_AS(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, method, "Return EVT_DONE_OK");
         return EVT_DONE_OK;
     };
     // Step 4: park behind a running reconnection, or change the order with a complete one.
@@ -246,7 +246,7 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::checkAndRearrangeOnReconnectMode_l(const Ql
             return EVT_DONE_OK;
         }
         if (_info.mType == RECTYPE_ALL && objectExists) {
-            TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO,
+            TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG,
                      "Replace! This is complete and not suspended and another reconnect is running already.");
             return suspendRunningReconnection_l(true);
         }
@@ -273,21 +273,21 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::checkAndRearrangeOnReconnectMode_l(const Ql
 bool QlmHandlerReconnect::findNotSuspendedReconnectEvent_l(QlmEventQueue& _eventQueue, RECONNECT_TYPE_e _recType,
                                                           const QlmReconnectInfo* _pTarget)
 {
-    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "_eventQueue.mName:", _eventQueue.getName(),
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "_eventQueue.mName:", _eventQueue.getName(),
              ", _eventQueue.size():", _eventQueue.size(),
              ", _pTarget:", _pTarget != nullptr ? _pTarget->mBasePointer : 0,
              ", _recType:", static_cast<unsigned>(_recType), getReconnectTypeName(_recType));
     for (QlmEvent* event : _eventQueue.get()) {
         auto* action = dynamic_cast<EventActionToReconnector*>(event);
         if (action == nullptr) {
-            TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "Casting failed! Try next item!",
+            TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "Casting failed! Try next item!",
                      " it->getMessage():", event != nullptr ? event->getMessage() : 0);
             continue;
         }
         QlmReconnectInfo record;
         action->getReconnectInfo(record);
         if (_pTarget != nullptr && record.mBasePointer == _pTarget->mBasePointer) {
-            TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "Same object with _pTarget! Try next item!");
+            TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "Same object with _pTarget! Try next item!");
             continue;
         }
         mUtil.logReconnectInfo(record);
@@ -376,7 +376,7 @@ void QlmHandlerReconnect::handleReconnectDone(const QlmReconnectInfo& _info)
     }
     if (_info.mSuspended && !_info.mMeetStopCondition) {
         if (_info.mForcedFinish) {
-            TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO,
+            TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG,
                      "_info.mSuspended is true && _info.mForcedFinish is true. Abandon this.");
             finishReconnect_l();
             return;

@@ -80,7 +80,7 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::handleReconnectSuspend(bool _suspend, bool 
         }
     }
     if (mUtil.getReconnectStartSignal()) {
-        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "Do suspend");
+        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "Do suspend");
         incSuspendTryCount_l();
         {
             std::lock_guard<std::mutex> lock(mMutexForSuspendState);
@@ -150,7 +150,7 @@ bool QlmHandlerReconnect::sendReconnectSuspendDone_l(VOSK_RESULT_e _result)
 
 void QlmHandlerReconnect::setTimerOnReconnectSuspend_l()
 {
-    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO);
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG);
     mTimer.start(&QlmHandlerReconnect::timeOutCallback, kSuspendGuardMs, &mTimerIDForReconnect, kSuspendGuardSignal,
                  "setTimerOnReconnectSuspend_l");
 }

@@ -45,9 +45,9 @@ bool QlmHandlerSwitch::isInReplace()
 
 bool QlmHandlerSwitch::checkReplaceInfoAvailable()
 {
-    TARQ_LOG(TARQ_HANDLER_SWITCH, DLT_LOG_INFO);
+    TARQ_LOG(TARQ_HANDLER_SWITCH, DLT_LOG_DEBUG);
     if (mReplaceSource.mDeviceId.empty()) {
-        TARQ_LOG(TARQ_HANDLER_SWITCH, DLT_LOG_INFO, "mReplaceSource.mDeviceId is empty! Return!");
+        TARQ_LOG(TARQ_HANDLER_SWITCH, DLT_LOG_DEBUG, "mReplaceSource.mDeviceId is empty! Return!");
         return false;
     }
     if (mReplaceTarget.mDeviceId.empty()) {
@@ -60,7 +60,7 @@ bool QlmHandlerSwitch::checkReplaceInfoAvailable()
 
 bool QlmHandlerSwitch::getReplaceInfo(DEVID_TECH& _source, DEVID_TECH& _target)
 {
-    TARQ_LOG(TARQ_HANDLER_SWITCH, DLT_LOG_INFO);
+    TARQ_LOG(TARQ_HANDLER_SWITCH, DLT_LOG_DEBUG);
     if (!checkReplaceInfoAvailable()) {
         return false;
     }

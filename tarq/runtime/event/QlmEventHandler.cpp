@@ -139,7 +139,7 @@ bool QlmEventHandler::execute_l() {
             std::lock_guard<std::mutex> lock(QlmEventQueue::mMutexForReconnectEvent);
             mRetryEventQueue.push_back(event);
         } else if (verdict == EVT_DONE_SUSPEND) {
-            TARQ_LOG(TARQ_EVT_HANDLER, DLT_LOG_WARN, "@@@ WARN. ", "mSuspendedEventQueue.push_back(pEvent)");
+            TARQ_LOG(TARQ_EVT_HANDLER, DLT_LOG_DEBUG, "mSuspendedEventQueue.push_back(pEvent)");
             std::lock_guard<std::mutex> lock(QlmEventQueue::mMutexForReconnectEvent);
             mSuspendedEventQueue.push_back(event);
         } else {

@@ -68,8 +68,8 @@ TEST(QlmUtilCounter, WarningLinesCarryTheirTexts)
     EXPECT_THAT(capture, zorv::test::Logged("[UTIL][decreaseCount] @@@ WARN. _count reached to MIN. Do not more!"));
 }
 
-// The "_count:" and "After:" lines are info lines, also around a refused change, whose
-// warning sits between them.
+// The "_count:" and "After:" lines are debug lines (steps of the request that changes the
+// counter), also around a refused change, whose warning sits between them.
 TEST(QlmUtilCounter, LinesAroundARefusedChange)
 {
     QlmUtil util;
@@ -79,10 +79,10 @@ TEST(QlmUtilCounter, LinesAroundARefusedChange)
     const std::vector<plumex::LogLine> lines = capture.lines();
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].text, "[UTIL][increaseCount] _count:255");
-    EXPECT_EQ(lines[0].level, plumex::kTraceInfo);
+    EXPECT_EQ(lines[0].level, plumex::kTraceDebug);
     EXPECT_EQ(lines[1].level, plumex::kTraceWarning);
     EXPECT_EQ(lines[2].text, "[UTIL][increaseCount] After:255");
-    EXPECT_EQ(lines[2].level, plumex::kTraceInfo);
+    EXPECT_EQ(lines[2].level, plumex::kTraceDebug);
 }
 
 // Two threads change two counters at once: every "_count:" line is directly followed by the

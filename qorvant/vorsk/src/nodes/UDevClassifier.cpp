@@ -157,7 +157,7 @@ bool UDevClassifier::IsAndroidDevice(std::uint16_t vid)
 {
     for (const auto& row : kAndroidDeviceList) {
         if (row.vid == vid) {
-            ULOG(kLogNormal, "Android device %s, %s", row.vendorLabel, row.productLabel);
+            ULOG(kLogDetail, "Android device %s, %s", row.vendorLabel, row.productLabel);
             return true;
         }
     }
@@ -172,7 +172,7 @@ bool UDevClassifier::IsMTPByTable(std::uint16_t vid, std::uint16_t pid)
     if (get_vendor_product_flag(vid, pid, &vendorName, &productName, &flags) != 0) {
         return false;
     }
-    ULOG(kLogNormal, "chk mtp device %s, %s", vendorName != nullptr ? vendorName : "",
+    ULOG(kLogDetail, "chk mtp device %s, %s", vendorName != nullptr ? vendorName : "",
          productName != nullptr ? productName : "");
     return true;
 }
@@ -223,7 +223,7 @@ E_DEV_TYPE UDevClassifier::ClassifyVidPid(std::uint16_t vid, std::uint16_t pid)
         return E_DEV_TYPE_STORAGE;
     }
     if (IsAndroidDevice(vid)) {
-        ULOG(kLogNormal, "android device");
+        ULOG(kLogDetail, "android device");
         return E_DEV_TYPE_ANDROID;
     }
     return E_DEV_TYPE_UNKNOWN;
@@ -268,7 +268,7 @@ E_DEV_TYPE UDevClassifier::ClassifyInterface(std::uint16_t vid, std::uint16_t pi
                 ULOG(kLogNormal, "mtp device. image or vendorspec class and num endpoints is 3");
                 return E_DEV_TYPE_MTP;
             }
-            ULOG(kLogNormal, "android device. image or vendorspec class");
+            ULOG(kLogDetail, "android device. image or vendorspec class");
             return E_DEV_TYPE_ANDROID;
         case 0x08:
             ULOG(kLogNormal, "storage device. storage class");

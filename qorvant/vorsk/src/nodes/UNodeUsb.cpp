@@ -515,9 +515,9 @@ void UNodeUsb::NotifyEventToMedia(E_CMD cmd, E_SUB_CMD subCmd, E_DEV_TYPE devTyp
     UString::CopyText(packet.devpath, sizeof packet.devpath, m_devpath);
     packet.interfaceClass = m_class;
     packet.speed = m_speed;
-    ULOG(kLogNormal, "cmd:%d sub_cmd:%d dev_type:%d port:%d vid:%x pid:%x support:%d:%d:%d class:%x speed:%d", cmd,
+    ULOG(kLogDetail, "cmd:%d sub_cmd:%d dev_type:%d port:%d vid:%x pid:%x support:%d:%d:%d class:%x speed:%d", cmd,
          subCmd, packet.devType, packet.port, packet.vid, packet.pid, 0, 0, 0, packet.interfaceClass, packet.speed);
-    ULOG(kLogNormal, "serial:%s product:%s manu:%s dev_path:%s", packet.serial, packet.product, packet.manufacturer,
+    ULOG(kLogDetail, "serial:%s product:%s manu:%s dev_path:%s", packet.serial, packet.product, packet.manufacturer,
          packet.devpath);
     m_notifier->Send(&packet);
 }

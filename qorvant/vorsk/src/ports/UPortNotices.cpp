@@ -121,10 +121,10 @@ void UPortState::NotifyEventToMedia(E_CMD cmd)
     copyField(packet.manufacturer, m_manufacturer);
     packet.interfaceClass = m_class;
     packet.speed = static_cast<std::uint8_t>(m_speed);
-    ULOG(kLogNormal, "cmd:%d sub_cmd:%d dev_type:%d port:%d vid:%x pid:%x support:%d:%d:%d class:%x speed:%d", cmd,
+    ULOG(kLogDetail, "cmd:%d sub_cmd:%d dev_type:%d port:%d vid:%x pid:%x support:%d:%d:%d class:%x speed:%d", cmd,
          packet.subCmd, packet.devType, packet.port, packet.vid, packet.pid, packet.support[0], packet.support[1],
          packet.support[2], packet.interfaceClass, packet.speed);
-    ULOG(kLogNormal, "serial:%s product:%s manu:%s dev_path:%s", packet.serial, packet.product, packet.manufacturer,
+    ULOG(kLogDetail, "serial:%s product:%s manu:%s dev_path:%s", packet.serial, packet.product, packet.manufacturer,
          packet.devpath);
     m_notifier->Send(&packet);
 }

@@ -224,7 +224,7 @@ int UPortState::CheckHCCapability(unsigned short vid)
         ULOG(kLogNormal, "Honor device: support hicar");
         return CAPA_SUPPORTED;
     }
-    ULOG(kLogNormal, "Not support hicar");
+    ULOG(kLogDetail, "Not support hicar");
     return CAPA_UNSUPPORTED;
 }
 

@@ -311,7 +311,7 @@ TEST_F(EventHandlerTest, LinesOfAPassHaveTheirTextsAndLevels) {
          plumex::kTraceError},
         {"[EHDR][getRunnable_l] ", plumex::kTraceDebug},
         {"[EHDR][execute_l] mRetryEventQueue.push_back(pEvent)", plumex::kTraceDebug},
-        {"[EHDR][execute_l] @@@ WARN. mSuspendedEventQueue.push_back(pEvent)", plumex::kTraceWarning},
+        {"[EHDR][execute_l] mSuspendedEventQueue.push_back(pEvent)", plumex::kTraceDebug},
         {"[EHDR][execute_l] @@@ ERR. mEventQueue.front() is nullptr! Pop this and try next! Before pop, "
          "mEventQueue.size():1",
          plumex::kTraceError},
