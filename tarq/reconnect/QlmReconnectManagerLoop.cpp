@@ -52,7 +52,7 @@ bool QlmReconnectManager::initializeReconnList_l()
         return false;
     }
     if (mDevicesReconnList.size() <= lastTriedPosition) {
-        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_WARN, kWarn,
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG,
                  "(mDevicesReconnList.size() <= lastTriedPosition) is true!", " mDevicesReconnList.size():",
                  mDevicesReconnList.size(), ", lastTriedPosition:", lastTriedPosition);
         if (getReconnectInfo(RECINFO_ITER_COUNT) == RECONNECT_TRY_CNT) {

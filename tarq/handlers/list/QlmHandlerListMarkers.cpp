@@ -87,7 +87,8 @@ bool QlmHandlerList::checkConnectedBeforeDisconnectReqList(const std::string& _d
     }
     bool found = false;
     for (auto it = mConnectedBeforeDisconnectReqList.begin(); it != mConnectedBeforeDisconnectReqList.end();) {
-        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mDeviceId:", it->mDeviceId, ", mTechnology:", getTechnologyName(it->mTechnology));
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mDeviceId:", it->mDeviceId,
+                 ", mTechnology:", getTechnologyName(it->mTechnology));
         if (it->mDeviceId == _deviceId && it->mTechnology == _technology) {
             TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Found matched device & technology!", removeText(_readOnly));
             found = true;

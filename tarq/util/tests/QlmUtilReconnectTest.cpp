@@ -49,7 +49,7 @@ std::vector<LineCase> reconnectLineCases()
              QlmReconnectInfo record;
              u.getReconnectObject(record);
          },
-         "[UTIL][getReconnectObject] ", kTraceInfo},
+         "[UTIL][getReconnectObject] ", kTraceDebug},
         {"SetInfo", [](QlmUtil& u) { u.setReconnectInfo(RECINFO_DEVICE_ID, 17); },
          "[UTIL][setReconnectInfo] _type:5 _value:17", kTraceDebug},
         {"GetInfo", [](QlmUtil& u) { u.getReconnectInfo(RECINFO_TECHNOLOGY); },
