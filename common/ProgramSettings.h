@@ -20,6 +20,17 @@
     "  BRAX_REGISTRY_PORT  its port (default 80)\n"                                                                   \
     "  BRAX_PORT_MAP       ports moved for every server and client of the process, from=to,...\n"
 
+// The bounds of a process's REST and WebSocket servers; each connection over its share goes.
+#define ZORV_HELP_BRAX_SERVER_SETTINGS                                                                                \
+    "  BRAX_REQUEST_TIMEOUT_MS     every request arrives whole within it, or its connection is closed\n"              \
+    "                              (default 5000)\n"                                                                  \
+    "  BRAX_KEEP_ALIVE_TIMEOUT_MS  an idle kept connection is closed after it (default 15000)\n"                      \
+    "  BRAX_MAX_CONNECTIONS        connections waiting for a request at once, per server; beyond, the one\n"          \
+    "                              silent for the longest is closed (default 512, at most a quarter of the\n"         \
+    "                              descriptor limit)\n"                                                                \
+    "  BRAX_MAX_SUBSCRIPTIONS      subscriptions of one WebSocket connection; further ones are refused\n"             \
+    "                              (default 1024)\n"
+
 #define ZORV_HELP_SOMEIP_SETTINGS                                                                                     \
     "  SOMEIP_SERVER_HOST  address of the vehicle's SOME/IP services (default 127.0.0.1)\n"                           \
     "  SOMEIP_SERVER_PORT  their UDP port (default 30490)\n"                                                          \

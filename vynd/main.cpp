@@ -43,7 +43,8 @@ const zorv::ProgramHelp kHelp{
     "                      publication (default 1000)\n"
     "  TARQ_DBUS_NAME      the daemon's bus name, watched: a daemon that comes back is asked for its\n"
     "                      known devices again (default com.zorv.qlm_communicator)\n"
-    ZORV_HELP_NOTIFY_SETTINGS ZORV_HELP_IPC_SETTINGS ZORV_HELP_BRAX_SETTINGS ZORV_HELP_LOG_SETTINGS};
+    ZORV_HELP_NOTIFY_SETTINGS ZORV_HELP_IPC_SETTINGS ZORV_HELP_BRAX_SETTINGS ZORV_HELP_BRAX_SERVER_SETTINGS
+    ZORV_HELP_LOG_SETTINGS};
 } // namespace
 
 int main(int argc, char** argv)

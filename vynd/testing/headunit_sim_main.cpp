@@ -3,6 +3,7 @@
 // requests on the elements (curl -X PUT -d '{"uri": ""}' http://[::1]:<registry>/guidance).
 
 #include "common/ProgramOptions.h"
+#include "common/ProgramSettings.h"
 #include "vynd/testing/HeadUnitSim.h"
 
 #include "platform/brax/brax.h"
@@ -15,7 +16,8 @@
 namespace {
 const zorv::ProgramHelp kProgramHelp{"headunit-sim",
     "The simulated head-unit REST services for a vynd run on this machine.",
-    "[--help] [--version] [-brax-log_level=LEVEL]", "", "  BRAX_PORT_MAP  ports moved, from=to,... (scripts/run moves the registry: 80=8080)\n"};
+    "[--help] [--version] [-brax-log_level=LEVEL]", "", "  BRAX_PORT_MAP  ports moved, from=to,... (scripts/run moves the registry: 80=8080)\n"
+    ZORV_HELP_BRAX_SERVER_SETTINGS};
 } // namespace
 
 int main(int argc, char** argv)

@@ -1,8 +1,10 @@
 #include "platform/brax/server/BraxServer.h"
 
+#include "common/Settings.h"
 #include "platform/brax/core/Addressing.h"
 #include "platform/brax/core/BraxException.h"
 #include "platform/brax/core/Log.h"
+#include "platform/brax/server/GatedConnection.h"
 #include "platform/brax/server/Publisher.h"
 #include "platform/brax/server/RequestGate.h"
 #include "platform/brax/server/RestHandler.h"
@@ -11,7 +13,6 @@
 #include "platform/brax/server/WsHandshakeHandler.h"
 
 #include <Poco/Net/HTTPRequestHandlerFactory.h>
-#include <Poco/Net/HTTPServerConnectionFactory.h>
 #include <Poco/Net/HTTPServerParams.h>
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/NetException.h>
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <sys/resource.h>
 
 namespace kelp {
 
@@ -42,9 +44,6 @@ public:
         }
         return new detail::RestHandler(mCore);
     }
-
-    // Tells the connections that the server stops; with `abortCurrent` they are cut at once.
-    void notifyStopped(bool abortCurrent) { serverStopped(this, abortCurrent); }
 
 private:
     detail::ServerCore& mCore;
@@ -81,15 +80,21 @@ Poco::Net::ServerSocket listenOn(unsigned short port, bool wildcard)
 
 namespace detail {
 
-// The HTTP side of a server: the gate takes each connection and, once its first request is
-// whole, queues it for the request threads, which serve it and its later requests.
+// The HTTP side of a server: the gate takes each connection and, once a request is whole, queues
+// it for the request threads, which serve it and give a kept connection back to the gate.
 struct HttpFront {
     HttpFront(const Poco::Net::ServerSocket& socket, Poco::ThreadPool& threads,
-              const Poco::Net::HTTPServerParams::Ptr& params, ServerCore& core, std::chrono::milliseconds bound)
+              const Poco::Net::HTTPServerParams::Ptr& params, ServerCore& core, const RequestGate::Limits& limits)
         : handlers(new HandlerFactory(core)),
-          dispatcher(new Poco::Net::TCPServerDispatcher(
-              new Poco::Net::HTTPServerConnectionFactory(params, handlers), threads, params)),
-          gate(socket, bound, kMaxSending, [this](const Poco::Net::StreamSocket& ready) { dispatcher->enqueue(ready); })
+          gate(socket, limits,
+               [this](const Poco::Net::StreamSocket& ready) {
+                   // The gate's thread alone queues connections: a count that grows was this one.
+                   const int refused = dispatcher->refusedConnections();
+                   dispatcher->enqueue(ready);
+                   return dispatcher->refusedConnections() == refused;
+               }),
+          dispatcher(new Poco::Net::TCPServerDispatcher(new GatedConnectionFactory(params, handlers, gate), threads,
+                                                        params))
     {
     }
 
@@ -97,18 +102,31 @@ struct HttpFront {
 
     void stop(bool abortCurrent)
     {
-        gate.stop();
-        handlers->notifyStopped(abortCurrent);
+        gate.stop(abortCurrent);
         dispatcher->stop();
     }
 
-    // Connections that may be sending their first request at once.
-    static constexpr std::size_t kMaxSending = 4096;
-
     Poco::SharedPtr<HandlerFactory> handlers;
-    Poco::Net::TCPServerDispatcher* dispatcher;
     RequestGate gate;
+    Poco::Net::TCPServerDispatcher* dispatcher;
 };
+
+// The gate holds at most a quarter of the process's descriptors, whatever it is told: the rest
+// stay for the process's files, its other servers and the connections being served.
+std::size_t fitToDescriptors(std::size_t maxConnections)
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+        return maxConnections;
+    }
+    const std::size_t fits = std::max<std::size_t>(1, static_cast<std::size_t>(limit.rlim_cur / 4));
+    if (maxConnections > fits) {
+        BRAX_LOG(plumex::kTraceWarning, "%zu waiting connections do not fit %llu descriptors: %zu at most",
+                 maxConnections, static_cast<unsigned long long>(limit.rlim_cur), fits);
+        return fits;
+    }
+    return maxConnections;
+}
 
 } // namespace detail
 
@@ -119,6 +137,9 @@ const std::string BraxServer::KEY_MAX_SEND_QUEUE = "server.maxSendQueue";
 const std::string BraxServer::KEY_MAX_THREADS = "server.maxThreads";
 const std::string BraxServer::KEY_DUMP = "server.dump";
 const std::string BraxServer::KEY_REQUEST_TIMEOUT = "server.requestTimeout";
+const std::string BraxServer::KEY_KEEP_ALIVE_TIMEOUT = "server.keepAliveTimeout";
+const std::string BraxServer::KEY_MAX_CONNECTIONS = "server.maxConnections";
+const std::string BraxServer::KEY_MAX_SUBSCRIPTIONS = "server.maxSubscriptions";
 
 BraxServer::BraxServer(const std::string& name, unsigned short port)
     : mConfiguration(new Poco::Util::MapConfiguration()),
@@ -184,18 +205,25 @@ void BraxServer::start()
     mPort = socket.address().port();
     mHost = socket.address().host().toString();
 
-    const std::chrono::milliseconds bound(std::max(1, mConfiguration->getInt(KEY_REQUEST_TIMEOUT, 5000)));
+    detail::RequestGate::Limits limits;
+    limits.bound = std::chrono::milliseconds(
+        std::max(1, mConfiguration->getInt(KEY_REQUEST_TIMEOUT, zorv::positiveSetting("BRAX_REQUEST_TIMEOUT_MS", 5000))));
+    limits.keepAlive = std::chrono::milliseconds(std::max(
+        1, mConfiguration->getInt(KEY_KEEP_ALIVE_TIMEOUT, zorv::positiveSetting("BRAX_KEEP_ALIVE_TIMEOUT_MS", 15000))));
+    limits.maxConnections = detail::fitToDescriptors(static_cast<std::size_t>(std::max(
+        1, mConfiguration->getInt(KEY_MAX_CONNECTIONS, zorv::positiveSetting("BRAX_MAX_CONNECTIONS", 512)))));
+    mCore->maxSubscriptions = static_cast<std::size_t>(std::max(
+        1, mConfiguration->getInt(KEY_MAX_SUBSCRIPTIONS, zorv::positiveSetting("BRAX_MAX_SUBSCRIPTIONS", 1024))));
     Poco::Net::HTTPServerParams::Ptr params = new Poco::Net::HTTPServerParams();
     params->setMaxThreads(maxThreads);
-    params->setMaxQueued(maxThreads * 4);
+    params->setMaxQueued(static_cast<int>(limits.maxConnections) + maxThreads);
     params->setKeepAlive(true);
-    // A later request of a kept connection has the same bound to arrive in, on its thread.
-    params->setTimeout(Poco::Timespan(static_cast<Poco::Timespan::TimeDiff>(bound.count()) * 1000));
-    params->setKeepAliveTimeout(
-        std::min(params->getKeepAliveTimeout(), Poco::Timespan(static_cast<Poco::Timespan::TimeDiff>(bound.count()) * 1000)));
+    // The gate bounds each request as a whole; this bounds a single read or write of the
+    // request threads besides, an answer to a client that reads nothing above all.
+    params->setTimeout(Poco::Timespan(static_cast<Poco::Timespan::TimeDiff>(limits.bound.count()) * 1000));
     mCore->startConnections();
     mThreads = std::make_unique<Poco::ThreadPool>(2, maxThreads);
-    mServer = std::make_unique<detail::HttpFront>(socket, *mThreads, params, *mCore, bound);
+    mServer = std::make_unique<detail::HttpFront>(socket, *mThreads, params, *mCore, limits);
     mServer->gate.start();
     mCore->publisher()->start();
     BRAX_LOG(plumex::kTraceInfo, "%s serves on [%s]:%u", getName().c_str(), mHost.c_str(), mPort);

@@ -34,10 +34,21 @@ public:
                                                     // subscriber beyond which it is closed (1008)
     static const std::string KEY_MAX_THREADS;       // "server.maxThreads", 32: requests at once
     static const std::string KEY_DUMP;              // "server.dump", false: log every request and its status
-    static const std::string KEY_REQUEST_TIMEOUT;   // "server.requestTimeout", 5000: milliseconds within
-                                                    // which a request arrives whole, or its connection
+    static const std::string KEY_REQUEST_TIMEOUT;   // "server.requestTimeout", BRAX_REQUEST_TIMEOUT_MS or
+                                                    // 5000: milliseconds within which every request
+                                                    // arrives whole, head and body, or its connection
                                                     // is closed; a client holds no request thread
-                                                    // while it sends its first request
+                                                    // while it sends
+    static const std::string KEY_KEEP_ALIVE_TIMEOUT;  // "server.keepAliveTimeout", BRAX_KEEP_ALIVE_TIMEOUT_MS
+                                                      // or 15000: milliseconds a kept connection may
+                                                      // stay idle; it holds no request thread meanwhile
+    static const std::string KEY_MAX_CONNECTIONS;   // "server.maxConnections", BRAX_MAX_CONNECTIONS or 512:
+                                                    // connections waiting for a request at once (at
+                                                    // most a quarter of the descriptor limit); beyond,
+                                                    // the one silent for the longest is closed
+    static const std::string KEY_MAX_SUBSCRIPTIONS;  // "server.maxSubscriptions", BRAX_MAX_SUBSCRIPTIONS or
+                                                     // 1024: subscriptions one WebSocket connection holds;
+                                                     // further ones are refused
 
     // Port 0 takes a free port, see getPort().
     BraxServer(const std::string& name, unsigned short port);

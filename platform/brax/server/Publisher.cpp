@@ -99,6 +99,14 @@ bool Publisher::remove(const WsSession* session, const std::string& uri)
     return true;
 }
 
+std::size_t Publisher::othersOf(const WsSession* session, const std::string& uri)
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    return static_cast<std::size_t>(std::count_if(mEntries.begin(), mEntries.end(), [&](const Entry& entry) {
+        return entry.subscription->session() == session && entry.subscription->getURI() != uri;
+    }));
+}
+
 void Publisher::removeSession(const WsSession* session)
 {
     std::vector<std::shared_ptr<WsSubscription>> removed;

@@ -46,6 +46,8 @@ public:
     // of the subscription is sent after the call.
     bool remove(const WsSession* session, const std::string& uri);
     void removeSession(const WsSession* session);
+    // How many subscriptions the session holds besides the one of `uri`.
+    std::size_t othersOf(const WsSession* session, const std::string& uri);
     // Drops everything that names the resource, waiting for a delivery to it that is running.
     void forgetResource(const WsResource* resource);
 

@@ -3,11 +3,13 @@
 #include "platform/brax/core/Log.h"
 
 #include <Poco/Net/NetException.h>
+#include <Poco/Net/StreamSocketImpl.h>
 #include <Poco/String.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -70,9 +72,8 @@ bool requestArrived(const std::string& bytes, std::size_t window)
     return bytes.size() - bodyStart >= declared;
 }
 
-RequestGate::RequestGate(const Poco::Net::ServerSocket& socket, std::chrono::milliseconds bound,
-                         std::size_t maxPending, Ready ready)
-    : mSocket(socket), mBound(bound), mMaxPending(maxPending), mReady(std::move(ready))
+RequestGate::RequestGate(const Poco::Net::ServerSocket& socket, const Limits& limits, Ready ready)
+    : mSocket(socket), mLimits(limits), mReady(std::move(ready))
 {
     if (::pipe2(mWake, O_CLOEXEC | O_NONBLOCK) != 0) {
         throw Poco::Net::NetException("no wake pipe for the request gate");
@@ -82,7 +83,7 @@ RequestGate::RequestGate(const Poco::Net::ServerSocket& socket, std::chrono::mil
 
 RequestGate::~RequestGate()
 {
-    stop();
+    stop(true);
     ::close(mWake[0]);
     ::close(mWake[1]);
 }
@@ -92,7 +93,15 @@ void RequestGate::start()
     mThread = std::thread([this] { run(); });
 }
 
-void RequestGate::stop()
+void RequestGate::wake()
+{
+    const char wake = 1;
+    if (::write(mWake[1], &wake, 1) < 0 && errno != EAGAIN) {
+        BRAX_LOG(plumex::kTraceWarning, "request gate not woken: %d", errno);
+    }
+}
+
+void RequestGate::stop(bool abortCurrent)
 {
     {
         std::lock_guard<std::mutex> guard(mMutex);
@@ -100,36 +109,109 @@ void RequestGate::stop()
             return;
         }
         mStopped = true;
+        // A request still arriving has run nothing yet: it goes at once. One being answered
+        // is cut only when asked to.
+        for (auto served = mServed.begin(); served != mServed.end();) {
+            if (abortCurrent || served->second.deadline != Clock::time_point::max()) {
+                ::shutdown(served->first, SHUT_RDWR);
+                served = mServed.erase(served);
+            } else {
+                ++served;
+            }
+        }
+        mHeld.clear();
     }
-    const char wake = 1;
-    if (::write(mWake[1], &wake, 1) < 0 && errno != EAGAIN) {
-        BRAX_LOG(plumex::kTraceWarning, "request gate not woken: %d", errno);
-    }
+    wake();
     if (mThread.joinable()) {
         mThread.join();
     }
-    mPending.clear();
+    mWaiting.clear();
     mSocket.close();
+}
+
+bool RequestGate::stopping() const
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    return mStopped;
+}
+
+bool RequestGate::arrived(const Poco::Net::StreamSocket& socket)
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    const auto served = mServed.find(socket.impl()->sockfd());
+    if (served == mServed.end()) {
+        return false;
+    }
+    served->second.deadline = Clock::time_point::max();
+    return true;
+}
+
+void RequestGate::rearm(const Poco::Net::StreamSocket& socket)
+{
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        const auto served = mServed.find(socket.impl()->sockfd());
+        if (served == mServed.end()) {
+            return;
+        }
+        served->second.deadline = Clock::now() + mLimits.bound;
+    }
+    wake();
+}
+
+void RequestGate::release(const Poco::Net::StreamSocket& socket)
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    mServed.erase(socket.impl()->sockfd());
+}
+
+void RequestGate::hold(const Poco::Net::StreamSocket& socket)
+{
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        if (!mStopped) {
+            mHeld.push_back(socket);
+        }
+    }
+    wake();
 }
 
 void RequestGate::run()
 {
     std::vector<pollfd> fds;
     for (;;) {
+        auto now = Clock::now();
+        auto next = now + std::chrono::hours(1);
         {
             std::lock_guard<std::mutex> guard(mMutex);
             if (mStopped) {
                 return;
             }
+            // A request that a request thread still reads past its bound: the thread's read
+            // ends, and nothing of the request runs.
+            for (auto served = mServed.begin(); served != mServed.end();) {
+                if (served->second.deadline <= now) {
+                    BRAX_LOG(plumex::kTraceWarning, "request of %s not whole within %lld ms, connection closed",
+                             served->second.peer.c_str(), static_cast<long long>(mLimits.bound.count()));
+                    ::shutdown(served->first, SHUT_RDWR);
+                    served = mServed.erase(served);
+                    continue;
+                }
+                next = std::min(next, served->second.deadline);
+                ++served;
+            }
         }
-        const auto now = std::chrono::steady_clock::now();
-        auto next = now + std::chrono::hours(1);
+        takeHeld(now);
         fds.clear();
         fds.push_back({mWake[0], POLLIN, 0});
-        fds.push_back({mSocket.impl()->sockfd(), POLLIN, 0});
-        for (const Pending& pending : mPending) {
-            fds.push_back({pending.socket.impl()->sockfd(), POLLIN | POLLRDHUP, 0});
-            next = std::min(next, pending.deadline);
+        const bool listening = now >= mAcceptPaused;
+        fds.push_back({listening ? mSocket.impl()->sockfd() : -1, POLLIN, 0});
+        if (!listening) {
+            next = std::min(next, mAcceptPaused);
+        }
+        for (const Waiting& waiting : mWaiting) {
+            fds.push_back({waiting.socket.impl()->sockfd(), POLLIN | POLLRDHUP, 0});
+            next = std::min(next, waiting.deadline);
         }
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1;
         if (::poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(wait, 0))) < 0 && errno != EINTR) {
@@ -137,74 +219,153 @@ void RequestGate::run()
             return;
         }
         if ((fds[0].revents & POLLIN) != 0) {
-            return;
+            char drained[64];
+            while (::read(mWake[0], drained, sizeof(drained)) > 0) {
+            }
         }
         // Settle the connections that were polled; new ones are looked at in the next round.
-        const auto settled = std::chrono::steady_clock::now();
-        std::vector<Pending> kept;
-        kept.reserve(mPending.size());
-        for (std::size_t i = 0; i < mPending.size(); ++i) {
+        now = Clock::now();
+        std::vector<Waiting> kept;
+        kept.reserve(mWaiting.size());
+        for (std::size_t i = 0; i < mWaiting.size(); ++i) {
             const short events = fds[i + 2].revents;
-            if ((events != 0 || mPending[i].deadline <= settled) &&
-                settle(mPending[i], settled, (events & (POLLRDHUP | POLLHUP | POLLERR)) != 0)) {
+            if ((events != 0 || mWaiting[i].deadline <= now) &&
+                settle(mWaiting[i], now, (events & (POLLRDHUP | POLLHUP | POLLERR)) != 0)) {
                 continue;
             }
-            kept.push_back(std::move(mPending[i]));
+            kept.push_back(std::move(mWaiting[i]));
         }
-        mPending.swap(kept);
+        mWaiting.swap(kept);
         if ((fds[1].revents & POLLIN) != 0) {
-            acceptAll();
+            acceptAll(now);
         }
     }
 }
 
-void RequestGate::acceptAll()
+void RequestGate::takeHeld(Clock::time_point now)
 {
-    for (;;) {
-        Poco::Net::StreamSocket socket;
-        Poco::Net::SocketAddress peer;
+    std::vector<Poco::Net::StreamSocket> held;
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        held.swap(mHeld);
+    }
+    for (const Poco::Net::StreamSocket& socket : held) {
+        std::string peer;
         try {
-            socket = mSocket.acceptConnection(peer);
+            peer = socket.peerAddress().toString();
         } catch (const Poco::Exception&) {
-            // Nothing more waiting (EAGAIN), or a connection that went away meanwhile.
+            // Gone meanwhile: the next look closes it.
+        }
+        admit({socket, now + mLimits.keepAlive, now, peer, true, 0});
+    }
+}
+
+void RequestGate::acceptAll(Clock::time_point now)
+{
+    const int listening = mSocket.impl()->sockfd();
+    for (;;) {
+        const int fd = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK) {
+                return;
+            }
+            if (errno == EINTR || errno == ECONNABORTED || errno == EPROTO) {
+                continue;
+            }
+            // Out of descriptors (or of memory): the waiting connection silent for the longest
+            // makes room, and the listening socket, which stays readable, rests a while instead
+            // of turning the gate into a spin.
+            BRAX_LOG(plumex::kTraceWarning, "connection not accepted: %s; accepting again in %lld ms",
+                     std::strerror(errno), static_cast<long long>(kAcceptBackOff.count()));
+            dropOldestSilent("no descriptor left");
+            mAcceptPaused = now + kAcceptBackOff;
             return;
         }
-        if (mPending.size() >= mMaxPending) {
-            BRAX_LOG(plumex::kTraceWarning, "%zu connections still sending, %s closed", mPending.size(),
-                     peer.toString().c_str());
-            socket.close();
-            continue;
+        Poco::Net::StreamSocket socket(new Poco::Net::StreamSocketImpl(fd));
+        std::string peer;
+        try {
+            peer = socket.peerAddress().toString();
+        } catch (const Poco::Exception&) {
+            continue;  // gone meanwhile
         }
-        socket.setBlocking(true);
-        mPending.push_back({socket, std::chrono::steady_clock::now() + mBound, peer.toString()});
+        admit({socket, now + mLimits.bound, now, peer, false, 0});
     }
 }
 
-bool RequestGate::settle(Pending& pending, std::chrono::steady_clock::time_point now, bool hungUp)
+void RequestGate::admit(Waiting waiting)
 {
-    const int fd = pending.socket.impl()->sockfd();
+    if (mWaiting.size() >= mLimits.maxConnections && !dropOldestSilent("connections at their bound")) {
+        BRAX_LOG(plumex::kTraceWarning, "%zu connections still sending, %s closed", mWaiting.size(),
+                 waiting.peer.c_str());
+        waiting.socket.close();
+        return;
+    }
+    mWaiting.push_back(std::move(waiting));
+}
+
+bool RequestGate::dropOldestSilent(const char* why)
+{
+    auto oldest = mWaiting.end();
+    for (auto waiting = mWaiting.begin(); waiting != mWaiting.end(); ++waiting) {
+        if (waiting->seen == 0 && (oldest == mWaiting.end() || waiting->silentSince < oldest->silentSince)) {
+            oldest = waiting;
+        }
+    }
+    if (oldest == mWaiting.end()) {
+        return false;
+    }
+    BRAX_LOG(plumex::kTraceWarning, "%s: %s, silent for %lld ms, closed", why, oldest->peer.c_str(),
+             static_cast<long long>(
+                 std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - oldest->silentSince).count()));
+    oldest->socket.close();
+    mWaiting.erase(oldest);
+    return true;
+}
+
+bool RequestGate::settle(Waiting& waiting, Clock::time_point now, bool hungUp)
+{
+    const int fd = waiting.socket.impl()->sockfd();
     std::string bytes(kWindow, '\0');
     const ssize_t peeked = ::recv(fd, bytes.data(), bytes.size(), MSG_PEEK | MSG_DONTWAIT);
     if (peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
-        // Closed by the client before its request was whole.
-        pending.socket.close();
+        // Closed by the client before a request was whole.
+        waiting.socket.close();
         return true;
     }
     bytes.resize(peeked > 0 ? static_cast<std::size_t>(peeked) : 0);
+    if (!bytes.empty() && waiting.kept) {
+        // The next request's first byte: its bound starts.
+        waiting.kept = false;
+        waiting.deadline = now + mLimits.bound;
+    }
+    waiting.seen = bytes.size();
     if (requestArrived(bytes, kWindow)) {
         const int one = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &one, sizeof(one));
-        mReady(pending.socket);
+        {
+            std::lock_guard<std::mutex> guard(mMutex);
+            mServed[fd] = {waiting.socket, Clock::time_point::max(), waiting.peer};
+        }
+        if (!mReady(waiting.socket)) {
+            BRAX_LOG(plumex::kTraceWarning, "request threads' queue full, %s closed", waiting.peer.c_str());
+            release(waiting.socket);
+            waiting.socket.close();
+        }
         return true;
     }
     if (hungUp) {
-        pending.socket.close();
+        waiting.socket.close();
         return true;
     }
-    if (pending.deadline <= now) {
-        BRAX_LOG(plumex::kTraceWarning, "request of %s not whole within %lld ms, connection closed",
-                 pending.peer.c_str(), static_cast<long long>(mBound.count()));
-        pending.socket.close();
+    if (waiting.deadline <= now) {
+        if (waiting.kept) {
+            BRAX_LOG(plumex::kTraceDebug, "kept connection of %s idle for %lld ms, closed", waiting.peer.c_str(),
+                     static_cast<long long>(mLimits.keepAlive.count()));
+        } else {
+            BRAX_LOG(plumex::kTraceWarning, "request of %s not whole within %lld ms, connection closed",
+                     waiting.peer.c_str(), static_cast<long long>(mLimits.bound.count()));
+        }
+        waiting.socket.close();
         return true;
     }
     // The bytes stay in the socket for the request thread: the connection is polled again only

@@ -1,12 +1,12 @@
 #pragma once
 
-#include <Poco/Net/HTTPServerParams.h>
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/Net/StreamSocket.h>
 
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,55 +14,99 @@
 
 namespace kelp::detail {
 
-// Whether the bytes a connection has sent so far hold its first request whole: the head up to
-// its empty line and the body its Content-Length (or its chunked end) gives; a head that asks to
-// be told to go on (Expect: 100-continue) is whole without its body. A head or body of
-// more than `window` bytes counts as whole once `window` bytes are there: a sender that fast is
-// not slow, and the request thread reads the rest.
+// Whether the bytes a connection has sent so far hold a request whole: the head up to its empty
+// line and the body its Content-Length (or its chunked end) gives; a head that asks to be told
+// to go on (Expect: 100-continue) is whole without its body. A head or body of more than
+// `window` bytes counts as whole once `window` bytes are there: the request thread reads the
+// rest, still within the request's bound.
 bool requestArrived(const std::string& bytes, std::size_t window);
 
-// Takes the connections of a listening socket on one thread of its own and keeps each until its
-// first request has arrived whole, then hands it to `ready`: a client that sends slowly holds
-// no request thread while it sends. A connection whose request is not whole within `bound` is
-// closed, and so are connections beyond `maxPending` waiting at once.
+// Takes the connections of a listening socket on one thread of its own and keeps each until a
+// request has arrived whole, then hands it to `ready`; a request thread gives a kept connection
+// back after its answer (hold). So a client that sends slowly, or keeps its connection idle,
+// holds no request thread. Every request, the first or a later one, arrives whole within
+// `bound` from its first byte (a fresh connection: from its accept), head and body, or its
+// connection is closed; the request thread's reads of a request stay within the same bound
+// (arrived). A kept connection that sends nothing for `keepAlive` is closed. At most
+// `maxConnections` wait at once: beyond, the one silent for the longest goes first.
 class RequestGate {
 public:
-    using Ready = std::function<void(const Poco::Net::StreamSocket&)>;
+    struct Limits {
+        std::chrono::milliseconds bound{5000};
+        std::chrono::milliseconds keepAlive{15000};
+        std::size_t maxConnections = 512;
+    };
+    // Queues a connection for the request threads; false when their queue is full.
+    using Ready = std::function<bool(const Poco::Net::StreamSocket&)>;
 
-    RequestGate(const Poco::Net::ServerSocket& socket, std::chrono::milliseconds bound, std::size_t maxPending,
-                Ready ready);
+    RequestGate(const Poco::Net::ServerSocket& socket, const Limits& limits, Ready ready);
     ~RequestGate();
     RequestGate(const RequestGate&) = delete;
     RequestGate& operator=(const RequestGate&) = delete;
 
     void start();
-    // Stops taking connections and closes those still sending; the listening socket is closed.
-    void stop();
+    // Stops taking connections and closes those waiting; with `abortCurrent` also those being
+    // served. The listening socket is closed.
+    void stop(bool abortCurrent);
+    bool stopping() const;
+
+    // A request thread is done reading the request of `socket`: true when the whole of it came
+    // within its bound, false when the gate cut the connection meanwhile (nothing of it may run).
+    bool arrived(const Poco::Net::StreamSocket& socket);
+    // A request thread begins to read a request of `socket`: its bound starts (a request waits
+    // in the request threads' queue without one, since its client waits then too).
+    void rearm(const Poco::Net::StreamSocket& socket);
+    // A request thread is done with `socket` (closed or handed over elsewhere).
+    void release(const Poco::Net::StreamSocket& socket);
+    // A request thread gives back a kept connection after its answer; it waits for its next
+    // request here, or is closed when the gate stopped.
+    void hold(const Poco::Net::StreamSocket& socket);
 
     // How many bytes of a request the gate looks at.
     static constexpr std::size_t kWindow = 64 * 1024;
+    // The pause before the listening socket is looked at again when no descriptor is left.
+    static constexpr std::chrono::milliseconds kAcceptBackOff{100};
 
 private:
-    struct Pending {
+    using Clock = std::chrono::steady_clock;
+
+    struct Waiting {
         Poco::Net::StreamSocket socket;
-        std::chrono::steady_clock::time_point deadline;
+        Clock::time_point deadline;
+        Clock::time_point silentSince;  // accepted or given back
+        std::string peer;
+        bool kept = false;              // idle after an answer, no byte of a next request yet
+        std::size_t seen = 0;           // bytes of its request there at the last look
+    };
+    // A connection queued for or on a request thread; its deadline is set while its request is
+    // read.
+    struct Served {
+        Poco::Net::StreamSocket socket;
+        Clock::time_point deadline = Clock::time_point::max();
         std::string peer;
     };
 
     void run();
-    void acceptAll();
+    void acceptAll(Clock::time_point now);
+    void takeHeld(Clock::time_point now);
+    void admit(Waiting waiting);
+    // Closes the connection silent for the longest; false when every one has sent something.
+    bool dropOldestSilent(const char* why);
     // True when the connection is done with at the gate (handed over or closed).
-    bool settle(Pending& pending, std::chrono::steady_clock::time_point now, bool hungUp);
+    bool settle(Waiting& waiting, Clock::time_point now, bool hungUp);
+    void wake();
 
     Poco::Net::ServerSocket mSocket;
-    std::chrono::milliseconds mBound;
-    std::size_t mMaxPending;
+    const Limits mLimits;
     Ready mReady;
     int mWake[2] = {-1, -1};
-    std::vector<Pending> mPending;  // the gate thread's alone
+    std::vector<Waiting> mWaiting;  // the gate thread's alone
+    Clock::time_point mAcceptPaused{};
     std::thread mThread;
-    std::mutex mMutex;
+    mutable std::mutex mMutex;
     bool mStopped = false;
+    std::vector<Poco::Net::StreamSocket> mHeld;  // given back, not yet taken by the gate thread
+    std::map<int, Served> mServed;               // by descriptor: open while its entry is here
 };
 
 } // namespace kelp::detail

@@ -7,6 +7,7 @@
 #include "platform/brax/server/BraxRequest.h"
 #include "platform/brax/server/BraxResource.h"
 #include "platform/brax/server/BraxResponse.h"
+#include "platform/brax/server/GatedConnection.h"
 #include "platform/brax/server/ServerCore.h"
 
 #include <Poco/Net/HTTPRequest.h>
@@ -19,16 +20,6 @@
 namespace kelp::detail {
 
 namespace {
-
-// Reads at most `limit` bytes; throws the 413 exception when the body is longer.
-std::string readBody(std::istream& stream, std::size_t limit)
-{
-    std::string body;
-    if (!readAtMost(stream, limit, body)) {
-        throw BraxPayloadTooLargeException("request body larger than " + std::to_string(limit) + " bytes");
-    }
-    return body;
-}
 
 // The rest of a refused body is read and dropped, up to a bound, so that the client, which
 // sends its whole body before it reads, gets the answer instead of a reset connection. A body
@@ -83,16 +74,20 @@ void RestHandler::handleRequest(Poco::Net::HTTPServerRequest& httpRequest, Poco:
     std::unique_ptr<BraxRequest> request;
     try {
         std::string body;
-        try {
-            if (httpRequest.hasContentLength() &&
-                static_cast<std::size_t>(httpRequest.getContentLength64()) > mCore.maxBodySize) {
-                throw BraxPayloadTooLargeException("request body larger than " + std::to_string(mCore.maxBodySize) +
-                                                   " bytes");
-            }
-            body = readBody(httpRequest.stream(), mCore.maxBodySize);
-        } catch (const BraxPayloadTooLargeException&) {
+        const bool fits = !(httpRequest.hasContentLength() &&
+                            static_cast<std::size_t>(httpRequest.getContentLength64()) > mCore.maxBodySize) &&
+                          readAtMost(httpRequest.stream(), mCore.maxBodySize, body);
+        if (!fits) {
             discardBody(httpRequest.stream(), httpResponse);
-            throw;
+        }
+        if (!requestCameInTime(httpRequest)) {
+            // Cut at its bound while its body came: what was read of it is not the request.
+            httpResponse.setKeepAlive(false);
+            return;
+        }
+        if (!fits) {
+            throw BraxPayloadTooLargeException("request body larger than " + std::to_string(mCore.maxBodySize) +
+                                               " bytes");
         }
         Poco::URI uri;
         try {

@@ -47,6 +47,7 @@ public:
     std::size_t maxBodySize = 0;
     std::size_t maxFrameSize = 0;
     std::size_t maxSendQueue = 0;
+    std::size_t maxSubscriptions = 0;  // of one WebSocket connection
     bool dump = false;
 
     // The event loop of the WebSocket connections, with the limits above.

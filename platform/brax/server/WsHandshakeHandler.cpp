@@ -1,6 +1,7 @@
 #include "platform/brax/server/WsHandshakeHandler.h"
 
 #include "platform/brax/core/Log.h"
+#include "platform/brax/server/GatedConnection.h"
 #include "platform/brax/server/ServerCore.h"
 
 #include <Poco/Net/HTTPServerRequest.h>
@@ -14,6 +15,9 @@ WsHandshakeHandler::WsHandshakeHandler(ServerCore& core) : mCore(core) {}
 
 void WsHandshakeHandler::handleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response)
 {
+    if (!requestCameInTime(request)) {
+        return;
+    }
     try {
         // A client sends nothing more before it has the answer to its handshake (RFC 6455,
         // 4.1), so the socket holds no bytes that the HTTP server read ahead.

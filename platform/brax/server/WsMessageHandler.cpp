@@ -50,6 +50,13 @@ void WsMessageHandler::subscribe(const std::shared_ptr<WsSession>& session, cons
         } catch (const Poco::Exception& e) {
             throw BraxBadRequestException("malformed URI: " + e.message());
         }
+        // One connection may not make the server hold without end: a subscription of a new URI
+        // beyond the bound is refused, one that replaces a subscription of the same URI is not.
+        if (mCore.publisher()->othersOf(session.get(), uri) >= mCore.maxSubscriptions) {
+            throw BraxException("more than " + std::to_string(mCore.maxSubscriptions) +
+                                    " subscriptions on one connection",
+                                429);
+        }
         const ServerCore::Target target = mCore.route(parsed.getPath());
         auto* resource = dynamic_cast<WsResource*>(target.resource);
         if (resource == nullptr) {

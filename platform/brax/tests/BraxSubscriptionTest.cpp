@@ -165,6 +165,27 @@ TEST(BraxSubscription, RefusedSubscriptionsAreAnsweredWithTheirErrorCode)
     EXPECT_EQ(received[0].body->getValue<std::string>(kelp::WsClientMessage::FIELD_ERR_MSG), "403:HTTP_FORBIDDEN");
 }
 
+// One connection holds a bounded number of subscriptions: one of a new URI beyond is refused,
+// one that replaces a subscription of the same URI is not, and a place freed is taken again.
+TEST(BraxSubscription, SubscriptionsOfOneConnectionAreBounded)
+{
+    TestServer test({"-brax-server.maxSubscriptions=3"});
+    Subscriber subscriber(test);
+    const std::string uris[] = {"?color=a", "?color=b", "?color=c", "?color=d", "?color=a"};
+    const char* handlers[] = {"success", "success", "success", "fail", "success"};
+    for (std::size_t i = 0; i < std::size(uris); ++i) {
+        SCOPED_TRACE(i);
+        const std::size_t before = subscriber.recorder.waitFor(0).size();
+        ASSERT_TRUE(subscriber.subscribe(kItems + uris[i]));
+        const auto received = subscriber.recorder.waitFor(before + 1);
+        ASSERT_GT(received.size(), before);
+        EXPECT_EQ(received[before].handler, handlers[i]);
+        if (std::string(handlers[i]) == "fail") {
+            EXPECT_EQ(received[before].body->getValue<int>(kelp::WsClientMessage::FIELD_ERR_CODE), 429);
+        }
+    }
+}
+
 TEST(BraxSubscription, APeriodicSubscriptionIsDeliveredWithoutChanges)
 {
     TestServer test;

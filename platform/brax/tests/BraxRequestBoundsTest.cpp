@@ -1,0 +1,224 @@
+// Every request on a connection, the first or a later one, arrives whole within its bound or its
+// connection is closed; idle kept connections hold no request thread; the connections waiting
+// at the gate are bounded, and the one silent for the longest goes first.
+
+#include "platform/brax/tests/TestServer.h"
+
+#include "platform/plumex/LogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <Poco/Net/StreamSocket.h>
+
+#include <algorithm>
+#include <memory>
+#include <thread>
+
+using namespace brax_test;
+
+namespace {
+
+const Poco::Timespan kBoundsPatience(20, 0);
+
+// A client on a plain socket, which sends what the test says when it says it.
+class RawConnection {
+public:
+    explicit RawConnection(const TestServer& test)
+        : mSocket(Poco::Net::SocketAddress(test.server.getHost(), test.server.getPort()).family())
+    {
+        mSocket.connect(Poco::Net::SocketAddress(test.server.getHost(), test.server.getPort()), kBoundsPatience);
+        mSocket.setReceiveTimeout(kBoundsPatience);
+    }
+
+    void send(const std::string& bytes) { mSocket.sendBytes(bytes.data(), static_cast<int>(bytes.size())); }
+
+    // Sends a whole GET and reads its answer; its status.
+    int get(const std::string& uri)
+    {
+        send("GET " + uri + " HTTP/1.1\r\nHost: test\r\n\r\n");
+        return readAnswer();
+    }
+
+    int readAnswer()
+    {
+        std::string bytes;
+        char buffer[4096];
+        std::size_t headEnd = std::string::npos;
+        while ((headEnd = bytes.find("\r\n\r\n")) == std::string::npos) {
+            const int got = mSocket.receiveBytes(buffer, sizeof(buffer));
+            if (got <= 0) {
+                return 0;
+            }
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        }
+        const std::size_t length = bytes.find("Content-Length: ");
+        const std::size_t body = length == std::string::npos ? 0 : std::stoul(bytes.substr(length + 16));
+        while (bytes.size() < headEnd + 4 + body) {
+            const int got = mSocket.receiveBytes(buffer, sizeof(buffer));
+            if (got <= 0) {
+                return 0;
+            }
+            bytes.append(buffer, static_cast<std::size_t>(got));
+        }
+        return std::stoi(bytes.substr(9, 3));
+    }
+
+    // Whether the server has closed the connection, without waiting; a sent answer (100 Continue)
+    // is read past.
+    bool closed()
+    {
+        while (mSocket.poll(0, Poco::Net::Socket::SELECT_READ)) {
+            char buffer[4096];
+            try {
+                if (mSocket.receiveBytes(buffer, sizeof(buffer)) <= 0) {
+                    return true;
+                }
+            } catch (const Poco::Exception&) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // Sends one more byte of `rest`; false once the server has closed the connection.
+    bool dribble(const std::string& rest)
+    {
+        if (closed()) {
+            return false;
+        }
+        try {
+            send(rest.substr(mSent++ % rest.size(), 1));
+        } catch (const Poco::Exception&) {
+            return false;
+        }
+        return true;
+    }
+
+private:
+    Poco::Net::StreamSocket mSocket;
+    std::size_t mSent = 0;
+};
+
+std::string putHead(const std::string& extra, std::size_t length)
+{
+    return "PUT /shop/items/x HTTP/1.1\r\nHost: test\r\n" + extra + "Content-Length: " + std::to_string(length) +
+           "\r\n\r\n";
+}
+
+} // namespace
+
+// A client that sends its request a byte at a time goes on the gate's bound, wherever its
+// request is slow: the next request's head, the body it was told to go on with, the rest of a
+// body beyond what the gate looks at, on the connection's first request or a later one. Nothing
+// of the cut requests runs, and fresh requests are answered meanwhile.
+TEST(BraxRequestBounds, ARequestSentSlowlyIsClosedAtItsBoundWhicheverRequestItIs)
+{
+    struct Case {
+        const char* name;
+        bool later;           // a whole GET is answered on the connection first
+        std::string atOnce;   // sent at once before the dribble
+        std::string dribbled;  // then one byte at a time, over and over
+    };
+    const std::string window(kelp::detail::RequestGate::kWindow, ' ');
+    const std::string slowHead = "GET /shop/items/ HTTP/1.1\r\nHost: test\r\nX-Pad: ";
+    const Case cases[] = {
+        {"first head", false, "", slowHead},
+        {"later head", true, "", slowHead},
+        {"first body after the go-on", false, putHead("Expect: 100-continue\r\n", 1000000), " "},
+        {"later body after the go-on", true, putHead("Expect: 100-continue\r\n", 1000000), " "},
+        {"first body beyond the window", false, putHead("", 1000000) + window, " "},
+        {"later body beyond the window", true, putHead("", 1000000) + window, " "},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        plumex::LogCapture log;
+        TestServer server({"-brax-server.requestTimeout=300", "-brax-server.maxThreads=2",
+                           "-brax-server.keepAliveTimeout=3600000"});
+        std::vector<std::unique_ptr<RawConnection>> slow;
+        for (int i = 0; i < 3; ++i) {
+            slow.push_back(std::make_unique<RawConnection>(server));
+            if (test.later) {
+                ASSERT_EQ(slow.back()->get(kItems), 200);
+            }
+            slow.back()->send(test.atOnce);
+        }
+        const int hooksBefore = server.resource.hookCalls;
+        std::vector<bool> open(slow.size(), true);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kBoundsPatience.totalSeconds());
+        for (int round = 0; std::count(open.begin(), open.end(), true) > 0; ++round) {
+            ASSERT_LT(std::chrono::steady_clock::now(), until) << "still open";
+            for (std::size_t i = 0; i < slow.size(); ++i) {
+                open[i] = open[i] && slow[i]->dribble(test.dribbled);
+            }
+            if (round == 1) {
+                EXPECT_EQ(RawConnection(server).get(kItems), 200);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        EXPECT_TRUE(log.contains("not whole within 300 ms, connection closed"));
+        EXPECT_EQ(server.resource.hookCalls, hooksBefore + 1);  // the fresh GET's
+    }
+}
+
+// Far more connections than request threads keep idle after an answer, or send half of their
+// next request: they hold no request thread, and fresh requests are answered while every one of
+// them is still open.
+TEST(BraxRequestBounds, IdleKeptConnectionsHoldNoRequestThread)
+{
+    TestServer test({"-brax-server.requestTimeout=3600000", "-brax-server.keepAliveTimeout=3600000",
+                     "-brax-server.maxThreads=2"});
+    std::vector<std::unique_ptr<RawConnection>> kept;
+    for (int i = 0; i < 40; ++i) {
+        kept.push_back(std::make_unique<RawConnection>(test));
+        ASSERT_EQ(kept.back()->get(kItems), 200);
+        if (i % 2 == 1) {
+            kept.back()->send("GET /shop/items/ HTTP/1.1\r\nHo");
+        }
+    }
+    for (int i = 0; i < 5; ++i) {
+        RawConnection fresh(test);
+        EXPECT_EQ(fresh.get(kItems), 200);
+        EXPECT_EQ(fresh.get(kItems), 200);
+    }
+    std::size_t open = 0;
+    for (auto& connection : kept) {
+        open += connection->closed() ? 0 : 1;
+    }
+    EXPECT_EQ(open, kept.size());
+}
+
+// A kept connection is served again and again; once it stays idle for its keep-alive time it is
+// closed, without a warning.
+TEST(BraxRequestBounds, AKeptConnectionIdleForItsKeepAliveTimeIsClosed)
+{
+    plumex::LogCapture log;
+    TestServer test({"-brax-server.keepAliveTimeout=100"});
+    RawConnection kept(test);
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(kept.get(kItems), 200);
+    }
+    EXPECT_TRUE(zorv::test::waitFor([&] { return kept.closed(); }, std::chrono::seconds(kBoundsPatience.totalSeconds())));
+    EXPECT_FALSE(log.contains("not whole within"));
+}
+
+// Beyond the bound of waiting connections, the one silent for the longest is closed and the
+// newcomer served; connections that have begun their request are not the first to go.
+TEST(BraxRequestBounds, BeyondTheBoundOfConnectionsTheOldestSilentOneGoes)
+{
+    plumex::LogCapture log;
+    TestServer test({"-brax-server.maxConnections=8", "-brax-server.requestTimeout=3600000",
+                     "-brax-server.keepAliveTimeout=3600000"});
+    std::vector<std::unique_ptr<RawConnection>> waiting;
+    waiting.push_back(std::make_unique<RawConnection>(test));
+    waiting.back()->send("GET /shop/items/ HTTP/1.1\r\nHo");
+    // Answered only after the gate has looked at the bytes sent before it.
+    ASSERT_EQ(RawConnection(test).get(kItems), 200);
+    for (int i = 1; i < 8; ++i) {
+        waiting.push_back(std::make_unique<RawConnection>(test));
+    }
+    // Each newcomer beyond the bound pushes out the one silent for the longest.
+    EXPECT_TRUE(zorv::test::waitFor([&] { return RawConnection(test).get(kItems) == 200 && waiting[1]->closed(); }));
+    EXPECT_TRUE(log.contains("connections at their bound"));
+    EXPECT_FALSE(waiting[0]->closed());
+    EXPECT_FALSE(waiting.back()->closed());
+}
