@@ -5,6 +5,7 @@
 #include "platform/brax/core/BraxException.h"
 #include "platform/brax/core/BraxObject.h"
 #include "platform/brax/util/StringUtil.h"
+#include "vynd/resources/JsonInteger.h"
 
 #include <Poco/JSON/Array.h>
 
@@ -110,11 +111,6 @@ bool isJsonBool(const Poco::Dynamic::Var& value)
     return !value.isEmpty() && value.type() == typeid(bool);
 }
 
-bool isJsonInteger(const Poco::Dynamic::Var& value)
-{
-    return !value.isEmpty() && value.isInteger();
-}
-
 bool strictBool(const Poco::JSON::Object& body, const std::string& key)
 {
     const Poco::Dynamic::Var value = presentValue(body, key);
@@ -126,11 +122,7 @@ bool strictBool(const Poco::JSON::Object& body, const std::string& key)
 
 int strictInt(const Poco::JSON::Object& body, const std::string& key)
 {
-    const Poco::Dynamic::Var value = presentValue(body, key);
-    if (!value.isInteger()) {
-        throw kelp::BraxBadRequestException();
-    }
-    return value.convert<int>();
+    return int32Field(body.get(key), key);
 }
 
 std::string strictString(const Poco::JSON::Object& body, const std::string& key)

@@ -47,7 +47,6 @@ void setWord(Poco::JSON::Object& object, const kelp::BraxQueryOption& option, co
 // JSON type (any failure is a bad request).
 void refuseNameKey(const Poco::JSON::Object& body);
 bool isJsonBool(const Poco::Dynamic::Var& value);
-bool isJsonInteger(const Poco::Dynamic::Var& value);
 bool strictBool(const Poco::JSON::Object& body, const std::string& key);
 int strictInt(const Poco::JSON::Object& body, const std::string& key);
 std::string strictString(const Poco::JSON::Object& body, const std::string& key);

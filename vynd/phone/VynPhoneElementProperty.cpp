@@ -8,6 +8,7 @@
 #include "vynd/jorn/Pontilo.h"
 #include "vynd/phone/VynPhoneResProperty.h"
 #include "vynd/phone/WordTable.h"
+#include "vynd/resources/JsonInteger.h"
 
 #include <Poco/JSON/Array.h>
 
@@ -92,17 +93,18 @@ std::optional<std::string> stringOf(const Poco::JSON::Object& body, const std::s
     return value.extract<std::string>();
 }
 
-// A present key's value as a non-null JSON integer, converted to 32 bits.
+// A present key's value as a JSON integer of 32 bits, or a bad request with its log text.
 std::optional<int32_t> integerOf(const Poco::JSON::Object& body, const std::string& key, const char* logText)
 {
     if (!body.has(key)) {
         return std::nullopt;
     }
-    const Poco::Dynamic::Var value = body.get(key);
-    if (value.isEmpty() || !value.isInteger()) {
-        badRequest(logText);
+    try {
+        return int32Field(body.get(key), key);
+    } catch (const kelp::BraxBadRequestException&) {
+        VYN_LOG(kLogError, "%s", logText);
+        throw;
     }
-    return static_cast<int32_t>(value.convert<Poco::Int64>());
 }
 
 } // namespace

@@ -45,22 +45,31 @@ TEST(ElementTablesTest, ResolutionWritesAndRecords)
         const char* body;
         bool refused;
         const char* written;
+        const char* named;  // the field a refusal names ("": none)
     };
     const Case cases[] = {
-        {R"({"canvasWidthInPx":1920,"canvasHeightInPx":720})", false, R"({"canvasHeightInPx":720,"canvasWidthInPx":1920})"},
-        {R"({"canvasWidthInPx":1920,"canvasHeightInPx":"720"})", true, "{}"},
-        {R"({"visibleHeight":true})", false, R"({"visibleHeight":1})"},
-        {R"({"unknown":5})", false, "{}"},
-        {R"({"visibleHeight":null})", true, "{}"},
-        {R"({"visibleHeight":1,"name":"x"})", true, "{}"},
+        {R"({"canvasWidthInPx":1920,"canvasHeightInPx":720})", false, R"({"canvasHeightInPx":720,"canvasWidthInPx":1920})", ""},
+        {R"({"canvasWidthInPx":1920,"canvasHeightInPx":"720"})", true, "{}", "canvasHeightInPx"},
+        {R"({"visibleHeight":true})", true, "{}", "visibleHeight"},
+        {R"({"canvasWidthInPx":2147483647,"canvasHeightInPx":-2147483648})", false,
+         R"({"canvasHeightInPx":-2147483648,"canvasWidthInPx":2147483647})", ""},
+        {R"({"canvasWidthInPx":2147483648})", true, "{}", "canvasWidthInPx"},
+        {R"({"canvasHeightInPx":-2147483649})", true, "{}", "canvasHeightInPx"},
+        {R"({"visibleWidth":9223372036854775808})", true, "{}", "visibleWidth"},
+        {R"({"visibleWidth":1.5})", true, "{}", "visibleWidth"},
+        {R"({"unknown":5})", false, "{}", ""},
+        {R"({"visibleHeight":null})", true, "{}", "visibleHeight"},
+        {R"({"visibleHeight":1,"name":"x"})", true, "{}", ""},
     };
     for (const Case& c : cases) {
         VynElementResolution element(nullptr);
         const auto body = parseBody(c.body);
-        if (c.refused) {
-            EXPECT_THROW(element.fromJSON(body.get()), kelp::BraxBadRequestException) << c.body;
-        } else {
+        try {
             element.fromJSON(body.get());
+            EXPECT_FALSE(c.refused) << c.body;
+        } catch (const kelp::BraxBadRequestException& refusal) {
+            EXPECT_TRUE(c.refused) << c.body;
+            EXPECT_NE(refusal.message().find(c.named), std::string::npos) << c.body << ": " << refusal.message();
         }
         EXPECT_EQ(attributesOf(element), c.written) << c.body;
     }

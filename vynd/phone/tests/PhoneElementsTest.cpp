@@ -150,6 +150,12 @@ TEST(PhonePropertyElement, WritesAreCheckedWholeBeforeAnyIsApplied)
          "suspended"},
         {R"({"bluetoothLimitedDiscoverableTimer":"30"})", 400, "switchingOff", "limitedDiscoverable", "suspended"},
         {R"({"bluetoothLimitedDiscoverableTimer":30})", 200, "switchingOff", "limitedDiscoverable", "suspended"},
+        {R"({"bluetoothLimitedDiscoverableTimer":9223372036854775808})", 400, "switchingOff", "limitedDiscoverable",
+         "suspended"},
+        {R"({"bluetoothLimitedDiscoverableTimer":2147483648})", 400, "switchingOff", "limitedDiscoverable",
+         "suspended"},
+        {R"({"bluetoothLimitedDiscoverableTimer":true})", 400, "switchingOff", "limitedDiscoverable", "suspended"},
+        {R"({"discoveryDuration":-2147483649})", 400, "switchingOff", "limitedDiscoverable", "suspended"},
     };
     VynPhoneElementProperty okta(nullptr, VynPhoneElementProperty::kStateOff, 0);
     for (const Case& c : cases) {
