@@ -27,6 +27,9 @@ void forwardConnection(const qlm::QlmBraxConnection& record)
 // that a request answered 400 changes nothing and sends nothing.
 qlm::QlmBraxConnection applyRequest(VynPhoneElementConnection& element, const Poco::JSON::Object* body)
 {
+    if (body == nullptr) {
+        throw kelp::BraxBadRequestException("a connection request needs a body");
+    }
     const VynPhoneElementConnection::Request before = element.request();
     qlm::QlmBraxConnection record{};
     try {
@@ -108,6 +111,11 @@ void VynPhoneResConnection::onUpdateElementList(kelp::BraxRequest& request, kelp
     const std::vector<VynPhoneElementConnection*> selected = selectElements(mElements, request.getQueryOption());
     std::vector<VynPhoneElementConnection::Request> before;
     std::vector<qlm::QlmBraxConnection> records;
+    if (selected.empty()) {
+        // Nothing to change, but a body that no request could take is refused all the same.
+        VynPhoneElementConnection probe(nullptr);
+        applyRequest(probe, body.get());
+    }
     try {
         for (VynPhoneElementConnection* element : selected) {
             before.push_back(element->request());

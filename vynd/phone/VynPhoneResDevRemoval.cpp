@@ -29,6 +29,9 @@ void forwardRemoval(const qlm::QlmBraxDeviceRemoval& record)
 // manager knows by a whole id is a bad request.
 qlm::QlmBraxDeviceRemoval requestOf(VynPhoneElementDevRemoval& element, const Poco::JSON::Object* body)
 {
+    if (body == nullptr) {
+        throw kelp::BraxBadRequestException("a removal needs a body");
+    }
     element.fromJSON(body);
     qlm::QlmBraxDeviceRemoval record{};
     if (!element.convertToJornData(record)) {
@@ -111,6 +114,11 @@ void VynPhoneResDevRemoval::onUpdateElementList(kelp::BraxRequest& request, kelp
     std::vector<kelp::BraxElementRef> before;
     std::vector<qlm::QlmBraxDeviceRemoval> records;
     try {
+        if (selected.empty()) {
+            // Nothing to change, but a body that no removal could take is refused all the same.
+            VynPhoneElementDevRemoval probe(nullptr);
+            requestOf(probe, body.get());
+        }
         for (VynPhoneElementDevRemoval* element : selected) {
             before.push_back(element->m_device);
             records.push_back(requestOf(*element, body.get()));

@@ -169,6 +169,7 @@ TEST_F(PhoneRequestsProcessTest, ARemovalNamesAKnownPhoneByItsWholeIdOrIsRefused
     EXPECT_NE(second.body.find("Only one devRemovalObject at a time allowed"), std::string::npos) << second.body;
 
     // A write of the collection sends the request again; a refused one sends nothing.
+    EXPECT_EQ(call("PUT", kRemovals, "").status, 400);
     EXPECT_EQ(call("PUT", kRemovals, R"({"device":5})").status, 400);
     EXPECT_EQ(call("PUT", kRemovals, R"({"device":")" + deviceUri("Nokia") + R"("})").status, 400);
     EXPECT_EQ(call("PUT", kRemovals, body).status, 200);
@@ -190,6 +191,24 @@ TEST_F(PhoneRequestsProcessTest, ARemovalNamesAKnownPhoneByItsWholeIdOrIsRefused
     ASSERT_NE(subscriber, nullptr);
     sendAsDaemon(removalAnswer("B2", 0xFF));
     EXPECT_TRUE(zorv::test::waitFor([&] { return listOf(kRemovals)->size() == 0; }));
+    EXPECT_EQ(sDaemon->waiting(), 0u);
+}
+
+// A write of the one-request lists takes only a body that a request could take, also while
+// they hold no request: anything else is answered 400 and sends nothing.
+TEST_F(PhoneRequestsProcessTest, AWriteOfAnEmptyRequestListTakesOnlyAWholeBody)
+{
+    const std::vector<std::string> refused{"", R"({"device":5})", R"({"device":"x","serviceType":7})",
+                                           R"({"bluetoothState":12})"};
+    for (const std::string& list : {kConnections, kRemovals}) {
+        ASSERT_EQ(listOf(list)->size(), 0u) << list;
+        for (const std::string& body : refused) {
+            EXPECT_EQ(call("PUT", list, body).status, 400) << list << " " << body;
+        }
+    }
+    // A body a removal could take changes nothing in an empty list.
+    EXPECT_EQ(call("PUT", kRemovals, R"({"device":")" + galaxy + R"("})").status, 200);
+    EXPECT_EQ(listOf(kRemovals)->size(), 0u);
     EXPECT_EQ(sDaemon->waiting(), 0u);
 }
 

@@ -298,6 +298,11 @@ TEST_F(PhoneServerProcessTest, AConnectionRequestIsSentOnceAndEmptiedAfterItsAns
     const Answer second = call("POST", kConnections, "{" + device + R"(,"type":"connect"})");
     EXPECT_EQ(second.status, 400);
     EXPECT_NE(second.body.find("Only one connection at a time allowed"), std::string::npos) << second.body;
+    // A write of the list with a body no request could take, the empty one too, changes and
+    // sends nothing (the daemon's next packet below is the disconnect's).
+    for (const std::string& body : {std::string(), std::string(R"({"device":"x","serviceType":7})")}) {
+        EXPECT_EQ(call("PUT", kConnections, body).status, 400) << body;
+    }
     const std::string element = created.json()->getValue<std::string>("uri");
 
     // The answer first: the element keeps it until the user interface subscribes.
