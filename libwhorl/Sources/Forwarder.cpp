@@ -29,8 +29,8 @@ ssize_t sendSome(int fd, const uint8_t* data, std::size_t length)
 
 } // namespace
 
-Forwarder::Forwarder(ClientManager* clientManager, std::size_t outboxLimit)
-    : mClientManager(clientManager), mOutboxLimit(outboxLimit)
+Forwarder::Forwarder(ClientManager* clientManager, std::size_t outboxLimit, std::size_t totalLimit)
+    : mClientManager(clientManager), mOutboxLimit(outboxLimit), mTotalLimit(totalLimit)
 {
 }
 
@@ -40,6 +40,9 @@ void Forwarder::sendMsg(int inFd, const uint8_t* data, uint32_t length, int* err
     int result = 0;
     if (inFd <= 0) {
         result = kIAP2BadSocketErr;
+    } else if (mFailedClients.count(inFd) != 0) {
+        // It is disconnected at the end of the pass; it may already hold part of a message.
+        result = kIAP2SendFailedErr;
     } else if (hasPendingOutput(inFd)) {
         queue(inFd, data, length, 0);
     } else {
@@ -73,15 +76,39 @@ void Forwarder::queue(int fd, const uint8_t* data, uint32_t length, std::size_t 
             outbox.sentOfFirst = sent;
         }
         outbox.bytes += length - sent;
+        mTotalBytes += length - sent;
         if (outbox.bytes > mOutboxLimit) {
             IAP2_LOGE("    ERROR : outbox of fd[%d] holds %zu bytes, more than %zu; disconnecting", fd, outbox.bytes,
                       mOutboxLimit);
-            mFailedClients.insert(fd);
+            fail(fd);
         }
     } catch (const std::bad_alloc&) {
         // The client already has part of this message: it cannot go on without the rest.
         IAP2_LOGE("    ERROR : outbox of fd[%d] has no memory for [%u] bytes; disconnecting", fd, length);
-        mFailedClients.insert(fd);
+        fail(fd);
+    }
+    while (mTotalBytes > mTotalLimit) {
+        // The slowest reader holds the most, more than its share: it goes first.
+        auto most = mOutboxes.begin();
+        for (auto candidate = mOutboxes.begin(); candidate != mOutboxes.end(); ++candidate) {
+            if (candidate->second.bytes > most->second.bytes) {
+                most = candidate;
+            }
+        }
+        IAP2_LOGE("    ERROR : outboxes of all clients hold %zu bytes, more than %zu; fd[%d] holds the most, %zu "
+                  "(its share %zu); disconnecting",
+                  mTotalBytes, mTotalLimit, most->first, most->second.bytes, mTotalLimit / mOutboxes.size());
+        fail(most->first);
+    }
+}
+
+void Forwarder::fail(int fd)
+{
+    mFailedClients.insert(fd);
+    const auto found = mOutboxes.find(fd);
+    if (found != mOutboxes.end()) {
+        mTotalBytes -= found->second.bytes;
+        mOutboxes.erase(found);
     }
 }
 
@@ -151,6 +178,7 @@ bool Forwarder::flushOutbox(int fd)
         }
         outbox.sentOfFirst += static_cast<std::size_t>(sent);
         outbox.bytes -= static_cast<std::size_t>(sent);
+        mTotalBytes -= static_cast<std::size_t>(sent);
         if (outbox.sentOfFirst < first.size()) {
             return true;
         }
@@ -168,7 +196,11 @@ bool Forwarder::hasPendingOutput(int fd) const
 
 void Forwarder::forget(int fd)
 {
-    mOutboxes.erase(fd);
+    const auto found = mOutboxes.find(fd);
+    if (found != mOutboxes.end()) {
+        mTotalBytes -= found->second.bytes;
+        mOutboxes.erase(found);
+    }
     mFailedClients.erase(fd);
 }
 

@@ -17,10 +17,12 @@ namespace whorl {
 // socket takes only in part is finished from that client's outbox when the socket becomes
 // writable, and later messages to that client queue behind it, so a client never sees a cut
 // message followed by the next one. A client whose outbox passes its limit is marked for
-// disconnection. A send that cannot start at all drops that copy.
+// disconnection, and so is, while all outboxes together pass `totalLimit`, the one holding the
+// most (the slowest reader); a marked client's outbox is let go at once and it is sent nothing
+// more. A send that cannot start at all drops that copy.
 class Forwarder {
 public:
-    Forwarder(ClientManager* clientManager, std::size_t outboxLimit);
+    Forwarder(ClientManager* clientManager, std::size_t outboxLimit, std::size_t totalLimit);
 
     void sendMsg(int inFd, const uint8_t* data, uint32_t length, int* error);
     void broadcastMsg(int32_t clientType, const uint8_t* data, uint32_t length, int* error);
@@ -45,11 +47,15 @@ private:
     // Puts a message behind what the outbox of fd holds (sent: the bytes of it already sent);
     // an outbox past its limit, or one that cannot take the copy, marks the client failed.
     void queue(int fd, const uint8_t* data, uint32_t length, std::size_t sent);
+    // Marks the client for disconnection and lets its outbox go.
+    void fail(int fd);
     // Builds the 76-byte ready notice.
     std::vector<uint8_t> readyNotice(bool flag);
 
     ClientManager* mClientManager;
     std::size_t mOutboxLimit;
+    std::size_t mTotalLimit;
+    std::size_t mTotalBytes = 0;  // of every outbox
     std::map<int, Outbox> mOutboxes;
     std::set<int> mFailedClients;
 };

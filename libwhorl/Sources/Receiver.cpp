@@ -422,7 +422,6 @@ bool Receiver::routeWhole(int fd, Connection& connection, int& handled)
         }
         dispatch(fd, message, size);
         connection.start += size;
-        mPendingBytes -= size;
         ++handled;
     }
     if (connection.start == connection.inbox.size()) {
@@ -436,14 +435,24 @@ bool Receiver::routeWhole(int fd, Connection& connection, int& handled)
     return true;
 }
 
+std::size_t Receiver::partialOf(const Connection& connection)
+{
+    std::size_t at = connection.start;
+    while (connection.inbox.size() - at >= kHeaderSize) {
+        uint32_t totalLength = 0;
+        std::memcpy(&totalLength, connection.inbox.data() + at + offsetof(iAp2IpcHeader, totalLength),
+                    sizeof(totalLength));
+        const std::size_t size = std::max<std::size_t>(totalLength, kHeaderSize);
+        if (connection.inbox.size() - at < size) {
+            break;
+        }
+        at += size;
+    }
+    return connection.inbox.size() - at;
+}
+
 bool Receiver::keep(int fd, Connection& connection, const uint8_t* data, std::size_t length)
 {
-    if (length > mSettings.maxPendingBytes - mPendingBytes) {
-        IAP2_LOGE("    ERROR : fd[%d] would make the unfinished messages of all clients hold more than the "
-                  "limit[%zu] bytes; disconnecting",
-                  fd, mSettings.maxPendingBytes);
-        return false;
-    }
     try {
         // What is left of the routed part goes first: at most one message under reassembly
         // moves to the front.
@@ -456,7 +465,36 @@ bool Receiver::keep(int fd, Connection& connection, const uint8_t* data, std::si
                   connection.inbox.size() + length);
         return false;
     }
-    mPendingBytes += length;
+    const std::size_t partial = partialOf(connection);
+    if (connection.partial == 0 && partial > 0) {
+        connection.partialSince = ++mPartialsBegun;
+    }
+    mPendingBytes = mPendingBytes - connection.partial + partial;
+    connection.partial = partial;
+    while (mPendingBytes > mSettings.maxPendingBytes) {
+        // The client holding the most is over its fair share (the longest-held goes on a tie):
+        // it goes, never a client whose message completes or that holds no more than its share.
+        std::size_t holders = 0;
+        auto most = mConnections.end();
+        for (auto candidate = mConnections.begin(); candidate != mConnections.end(); ++candidate) {
+            const Connection& held = candidate->second;
+            if (held.partial == 0) {
+                continue;
+            }
+            ++holders;
+            if (most == mConnections.end() || held.partial > most->second.partial ||
+                (held.partial == most->second.partial && held.partialSince < most->second.partialSince)) {
+                most = candidate;
+            }
+        }
+        IAP2_LOGE("    ERROR : fd[%d] holds [%zu] bytes of an unfinished message, more than its share [%zu] of the "
+                  "limit[%zu] for the unfinished messages of all clients; disconnecting",
+                  most->first, most->second.partial, mSettings.maxPendingBytes / holders, mSettings.maxPendingBytes);
+        if (most->first == fd) {
+            return false;
+        }
+        closeClient(most->first, 0);
+    }
     return true;
 }
 
@@ -514,7 +552,7 @@ void Receiver::closeClient(int fd, int errnum)
     IAP2_LOGI("    ==> close fd[%d] error[%d][%s]", fd, errnum, strerror(errnum));
     auto found = mConnections.find(fd);
     if (found != mConnections.end()) {
-        mPendingBytes -= found->second.inbox.size() - found->second.start;
+        mPendingBytes -= found->second.partial;
         mConnections.erase(found);
     }
     mBacklogged.erase(fd);

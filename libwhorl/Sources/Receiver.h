@@ -49,6 +49,8 @@ private:
         std::vector<uint8_t> inbox;
         std::size_t start = 0;  // first byte not yet routed
         bool watchingWritable = false;
+        std::size_t partial = 0;       // bytes of the message not yet whole at the inbox's end
+        std::uint64_t partialSince = 0;  // when that message began, in the order of all clients'
     };
 
     // The socket path holds nothing, or a stale socket that is removed; anything else is refused.
@@ -63,9 +65,13 @@ private:
     // Routes whole messages from the inbox until the pass has handled its bound; false when a
     // header announces more than the limit.
     bool routeWhole(int fd, Connection& connection, int& handled);
-    // Appends what a read took to the inbox; false (after its log line) when the bytes would
-    // pass the bound of what all clients may hold, or cannot be allocated.
+    // Appends what a read took to the inbox; false (after its log line) when the bytes cannot
+    // be allocated, or when the messages not yet whole of all clients pass their bound and this
+    // client holds the most of them (over its fair share); another client holding the most is
+    // disconnected instead. Whole messages never count against the bound.
     bool keep(int fd, Connection& connection, const uint8_t* data, std::size_t length);
+    // The bytes at the inbox's end that make no whole message yet.
+    static std::size_t partialOf(const Connection& connection);
     // Answers the byte count, 0 at the peer's close, -1 with errno on a failure other than EINTR.
     ssize_t receiveSome(int fd, uint8_t* into, std::size_t length);
     void dispatch(int fd, const uint8_t* message, std::size_t size);
@@ -116,8 +122,10 @@ private:
     std::condition_variable mStartCondition;
     bool mThreadStarted = false;
     std::map<int, Connection> mConnections;
-    // Bytes all inboxes hold together, bounded by mSettings.maxPendingBytes.
+    // Bytes of the messages not yet whole of all inboxes together, bounded by
+    // mSettings.maxPendingBytes.
     std::size_t mPendingBytes = 0;
+    std::uint64_t mPartialsBegun = 0;
     // What one read takes, before the bytes go to their client's inbox.
     std::vector<uint8_t> mReadBuffer;
     // Clients that stopped at the per-pass bound with whole messages still in their inbox: the

@@ -35,6 +35,7 @@ WhorlSettings WhorlSettings::fromEnvironment()
     readCount("WHORL_MAX_MESSAGE_BYTES", kReadyNoticeSize, settings.maxMessageBytes);
     readCount("WHORL_MAX_CLIENTS", 1, settings.maxClients);
     readCount("WHORL_MAX_PENDING_BYTES", kReadyNoticeSize, settings.maxPendingBytes);
+    readCount("WHORL_MAX_OUTBOX_BYTES", kReadyNoticeSize, settings.maxOutboxBytes);
     return settings;
 }
 

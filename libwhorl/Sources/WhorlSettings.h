@@ -24,6 +24,10 @@ struct WhorlSettings {
     // whole; the client whose bytes would pass it is disconnected. A message longer than this is
     // never taken, whatever maxMessageBytes says.
     std::size_t maxPendingBytes = 64 * 1024 * 1024;
+    // WHORL_MAX_OUTBOX_BYTES: bytes the outboxes of all clients hold together (what their
+    // sockets have not taken yet); beyond, the client whose outbox holds the most is
+    // disconnected, until they fit again.
+    std::size_t maxOutboxBytes = 64 * 1024 * 1024;
 
     static WhorlSettings fromEnvironment();
 

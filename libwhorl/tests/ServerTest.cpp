@@ -152,14 +152,15 @@ TEST(Server, OversizedTotalLengthDisconnectsOnlyItsSender)
     EXPECT_EQ(bodyOf(*received), body);
 }
 
-TEST(Server, UnfinishedMessagesOfAllClientsAreBoundedAndOnlyTheClientPassingTheBoundIsDropped)
+TEST(Server, UnfinishedMessagesOfAllClientsAreBoundedAndTheClientOverItsShareIsDropped)
 {
     // Messages of up to 48 KiB; 64 KiB for everything not yet whole.
     constexpr std::size_t kMessage = 48 * 1024;
     SwitchUnderTest server(kMessage, 64 * 1024);
     auto app = server.application(AM_CARPLAY);
-    auto first = server.device(USB_PORT1);
-    auto second = server.device(USB_PORT2);
+    auto hog = server.device(USB_PORT1);
+    auto device = server.device(USB_PORT2);
+    auto first = server.device(4);
     auto pacer = server.device(3);
     // Two messages through the switch, one after the other: whatever reached the switch before
     // the first has been handled once the second arrives.
@@ -173,13 +174,29 @@ TEST(Server, UnfinishedMessagesOfAllClientsAreBoundedAndOnlyTheClientPassingTheB
     };
     const std::vector<uint8_t> whole = message(22041, AM_NONE, USB_PORT1, std::string(kMessage - kHeaderSize, 'm'));
     const auto firstPart = std::vector<uint8_t>(whole.begin(), whole.begin() + 40 * 1024);
-    ASSERT_TRUE(first->sendBytes(firstPart));
+    ASSERT_TRUE(hog->sendBytes(firstPart));
     settle();
-    // 40 KiB held: a second 40 KiB passes the bound; that client alone is dropped.
-    ASSERT_TRUE(second->sendBytes(firstPart));
-    EXPECT_TRUE(second->waitForClose());
-    EXPECT_THAT(server.log, zorv::test::Logged("unfinished messages of all clients hold more than the limit[65536]"));
-    ASSERT_TRUE(first->sendBytes(std::vector<uint8_t>(whole.begin() + 40 * 1024, whole.end())));
+    // Whole messages never count: 60 KiB of them at once pass while the hog holds 40 KiB.
+    std::vector<uint8_t> burst;
+    for (int i = 0; i < 3; ++i) {
+        const auto one = message(22041, AM_NONE, USB_PORT2, std::string(20 * 1024 - kHeaderSize, static_cast<char>('a' + i)));
+        burst.insert(burst.end(), one.begin(), one.end());
+    }
+    ASSERT_TRUE(device->sendBytes(burst));
+    for (int i = 0; i < 3; ++i) {
+        auto received = app->receive();
+        ASSERT_TRUE(received) << i;
+        EXPECT_EQ(bodyOf(*received), std::string(20 * 1024 - kHeaderSize, static_cast<char>('a' + i)));
+    }
+    EXPECT_FALSE(server.log.contains("disconnecting"));
+    // A client within its share that makes all pass the bound stays; the hog, over its share,
+    // goes.
+    const auto within = std::vector<uint8_t>(whole.begin(), whole.begin() + 30 * 1024);
+    ASSERT_TRUE(first->sendBytes(within));
+    EXPECT_TRUE(hog->waitForClose());
+    EXPECT_THAT(server.log, zorv::test::Logged("holds [40960] bytes of an unfinished message, more than its share "
+                                               "[32768] of the limit[65536]"));
+    ASSERT_TRUE(first->sendBytes(std::vector<uint8_t>(whole.begin() + 30 * 1024, whole.end())));
     auto received = app->receive();
     ASSERT_TRUE(received);
     EXPECT_EQ(*received, whole);
@@ -243,6 +260,54 @@ TEST(Server, AClientThatNeverReadsIsDroppedWhileOthersGetEverythingWhole)
     }
     EXPECT_TRUE(stalled->waitForClose());
     EXPECT_LT(expected, kMessages);
+}
+
+// Applications that never read hold outboxes that pass the bound of all outboxes long before
+// any passes its own: the one holding the most goes, then the next, while a reader gets
+// everything whole and in order.
+TEST(Server, OutboxesOfAllClientsAreBoundedAndTheSlowestReaderGoesFirst)
+{
+    constexpr std::size_t kBody = 64 * 1024;
+    SwitchUnderTest server(1024 * 1024, 64 * 1024 * 1024, 512 * 1024);
+    auto reader = server.application(AM_CARPLAY);
+    auto device = server.device(USB_PORT1);
+    std::vector<std::unique_ptr<WhorlTestClient>> stalled;
+    constexpr int kMessages = 24;
+    constexpr int kWindow = 2;
+    std::atomic<int> read{0};
+    const auto sendFrom = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            ASSERT_TRUE(zorv::test::waitFor([&] { return read.load() >= i - kWindow; }));
+            std::string body(kBody, static_cast<char>('a' + i % 26));
+            std::memcpy(body.data(), &i, sizeof(i));
+            ASSERT_TRUE(device->send(22041, AM_NONE, USB_PORT1, body));
+        }
+    };
+    std::thread sender([&] {
+        // The second stalled application joins later and is always behind the first by as much.
+        stalled.push_back(server.connect(4096));
+        server.registerAs(*stalled.back(), kCmdRegisterApp, AM_IPOD, CP_NONE);
+        sendFrom(0, 4);
+        stalled.push_back(server.connect(4096));
+        server.registerAs(*stalled.back(), kCmdRegisterApp, AM_IPOD, CP_NONE);
+        sendFrom(4, kMessages);
+    });
+    for (int i = 0; i < kMessages; ++i) {
+        auto received = reader->receive();
+        ASSERT_TRUE(received) << i;
+        int index = -1;
+        std::memcpy(&index, received->data() + kHeaderSize, sizeof(index));
+        ASSERT_EQ(index, i);
+        read = i + 1;
+    }
+    sender.join();
+    EXPECT_TRUE(server.waitForLog("outboxes of all clients hold", 2));
+    EXPECT_FALSE(server.log.contains("bytes, more than 2097152"));  // neither passed its own bound
+    for (auto& client : stalled) {
+        while (client->receive()) {
+        }
+        EXPECT_TRUE(client->waitForClose());
+    }
 }
 
 TEST(Server, PartialSendsAreCompletedWhenTheClientReads)

@@ -166,19 +166,22 @@ namespace whorl::test {
 
 namespace {
 
-WhorlSettings settingsIn(const zorv::test::TempDir& dir, std::size_t maxMessageBytes, std::size_t maxPendingBytes)
+WhorlSettings settingsIn(const zorv::test::TempDir& dir, std::size_t maxMessageBytes, std::size_t maxPendingBytes,
+                         std::size_t maxOutboxBytes)
 {
     WhorlSettings settings;
     settings.socketPath = dir.file("iAp2Socket");
     settings.maxMessageBytes = maxMessageBytes;
     settings.maxPendingBytes = maxPendingBytes;
+    settings.maxOutboxBytes = maxOutboxBytes;
     return settings;
 }
 
 } // namespace
 
-SwitchUnderTest::SwitchUnderTest(std::size_t maxMessageBytes, std::size_t maxPendingBytes)
-    : mSettings(settingsIn(mDir, maxMessageBytes, maxPendingBytes)), mWhorl(mSettings)
+SwitchUnderTest::SwitchUnderTest(std::size_t maxMessageBytes, std::size_t maxPendingBytes,
+                                 std::size_t maxOutboxBytes)
+    : mSettings(settingsIn(mDir, maxMessageBytes, maxPendingBytes, maxOutboxBytes)), mWhorl(mSettings)
 {
     mWhorl.start();
 }

@@ -59,7 +59,8 @@ namespace whorl::test {
 class SwitchUnderTest {
 public:
     explicit SwitchUnderTest(std::size_t maxMessageBytes = WhorlSettings().maxMessageBytes,
-                             std::size_t maxPendingBytes = WhorlSettings().maxPendingBytes);
+                             std::size_t maxPendingBytes = WhorlSettings().maxPendingBytes,
+                             std::size_t maxOutboxBytes = WhorlSettings().maxOutboxBytes);
     ~SwitchUnderTest();
 
     const std::string& socketPath() const { return mSettings.socketPath; }

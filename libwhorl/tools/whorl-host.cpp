@@ -15,8 +15,11 @@ const zorv::ProgramHelp kHelp{
     "  WHORL_SOCKET_PATH   the switch's Unix stream socket (default /tmp/iAp2Socket)\n"
     "  WHORL_SOCKET_GROUP  group of the socket file, mode 0660 (default: the host's own)\n"
     "  WHORL_MAX_MESSAGE_BYTES  largest message a client may announce (default 1048576)\n"
-    "  WHORL_MAX_CLIENTS   connections served at once; one more is closed at once (default 256)\n"
-    "  WHORL_MAX_PENDING_BYTES  bytes held over all clients for messages not yet whole (default 67108864)\n"};
+    "  WHORL_MAX_CLIENTS        connections served at once; one more is closed at once (default 256)\n"
+    "  WHORL_MAX_PENDING_BYTES  unfinished messages of all clients together; beyond, the client\n"
+    "                           holding the most goes (default 67108864)\n"
+    "  WHORL_MAX_OUTBOX_BYTES   outboxes of all clients together; beyond, the slowest reader goes\n"
+    "                           (default 67108864)\n"};
 } // namespace
 
 int main(int argc, char** argv)
