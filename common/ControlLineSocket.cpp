@@ -8,11 +8,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <vector>
+
 namespace zorv {
 namespace {
-
-// Longest command line taken: a record given in JSON fits easily.
-constexpr std::size_t kMaxControlLine = 65536;
 
 // The address of an abstract socket: a zero byte, then the name; false when it does not fit.
 bool abstractAddress(const std::string& name, sockaddr_un* address, socklen_t* length)
@@ -42,20 +41,25 @@ void sendAll(int fd, const std::string& text)
     }
 }
 
-// Everything the peer sends until it closes, or until `stopAt` is seen (when given).
+// Everything the peer sends until it closes, or until `stopAt` is seen (when given), or until
+// more than `limit` bytes came.
 std::string receive(int fd, char stopAt, std::size_t limit)
 {
     std::string text;
-    char buffer[1024];
-    while (text.size() < limit && (stopAt == '\0' || text.find(stopAt) == std::string::npos)) {
-        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+    std::vector<char> buffer(64 * 1024);
+    while (text.size() <= limit) {
+        const ssize_t got = ::recv(fd, buffer.data(), buffer.size(), 0);
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got <= 0) {
             break;
         }
-        text.append(buffer, static_cast<std::size_t>(got));
+        const std::size_t searched = text.size();
+        text.append(buffer.data(), static_cast<std::size_t>(got));
+        if (stopAt != '\0' && text.find(stopAt, searched) != std::string::npos) {
+            break;
+        }
     }
     return text;
 }
@@ -112,7 +116,20 @@ void ControlLineSocket::acceptLines()
             return;  // shut down
         }
         const std::string line = receive(client, '\n', kMaxControlLine);
-        sendAll(client, mHandler(line.substr(0, line.find('\n'))) + "\n");
+        const std::size_t end = line.find('\n');
+        if ((end == std::string::npos ? line.size() : end) > kMaxControlLine) {
+            // Cut, it would be another command than the one sent. The rest of it is read and
+            // dropped, so that the sender, which sends its whole line first, gets the answer.
+            for (std::string rest = line; rest.find('\n') == std::string::npos;) {
+                rest = receive(client, '\n', 64 * 1024);
+                if (rest.empty()) {
+                    break;
+                }
+            }
+            sendAll(client, "error line longer than " + std::to_string(kMaxControlLine) + " bytes\n");
+        } else {
+            sendAll(client, mHandler(line.substr(0, end)) + "\n");
+        }
         ::close(client);
     }
 }

@@ -2,6 +2,7 @@
 
 // The control socket through which a test or a shell plays a platform stand-in's peer.
 
+#include <cstddef>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -9,6 +10,10 @@
 #include <thread>
 
 namespace zorv {
+
+// Longest command line taken, its end of line left out: a 1 MiB unit written in hex fits with
+// room for its command's words. A longer line is answered an error and runs nothing.
+constexpr std::size_t kMaxControlLine = 4 * 1024 * 1024;
 
 // The control socket of a platform stand-in, through which a test or a shell plays the peer: an
 // abstract Unix stream socket on which each connection carries one command line and receives the
