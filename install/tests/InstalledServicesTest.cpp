@@ -130,6 +130,8 @@ TEST(InstalledServicesTest, EveryUnitIsVerifiedAndSandboxedAndItsProgramReachesR
         const std::string execStart = unitValue(unit, "ExecStart");
         EXPECT_EQ(execStart, "/opt/zorv/" ZORV_INSTALL_BINDIR "/" + std::string(service.program));
         EXPECT_EQ(unitValue(unit, "Type"), service.readyLine == nullptr ? "notify" : "simple");
+        // A descriptor limit of its own that fits its bounds, not whatever the system gives.
+        EXPECT_FALSE(unitValue(unit, "LimitNOFILE").empty());
 
         // Checked where the staged program is: the unit names its place after installation.
         const std::string checked = prefixDir.file(service.unit);
