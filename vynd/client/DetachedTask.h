@@ -12,4 +12,8 @@ namespace vyn::client {
 // client call never ends the process.
 void startDetached(const std::string& what, std::function<void()> work);
 
+// Returns once every work started so far has ended (for a harness that runs one input's work
+// to its end before the next).
+void waitForDetachedWork();
+
 } // namespace vyn::client

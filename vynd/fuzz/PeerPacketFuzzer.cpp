@@ -3,10 +3,13 @@
 // 1020) to its endpoint and runs every record they queue through the real handlers, as the
 // manager thread does: navigation, the projection and phone-connection servers, the user
 // interface's and the client tasks. The first byte of an input picks the sender, the rest is the
-// packet.
+// packet. An input whose first byte is 0xFF holds several packets one after the other, each a
+// sender byte, its length in two bytes (little-endian) and the packet: what only a sequence
+// reaches (a CarPlay maneuver with its lanes, converted once a route-guidance list names it).
 #include "testsupport/FreePort.h"
 #include "testsupport/FuzzSeeds.h"
 #include "vynd/client/CHandlerClient.h"
+#include "vynd/client/DetachedTask.h"
 #include "vynd/client/SBraxClientPermission.h"
 #include "vynd/client/SClientDisplayManagement.h"
 #include "vynd/client/VynFactoryResetClient.h"
@@ -22,6 +25,7 @@
 
 #include "common/VynPackets.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -144,17 +148,39 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
+namespace {
+
+constexpr uint8_t kSequence = 0xFF;
+
+void deliver(VyndHarness& harness, uint8_t senderByte, const uint8_t* data, std::size_t size)
+{
+    const unsigned short sender = kVyndSenders[senderByte % kVyndSenders.size()];
+    // As the frame library hands a packet over: a private copy with one zero byte behind it.
+    std::vector<char> packet(data, data + size);
+    packet.push_back('\0');
+    harness.frame->event_handler(sender, static_cast<unsigned int>(size), packet.data());
+    harness.runQueued();
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static VyndHarness harness;
     if (size == 0) {
         return 0;
     }
-    const unsigned short sender = kVyndSenders[data[0] % kVyndSenders.size()];
-    // As the frame library hands a packet over: a private copy with one zero byte behind it.
-    std::vector<char> packet(data + 1, data + size);
-    packet.push_back('\0');
-    harness.frame->event_handler(sender, static_cast<unsigned int>(size - 1), packet.data());
-    harness.runQueued();
+    if (data[0] != kSequence) {
+        deliver(harness, data[0], data + 1, size - 1);
+    } else {
+        for (std::size_t at = 1; at + 3 <= size;) {
+            const std::size_t length = std::min<std::size_t>(data[at + 1] | (data[at + 2] << 8), size - at - 3);
+            deliver(harness, data[at], data + at + 3, length);
+            at += 3 + length;
+        }
+    }
+    // The client work the input started ends before the next input: an exception still in
+    // flight on its thread would look like a leak of this input to the leak check.
+    vyn::client::waitForDetachedWork();
     return 0;
 }
