@@ -34,17 +34,38 @@ Forwarder::Forwarder(ClientManager* clientManager, std::size_t outboxLimit, std:
 {
 }
 
+Forwarder::Held::Held(const uint8_t* data, uint32_t length, std::uint64_t held, std::size_t& all)
+    : bytes(data, data + length), number(held), total(all)
+{
+    total += bytes.size();
+}
+
+Forwarder::Held::~Held()
+{
+    total -= bytes.size();
+}
+
 void Forwarder::sendMsg(int inFd, const uint8_t* data, uint32_t length, int* error)
 {
     IAP2_LOGD(" sendMsg inFd : %u", static_cast<unsigned>(inFd));
+    Message shared;
     int result = 0;
+    send(inFd, data, length, shared, result);
+    if (error != nullptr) {
+        *error = result;
+    }
+}
+
+void Forwarder::send(int inFd, const uint8_t* data, uint32_t length, Message& shared, int& result)
+{
+    result = 0;
     if (inFd <= 0) {
         result = kIAP2BadSocketErr;
     } else if (mFailedClients.count(inFd) != 0) {
         // It is disconnected at the end of the pass; it may already hold part of a message.
         result = kIAP2SendFailedErr;
     } else if (hasPendingOutput(inFd)) {
-        queue(inFd, data, length, 0);
+        queue(inFd, data, length, 0, shared);
     } else {
         errno = 0;
         const ssize_t sent = sendSome(inFd, data, length);
@@ -56,27 +77,26 @@ void Forwarder::sendMsg(int inFd, const uint8_t* data, uint32_t length, int* err
             }
         } else if (static_cast<uint32_t>(sent) < length) {
             IAP2_LOGD("    partial send fd[%d] sent[%zd] of [%u]; the rest waits for the socket", inFd, sent, length);
-            queue(inFd, data, length, static_cast<std::size_t>(sent));
+            queue(inFd, data, length, static_cast<std::size_t>(sent), shared);
         }
     }
     if (result != 0) {
         IAP2_LOGE("fail to send() data : %d", result);
     }
-    if (error != nullptr) {
-        *error = result;
-    }
 }
 
-void Forwarder::queue(int fd, const uint8_t* data, uint32_t length, std::size_t sent)
+void Forwarder::queue(int fd, const uint8_t* data, uint32_t length, std::size_t sent, Message& shared)
 {
     try {
+        if (shared == nullptr) {
+            shared = std::make_shared<const Held>(data, length, ++mHeldCount, mTotalBytes);
+        }
         Outbox& outbox = mOutboxes[fd];
-        outbox.messages.emplace_back(data, data + length);
+        outbox.messages.push_back(shared);
         if (outbox.messages.size() == 1) {
             outbox.sentOfFirst = sent;
         }
         outbox.bytes += length - sent;
-        mTotalBytes += length - sent;
         if (outbox.bytes > mOutboxLimit) {
             IAP2_LOGE("    ERROR : outbox of fd[%d] holds %zu bytes, more than %zu; disconnecting", fd, outbox.bytes,
                       mOutboxLimit);
@@ -87,34 +107,29 @@ void Forwarder::queue(int fd, const uint8_t* data, uint32_t length, std::size_t 
         IAP2_LOGE("    ERROR : outbox of fd[%d] has no memory for [%u] bytes; disconnecting", fd, length);
         fail(fd);
     }
-    while (mTotalBytes > mTotalLimit) {
-        // The slowest reader holds the most, more than its share: it goes first.
-        auto most = mOutboxes.begin();
+    while (mTotalBytes > mTotalLimit && !mOutboxes.empty()) {
+        // The slowest reader holds the most, more than its share; on a tie the one furthest
+        // behind (its oldest message the oldest) goes first.
+        auto slowest = mOutboxes.begin();
         for (auto candidate = mOutboxes.begin(); candidate != mOutboxes.end(); ++candidate) {
-            if (candidate->second.bytes > most->second.bytes) {
-                most = candidate;
+            const Outbox& held = candidate->second;
+            const Outbox& most = slowest->second;
+            if (held.bytes > most.bytes ||
+                (held.bytes == most.bytes && held.messages.front()->number < most.messages.front()->number)) {
+                slowest = candidate;
             }
         }
-        IAP2_LOGE("    ERROR : outboxes of all clients hold %zu bytes, more than %zu; fd[%d] holds the most, %zu "
-                  "(its share %zu); disconnecting",
-                  mTotalBytes, mTotalLimit, most->first, most->second.bytes, mTotalLimit / mOutboxes.size());
-        fail(most->first);
-    }
-}
-
-void Forwarder::fail(int fd)
-{
-    mFailedClients.insert(fd);
-    const auto found = mOutboxes.find(fd);
-    if (found != mOutboxes.end()) {
-        mTotalBytes -= found->second.bytes;
-        mOutboxes.erase(found);
+        IAP2_LOGE("    ERROR : outboxes of all clients hold %zu bytes, more than %zu; fd[%d] is the slowest reader, "
+                  "%zu bytes behind (its share %zu); disconnecting",
+                  mTotalBytes, mTotalLimit, slowest->first, slowest->second.bytes, mTotalLimit / mOutboxes.size());
+        fail(slowest->first);
     }
 }
 
 void Forwarder::broadcastMsg(int32_t clientType, const uint8_t* data, uint32_t length, int* error)
 {
     IAP2_LOGD(" mClientManager->getClientSize() : %u", static_cast<unsigned>(mClientManager->getClientSize()));
+    Message shared;
     for (int index = 0; static_cast<std::size_t>(index) < mClientManager->getClientSize(); ++index) {
         ClientInfo client{};
         if (!mClientManager->getClientInfoFromIndex(index, &client) || client.clientType != clientType) {
@@ -122,8 +137,18 @@ void Forwarder::broadcastMsg(int32_t clientType, const uint8_t* data, uint32_t l
         }
         IAP2_LOGD(" clientInfo.clientType: %u,  srcFd : %u", static_cast<unsigned>(client.clientType),
                   static_cast<unsigned>(client.srcFd));
-        sendMsg(client.srcFd, data, length, error);
+        int result = 0;
+        send(client.srcFd, data, length, shared, result);
+        if (error != nullptr) {
+            *error = result;
+        }
     }
+}
+
+void Forwarder::fail(int fd)
+{
+    mFailedClients.insert(fd);
+    mOutboxes.erase(fd);
 }
 
 std::vector<uint8_t> Forwarder::readyNotice(bool flag)
@@ -167,7 +192,7 @@ bool Forwarder::flushOutbox(int fd)
     }
     Outbox& outbox = found->second;
     while (!outbox.messages.empty()) {
-        const std::vector<uint8_t>& first = outbox.messages.front();
+        const std::vector<uint8_t>& first = outbox.messages.front()->bytes;
         const ssize_t sent = sendSome(fd, first.data() + outbox.sentOfFirst, first.size() - outbox.sentOfFirst);
         if (sent < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -178,7 +203,6 @@ bool Forwarder::flushOutbox(int fd)
         }
         outbox.sentOfFirst += static_cast<std::size_t>(sent);
         outbox.bytes -= static_cast<std::size_t>(sent);
-        mTotalBytes -= static_cast<std::size_t>(sent);
         if (outbox.sentOfFirst < first.size()) {
             return true;
         }
@@ -196,11 +220,7 @@ bool Forwarder::hasPendingOutput(int fd) const
 
 void Forwarder::forget(int fd)
 {
-    const auto found = mOutboxes.find(fd);
-    if (found != mOutboxes.end()) {
-        mTotalBytes -= found->second.bytes;
-        mOutboxes.erase(found);
-    }
+    mOutboxes.erase(fd);
     mFailedClients.erase(fd);
 }
 

@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <vector>
 
@@ -16,10 +17,12 @@ namespace whorl {
 // Sends messages to clients without ever blocking the server thread. A message that a client's
 // socket takes only in part is finished from that client's outbox when the socket becomes
 // writable, and later messages to that client queue behind it, so a client never sees a cut
-// message followed by the next one. A client whose outbox passes its limit is marked for
-// disconnection, and so is, while all outboxes together pass `totalLimit`, the one holding the
-// most (the slowest reader); a marked client's outbox is let go at once and it is sent nothing
-// more. A send that cannot start at all drops that copy.
+// message followed by the next one. A message queued for several clients (a broadcast) is held
+// once, whatever number of outboxes wait for it. A client whose outbox passes its limit is
+// marked for disconnection, and so is, while the messages all outboxes hold together pass
+// `totalLimit`, the slowest reader (the outbox holding the most, the one furthest behind on a
+// tie); a marked client's outbox is let go at once and it is sent nothing more. A send that
+// cannot start at all drops that copy.
 class Forwarder {
 public:
     Forwarder(ClientManager* clientManager, std::size_t outboxLimit, std::size_t totalLimit);
@@ -39,14 +42,29 @@ public:
     std::set<int> takeFailedClients();
 
 private:
+    // A message held for the outboxes that wait for it; its bytes count towards the total
+    // while it lives.
+    struct Held {
+        Held(const uint8_t* data, uint32_t length, std::uint64_t number, std::size_t& total);
+        ~Held();
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+        std::vector<uint8_t> bytes;
+        std::uint64_t number;  // in the order messages were first held
+        std::size_t& total;
+    };
+    using Message = std::shared_ptr<const Held>;
     struct Outbox {
-        std::deque<std::vector<uint8_t>> messages;
+        std::deque<Message> messages;
         std::size_t sentOfFirst = 0;
         std::size_t bytes = 0;
     };
+    // Sends to fd what its socket takes and queues the rest; `shared` is the message as held
+    // for the outboxes, made by the first send that queues it, so a broadcast is held once.
+    void send(int fd, const uint8_t* data, uint32_t length, Message& shared, int& result);
     // Puts a message behind what the outbox of fd holds (sent: the bytes of it already sent);
-    // an outbox past its limit, or one that cannot take the copy, marks the client failed.
-    void queue(int fd, const uint8_t* data, uint32_t length, std::size_t sent);
+    // an outbox past its limit, or one that cannot take the message, marks the client failed.
+    void queue(int fd, const uint8_t* data, uint32_t length, std::size_t sent, Message& shared);
     // Marks the client for disconnection and lets its outbox go.
     void fail(int fd);
     // Builds the 76-byte ready notice.
@@ -55,7 +73,8 @@ private:
     ClientManager* mClientManager;
     std::size_t mOutboxLimit;
     std::size_t mTotalLimit;
-    std::size_t mTotalBytes = 0;  // of every outbox
+    std::size_t mTotalBytes = 0;  // of the messages held, each once
+    std::uint64_t mHeldCount = 0;
     std::map<int, Outbox> mOutboxes;
     std::set<int> mFailedClients;
 };

@@ -310,6 +310,31 @@ TEST(Server, OutboxesOfAllClientsAreBoundedAndTheSlowestReaderGoesFirst)
     }
 }
 
+// A broadcast waiting for many applications is held once: what ten applications that read
+// nothing wait for stays within a bound that ten copies would pass.
+TEST(Server, ABroadcastWaitingForManyApplicationsIsHeldOnce)
+{
+    constexpr std::size_t kBody = 64 * 1024;
+    SwitchUnderTest server(1024 * 1024, 64 * 1024 * 1024, 640 * 1024);
+    auto device = server.device(USB_PORT1);
+    std::vector<std::unique_ptr<WhorlTestClient>> stalled;
+    for (int i = 0; i < 10; ++i) {
+        stalled.push_back(server.connect(4096));
+        server.registerAs(*stalled.back(), kCmdRegisterApp, AM_IPOD, CP_NONE);
+    }
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_TRUE(device->send(22041, AM_NONE, USB_PORT1, std::string(kBody, static_cast<char>('a' + i))));
+    }
+    // Once the last has gone out to all, the first application reads everything.
+    ASSERT_TRUE(device->send(22041, AM_NONE, USB_PORT1, "last"));
+    for (int i = 0; i < 9; ++i) {
+        auto received = stalled.front()->receive();
+        ASSERT_TRUE(received) << i;
+        EXPECT_EQ(bodyOf(*received), i < 8 ? std::string(kBody, static_cast<char>('a' + i)) : "last");
+    }
+    EXPECT_FALSE(server.log.contains("disconnecting"));
+}
+
 TEST(Server, PartialSendsAreCompletedWhenTheClientReads)
 {
     SwitchUnderTest server;
