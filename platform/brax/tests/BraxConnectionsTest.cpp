@@ -257,25 +257,6 @@ private:
 
 } // namespace
 
-// Far more clients than request threads send half a request and wait: REST goes on answering
-// while every one of them is still connected, long before any bound could have closed them.
-TEST(BraxConnections, ClientsThatSendHalfARequestHoldNoRequestThread)
-{
-    TestServer test({"-brax-server.requestTimeout=3600000"});
-    std::vector<std::unique_ptr<HalfRequest>> slow;
-    for (int i = 0; i < 200; ++i) {
-        slow.push_back(std::make_unique<HalfRequest>(test));
-    }
-    for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(test.call("GET", kItems).status, 200);
-    }
-    std::size_t open = 0;
-    for (auto& client : slow) {
-        open += client->closed() ? 0 : 1;
-    }
-    EXPECT_EQ(open, slow.size());
-}
-
 // A request that has not arrived whole within the bound has its connection closed; the server
 // goes on answering.
 TEST(BraxConnections, ARequestNotWholeWithinItsBoundIsClosed)

@@ -160,19 +160,24 @@ TEST(BraxRequestBounds, ARequestSentSlowlyIsClosedAtItsBoundWhicheverRequestItIs
     }
 }
 
-// Far more connections than request threads keep idle after an answer, or send half of their
-// next request: they hold no request thread, and fresh requests are answered while every one of
-// them is still open.
-TEST(BraxRequestBounds, IdleKeptConnectionsHoldNoRequestThread)
+// Far more connections than request threads send half of their first request, keep idle after
+// an answer, or send half of their next request: they hold no request thread, and fresh
+// requests are answered while every one of them is still open, long before any bound could
+// have closed them.
+TEST(BraxRequestBounds, SlowAndIdleConnectionsHoldNoRequestThread)
 {
     TestServer test({"-brax-server.requestTimeout=3600000", "-brax-server.keepAliveTimeout=3600000",
                      "-brax-server.maxThreads=2"});
-    std::vector<std::unique_ptr<RawConnection>> kept;
-    for (int i = 0; i < 40; ++i) {
-        kept.push_back(std::make_unique<RawConnection>(test));
-        ASSERT_EQ(kept.back()->get(kItems), 200);
-        if (i % 2 == 1) {
-            kept.back()->send("GET /shop/items/ HTTP/1.1\r\nHo");
+    std::vector<std::unique_ptr<RawConnection>> waiting;
+    for (int i = 0; i < 60; ++i) {
+        waiting.push_back(std::make_unique<RawConnection>(test));
+        if (i % 3 == 0) {
+            waiting.back()->send("PUT /shop/items/x HTTP/1.1\r\nHost: test\r\nContent-Length: 40\r\n\r\n{\"na");
+            continue;
+        }
+        ASSERT_EQ(waiting.back()->get(kItems), 200);
+        if (i % 3 == 2) {
+            waiting.back()->send("GET /shop/items/ HTTP/1.1\r\nHo");
         }
     }
     for (int i = 0; i < 5; ++i) {
@@ -181,10 +186,10 @@ TEST(BraxRequestBounds, IdleKeptConnectionsHoldNoRequestThread)
         EXPECT_EQ(fresh.get(kItems), 200);
     }
     std::size_t open = 0;
-    for (auto& connection : kept) {
+    for (auto& connection : waiting) {
         open += connection->closed() ? 0 : 1;
     }
-    EXPECT_EQ(open, kept.size());
+    EXPECT_EQ(open, waiting.size());
 }
 
 // A kept connection is served again and again; once it stays idle for its keep-alive time it is
