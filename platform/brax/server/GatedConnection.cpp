@@ -45,18 +45,21 @@ public:
     void run() override
     {
         const Poco::Net::StreamSocket served = socket();
+        // Taken now: once a WebSocket took the socket over, its loop may let it go any time.
+        const int fd = served.impl()->sockfd();
         GatedSession session(served, mParams, mGate);
-        mGate.rearm(served);
+        mGate.rearm(fd);
         bool keep = serve(session, served);
         // A request sent right behind the answered one was read ahead with it: it is served
         // here, within its own bound, since its bytes are no longer in the socket for the gate.
         while (keep && session.readAhead() && !mGate.stopping()) {
-            mGate.rearm(served);
+            mGate.rearm(fd);
             keep = serve(session, served);
         }
-        mGate.release(served);
         if (keep) {
-            mGate.hold(session.detachSocket());
+            mGate.hold(fd, session.detachSocket());
+        } else {
+            mGate.release(fd);
         }
     }
 

@@ -146,11 +146,11 @@ bool RequestGate::arrived(const Poco::Net::StreamSocket& socket)
     return true;
 }
 
-void RequestGate::rearm(const Poco::Net::StreamSocket& socket)
+void RequestGate::rearm(int fd)
 {
     {
         std::lock_guard<std::mutex> guard(mMutex);
-        const auto served = mServed.find(socket.impl()->sockfd());
+        const auto served = mServed.find(fd);
         if (served == mServed.end()) {
             return;
         }
@@ -159,18 +159,23 @@ void RequestGate::rearm(const Poco::Net::StreamSocket& socket)
     wake();
 }
 
-void RequestGate::release(const Poco::Net::StreamSocket& socket)
+void RequestGate::release(int fd)
 {
     std::lock_guard<std::mutex> guard(mMutex);
-    mServed.erase(socket.impl()->sockfd());
+    mServed.erase(fd);
 }
 
-void RequestGate::hold(const Poco::Net::StreamSocket& socket)
+void RequestGate::hold(int fd, const Poco::Net::StreamSocket& socket)
 {
     {
         std::lock_guard<std::mutex> guard(mMutex);
+        const auto served = mServed.find(fd);
+        std::string peer = served != mServed.end() ? served->second.peer : std::string();
+        if (served != mServed.end()) {
+            mServed.erase(served);
+        }
         if (!mStopped) {
-            mHeld.push_back(socket);
+            mHeld.push_back({socket, std::move(peer)});
         }
     }
     wake();
@@ -244,19 +249,13 @@ void RequestGate::run()
 
 void RequestGate::takeHeld(Clock::time_point now)
 {
-    std::vector<Poco::Net::StreamSocket> held;
+    std::vector<Held> held;
     {
         std::lock_guard<std::mutex> guard(mMutex);
         held.swap(mHeld);
     }
-    for (const Poco::Net::StreamSocket& socket : held) {
-        std::string peer;
-        try {
-            peer = socket.peerAddress().toString();
-        } catch (const Poco::Exception&) {
-            // Gone meanwhile: the next look closes it.
-        }
-        admit({socket, now + mLimits.keepAlive, now, peer, true, 0});
+    for (Held& kept : held) {
+        admit({kept.socket, now + mLimits.keepAlive, now, std::move(kept.peer), true, 0});
     }
 }
 
@@ -348,7 +347,7 @@ bool RequestGate::settle(Waiting& waiting, Clock::time_point now, bool hungUp)
         }
         if (!mReady(waiting.socket)) {
             BRAX_LOG(plumex::kTraceWarning, "request threads' queue full, %s closed", waiting.peer.c_str());
-            release(waiting.socket);
+            release(fd);
             waiting.socket.close();
         }
         return true;

@@ -53,14 +53,16 @@ public:
     // A request thread is done reading the request of `socket`: true when the whole of it came
     // within its bound, false when the gate cut the connection meanwhile (nothing of it may run).
     bool arrived(const Poco::Net::StreamSocket& socket);
-    // A request thread begins to read a request of `socket`: its bound starts (a request waits
-    // in the request threads' queue without one, since its client waits then too).
-    void rearm(const Poco::Net::StreamSocket& socket);
-    // A request thread is done with `socket` (closed or handed over elsewhere).
-    void release(const Poco::Net::StreamSocket& socket);
-    // A request thread gives back a kept connection after its answer; it waits for its next
-    // request here, or is closed when the gate stopped.
-    void hold(const Poco::Net::StreamSocket& socket);
+    // A request thread begins to read a request of the connection of descriptor `fd`: its
+    // bound starts (a request waits in the request threads' queue without one, since its
+    // client waits then too).
+    void rearm(int fd);
+    // A request thread is done with the connection of `fd` (closed or handed over elsewhere).
+    // By descriptor: a connection a WebSocket took over may be gone by then.
+    void release(int fd);
+    // A request thread gives back the kept connection of `fd` after its answer; it waits for
+    // its next request here, or is closed when the gate stopped.
+    void hold(int fd, const Poco::Net::StreamSocket& socket);
 
     // How many bytes of a request the gate looks at.
     static constexpr std::size_t kWindow = 64 * 1024;
@@ -105,7 +107,11 @@ private:
     std::thread mThread;
     mutable std::mutex mMutex;
     bool mStopped = false;
-    std::vector<Poco::Net::StreamSocket> mHeld;  // given back, not yet taken by the gate thread
+    struct Held {
+        Poco::Net::StreamSocket socket;
+        std::string peer;
+    };
+    std::vector<Held> mHeld;  // given back, not yet taken by the gate thread
     std::map<int, Served> mServed;               // by descriptor: open while its entry is here
 };
 
