@@ -1,6 +1,8 @@
 // Checks the switch's server: framing, bounds, slow clients, the socket file and stop.
 #include "libwhorl/tests/WhorlTestClient.h"
 
+#include "libwhorl/Sources/ClientManager.h"
+#include "libwhorl/Sources/Forwarder.h"
 #include "libwhorl/Sources/Whorl.h"
 #include "testsupport/IsolatedCases.h"
 #include "testsupport/LogMatchers.h"
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <dirent.h>
@@ -311,28 +314,46 @@ TEST(Server, OutboxesOfAllClientsAreBoundedAndTheSlowestReaderGoesFirst)
 }
 
 // A broadcast waiting for many applications is held once: what ten applications that read
-// nothing wait for stays within a bound that ten copies would pass.
+// nothing wait for stays within a bound that ten copies would pass, and each gets it whole.
 TEST(Server, ABroadcastWaitingForManyApplicationsIsHeldOnce)
 {
     constexpr std::size_t kBody = 64 * 1024;
-    SwitchUnderTest server(1024 * 1024, 64 * 1024 * 1024, 640 * 1024);
-    auto device = server.device(USB_PORT1);
-    std::vector<std::unique_ptr<WhorlTestClient>> stalled;
-    for (int i = 0; i < 10; ++i) {
-        stalled.push_back(server.connect(4096));
-        server.registerAs(*stalled.back(), kCmdRegisterApp, AM_IPOD, CP_NONE);
+    ClientManager clients;
+    std::vector<std::array<int, 2>> pairs(10);
+    for (auto& pair : pairs) {
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair.data()), 0);
+        const int small = 4096;
+        ::setsockopt(pair[0], SOL_SOCKET, SO_SNDBUF, &small, sizeof(small));
+        clients.registerClient(pair[0], APPLICATION_TYPE, AM_IPOD, CP_NONE);
     }
+    Forwarder forwarder(&clients, 2 * 1024 * 1024, 640 * 1024);
+    std::vector<std::vector<uint8_t>> sent;
     for (int i = 0; i < 8; ++i) {
-        ASSERT_TRUE(device->send(22041, AM_NONE, USB_PORT1, std::string(kBody, static_cast<char>('a' + i))));
+        sent.push_back(message(22041, AM_NONE, USB_PORT1, std::string(kBody, static_cast<char>('a' + i))));
+        int error = 0;
+        forwarder.broadcastMsg(APPLICATION_TYPE, sent.back().data(), static_cast<uint32_t>(sent.back().size()), &error);
     }
-    // Once the last has gone out to all, the first application reads everything.
-    ASSERT_TRUE(device->send(22041, AM_NONE, USB_PORT1, "last"));
-    for (int i = 0; i < 9; ++i) {
-        auto received = stalled.front()->receive();
-        ASSERT_TRUE(received) << i;
-        EXPECT_EQ(bodyOf(*received), i < 8 ? std::string(kBody, static_cast<char>('a' + i)) : "last");
+    EXPECT_TRUE(forwarder.takeFailedClients().empty());
+    // The first application reads: everything comes whole and in order as its outbox is sent.
+    std::vector<uint8_t> expected;
+    for (const auto& one : sent) {
+        expected.insert(expected.end(), one.begin(), one.end());
     }
-    EXPECT_FALSE(server.log.contains("disconnecting"));
+    std::vector<uint8_t> received;
+    std::vector<uint8_t> buffer(64 * 1024);
+    while (received.size() < expected.size()) {
+        ASSERT_TRUE(forwarder.flushOutbox(pairs[0][0]));
+        const ssize_t got = ::recv(pairs[0][1], buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (got > 0) {
+            received.insert(received.end(), buffer.begin(), buffer.begin() + got);
+        }
+    }
+    EXPECT_TRUE(received == expected);
+    for (auto& pair : pairs) {
+        forwarder.forget(pair[0]);
+        ::close(pair[0]);
+        ::close(pair[1]);
+    }
 }
 
 TEST(Server, PartialSendsAreCompletedWhenTheClientReads)
