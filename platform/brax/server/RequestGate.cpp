@@ -341,14 +341,16 @@ bool RequestGate::settle(Waiting& waiting, Clock::time_point now, bool hungUp)
     if (requestArrived(bytes, kWindow)) {
         const int one = 1;
         ::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &one, sizeof(one));
-        {
-            std::lock_guard<std::mutex> guard(mMutex);
-            mServed[fd] = {waiting.socket, Clock::time_point::max(), waiting.peer};
-        }
-        if (!mReady(waiting.socket)) {
-            BRAX_LOG(plumex::kTraceWarning, "request threads' queue full, %s closed", waiting.peer.c_str());
-            release(fd);
-            waiting.socket.close();
+        // The gate thread lets go of its copies of a served connection under the lock the request
+        // thread takes when it is done with it, so the socket is freed after every use of it
+        // there in an order the threads see (its count is the socket library's own).
+        std::lock_guard<std::mutex> guard(mMutex);
+        Served& served = mServed[fd] = {waiting.socket, Clock::time_point::max(), waiting.peer};
+        waiting.socket = Poco::Net::StreamSocket();
+        if (!mReady(served.socket)) {
+            BRAX_LOG(plumex::kTraceWarning, "request threads' queue full, %s closed", served.peer.c_str());
+            served.socket.close();
+            mServed.erase(fd);
         }
         return true;
     }
