@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -146,6 +147,53 @@ TEST_F(HostProcess, AStopBesideServicesOfEveryKindIsRefusedWithOneLinePerInstanc
     }
     EXPECT_EQ(host_->countLines("event 29 service 1 "), 2u);
     EXPECT_EQ(host_->countLines("event 0 service 0 fid 1 status 0"), 1u) << "the stop went through";
+}
+
+// The entries of a /proc directory of the host (its threads, its open descriptors).
+size_t entriesOf(const std::string& directory)
+{
+    size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(directory)) {
+        (void)entry;
+        ++count;
+    }
+    return count;
+}
+
+// An application that keeps its audio path up (the host's audio pump starts with the first media
+// command and holds the worker of the library) while Bluetooth is switched off and on: every
+// start comes up, and the host's threads and descriptors stay as they were after the first one.
+// The manager's stop left its module with the worker the audio path held, and the thirteenth
+// start ran out of modules and aborted.
+TEST_F(HostProcess, StartsAndStopsBesideAnAudioPathHeldUpKeepTheHostAsItWas)
+{
+    constexpr size_t kCycles = 200;
+    startHost();
+    run("media create", "event 28 service 4 ");
+    run("media delete", "event 29 service 4 ");
+    const std::string proc = "/proc/" + std::to_string(host_->pid());
+    size_t threads = 0;
+    size_t descriptors = 0;
+    for (size_t cycle = 1; cycle <= kCycles; ++cycle) {
+        SCOPED_TRACE("cycle " + std::to_string(cycle));
+        send("deinit");
+        ASSERT_TRUE(zorv::test::waitFor(
+            [&] { return host_->countLines("event 0 service 0 fid 1 status 0") == cycle || !host_->running(); }));
+        ASSERT_TRUE(host_->running());
+        if (cycle == 1) {
+            threads = entriesOf(proc + "/task");
+            descriptors = entriesOf(proc + "/fd");
+        } else {
+            ASSERT_EQ(entriesOf(proc + "/task"), threads);
+            ASSERT_EQ(entriesOf(proc + "/fd"), descriptors);
+        }
+        send("init");
+        ASSERT_TRUE(zorv::test::waitFor(
+            [&] { return host_->countLines("event 0 service 0 fid 0 status 0") == cycle + 1 || !host_->running(); }));
+        ASSERT_TRUE(host_->running());
+    }
+    EXPECT_EQ(host_->countLines("Assert failed"), 0u);
+    quitCleanly();
 }
 
 TEST_F(HostProcess, ARefusedCodecSwitchFailsTheAudioRequestAndTheNextOneRuns)

@@ -61,6 +61,15 @@ struct WorkerAction {
     void* param;
 };
 
+// The stop's own action: it runs after every action queued before it, and wakes the stop.
+constexpr uint32_t kCmdDrained = 0xFFFFFFFFu;
+
+struct Drained {
+    std::mutex mutex;
+    std::condition_variable ran;
+    bool done = false;
+};
+
 struct Manager {
     std::atomic<uint32_t> state{QJMGR_STATE_IDLE};
     uint32_t initFid = 0;
@@ -164,9 +173,9 @@ void setSettings(const QUENTA_Settings& given)
 
 void freeAction(WorkerAction* action)
 {
-    // A name change's text belongs to the pending change, not to the action; every other
-    // parameter (a copied event, a device address) is the action's.
-    if (action->param != nullptr && action->code != QJMGRINT_CMD_LOCAL_NAME) {
+    // A name change's text belongs to the pending change and the stop's mark to the stop, not to
+    // the action; every other parameter (a copied event, a device address) is the action's.
+    if (action->param != nullptr && action->code != QJMGRINT_CMD_LOCAL_NAME && action->code != kCmdDrained) {
         QJOSAL_Free(action->param);
     }
     QJOSAL_Free(action);
@@ -234,6 +243,13 @@ void workerHandler(const QJWORKER_InvokeView_t* invoke)
     case QJMGRINT_CMD_SDP_EVENT:
         handleSdpWorkerEvent(action->param);
         break;
+    case kCmdDrained: {
+        auto* drained = static_cast<Drained*>(action->param);
+        std::lock_guard<std::mutex> lock(drained->mutex);
+        drained->done = true;
+        drained->ran.notify_all();
+        break;
+    }
     default:
         break;
     }
@@ -258,17 +274,37 @@ QJSTATUS_t workerInit()
     return QJWORKER_RegisterModuleGeneric(&m.module, workerHandler);
 }
 
+// Returns once the worker lane has run every action queued for the manager so far (copies of the
+// kit's last events), so that they free what they carry before the module goes.
+void waitForQueuedActions()
+{
+    auto* action = static_cast<WorkerAction*>(QJOSAL_Malloc(sizeof(WorkerAction)));
+    if (action == nullptr) {
+        return;
+    }
+    Drained drained;
+    action->code = kCmdDrained;
+    action->param = &drained;
+    if (QJWORKER_InvokeFromModule(m.module, nullptr, action) != QJSTATUS_OK) {
+        QJOSAL_Free(action);
+        return;
+    }
+    std::unique_lock<std::mutex> lock(drained.mutex);
+    drained.ran.wait(lock, [&] { return drained.done; });
+}
+
 QJSTATUS_t workerDeInit()
 {
     if (!m.worker) {
         return QJSTATUS_OK;
     }
-    // The worker's stop runs what is still queued (copies of the kit's last events) on this
-    // thread, and then removes the manager's module.
+    // The worker outlives this stop when the audio path holds it too; the manager's module goes
+    // with the manager all the same, or every start would take one more of the worker's modules.
+    waitForQueuedActions();
     m.worker = false;
-    const QJSTATUS_t result = QJWORKER_DeInit();
+    QJWORKER_DeRegister(m.module);
     m.module = nullptr;
-    return result;
+    return QJWORKER_DeInit();
 }
 
 void stateTimer(uint32_t context, uint32_t)
