@@ -85,6 +85,7 @@ void resetChannel(Channel* channel)
     channel->answerWatched = 0;
     channel->answerDue = 0;
     channel->lateAnswer = 0;
+    channel->answerArrived = 0;
     channel->audioResultReported = 0;
     channel->agVersion = 0;
     channel->agFeatures = 0;

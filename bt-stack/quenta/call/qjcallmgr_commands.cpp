@@ -295,6 +295,7 @@ void watchAnswer(Channel* channel)
     LockedV lockedV;
     const uint32_t now = QJOSAL_Time();
     channel->answerWatched = 1;
+    channel->answerArrived = 0;
     channel->answerDue = now + vars.atAnswerMs;
     armAnswerTimer(now);
 }
@@ -340,8 +341,9 @@ void answerTimerCallback(uint32_t, uint32_t)
         if (channel.answerWatched == 0 || QJUTILS_Time1LessThanTime2(QJOSAL_Time(), channel.answerDue)) {
             continue;
         }
-        // The command ends here. The kit still holds its request: the answer that may still come
-        // is that request's, not the next command's.
+        // The command ends here. The kit may still hold its request: the answer that may still
+        // come is that request's, not the next command's.
+        const bool kitHolds = channel.answerArrived == 0;
         channel.pendingCommand = nullptr;
         channel.answerWatched = 0;
         channel.lateAnswer = 1;
@@ -360,6 +362,19 @@ void answerTimerCallback(uint32_t, uint32_t)
             generateFunctionComplete(&channel, c->functionId, QJSTATUS_REMOTE_TIMEOUT);
         }
         freeCmd(c);
+        if (kitHolds) {
+            // The kit has one AT request out at a time and no way to take one back: while it
+            // holds the unanswered one it turns every later request away, answering and hanging
+            // up calls among them. The service link goes, and its disconnection is reported as
+            // any other; the phone or the application connects it again.
+            CALL_LOG(3, "The kit still holds the unanswered request, disconnecting the service link, channel %d",
+                     channel.idService.id);
+            const BtStatus kit = HF_DisconnectServiceLink(&channel.hfChannel);
+            if (kit != BT_STATUS_PENDING) {
+                CALL_LOG(4, "HFDisconnectServiceLink Failed");
+            }
+            continue;
+        }
         runCmdList(&channel, 0);
     }
     LockedV lockedV;

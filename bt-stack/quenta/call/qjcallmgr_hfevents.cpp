@@ -356,8 +356,11 @@ void commandComplete(Channel* channel, const HfCallbackParms* e, const Pending& 
         CALL_LOG(4, "Unexpected Channel");
         return;
     }
-    atAnswerStage(QJCALL_ANSWER_ARRIVED);
     LockedV lockedV;
+    channel->answerArrived = 1;
+    lockedV.unlock();
+    atAnswerStage(QJCALL_ANSWER_ARRIVED);
+    lockedV.lock();
     if (channel->lateAnswer) {
         // The answer of a request whose bound already ended its command: the command behind it,
         // pending now, has not been answered yet.

@@ -206,6 +206,9 @@ struct Channel {
     // the kit has one AT request out at a time, so the next completion it reports is that late
     // answer, which belongs to no command any more.
     uint16_t lateAnswer;
+    // Set when the kit reported the end of the pending command's request (under semaVId): from
+    // then on the kit holds no request of the channel, whatever the command's own end.
+    uint16_t answerArrived;
     uint16_t disableNrec;
     uint16_t forwardAtData;
     uint16_t appAuthorisesAudio;

@@ -931,7 +931,7 @@ TEST_F(CallService, AnAudioSetUpThePhoneNeverAnswersEndsAfterFortySeconds)
     ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_AUDIO_DISCONNECTED).empty(); }));
 }
 
-TEST_F(CallService, ARequestThePhoneNeverAnswersEndsAtItsBoundAndLetsTheOneBehindItRun)
+TEST_F(CallService, ARequestThePhoneNeverAnswersEndsAtItsBound)
 {
     const uint8_t id = create();
     connect(id);
@@ -950,19 +950,61 @@ TEST_F(CallService, ARequestThePhoneNeverAnswersEndsAtItsBoundAndLetsTheOneBehin
     EXPECT_EQ(lib().results(QJCALL_FID_DIAL)[0].status, QJSTATUS_REMOTE_TIMEOUT);
     ASSERT_TRUE(lib().logCaughtUp());
     EXPECT_TRUE(lib().logHas("No answer from the phone within 20000 ms"));
-    // The request behind it runs and ends with its own result. The kit still holds the dial
-    // that the phone left unanswered, its one AT command out, so it turns the request away.
-    ASSERT_TRUE(advanceUntil([] { return !lib().results(QJCALL_FID_CALL_REQUEST).empty(); }));
-    EXPECT_EQ(lib().results(QJCALL_FID_CALL_REQUEST)[0].status, QJSTATUS_BUSY);
     ASSERT_EQ(lib().results(QJCALL_FID_DIAL).size(), 1u) << "one result for the dial";
+}
 
-    // Once the phone comes back the requests are answered again.
-    disconnect(id);
-    STACKKIT_AgReset();
-    connect(id);
-    ASSERT_EQ(QUENTA_CallRequest(service, 1, nullptr), QJSTATUS_OK);
-    ASSERT_TRUE(advanceUntil([] { return !lib().results(QJCALL_FID_CALL_REQUEST).empty(); }));
-    EXPECT_EQ(lib().results(QJCALL_FID_CALL_REQUEST)[0].status, QJSTATUS_OK);
+// What a phone leaves unanswered: an application's request, or a query of the link's own set-up.
+struct UnansweredCase {
+    const char* name;
+    const char* prefix;
+    const char* line;
+    bool setUp;
+};
+
+// The kit holds one AT request at a time and cannot take one back: once the bound has ended a
+// request the phone left unanswered, the kit still held it and turned every later request away
+// as busy, answering and hanging up calls among them, until the phone went. The service link
+// goes at the bound and is reported gone; connected again, the next incoming call is answered.
+TEST_F(CallService, AfterAnUnansweredRequestsBoundTheNextCallIsAnswered)
+{
+    const UnansweredCase cases[] = {
+        {"a dial", "ATD", "ATD4930123;", false},
+        {"the set-up's query of the character sets", "AT+CSCS=?", "AT+CSCS=?", true},
+    };
+    for (const UnansweredCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        STACKKIT_AgReset();
+        lib().forget();
+        const uint8_t id = create();
+        STACKKIT_AgIgnoreNext(c.prefix);
+        if (c.setUp) {
+            ASSERT_EQ(QJCALL_ServiceConnect(id, kPhone), QJSTATUS_OK);
+            ASSERT_TRUE(advanceUntil([&] { return agGot(c.line); }));
+        } else {
+            connect(id);
+            ASSERT_EQ(QUENTA_CallDialNumber(callService(id), "4930123"), QJSTATUS_OK);
+            ASSERT_TRUE(waitFor([&] { return agGot(c.line); }));
+        }
+        ASSERT_TRUE(waitFor(librarySettled));
+        const size_t gone = lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).size();
+        ASSERT_TRUE(advanceUntil([&] { return lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).size() > gone; },
+                                 500, 21000))
+            << "the service link goes at the bound";
+        ASSERT_TRUE(lib().logCaughtUp());
+        EXPECT_TRUE(lib().logHas("The kit still holds the unanswered request"));
+
+        STACKKIT_AgReset();
+        connect(id);
+        STACKKIT_AgIncomingCall("4930123", 145);
+        ASSERT_TRUE(stateBecomes(8));
+        ASSERT_EQ(QJCALL_Answer(id, 0), QJSTATUS_OK);
+        ASSERT_TRUE(advanceUntil([] { return !lib().results(QJCALL_FID_ANSWER).empty(); }));
+        EXPECT_EQ(lib().results(QJCALL_FID_ANSWER)[0].status, QJSTATUS_OK);
+        ASSERT_TRUE(stateBecomes(1));
+        EXPECT_EQ(STACKKIT_AgCallStatus(1), HF_CALL_STATUS_ACTIVE);
+        disconnect(id);
+        ASSERT_EQ(QJCALL_ServiceDelete(id), QJSTATUS_OK);
+    }
 }
 
 // The phone's answer and the answer bound come at the same moment: the answer is being handled
