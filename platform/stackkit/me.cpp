@@ -485,10 +485,12 @@ void hciDeinit()
         return;
     }
     // The radio start ran in the stack's last pass, after the host had asked for a shutdown that
-    // found no radio yet: its transport is still open and would outlive the host's stop. The host
-    // is going away, so nothing is reported and the queued commands are dropped.
+    // found no radio yet: its transport is still open and would outlive the host's stop, and so
+    // would the host's device records the start opened. The host is going away, so nothing is
+    // reported and the queued commands are dropped.
     UARTTRAN_Shutdown();
     clearCommandSide();
+    closeDeviceRecords();
 }
 
 void resetHciLayer()

@@ -28,12 +28,14 @@
 #include "portal/osal/posix/qjclock_internal.h"
 #include "quenta/manager/qjmgr_modules.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <mutex>
 #include <pthread.h>
+#include <vector>
 
 namespace quenta::manager {
 namespace {
@@ -256,9 +258,35 @@ void workerHandler(const QJWORKER_InvokeView_t* invoke)
     freeAction(action);
 }
 
+// The delayed actions whose job has not run yet: the job queues drop the jobs still waiting when
+// they stop, and the stop frees what they carried.
+std::mutex delayedMutex;
+std::vector<WorkerAction*> delayedActions;
+
+void forgetDelayed(WorkerAction* action)
+{
+    delayedActions.erase(std::remove(delayedActions.begin(), delayedActions.end(), action), delayedActions.end());
+}
+
+void freeDelayedActions()
+{
+    std::lock_guard<std::mutex> lock(delayedMutex);
+    for (WorkerAction* action : delayedActions) {
+        freeAction(action);
+    }
+    delayedActions.clear();
+}
+
 Boolean delayedWorkerCallback(void* param)
 {
     auto* action = static_cast<WorkerAction*>(param);
+    {
+        std::lock_guard<std::mutex> lock(delayedMutex);
+        if (std::find(delayedActions.begin(), delayedActions.end(), action) == delayedActions.end()) {
+            return FALSE; // the stop has freed it
+        }
+        forgetDelayed(action);
+    }
     QJMGRINT_StartWorkerWithParam(action->code, action->param);
     QJOSAL_Free(action);
     return FALSE;
@@ -408,8 +436,21 @@ void waitForRadioDown()
     MGR_LOG(7, "Radio deinitialized");
 }
 
-// Takes down what the start set up, in the stop's order; the result of the worker's stop.
-QJSTATUS_t teardown()
+// Ends the stack's runs (the kit's event manager on job queue 2) and the kit's binding to the
+// operating-system layer.
+void stopStackOs()
+{
+    if (m.stackOs) {
+        OS_Deinit();
+        m.stackOs = false;
+    }
+}
+
+// Takes down what the start set up, in the stop's order; the result of the worker's stop. A start
+// that failed after it let the stack run finds the stack maybe still starting the radio (the
+// shutdown found no radio yet, or the start raced it): the stack's runs end before anything they
+// use goes, the device database the radio's start opens first among them.
+QJSTATUS_t teardown(bool failedStart)
 {
     QJSTATUS_t servicesStopped = QJSTATUS_OK;
     if (m.services) {
@@ -428,6 +469,10 @@ QJSTATUS_t teardown()
         } else if (QJUTILS_ConvertBlueSdkStatus(shutdown) == QJSTATUS_ERROR) {
             MGR_LOG(7, "Radio is already down");
         }
+    }
+    if (failedStart) {
+        MGR_LOG(7, "Deinit: OS AL");
+        stopStackOs();
     }
     if (m.globalHandlerRegistered) {
         QJ_CHECK(kModule, ME_UnregisterGlobalHandler(&m.globalHandler) == BT_STATUS_SUCCESS,
@@ -465,16 +510,16 @@ QJSTATUS_t teardown()
     }
     MGR_LOG(7, "Deinit: Worker");
     const QJSTATUS_t result = workerDeInit();
+    freeDelayedActions();
     // The services' records go once nothing delivers events any more: a service created by an
     // event still on its way while the stop ran would otherwise be recorded after the records
     // were released, and lost at the next start.
     if (managersUp) {
         serviceDeInit();
     }
-    MGR_LOG(7, "Deinit: OS AL");
-    if (m.stackOs) {
-        OS_Deinit();
-        m.stackOs = false;
+    if (!failedStart) {
+        MGR_LOG(7, "Deinit: OS AL");
+        stopStackOs();
     }
     MGR_LOG(7, "Deinit: Free memory");
     freeSettingsTexts();
@@ -549,7 +594,7 @@ bool refuseStop(bool radioUp)
 void* unwind(void*)
 {
     Boolean* started = m.started;
-    teardown();
+    teardown(true);
     if (started != nullptr) {
         *started = FALSE;
     }
@@ -561,7 +606,7 @@ void* unwind(void*)
 
 QJSTATUS_t failInit(QJSTATUS_t status)
 {
-    teardown();
+    teardown(true);
     return status;
 }
 
@@ -891,7 +936,7 @@ QJSTATUS_t QJMGR_DeInit(Boolean* started)
         changeState(QJMGR_STATE_DEINIT);
     }
     const QUENTA_EventCallback callback = m.callback.load();
-    const QJSTATUS_t result = teardown();
+    const QJSTATUS_t result = teardown(false);
     if (result == QJSTATUS_OK) {
         if (started != nullptr) {
             *started = FALSE;
@@ -1001,7 +1046,10 @@ void QJMGRINT_StartWorkerDelayedWithParam(uint32_t code, uint32_t delayMs, void*
     }
     action->code = code;
     action->param = param;
+    std::lock_guard<std::mutex> lock(manager::delayedMutex);
+    manager::delayedActions.push_back(action);
     if (QJJOBQ_QueueGlobalJob(QJWORKERPRIO, delayMs, manager::delayedWorkerCallback, action) == QJJOBQ_ID_INVALID) {
+        manager::forgetDelayed(action);
         manager::freeAction(action);
     }
 }
