@@ -213,6 +213,9 @@ struct Recorder {
     std::vector<std::string> log;
     // The service instances announced and not yet deleted, whatever a case cleared.
     std::vector<QUENTA_ServiceId> liveServices;
+    // What the application does on the event lane as an event comes, after it was recorded (set
+    // by a case before the events it acts on, cleared at the case's end).
+    std::function<void(const SeenEvent&)> reaction;
 };
 
 inline Recorder& recorder()
@@ -257,8 +260,15 @@ inline void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
         }
     }
     trackService(event, param);
-    std::lock_guard<std::mutex> lock(recorder().mutex);
-    recorder().events.push_back(std::move(seen));
+    std::function<void(const SeenEvent&)> reaction;
+    {
+        std::lock_guard<std::mutex> lock(recorder().mutex);
+        recorder().events.push_back(seen);
+        reaction = recorder().reaction;
+    }
+    if (reaction) {
+        reaction(seen);
+    }
 }
 
 inline void onLogLine(const char* text, uint32_t length, void*, uint32_t, uint32_t, uint32_t, const char*, const char*,
@@ -286,6 +296,7 @@ protected:
             recorder().events.clear();
             recorder().log.clear();
             recorder().liveServices.clear();
+            recorder().reaction = nullptr;
         }
         {
             std::lock_guard<std::mutex> lock(storage().mutex);
@@ -312,6 +323,10 @@ protected:
             for (size_t i = log.size() > 300 ? log.size() - 300 : 0; i < log.size(); ++i) {
                 std::fprintf(stderr, "%s", log[i].c_str());
             }
+        }
+        {
+            std::lock_guard<std::mutex> lock(recorder().mutex);
+            recorder().reaction = nullptr;
         }
         stop();
         controller_.reset();

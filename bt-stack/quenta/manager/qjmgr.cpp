@@ -240,7 +240,7 @@ void workerHandler(const QJWORKER_InvokeView_t* invoke)
         break;
     case QJMGRINT_CMD_SEARCH_STEP:
     case QJMGRINT_CMD_DEVICE_ID:
-        QJMGRSDP_SearchStepMachine();
+        QJMGRSDP_SearchStepMachine(action->param);
         break;
     case QJMGRINT_CMD_SDP_EVENT:
         handleSdpWorkerEvent(action->param);

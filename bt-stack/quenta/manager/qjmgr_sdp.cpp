@@ -62,6 +62,9 @@ enum ParseSub : uint8_t { kNextHandle = 0, kHandleContinued = 1, kReadClass = 2,
 enum class Parsed { Complete, Continue, Malformed };
 
 struct Search {
+    // Tells the checks apart: a step or an answer queued for a check that ended is not the next
+    // check's.
+    uint32_t serial;
     uint32_t step;
     bool extensive;
     bool final;
@@ -104,6 +107,7 @@ struct SdpModule {
     Search records[2];
     uint8_t next = 0;
     Search* active = nullptr;
+    uint32_t lastSerial = 0;
     // Guards the results copy between the kit's callback and the worker that frees it.
     std::mutex copyMutex;
     // The check whose query the kit has yet to answer; a late answer to an ended one is dropped.
@@ -117,6 +121,7 @@ SdpModule searches;
 struct SdpEventCopy {
     uint8_t type;
     uint16_t errorCode;
+    uint32_t serial;
 };
 
 bool searchExists()
@@ -124,9 +129,21 @@ bool searchExists()
     return searches.active != nullptr;
 }
 
-void runWorker()
+// Queues the next step of the check `serial` on the manager's worker.
+void runStep(uint32_t code, uint32_t serial)
 {
-    QJMGRINT_StartWorker(QJMGRINT_CMD_SEARCH_STEP);
+    auto* param = static_cast<uint32_t*>(QJOSAL_Malloc(sizeof(uint32_t)));
+    if (!QJ_CHECK(kModule, param != nullptr, "pSerial")) {
+        return;
+    }
+    *param = serial;
+    QJMGRINT_StartWorkerWithParam(code, param);
+}
+
+// For the steps on the worker, where the running check cannot end under them.
+void runWorker(const Search& s)
+{
+    runStep(QJMGRINT_CMD_SEARCH_STEP, s.serial);
 }
 
 uint32_t nowNonZero()
@@ -144,7 +161,7 @@ void failWith(Search& s, QJSTATUS_t status)
     s.step = kStepComplete;
     s.result = status;
     unlock();
-    runWorker();
+    runWorker(s);
 }
 
 void toDisconnect(Search& s, QJSTATUS_t status)
@@ -152,7 +169,7 @@ void toDisconnect(Search& s, QJSTATUS_t status)
     s.step = kStepDisconnect;
     s.result = status;
     unlock();
-    runWorker();
+    runWorker(s);
 }
 
 BtStatus sendQuery(Search& s, SdpQueryMode mode)
@@ -200,7 +217,7 @@ void stepStart(Search& s)
         MGR_LOG(7, "Search already connected to device");
         s.result = QJSTATUS_OK;
         unlock();
-        runWorker();
+        runWorker(s);
         return;
     case kLinkConnecting:
         acl->sdpHold = true;
@@ -466,7 +483,7 @@ void stepSearchResponse(Search& s)
         Locked locked;
         afterSearch(s);
     }
-    runWorker();
+    runWorker(s);
 }
 
 void stepSearchExt(Search& s)
@@ -477,7 +494,7 @@ void stepSearchExt(Search& s)
         s.step = kStepComplete;
         s.result = QJSTATUS_NO_CONNECTION;
         unlock();
-        runWorker();
+        runWorker(s);
         return;
     }
     if (acl->state != kLinkConnected || s.result != QJSTATUS_OK) {
@@ -651,7 +668,7 @@ void stepSearchExtResponse(Search& s)
             s.step = s.interest == kEveryRecord ? kStepDeviceId : kStepDisconnect;
         }
     }
-    runWorker();
+    runWorker(s);
 }
 
 void stackDeviceIdHandler(const DidQueryResult* result)
@@ -668,7 +685,7 @@ void stackDeviceIdHandler(const DidQueryResult* result)
             s->deviceId.vendorId = 0xFFFF;
             s->deviceIdFound = false;
         }
-        QJMGRINT_StartWorker(QJMGRINT_CMD_DEVICE_ID);
+        runStep(QJMGRINT_CMD_DEVICE_ID, s->serial);
     }
 }
 
@@ -750,7 +767,7 @@ void stepDeviceIdResponse(Search& s)
         Locked locked;
         s.step = kStepDisconnect;
     }
-    runWorker();
+    runWorker(s);
 }
 
 void stepDisconnect(Search& s)
@@ -774,7 +791,7 @@ void stepDisconnect(Search& s)
         unlock();
         MGR_LOG(7, "Keeping ACL for next SDP for a short period");
     }
-    runWorker();
+    runWorker(s);
 }
 
 QUENTA_ServicePatterns_t* foundPatternsBlock(const Search& s)
@@ -897,6 +914,7 @@ void stackSdpHandler(const SdpQueryEvent* event)
     }
     copy->type = event->eType;
     copy->errorCode = event->errorCode;
+    copy->serial = s->serial;
     QJMGRINT_StartWorkerWithParam(QJMGRINT_CMD_SDP_EVENT, copy);
 }
 
@@ -952,16 +970,23 @@ QJSTATUS_t QJMGRSDP_ServiceCheck(const bdAddr* device, uint32_t remoteServiceInt
     s.patternsLength = length;
     s.token.callback = stackSdpHandler;
     s.token.context = &s;
+    s.serial = ++searches.lastSerial;
     searches.active = &s;
+    const uint32_t serial = s.serial;
     unlock();
-    runWorker();
+    runStep(QJMGRINT_CMD_SEARCH_STEP, serial);
     return QJSTATUS_OK;
 }
 
-void QJMGRSDP_SearchStepMachine(void)
+void QJMGRSDP_SearchStepMachine(const void* param)
 {
     Search* s = lockActive();
     if (s == nullptr) {
+        return;
+    }
+    if (param == nullptr || *static_cast<const uint32_t*>(param) != s->serial) {
+        unlock();
+        MGR_LOG(7, "Step of a check that ended, dropped");
         return;
     }
     MGR_LOG(7, "Search step %d", static_cast<int>(s->step));
@@ -1001,15 +1026,20 @@ void QJMGRSDP_SearchStepMachine(void)
     }
 }
 
-void QJMGRSDP_HandleStackSDPEvent(uint8_t type)
+void QJMGRSDP_HandleStackSDPEvent(uint8_t type, uint32_t serial)
 {
     Search* s = lockActive();
     if (s == nullptr) {
         return;
     }
+    if (s->serial != serial) {
+        unlock();
+        MGR_LOG(7, "Answer to a check that ended, dropped");
+        return;
+    }
     if (type == SDEVENT_QUERY_RSP) {
         unlock();
-        QJMGRSDP_SearchStepMachine();
+        QJMGRSDP_SearchStepMachine(&serial);
         return;
     }
     if (type == SDEVENT_QUERY_ERR || type == SDEVENT_QUERY_FAILED) {
@@ -1018,7 +1048,7 @@ void QJMGRSDP_HandleStackSDPEvent(uint8_t type)
             s->result = QJSTATUS_REMOTE_FAILURE;
         }
         unlock();
-        runWorker();
+        runWorker(*s);
         return;
     }
     unlock();
@@ -1065,9 +1095,10 @@ void QJMGRSDP_LinkConnection(Boolean success)
     // A check waiting for an answer goes on with that answer (or the kit's failure of it).
     const bool waiting = s->step == kStepServiceSearchRsp || s->step == kStepServiceSearchCont ||
                          s->step == kStepServiceSearchExtRsp || s->step == kStepDeviceIdRsp;
+    const uint32_t serial = s->serial;
     unlock();
     if (!waiting) {
-        runWorker();
+        runStep(QJMGRINT_CMD_SEARCH_STEP, serial);
     }
 }
 
@@ -1087,8 +1118,9 @@ void QJMGRSDP_Abort(QJSTATUS_t status)
     }
     s->step = kStepComplete;
     s->result = status;
+    const uint32_t serial = s->serial;
     unlock();
-    runWorker();
+    runStep(QJMGRINT_CMD_SEARCH_STEP, serial);
 }
 
 void QJMGRSDP_HandleHCIError(void)
@@ -1118,7 +1150,8 @@ namespace quenta::manager {
 void handleSdpWorkerEvent(void* param)
 {
     if (param != nullptr) {
-        QJMGRSDP_HandleStackSDPEvent(static_cast<const SdpEventCopy*>(param)->type);
+        const auto* copy = static_cast<const SdpEventCopy*>(param);
+        QJMGRSDP_HandleStackSDPEvent(copy->type, copy->serial);
     }
 }
 

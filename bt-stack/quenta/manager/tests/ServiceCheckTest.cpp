@@ -12,6 +12,7 @@
 #include <quenta/qjosal_heap.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -606,6 +607,44 @@ TEST_F(ServiceCheck, ALinkThatGoesOrAPhoneThatFallsSilentEndsTheCheck)
     ASSERT_EQ(check(0xFFFFFFFF, true, true), QJSTATUS_OK);
     ASSERT_TRUE(completed(3));
     EXPECT_EQ(complete(2).status, QJSTATUS_NO_CONNECTION);
+}
+
+// A check whose link goes while the phone's answer is on its way ends through more than one of
+// its steps being queued; the application starts the next check the moment the first one's end
+// reaches it. A step left queued for the first check ran the next check's step before its link
+// was up, and the next check ended at once with "Connection failed".
+TEST_F(ServiceCheck, ACheckStartedAsTheLastOneEndsRunsOnlyItsOwnSteps)
+{
+    constexpr size_t kRounds = 4;
+    // The next check's link goes soon after its end, so that the next round finds none.
+    settings_.timeout.localIdle = 100;
+    startWithPhone({rfcommRecord(0x111F, 3, 0x0107, "Voice Gateway")});
+    std::atomic<size_t> started{0};
+    {
+        std::lock_guard<std::mutex> lock(recorder().mutex);
+        recorder().reaction = [&](const SeenEvent& e) {
+            if (e.event == QUENTA_EVENT_SERVICE_CHECK_COMPLETE &&
+                e.as<QUENTA_ServiceCheckComplete_t>().status == QJSTATUS_NO_CONNECTION) {
+                started += check(0xFFFFFFFF, true, true) == QJSTATUS_OK ? 1 : 0;
+            }
+        };
+    }
+    for (size_t round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const U32 asked = STACKKIT_PhoneSdpRequestCount(phone_.addr);
+        STACKKIT_PhoneSetSdpDelay(phone_.addr, 200);
+        ASSERT_EQ(check(0xFFFFFFFF, true, true), QJSTATUS_OK);
+        ASSERT_TRUE(eventually([&] { return STACKKIT_PhoneSdpRequestCount(phone_.addr) > asked; }));
+        STACKKIT_PhoneSetSdpDelay(phone_.addr, 10);
+        STACKKIT_PhoneDrop(phone_.addr, 0x13);
+        ASSERT_TRUE(completed(2 * round + 2));
+        ASSERT_EQ(started.load(), round + 1);
+        EXPECT_EQ(complete(2 * round).status, QJSTATUS_NO_CONNECTION);
+        EXPECT_EQ(complete(2 * round + 1).status, QJSTATUS_OK) << "the next check runs to its end";
+        // The next check's link goes too (it was the final one) before the next round.
+        ASSERT_TRUE(eventually([&] { return count(QUENTA_EVENT_DISCONNECTED) == 2 * round + 2; }));
+    }
+    EXPECT_FALSE(logged("Connection failed"));
 }
 
 TEST_F(ServiceCheck, TheCheckIsRefusedBeforeTheStartAndDuringAnInquiry)
