@@ -415,8 +415,7 @@ bool timerAction(Acl& acl, uint32_t now)
         acl.sdpHold = false;
         acl.sdpKeepTime = 0;
     }
-    // A link of the controller tests stays up while they run, used or not.
-    used = used || acl.sdpHold || acl.authHold || QJEXTTEST_KeepConnectionFunc(&acl.addr) != FALSE;
+    used = used || acl.sdpHold || acl.authHold;
     const uint32_t idle = acl.localInitiated ? t.localIdle : t.remoteIdle;
     if (used) {
         acl.idleTime = 0;
@@ -453,7 +452,9 @@ bool timerAction(Acl& acl, uint32_t now)
         acl.idleTime = now;
     }
     const uint32_t timeout = acl.everUsed ? idle : t.idleLinkUnused;
-    if (now - acl.idleTime > timeout) {
+    // A link of the controller tests stays up while they run; they do not use it, so once they
+    // are off it goes as an idle link of its kind.
+    if (QJEXTTEST_KeepConnectionFunc(&acl.addr) == FALSE && now - acl.idleTime > timeout) {
         MGR_LOG(4, "3c) Force disconnect unused ACL link, state: %s", linkStateToStr(acl.state));
         forceDisconnectAcl(acl, kReasonUserTerminated);
     }

@@ -255,6 +255,28 @@ TEST_F(ExtTest, TheTestDevicesIdleLinkStaysUpWhileTheTestModeIsOn)
     EXPECT_TRUE(waitFor([&] { return phoneState(phoneA_).lastDisconnectReason == 0x13; }));
 }
 
+// The test mode only holds the test device's link: it does not use it. Never used, the link is
+// dropped once the mode is off after the time of an unused link, counted from when it first sat
+// idle, and not after the shorter time of a link that was used.
+TEST_F(ExtTest, TheTestModeHoldsTheLinkWithoutCountingAsItsUse)
+{
+    settings_.timeout.remoteIdle = 1000;
+    settings_.timeout.idleLinkUnused = 10000;
+    addPhone(phoneA_);
+    start();
+    ASSERT_EQ(run(0, {}, &phoneA_), QJSTATUS_OK);
+    ASSERT_TRUE(completed(1));
+    STACKKIT_PhoneConnect(phoneA_.addr);
+    ASSERT_TRUE(linked(phoneA_));
+    advance(3000);
+    ASSERT_EQ(run(1), QJSTATUS_OK);
+    ASSERT_TRUE(completed(2));
+    advance(4000);
+    EXPECT_TRUE(phoneState(phoneA_).linkUp) << "an unused link, not one used 1 s ago";
+    advance(4000);
+    EXPECT_TRUE(waitFor([&] { return phoneState(phoneA_).lastDisconnectReason == 0x13; }));
+}
+
 } // namespace
 } // namespace quenta::test
 
