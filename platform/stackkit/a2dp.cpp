@@ -402,6 +402,12 @@ void forgetSources()
     kit.openers.clear();
 }
 
+// The codec elements a phone offers: none without bytes.
+std::vector<U8> offeredElements(const U8* elements, U8 length)
+{
+    return elements != nullptr ? std::vector<U8>(elements, elements + std::min<U8>(length, 16)) : std::vector<U8>{};
+}
+
 } // namespace
 
 void resetMedia()
@@ -803,14 +809,14 @@ void STACKKIT_MediaConnect(const U8 addr[6])
 
 void STACKKIT_MediaOpen(const U8 addr[6], U8 codecType, const U8* elements, U8 length)
 {
-    std::vector<U8> info(elements, elements + std::min<U8>(length, 16));
+    std::vector<U8> info = offeredElements(elements, length);
     later(addr, [codecType, info](Source& s) {
         A2dpStream* stream = preferredStream(codecType);
         signallingUp(s, stream);
         if (stream == nullptr) {
             return;
         }
-        std::memcpy(s.offered, info.data(), info.size());
+        std::copy(info.begin(), info.end(), s.offered);
         s.offeredCodec = {codecType, static_cast<U8>(info.size()), s.offered};
         // Another phone's stream keeps the endpoint; the host's answer goes to this phone.
         Source* holder = sourceOf(stream);
@@ -831,12 +837,12 @@ void STACKKIT_MediaOpen(const U8 addr[6], U8 codecType, const U8* elements, U8 l
 
 void STACKKIT_MediaReconfigure(const U8 addr[6], const U8* elements, U8 length)
 {
-    std::vector<U8> info(elements, elements + std::min<U8>(length, 16));
+    std::vector<U8> info = offeredElements(elements, length);
     later(addr, [info](Source& s) {
         if (s.stream == nullptr) {
             return;
         }
-        std::memcpy(s.offered, info.data(), info.size());
+        std::copy(info.begin(), info.end(), s.offered);
         s.offeredCodec = {s.stream->cfgCodec.codecType, static_cast<U8>(info.size()), s.offered};
         A2dpCallbackParms parms{};
         parms.event = A2VDP_EVENT_STREAM_RECONFIG_IND;

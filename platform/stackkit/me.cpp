@@ -760,7 +760,11 @@ U8 ME_AutoCreateExtInquiryRsp(U8* out, U8 outLen)
     }
     // One structure: its length (type and data), its type, the name.
     const size_t room = std::min<size_t>(outLen, kExtInquiryResponseLength) - 2;
-    const size_t used = std::min(hci.localName.size(), room);
+    size_t used = std::min(hci.localName.size(), room);
+    // A shortened name ends before a character the room cuts: the name is UTF-8.
+    while (used > 0 && used < hci.localName.size() && (hci.localName[used] & 0xC0) == 0x80) {
+        --used;
+    }
     out[0] = static_cast<U8>(used + 1);
     out[1] = used < hci.localName.size() ? kLocalEirShortenedName : kLocalEirCompleteName;
     std::copy(hci.localName.begin(), hci.localName.begin() + static_cast<std::ptrdiff_t>(used), out + 2);

@@ -296,15 +296,25 @@ TEST_F(Inquiry, TheLocalExtendedInquiryResponseFollowsTheName)
     ASSERT_TRUE(advanceUntil([&] { return sentParams(*controller_, 0x0C52).size() == 2; }, 1000, 20));
     EXPECT_EQ(eirName(sentParams(*controller_, 0x0C52).at(1)), "eir name");
 
+    // A name longer than the response has room for is shortened before the character the room
+    // would cut (a two-byte "é" at bytes 237 and 238, one byte beyond the room).
+    const std::string longName = std::string(237, 'n') + "\xC3\xA9" + "nd";
+    ASSERT_EQ(QUENTA_SetLocalName(longName.c_str()), QJSTATUS_OK);
+    ASSERT_TRUE(advanceUntil([&] { return sentParams(*controller_, 0x0C52).size() == 3; }, 1000, 20));
+    const Bytes shortened = sentParams(*controller_, 0x0C52).at(2);
+    ASSERT_EQ(shortened.size(), 241u);
+    EXPECT_EQ(shortened[2], 0x08) << "a shortened name";
+    EXPECT_EQ(std::string(shortened.begin() + 3, shortened.begin() + 3 + (shortened[1] - 1)), std::string(237, 'n'));
+
     controller_->holdAnswers(0x0C52);
     STACKKIT_ReportEvent(BTEVENT_UPDATE_EIR_REQ, 0);
-    ASSERT_TRUE(advanceUntil([&] { return sentParams(*controller_, 0x0C52).size() == 3; }, 1000, 20));
-    STACKKIT_ReportEvent(BTEVENT_UPDATE_EIR_REQ, 0);
-    ASSERT_TRUE(advanceUntil([&] { return STACKKIT_CallCount("ME_SetExtInquiryRsp") >= 5; }, 2000, 20))
-        << "the busy kit is asked again every 200 ms";
-    EXPECT_EQ(sentParams(*controller_, 0x0C52).size(), 3u);
-    controller_->releaseAnswers();
     ASSERT_TRUE(advanceUntil([&] { return sentParams(*controller_, 0x0C52).size() == 4; }, 1000, 20));
+    STACKKIT_ReportEvent(BTEVENT_UPDATE_EIR_REQ, 0);
+    ASSERT_TRUE(advanceUntil([&] { return STACKKIT_CallCount("ME_SetExtInquiryRsp") >= 6; }, 2000, 20))
+        << "the busy kit is asked again every 200 ms";
+    EXPECT_EQ(sentParams(*controller_, 0x0C52).size(), 4u);
+    controller_->releaseAnswers();
+    ASSERT_TRUE(advanceUntil([&] { return sentParams(*controller_, 0x0C52).size() == 5; }, 1000, 20));
     EXPECT_TRUE(logged("BTEVENT_UPDATE_EIR_REQ"));
 }
 

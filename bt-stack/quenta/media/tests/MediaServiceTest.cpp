@@ -127,6 +127,7 @@ TEST_F(MediaService, OpenRequestsAreCheckedAndAnswered)
         uint8_t error; // 0: accepted
     } cases[] = {
         {"two sampling frequencies", {0x30, 0x15, 2, 53}, 0xC3},
+        {"no element bytes", {}, 0xE2},
         {"five element bytes", {0x21, 0x15, 2, 53, 0}, 0xE2},
         {"more bytes than an element buffer holds", {0x21, 0x15, 2, 53, 1, 2, 3, 4, 5, 6, 7, 8}, 0xE2},
         {"two channel modes", {0x23, 0x15, 2, 53}, 0xC5},
