@@ -6,6 +6,7 @@
 
 #include <quenta/qjclock.h>
 #include <quenta/qjhwal.h>
+#include <quenta/qjradio.h>
 #include <quenta/qjmgr.h>
 #include <quenta/quenta.h>
 
@@ -862,6 +863,83 @@ INSTANTIATE_TEST_SUITE_P(
         ShortAnswerCase{"OobDataCutShort", 0x0C7D, btcontroller::Answer::Truncated, requestOob,
                         QUENTA_EVENT_OOB_DATA, oobFailed, "Reading the local out-of-band data failed"}),
     [](const ::testing::TestParamInfo<ShortAnswerCase>& info) { return std::string(info.param.name); });
+
+// The requests of the radio's codec switch, each by its own completion.
+std::vector<std::pair<char, uint32_t>> radioCompletions;
+
+void completeA(uint32_t status)
+{
+    std::lock_guard<std::mutex> lock(recordMutex);
+    radioCompletions.emplace_back('A', status);
+}
+
+void completeB(uint32_t status)
+{
+    std::lock_guard<std::mutex> lock(recordMutex);
+    radioCompletions.emplace_back('B', status);
+}
+
+std::vector<std::pair<char, uint32_t>> radioCompleted()
+{
+    std::lock_guard<std::mutex> lock(recordMutex);
+    return radioCompletions;
+}
+
+// A request for the other codec while a switch runs (its first command held at the controller)
+// turns the switch round once that command has ended: the controller gets the other codec's
+// commands, the request that was replaced ends with 1 and the reversing one with 0, and links
+// are set up for the codec that the controller runs. Both ways.
+TEST_F(Manager, ARequestWhileTheCodecSwitchRunsTurnsItRound)
+{
+    startToActive();
+    {
+        std::lock_guard<std::mutex> lock(recordMutex);
+        radioCompletions.clear();
+    }
+    pcmSettings pcm{};
+    const QUENTA_ServiceId call{0, QUENTA_SERVICE_CALL};
+    ASSERT_EQ(QJHWAL_InitScoCodecHandler(call, &pcm), 0u);
+    struct Way {
+        const char* name;
+        uint8_t first;
+        uint8_t reversed;
+        Bytes enable;     // the reversal's Enable WBS
+        Bytes i2s;        // its I2S interface parameters
+        U16 voice;        // the voice setting of its links
+    };
+    const Way ways[] = {
+        {"to wideband, turned back to narrowband", 2, 1, {0x00, 0x02, 0x00}, {0x01, 0x00, 0x00, 0x02}, 0x0060},
+        {"to narrowband, turned back to wideband", 1, 2, {0x01, 0x02, 0x00}, {0x01, 0x00, 0x01, 0x02}, 0x0063},
+    };
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.name);
+        // The codec the switch starts from (at once when the controller runs it already).
+        {
+            std::lock_guard<std::mutex> lock(recordMutex);
+            radioCompletions.clear();
+        }
+        QJRADIO_ScoCodecChanged(w.reversed, 0, completeA);
+        ASSERT_TRUE(waitFor([] { return radioCompleted().size() == 1; }));
+        {
+            std::lock_guard<std::mutex> lock(recordMutex);
+            radioCompletions.clear();
+        }
+        const size_t enables = sent(0xFC7E).size();
+        controller_->holdAnswers(0xFC7E);
+        QJRADIO_ScoCodecChanged(w.first, 0, completeA);
+        ASSERT_TRUE(waitFor([&] { return sent(0xFC7E).size() == enables + 1; }));
+        QJRADIO_ScoCodecChanged(w.reversed, 0, completeB);
+        controller_->releaseAnswers();
+        ASSERT_TRUE(waitFor([] { return radioCompleted().size() == 2; }));
+        EXPECT_EQ(radioCompleted(), (std::vector<std::pair<char, uint32_t>>{{'A', 1u}, {'B', 0u}}));
+        ASSERT_EQ(sent(0xFC7E).size(), enables + 2);
+        EXPECT_EQ(sent(0xFC7E).back(), w.enable);
+        EXPECT_EQ(sent(0xFC6D).back(), w.i2s);
+        EXPECT_EQ(STACKKIT_AudioVoiceSettings(), w.voice);
+    }
+    QJHWAL_DeinitScoCodecHandler(call);
+    EXPECT_THAT(logView(), ::testing::Not(zorv::test::Logged("Assert failed")));
+}
 
 } // namespace
 } // namespace quenta::test

@@ -49,6 +49,8 @@ struct Wbs {
     uint32_t step = 0;
     uint32_t prevStep = 0;
     uint32_t nextStep = 0;
+    // A step's command is out and its end not yet taken up: a reversal waits for it.
+    bool commandOut = false;
     uint8_t codec = kCodecCvsd;
     uint8_t channel = 0;
     QJRADIO_CodecChangeComplete_t completeCb = nullptr;
@@ -122,6 +124,7 @@ Boolean wbs_hci_command_complete_job(void*)
 {
     {
         Locked locked;
+        wbs.commandOut = false;
         wbs.step = wbs.nextStep;
     }
     return wbs_worker_job(nullptr);
@@ -130,15 +133,19 @@ Boolean wbs_hci_command_complete_job(void*)
 Boolean wbs_hci_command_failed_job(void*)
 {
     Locked locked;
-    // The controller kept the codec it had, and links are set up for that one again.
-    wbs.state = wbs.state == kToWideband ? kNarrowband : kWideband;
+    wbs.commandOut = false;
+    // The controller kept the codec it had before the switch whose command it refused (steps 2
+    // to 4 lead to wideband), and links are set up for that one again. A request reversed while
+    // the command was out asked for that codec: it is served.
+    const uint8_t kept = wbs.prevStep >= 2 && wbs.prevStep <= 4 ? kCodecCvsd : kCodecMsbc;
+    wbs.state = kept == kCodecCvsd ? kNarrowband : kWideband;
     wbs.step = 0;
-    const uint8_t kept = wbs.state == kNarrowband ? kCodecCvsd : kCodecMsbc;
+    const uint32_t status = wbs.codec == kept ? 0 : 1;
     QJRADIO_CodecChangeComplete_t cb = takeCompletion();
     locked.unlock();
     WBS_LOG(4, "Codec change refused by the controller, staying with %s", codecName(kept));
     applyAudioSettings(kept);
-    wbs_notifyCodecChangeComplete(cb, 1);
+    wbs_notifyCodecChangeComplete(cb, status);
     return FALSE;
 }
 
@@ -159,6 +166,7 @@ void sendStep(uint16_t opcode, const uint8_t* params, uint8_t length, uint32_t n
     wbs.prevStep = wbs.step;
     wbs.step = kStepWaiting;
     wbs.nextStep = next;
+    wbs.commandOut = true;
     if (sendKitCommand(opcode, params, length, commandEnded, nullptr) != BT_STATUS_PENDING) {
         QJJOBQ_QueueJob(&wbs.jobAllocator, 0, wbs_hci_command_failed_job, nullptr);
     }
@@ -234,12 +242,26 @@ Boolean wbs_sco_codec_changed_job(void*)
     const uint8_t codec = wbs.codec;
     bool startWorker = false;
     uint32_t immediate = 2; // 2: nothing now; 0 or 1: complete at once with that status
+    // A request against a switch that runs turns it round: after the command that is out, or at
+    // once when none is, the worker takes the other way from its first step.
+    auto reverse = [&](uint32_t first, uint32_t towards) {
+        if (wbs.commandOut) {
+            wbs.nextStep = first;
+        } else {
+            wbs.prevStep = wbs.step;
+            wbs.step = first;
+            startWorker = true;
+        }
+        wbs.state = towards;
+    };
     if (codec == kCodecCvsd) {
         if (wbs.state == kWideband) {
             wbs.prevStep = wbs.step;
             wbs.step = 6;
             wbs.state = kToNarrowband;
             startWorker = true;
+        } else if (wbs.state == kToWideband) {
+            reverse(6, kToNarrowband);
         } else {
             WBS_LOG(4, "%s called when wbs_state is %d", __func__, static_cast<int>(wbs.state));
             immediate = 0;
@@ -250,6 +272,8 @@ Boolean wbs_sco_codec_changed_job(void*)
             wbs.step = 2;
             wbs.state = kToWideband;
             startWorker = true;
+        } else if (wbs.state == kToNarrowband) {
+            reverse(2, kToWideband);
         } else {
             WBS_LOG(4, "%s called when wbs_state is %d", __func__, static_cast<int>(wbs.state));
             immediate = 0;
@@ -332,10 +356,18 @@ QJ_API void QJRADIO_ScoCodecChanged(uint8_t codec, uint8_t channel, QJRADIO_Code
     Locked locked;
     wbs.codec = codec;
     wbs.channel = channel;
+    // A newer request takes the place of one not yet complete, which did not happen as asked.
+    QJRADIO_CodecChangeComplete_t replaced = wbs.completeCb != completeCb ? wbs.completeCb : nullptr;
     wbs.completeCb = completeCb;
     const bool queued = wbs.step == kStepRequested;
-    wbs.step = kStepRequested;
+    // The step of a command that is out stays: the command's end goes on from it.
+    if (!wbs.commandOut) {
+        wbs.step = kStepRequested;
+    }
     locked.unlock();
+    if (replaced != nullptr) {
+        replaced(1);
+    }
     if (!queued) {
         QJJOBQ_QueueJob(&wbs.jobAllocator, 0, wbs_sco_codec_changed_job, nullptr);
     }
