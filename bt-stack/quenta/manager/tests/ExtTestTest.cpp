@@ -229,20 +229,30 @@ TEST_F(ExtTest, RefusedBeforeTheStart)
 namespace quenta::test {
 namespace {
 
+class ExtTestLink : public ExtTest {
+protected:
+    // The test mode on for phone A, whose link is up; `other` can link too.
+    void testDeviceLinked(const bdAddr& other)
+    {
+        addPhone(phoneA_);
+        addPhone(other);
+        start();
+        ASSERT_EQ(run(0, {}, &phoneA_), QJSTATUS_OK);
+        ASSERT_TRUE(completed(1));
+        STACKKIT_PhoneConnect(phoneA_.addr);
+        ASSERT_TRUE(linked(phoneA_));
+    }
+};
+
 // While the test mode is on, the test device's idle link stays up and another device's is
 // dropped as ever; switched off, the test device's link is idle like any other.
-TEST_F(ExtTest, TheTestDevicesIdleLinkStaysUpWhileTheTestModeIsOn)
+TEST_F(ExtTestLink, TheTestDevicesIdleLinkStaysUpWhileTheTestModeIsOn)
 {
     settings_.timeout.remoteIdle = 1000;
     settings_.timeout.idleLinkUnused = 1000;
     const bdAddr other = address(0x0B);
-    addPhone(phoneA_);
-    addPhone(other);
-    start();
-    ASSERT_EQ(run(0, {}, &phoneA_), QJSTATUS_OK);
-    ASSERT_TRUE(completed(1));
-    STACKKIT_PhoneConnect(phoneA_.addr);
-    ASSERT_TRUE(linked(phoneA_));
+    testDeviceLinked(other);
+    ASSERT_FALSE(HasFatalFailure());
     STACKKIT_PhoneConnect(other.addr);
     ASSERT_TRUE(linked(other));
     advance(3000);
@@ -258,16 +268,12 @@ TEST_F(ExtTest, TheTestDevicesIdleLinkStaysUpWhileTheTestModeIsOn)
 // The test mode only holds the test device's link: it does not use it. Never used, the link is
 // dropped once the mode is off after the time of an unused link, counted from when it first sat
 // idle, and not after the shorter time of a link that was used.
-TEST_F(ExtTest, TheTestModeHoldsTheLinkWithoutCountingAsItsUse)
+TEST_F(ExtTestLink, TheTestModeHoldsTheLinkWithoutCountingAsItsUse)
 {
     settings_.timeout.remoteIdle = 1000;
     settings_.timeout.idleLinkUnused = 10000;
-    addPhone(phoneA_);
-    start();
-    ASSERT_EQ(run(0, {}, &phoneA_), QJSTATUS_OK);
-    ASSERT_TRUE(completed(1));
-    STACKKIT_PhoneConnect(phoneA_.addr);
-    ASSERT_TRUE(linked(phoneA_));
+    testDeviceLinked(address(0x0B));
+    ASSERT_FALSE(HasFatalFailure());
     advance(3000);
     ASSERT_EQ(run(1), QJSTATUS_OK);
     ASSERT_TRUE(completed(2));
