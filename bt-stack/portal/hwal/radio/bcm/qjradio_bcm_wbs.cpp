@@ -343,9 +343,9 @@ QJ_API void QJRADIO_BeforeScoAudioAcceptedWbs(QUENTA_ServiceId) {}
 
 QJ_API void QJRADIO_ScoCodecChanged(uint8_t codec, uint8_t channel, QJRADIO_CodecChangeComplete_t completeCb)
 {
-    WBS_LOG(6, "%s - codec id: %s, wbs_state: %d, worker state: %d", __func__, codecName(codec),
-            static_cast<int>(wbs.state), static_cast<int>(wbs.step));
     if (!wbs.running) {
+        WBS_LOG(6, "%s - codec id: %s, wbs_state: %d, worker state: %d", __func__, codecName(codec),
+                static_cast<int>(wbs.state), static_cast<int>(wbs.step));
         WBS_LOG(4, "Module not initialized");
         // No SCO service is registered: the switch cannot happen, and the caller hears so.
         if (completeCb != nullptr) {
@@ -354,6 +354,9 @@ QJ_API void QJRADIO_ScoCodecChanged(uint8_t codec, uint8_t channel, QJRADIO_Code
         return;
     }
     Locked locked;
+    // Under the mutex: a request may come while a switch runs on job queue 1.
+    WBS_LOG(6, "%s - codec id: %s, wbs_state: %d, worker state: %d", __func__, codecName(codec),
+            static_cast<int>(wbs.state), static_cast<int>(wbs.step));
     wbs.codec = codec;
     wbs.channel = channel;
     // A newer request takes the place of one not yet complete, which did not happen as asked.
