@@ -7,16 +7,14 @@
 #include <gio/gio.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <csignal>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <pthread.h>
-
 #include "bench/GoalRatio.h"
+#include "bench/dbus/BusServerProcesses.h"
 #include "tarq/communicator/tests/BusThread.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/PrivateDbus.h"
@@ -49,10 +47,7 @@ public:
                                               nullptr, nullptr);
             g_dbus_node_info_unref(node);
         });
-        g_variant_unref(g_dbus_connection_call_sync(mConnection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                    "org.freedesktop.DBus", "RequestName",
-                                                    g_variant_new("(su)", kMinimalName, 4u), nullptr,
-                                                    G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
+        zorv::bench::requestName(mConnection, kMinimalName);
     }
 
     ~MinimalServer() { g_object_unref(mConnection); }
@@ -64,34 +59,12 @@ private:
 
 constexpr const char* kMinimalServerOption = "--minimal-server=";
 
-// The minimal server's process: served until SIGTERM, as the daemon is. A server in the
-// caller's own process would share the caller's GDBus worker thread, which is then often still
-// awake when the answer comes, where a server of its own process wakes threads of its own.
-int serveMinimal(const std::string& address)
-{
-    sigset_t termination;
-    sigemptyset(&termination);
-    sigaddset(&termination, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &termination, nullptr);
-    {
-        MinimalServer server(address);
-        int signal = 0;
-        sigwait(&termination, &signal);
-    }
-    return 0;
-}
-
 // The bus, the daemon, the minimal server and the caller's connection, shared by every case.
 struct Setup {
     Setup()
     {
-        // At the level of a head unit in the car, warnings and errors, as every case measures.
-        const char* level = std::getenv("PLUMEX_LOG_LEVEL");
-        daemon = std::make_unique<zorv::test::ChildProcess>(
-            TARQ_PROGRAM, std::vector<std::string>{},
-            std::vector<std::string>{std::string("PLUMEX_LOG_LEVEL=") + (level != nullptr ? level : "warning")});
-        minimal = std::make_unique<zorv::test::ChildProcess>(
-            "/proc/self/exe", std::vector<std::string>{kMinimalServerOption + bus.address()});
+        daemon = zorv::bench::startDaemon(TARQ_PROGRAM);
+        minimal = zorv::bench::startBareServer(kMinimalServerOption, bus.address());
         caller = tarq::test::connectToBus(bus.address());
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (!(call(kDaemonName, kDaemonName) && call(kMinimalName, kMinimalName)) &&
@@ -189,7 +162,8 @@ BENCHMARK(BM_RoundTripRatio)->UseRealTime();
 int main(int argc, char** argv)
 {
     if (argc == 2 && std::string(argv[1]).rfind(kMinimalServerOption, 0) == 0) {
-        return serveMinimal(std::string(argv[1]).substr(std::string(kMinimalServerOption).size()));
+        return zorv::bench::serveUntilTerminated<MinimalServer>(
+            std::string(argv[1]).substr(std::string(kMinimalServerOption).size()));
     }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

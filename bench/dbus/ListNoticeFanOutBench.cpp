@@ -1,0 +1,368 @@
+// A device-list change fanned out to the registered application clients: an application's
+// registration makes the running daemon update its known list and send `noticeToApp` to every
+// registered application, each on its own unique name. The bare side is a process that answers
+// the same registration and sends the same signal, with the same body, to each client it
+// recorded, with plain GDBus calls. The same client connections, each subscribed to the signal,
+// receive both; each sample is timed from the registration's sending to the last client's
+// notice, the two sides in turns.
+#include <benchmark/benchmark.h>
+
+#include <gio/gio.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/GoalRatio.h"
+#include "bench/dbus/BusServerProcesses.h"
+#include "tarq/communicator/tests/BusThread.h"
+#include "testsupport/ChildProcess.h"
+#include "testsupport/PrivateDbus.h"
+
+namespace {
+
+constexpr const char* kDaemonName = "com.zorv.qlm_communicator";
+constexpr const char* kPath = "/com/zorv/qlm_communicator";
+constexpr const char* kInterface = "com.zorv.qlm_communicator";
+constexpr const char* kBareName = "com.zorv.bench.announcer";
+constexpr const char* kBareXml =
+    "<node><interface name='com.zorv.qlm_communicator'><method name='registerMe'>"
+    "<arg name='type' type='u' direction='in'/><arg name='name' type='s' direction='in'/>"
+    "<arg name='result' type='b' direction='out'/></method></interface></node>";
+constexpr unsigned kApplicationClient = 100;
+constexpr unsigned kKnownListNotice = 0;
+// The daemon's notice of the known list carries an empty first text and 30 (no technology).
+constexpr int kNoTechnology = 30;
+constexpr auto kArrivalLimit = std::chrono::seconds(20);
+
+// The registered clients: 200, one of them the sample's newcomer; the smoke run, where only
+// whether the path runs matters, registers 20 (each registration is a notice round to all
+// registered before it, so that setting up 200 costs some 20,000 signals).
+std::size_t clientCount()
+{
+    return zorv::bench::quick() ? 20 : 200;
+}
+
+// The bare announcer: registerMe records the caller and answers, then the notice goes to each
+// recorded client; a client that leaves the bus is forgotten.
+class BareAnnouncer {
+public:
+    explicit BareAnnouncer(const std::string& address) : mConnection(tarq::test::connectToBus(address))
+    {
+        mThread.attach([this] {
+            GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kBareXml, nullptr);
+            static const GDBusInterfaceVTable vtable = {
+                [](GDBusConnection* connection, const gchar* sender, const gchar*, const gchar*, const gchar*,
+                   GVariant*, GDBusMethodInvocation* invocation, gpointer self) {
+                    static_cast<BareAnnouncer*>(self)->registerClient(connection, sender, invocation);
+                },
+                nullptr, nullptr, {nullptr}};
+            g_dbus_connection_register_object(mConnection, kPath, node->interfaces[0], &vtable, this, nullptr,
+                                              nullptr);
+            g_dbus_node_info_unref(node);
+            g_dbus_connection_signal_subscribe(
+                mConnection, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
+                "/org/freedesktop/DBus", nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
+                [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+                   gpointer self) {
+                    const gchar* name = nullptr;
+                    const gchar* newOwner = nullptr;
+                    g_variant_get(parameters, "(&s&s&s)", &name, nullptr, &newOwner);
+                    if (*newOwner == '\0') {
+                        auto& clients = static_cast<BareAnnouncer*>(self)->mClients;
+                        clients.erase(std::remove(clients.begin(), clients.end(), name), clients.end());
+                    }
+                },
+                this, nullptr);
+        });
+        zorv::bench::requestName(mConnection, kBareName);
+    }
+
+    ~BareAnnouncer() { g_object_unref(mConnection); }
+
+private:
+    void registerClient(GDBusConnection* connection, const gchar* sender, GDBusMethodInvocation* invocation)
+    {
+        mClients.emplace_back(sender);
+        g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", TRUE));
+        GVariant* body = g_variant_ref_sink(g_variant_new("(usi)", kKnownListNotice, "", kNoTechnology));
+        for (const std::string& client : mClients) {
+            g_dbus_connection_emit_signal(connection, client.c_str(), kPath, kInterface, "noticeToApp", body, nullptr);
+        }
+        g_variant_unref(body);
+    }
+
+    GDBusConnection* mConnection;
+    std::vector<std::string> mClients;
+    tarq::test::ContextThread mThread;
+};
+
+constexpr const char* kBareAnnouncerOption = "--bare-announcer=";
+
+// What the client connections have received from each side.
+struct Arrivals {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::size_t fromDaemon = 0;
+    std::size_t fromBare = 0;
+    std::string daemonSender;
+    // While set, a client confirms each of the daemon's notices at once, as the client library
+    // does, so that the daemon's next list change need not wait for its round's time-out.
+    bool confirmAtOnce = true;
+
+    // Waits until `count` of the side's notices have arrived in all.
+    bool waitFor(bool daemon, std::size_t count)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, kArrivalLimit, [&] { return (daemon ? fromDaemon : fromBare) >= count; });
+    }
+
+    std::size_t of(bool daemon)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return daemon ? fromDaemon : fromBare;
+    }
+};
+
+// An application client: its connection, with the bus's match rule for the notice that a
+// client's subscription adds, and the notice counted on the connection's own reading thread
+// (GDBus's worker), so that the clients' one process does not hand every notice on to a main
+// loop as well: 200 clients in one process stand for 200 processes that read in parallel.
+struct Client {
+    Client(const std::string& address, std::string clientName, Arrivals& arrivals)
+        : connection(tarq::test::connectToBus(address)), name(std::move(clientName)), arrivals(arrivals)
+    {
+        filter = g_dbus_connection_add_filter(
+            connection,
+            [](GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer self) -> GDBusMessage* {
+                if (incoming && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_SIGNAL &&
+                    g_strcmp0(g_dbus_message_get_member(message), "noticeToApp") == 0 &&
+                    g_strcmp0(g_dbus_message_get_interface(message), kInterface) == 0) {
+                    static_cast<Client*>(self)->noticed(g_dbus_message_get_sender(message));
+                    g_object_unref(message);
+                    return nullptr;
+                }
+                return message;
+            },
+            this, nullptr);
+        GVariant* reply = g_dbus_connection_call_sync(
+            connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "AddMatch",
+            g_variant_new("(s)", "type='signal',interface='com.zorv.qlm_communicator',member='noticeToApp',"
+                                 "path='/com/zorv/qlm_communicator'"),
+            nullptr, G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, nullptr);
+        if (reply != nullptr) {
+            g_variant_unref(reply);
+        }
+    }
+
+    ~Client()
+    {
+        g_dbus_connection_close_sync(connection, nullptr, nullptr);
+        g_dbus_connection_remove_filter(connection, filter);
+        g_object_unref(connection);
+    }
+
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    void noticed(const gchar* sender)
+    {
+        bool confirm = false;
+        {
+            std::lock_guard<std::mutex> lock(arrivals.mutex);
+            const bool fromDaemon = arrivals.daemonSender == sender;
+            ++(fromDaemon ? arrivals.fromDaemon : arrivals.fromBare);
+            confirm = fromDaemon && arrivals.confirmAtOnce;
+        }
+        arrivals.changed.notify_all();
+        if (confirm) {
+            g_dbus_connection_call(connection, kDaemonName, kPath, kInterface, "informFromApp",
+                                   g_variant_new("(uss)", 0u, name.c_str(), ""), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
+                                   nullptr, nullptr, nullptr);
+        }
+    }
+
+    // Registers as an application; sent without waiting for the answer.
+    void registerWith(const char* destination)
+    {
+        g_dbus_connection_call(connection, destination, kPath, kInterface, "registerMe",
+                               g_variant_new("(us)", kApplicationClient, name.c_str()), nullptr,
+                               G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr, nullptr);
+    }
+
+    bool confirmToDaemon()
+    {
+        GVariant* reply = g_dbus_connection_call_sync(connection, kDaemonName, kPath, kInterface, "informFromApp",
+                                                      g_variant_new("(uss)", 0u, name.c_str(), ""), nullptr,
+                                                      G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, nullptr);
+        if (reply == nullptr) {
+            return false;
+        }
+        g_variant_unref(reply);
+        return true;
+    }
+
+    GDBusConnection* connection;
+    std::string name;
+    Arrivals& arrivals;
+    guint filter = 0;
+};
+
+std::string ownerOf(GDBusConnection* connection, const char* name)
+{
+    GVariant* reply = g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "GetNameOwner", g_variant_new("(s)", name),
+                                                  G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr,
+                                                  nullptr);
+    if (reply == nullptr) {
+        return "";
+    }
+    const gchar* owner = nullptr;
+    g_variant_get(reply, "(&s)", &owner);
+    std::string result = owner;
+    g_variant_unref(reply);
+    return result;
+}
+
+// The bus, the daemon, the bare announcer and the standing clients, registered with both.
+struct Setup {
+    Setup()
+    {
+        daemon = zorv::bench::startDaemon(TARQ_PROGRAM);
+        bare = zorv::bench::startBareServer(kBareAnnouncerOption, bus.address());
+        GDBusConnection* probe = tarq::test::connectToBus(bus.address());
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::string bareOwner;
+        while ((arrivals.daemonSender.empty() || bareOwner.empty()) && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            arrivals.daemonSender = ownerOf(probe, kDaemonName);
+            bareOwner = ownerOf(probe, kBareName);
+        }
+        g_object_unref(probe);
+        if (arrivals.daemonSender.empty() || bareOwner.empty()) {
+            return;
+        }
+        // Each registration is a round to every client registered by then, the daemon's ones
+        // confirmed at once.
+        std::size_t rounds = 0;
+        for (std::size_t i = 0; i + 1 < clientCount(); ++i) {
+            clients.push_back(std::make_unique<Client>(bus.address(), "client-" + std::to_string(i), arrivals));
+            clients.back()->registerWith(kDaemonName);
+            clients.back()->registerWith(kBareName);
+            rounds += clients.size();
+            if (!arrivals.waitFor(true, rounds) || !arrivals.waitFor(false, rounds)) {
+                return;
+            }
+        }
+        {
+            std::lock_guard<std::mutex> lock(arrivals.mutex);
+            arrivals.confirmAtOnce = false;
+        }
+        // The last confirmations on their way to the daemon.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ready = true;
+    }
+
+    // The daemon ends as it does in the car, on SIGTERM; the bus ends after it.
+    ~Setup()
+    {
+        clients.clear();
+        bare->sendSignal(SIGTERM);
+        bare->waitForExit();
+        daemon->sendSignal(SIGTERM);
+        daemon->waitForExit();
+    }
+
+    // One newcomer's registration to the side, until every registered client has the notice:
+    // the time in us, or a negative figure when a notice did not arrive.
+    double announce(bool toDaemon, std::size_t sample)
+    {
+        auto newcomer = std::make_unique<Client>(bus.address(), "newcomer-" + std::to_string(sample), arrivals);
+        const std::size_t expected = arrivals.of(toDaemon) + clients.size() + 1;
+        const auto start = std::chrono::steady_clock::now();
+        newcomer->registerWith(toDaemon ? kDaemonName : kBareName);
+        const bool arrived = arrivals.waitFor(toDaemon, expected);
+        const double us = zorv::bench::elapsedSince<std::micro>(start);
+        // Outside the time: the daemon's round ends with every confirmation, and the newcomer
+        // leaves, so that each sample's round goes to the same number of clients.
+        bool confirmed = true;
+        if (toDaemon) {
+            confirmed = newcomer->confirmToDaemon();
+            for (const auto& client : clients) {
+                confirmed = client->confirmToDaemon() && confirmed;
+            }
+        }
+        newcomer.reset();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return arrived && confirmed ? us : -1;
+    }
+
+    zorv::test::PrivateDbus bus;
+    std::unique_ptr<zorv::test::ChildProcess> daemon;
+    std::unique_ptr<zorv::test::ChildProcess> bare;
+    Arrivals arrivals;
+    std::vector<std::unique_ptr<Client>> clients;
+    bool ready = false;
+};
+
+std::unique_ptr<Setup>& sharedSetup()
+{
+    static std::unique_ptr<Setup> instance;
+    return instance;
+}
+
+void BM_ListNoticeToRegisteredClients(benchmark::State& state)
+{
+    std::unique_ptr<Setup>& setup = sharedSetup();
+    if (!setup) {
+        setup = std::make_unique<Setup>();
+    }
+    if (!setup->ready) {
+        zorv::bench::caseFailed() = true;
+        state.SkipWithError(("the clients could not be registered with both sides (notices from the daemon " +
+                             std::to_string(setup->arrivals.of(true)) + ", from the bare side " +
+                             std::to_string(setup->arrivals.of(false)) + ")")
+                                .c_str());
+        return;
+    }
+    std::vector<double> oursUs;
+    std::vector<double> bareUs;
+    std::size_t sample = 0;
+    for (auto _ : state) {
+        double ours = 0;
+        double bare = 0;
+        zorv::bench::sideByTurns(
+            sample, [&] { ours = setup->announce(true, sample); }, [&] { bare = setup->announce(false, sample); });
+        ++sample;
+        if (ours < 0 || bare < 0) {
+            zorv::bench::caseFailed() = true;
+            state.SkipWithError(ours < 0 ? "a client did not get the daemon's notice"
+                                         : "a client did not get the bare side's notice");
+            return;
+        }
+        oursUs.push_back(ours);
+        bareUs.push_back(bare);
+    }
+    state.counters["clients"] = static_cast<double>(setup->clients.size() + 1);
+    zorv::bench::reportAgainstBare(state, "us per list change", oursUs, bareUs, 1.2);
+}
+BENCHMARK(BM_ListNoticeToRegisteredClients)->Iterations(zorv::bench::iterations(30))->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::string(argv[1]).rfind(kBareAnnouncerOption, 0) == 0) {
+        return zorv::bench::serveUntilTerminated<BareAnnouncer>(
+            std::string(argv[1]).substr(std::string(kBareAnnouncerOption).size()));
+    }
+    const int status = zorv::bench::runCases(argc, argv);
+    sharedSetup().reset();
+    return status;
+}
