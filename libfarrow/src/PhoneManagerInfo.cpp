@@ -664,7 +664,7 @@ std::string PhoneManagerInfo::GetBTAddrbyDeviceId(const char* deviceId, bool dis
 void PhoneManagerInfo::LogSelections() const
 {
     for (const auto& [id, selection] : mSelection) {
-        KLOG_INFO("pair deviceid:%s selection:%s", id.c_str(), selectionName(selection));
+        KLOG_DEBUG("pair deviceid:%s selection:%s", id.c_str(), selectionName(selection));
     }
 }
 
@@ -676,12 +676,12 @@ bool PhoneManagerInfo::InsertSelection(std::string deviceId, E_SELECTION selecti
     }
     auto it = mSelection.find(deviceId);
     if (it == mSelection.end()) {
-        KLOG_INFO("insert deviceid:%s selection:%s", deviceId.c_str(), selectionName(selection));
+        KLOG_DEBUG("insert deviceid:%s selection:%s", deviceId.c_str(), selectionName(selection));
         mSelection.emplace(deviceId, selection);
     } else {
         const E_SELECTION stored = it->second;
         if (stored == selection) {
-            KLOG_INFO("same deviceid:%s selection:%s", deviceId.c_str(), selectionName(selection));
+            KLOG_DEBUG("same deviceid:%s selection:%s", deviceId.c_str(), selectionName(selection));
             return false;
         }
         const bool storedReplaceable = stored == E_SELECTION_NONE || stored == E_SELECTION_EXCEEDED_AAWL;

@@ -476,7 +476,7 @@ void PhoneManagerResponse::IndicateIncomingAAWLConnectionRequest(BaseMsg* msg)
     if (!ReadDeviceId(msg, __func__, id)) {
         return;
     }
-    KLOG_INFO("id:%s", id.c_str());
+    KLOG_DEBUG("id:%s", id.c_str());
     mPhoneManagerInfo->InsertSelection(id, E_SELECTION_AAWL);
     mPhoneManagerAction->KnownDevicesToVyn(mPhoneManagerInfo->mKnownDeviceNum, mPhoneManagerInfo->mKnownDevices);
 }

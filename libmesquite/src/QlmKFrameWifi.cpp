@@ -143,7 +143,8 @@ void QlmKFrame::ParsingWiFiSwitchState(char* payload)
 
 void QlmKFrame::ParsingWiFiUpdateDevice(char* payload)
 {
-    KLOG_INFO("UPDATE_WLAN_DEVICE");
+    // The list is sent whole at every change; the devices that came or went have lines of their own.
+    KLOG_DEBUG("UPDATE_WLAN_DEVICE");
     const auto update = readRecord<WlanDeviceList>(payload);
     // Counts come from the peer; both lists hold 11 records.
     const int newCount = clampedCount(update.count);

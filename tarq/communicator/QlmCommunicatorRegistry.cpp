@@ -294,7 +294,7 @@ QlmClientInfo* QlmCommunicator::coreOfType_l(int _clientType)
 bool QlmCommunicator::checkCoreWithTechnology_l(QlmClientInfo& _core, TECHNOLOGY_e eTechnology,
                                                 CLIENT_TYPE_e eClientType)
 {
-    TARQ_LOG(COMM, DLT_LOG_INFO, "");
+    TARQ_LOG(COMM, DLT_LOG_DEBUG, "");
     bool needsIdentity = true;
     switch (eTechnology) {
     case TECH_SPP:
@@ -309,17 +309,17 @@ bool QlmCommunicator::checkCoreWithTechnology_l(QlmClientInfo& _core, TECHNOLOGY
     case TECH_CARPLAY_WIRED:
     case TECH_IPOD_WIRELESS:
     case TECH_IPOD_WIRED:
-        TARQ_LOG(COMM, DLT_LOG_INFO, "checkCoreWithTechnology_l() : Selected Core is carplay");
+        TARQ_LOG(COMM, DLT_LOG_DEBUG, "checkCoreWithTechnology_l() : Selected Core is carplay");
         _core = mCoreCarPlay;
         break;
     case TECH_ANDROIDAUTO_WIRELESS:
     case TECH_ANDROIDAUTO_WIRED:
-        TARQ_LOG(COMM, DLT_LOG_INFO, "checkCoreWithTechnology_l() : Selected Core is android auto");
+        TARQ_LOG(COMM, DLT_LOG_DEBUG, "checkCoreWithTechnology_l() : Selected Core is android auto");
         _core = mCoreAndroidAuto;
         break;
     case TECH_MIRRORLINK_WIRELESS:
     case TECH_MIRRORLINK_WIRED:
-        TARQ_LOG(COMM, DLT_LOG_INFO, "checkCoreWithTechnology_l() : Selected Core is mirrorLink");
+        TARQ_LOG(COMM, DLT_LOG_DEBUG, "checkCoreWithTechnology_l() : Selected Core is mirrorLink");
         _core = mCoreMirrorLink;
         needsIdentity = false;
         break;
@@ -328,14 +328,14 @@ bool QlmCommunicator::checkCoreWithTechnology_l(QlmClientInfo& _core, TECHNOLOGY
     case TECH_BCL_IOS_WIRELESS:
     case TECH_BCL_IOS_WIRED:
     case TECH_BCL_UNKNOWN_WIRELESS:
-        TARQ_LOG(COMM, DLT_LOG_INFO,
+        TARQ_LOG(COMM, DLT_LOG_DEBUG,
                  "checkCoreWithTechnology_l() : Selected Core is CarLife. Not used DBus.");
         _core = mCoreCarLife;
         needsIdentity = false;
         break;
     case TECH_HICAR_WIRELESS:
     case TECH_HICAR_WIRED:
-        TARQ_LOG(COMM, DLT_LOG_INFO,
+        TARQ_LOG(COMM, DLT_LOG_DEBUG,
                  "checkCoreWithTechnology_l() : Selected Core is HiCar. Not used DBus.");
         _core = mCoreHiCar;
         needsIdentity = false;

@@ -281,7 +281,7 @@ bool QlmCommunicator::processMessageActionToCore_l(QlmEvent* _pEvent)
     std::string btMacAddress;
     USB_INFO_s usbInfo;
     _pEvent->getActionToCore(technology, request, deviceId, usbInfo, btMacAddress, condition, reason);
-    TARQ_LOG(COMM, DLT_LOG_INFO, "eTechnology:", technology, ", eVoskRequest:", request,
+    TARQ_LOG(COMM, DLT_LOG_DEBUG, "eTechnology:", technology, ", eVoskRequest:", request,
              ", deviceId:", deviceId, ", vendorId:", usbInfo.vid, ", productId:", usbInfo.pid,
              ", btMacAddress:", btMacAddress, ", CONNECT_CONDITION_e:", condition, ", reason:", reason);
     QlmClientInfo core;
@@ -312,7 +312,7 @@ bool QlmCommunicator::processMessageActionToCoreWireless_l(QlmEvent* _pEvent)
     std::string information;
     _pEvent->getActionToCoreWireless(technology, request, deviceId, sppNodePath, information, condition, reason,
                                      clientType);
-    TARQ_LOG(COMM, DLT_LOG_INFO, "eTechnology:", technology, ", eVoskRequest:", request,
+    TARQ_LOG(COMM, DLT_LOG_DEBUG, "eTechnology:", technology, ", eVoskRequest:", request,
              ", deviceId:", deviceId, ", devicePath:", sppNodePath, ", CONNECT_CONDITION_e:", condition,
              ", reason:", reason);
     QlmClientInfo core;

@@ -166,7 +166,7 @@ void QlmCommunicatorStubImpl::actionFromCore(std::shared_ptr<ClientId>, CLIENT_T
         TARQ_LOG(STUB, DLT_LOG_INFO, "case COREREQ_GET_HU_BT_MAC:");
         break;
     default:
-        TARQ_LOG(STUB, DLT_LOG_INFO, "Need to asynchronous handling.");
+        TARQ_LOG(STUB, DLT_LOG_DEBUG, "Need to asynchronous handling.");
         post_l(THREAD_POLICY_MANAGER, new EventActionFromCore(_clientType, _request, _coreInfo, _boolInfo));
         break;
     }
@@ -224,8 +224,9 @@ bool QlmCommunicatorStubImpl::sendControlMode(std::shared_ptr<ClientId>, unsigne
     if (refusal == nullptr && _item > FUNC_ITEM_MAX) {
         refusal = "Unknown item.";
     }
+    // The caller hears the refusal on the bus; the line is its answer, not a fault of the daemon.
     if (refusal != nullptr) {
-        TARQ_LOG(STUB, DLT_LOG_ERROR, kErr, "Control mode is not valid: ", refusal);
+        TARQ_LOG(STUB, DLT_LOG_INFO, "Control mode is not valid: ", refusal);
         return false;
     }
     if (_item != FUNC_DIAG) {
@@ -236,7 +237,7 @@ bool QlmCommunicatorStubImpl::sendControlMode(std::shared_ptr<ClientId>, unsigne
     QlmDiagChecker& checker = QlmDiagChecker::getInstance();
     std::vector<uint32_t> groups;
     if (!checker.getCmTechList(_technology, groups)) {
-        TARQ_LOG(STUB, DLT_LOG_ERROR, kErr, "getCmTechList false.");
+        TARQ_LOG(STUB, DLT_LOG_INFO, "getCmTechList false.");
         return false;
     }
     bool queued = true;

@@ -46,7 +46,7 @@ QlmAdapterFromTarq* QlmCommunicatorStubImpl::adapterFor_l(const char* _operation
 
 bool QlmCommunicatorStubImpl::checkNeedToUseAdapter_l(TECHNOLOGY_e _technology)
 {
-    TARQ_LOG(STUB, DLT_LOG_INFO, "_technology:", techText(_technology));
+    TARQ_LOG(STUB, DLT_LOG_DEBUG, "_technology:", techText(_technology));
     switch (_technology) {
     case TECH_MIRRORLINK_WIRELESS:
     case TECH_MIRRORLINK_WIRED:

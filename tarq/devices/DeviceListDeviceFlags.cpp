@@ -89,14 +89,14 @@ void _DeviceList_::clearDisconnectReason(const std::string& deviceId, TECHNOLOGY
 
 uint8_t _DeviceList_::isDataConfirmation(const std::string& deviceId, TECHNOLOGY_e technology)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", technologyText(technology));
     const DEVICE* device = isTechnologyIndex(technology) ? findRecord(deviceId) : nullptr;
     if (device == nullptr) {
         TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "findDevice() failed on _deviceId:", deviceId);
         return TRANSFER_DATA_REJECTED;
     }
     const uint8_t value = device->mDataConfirmation[technology];
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _dataConfirmation:", getDataConfirmationName(value));
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _dataConfirmation:", getDataConfirmationName(value));
     return value;
 }
 

@@ -50,9 +50,9 @@ void storeSerialPortTexts(SPP_INFORM_s& entry, const std::string& serialPort, co
 
 bool _DeviceList_::checkUuidAvailability_l(UUID_TYPE_e type)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_uuid:", static_cast<uint32_t>(type));
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_uuid:", static_cast<uint32_t>(type));
     if (type < UUID_MAX) {
-        TARQ_LOG(mLogContext, DLT_LOG_INFO, "Extracted uuid type name:", getUuidTypeName(type));
+        TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "Extracted uuid type name:", getUuidTypeName(type));
         return true;
     }
     TARQ_LOG(mLogContext, DLT_LOG_WARN, kWarn, "Unexpected _uuid!");
@@ -145,7 +145,7 @@ bool _DeviceList_::initializeSerialPort(const std::string& deviceId)
 
 bool _DeviceList_::getBTInterfaceName(const std::string& deviceId, UUID_TYPE_e type, std::string& interfaceName)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _uuidType:", static_cast<uint32_t>(type));
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _uuidType:", static_cast<uint32_t>(type));
     if (!checkUuidAvailability_l(type)) {
         TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "checkUuidAvailability_l() failed! Return!");
         return false;
@@ -156,7 +156,8 @@ bool _DeviceList_::getBTInterfaceName(const std::string& deviceId, UUID_TYPE_e t
     }
     interfaceName = readBoundedText(device->mUuid[type].interfaceName);
     if (interfaceName.empty()) {
-        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "_destInterfaceName is empty! Return!");
+        // A phone whose serial port is not connected has none; the caller decides what that means.
+        TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_destInterfaceName is empty! Return!");
         return false;
     }
     TARQ_LOG(mLogContext, DLT_LOG_INFO, "Extracted _destInterfaceName : ", interfaceName);

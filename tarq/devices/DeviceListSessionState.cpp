@@ -257,7 +257,7 @@ bool _DeviceList_::isTechnologyOnGoing(const std::string& deviceId, TECHNOLOGY_e
     const bool onGoing = isTechnologyInState(
         __func__, deviceId, technology,
         {SESSION_STATE_CONNECTING, SESSION_STATE_CONNECTED, SESSION_STATE_DISCONNECTING});
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "OnGoing : ", onGoing ? "YES" : "NO");
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "OnGoing : ", onGoing ? "YES" : "NO");
     return onGoing;
 }
 

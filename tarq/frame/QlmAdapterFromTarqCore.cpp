@@ -152,7 +152,7 @@ bool QlmAdapterFromTarq::sendActionToCore(const std::string& _clientName, VOSK_R
                    ", portNum:", _usbInfo.pnum, ", serial:", _usbInfo.serial, ", devpath:", _usbInfo.devpath,
                    ", cond:", static_cast<unsigned>(_cond), ", reason:", static_cast<unsigned>(_reason));
     if (_cond > CONNCOND_AAWL_USER_SWITCH) {
-        TARQ_LOG(ADTX, DLT_LOG_INFO, "not handle here because of cond");
+        TARQ_LOG(ADTX, DLT_LOG_DEBUG, "not handle here because of cond");
         return false;
     }
     return sendSessionAction_l(_action, _technology, _deviceId, false, std::string(), std::string(), &_usbInfo);
@@ -163,12 +163,12 @@ bool QlmAdapterFromTarq::sendActionToCoreWireless(VOSK_REQUEST_e _action, TECHNO
                                                   const std::string& _wLanIp, CONNECT_CONDITION_e _cond,
                                                   VOSK_DISCONN_REASON_e _reason)
 {
-    TARQ_LOG_START(ADTX, DLT_LOG_INFO, kTag, "sendActionToCoreWireless() action:", static_cast<unsigned>(_action),
+    TARQ_LOG_START(ADTX, DLT_LOG_DEBUG, kTag, "sendActionToCoreWireless() action:", static_cast<unsigned>(_action),
                    ", technology:", static_cast<unsigned>(_technology), ", deviceId:", _deviceId,
                    ", interfaceName:", _interfaceName, ", wLanIp:", _wLanIp, ", cond:", static_cast<unsigned>(_cond),
                    ", reason:", static_cast<unsigned>(_reason));
     if (_cond > CONNCOND_AAWL_USER_SWITCH) {
-        TARQ_LOG(ADTX, DLT_LOG_INFO, "not handle here because of cond");
+        TARQ_LOG(ADTX, DLT_LOG_DEBUG, "not handle here because of cond");
         return false;
     }
     return sendSessionAction_l(_action, _technology, _deviceId, true, _interfaceName, _wLanIp, nullptr);

@@ -351,7 +351,8 @@ void TarqFrame::ParsingKWifiDiscoveredDevice(char* msg)
     device.wLanIP = fieldText(found.ipv4);
     device.interfaceName = fieldText(found.interfaceName);
     device.wLanMode = ConvertWifiMode(static_cast<eService_WiFi_Mode>(found.wlanMode));
-    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "IsAdd:", static_cast<int>(found.isAdd), " mac:", device.wLanMacAddr.c_str(),
+    // The hub's DETECT_ADD or DETECT_REMOVE line names the change already.
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "IsAdd:", static_cast<int>(found.isAdd), " mac:", device.wLanMacAddr.c_str(),
              " ip:", device.wLanIP.c_str(), " interfaceName:", device.interfaceName.c_str(),
              " mode:", static_cast<int>(found.wlanMode));
     mAdapterToTarq->sendDiscoveredDeviceFromWifi(device, found.isAdd != 0 ? DETECT_ADD : DETECT_REMOVE);

@@ -192,7 +192,7 @@ void QlmProcedure::handleCoreClientLeft(CLIENT_TYPE_e _type)
 void QlmProcedure::handleCoreAction(CLIENT_TYPE_e _clientType, CORE_REQUEST_e _request, std::string _deviceId,
                                     bool _flag)
 {
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "");
     switch (_request) {
     case COREREQ_DISABLE_BT:
         if (!BY_CORE_HANDLER(onReqDisableBT, _deviceId, _clientType)) {

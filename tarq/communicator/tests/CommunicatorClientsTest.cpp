@@ -596,7 +596,7 @@ TEST_F(CommunicatorClientsTest, ADiagnosticControlModeIsSplitIntoTheGroupsWhoseS
 
     // Bits that name no group are refused as not carried out.
     EXPECT_EQ(send(DISABLE_TECHNOLOGY, VOSK_CM_TECH_NONE), "org.freedesktop.DBus.Error.NotSupported");
-    EXPECT_THAT(mCapture, zorv::test::Logged("[STUB][sendControlMode] @@@ ERR. getCmTechList false."));
+    EXPECT_THAT(mCapture, zorv::test::Logged("[STUB][sendControlMode] getCmTechList false."));
     EXPECT_EQ(controlModes().size(), 2u);
 }
 

@@ -205,10 +205,10 @@ bool QlmKnownDeviceList::checkMaxTelephonyAndA2DPConnected_l()
 bool QlmKnownDeviceList::checkAvailableWithMaxTelephonySlot(std::string _deviceId, TECHNOLOGY_e _technology,
                                                             bool _allowMutualExclTechWithHfpOnMaxSlot)
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", technologyText(_technology),
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", technologyText(_technology),
              ", _allowMutualExclTechWithHfpOnMaxSlot:", _allowMutualExclTechWithHfpOnMaxSlot);
     if (getActiveTelephonyDeviceCount() < kMaxTelephonySlots) {
-        TARQ_LOG(mLog.context(), DLT_LOG_INFO, "Not reached to max telephony slot");
+        TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "Not reached to max telephony slot");
         return true;
     }
     if (!isPontiloTechnology(_technology)) {

@@ -79,7 +79,7 @@ bool QlmKnownDeviceList::checkPontiloSessionConnectedAlready()
         }
         for (TECHNOLOGY_e technology : mPontiloTechArray) {
             if (hasStateOn(device, technology, SESSION_STATE_CONNECTED)) {
-                TARQ_LOG(mLog.context(), DLT_LOG_INFO, "Pontilo technology is connected already. Return ~");
+                TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "Pontilo technology is connected already. Return ~");
                 return true;
             }
         }
@@ -90,20 +90,20 @@ bool QlmKnownDeviceList::checkPontiloSessionConnectedAlready()
 
 bool QlmKnownDeviceList::checkPontiloSessionDisconnecting()
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG);
     for (const DEVICE& device : mDevices) {
         for (TECHNOLOGY_e technology : mPontiloTechArray) {
             if (hasStateOn(device, technology, SESSION_STATE_DISCONNECTING)) {
-                TARQ_LOG(mLog.context(), DLT_LOG_INFO, "Pontilo technology is disconnecting. Return ~");
+                TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "Pontilo technology is disconnecting. Return ~");
                 return true;
             }
         }
         if (hasStateOn(device, TECH_IAP2_WIRED, SESSION_STATE_DISCONNECTING)) {
-            TARQ_LOG(mLog.context(), DLT_LOG_INFO, "TECH_IAP2_WIRED is disconnecting. Return ~");
+            TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "TECH_IAP2_WIRED is disconnecting. Return ~");
             return true;
         }
     }
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "None of Pontilo and iAP2.Wired session disconnecting");
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "None of Pontilo and iAP2.Wired session disconnecting");
     return false;
 }
 

@@ -323,7 +323,7 @@ TEST_F(DeviceListTest, DeviceFlagLinesCarryTheirTextsAndLevels)
              "_targetDevice:0",
              kInfoLevel},
             {"[P_LIST][K][setDataConfirmation] _deviceId:phone, _technology:4(CP.WL), _setValue:1", kDebugLevel},
-            {"[P_LIST][K][isDataConfirmation] _deviceId:phone, _dataConfirmation:(accepted)", kInfoLevel},
+            {"[P_LIST][K][isDataConfirmation] _deviceId:phone, _dataConfirmation:(accepted)", kDebugLevel},
             {"[P_LIST][K][setDataConfirmation] @@@ ERR. findDevice() failed on _deviceId:ghost", kErrorLevel},
             {"[P_LIST][K][setCheckCapabilityDoneOnWireless] _deviceId:phone, _technology:6(AA.WL), _setValue:1",
              kInfoLevel},

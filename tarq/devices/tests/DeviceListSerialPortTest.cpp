@@ -280,8 +280,8 @@ TEST_F(DeviceListTest, UuidLookupsLogTheirLines)
     expectLines(
         capture,
         {
-            {"[P_LIST][K][checkUuidAvailability_l] _uuid:1", kInfoLevel},
-            {"[P_LIST][K][checkUuidAvailability_l] Extracted uuid type name:(UUID.AA)", kInfoLevel},
+            {"[P_LIST][K][checkUuidAvailability_l] _uuid:1", kDebugLevel},
+            {"[P_LIST][K][checkUuidAvailability_l] Extracted uuid type name:(UUID.AA)", kDebugLevel},
             {"[P_LIST][K][checkUuidAvailability_l] @@@ WARN. Unexpected _uuid!", kWarnLevel},
             {"[P_LIST][K][checkUuidType_l] _uuid:NOT IMPLEMENTED", kInfoLevel},
             {"[P_LIST][K][checkUuidType_l] Found uuid type : 2", kInfoLevel},
@@ -334,9 +334,9 @@ TEST_F(DeviceListTest, SerialPortOperationsLogTheirLines)
     expectLines(
         capture,
         {
-            {"[P_LIST][K][getBTInterfaceName] _deviceId:phone, _uuidType:3", kInfoLevel},
+            {"[P_LIST][K][getBTInterfaceName] _deviceId:phone, _uuidType:3", kDebugLevel},
             {"[P_LIST][K][getBTInterfaceName] @@@ ERR. checkUuidAvailability_l() failed! Return!", kErrorLevel},
-            {"[P_LIST][K][getBTInterfaceName] @@@ ERR. _destInterfaceName is empty! Return!", kErrorLevel},
+            {"[P_LIST][K][getBTInterfaceName] _destInterfaceName is empty! Return!", kDebugLevel},
             {"[P_LIST][K][getConnectedSppUuid] _mac:00:00:00:00:00:00, _technology:6(AA.WL), _serviceType:5",
              kInfoLevel},
             {"[P_LIST][K][getConnectedSppUuid] @@@ ERR. [HD.V] There is none of this mac!!!", kErrorLevel},

@@ -334,7 +334,7 @@ TEST_F(DeviceListTest, SessionStateLinesCarryTheirTextsAndLevels)
             {"[P_LIST][K][isTechnologyOnGoing] _deviceId:phone, _technology:5(CP.WD)", kDebugLevel},
             {"[P_LIST][K][isTechInDevIDStatusOn] (_deviceId:phone, _technology:5(CP.WD), _status:4)=> Yes",
              kDebugLevel},
-            {"[P_LIST][K][isTechnologyOnGoing] OnGoing : YES", kInfoLevel},
+            {"[P_LIST][K][isTechnologyOnGoing] OnGoing : YES", kDebugLevel},
             {"[P_LIST][K][isTechnologyInConnectingOrConnected] In connecting or connected ? NO", kInfoLevel},
             {"[P_LIST][K][getSessionState] _technology:5(CP.WD) state is 4", kDebugLevel},
             {"[P_LIST][K][getSessionState] @@@ ERR. (_technology >= TECH_MAX) is true! Return!", kErrorLevel},

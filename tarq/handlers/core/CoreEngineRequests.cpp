@@ -120,7 +120,7 @@ bool QlmHandlerCoreEngine::onReqUserSwitch(std::string deviceId, CLIENT_TYPE_e c
 bool QlmHandlerCoreEngine::sendWifiStartAnswer_l(const std::string& deviceId, const std::string& sppNodePath,
                                                  const std::string& btMac, CONNECT_CONDITION_e condition)
 {
-    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", _condition:", number(condition));
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _condition:", number(condition));
     return postToCommunicator(std::make_unique<EventActionToCoreWireless>(
         TECH_ANDROIDAUTO_WIRELESS, VOSK_REQ_SESSION_CONNECT, deviceId, sppNodePath, btMac, condition,
         VOSK_DISCONN_REASON_NOT_SUPPORTED, kNoClientType));
@@ -128,7 +128,7 @@ bool QlmHandlerCoreEngine::sendWifiStartAnswer_l(const std::string& deviceId, co
 
 bool QlmHandlerCoreEngine::onReqWifiStartFromMD(std::string deviceId, CLIENT_TYPE_e clientType)
 {
-    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId,
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "_deviceId:", deviceId,
              ", _clientType:", static_cast<int>(clientType));
     CONNECT_CONDITION_e condition = CONNCOND_NONE;
     bool announce = true;
@@ -138,7 +138,7 @@ bool QlmHandlerCoreEngine::onReqWifiStartFromMD(std::string deviceId, CLIENT_TYP
     } else if (mKnownDeviceList->checkPontiloSessionConnectedAlready() ||
                mKnownDeviceList->checkPontiloSessionConnecting("") ||
                mKnownDeviceList->checkPontiloSessionDisconnecting()) {
-        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Pontilo session is already running.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "Pontilo session is already running.");
         condition = kConditionNotPossible;
         if (mKnownDeviceList->isTechnologyOnGoing(deviceId, TECH_ANDROIDAUTO_WIRED) ||
             mKnownDeviceList->isTechnologyOnGoing(deviceId, TECH_ANDROIDAUTO_WIRELESS)) {
@@ -162,10 +162,11 @@ bool QlmHandlerCoreEngine::onReqWifiStartFromMD(std::string deviceId, CLIENT_TYP
     std::string sppNodePath;
     std::string btMac;
     if (!mKnownDeviceList->getBTInterfaceName(deviceId, UUID_AA, sppNodePath)) {
-        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "getBTInterfaceName() failed! Return!");
-        // The core still gets an answer: not possible now.
-        sendWifiStartAnswer_l(deviceId, sppNodePath, btMac, kConditionNotPossible);
-        return false;
+        // The Bluetooth application reports the phone's serial port on its own, so a core's
+        // request may come before that report or after the port went away: the phone hears
+        // "not possible now" and asks again. The answer's line says so.
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "getBTInterfaceName() failed! Return!");
+        return sendWifiStartAnswer_l(deviceId, sppNodePath, btMac, kConditionNotPossible);
     }
     if (!mKnownDeviceList->findMacBTWithDeviceId(deviceId, btMac)) {
         TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "findMacBTWithDeviceId() failed! Return!");

@@ -330,7 +330,7 @@ void QlmHandlerList::clearAbnormalDisconnectOnCpwlAfterReqForCpwdList()
 
 bool QlmHandlerList::addWifiStartFromMdList(std::string _deviceId)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId);
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "_deviceId:", _deviceId);
     return appendUniqueId(mWifiStartFromMdList, _deviceId, __func__);
 }
 
@@ -346,14 +346,14 @@ bool QlmHandlerList::checkWifiStartFromMdList(std::string _deviceId, bool _readO
         if (*it == _deviceId) {
             found = true;
             if (_readOnly) {
-                TARQ_LOG(HD_L, DLT_LOG_INFO, "Found.");
+                TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Found.");
             } else {
-                TARQ_LOG(HD_L, DLT_LOG_INFO, "Found. Erase this ~");
+                TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Found. Erase this ~");
                 it = mWifiStartFromMdList.erase(it);
                 continue;
             }
         } else {
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "Not found! Saved deviceId:", *it);
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Not found! Saved deviceId:", *it);
         }
         ++it;
     }

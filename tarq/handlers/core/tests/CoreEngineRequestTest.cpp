@@ -252,7 +252,8 @@ TEST(CoreEngineAnswerTest, WifiStartOfPhoneWithoutSerialPortIsStillAnswered)
     CoreEngineScenario scenario;
     scenario.mHarness.addKnownDevice(makeDevice(DeviceSpec{"1", kMac, "", 0, {}}));
     scenario.mHarness.outgoing().take();
-    EXPECT_FALSE(scenario.inEvent([](QlmHandlerCoreEngine& engine) {
+    // Answered "not possible now", the request is done: no failure for the procedure to report.
+    EXPECT_TRUE(scenario.inEvent([](QlmHandlerCoreEngine& engine) {
         return engine.onReqWifiStartFromMD("1", CLIENT_CORE_ANDROIDAUTO);
     }));
     ASSERT_TRUE(scenario.mHarness.drain());
