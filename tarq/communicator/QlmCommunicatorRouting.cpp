@@ -367,7 +367,7 @@ bool QlmCommunicator::processMessageCheckCapability_l(QlmEvent* _pEvent)
     std::list<WIFI_CREDENTIALS_s> credentials;
     int technology = TECH_MAX;
     _pEvent->getCheckCapability(deviceId, sppNodePathOrWifiMac, macBT, credentials, technology);
-    TARQ_LOG(COMM, DLT_LOG_INFO, "deviceId:", deviceId,
+    TARQ_LOG(COMM, DLT_LOG_DEBUG, "deviceId:", deviceId,
              ", sppNodePathOrWifiMac:", sppNodePathOrWifiMac, ", macBT:", macBT, ", technology:", technology);
     QlmClientInfo core;
     if (!checkCoreWithTechnology_l(core, static_cast<TECHNOLOGY_e>(technology), kNoClientType)) {

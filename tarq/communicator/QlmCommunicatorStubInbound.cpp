@@ -326,7 +326,7 @@ void QlmCommunicatorStubImpl::noticeCredentialFromWIFI(const std::list<WIFI_CRED
 
 void QlmCommunicatorStubImpl::noticeFromWifi(DEVICE_WIFI& _deviceWifi, DEV_DETECT_e _type)
 {
-    TARQ_LOG(STUB, DLT_LOG_INFO, "_type:", static_cast<unsigned>(_type));
+    TARQ_LOG(STUB, DLT_LOG_DEBUG, "_type:", static_cast<unsigned>(_type));
     if (!mUtil.prepareMacAddress(_deviceWifi.wLanMacAddr)) {
         return;
     }

@@ -234,7 +234,7 @@ bool _DeviceList_::findUsbSerialWithDeviceId(const std::string& deviceId, std::s
 
 bool _DeviceList_::findDeviceWithWLanMac(const std::string& macAddress, std::string& deviceId)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_srcMacAddress:", macAddress);
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_srcMacAddress:", macAddress);
     if (macAddress.empty()) {
         TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "_srcMacAddress is empty! Return!");
         return false;
@@ -248,7 +248,7 @@ bool _DeviceList_::findDeviceWithWLanMac(const std::string& macAddress, std::str
             return true;
         }
     }
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, " Device was not found!");
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, " Device was not found!");
     return false;
 }
 

@@ -280,7 +280,7 @@ bool QlmAdapterFromTarq::checkCapabilityWireless(const std::string& _deviceId, T
                                                  const std::string& _macBT,
                                                  const std::list<WIFI_CREDENTIALS_s>& _credentials)
 {
-    TARQ_LOG_START(ADTX, DLT_LOG_INFO, kTag, "checkCapabilityWireless() deviceId:", _deviceId,
+    TARQ_LOG_START(ADTX, DLT_LOG_DEBUG, kTag, "checkCapabilityWireless() deviceId:", _deviceId,
                    ", technology:", static_cast<unsigned>(_technology),
                    ", sppNodePathOrWifiMac:", _sppNodePathOrWifiMac, ", macBT:", _macBT,
                    ", _wifiCredentialsList.size():", static_cast<unsigned long>(_credentials.size()));
@@ -302,7 +302,7 @@ bool QlmAdapterFromTarq::checkCapabilityWireless(const std::string& _deviceId, T
     copyAll(packet.wlanIp, _macBT);
     if (_technology == TECH_MIRRORLINK_WIRELESS) {
         copyAll(packet.interfaceName, _sppNodePathOrWifiMac);
-        TARQ_LOG(ADTX, DLT_LOG_INFO, "PONTILO_UPNP_DEVICE id:", shown(packet.deviceId),
+        TARQ_LOG(ADTX, DLT_LOG_DEBUG, "PONTILO_UPNP_DEVICE id:", shown(packet.deviceId),
                  " wLanIP:", shown(packet.wlanIp), " i-name:", shown(packet.interfaceName));
         send_l(IPC_PEER_MIRRORLINK, &packet, qlm::kUpnpDeviceMirrorlinkLength);
         return true;
@@ -310,7 +310,7 @@ bool QlmAdapterFromTarq::checkCapabilityWireless(const std::string& _deviceId, T
     if (isCarlifeWireless(_technology)) {
         copyAll(packet.wifiMac, _sppNodePathOrWifiMac);
         packet.serviceType = qlm::ConvertAppTechnology(_technology);
-        TARQ_LOG(ADTX, DLT_LOG_INFO, "PONTILO_UPNP_DEVICE id:", shown(packet.deviceId),
+        TARQ_LOG(ADTX, DLT_LOG_DEBUG, "PONTILO_UPNP_DEVICE id:", shown(packet.deviceId),
                  " wLanIP:", shown(packet.wlanIp), " wifiMacAdrr:", shown(packet.wifiMac),
                  " service:", static_cast<int>(packet.serviceType));
         send_l(IPC_PEER_CARLIFE, &packet, qlm::kUpnpDeviceCarlifeLength);

@@ -550,10 +550,10 @@ IntenalDevice* ConvertHmiDeviceList(std::list<DEVICE>* devList, int* num, bool i
         for (const DEVICE& device : *devList) {
             if (filled >= capacity) {
                 if (isKnown) {
-                    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "[dev", static_cast<int>(filled),
+                    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "[dev", static_cast<int>(filled),
                              "] exceed the known list num:", static_cast<int>(kKnownRecords));
                 } else {
-                    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "[dev", static_cast<int>(filled),
+                    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "[dev", static_cast<int>(filled),
                              "] exceed the available list num:", static_cast<int>(capacity));
                 }
                 break;
@@ -571,12 +571,12 @@ IntenalDevice* ConvertHmiDeviceList(std::list<DEVICE>* devList, int* num, bool i
             std::copy(std::begin(device.mBtLinkKey), std::end(device.mBtLinkKey), std::begin(record.btLinkKey));
             record.deviceName = ConvertDeviceName(device);
             if (record.deviceName.empty()) {
-                TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "[dev", static_cast<int>(filled), "] no match device name, so skip");
+                TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "[dev", static_cast<int>(filled), "] no match device name, so skip");
                 record = IntenalDevice();
                 continue;
             }
             if (!isKnown && btState == E_BT_STATE_OFF && !supportsWithoutBt(device)) {
-                TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "[dev", static_cast<int>(filled),
+                TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "[dev", static_cast<int>(filled),
                          "] btState is off, If the wired device is not support, do not add it.");
                 record = IntenalDevice();
                 continue;

@@ -17,7 +17,7 @@ using vosk::kErr;
 void QlmProcedure::handleWIFIInfo(QlmEvent* _pEvent)
 {
     const int message = _pEvent->getMessage();
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_msg:", message);
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_msg:", message);
     switch (message) {
     case QLM_COMM_MSG_WIFI_CREDENTIALS: {
         std::list<WIFI_CREDENTIALS_s> credentials;

@@ -322,7 +322,7 @@ std::list<WIFI_CREDENTIALS_s> QlmUtil::getWifiCredentials()
 {
     // The records hold passwords: they are copied, never logged.
     std::lock_guard<std::mutex> lock(mMutexForWifiCredentials);
-    TARQ_LOG(QLM_UTIL, DLT_LOG_INFO, "");
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "");
     return mWifiCredentialsList;
 }
 

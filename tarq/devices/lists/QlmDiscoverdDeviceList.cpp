@@ -98,7 +98,7 @@ bool QlmDiscoverdDeviceList::add(const DEVICE& device)
         if (!isUsbConnected(device)) {
             count += countBTInquiryDevices_l();
         }
-        TARQ_LOG(mLog.context(), DLT_LOG_INFO, "connected_cnt: ", static_cast<unsigned long>(count));
+        TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "connected_cnt: ", static_cast<unsigned long>(count));
         auto position = mDevices.end();
         if (count < mDevices.size()) {
             position = std::next(mDevices.begin(), static_cast<std::ptrdiff_t>(count));
@@ -148,7 +148,7 @@ uint8_t QlmDiscoverdDeviceList::checkBTInquiryDeviceCount_l()
 std::size_t QlmDiscoverdDeviceList::countBTInquiryDevices_l()
 {
     const char* operation = "checkBTInquiryDeviceCount_l";
-    TARQ_LOG_AS(mLog.context(), DLT_LOG_INFO, operation);
+    TARQ_LOG_AS(mLog.context(), DLT_LOG_DEBUG, operation);
     std::size_t count = 0;
     for (const DEVICE& device : mDevices) {
         if (isBtInquiryDevice(device)) {
@@ -162,11 +162,11 @@ std::size_t QlmDiscoverdDeviceList::countBTInquiryDevices_l()
 
 int QlmDiscoverdDeviceList::checkUsbConnectedDeviceCount_l()
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG);
     int count = 0;
     for (const DEVICE& device : mDevices) {
         if (isUsbConnected(device)) {
-            TARQ_LOG(mLog.context(), DLT_LOG_INFO, "checkUsbConnectedDeviceCount_l(), connected_cnt : ", count);
+            TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "checkUsbConnectedDeviceCount_l(), connected_cnt : ", count);
             ++count;
         }
     }

@@ -228,7 +228,7 @@ bool QlmHandler::sendEventCheckCapability(std::string deviceId, TECHNOLOGY_e tec
                                           std::string sppNodePathOrWifiMac, std::string btMac,
                                           const std::list<WIFI_CREDENTIALS_s>& credentials, bool setTimer)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology),
              ", _setTimer:", setTimer);
     if (setTimer && !setCoreTimer(deviceId, technology, VOSK_REQ_CHECK_CAPABILITY)) {
         return false;

@@ -16,7 +16,7 @@ using vosk::kWarn;
 
 void QlmHandlerWLan::onWifiNotice(const DEVICE_WIFI& _deviceWifi, DEV_DETECT_e _detectType)
 {
-    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "_detectType:", number(_detectType),
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_DEBUG, "_detectType:", number(_detectType),
              ", _deviceWifi.wLanMacAddr:", _deviceWifi.wLanMacAddr, ", _deviceWifi.wLanIP:", _deviceWifi.wLanIP,
              ", _deviceWifi.uPnpDevName:", _deviceWifi.uPnpDevName,
              ", _deviceWifi.interfaceName:", _deviceWifi.interfaceName);
@@ -108,7 +108,7 @@ bool QlmHandlerWLan::updateOnAddWirelessPPInKnown_l(std::string _deviceId, TECHN
 
 bool QlmHandlerWLan::handleWifiNoticeOnDiscovered_l(const DEVICE_WIFI& _deviceWifi, DEV_DETECT_e _detectType)
 {
-    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "_detectType:", number(_detectType));
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_DEBUG, "_detectType:", number(_detectType));
     std::string deviceId;
     switch (_detectType) {
     case DETECT_ADD: {
@@ -121,7 +121,7 @@ bool QlmHandlerWLan::handleWifiNoticeOnDiscovered_l(const DEVICE_WIFI& _deviceWi
         }
         const std::list<WIFI_CREDENTIALS_s> credentials = mUtil.getWifiCredentials();
         if (getSupportedPP(VOSK_CM_TECH_BCL_WIRELESS)) {
-            TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "CLWL didn't send Capability yet. Let's inquire CLWL capability");
+            TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_DEBUG, "CLWL didn't send Capability yet. Let's inquire CLWL capability");
             // The CarLife core answers with a capability report; nothing waits for it here.
             sendEventCheckCapability(deviceId, TECH_BCL_UNKNOWN_WIRELESS, _deviceWifi.wLanMacAddr, _deviceWifi.wLanIP,
                                      credentials, false);
@@ -130,7 +130,7 @@ bool QlmHandlerWLan::handleWifiNoticeOnDiscovered_l(const DEVICE_WIFI& _deviceWi
     }
     case DETECT_REMOVE:
         if (!mDiscoveredDeviceList->findDeviceWithWLanMac(_deviceWifi.wLanMacAddr, deviceId)) {
-            TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "findDeviceWithWLanMac() failed in!");
+            TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_DEBUG, "findDeviceWithWLanMac() failed in!");
             return true;
         }
         mDiscoveredDeviceList->remove(deviceId);
@@ -148,7 +148,7 @@ bool QlmHandlerWLan::handleWifiNoticeOnDiscovered_l(const DEVICE_WIFI& _deviceWi
 
 bool QlmHandlerWLan::addDiscoveredWLanDevice_l(std::string& _deviceId, const DEVICE_WIFI& _deviceWifi)
 {
-    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_INFO, "_deviceWifi.wLanMacAddr:", _deviceWifi.wLanMacAddr);
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_DEBUG, "_deviceWifi.wLanMacAddr:", _deviceWifi.wLanMacAddr);
     if (!getNewDeviceID(_deviceId)) {
         // A record without an id could be neither found nor removed again.
         TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_ERROR, kErr, "getNewDeviceID() failed!");

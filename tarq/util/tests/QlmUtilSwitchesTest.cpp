@@ -368,7 +368,7 @@ std::vector<LineCase> switchLineCases()
          [](QlmUtil& u) { u.isMirrorLinkClientReady(static_cast<CLIENT_CATEGORY_e>(7)); },
          "[UTIL][isMirrorLinkClientReady] @@@ ERR. Unexpected _catagory!", kTraceError},
         {"GetCredentials", [](QlmUtil& u) { u.getWifiCredentials(); },
-         "[UTIL][getWifiCredentials] ", kTraceInfo},
+         "[UTIL][getWifiCredentials] ", kTraceDebug},
         {"SetCredentials",
          [](QlmUtil& u) {
              std::list<WIFI_CREDENTIALS_s> none;
