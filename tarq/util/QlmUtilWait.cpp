@@ -145,7 +145,7 @@ bool QlmUtil::timedWait(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _tim
         };
         if (holds()) {
             // The wake-up came before this thread blocked: it still counts.
-            TARQ_LOG_AS(QLM_UTIL, DLT_LOG_INFO, "wait", "[UTIL] Signal has already arrived. No need to wait ~");
+            TARQ_LOG_AS(QLM_UTIL, DLT_LOG_DEBUG, "wait", "[UTIL] Signal has already arrived. No need to wait ~");
             signaled = true;
         } else if (!deadlineAfter(_clock, _time_sec, deadline)) {
             TARQ_LOG_AS(QLM_UTIL, DLT_LOG_ERROR, "wait", "@@@ ERR. ", "clock_gettime() failed!");

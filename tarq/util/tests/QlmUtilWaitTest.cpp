@@ -391,7 +391,7 @@ TEST(QlmUtilWait, EntryAndLeavingLines)
     EXPECT_EQ(capture.levelOf("QlmUtil::wait() [E]"), plumex::kTraceDebug);
     EXPECT_LT(indexOf(texts, "[UTIL][wait] call.. pthread_mutex_unlock()"),
               indexOf(texts, "[UTIL][wait] QlmUtil::wait() [E]"));
-    EXPECT_EQ(capture.levelOf("Signal has already arrived"), plumex::kTraceInfo);
+    EXPECT_EQ(capture.levelOf("Signal has already arrived"), plumex::kTraceDebug);
     EXPECT_EQ(capture.levelOf("(error == ETIMEDOUT) is true!"),
               plumex::kTraceError);
 }
