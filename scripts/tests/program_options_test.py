@@ -12,7 +12,8 @@ import tempfile
 
 PROGRAMS = [
     "tarq/runtime/daemon/tarq", "qorvant/vorsk/vorskd", "vynd/vynd", "dravo/dravo", "selkra/selkra",
-    "libwhorl/whorl-host", "libsolvay/btapp-host", "vynd/testing/headunit-sim", "platform/someip/vehsim",
+    "libwhorl/whorl-host", "libcindral/cindral-host", "libsolvay/btapp-host", "vynd/testing/headunit-sim",
+    "platform/someip/vehsim",
     "platform/jorn/jorn-send", "platform/jorn/jorn-listen", "platform/shm/ssm-tool",
     "platform/mediasdk/mediasdk-control", "platform/hicarsdk/hicarsdk-phone", "platform/airplay/airplay-phone",
     "platform/btcontroller/bt-fake-controller", "bt-stack/quenta-host", "morvin/hicar-host",
