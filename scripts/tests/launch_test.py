@@ -21,9 +21,10 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 LAUNCH = os.path.join(ROOT, "scripts", "launch")
 DEMO = os.path.join(ROOT, "scripts", "demo")
 ALL = ["headunit-sim", "vehsim", "audiomanagement", "vehicleservices", "carlife-services", "usbphone", "bt-controller",
-       "quenta-host", "tarq", "carplay-core", "androidauto-core", "vynd", "dravo", "selkra", "diagnosis", "wifi"]
+       "quenta-host", "tarq", "carplay-core", "androidauto-core", "vynd", "dravo", "selkra", "diagnosis", "wifi",
+       "cindral-host"]
 # Each demo twice in a row: a demo leaves the run as it found it.
-DEMOS = ["bluetooth", "carplay", "androidauto", "hicar", "carlife"]
+DEMOS = ["bluetooth", "carplay", "androidauto", "hicar", "carlife", "notification"]
 READY_LIMIT_S = 240
 STOP_LIMIT_S = 90
 # The end of the daemon's boot reconnection, which ends its start-up.
