@@ -25,16 +25,17 @@ using zorv::test::waitFor;
 constexpr unsigned short kReporter = 51;
 constexpr unsigned short kInput = 1061;
 
+// The packet of a report: the message id, then the internal message's bytes after its header.
 std::string packet(uint32_t id, const std::string& name, int32_t textIdHmi)
 {
-    cindral_host::WirelessPayload payload{};
-    payload.dismissable = 1;
-    payload.iconRefId = 5;
-    payload.textIdHmi = textIdHmi;
-    std::memcpy(payload.name, name.data(), std::min(name.size(), sizeof(payload.name)));
-    std::memcpy(payload.headline, "not sent", 8);
+    qlm::NotificationMsg message{};
+    message.dismissable = 1;
+    message.iconRefId = 5;
+    message.textIdHmi = textIdHmi;
+    std::memcpy(message.name, name.data(), std::min(name.size(), sizeof(message.name)));
+    std::memcpy(message.headline, "not sent", 8);
     std::string bytes(reinterpret_cast<const char*>(&id), sizeof(id));
-    bytes.append(reinterpret_cast<const char*>(&payload), sizeof(payload));
+    bytes.append(reinterpret_cast<const char*>(&message) + sizeof(message.header), cindral_host::kWirelessPayloadSize);
     return bytes;
 }
 

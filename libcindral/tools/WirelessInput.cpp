@@ -32,20 +32,18 @@ WirelessRead readWirelessPacket(const char* data, unsigned int length)
     if (id < qlm::MSGID_NOTI_PNT_WIRELESS_OFF || id > qlm::MSGID_NOTI_AA_WIRELESS_ON) {
         return {std::nullopt, "message id " + std::to_string(id) + " is no wireless availability (61 to 66)"};
     }
-    WirelessPayload payload;
-    if (!wire::readRecordAt(data, length, sizeof(id), payload)) {
+    if (length < kWirelessPacketSize) {
         return {std::nullopt, "message id " + std::to_string(id) + " needs " + std::to_string(kWirelessPacketSize) +
                                   " bytes"};
     }
+    // The payload is the message's own bytes after its header.
     qlm::NotificationMsg message{};
+    std::memcpy(reinterpret_cast<char*>(&message) + sizeof(qlm::BaseMsg), data + sizeof(id), kWirelessPayloadSize);
     message.header.origin = kOriginWirelessInput;
     message.header.msgId = id;
+    std::memset(message.padding, 0, sizeof(message.padding));
     // The byte is a flag to the sender; the adaptor passes it on as 0 or 1.
-    message.dismissable = payload.dismissable != 0 ? 1 : 0;
-    message.iconRefId = payload.iconRefId;
-    message.textIdHmi = payload.textIdHmi;
-    std::memcpy(message.name, payload.name, sizeof(message.name));
-    std::memcpy(message.headline, payload.headline, sizeof(message.headline));
+    message.dismissable = message.dismissable != 0 ? 1 : 0;
     return {message, ""};
 }
 

@@ -2,34 +2,22 @@
 // The host's source of wireless-availability messages: an IPC endpoint of its own on which a
 // peer of the head unit reports that the wireless form of the projection feature, of CarPlay or
 // of Android Auto went off or came back. Each packet is a little-endian 32-bit message id (61 to
-// 66) followed by the payload of that id's internal message (WirelessPayload); each accepted one
-// is pushed, as that internal message, to the hub's queue "NOTIFICATION", where the notification
-// adaptor turns it into a notification. Anything else is logged and dropped.
+// 66) followed by the payload of that id's internal message (qlm::NotificationMsg from its
+// offset 8 on); each accepted one is pushed, as that internal message, to the hub's queue
+// "NOTIFICATION", where the notification adaptor turns it into a notification. Anything else is
+// logged and dropped.
 
 #include "libmesquite/include/AppMessages.h"
 #include "platform/jorn/Frame.h"
 
-#include <cstdint>
 #include <optional>
 #include <string>
 
 namespace cindral_host {
 
-// The payload after the packet's message id: the internal message from its offset 8 on.
-#pragma pack(push, 1)
-struct WirelessPayload {
-    uint8_t dismissable;
-    uint8_t padding[3];
-    int32_t iconRefId;
-    int32_t textIdHmi;
-    char name[20];
-    char headline[20];
-};
-#pragma pack(pop)
-static_assert(sizeof(WirelessPayload) == sizeof(qlm::NotificationMsg) - sizeof(qlm::BaseMsg));
-
-// The bytes of a packet: its id and its payload.
-constexpr unsigned int kWirelessPacketSize = 4 + sizeof(WirelessPayload);
+// The bytes of a packet's payload after its message id, and of the whole packet.
+constexpr unsigned int kWirelessPayloadSize = sizeof(qlm::NotificationMsg) - sizeof(qlm::BaseMsg);
+constexpr unsigned int kWirelessPacketSize = 4 + kWirelessPayloadSize;
 
 // The internal message a packet carries, or, when it carries none, why (for the log line).
 struct WirelessRead {
