@@ -106,7 +106,9 @@ public:
     }
 
 private:
-    btcontroller::FakeController mController;
+    // Writes each packet to its pty master as the bare side writes to its own: the transcript a
+    // test reads would put a text line of the packet's bytes into every write.
+    btcontroller::FakeController mController{btcontroller::FakeControllerOptions{{}, "", false}};
     std::vector<U8> mTaken = std::vector<U8>(4096);
     bool mReady = false;
 };

@@ -294,6 +294,9 @@ void FakeController::writeToHost(const Bytes &bytes) {
 }
 
 void FakeController::record(char direction, const Bytes &bytes) {
+  if (!options_.keepTranscript) {
+    return;
+  }
   std::string line = std::to_string(speedOf(slaveFd_));
   line += ' ';
   line += direction;

@@ -7,6 +7,7 @@
 #include <stackkit/hci.h>
 #include <stackkit/kit_control.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -27,6 +28,9 @@ struct TransportState {
     // The types whose allocation found the pool used up, told when buffers come back.
     U8 starvedTypes = 0;
     std::deque<HciBuffer*> received;
+    // The length of `received`, read without the lock: a poller that finds nothing takes no lock,
+    // so that it never keeps the transport's hand-over waiting for it.
+    std::atomic<size_t> receivedCount{0};
     std::vector<HciPacket*> sent;
     int lastError = -1;
 };
@@ -59,12 +63,17 @@ void tellBuffersAvailable(void* context)
 
 HciBuffer* takeReceived()
 {
-    std::lock_guard<std::mutex> lock(state().mutex);
-    if (state().received.empty()) {
+    TransportState& s = state();
+    if (s.receivedCount.load(std::memory_order_acquire) == 0) {
         return nullptr;
     }
-    HciBuffer* buffer = state().received.front();
-    state().received.pop_front();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.received.empty()) {
+        return nullptr;
+    }
+    HciBuffer* buffer = s.received.front();
+    s.received.pop_front();
+    s.receivedCount.store(s.received.size(), std::memory_order_release);
     return buffer;
 }
 
@@ -83,6 +92,7 @@ void resetTransport()
         delete buffer;
     }
     s.received.clear();
+    s.receivedCount.store(0, std::memory_order_release);
     s.sent.clear();
     s.transport = nullptr;
     s.rxBufferLimit = kDefaultRxBuffers;
@@ -198,6 +208,7 @@ void HciBufferInd(HciBuffer* buffer, BtStatus status)
     {
         std::lock_guard<std::mutex> lock(state().mutex);
         state().received.push_back(buffer);
+        state().receivedCount.store(state().received.size(), std::memory_order_release);
     }
     if (hciRunning()) {
         STACKKIT_PostWork(hciPacketsArrived, nullptr);

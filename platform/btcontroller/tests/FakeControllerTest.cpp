@@ -222,6 +222,20 @@ TEST(FakeControllerTest, TranscriptHoldsEveryByteWithTheLineSpeedOfItsMoment) {
             "3000000 < 04 0e 04 01 18 fc 00\n");
 }
 
+TEST(FakeControllerTest, WithoutATranscriptItStillAnswersAndCarriesWhatItIsToldToSend) {
+  FakeControllerOptions options;
+  options.keepTranscript = false;
+  FakeController controller(options);
+  HostPort host(controller.devicePath());
+  host.command(kOpReset);
+  EXPECT_EQ(host.event(), (Bytes{0x04, 0x0e, 0x04, 0x01, 0x03, 0x0c, 0x00}));
+  const Bytes acl{0x02, 0x40, 0x20, 0x02, 0x00, 0xAB, 0xCD};
+  controller.send(acl);
+  EXPECT_EQ(host.read(acl.size()), acl);
+  EXPECT_TRUE(controller.waitForCommand(kOpReset, kEventLimit));
+  EXPECT_EQ(controller.transcript(), "");
+}
+
 TEST(FakeControllerTest, ProgramPrintsItsDeviceAndWritesTheTranscriptFile) {
   char dir[] = "/tmp/btcontrollerXXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);

@@ -19,6 +19,9 @@ namespace btcontroller {
 struct FakeControllerOptions {
   ControllerIdentity identity;
   std::string transcriptPath;  // empty: the transcript is kept in memory only
+  // false: no transcript at all (transcript() stays empty). A benchmark's controller sets it:
+  // writing a packet's bytes out as text costs far more than the packet's write to the line.
+  bool keepTranscript = true;
 };
 
 class FakeController {
