@@ -238,7 +238,10 @@ void BM_AacDecodeAgainstBareLibavcodec(benchmark::State& state)
         state, static_cast<double>(units.size()),
         [&] { return convertAll(converter, units, kAacFrames, out, false) == expected; },
         [&] { return bare.decodeAll(units, pcm) == expected; });
-    benchmark::DoNotOptimize(pcm.data());
+    // Both sides end with the last unit's samples: the same, or one side did other work.
+    if (std::memcmp(out.data(), pcm.data(), out.size()) != 0) {
+        state.SkipWithError("the converter's samples differ from the bare decoder's");
+    }
     AudioConverterDispose(converter);
     CinemoMediaEngineUtils::getInstance()->exit();
 }

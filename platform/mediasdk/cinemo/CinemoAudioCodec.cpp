@@ -59,7 +59,10 @@ public:
         if (data == nullptr || length == 0) {
             return CinemoErrorInvalidArgument;
         }
-        StandIn::instance().recordData("AudioCodec.Decode", "", timestamp, length);
+        // Names made once: the call is recorded for every frame of a stream.
+        static const std::string kCall = "AudioCodec.Decode";
+        static const std::string kNoStream;
+        StandIn::instance().recordData(kCall, kNoStream, timestamp, length);
         mTimestamp = timestamp;
         mFlags = flags;
         mAnswer = CinemoNoError;

@@ -24,16 +24,38 @@ int16_t fromFloat(float sample)
 }
 
 // Writes `frames` frames of `channels` channels from a decoded frame of `decoded` channels into
-// `out`, interleaved; a channel the frame lacks takes the frame's last one. `at(channel, index)`
-// reads one sample in the frame's layout.
-template <typename At>
-void interleave(size_t frames, uint32_t channels, int decoded, int16_t* out, At at)
+// `out`, interleaved; a channel the frame lacks takes the frame's last one. `source(frame,
+// channel)` gives the first sample of a channel in the frame's layout and `step` the distance
+// between two of its samples. One channel at a time, its source found once, so that the loop
+// over the samples does nothing but convert and store.
+template <typename Sample, typename Convert>
+void interleave(size_t frames, uint32_t channels, int decoded, int16_t* out, size_t step,
+                const Sample* (*source)(const AVFrame&, int), const AVFrame& frame, Convert convert)
 {
-    for (size_t index = 0; index < frames; ++index) {
-        for (uint32_t channel = 0; channel < channels; ++channel) {
-            out[index * channels + channel] = at(std::min(static_cast<int>(channel), decoded - 1), index);
+    for (uint32_t channel = 0; channel < channels; ++channel) {
+        const Sample* in = source(frame, std::min(static_cast<int>(channel), decoded - 1));
+        int16_t* to = out + channel;
+        for (size_t index = 0; index < frames; ++index) {
+            to[index * channels] = convert(in[index * step]);
         }
     }
+}
+
+template <typename Sample>
+const Sample* planeOf(const AVFrame& frame, int channel)
+{
+    return reinterpret_cast<const Sample*>(frame.extended_data[channel]);
+}
+
+template <typename Sample>
+const Sample* packedAt(const AVFrame& frame, int channel)
+{
+    return reinterpret_cast<const Sample*>(frame.extended_data[0]) + channel;
+}
+
+int16_t same(int16_t sample)
+{
+    return sample;
 }
 
 } // namespace
@@ -58,29 +80,20 @@ bool AacDecoder::put(const AVFrame& frame)
     const int decoded = frame.ch_layout.nb_channels;
     const auto frames = static_cast<size_t>(frame.nb_samples);
     mPcm.resize(frames * mChannels);
-    const auto plane = [&frame](int channel) { return frame.extended_data[channel]; };
-    const auto interleaved = static_cast<size_t>(decoded);
+    const auto packed = static_cast<size_t>(decoded);
     // The layout is the frame's, the same for every sample: chosen once.
     switch (frame.format) {
     case AV_SAMPLE_FMT_FLTP:
-        interleave(frames, mChannels, decoded, mPcm.data(), [&](int channel, size_t index) {
-            return fromFloat(reinterpret_cast<const float*>(plane(channel))[index]);
-        });
+        interleave(frames, mChannels, decoded, mPcm.data(), 1, &planeOf<float>, frame, fromFloat);
         break;
     case AV_SAMPLE_FMT_FLT:
-        interleave(frames, mChannels, decoded, mPcm.data(), [&](int channel, size_t index) {
-            return fromFloat(reinterpret_cast<const float*>(plane(0))[index * interleaved + static_cast<size_t>(channel)]);
-        });
+        interleave(frames, mChannels, decoded, mPcm.data(), packed, &packedAt<float>, frame, fromFloat);
         break;
     case AV_SAMPLE_FMT_S16P:
-        interleave(frames, mChannels, decoded, mPcm.data(), [&](int channel, size_t index) {
-            return reinterpret_cast<const int16_t*>(plane(channel))[index];
-        });
+        interleave(frames, mChannels, decoded, mPcm.data(), 1, &planeOf<int16_t>, frame, same);
         break;
     case AV_SAMPLE_FMT_S16:
-        interleave(frames, mChannels, decoded, mPcm.data(), [&](int channel, size_t index) {
-            return reinterpret_cast<const int16_t*>(plane(0))[index * interleaved + static_cast<size_t>(channel)];
-        });
+        interleave(frames, mChannels, decoded, mPcm.data(), packed, &packedAt<int16_t>, frame, same);
         break;
     default:
         std::fill(mPcm.begin(), mPcm.end(), 0);
