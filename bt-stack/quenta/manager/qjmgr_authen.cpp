@@ -326,9 +326,9 @@ void resetSsp()
     state.justWorksAddr = emptyAddress();
 }
 
-// The application starts a pairing (method 1) while none is in progress; under the lock, which
-// it releases.
-QJSTATUS_t startPairing(const QUENTA_Authenticate_t& answer)
+// The application starts a pairing (method 1) while none is in progress; gives the manager lock
+// back.
+QJSTATUS_t startPairing(const QUENTA_Authenticate_t& answer, Locked& locked)
 {
     const bdAddr device = answer.device;
     QUENTA_Authenticate_t& request = state.btAuth.request;
@@ -353,7 +353,7 @@ QJSTATUS_t startPairing(const QUENTA_Authenticate_t& answer)
         } else {
             status = QJSTATUS_ERROR;
         }
-        unlock();
+        locked.unlock();
     } else {
         if (acl->state == kLinkDisconnectingTo) {
             setLinkState(*acl, kLinkConnected);
@@ -363,30 +363,31 @@ QJSTATUS_t startPairing(const QUENTA_Authenticate_t& answer)
             MGR_LOG(6, "Already connected, continue initiated pairing");
             acl->authHold = true;
             const bool remote = acl->remoteDevice != nullptr;
-            unlock();
+            locked.unlock();
             if (!remote) {
                 status = QJSTATUS_NO_CONNECTION;
                 break;
             }
             invalidateOldKey(device);
-            Locked locked;
+            locked.lock();
             Acl* link = findAcl(device);
             status = link != nullptr ? QJUTILS_ConvertBlueSdkStatus(authenticateLink(*link)) : QJSTATUS_NO_CONNECTION;
+            locked.unlock();
             break;
         }
         case kLinkConnecting:
         case kLinkDisconnectingReconnect:
             acl->authHold = true;
-            unlock();
+            locked.unlock();
             break;
         case kLinkDisconnecting:
             setLinkState(*acl, kLinkDisconnectingReconnect);
             acl->authHold = true;
-            unlock();
+            locked.unlock();
             break;
         default:
             status = QJSTATUS_ERROR;
-            unlock();
+            locked.unlock();
             break;
         }
     }
@@ -396,8 +397,8 @@ QJSTATUS_t startPairing(const QUENTA_Authenticate_t& answer)
     return status;
 }
 
-// The application cancels or answers the request in progress; under the lock, which it releases.
-QJSTATUS_t answerRequest(const QUENTA_Authenticate_t& answer)
+// The application cancels or answers the request in progress; gives the manager lock back.
+QJSTATUS_t answerRequest(const QUENTA_Authenticate_t& answer, Locked& locked)
 {
     const bdAddr device = answer.device;
     const uint32_t inProgress = method();
@@ -422,15 +423,15 @@ QJSTATUS_t answerRequest(const QUENTA_Authenticate_t& answer)
         } else if (device.addr[6] == kBrEdr) {
             MGR_LOG(4, "Could not find ACL");
         }
-        unlock();
+        locked.unlock();
         return QJSTATUS_OK;
     }
     if (!matches || inProgress < QUENTA_PAIRING_PIN) {
-        unlock();
+        locked.unlock();
         return QJSTATUS_NOT_ALLOWED;
     }
     if (answer.method != inProgress && answer.accept) {
-        unlock();
+        locked.unlock();
         return QJSTATUS_NOT_ALLOWED;
     }
     const bool accept = answer.accept != FALSE;
@@ -442,19 +443,18 @@ QJSTATUS_t answerRequest(const QUENTA_Authenticate_t& answer)
     if (inProgress == QUENTA_PAIRING_PASSKEY_DISPLAY ||
         (inProgress != QUENTA_PAIRING_PIN && inProgress != QUENTA_PAIRING_PASSKEY_ENTRY &&
          inProgress != QUENTA_PAIRING_NUMERIC_COMPARISON)) {
-        unlock();
+        locked.unlock();
         return QJSTATUS_NOT_ALLOWED;
     }
-    unlock();
+    locked.unlock();
     BD_ADDR kit = kitAddr(device);
     BtRemoteDevice* remote = ME_FindRemoteDeviceP(&kit);
     if (remote == nullptr) {
         return QJSTATUS_NO_CONNECTION;
     }
-    {
-        Locked locked;
-        state.btAuth.request.accept = accept ? TRUE : FALSE;
-    }
+    locked.lock();
+    state.btAuth.request.accept = accept ? TRUE : FALSE;
+    locked.unlock();
     const uint8_t type = static_cast<uint8_t>(answer.store);
     const size_t length = accept ? strnlen(answer.pinPass, QUENTA_AUTH_INFO_SIZE) : 0;
     const U8* text = accept ? reinterpret_cast<const U8*>(answer.pinPass) : nullptr;
@@ -474,13 +474,12 @@ QJSTATUS_t answerRequest(const QUENTA_Authenticate_t& answer)
         }
         break;
     }
-    {
-        Locked locked;
-        state.pinPassSent = true;
-    }
+    locked.lock();
+    state.pinPassSent = true;
+    locked.unlock();
     if (!accept && inProgress != QUENTA_PAIRING_PIN && status == BT_STATUS_SUCCESS) {
         MGR_LOG(6, "Rejecting SSP or LE, workaround to disconnect directly");
-        Locked locked;
+        locked.lock();
         if (Acl* acl = findAcl(device)) {
             acl->authHold = false;
             if (acl->state == kLinkConnected || acl->state == kLinkDisconnectingTo) {
@@ -491,6 +490,7 @@ QJSTATUS_t answerRequest(const QUENTA_Authenticate_t& answer)
         } else {
             MGR_LOG(6, "No ACL, connection , no action needed");
         }
+        locked.unlock();
         return QJSTATUS_OK;
     }
     const QJSTATUS_t result = QJUTILS_ConvertBlueSdkStatus(status);
@@ -615,11 +615,11 @@ void handleAuthenticatedEvent(const StackEvent& event)
 
 QJSTATUS_t authenticate(const QUENTA_Authenticate_t& answer)
 {
-    lock();
+    Locked locked;
     if (answer.method == QUENTA_PAIRING_START && method() == QUENTA_PAIRING_NONE) {
-        return startPairing(answer);
+        return startPairing(answer, locked);
     }
-    return answerRequest(answer);
+    return answerRequest(answer, locked);
 }
 
 void pairingComplete(uint8_t error, const bdAddr& address)

@@ -338,9 +338,6 @@ void handleSdpWorkerEvent(void* param);
 } // namespace quenta::manager
 extern "C" {
 void QJMGRSDP_Init(void);
-// Called with the manager lock held; releases it.
-QJSTATUS_t QJMGRSDP_ServiceCheck(const bdAddr* device, uint32_t remoteServiceInterest,
-                                 const QUENTA_ServiceSearchPattern_t* patterns, Boolean extensive, Boolean final);
 // `serial` (a uint32_t) names the check the step belongs to; a step of a check that ended is dropped.
 void QJMGRSDP_SearchStepMachine(const void* serial);
 void QJMGRSDP_HandleStackSDPEvent(uint8_t type, uint32_t serial);

@@ -152,23 +152,24 @@ uint32_t nowNonZero()
     return now == 0 ? 1 : now;
 }
 
-// Fails the check with `status` (the manager lock held; released here).
-void failWith(Search& s, QJSTATUS_t status)
+// Fails the check with `status`; gives the manager lock back.
+void failWith(Search& s, QJSTATUS_t status, Locked& locked)
 {
     if (Acl* acl = findAcl(s.device)) {
         acl->sdpHold = false;
     }
     s.step = kStepComplete;
     s.result = status;
-    unlock();
+    locked.unlock();
     runWorker(s);
 }
 
-void toDisconnect(Search& s, QJSTATUS_t status)
+// Ends the queries and goes on to release the link; gives the manager lock back.
+void toDisconnect(Search& s, QJSTATUS_t status, Locked& locked)
 {
     s.step = kStepDisconnect;
     s.result = status;
-    unlock();
+    locked.unlock();
     runWorker(s);
 }
 
@@ -191,7 +192,7 @@ bool patternsRemain(const Search& s)
     return s.patterns != nullptr && s.patternCursor < s.patternsLength;
 }
 
-void stepStart(Search& s)
+void stepStart(Search& s, Locked& locked)
 {
     s.step = s.interest == 0 && s.patterns == nullptr && s.extensive ? kStepDeviceId : kStepServiceSearch;
     Acl* acl = findAcl(s.device);
@@ -199,13 +200,13 @@ void stepStart(Search& s)
         acl = createAcl(s.device, true);
         if (acl == nullptr) {
             MGR_LOG(3, "Search failed to create ACL object");
-            failWith(s, QJSTATUS_NO_CONNECTION);
+            failWith(s, QJSTATUS_NO_CONNECTION, locked);
             return;
         }
         acl->sdpHold = true;
         MGR_LOG(7, "Search will wait for ACL connected");
         s.result = QJSTATUS_OK;
-        unlock();
+        locked.unlock();
         return;
     }
     switch (acl->state) {
@@ -216,7 +217,7 @@ void stepStart(Search& s)
         acl->sdpHold = true;
         MGR_LOG(7, "Search already connected to device");
         s.result = QJSTATUS_OK;
-        unlock();
+        locked.unlock();
         runWorker(s);
         return;
     case kLinkConnecting:
@@ -235,32 +236,32 @@ void stepStart(Search& s)
         break;
     default:
         MGR_LOG(3, "qjmgr_Search, Invalid ACL state");
-        failWith(s, QJSTATUS_ERROR);
+        failWith(s, QJSTATUS_ERROR, locked);
         return;
     }
-    unlock();
+    locked.unlock();
 }
 
-// The link of the check, or nullptr after failing the check (lock released then).
-Acl* usableLink(Search& s, const char* stepName)
+// The link of the check, or nullptr after failing the check (the manager lock given back then).
+Acl* usableLink(Search& s, const char* stepName, Locked& locked)
 {
     Acl* acl = findAcl(s.device);
     if (acl == nullptr) {
         MGR_LOG(3, "%s, no ACL object available", stepName);
-        failWith(s, QJSTATUS_NO_CONNECTION);
+        failWith(s, QJSTATUS_NO_CONNECTION, locked);
         return nullptr;
     }
     if (acl->state != kLinkConnected || s.result != QJSTATUS_OK) {
         MGR_LOG(3, "Connection failed");
-        failWith(s, QJSTATUS_NO_CONNECTION);
+        failWith(s, QJSTATUS_NO_CONNECTION, locked);
         return nullptr;
     }
     return acl;
 }
 
-void stepServiceSearch(Search& s)
+void stepServiceSearch(Search& s, Locked& locked)
 {
-    Acl* acl = usableLink(s, "QJMGRSDP_SEARCH_STEP_SERVICE_SEARCH");
+    Acl* acl = usableLink(s, "QJMGRSDP_SEARCH_STEP_SERVICE_SEARCH", locked);
     if (acl == nullptr) {
         return;
     }
@@ -272,7 +273,7 @@ void stepServiceSearch(Search& s)
                                     : 0;
         if (length == 0) {
             MGR_LOG(3, "User service search pattern is incorrect!");
-            toDisconnect(s, QJSTATUS_INVALID_PARAMETER);
+            toDisconnect(s, QJSTATUS_INVALID_PARAMETER, locked);
             return;
         }
         MGR_LOG(7, "User defined service search pattern");
@@ -302,17 +303,17 @@ void stepServiceSearch(Search& s)
     const bool newlyKept = !acl->sdpKeepAlive;
     acl->sdpKeepAlive = true;
     BtRemoteDevice* remote = acl->remoteDevice;
-    unlock();
+    locked.unlock();
     const BtStatus status = sendQuery(s, BSQM_FIRST);
     if (newlyKept && status == BT_STATUS_PENDING) {
         SDP_KeepClientAlive(remote, TRUE);
         MGR_LOG(7, "Tell SDP to keep client alive");
     }
-    lock();
+    locked.lock();
     s.result = QJUTILS_ConvertBlueSdkStatus(status);
     if (s.result != QJSTATUS_OK) {
         MGR_LOG(3, "Search could not start! SDP_Query error code: %d", status);
-        toDisconnect(s, s.result);
+        toDisconnect(s, s.result, locked);
         return;
     }
     s.step = kStepServiceSearchRsp;
@@ -320,7 +321,7 @@ void stepServiceSearch(Search& s)
     s.parseSub = kNextHandle;
     MGR_LOG(7, "Search started OK");
     s.queryTime = nowNonZero();
-    unlock();
+    locked.unlock();
 }
 
 // Counts a record of the running search when there is room for its handle.
@@ -421,45 +422,46 @@ bool takeCopy(Search& s)
     return true;
 }
 
-// Releases the manager lock and takes the kit's answer: true with the copy (lock released), else
-// false after going on to DISCONNECT for want of memory.
-bool answerCopied(Search& s)
+// Gives the manager lock back and takes the kit's answer: true with the copy, else false after
+// going on to DISCONNECT for want of memory.
+bool answerCopied(Search& s, Locked& locked)
 {
-    unlock();
+    locked.unlock();
     if (takeCopy(s)) {
         return true;
     }
     MGR_LOG(3, "No memory for the copy of the SDP answer");
-    lock();
-    toDisconnect(s, QJSTATUS_NO_MEMORY);
+    locked.lock();
+    toDisconnect(s, QJSTATUS_NO_MEMORY, locked);
     return false;
 }
 
 // Sends the request without the manager lock and takes it again: true with the lock held when
-// the kit took the request, else false after going on to DISCONNECT (lock released).
-bool querySent(Search& s, SdpQueryMode mode, const char* failure)
+// the kit took the request, else false after going on to DISCONNECT (the lock given back).
+bool querySent(Search& s, SdpQueryMode mode, const char* failure, Locked& locked)
 {
     const BtStatus status = sendQuery(s, mode);
-    lock();
+    locked.lock();
     if (status != BT_STATUS_PENDING && status != BT_STATUS_SUCCESS) {
         MGR_LOG(3, "%s", failure);
-        toDisconnect(s, QJUTILS_ConvertBlueSdkStatus(status));
+        toDisconnect(s, QJUTILS_ConvertBlueSdkStatus(status), locked);
         return false;
     }
     s.queryTime = nowNonZero();
     return true;
 }
 
-void continueQuery(Search& s)
+// Asks for the rest of an answer; called and returning without the manager lock.
+void continueQuery(Search& s, Locked& locked)
 {
-    if (querySent(s, BSQM_CONTINUE, "Search could not continue!")) {
-        unlock();
+    if (querySent(s, BSQM_CONTINUE, "Search could not continue!", locked)) {
+        locked.unlock();
     }
 }
 
-void stepSearchResponse(Search& s)
+void stepSearchResponse(Search& s, Locked& locked)
 {
-    if (!answerCopied(s)) {
+    if (!answerCopied(s, locked)) {
         return;
     }
     MGR_LOG(7, "Search response - Len: %d", s.token.rLen);
@@ -468,38 +470,37 @@ void stepSearchResponse(Search& s)
     MGR_LOG(7, "Found %d service records", s.queryRecordCount);
     if (parsed == Parsed::Malformed) {
         MGR_LOG(3, "Malformed SDP answer");
-        lock();
-        toDisconnect(s, QJSTATUS_REMOTE_FAILURE);
+        locked.lock();
+        toDisconnect(s, QJSTATUS_REMOTE_FAILURE, locked);
         return;
     }
     if (parsed == Parsed::Continue) {
         MGR_LOG(7, "Continuation state, do query again.");
         s.step = kStepServiceSearchCont;
-        continueQuery(s);
+        continueQuery(s, locked);
         return;
     }
     MGR_LOG(7, "Not continuation state.");
-    {
-        Locked locked;
-        afterSearch(s);
-    }
+    locked.lock();
+    afterSearch(s);
+    locked.unlock();
     runWorker(s);
 }
 
-void stepSearchExt(Search& s)
+void stepSearchExt(Search& s, Locked& locked)
 {
     Acl* acl = findAcl(s.device);
     if (acl == nullptr) {
         MGR_LOG(3, "QJMGRSDP_SEARCH_STEP_SERVICE_SEARCH_EXT, no ACL object available");
         s.step = kStepComplete;
         s.result = QJSTATUS_NO_CONNECTION;
-        unlock();
+        locked.unlock();
         runWorker(s);
         return;
     }
     if (acl->state != kLinkConnected || s.result != QJSTATUS_OK) {
         MGR_LOG(3, "Connection failed");
-        failWith(s, QJSTATUS_NO_CONNECTION);
+        failWith(s, QJSTATUS_NO_CONNECTION, locked);
         return;
     }
     MGR_LOG(7, "Search for service specifics");
@@ -510,8 +511,8 @@ void stepSearchExt(Search& s)
     s.token.plen = sizeof s.request;
     s.token.type = BSQT_SERVICE_ATTRIB_REQ;
     s.token.rm = acl->remoteDevice;
-    unlock();
-    if (!querySent(s, BSQM_FIRST, "Search could not start!")) {
+    locked.unlock();
+    if (!querySent(s, BSQM_FIRST, "Search could not start!", locked)) {
         return;
     }
     s.step = kStepServiceSearchExtRsp;
@@ -521,7 +522,7 @@ void stepSearchExt(Search& s)
     s.foundHasObex = false;
     s.detailIndex = 0;
     s.parseStarted = false;
-    unlock();
+    locked.unlock();
 }
 
 bool takeDetail(Search& s, uint16_t attribute, const uint8_t* value, uint32_t length)
@@ -636,9 +637,9 @@ Parsed parseDetails(Search& s)
     return Parsed::Complete;
 }
 
-void stepSearchExtResponse(Search& s)
+void stepSearchExtResponse(Search& s, Locked& locked)
 {
-    if (!answerCopied(s)) {
+    if (!answerCopied(s, locked)) {
         return;
     }
     MGR_LOG(7, "Search extensive response");
@@ -648,26 +649,25 @@ void stepSearchExtResponse(Search& s)
     if (parsed == Parsed::Malformed) {
         MGR_LOG(3, "Malformed SDP answer");
         QJOSAL_Free(s.found.extInfo);
-        lock();
-        toDisconnect(s, QJSTATUS_REMOTE_FAILURE);
+        locked.lock();
+        toDisconnect(s, QJSTATUS_REMOTE_FAILURE, locked);
         return;
     }
     if (parsed == Parsed::Continue) {
-        continueQuery(s);
+        continueQuery(s, locked);
         return;
     }
     sendFound(s);
-    {
-        Locked locked;
-        ++s.recordIndex;
-        if (s.recordIndex < s.queryRecordCount) {
-            s.step = kStepServiceSearchExt;
-        } else if (patternsRemain(s)) {
-            s.step = kStepServiceSearch;
-        } else {
-            s.step = s.interest == kEveryRecord ? kStepDeviceId : kStepDisconnect;
-        }
+    locked.lock();
+    ++s.recordIndex;
+    if (s.recordIndex < s.queryRecordCount) {
+        s.step = kStepServiceSearchExt;
+    } else if (patternsRemain(s)) {
+        s.step = kStepServiceSearch;
+    } else {
+        s.step = s.interest == kEveryRecord ? kStepDeviceId : kStepDisconnect;
     }
+    locked.unlock();
     runWorker(s);
 }
 
@@ -689,25 +689,25 @@ void stackDeviceIdHandler(const DidQueryResult* result)
     }
 }
 
-void stepDeviceId(Search& s)
+void stepDeviceId(Search& s, Locked& locked)
 {
-    Acl* acl = usableLink(s, "QJMGR_SEARCH_STEP_SERVICE_SEARCH_EXT");
+    Acl* acl = usableLink(s, "QJMGR_SEARCH_STEP_SERVICE_SEARCH_EXT", locked);
     if (acl == nullptr) {
         return;
     }
     MGR_LOG(7, "Search for device ID");
     BtRemoteDevice* remote = acl->remoteDevice;
-    unlock();
+    locked.unlock();
     {
         std::lock_guard<std::mutex> copyLock(searches.copyMutex);
         searches.deviceIdTarget = &s;
     }
     const BtStatus status = DID_StartQuery(remote, stackDeviceIdHandler);
-    lock();
+    locked.lock();
     if (status == BT_STATUS_PENDING || status == BT_STATUS_SUCCESS) {
         s.step = kStepDeviceIdRsp;
         s.queryTime = nowNonZero();
-        unlock();
+        locked.unlock();
         return;
     }
     {
@@ -715,7 +715,7 @@ void stepDeviceId(Search& s)
         searches.deviceIdTarget = nullptr;
     }
     MGR_LOG(3, "Device Id search could not start!");
-    toDisconnect(s, s.result);
+    toDisconnect(s, s.result, locked);
 }
 
 char* copyText(char*& at, const uint8_t* text, uint8_t length)
@@ -728,9 +728,9 @@ char* copyText(char*& at, const uint8_t* text, uint8_t length)
     return start;
 }
 
-void stepDeviceIdResponse(Search& s)
+void stepDeviceIdResponse(Search& s, Locked& locked)
 {
-    unlock();
+    locked.unlock();
     MGR_LOG(7, "Device Id search response");
     DidRecord d{};
     bool found = false;
@@ -763,32 +763,31 @@ void stepDeviceIdResponse(Search& s)
             raise(QUENTA_EVENT_SERVICE_FOUND, QUENTA_FID_SERVICE_CHECK, &event, sizeof event);
         }
     }
-    {
-        Locked locked;
-        s.step = kStepDisconnect;
-    }
+    locked.lock();
+    s.step = kStepDisconnect;
+    locked.unlock();
     runWorker(s);
 }
 
-void stepDisconnect(Search& s)
+void stepDisconnect(Search& s, Locked& locked)
 {
     s.step = kStepComplete;
     s.queryTime = 0;
     Acl* acl = findAcl(s.device);
     if (acl == nullptr) {
-        unlock();
+        locked.unlock();
     } else if (s.final) {
         acl->sdpHold = false;
         acl->sdpKeepAlive = false;
         acl->sdpKeepTime = 0;
         checkAclConnectionAndDisconnect(*acl);
         BtRemoteDevice* remote = acl->remoteDevice;
-        unlock();
+        locked.unlock();
         MGR_LOG(7, "Disconnect SDP if ACL is unused");
         SDP_KeepClientAlive(remote, FALSE);
     } else {
         acl->sdpKeepTime = nowNonZero();
-        unlock();
+        locked.unlock();
         MGR_LOG(7, "Keeping ACL for next SDP for a short period");
     }
     runWorker(s);
@@ -832,9 +831,9 @@ void storeServices(const Search& s)
     }
 }
 
-void stepComplete(Search& s)
+void stepComplete(Search& s, Locked& locked)
 {
-    unlock();
+    locked.unlock();
     s.queryTime = 0;
     MGR_LOG(7, "Search is complete");
     QUENTA_ServiceCheckComplete_t event{};
@@ -858,22 +857,10 @@ void stepComplete(Search& s)
         s.results = nullptr;
         s.resultsSize = 0;
     }
-    {
-        Locked locked;
-        searches.active = nullptr;
-    }
+    locked.lock();
+    searches.active = nullptr;
+    locked.unlock();
     raise(QUENTA_EVENT_SERVICE_CHECK_COMPLETE, QUENTA_FID_SERVICE_CHECK, &event, sizeof event);
-}
-
-// The running check with the manager lock held, or nullptr (and the lock not held) when none runs.
-Search* lockActive()
-{
-    lock();
-    Search* s = searches.active;
-    if (s == nullptr) {
-        unlock();
-    }
-    return s;
 }
 
 // The kit's answer to a query, in the kit's context: the answer is copied before the callback
@@ -918,31 +905,17 @@ void stackSdpHandler(const SdpQueryEvent* event)
     QJMGRINT_StartWorkerWithParam(QJMGRINT_CMD_SDP_EVENT, copy);
 }
 
-} // namespace
-} // namespace quenta::manager
-
-using namespace quenta;
-using namespace quenta::manager;
-
-extern "C" {
-
-void QJMGRSDP_Init(void)
-{
-    Locked locked;
-    searches.next = 0;
-    searches.active = nullptr;
-}
-
-QJSTATUS_t QJMGRSDP_ServiceCheck(const bdAddr* device, uint32_t remoteServiceInterest,
-                                 const QUENTA_ServiceSearchPattern_t* patterns, Boolean extensive, Boolean final)
+// Starts a check when none runs; gives the manager lock back.
+QJSTATUS_t startCheck(const bdAddr* device, uint32_t remoteServiceInterest,
+                      const QUENTA_ServiceSearchPattern_t* patterns, Boolean extensive, Boolean final, Locked& locked)
 {
     if (QJMGRINT_CurrentState() == QJMGR_STATE_HCI_FAILURE) {
-        unlock();
+        locked.unlock();
         MGR_LOG(4, "Attempting to start service check in a HCI Failure state");
         return QJSTATUS_NOT_ALLOWED;
     }
     if (searchExists()) {
-        unlock();
+        locked.unlock();
         MGR_LOG(4, "Service search already active");
         return QJSTATUS_BUSY;
     }
@@ -951,7 +924,7 @@ QJSTATUS_t QJMGRSDP_ServiceCheck(const bdAddr* device, uint32_t remoteServiceInt
     if (length != 0) {
         copy = static_cast<uint8_t*>(QJOSAL_Malloc(length * 2u + 9u));
         if (copy == nullptr) {
-            unlock();
+            locked.unlock();
             MGR_LOG(3, "No memory for the service search patterns");
             return QJSTATUS_NO_MEMORY;
         }
@@ -973,72 +946,89 @@ QJSTATUS_t QJMGRSDP_ServiceCheck(const bdAddr* device, uint32_t remoteServiceInt
     s.serial = ++searches.lastSerial;
     searches.active = &s;
     const uint32_t serial = s.serial;
-    unlock();
+    locked.unlock();
     runStep(QJMGRINT_CMD_SEARCH_STEP, serial);
     return QJSTATUS_OK;
 }
 
+} // namespace
+} // namespace quenta::manager
+
+using namespace quenta;
+using namespace quenta::manager;
+
+extern "C" {
+
+void QJMGRSDP_Init(void)
+{
+    Locked locked;
+    searches.next = 0;
+    searches.active = nullptr;
+}
+
 void QJMGRSDP_SearchStepMachine(const void* param)
 {
-    Search* s = lockActive();
+    Locked locked;
+    Search* s = searches.active;
     if (s == nullptr) {
         return;
     }
     if (param == nullptr || *static_cast<const uint32_t*>(param) != s->serial) {
-        unlock();
+        locked.unlock();
         MGR_LOG(7, "Step of a check that ended, dropped");
         return;
     }
     MGR_LOG(7, "Search step %d", static_cast<int>(s->step));
     switch (s->step) {
     case kStepStart:
-        stepStart(*s);
+        stepStart(*s, locked);
         break;
     case kStepServiceSearch:
-        stepServiceSearch(*s);
+        stepServiceSearch(*s, locked);
         break;
     case kStepServiceSearchRsp:
     case kStepServiceSearchCont:
-        stepSearchResponse(*s);
+        stepSearchResponse(*s, locked);
         break;
     case kStepServiceSearchExt:
-        stepSearchExt(*s);
+        stepSearchExt(*s, locked);
         break;
     case kStepServiceSearchExtRsp:
-        stepSearchExtResponse(*s);
+        stepSearchExtResponse(*s, locked);
         break;
     case kStepDeviceId:
-        stepDeviceId(*s);
+        stepDeviceId(*s, locked);
         break;
     case kStepDeviceIdRsp:
-        stepDeviceIdResponse(*s);
+        stepDeviceIdResponse(*s, locked);
         break;
     case kStepDisconnect:
-        stepDisconnect(*s);
+        stepDisconnect(*s, locked);
         break;
     case kStepComplete:
-        stepComplete(*s);
+        stepComplete(*s, locked);
         break;
     default:
         s->result = QJSTATUS_ERROR;
-        stepComplete(*s);
+        stepComplete(*s, locked);
         break;
     }
 }
 
 void QJMGRSDP_HandleStackSDPEvent(uint8_t type, uint32_t serial)
 {
-    Search* s = lockActive();
+    Locked locked;
+    Search* s = searches.active;
     if (s == nullptr) {
         return;
     }
     if (s->serial != serial) {
-        unlock();
+        locked.unlock();
         MGR_LOG(7, "Answer to a check that ended, dropped");
         return;
     }
     if (type == SDEVENT_QUERY_RSP) {
-        unlock();
+        locked.unlock();
         QJMGRSDP_SearchStepMachine(&serial);
         return;
     }
@@ -1047,11 +1037,11 @@ void QJMGRSDP_HandleStackSDPEvent(uint8_t type, uint32_t serial)
             s->step = kStepDisconnect;
             s->result = QJSTATUS_REMOTE_FAILURE;
         }
-        unlock();
+        locked.unlock();
         runWorker(*s);
         return;
     }
-    unlock();
+    locked.unlock();
     MGR_LOG(4, "iA unexpected SDP event: %d", type);
 }
 
@@ -1080,7 +1070,8 @@ Boolean QJMGRSDP_Stalled(void)
 
 void QJMGRSDP_LinkConnection(Boolean success)
 {
-    Search* s = lockActive();
+    Locked locked;
+    Search* s = searches.active;
     if (s == nullptr) {
         return;
     }
@@ -1096,7 +1087,7 @@ void QJMGRSDP_LinkConnection(Boolean success)
     const bool waiting = s->step == kStepServiceSearchRsp || s->step == kStepServiceSearchCont ||
                          s->step == kStepServiceSearchExtRsp || s->step == kStepDeviceIdRsp;
     const uint32_t serial = s->serial;
-    unlock();
+    locked.unlock();
     if (!waiting) {
         runStep(QJMGRINT_CMD_SEARCH_STEP, serial);
     }
@@ -1112,14 +1103,15 @@ void QJMGRSDP_SetResult(QJSTATUS_t status)
 
 void QJMGRSDP_Abort(QJSTATUS_t status)
 {
-    Search* s = lockActive();
+    Locked locked;
+    Search* s = searches.active;
     if (s == nullptr) {
         return;
     }
     s->step = kStepComplete;
     s->result = status;
     const uint32_t serial = s->serial;
-    unlock();
+    locked.unlock();
     runStep(QJMGRINT_CMD_SEARCH_STEP, serial);
 }
 
@@ -1134,13 +1126,13 @@ QJSTATUS_t QJMGR_ServiceCheck(const bdAddr* device, uint32_t remoteServiceIntere
     if (!QJMGR_IsStateActive()) {
         return QJSTATUS_NOT_ALLOWED;
     }
-    lock();
+    Locked locked;
     if (inquiryActive()) {
-        unlock();
+        locked.unlock();
         MGR_LOG(4, "Service search not allowed during inquiry");
         return QJSTATUS_NOT_ALLOWED;
     }
-    return QJMGRSDP_ServiceCheck(device, remoteServiceInterest, patterns, extensive, final);
+    return startCheck(device, remoteServiceInterest, patterns, extensive, final, locked);
 }
 
 } // extern "C"
