@@ -69,12 +69,12 @@ void resetChannel(Channel* channel)
     QJSLL_Init(&channel->instantList);
     QJSLL_Init(&channel->deferredUpdates);
     resetCallLists(channel);
-    channel->callState = 0;
+    channel->callState = kNoCall;
     channel->lastCallState = 0;
     channel->lastNumberOfCalls = 0;
     channel->lastMultiparty = 0;
     channel->filterActive = 0;
-    channel->hangupAllStep = 0;
+    channel->hangupAllStep = kHangupAllIdle;
     channel->operatorQueryStep = 0;
     channel->dtmfCancel = 0;
     channel->dtmfDigits[0] = '\0';
@@ -533,7 +533,7 @@ QJ_API QJSTATUS_t QJCALL_ServiceConnect(uint8_t id, const uint8_t remote[7])
     if (state == 3) {
         return QJSTATUS_NO_ACTION;
     }
-    channel->callState = 0;
+    channel->callState = kNoCall;
     if (channel->pendingCommand != nullptr) {
         return QJSTATUS_NO_ACTION;
     }

@@ -35,52 +35,55 @@ void resetCallLists(Channel* channel)
 
 uint32_t combineCallStates(uint32_t previous, uint32_t line0, uint32_t line1, uint32_t line2)
 {
-    const uint32_t activeHeld = line0 == kIncoming || line0 == kWaiting ? 579 : 259;
+    const uint32_t activeHeld = line0 == kIncoming || line0 == kWaiting ? kActiveHeldAndWaiting : kActiveAndHeld;
     switch (line1) {
     case kIdle:
         switch (line2) {
-        case kIdle: return 0;
-        case kActive: return 1;
-        case kHeld: return 2;
-        case kIncoming: return 8;
-        case kDialling: return 20;
-        case kAlerting: return 36;
-        case kWaiting: return 8;
+        case kIdle: return kNoCall;
+        case kActive: return kOneActive;
+        case kHeld: return kOneHeld;
+        case kIncoming: return kOneIncoming;
+        case kDialling: return kOneDialling;
+        case kAlerting: return kOneAlerting;
+        case kWaiting: return kOneIncoming;
         default: return previous;
         }
     case kActive:
         switch (line2) {
-        case kIdle: return 1;
+        case kIdle: return kOneActive;
         case kHeld: return activeHeld;
         case kIncoming:
-        case kWaiting: return 321;
+        case kWaiting: return kActiveAndWaiting;
         default: return previous;
         }
     case kHeld:
         switch (line2) {
-        case kIdle: return 2;
+        case kIdle: return kOneHeld;
         case kActive: return activeHeld;
-        case kHeld: return 2;
+        case kHeld: return kOneHeld;
         case kIncoming:
-        case kWaiting: return 322;
-        case kDialling: return 278;
-        case kAlerting: return 294;
+        case kWaiting: return kHeldAndWaiting;
+        case kDialling: return kHeldAndDialling;
+        case kAlerting: return kHeldAndAlerting;
         default: return previous;
         }
     case kIncoming:
     case kWaiting:
         switch (line2) {
-        case kIdle: return 8;
-        case kActive: return 321;
-        case kHeld: return 322;
+        case kIdle: return kOneIncoming;
+        case kActive: return kActiveAndWaiting;
+        case kHeld: return kHeldAndWaiting;
         default: return previous;
         }
     case kDialling:
     case kAlerting:
         if (line2 == kIdle) {
-            return line1;
+            return line1 == kDialling ? kOneDialling : kOneAlerting;
         }
-        return line2 == kHeld ? (line1 == kDialling ? 278 : 294) : previous;
+        if (line2 != kHeld) {
+            return previous;
+        }
+        return line1 == kDialling ? kHeldAndDialling : kHeldAndAlerting;
     default:
         CALL_LOG(7, " Call State NOT Handled ! line1:0x%04x, line2:0x%04x", line1, line2);
         return previous;
@@ -167,7 +170,7 @@ void triggerEventCallState(Channel* channel)
     LockedV lockedV;
     // Idle and outgoing states go out at once, also while a filtered evaluation waits.
     const uint32_t state = channel->callState;
-    channel->filterActive = state != 0 && state != 20 && state != 36 ? 1 : 0;
+    channel->filterActive = state != kNoCall && state != kOneDialling && state != kOneAlerting ? 1 : 0;
     const bool filtered = channel->filterActive != 0;
     lockedV.unlock();
     removeInstant(channel, kIeCallState);
@@ -184,7 +187,7 @@ void generateEventCallState(Channel* channel)
     CALL_LOG(7, "Generate event call state, channel %d", channel->idService.id);
     LockedV lockedV;
     CallList& current = channel->callInfoList;
-    if (channel->callState == 0) {
+    if (channel->callState == kNoCall) {
         channel->filterActive = 0;
     }
     if (current.line[0].state != kIdle && usedSlots(current.line[0]) == 0) {

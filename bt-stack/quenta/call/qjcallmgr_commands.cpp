@@ -347,7 +347,7 @@ void answerTimerCallback(uint32_t, uint32_t)
         channel.pendingCommand = nullptr;
         channel.answerWatched = 0;
         channel.lateAnswer = 1;
-        channel.hangupAllStep = 0;
+        channel.hangupAllStep = kHangupAllIdle;
         channel.operatorQueryStep = 0;
         if (c->functionId == QJCALL_FID_DTMF) {
             channel.dtmfDigits[0] = '\0';
@@ -476,7 +476,7 @@ void flushCmdList(Channel* channel)
             if (c->functionId == kIeVrTimeout) {
                 channel->vrActivationPending = 0;
             } else if (c->functionId == kIeHangupAllCheck || c->functionId == kIeHangupAllStep) {
-                channel->hangupAllStep = 0;
+                channel->hangupAllStep = kHangupAllIdle;
                 if (!hangupLogged) {
                     CALL_LOG(7, "Hang up all step cleared");
                     hangupLogged = true;
@@ -560,7 +560,7 @@ bool instantWithPending(Channel* channel, Command* ie, Command* pending)
         if (!keepRefusedStart(channel, pending)) {
             return;
         }
-        channel->hangupAllStep = 0;
+        channel->hangupAllStep = kHangupAllIdle;
         channel->resultReported = 1;
         generateFunctionComplete(channel, pending->functionId, status);
         resetAndFreePendingCmd(channel);
@@ -592,17 +592,17 @@ bool instantWithPending(Channel* channel, Command* ie, Command* pending)
     std::memset(channel->pHfCommand, 0, sizeof *channel->pHfCommand);
     if (ie->functionId == kIeHangupAllStep) {
         switch (channel->hangupAllStep) {
-        case 2:
-            channel->hangupAllStep = 3;
+        case kHangupAllThenReleaseActive:
+            channel->hangupAllStep = kHangupAllThenCheck;
             watchAnswer(channel);
             kit = HF_CallHold(&channel->hfChannel, 1, 0, channel->pHfCommand);
             break;
-        case 1:
-            channel->hangupAllStep = 3;
+        case kHangupAllThenHangup:
+            channel->hangupAllStep = kHangupAllThenCheck;
             watchAnswer(channel);
             hfHangup(channel, kit);
             break;
-        case 3:
+        case kHangupAllThenCheck:
             postCommand(channel, kInstant, kIeHangupAllCheck, 1000, nullptr);
             return true;
         default:
@@ -614,15 +614,15 @@ bool instantWithPending(Channel* channel, Command* ie, Command* pending)
         }
         return false;
     }
-    if (channel->hangupAllStep != 3) {
+    if (channel->hangupAllStep != kHangupAllThenCheck) {
         endWith(QJSTATUS_REMOTE_FAILURE);
         return false;
     }
-    if (channel->callState == 0) {
+    if (channel->callState == kNoCall) {
         endWith(QJSTATUS_OK);
         return false;
     }
-    channel->hangupAllStep = 0;
+    channel->hangupAllStep = kHangupAllIdle;
     watchAnswer(channel);
     hfHangup(channel, kit);
     if (kit != BT_STATUS_PENDING) {

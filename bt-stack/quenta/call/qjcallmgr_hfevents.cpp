@@ -135,12 +135,12 @@ void serviceDisconnected(Channel* channel, const HfCallbackParms* e, const Pendi
     QJ_CHECK(kModule, postCommand(channel, kInstant, kIeResetPending, 0, nullptr) == QJSTATUS_OK, "post reset");
     LockedV lockedV;
     const uint32_t previous = channel->callState;
-    channel->callState = 0;
+    channel->callState = kNoCall;
     resetCallLists(channel);
     channel->lastCallState = 0;
     channel->lastNumberOfCalls = 0;
     channel->lastMultiparty = 0;
-    channel->hangupAllStep = 0;
+    channel->hangupAllStep = kHangupAllIdle;
     channel->operatorQueryStep = 0;
     channel->codecNegotiated = 0;
     channel->vrActivationPending = 0;
@@ -413,13 +413,13 @@ void commandComplete(Channel* channel, const HfCallbackParms* e, const Pending& 
         }
         break;
     case QJCALL_FID_HANGUP_ALL:
-        if (channel->hangupAllStep != 0 && !failed) {
+        if (channel->hangupAllStep != kHangupAllIdle && !failed) {
             // The next step is bounded from now: its instant command starts it at once.
             watchAnswer(channel);
             QJ_CHECK(kModule, postCommand(channel, kInstant, kIeHangupAllStep, 0, nullptr) == QJSTATUS_OK, "post step");
             return;
         }
-        channel->hangupAllStep = 0;
+        channel->hangupAllStep = kHangupAllIdle;
         break;
     case QJCALL_FID_CALL_REQUEST:
         if (pending->inData.request.type == 0) {

@@ -99,6 +99,60 @@ enum LineState : uint32_t {
     kWaiting = 64,
 };
 
+// What a channel's calls are doing together (`Channel::callState`, combined from the line states
+// by combineCallStates): bits of the calls' activities and of their number. The application gets
+// these values as they are.
+enum CallStateBit : uint32_t {
+    kCallBitActive = 0x001,
+    kCallBitHeld = 0x002,
+    kCallBitOutgoing = 0x004,
+    kCallBitIncoming = 0x008,
+    kCallBitDialling = 0x010,
+    kCallBitAlerting = 0x020,
+    kCallBitWaiting = 0x040,
+    kCallBitTwoCalls = 0x100,
+    kCallBitThreeCalls = 0x200,
+};
+
+// The combined call states the lines can make.
+enum CallState : uint32_t {
+    kNoCall = 0,
+    kOneActive = kCallBitActive,
+    kOneHeld = kCallBitHeld,
+    // Also a waiting call with no other call.
+    kOneIncoming = kCallBitIncoming,
+    kOneDialling = kCallBitOutgoing | kCallBitDialling,
+    kOneAlerting = kCallBitOutgoing | kCallBitAlerting,
+    kActiveAndHeld = kCallBitTwoCalls | kCallBitActive | kCallBitHeld,
+    kHeldAndDialling = kCallBitTwoCalls | kCallBitHeld | kCallBitOutgoing | kCallBitDialling,
+    kHeldAndAlerting = kCallBitTwoCalls | kCallBitHeld | kCallBitOutgoing | kCallBitAlerting,
+    // The second call incoming or waiting.
+    kActiveAndWaiting = kCallBitTwoCalls | kCallBitActive | kCallBitWaiting,
+    kHeldAndWaiting = kCallBitTwoCalls | kCallBitHeld | kCallBitWaiting,
+    kActiveHeldAndWaiting = kCallBitThreeCalls | kCallBitActive | kCallBitHeld | kCallBitWaiting,
+};
+
+// An active call with another beside it: the active one can be released or joined with the other.
+inline bool activeBesideAnother(uint32_t state)
+{
+    return state == kActiveAndHeld || state == kActiveAndWaiting || state == kActiveHeldAndWaiting;
+}
+
+// An incoming or waiting call beside another one.
+inline bool waitingBesideAnother(uint32_t state)
+{
+    return state == kActiveAndWaiting || state == kHeldAndWaiting || state == kActiveHeldAndWaiting;
+}
+
+// Where a "hang up all" stands: the request that the phone's answer to the running one leads to.
+enum HangupAllStep : uint32_t {
+    kHangupAllIdle = 0,
+    kHangupAllThenHangup = 1,
+    kHangupAllThenReleaseActive = 2,
+    // Every call should be gone: a check a second later, and a last hang-up when one remains.
+    kHangupAllThenCheck = 3,
+};
+
 struct CallSlot {
     uint8_t id;
     char number[QJCALL_TEXT_SIZE];

@@ -154,7 +154,8 @@ QJ_API QJSTATUS_t QJCALL_Reject(uint8_t id)
         return status;
     }
     const uint32_t state = channel->callState;
-    if (state == 8 || ((state == 321 || state == 322 || state == 579) && threeWay(channel) && hold(channel, kChldReleaseHeld))) {
+    if (state == kOneIncoming ||
+        (waitingBesideAnother(state) && threeWay(channel) && hold(channel, kChldReleaseHeld))) {
         return postCommand(channel, kExtPending, QJCALL_FID_REJECT, 0, nullptr);
     }
     return QJSTATUS_NOT_ALLOWED;
@@ -175,7 +176,7 @@ QJ_API QJSTATUS_t QJCALL_Dtmf(uint8_t id, const char* digits, uint16_t delayMs)
     const uint16_t length = digits == nullptr ? 0 : static_cast<uint16_t>(strnlen(digits, QJCALL_TEXT_SIZE - 1));
     {
         LockedV lockedV;
-        if (channel->callState == 0) {
+        if (channel->callState == kNoCall) {
             status = QJSTATUS_NOT_ALLOWED;
         } else if (length == 0) {
             status = QJSTATUS_NO_ACTION;
@@ -234,7 +235,7 @@ QJ_API QJSTATUS_t QJCALL_Conference(uint8_t id)
         return status;
     }
     const uint32_t state = channel->callState;
-    if (state != 259 && state != 321 && state != 579 && channel->agVersion > 0x0100) {
+    if (!activeBesideAnother(state) && channel->agVersion > 0x0100) {
         return QJSTATUS_NOT_ALLOWED;
     }
     if (!hold(channel, kChldAddHeld) || !threeWay(channel)) {

@@ -19,10 +19,10 @@ BtStatus hangup(Channel* channel, uint8_t callId, QJSTATUS_t& failure)
     BtStatus kit = BT_STATUS_FAILED;
     const uint32_t state = channel->callState;
     if (callId == QUENTA_CALL_ID_INVALID) {
-        if ((state == 2 || state == 322) && threeWay(channel) && hold(channel, kChldReleaseHeld)) {
+        if ((state == kOneHeld || state == kHeldAndWaiting) && threeWay(channel) && hold(channel, kChldReleaseHeld)) {
             return HF_CallHold(&channel->hfChannel, 0, 0, channel->pHfCommand);
         }
-        if ((state == 259 || state == 321 || state == 579) && threeWay(channel) && hold(channel, kChldReleaseActive)) {
+        if (activeBesideAnother(state) && threeWay(channel) && hold(channel, kChldReleaseActive)) {
             return HF_CallHold(&channel->hfChannel, 1, 0, channel->pHfCommand);
         }
         hfHangup(channel, kit);
@@ -133,7 +133,7 @@ BtStatus startDataSend(Channel* channel, Command* c, QJSTATUS_t&)
 BtStatus startAnswer(Channel* channel, Command* c, QJSTATUS_t&)
 {
     HfChannel* hf = &channel->hfChannel;
-    const bool two = (channel->callState & 0x300u) != 0;
+    const bool two = (channel->callState & (kCallBitTwoCalls | kCallBitThreeCalls)) != 0;
     if (threeWay(channel) && two && c->inData.releaseActive && hold(channel, kChldReleaseActive)) {
         return HF_CallHold(hf, 1, 0, channel->pHfCommand);
     }
@@ -214,32 +214,33 @@ BtStatus startHangupAll(Channel* channel, Command*, QJSTATUS_t&)
     BtStatus kit = BT_STATUS_FAILED;
     // The step is set before each request: the phone's answer may come before it returns.
     const bool both = threeWay(channel) && hold(channel, kChldReleaseHeld);
-    if (state == 0 || state == 1 || state == 8 || state == 20 || state == 36) {
-        channel->hangupAllStep = 3;
+    if (state == kNoCall || state == kOneActive || state == kOneIncoming || state == kOneDialling ||
+        state == kOneAlerting) {
+        channel->hangupAllStep = kHangupAllThenCheck;
         hfHangup(channel, kit);
-    } else if (state == 2 || state == 322) {
-        channel->hangupAllStep = both || state == 2 ? 3 : 1;
+    } else if (state == kOneHeld || state == kHeldAndWaiting) {
+        channel->hangupAllStep = both || state == kOneHeld ? kHangupAllThenCheck : kHangupAllThenHangup;
         if (both) {
             kit = HF_CallHold(hf, 0, 0, cmd);
         } else {
             hfHangup(channel, kit);
         }
-    } else if (state == 278 || state == 294) {
-        channel->hangupAllStep = 1;
+    } else if (state == kHeldAndDialling || state == kHeldAndAlerting) {
+        channel->hangupAllStep = kHangupAllThenHangup;
         hfHangup(channel, kit);
     } else if (both && hold(channel, kChldReleaseActive)) {
-        channel->hangupAllStep = 2;
+        channel->hangupAllStep = kHangupAllThenReleaseActive;
         kit = HF_CallHold(hf, 0, 0, cmd);
     } else {
-        channel->hangupAllStep = 1;
+        channel->hangupAllStep = kHangupAllThenHangup;
         hfHangup(channel, kit);
     }
     if (kit != BT_STATUS_PENDING) {
-        channel->hangupAllStep = 3;
+        channel->hangupAllStep = kHangupAllThenCheck;
         hfHangup(channel, kit);
     }
     if (kit != BT_STATUS_PENDING) {
-        channel->hangupAllStep = 0;
+        channel->hangupAllStep = kHangupAllIdle;
     }
     return kit;
 }
@@ -248,11 +249,11 @@ BtStatus startReject(Channel* channel, Command*, QJSTATUS_t& failure)
 {
     const uint32_t state = channel->callState;
     BtStatus kit = BT_STATUS_FAILED;
-    if (state == 8) {
+    if (state == kOneIncoming) {
         hfHangup(channel, kit);
         return kit;
     }
-    if ((state == 321 || state == 322 || state == 579) && threeWay(channel) && hold(channel, kChldReleaseHeld)) {
+    if (waitingBesideAnother(state) && threeWay(channel) && hold(channel, kChldReleaseHeld)) {
         return HF_CallHold(&channel->hfChannel, 0, 0, channel->pHfCommand);
     }
     failure = QJSTATUS_NOT_ALLOWED;
@@ -271,7 +272,7 @@ BtStatus startDtmf(Channel* channel, Command* c, QJSTATUS_t& failure)
         failure = QJSTATUS_OK;
         return BT_STATUS_FAILED;
     }
-    if (channel->callState == 0) {
+    if (channel->callState == kNoCall) {
         channel->dtmfDigits[0] = '\0';
         lockedV.unlock();
         failure = QJSTATUS_NOT_ALLOWED;
@@ -330,7 +331,7 @@ BtStatus startSwitch(Channel* channel, Command* c, QJSTATUS_t& failure)
 BtStatus startConference(Channel* channel, Command*, QJSTATUS_t& failure)
 {
     const uint32_t state = channel->callState;
-    if (state != 259 && state != 321 && state != 579 && channel->agVersion >= 0x0101) {
+    if (!activeBesideAnother(state) && channel->agVersion >= 0x0101) {
         failure = QJSTATUS_NOT_ALLOWED;
         return BT_STATUS_FAILED;
     }
