@@ -1,9 +1,6 @@
-// What the call service does with the phone's HF events (in the kit's callback context) and with
-// the SCO manager's callbacks: the connection's set-up and clean-up, the audio link, the call
-// list, indicators, AT results and the completion of the pending command.
-
-#include <quenta/qjtime.h>
-#include <quenta/qjutils.h>
+// What the call service does with the phone's HF events (in the kit's callback context): the
+// connection's set-up and clean-up, the audio link, the call list, indicators, AT results and the
+// completion of the pending command.
 
 #include "quenta/call/qjcallmgr_internal.h"
 #include "quenta/runtime/qjcheck.h"
@@ -25,15 +22,11 @@ void atAnswerStage(uint32_t stage)
     }
 }
 
-struct Pending {
-    uint32_t external = kFidNone;
-    uint32_t internal = 0;
-    uint32_t audio = kFidNone;
-};
+} // namespace
 
-Pending classify(Channel* channel)
+PendingFunctions pendingFunctions(Channel* channel)
 {
-    Pending p;
+    PendingFunctions p;
     LockedV lockedV;
     if (const Command* c = channel->pendingCommand) {
         if (c->functionType == kExtPending) {
@@ -49,6 +42,8 @@ Pending classify(Channel* channel)
     }
     return p;
 }
+
+namespace {
 
 QJSTATUS_t disconnectReason(uint16_t reason)
 {
@@ -68,7 +63,7 @@ uint8_t remote7(const HfCallbackParms* e, uint8_t out[7])
     return 0;
 }
 
-void serviceConnected(Channel* channel, const HfCallbackParms* e, const Pending& p)
+void serviceConnected(Channel* channel, const HfCallbackParms* e, const PendingFunctions& p)
 {
     CALL_LOG(6, "Service Connected, channel %d", channel->idService.id);
     {
@@ -113,7 +108,7 @@ void serviceConnected(Channel* channel, const HfCallbackParms* e, const Pending&
     }
 }
 
-void serviceDisconnected(Channel* channel, const HfCallbackParms* e, const Pending& p)
+void serviceDisconnected(Channel* channel, const HfCallbackParms* e, const PendingFunctions& p)
 {
     CALL_LOG(6, "Service Disconnected, channel %d", channel->idService.id);
     QJCALL_DisconnectInfo info{};
@@ -161,7 +156,7 @@ void serviceDisconnected(Channel* channel, const HfCallbackParms* e, const Pendi
     deactivateExtraCallStatusReq(channel);
 }
 
-void audioConnectionRequest(Channel* channel, const Pending& p)
+void audioConnectionRequest(Channel* channel, const PendingFunctions& p)
 {
     QJSCOMGR_SetScoAuthorizePending(&channel->scoHandler);
     QJSCOMGR_RequestParams params{};
@@ -182,7 +177,7 @@ void audioConnectionRequest(Channel* channel, const Pending& p)
     CALL_LOG(4, "Audio connection request rejected, codec shall be selected before establishing SCO!");
 }
 
-void audioConnected(Channel* channel, const HfCallbackParms* e, const Pending& p)
+void audioConnected(Channel* channel, const HfCallbackParms* e, const PendingFunctions& p)
 {
     uint8_t remote[7];
     remote7(e, remote);
@@ -213,7 +208,7 @@ void audioConnected(Channel* channel, const HfCallbackParms* e, const Pending& p
     }
 }
 
-void audioDisconnected(Channel* channel, const HfCallbackParms* e, const Pending& p)
+void audioDisconnected(Channel* channel, const HfCallbackParms* e, const PendingFunctions& p)
 {
     uint8_t remote[7];
     remote7(e, remote);
@@ -287,7 +282,7 @@ void parseCharsets(Channel* channel, const char* text, uint16_t length)
     QJ_CHECK(kModule, postCommand(channel, kIntPending, kIntCharsetSelect, 0, nullptr) == QJSTATUS_OK, "post CSCS");
 }
 
-void atResult(Channel* channel, const HfCallbackParms* e, const Pending& p)
+void atResult(Channel* channel, const HfCallbackParms* e, const PendingFunctions& p)
 {
     const HfAtResultParms* r = e->p.atResult;
     if (r == nullptr || r->text == nullptr) {
@@ -336,7 +331,7 @@ void finish(Channel* channel, uint32_t fid, BtStatus status)
     }
 }
 
-void commandComplete(Channel* channel, const HfCallbackParms* e, const Pending& p)
+void commandComplete(Channel* channel, const HfCallbackParms* e, const PendingFunctions& p)
 {
     const HfCommandDoneParms* done = e->p.done;
     if (done == nullptr) {
@@ -472,7 +467,7 @@ void commandComplete(Channel* channel, const HfCallbackParms* e, const Pending& 
     finish(channel, pending->functionId, e->status);
 }
 
-void textEvent(Channel* channel, const HfCallbackParms* e, const Pending& p, uint32_t type, size_t limit)
+void textEvent(Channel* channel, const HfCallbackParms* e, const PendingFunctions& p, uint32_t type, size_t limit)
 {
     if (e->p.text == nullptr) {
         return;
@@ -508,7 +503,7 @@ void hfCallback(HfChannel* hfChannel, const HfCallbackParms* e)
         return;
     }
     CALL_LOG(7, "%d, channel %d", e->event, channel->idService.id);
-    const Pending p = classify(channel);
+    const PendingFunctions p = pendingFunctions(channel);
     if (e->event > 54) {
         return;
     }
@@ -662,139 +657,6 @@ void hfCallback(HfChannel* hfChannel, const HfCallbackParms* e)
     if (e->event == HF_EVENT_AUDIO_CONNECTED || e->event == HF_EVENT_AUDIO_DISCONNECTED ||
         e->event == HF_EVENT_COMMAND_COMPLETE) {
         runCmdList(channel, 0);
-    }
-}
-
-void scoAudioHandlerCallback(QJSCOMGR_Handler* handler, uint32_t event, const QJSCOMGR_CbStatus* status)
-{
-    if (handler == nullptr || status == nullptr) {
-        CALL_LOG(3, "Undefined SCO handler");
-        return;
-    }
-    const uint8_t id = handler->serviceId.id;
-    CALL_LOG(8, "Sco audio event handled: %d. Status: %d, ServiceId: %d, FunctionId: %d", event, status->status, id,
-             status->functionId);
-    if (!QJ_CHECK(kModule, id < QJCALL_NUMBER_OF_CHANNELS, "channel < QJCALL_NUMBER_OF_CHANNELS")) {
-        return;
-    }
-    Channel* channel = &channels[id];
-    const uint32_t fid = status->functionId;
-    const bool external = status->functionSrc == 0;
-    if (event == QJSCOMGR_EVENT_REQUEST_SCHEDULED) {
-        const uint32_t type = external ? kExtAudio : kIntAudio;
-        CommandParams params{};
-        QJSTATUS_t posted = QJSTATUS_OK;
-        if (fid == QJCALL_FID_AUDIO_CONNECT) {
-            params.codecId = status->reqCbData.connect.codecId;
-            posted = postCommand(channel, type, fid, 0, &params);
-        } else if (fid == QJCALL_FID_AUDIO_DISCONNECT) {
-            posted = postCommand(channel, type, fid, 0, nullptr);
-        } else if (fid == QJCALL_FID_AUDIO_AUTHORIZE) {
-            if (status->functionSrc == 1) {
-                QJSCOMGR_RequestParams start{};
-                start.authorize.rejectFlag = status->reqCbData.authorize.rejectReason;
-                start.authorize.codecId = status->reqCbData.authorize.codecId;
-                start.authorize.scoHandle = channel->hfChannel.hciHandle;
-                QJSCOMGR_StartScoRequest(handler, fid, 1, &start);
-                return;
-            }
-            params.authorize.accept = status->reqCbData.authorize.rejectReason == 0 ? 1 : 0;
-            params.authorize.codecId = status->reqCbData.authorize.codecId;
-            posted = postCommand(channel, type, fid, 0, &params);
-        } else {
-            QJ_CHECK(kModule, false, "functionId 128 to 130");
-            return;
-        }
-        if (posted != QJSTATUS_OK) {
-            QJSCOMGR_StartScoRequestFailed(handler, fid, posted);
-        }
-        return;
-    }
-    if (event == QJSCOMGR_EVENT_REGISTER_CODECS) {
-        CALL_LOG(8, "Codec fallback event, Last codec set by HW is: %d", handler->negotiatedCodecId);
-        CALL_LOG(8, "Codec fallback event, Number of registered codecs: %d", status->reqCbData.registerCodecs.number);
-        CommandParams params{};
-        params.codecs.number = status->reqCbData.registerCodecs.number;
-        params.codecs.codecIds[0] = status->reqCbData.registerCodecs.codecIds[0];
-        params.codecs.codecIds[1] = status->reqCbData.registerCodecs.codecIds[1];
-        const QJSTATUS_t posted = postCommand(channel, kIntAudio, QJSCOMGR_FID_CallRegisterCodecs, 0, &params);
-        if (posted != QJSTATUS_OK) {
-            CALL_LOG(8, "Codec fallback event, Unable to post register codecs command: %d", posted);
-        }
-        return;
-    }
-    switch (fid) {
-    case QJCALL_FID_AUDIO_AUTHORIZE:
-        if (status->status == 6) {
-            break;
-        }
-        if (status->reqCbData.authorize.rejectReason == 0) {
-            QJSCOMGR_AudioIsBringUp(handler);
-            const BtStatus kit = HF_AcceptAudioLink(&channel->hfChannel, 0);
-            CALL_LOG(8, "Codec authorize complete");
-            generateServiceUpdated(channel, 18, handler->selectedCodecId);
-            CALL_LOG(7, "%s audio link (status %d)", "Accepted", kit);
-        } else {
-            const BtStatus kit = HF_AcceptAudioLink(&channel->hfChannel, QJSCOMGR_REJECT_LIMITED_RESOURCES);
-            CALL_LOG(7, "%s audio link (status %d)", "Denied", kit);
-        }
-        break;
-    case QJCALL_FID_AUDIO_CONNECT:
-        if (status->status == 0) {
-            if (QJSCOMGR_IsScoActive(handler)) {
-                resetAndFreeAudioPendingCmd(channel);
-                break;
-            }
-            if (QJSCOMGR_IsScoAuthorizePending(handler)) {
-                break;
-            }
-            const BtStatus kit = HF_CreateAudioLink(&channel->hfChannel);
-            if (kit == BT_STATUS_PENDING) {
-                if (channel->codecNegotiationSupported) {
-                    QJTIME_TimerStart(channel->pendingAudioTimer, id, kPendingAudioMs, FALSE);
-                }
-            } else {
-                if (kit != BT_STATUS_NO_CONNECTION && !channel->codecNegotiationSupported) {
-                    QJSCOMGR_AudioIsBringUp(handler);
-                }
-                endPendingAudio(channel, fid, QJUTILS_ConvertBlueSdkStatus(kit), external);
-            }
-            CALL_LOG(8, "Codec connect complete");
-            break;
-        }
-        // The codec change failed: the request ends here, so that later audio requests run.
-        if (status->status != 6) {
-            CALL_LOG(4, "Failed to change HWAL codec for CONNECTAUDIOLINK");
-        }
-        endPendingAudio(channel, fid, status->status == 6 ? QJSTATUS_ERROR : status->status, external);
-        runCmdList(channel, 0);
-        break;
-    case QJCALL_FID_AUDIO_DISCONNECT:
-        break;
-    case QJSCOMGR_FID_CallCodecNegotiate:
-        if (status->status != 0 && status->status != QJSTATUS_NOT_ALLOWED) {
-            // The controller refused the switch to the phone's codec: it is not confirmed, so the
-            // phone sets up no link of it, and the audio request that waits for that link fails
-            // now, so that the next audio command runs.
-            CALL_LOG(4, "Codec negotiation not confirmed: the codec change failed, status %d", status->status);
-            const Pending p = classify(channel);
-            if (p.audio == QJCALL_FID_AUDIO_CONNECT || p.audio == QJCALL_FID_AUDIO_AUTHORIZE) {
-                endPendingAudio(channel, p.audio, status->status, true);
-            }
-            runCmdList(channel, 0);
-            break;
-        }
-        // Marked first: the phone asks for audio as soon as the negotiation completes, and its
-        // request, on the kit's thread, must find the codec negotiated.
-        channel->codecNegotiated = 1;
-        HF_CompleteCodecNegotiation(&channel->hfChannel);
-        if (status->status != QJSTATUS_NOT_ALLOWED) {
-            CALL_LOG(8, "Codec negotiate complete");
-        }
-        break;
-    default:
-        QJ_CHECK(kModule, false, "known function id");
-        break;
     }
 }
 

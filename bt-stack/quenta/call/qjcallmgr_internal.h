@@ -368,7 +368,10 @@ void setOutputVolume(Channel* channel, uint32_t volume);
 
 // Commands.
 QJSTATUS_t postCommand(Channel* channel, uint32_t type, uint32_t fid, int32_t runOffset, const CommandParams* params);
+// Queues a run of the worker for the channel after `delay` ms.
 void runCmdList(Channel* channel, uint32_t delay);
+// One run of the worker for a channel (the job's callback).
+Boolean workerCallback(void* channel);
 void retryTimerCallback(uint32_t context, uint32_t channelId);
 void pendingAudioTimerCallback(uint32_t context, uint32_t channelId);
 void extraCallStatusCallback(uint32_t context, uint32_t channelId);
@@ -400,6 +403,14 @@ void deactivateExtraCallStatusReq(Channel* channel);
 QJSTATUS_t postAudioRequest(Channel* channel, uint32_t fid, uint32_t source, const QJSCOMGR_RequestParams* params);
 
 // The phone's events and the SCO manager's callback.
+// The function ids of the channel's pending commands (kFidNone, or 0 for the internal one, when
+// there is none).
+struct PendingFunctions {
+    uint32_t external = kFidNone;
+    uint32_t internal = 0;
+    uint32_t audio = kFidNone;
+};
+PendingFunctions pendingFunctions(Channel* channel);
 void hfCallback(HfChannel* hfChannel, const HfCallbackParms* parms);
 void scoAudioHandlerCallback(QJSCOMGR_Handler* handler, uint32_t event, const QJSCOMGR_CbStatus* status);
 
