@@ -6,6 +6,7 @@ target_sources(quenta PRIVATE
   quenta/avaal/qjavsbc.cpp
   quenta/avaal/qjpcm.cpp
   quenta/avaal/qjpcm_avaal.cpp
+  quenta/avaal/qjavaal_negotiation.cpp
   quenta/avaal/qjpcm_q.cpp
   quenta/avaal/qjpcmbuf.cpp
   quenta/avaal/qjpcmbuf_tobt.cpp
