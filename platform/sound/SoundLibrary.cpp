@@ -1,103 +1,25 @@
+// The sound manager and platform sound library stand-in: its C functions on the devices of the
+// application ids, every call recorded with its answer, scripted answers, and the test side that
+// reads the record and waits for calls and played bytes.
+
+#include "platform/sound/SoundDevice.h"
 #include "platform/sound/SoundLibrary.h"
 #include "platform/sound/SoundStandIn.h"
 
 #include <algorithm>
-#include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <thread>
-#include <chrono>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <string>
+#include <vector>
 
 namespace {
 
-// The pace of a device: a sound card plays and captures in real time, the "null" PCM under the
-// stand-in's devices does not. A playback device takes frames up to its buffer ahead of real
-// time; a capture device gives a period once real time has produced it.
-class Pace {
-public:
-    Pace(uint32_t rate, uint32_t leadFrames) : mRate(rate), mLeadFrames(leadFrames) {}
-
-    // Accounts `frames` played and waits while the device is more than its buffer ahead.
-    void played(uint64_t frames) { waitFor(mFrames += frames, mLeadFrames); }
-    // Waits until `frames` more can have been captured, and accounts them.
-    void capture(uint64_t frames) { waitFor(mFrames += frames, 0); }
-
-private:
-    void waitFor(uint64_t frames, uint64_t lead)
-    {
-        using namespace std::chrono;
-        const auto now = steady_clock::now();
-        if (!mStarted) {
-            mStarted = true;
-            mStart = now;
-        }
-        if (frames <= lead) {
-            return;
-        }
-        const auto due = mStart + microseconds((frames - lead) * 1000000 / mRate);
-        if (due > now) {
-            std::this_thread::sleep_until(due);
-        }
-    }
-
-    const uint32_t mRate;
-    const uint32_t mLeadFrames;
-    bool mStarted = false;
-    std::chrono::steady_clock::time_point mStart;
-    uint64_t mFrames = 0;
-};
-
-// What the playback devices of one id took since the last reset.
-struct Played {
-    uint64_t bytes = 0;
-    std::chrono::steady_clock::time_point first; // the start of the first call that played
-    // The fewest bytes a caller of waitForPlayed still waits for on this id (none: the most a
-    // count can be), so that a playback call looks at the waiters only when one is due.
-    uint64_t nextWait = UINT64_MAX;
-};
-
-struct Device {
-    snd_pcm_t* pcm = nullptr;
-    int file = -1; // playback: the file the device appends to (ALSA leaves it open)
-    uint32_t frameBytes = 0;
-    // log2 of frameBytes where that is a power of two (every format but a packed 24-bit one), so
-    // that a playback call turns its bytes into frames with a shift rather than a division.
-    int frameShift = -1;
-    uint32_t periodFrames = 0;
-    std::shared_ptr<Pace> pace; // null: as fast as the caller goes
-    Played* played = nullptr;   // the id's entry of SoundState::played, which outlives the device
-};
-
-int log2IfPowerOfTwo(uint32_t value)
-{
-    if (value == 0 || (value & (value - 1)) != 0) {
-        return -1;
-    }
-    int shift = 0;
-    while ((value >> shift) != 1) {
-        ++shift;
-    }
-    return shift;
-}
-
-uint32_t framesOf(const Device& device, uint32_t bytes)
-{
-    return device.frameShift >= 0 ? bytes >> device.frameShift : bytes / device.frameBytes;
-}
-
-// PLATFORM_SOUND_REALTIME: "0" lets the devices run as fast as they are fed (benchmarks).
-bool realTime()
-{
-    const char* value = std::getenv("PLATFORM_SOUND_REALTIME");
-    return value == nullptr || std::string(value) != "0";
-}
+using namespace sound::standin;
 
 struct Script {
     std::string name;
@@ -238,142 +160,6 @@ inline void recordTransfer(SoundState& s, const char* name, uint32_t appId, uint
         }
     }
     recordNewTransfer(s, name, appId, bytes, result);
-}
-
-void closeFile(int& fd)
-{
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
-    }
-}
-
-// Closing the device writes out what it still holds; then its file can go.
-void closeDevice(Device& device)
-{
-    snd_pcm_close(device.pcm);
-    closeFile(device.file);
-}
-
-bool plainPath(const std::string& path)
-{
-    return path.find_first_of("\"\\\n") == std::string::npos;
-}
-
-bool fileExists(const std::string& path)
-{
-    struct stat st{};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
-// PLATFORM_SOUND_PLAYBACK: "null" makes the playback devices discard what they play, as a bare
-// "null" PCM does, with no file behind them (benchmarks set against such a PCM); anything else
-// keeps the file.
-bool discardPlayback()
-{
-    const char* value = std::getenv("PLATFORM_SOUND_PLAYBACK");
-    return value != nullptr && std::string(value) == "null";
-}
-
-// The device as an ALSA configuration of its own, so that nothing of the machine's ALSA set-up
-// (sound cards, ~/.asoundrc) is involved. Playback goes to a descriptor opened for appending:
-// the file then holds every frame played by every device of the id, in order, also across
-// reopens (given a path, ALSA would truncate the file or pick a new name). Without a descriptor
-// the device discards what it plays.
-std::string deviceConfiguration(uint32_t appId, int mode, int playbackFile)
-{
-    if (mode == kSlModePlayback && playbackFile < 0) {
-        return "pcm.standin { type null }";
-    }
-    if (mode == kSlModePlayback) {
-        return "pcm.standin { type file slave.pcm { type null } format raw file " + std::to_string(playbackFile) +
-               " }";
-    }
-    const std::string input = sound::testing::captureFile(appId);
-    if (!fileExists(input)) {
-        return "pcm.standin { type null }";
-    }
-    return "pcm.standin { type file slave.pcm { type null } format raw file \"/dev/null\" infile \"" + input +
-           "\" }";
-}
-
-// The samples as the devices take them: bits ÷ 8 bytes each, so 24-bit samples packed in three
-// (S24_LE would read and write four for each).
-snd_pcm_format_t sampleFormat(uint32_t bits)
-{
-    switch (bits) {
-    case 8:
-        return SND_PCM_FORMAT_S8;
-    case 16:
-        return SND_PCM_FORMAT_S16_LE;
-    case 24:
-        return SND_PCM_FORMAT_S24_3LE;
-    case 32:
-        return SND_PCM_FORMAT_S32_LE;
-    default:
-        return SND_PCM_FORMAT_UNKNOWN;
-    }
-}
-
-snd_pcm_t* openDevice(uint32_t appId, const SlPcmParams& params, int mode, uint32_t bufferFrames,
-                      uint32_t periodFrames, int& playbackFile)
-{
-    playbackFile = -1;
-    const snd_pcm_format_t format = sampleFormat(params.bitsPerSample);
-    if (format == SND_PCM_FORMAT_UNKNOWN || params.channels == 0 || params.sampleRate == 0 ||
-        !plainPath(sound::testing::directory())) {
-        return nullptr;
-    }
-    ::mkdir(sound::testing::directory().c_str(), 0755);
-    if (mode == kSlModePlayback && !discardPlayback()) {
-        playbackFile = ::open(sound::testing::playbackFile(appId).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC,
-                              0644);
-        if (playbackFile < 0) {
-            return nullptr;
-        }
-    }
-    snd_config_t* top = nullptr;
-    if (snd_config_top(&top) < 0) {
-        closeFile(playbackFile);
-        return nullptr;
-    }
-    snd_input_t* input = nullptr;
-    const std::string text = deviceConfiguration(appId, mode, playbackFile);
-    snd_pcm_t* pcm = nullptr;
-    if (snd_input_buffer_open(&input, text.c_str(), static_cast<ssize_t>(text.size())) == 0) {
-        const int loaded = snd_config_load(top, input);
-        snd_input_close(input);
-        if (loaded == 0 &&
-            snd_pcm_open_lconf(&pcm, "standin",
-                               mode == kSlModePlayback ? SND_PCM_STREAM_PLAYBACK : SND_PCM_STREAM_CAPTURE, 0,
-                               top) < 0) {
-            pcm = nullptr;
-        }
-    }
-    snd_config_delete(top);
-    if (pcm == nullptr) {
-        closeFile(playbackFile);
-        return nullptr;
-    }
-    snd_pcm_hw_params_t* hw = nullptr;
-    snd_pcm_hw_params_alloca(&hw);
-    snd_pcm_uframes_t buffer = bufferFrames;
-    snd_pcm_uframes_t period = periodFrames;
-    unsigned rate = params.sampleRate;
-    const bool configured = snd_pcm_hw_params_any(pcm, hw) >= 0 &&
-                            snd_pcm_hw_params_set_access(pcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED) >= 0 &&
-                            snd_pcm_hw_params_set_format(pcm, hw, format) >= 0 &&
-                            snd_pcm_hw_params_set_channels(pcm, hw, params.channels) >= 0 &&
-                            snd_pcm_hw_params_set_rate_near(pcm, hw, &rate, nullptr) >= 0 &&
-                            snd_pcm_hw_params_set_buffer_size_near(pcm, hw, &buffer) >= 0 &&
-                            snd_pcm_hw_params_set_period_size_near(pcm, hw, &period, nullptr) >= 0 &&
-                            snd_pcm_hw_params(pcm, hw) >= 0;
-    if (!configured) {
-        snd_pcm_close(pcm);
-        closeFile(playbackFile);
-        return nullptr;
-    }
-    return pcm;
 }
 
 // The device that a playback or capture call works on; false (with `result` set) when a script
