@@ -438,12 +438,12 @@ void shutdown()
     }
     if (!QJOSAL_SemaPend(dbase.sema, QJOSAL_INFINITE)) {
         DB_LOG(3, "SemaPend failed");
-    } else {
-        syncRecords(false);
-        dbase.initialised = false;
-        changeState(kIdle);
-        unlock();
+        return;
     }
+    Locked locked{Locked::Adopt{}};
+    syncRecords(false);
+    dbase.initialised = false;
+    changeState(kIdle);
 }
 
 void workerCallback(const QJWORKER_InvokeView_t*)
@@ -801,12 +801,13 @@ QJDB_DeviceRecord_t* QJDB_ReadRecordLock(const bdAddr* address)
     if (notOpen("QJDB_ReadRecordLock")) {
         return nullptr;
     }
-    lock();
+    Locked locked;
     DeviceNode* node = findDevice(address);
     if (node == nullptr) {
-        unlock();
         return nullptr;
     }
+    // The caller holds the lock until it gives the record back.
+    locked.release();
     return &node->record;
 }
 
@@ -816,12 +817,12 @@ void QJDB_UpdateRecordRelease(QJDB_DeviceRecord_t* record)
     if (notOpen("QJDB_UpdateRecordRelease")) {
         return;
     }
+    Locked held{Locked::Adopt{}};
     DeviceNode* node = nodeOf(record);
     if (node != nullptr && !node->dirty) {
         node->dirty = true;
         startWriteTimer(dbase.directWrite);
     }
-    unlock();
 }
 
 void QJDB_RecordRelease(QJDB_DeviceRecord_t*)
@@ -830,7 +831,7 @@ void QJDB_RecordRelease(QJDB_DeviceRecord_t*)
     if (notOpen("QJDB_RecordRelease")) {
         return;
     }
-    unlock();
+    Locked held{Locked::Adopt{}};
 }
 
 uint8_t QJDB_RecordCreate(const bdAddr* address)

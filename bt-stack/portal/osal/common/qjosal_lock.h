@@ -42,6 +42,9 @@ public:
             Give();
         }
     }
+    // Takes over a hold that a call taking the lock outside a guard handed on (see release()).
+    struct Adopt {};
+    explicit QJOSAL_ScopedLock(Adopt) {}
     QJOSAL_ScopedLock(const QJOSAL_ScopedLock&) = delete;
     QJOSAL_ScopedLock& operator=(const QJOSAL_ScopedLock&) = delete;
 
@@ -55,6 +58,9 @@ public:
         take(file, line);
         held_ = true;
     }
+    // Hands the hold on to the caller, who gives it back through a later call that adopts it: the
+    // destructor then gives back nothing.
+    void release() { held_ = false; }
 
 private:
     static void take(const char* file, uint32_t line)
