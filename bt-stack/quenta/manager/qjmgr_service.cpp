@@ -1,13 +1,15 @@
 // The service registry: the start and stop of the profile service modules, the list of the
 // service instances that exist (mirrored from the modules' created and deleted events), the
 // application's connect and disconnect with the link brought up first, the reaction to links
-// coming and going, and the look at every service event before the application sees it.
+// coming and going, and the look at every service event before the application sees it (what
+// the multi-device handling makes of them: qjmgr_multidevice.cpp).
 
 #include <quenta/qjosal.h>
 #include <quenta/qjosal_heap.h>
 #include <quenta/qjworker.h>
 
 #include "quenta/manager/qjmgr_modules.h"
+#include "quenta/manager/qjmgr_multidevice.h"
 #include "quenta/runtime/qjfree.h"
 #include <quenta/qjmgrmps.h>
 #include "quenta/service/qjservice_modules.h"
@@ -21,12 +23,6 @@ namespace {
 constexpr uint32_t kHfCodecNegotiation = 0x80;
 // All ten hands-free feature bits, for a start without stack settings.
 constexpr uint32_t kHfAllFeatures = 0x3FF;
-
-// Update kinds of a call service that the multi-device handling follows.
-constexpr uint32_t kUpdateVrActive = 6;
-constexpr uint32_t kUpdateVrEnded = 7;
-// The stream-state update of a media service.
-constexpr uint32_t kMediaUpdateStreamState = 2;
 
 // Profile families the library has no module for.
 constexpr uint32_t kNotSupported = QUENTA_SERVICE_CALL_GW | QUENTA_SERVICE_MEDIA_AUDIO_STREAMER |
@@ -62,26 +58,6 @@ ServiceRecord* lastConnected(uint32_t service)
         }
     }
     return found;
-}
-
-void stopStream(ServiceRecord* media)
-{
-    QJMGRMPS_MdHandlingStopStream(media);
-}
-
-void startStream(ServiceRecord* media)
-{
-    QJMGRMPS_MdHandlingStartStream(media);
-}
-
-void mpsRecordUpdate(QUENTA_ServiceId id, bool add)
-{
-    QJMGRMPS_MDHandling_CheckForMpsRecordUpdate(id, add ? TRUE : FALSE);
-}
-
-bool mediaStreaming(const ServiceRecord* media)
-{
-    return media != nullptr && media->mediaState == kMediaStreaming && media->audioState != kMediaAudioStalled;
 }
 
 QJSTATUS_t unknownService()
@@ -238,7 +214,7 @@ void add(const QUENTA_ServiceId& id)
             QJSLL_PushBack(&serviceList, &r->link);
         }
     }
-    mpsRecordUpdate(id, true);
+    QJMGRMPS_MDHandling_CheckForMpsRecordUpdate(id, TRUE);
 }
 
 void remove(const QUENTA_ServiceId& id)
@@ -248,7 +224,7 @@ void remove(const QUENTA_ServiceId& id)
         QJ_CHECK(kModule, QJSLL_NodeUnlist(&serviceList, &r->link), "QJSLL_NodeUnlist");
         QJOSAL_Free(r);
     }
-    mpsRecordUpdate(id, false);
+    QJMGRMPS_MDHandling_CheckForMpsRecordUpdate(id, FALSE);
 }
 
 // The pending link of a service that another device connected is given up, unless another
@@ -331,10 +307,7 @@ void onServiceConnected(const QUENTA_ServiceId& id, const ServiceRecord* lastCal
             r->streamPaused = 0;
             r->haltPending = 0;
             r->audioState = 0;
-            if (lastCall != nullptr && lastCall->scoActive != 0 && !sameAddr(lastCall->remoteDevice, r->remoteDevice)) {
-                MGR_LOG(7, "MDH, stop/mute streaming audio");
-                stopStream(r);
-            }
+            multiDeviceMediaConnected(*r, lastCall);
         }
     } else {
         *suppress = true;
@@ -349,10 +322,8 @@ void onServiceDisconnected(const QUENTA_ServiceId& id, uint32_t* fid, void* para
         return;
     }
     MGR_LOG(7, "Service disconnected %d %s", id.id, serviceTypeText(id.service));
-    if (id.service == QUENTA_SERVICE_CALL && lastMedia != nullptr &&
-        !sameAddr(lastMedia->remoteDevice, r->remoteDevice)) {
-        MGR_LOG(7, "MDH, check start stream, call service disconnected!");
-        startStream(lastMedia);
+    if (id.service == QUENTA_SERVICE_CALL) {
+        multiDeviceCallDisconnected(*r, lastMedia);
     }
     if (r->state == kServiceForceDisconnecting && param != nullptr) {
         static_cast<QUENTA_ServiceDisconnected_t*>(param)->status = QJSTATUS_REMOTE_TIMEOUT;
@@ -370,103 +341,6 @@ void onServiceDisconnected(const QUENTA_ServiceId& id, uint32_t* fid, void* para
     }
 }
 
-// Events 11 and 12: the audio link of a call service.
-void onAudio(uint32_t event, const bdAddr& device, ServiceRecord* lastMedia)
-{
-    ServiceRecord* call = nullptr;
-    for (ServiceRecord* r = serviceIterate(nullptr); r != nullptr; r = serviceIterate(r)) {
-        if (r->serviceId.service == QUENTA_SERVICE_CALL && sameAddr(r->remoteDevice, device) &&
-            (r->state == kServiceConnected || r->state == kServiceDisconnecting)) {
-            call = r;
-            break;
-        }
-    }
-    if (call == nullptr) {
-        return;
-    }
-    Acl* acl = findAcl(device);
-    if (event == QUENTA_EVENT_AUDIO_CONNECTED) {
-        MGR_LOG(7, "MDH, SCO active");
-        call->scoActive = 1;
-        if (acl != nullptr) {
-            acl->scoUp = true;
-        }
-        if (mediaStreaming(lastMedia) && !sameAddr(lastMedia->remoteDevice, device)) {
-            MGR_LOG(7, "MDH, check stop stream, sco!");
-            stopStream(lastMedia);
-        }
-        return;
-    }
-    MGR_LOG(7, "MDH, SCO stopped");
-    call->scoActive = 0;
-    if (acl != nullptr) {
-        acl->scoUp = false;
-    }
-    if (lastMedia != nullptr && call->callState == 0 && call->vrActive == 0) {
-        MGR_LOG(7, "MDH, check start stream, no sco!");
-        startStream(lastMedia);
-    }
-}
-
-void onCallUpdated(ServiceRecord& call, const QUENTA_IdUpdate_t& update, ServiceRecord* media)
-{
-    const bool otherDevice = media != nullptr && !sameAddr(media->remoteDevice, call.remoteDevice);
-    switch (update.updateType) {
-    case QUENTA_UPDATE_HF_STATE:
-        call.callState = update.callState;
-        MGR_LOG(7, "MDH, current call state: %u", call.callState);
-        if (mediaStreaming(media) && call.callState != 0 && otherDevice) {
-            MGR_LOG(7, "MDH, check stop stream, call activity!");
-            stopStream(media);
-        } else if (media != nullptr && call.callState == 0 && call.scoActive == 0 && call.vrActive == 0 &&
-                   otherDevice) {
-            MGR_LOG(7, "MDH, check start stream, no call activity!");
-            startStream(media);
-        }
-        break;
-    case kUpdateVrActive:
-        call.vrActive = 1;
-        MGR_LOG(7, "MDH, current VR state: VR active");
-        if (mediaStreaming(media) && otherDevice) {
-            MGR_LOG(7, "MDH, check stop stream, VR activity!");
-            stopStream(media);
-        }
-        break;
-    case kUpdateVrEnded:
-        call.vrActive = 0;
-        MGR_LOG(7, "MDH, current VR state: VR not active");
-        if (call.callState == 0 && call.scoActive == 0 && otherDevice) {
-            MGR_LOG(7, "MDH, check start stream, no VR activity!");
-            startStream(media);
-        }
-        break;
-    default:
-        break;
-    }
-}
-
-void onMediaUpdated(ServiceRecord& media, const QJMEDIA_ServiceUpdate& update, const ServiceRecord* call)
-{
-    bool check = false;
-    if (update.kind == kMediaUpdateStreamState) {
-        media.mediaState = update.value;
-        MGR_LOG(7, "MDH, updated media state: %u", media.mediaState);
-        if (media.mediaState == kMediaStreaming) {
-            media.streamPaused = 0;
-            media.haltPending = 0;
-            media.audioState = 0;
-            check = true;
-        }
-    } else {
-        check = mediaStreaming(&media);
-    }
-    if (check && call != nullptr && (call->callState != 0 || call->scoActive != 0 || call->vrActive != 0) &&
-        !sameAddr(call->remoteDevice, media.remoteDevice)) {
-        MGR_LOG(7, "MDH, check stop stream, stream started when call/vr/sco activity!");
-        stopStream(&media);
-    }
-}
-
 void onServiceUpdated(uint32_t service, const void* param, ServiceRecord* lastCall, ServiceRecord* lastMedia)
 {
     const auto* head = static_cast<const QUENTA_ServiceId*>(param);
@@ -477,42 +351,9 @@ void onServiceUpdated(uint32_t service, const void* param, ServiceRecord* lastCa
         return;
     }
     if (r->serviceId.service == QUENTA_SERVICE_CALL) {
-        onCallUpdated(*r, *static_cast<const QUENTA_IdUpdate_t*>(param), lastMedia);
+        multiDeviceCallUpdated(*r, *static_cast<const QUENTA_IdUpdate_t*>(param), lastMedia);
     } else if (r->serviceId.service == QUENTA_SERVICE_MEDIA_AUDIO) {
-        onMediaUpdated(*r, *static_cast<const QJMEDIA_ServiceUpdate*>(param), lastCall);
-    }
-}
-
-void mediaEventCb(const QJMEDIA_AudioEvent_t* event)
-{
-    Locked locked;
-    ServiceRecord* r = serviceFindById(event->serviceId);
-    if (r == nullptr || r->state != kServiceConnected) {
-        return;
-    }
-    switch (event->audioEvent) {
-    case QJMEDIA_AUDIO_STARTED:
-        MGR_LOG(7, "MediaEventCb: QJAVAAL_AUDIO_STARTED on serviceId.id %d", r->serviceId.id);
-        r->audioState = 0;
-        break;
-    case QJMEDIA_AUDIO_SIGNAL_DETECTED:
-        MGR_LOG(7, "MediaEventCb: QJAVAAL_AUDIO_SIGNAL_DETECTED on serviceId.id  %d", r->serviceId.id);
-        r->audioState = 0;
-        break;
-    case QJMEDIA_AUDIO_SILENCE_DETECTED:
-        MGR_LOG(7, "MediaEventCb: QJAVAAL_AUDIO_SILENCE_DETECTED on serviceId.id  %d", r->serviceId.id);
-        r->audioState = 1;
-        break;
-    case QJMEDIA_AUDIO_STALLED:
-        MGR_LOG(7, "MediaEventCb: QJAVAAL_AUDIO_STALLED on serviceId.id  %d", r->serviceId.id);
-        r->audioState = kMediaAudioStalled;
-        break;
-    case QJMEDIA_AUDIO_ENCODED_DATA_WRITTEN:
-        MGR_LOG(4, "Application attempted to write encoded data to MEDIA service");
-        break;
-    default:
-        QJ_CHECK(kModule, false, "Unknown media audio event");
-        break;
+        multiDeviceMediaUpdated(*r, *static_cast<const QJMEDIA_ServiceUpdate*>(param), lastCall);
     }
 }
 
@@ -527,7 +368,7 @@ QJSTATUS_t startModule(int index, uint32_t hfpSupportedFeatures)
     case 1:
         return QJPIM_Init();
     case 2:
-        return QJMEDIA_Init(mediaEventCb);
+        return QJMEDIA_Init(multiDeviceMediaEvent);
     case 3:
         return QJMSG_Init();
     default:
@@ -826,7 +667,7 @@ void serviceHandleEvent(uint32_t event, uint32_t service, uint32_t* fid, void* p
             QUENTA_ServiceId id;
             bdAddr addr;
         };
-        onAudio(event, static_cast<const AudioRecord*>(param)->addr, lastMedia);
+        multiDeviceAudio(event, static_cast<const AudioRecord*>(param)->addr, lastMedia);
         break;
     }
     case QUENTA_EVENT_SERVICE_UPDATED:
