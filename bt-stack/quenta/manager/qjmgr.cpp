@@ -1,6 +1,5 @@
 // The manager core: the library's start and stop in their fixed order, the state machine that
-// takes the controller to ACTIVE on the manager worker, the state timer, and the worker that runs
-// the manager modules' deferred work one action at a time.
+// takes the controller to ACTIVE on the manager worker, and the state timer.
 //
 // A start that fails after QUENTA_Init returned (its 50 s timer ran out, or the core stack did
 // not come up) is taken down again on a thread of its own once its event is out, so that the
@@ -15,7 +14,6 @@
 #include <quenta/qjconfig.h>
 #include <quenta/qjeventq.h>
 #include <quenta/qjhwal.h>
-#include <quenta/qjjobqueue.h>
 #include <quenta/qjmgr.h>
 #include <quenta/qjmgrmps.h>
 #include <quenta/qjosal.h>
@@ -28,14 +26,12 @@
 #include "portal/osal/posix/qjclock_internal.h"
 #include "quenta/manager/qjmgr_modules.h"
 
-#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <ctime>
 #include <mutex>
 #include <pthread.h>
-#include <vector>
 
 namespace quenta::manager {
 namespace {
@@ -58,20 +54,6 @@ struct Common {
     uint8_t timerState = QJTIME_INVALID_ID;
 };
 
-struct WorkerAction {
-    uint32_t code;
-    void* param;
-};
-
-// The stop's own action: it runs after every action queued before it, and wakes the stop.
-constexpr uint32_t kCmdDrained = 0xFFFFFFFFu;
-
-struct Drained {
-    std::mutex mutex;
-    std::condition_variable ran;
-    bool done = false;
-};
-
 struct Manager {
     std::atomic<uint32_t> state{QJMGR_STATE_IDLE};
     uint32_t initFid = 0;
@@ -83,7 +65,6 @@ struct Manager {
     std::atomic<bool> tokenBusy{false};
     QUENTA_LocalInfo_t localInfo{};
     std::atomic<uint32_t> radioState{kRadioUnknown};
-    QJWORKER_ModuleHandle_t module = nullptr;
     Boolean* started = nullptr;
     QUENTA_Settings settings{};
     bool settingsCopied = false;
@@ -91,8 +72,6 @@ struct Manager {
     bool osal = false;
     bool log = false;
     bool hwal = false;
-    // Read by late delayed jobs on job-queue threads while a start that failed takes it down.
-    std::atomic<bool> worker{false};
     bool eventQueue = false;
     bool stackOs = false;
     bool globalHandlerRegistered = false;
@@ -173,168 +152,6 @@ void setSettings(const QUENTA_Settings& given)
     }
 }
 
-void freeAction(WorkerAction* action)
-{
-    // A name change's text belongs to the pending change and the stop's mark to the stop, not to
-    // the action; every other parameter (a copied event, a device address) is the action's.
-    if (action->param != nullptr && action->code != QJMGRINT_CMD_LOCAL_NAME && action->code != kCmdDrained) {
-        QJOSAL_Free(action->param);
-    }
-    QJOSAL_Free(action);
-}
-
-void stateMachine();
-
-void workerHandler(const QJWORKER_InvokeView_t* invoke)
-{
-    auto* action = static_cast<WorkerAction*>(invoke->param);
-    switch (action->code) {
-    case QJMGRINT_CMD_STATE_MACHINE:
-        stateMachine();
-        break;
-    case QJMGRINT_CMD_LOCAL_NAME:
-        if (action->param == nullptr) {
-            MGR_LOG(4, "Missing worker parameter");
-        } else {
-            localNameStep(action->param);
-        }
-        break;
-    case QJMGRINT_CMD_ACCESS_ACTIVE:
-    case QJMGRINT_CMD_ACCESS_IDLE:
-        accessStep(action->code);
-        break;
-    case QJMGRINT_CMD_STACK_EVENT:
-        handleStackEvent(*static_cast<StackEvent*>(action->param));
-        break;
-    case QJMGRINT_CMD_COMMAND_EVENT:
-        handleCommandEvent(*static_cast<StackEvent*>(action->param));
-        break;
-    case QJMGRINT_CMD_NAME_SEARCH:
-        nameSearch();
-        break;
-    case QJMGRINT_CMD_INQUIRY:
-        inquiryBegin();
-        break;
-    case QJMGRINT_CMD_RECONNECT:
-        doReconnect();
-        break;
-    case QJMGRINT_CMD_SUPERVISION:
-        doSupervision();
-        break;
-    case QJMGRINT_CMD_ROLE_SWITCH:
-        if (action->param != nullptr) {
-            doRoleSwitch(*static_cast<bdAddr*>(action->param));
-        }
-        break;
-    case QJMGRINT_CMD_NAME_RESULT:
-        nameResultForPairing(*static_cast<StackEvent*>(action->param));
-        break;
-    case QJMGRINT_CMD_SECURITY_EVENT:
-        handleSecurityEvent(*static_cast<StackEvent*>(action->param));
-        break;
-    case QJMGRINT_CMD_INQUIRY_EVENT:
-        handleInquiryEvent(*static_cast<StackEvent*>(action->param));
-        break;
-    case QJMGRINT_CMD_CMGR_EVENT:
-        handleCmgrEvent(*static_cast<StackEvent*>(action->param));
-        break;
-    case QJMGRINT_CMD_SEARCH_STEP:
-    case QJMGRINT_CMD_DEVICE_ID:
-        QJMGRSDP_SearchStepMachine(action->param);
-        break;
-    case QJMGRINT_CMD_SDP_EVENT:
-        handleSdpWorkerEvent(action->param);
-        break;
-    case kCmdDrained: {
-        auto* drained = static_cast<Drained*>(action->param);
-        std::lock_guard<std::mutex> lock(drained->mutex);
-        drained->done = true;
-        drained->ran.notify_all();
-        break;
-    }
-    default:
-        break;
-    }
-    freeAction(action);
-}
-
-// The delayed actions whose job has not run yet: the job queues drop the jobs still waiting when
-// they stop, and the stop frees what they carried.
-std::mutex delayedMutex;
-std::vector<WorkerAction*> delayedActions;
-
-void forgetDelayed(WorkerAction* action)
-{
-    delayedActions.erase(std::remove(delayedActions.begin(), delayedActions.end(), action), delayedActions.end());
-}
-
-void freeDelayedActions()
-{
-    std::lock_guard<std::mutex> lock(delayedMutex);
-    for (WorkerAction* action : delayedActions) {
-        freeAction(action);
-    }
-    delayedActions.clear();
-}
-
-Boolean delayedWorkerCallback(void* param)
-{
-    auto* action = static_cast<WorkerAction*>(param);
-    {
-        std::lock_guard<std::mutex> lock(delayedMutex);
-        if (std::find(delayedActions.begin(), delayedActions.end(), action) == delayedActions.end()) {
-            return FALSE; // the stop has freed it
-        }
-        forgetDelayed(action);
-    }
-    QJMGRINT_StartWorkerWithParam(action->code, action->param);
-    QJOSAL_Free(action);
-    return FALSE;
-}
-
-QJSTATUS_t workerInit()
-{
-    const QJSTATUS_t status = QJWORKER_Init();
-    if (status != QJSTATUS_OK) {
-        return status;
-    }
-    m.worker = true;
-    return QJWORKER_RegisterModuleGeneric(&m.module, workerHandler);
-}
-
-// Returns once the worker lane has run every action queued for the manager so far (copies of the
-// kit's last events), so that they free what they carry before the module goes.
-void waitForQueuedActions()
-{
-    auto* action = static_cast<WorkerAction*>(QJOSAL_Malloc(sizeof(WorkerAction)));
-    if (action == nullptr) {
-        return;
-    }
-    Drained drained;
-    action->code = kCmdDrained;
-    action->param = &drained;
-    if (QJWORKER_InvokeFromModule(m.module, nullptr, action) != QJSTATUS_OK) {
-        QJOSAL_Free(action);
-        return;
-    }
-    std::unique_lock<std::mutex> lock(drained.mutex);
-    drained.ran.wait(lock, [&] { return drained.done; });
-}
-
-QJSTATUS_t workerDeInit()
-{
-    if (!m.worker) {
-        return QJSTATUS_OK;
-    }
-    // The worker outlives this stop when the audio path holds it too; the manager's module goes
-    // with the manager all the same, or every start would take one more of the worker's modules.
-    waitForQueuedActions();
-    m.worker = false;
-    QJWORKER_DeRegister(m.module);
-    m.module = nullptr;
-    return QJWORKER_DeInit();
-}
-
 void stateTimer(uint32_t context, uint32_t)
 {
     if (context != kStateTimerTag) {
@@ -387,6 +204,8 @@ void applyBtSettings()
     QJMGRMPS_MdHandlingAddSdpRecord(s.mdHandling);
 }
 
+} // namespace
+
 void stateMachine()
 {
     const uint32_t state = m.state.load();
@@ -419,6 +238,8 @@ void stateMachine()
     record.status = QJSTATUS_ERROR;
     failStart(QUENTA_EVENT_FUNCTION_COMPLETE, m.initFid, &record, sizeof record);
 }
+
+namespace {
 
 // Waits, polling on the library's clock, until the kit reported the HCI de-initialised.
 void waitForRadioDown()
@@ -809,7 +630,6 @@ QJSTATUS_t QJMGR_Init(const QUENTA_Settings* settings, const QUENTA_StackSetting
     m.localInfo.libraryVersion = kLibraryVersion;
     strncpy(m.localInfo.libraryVersionText, kLibraryVersionText, sizeof m.localInfo.libraryVersionText - 1);
     m.radioState = kRadioUnknown;
-    m.module = nullptr;
     m.started = started;
     common.timerState = QJTIME_INVALID_ID;
     changeState(QJMGR_STATE_INIT_CORE);
@@ -1010,53 +830,6 @@ Boolean QJMGRINT_IsQjmgrStateValid(void)
 {
     const uint32_t state = m.state.load();
     return state != QJMGR_STATE_IDLE && state != QJMGR_STATE_DEINIT && state != QJMGR_STATE_FAIL ? TRUE : FALSE;
-}
-
-void QJMGRINT_StartWorkerWithParam(uint32_t code, void* param)
-{
-    auto* action = static_cast<manager::WorkerAction*>(QJOSAL_Malloc(sizeof(manager::WorkerAction)));
-    if (!QJ_CHECK(manager::kModule, action != nullptr, "pAction")) {
-        return;
-    }
-    action->code = code;
-    action->param = param;
-    QJWORKER_InvokeId_t invokeId = nullptr;
-    if (QJWORKER_InvokeFromModule(m.module, &invokeId, action) == QJSTATUS_OK) {
-        return;
-    }
-    // While the library stops, or a start that failed takes down what it set up, work that comes
-    // too late for the worker is dropped.
-    const uint32_t state = m.state.load();
-    if (state != QJMGR_STATE_DEINIT && state != QJMGR_STATE_IDLE && m.worker.load()) {
-        QJ_FAIL(manager::kModule);
-    }
-    manager::freeAction(action);
-}
-
-void QJMGRINT_StartWorker(uint32_t code)
-{
-    QJMGRINT_StartWorkerWithParam(code, nullptr);
-}
-
-void QJMGRINT_StartWorkerDelayedWithParam(uint32_t code, uint32_t delayMs, void* param)
-{
-    auto* action = static_cast<manager::WorkerAction*>(QJOSAL_Malloc(sizeof(manager::WorkerAction)));
-    if (!QJ_CHECK(manager::kModule, action != nullptr, "pAction")) {
-        return;
-    }
-    action->code = code;
-    action->param = param;
-    std::lock_guard<std::mutex> lock(manager::delayedMutex);
-    manager::delayedActions.push_back(action);
-    if (QJJOBQ_QueueGlobalJob(QJWORKERPRIO, delayMs, manager::delayedWorkerCallback, action) == QJJOBQ_ID_INVALID) {
-        manager::forgetDelayed(action);
-        manager::freeAction(action);
-    }
-}
-
-void QJMGRINT_StartWorkerDelayed(uint32_t code, uint32_t delayMs)
-{
-    QJMGRINT_StartWorkerDelayedWithParam(code, delayMs, nullptr);
 }
 
 } // extern "C"

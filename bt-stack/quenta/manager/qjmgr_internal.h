@@ -92,6 +92,15 @@ void ownCommandEnded();
 QUENTA_EventCallback applicationCallback();
 void setRadioState(uint32_t state);
 
+// The manager's worker (its module on the worker lane) from the start to the stop; the stop frees
+// the delayed actions whose job never ran.
+QJSTATUS_t workerInit();
+QJSTATUS_t workerDeInit();
+void freeDelayedActions();
+// One step of the state machine that takes the controller to ACTIVE (worker command
+// QJMGRINT_CMD_STATE_MACHINE).
+void stateMachine();
+
 // Worker commands of the local device and of the event handling.
 void localNameStep(void* param);
 void accessStep(uint32_t code);
