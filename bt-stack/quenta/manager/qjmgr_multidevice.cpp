@@ -33,6 +33,12 @@ bool mediaStreaming(const ServiceRecord* media)
     return media != nullptr && media->mediaState == kMediaStreaming && media->audioState != kMediaAudioStalled;
 }
 
+// A call, its audio link or voice recognition under way.
+bool callBusy(const ServiceRecord& call)
+{
+    return call.callState != 0 || call.scoActive != 0 || call.vrActive != 0;
+}
+
 } // namespace
 
 void multiDeviceMediaConnected(ServiceRecord& media, const ServiceRecord* lastCall)
@@ -83,7 +89,7 @@ void multiDeviceAudio(uint32_t event, const bdAddr& device, ServiceRecord* lastM
     if (acl != nullptr) {
         acl->scoUp = false;
     }
-    if (lastMedia != nullptr && call->callState == 0 && call->vrActive == 0) {
+    if (lastMedia != nullptr && !callBusy(*call)) {
         MGR_LOG(7, "MDH, check start stream, no sco!");
         startStream(lastMedia);
     }
@@ -99,8 +105,7 @@ void multiDeviceCallUpdated(ServiceRecord& call, const QUENTA_IdUpdate_t& update
         if (mediaStreaming(media) && call.callState != 0 && otherDevice) {
             MGR_LOG(7, "MDH, check stop stream, call activity!");
             stopStream(media);
-        } else if (media != nullptr && call.callState == 0 && call.scoActive == 0 && call.vrActive == 0 &&
-                   otherDevice) {
+        } else if (media != nullptr && !callBusy(call) && otherDevice) {
             MGR_LOG(7, "MDH, check start stream, no call activity!");
             startStream(media);
         }
@@ -116,7 +121,7 @@ void multiDeviceCallUpdated(ServiceRecord& call, const QUENTA_IdUpdate_t& update
     case kUpdateVrEnded:
         call.vrActive = 0;
         MGR_LOG(7, "MDH, current VR state: VR not active");
-        if (call.callState == 0 && call.scoActive == 0 && otherDevice) {
+        if (!callBusy(call) && otherDevice) {
             MGR_LOG(7, "MDH, check start stream, no VR activity!");
             startStream(media);
         }
@@ -141,8 +146,7 @@ void multiDeviceMediaUpdated(ServiceRecord& media, const QJMEDIA_ServiceUpdate& 
     } else {
         check = mediaStreaming(&media);
     }
-    if (check && call != nullptr && (call->callState != 0 || call->scoActive != 0 || call->vrActive != 0) &&
-        !sameAddr(call->remoteDevice, media.remoteDevice)) {
+    if (check && call != nullptr && callBusy(*call) && !sameAddr(call->remoteDevice, media.remoteDevice)) {
         MGR_LOG(7, "MDH, check stop stream, stream started when call/vr/sco activity!");
         stopStream(&media);
     }

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <string>
 
 namespace quenta::test {
 namespace {
@@ -488,6 +490,54 @@ TEST_F(ServiceRegistryTest, ACallOnOnePhoneStopsTheStreamOfAnother)
     update(kCall0, QUENTA_UPDATE_HF_STATE, 0);
     EXPECT_TRUE(doubles().logged("MDH, check start stream, no call activity!"));
     EXPECT_EQ("start 0", doubles().streamCalls.back());
+}
+
+// A call, voice recognition and the audio link of one phone's call service each stop another
+// phone's stream; the stream starts again only when the last of them ends, in whatever order.
+TEST_F(ServiceRegistryTest, AnotherPhonesStreamWaitsUntilTheCallServiceIsIdle)
+{
+    using Step = std::function<void()>;
+    auto audio = [this](uint32_t event) {
+        struct {
+            QUENTA_ServiceId id;
+            bdAddr addr;
+        } record{kCall0, device(1)};
+        deliver(event, record);
+    };
+    struct Activity {
+        const char* name;
+        Step begin;
+        Step end;
+    };
+    const Activity activities[] = {
+        {"a call", [this] { update(kCall0, QUENTA_UPDATE_HF_STATE, 1); },
+         [this] { update(kCall0, QUENTA_UPDATE_HF_STATE, 0); }},
+        {"voice recognition", [this] { update(kCall0, 6, 0); }, [this] { update(kCall0, 7, 0); }},
+        {"the audio link", [audio] { audio(QUENTA_EVENT_AUDIO_CONNECTED); },
+         [audio] { audio(QUENTA_EVENT_AUDIO_DISCONNECTED); }},
+    };
+    for (const Activity& first : activities) {
+        for (const Activity& second : activities) {
+            if (&first == &second) {
+                continue;
+            }
+            SCOPED_TRACE(std::string(first.name) + ", then " + second.name);
+            resetDoubles();
+            create(kCall0);
+            create(kMedia0);
+            connectedOverLink(kCall0, device(1));
+            connectedOverLink(kMedia0, device(2));
+            update(kMedia0, 2, kMediaStreaming);
+
+            first.begin();
+            second.begin();
+            EXPECT_EQ("stop 0", doubles().streamCalls.front());
+            first.end();
+            EXPECT_EQ("stop 0", doubles().streamCalls.back()) << "still busy with " << second.name;
+            second.end();
+            EXPECT_EQ("start 0", doubles().streamCalls.back());
+        }
+    }
 }
 
 TEST_F(ServiceRegistryTest, AudioLinksOfACallServiceMarkItsLink)
