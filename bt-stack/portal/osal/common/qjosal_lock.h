@@ -28,7 +28,9 @@
 // return path, in the reverse order of taking. unlock() gives it back early, for the paths that
 // call out of the module with the lock released, and lock() takes it again; the destructor gives
 // back only what is held. A taking function that records its caller (file, line) for the deadlock
-// hunt gets the place where the guard is declared or taken again.
+// hunt gets the place where the guard is declared or taken again. A function that gives back a
+// lock its caller holds takes the caller's guard by reference, so that the hold is in its
+// signature and a call without it does not compile.
 template <auto Take, auto Give>
 class QJOSAL_ScopedLock {
 public:
