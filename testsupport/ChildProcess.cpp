@@ -267,13 +267,13 @@ std::size_t ChildProcess::countLines(const std::string& text) const
 
 std::size_t ChildProcess::countLinesLocked(const std::string& text) const
 {
-    std::size_t found = 0;
-    for (const std::string& line : mLines) {
-        if (line.find(text) != std::string::npos) {
-            ++found;
+    LineCount& count = mLineCounts[text];
+    for (; count.searched < mLines.size(); ++count.searched) {
+        if (mLines[count.searched].find(text) != std::string::npos) {
+            ++count.found;
         }
     }
-    return found;
+    return count.found;
 }
 
 std::vector<std::string> ChildProcess::lines() const

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -73,6 +74,15 @@ private:
     mutable std::mutex mMutex;
     std::condition_variable mChanged;
     std::vector<std::string> mLines;
+    // Per text asked for: how many lines have been searched for it and how many held it. Lines
+    // are only ever added, so a count goes on from where it stopped: tests that poll a count
+    // while a child writes hundreds of thousands of lines would otherwise search all of them at
+    // every poll.
+    struct LineCount {
+        std::size_t searched = 0;
+        std::size_t found = 0;
+    };
+    mutable std::map<std::string, LineCount> mLineCounts;
     std::string mPartial;
     // The first line of a sanitizer's report in the output, if one came.
     std::string mSanitizerReport;

@@ -78,10 +78,19 @@ public:
 private:
     std::size_t below(std::size_t bound) { return std::uniform_int_distribution<std::size_t>(0, bound - 1)(mRandom); }
 
+    // Random bytes from `from` on. A packet may be 64 KiB long: one draw of the engine per byte
+    // through a distribution made the unoptimised sanitizer builds spend most of a survival test
+    // here, so the bytes come eight at a time from a xorshift generator seeded by one draw.
     void fill(std::string& packet, std::size_t from)
     {
-        for (std::size_t at = from; at < packet.size(); ++at) {
-            packet[at] = static_cast<char>(below(256));
+        uint64_t state = (static_cast<uint64_t>(mRandom()) << 32 | mRandom()) | 1;
+        for (std::size_t at = from; at < packet.size();) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            for (unsigned byte = 0; byte < 8 && at < packet.size(); ++byte, ++at) {
+                packet[at] = static_cast<char>(state >> (8 * byte));
+            }
         }
     }
 

@@ -644,7 +644,7 @@ TEST_F(ServiceCheck, ACheckStartedAsTheLastOneEndsRunsOnlyItsOwnSteps)
         // The next check's link goes too (it was the final one) before the next round.
         ASSERT_TRUE(eventually([&] { return count(QUENTA_EVENT_DISCONNECTED) == 2 * round + 2; }));
     }
-    EXPECT_FALSE(logged("Connection failed"));
+    EXPECT_FALSE(logHas("Connection failed"));
 }
 
 TEST_F(ServiceCheck, TheCheckIsRefusedBeforeTheStartAndDuringAnInquiry)
