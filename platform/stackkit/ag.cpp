@@ -31,6 +31,12 @@ struct Failure {
     U8 cmeError;
 };
 
+// A result line scripted for the next command with a prefix, in place of the gateway's own.
+struct ResultScript {
+    std::string prefix;
+    std::string result;
+};
+
 struct LineReport {
     U8 state = HF_CALL_STATUS_NONE;
     bool multiparty = false;
@@ -46,6 +52,7 @@ struct Gateway {
     std::vector<Failure> failures;
     // Prefixes of lines the phone leaves unanswered once each.
     std::vector<std::string> ignored;
+    std::vector<ResultScript> answers;
     std::vector<Call> calls;
     HfChannel* channel = nullptr;
     std::string lastDialled;
@@ -486,6 +493,17 @@ void agLine(HfChannel* channel, const std::string& line)
             return;
         }
     }
+    for (auto it = ag.answers.begin(); it != ag.answers.end(); ++it) {
+        if (line.rfind(it->prefix, 0) == 0) {
+            const std::string result = it->result;
+            ag.answers.erase(it);
+            reportResult(result);
+            if (ag.channel == channel) {
+                hfComplete(channel, 0, 0);
+            }
+            return;
+        }
+    }
     if (!handle(channel, line)) {
         hfComplete(channel, 1, 0);
     }
@@ -585,6 +603,19 @@ void STACKKIT_AgIgnoreNext(const char* prefix)
 {
     HfLock lock;
     ag.ignored.emplace_back(prefix != nullptr ? prefix : "");
+}
+
+void STACKKIT_AgAnswerNext(const char* prefix, const char* text, U16 length)
+{
+    HfLock lock;
+    ag.answers.push_back(ResultScript{prefix != nullptr ? prefix : "",
+                                        std::string(text != nullptr ? text : "", text != nullptr ? length : 0)});
+}
+
+void STACKKIT_AgForgetReceived(void)
+{
+    std::lock_guard<std::mutex> lock(receivedMutex);
+    received.clear();
 }
 
 U32 STACKKIT_AgReceived(char* text, U32 capacity)

@@ -58,10 +58,22 @@ void STACKKIT_AgIgnoreNext(const char* prefix)
     return entry(prefix);
 }
 
+void STACKKIT_AgAnswerNext(const char* prefix, const char* text, U16 length)
+{
+    static const auto entry = stackkit::control::entry<decltype(&STACKKIT_AgAnswerNext)>("STACKKIT_AgAnswerNext");
+    return entry(prefix, text, length);
+}
+
 U32 STACKKIT_AgReceived(char* text, U32 capacity)
 {
     static const auto entry = stackkit::control::entry<decltype(&STACKKIT_AgReceived)>("STACKKIT_AgReceived");
     return entry(text, capacity);
+}
+
+void STACKKIT_AgForgetReceived(void)
+{
+    static const auto entry = stackkit::control::entry<decltype(&STACKKIT_AgForgetReceived)>("STACKKIT_AgForgetReceived");
+    return entry();
 }
 
 void STACKKIT_AgConnect(const U8 address[6])

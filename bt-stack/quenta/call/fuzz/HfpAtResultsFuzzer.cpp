@@ -1,10 +1,12 @@
 // Feeds arbitrary AT result lines from a phone to the call service: the library runs once against
 // the fake controller, one channel is connected to the scripted audio gateway with the forwarding
 // of the phone's results on, and each input makes the phone send one line: an unsolicited result,
-// the answer to one of the application's call requests (the gateway leaves the request's command
-// to the input), or its list of character sets, which the channel reads at its connection's
-// set-up (the channel connects again for it). A request refused on a connected channel, or a
-// connection whose set-up never ends, is a fault as much as a crash is.
+// the answer to one of the application's call requests (the gateway answers the request's command
+// with the input's line, then OK), or its list of character sets, which the channel reads at its
+// connection's set-up (the channel connects again for it). The channel stays connected from one
+// input to the next otherwise, so that an input costs a few stack passes. A request refused on a
+// connected channel, one never ended, or a connection whose set-up never ends, is a fault as much
+// as a crash is.
 //
 // Input: one byte choosing the line's kind (0 unsolicited, 1 to 8 the answer to call request 0 to
 // 7, 9 the character sets), then the line's bytes.
@@ -12,6 +14,7 @@
 #include "bt-stack/quenta/call/tests/CallLibrary.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -36,10 +39,26 @@ CallLibrary& lib()
     return CallLibrary::get();
 }
 
-void settle(uint32_t ms)
+// An input's work is a few stack passes of some microseconds: the harness looks far more often
+// than the tests' waits do.
+constexpr std::chrono::microseconds kPoll{50};
+
+template <typename Predicate>
+bool until(Predicate predicate)
 {
-    stepClockUntil([] { return false; }, ms);
-    if (!waitFor(librarySettled)) {
+    return pollUntil(predicate, kPoll);
+}
+
+template <typename Predicate>
+bool stepUntil(Predicate predicate, uint64_t limitMs, uint64_t stepMs = 10)
+{
+    return stepClockUntil(predicate, limitMs, stepMs, kPoll);
+}
+
+void settle(uint32_t ms, uint64_t stepMs = 10)
+{
+    stepUntil([] { return false; }, ms, stepMs);
+    if (!until(librarySettled)) {
         fault("the library did not settle");
     }
 }
@@ -71,7 +90,10 @@ public:
         const uint8_t kind = data[0] % kKinds;
         const auto* text = reinterpret_cast<const char*>(data + 1);
         const auto length = static_cast<U16>(std::min<size_t>(size - 1, 0xFFFF));
+        // Each input starts with empty records, so that neither the events nor the gateway's lines
+        // grow over a run.
         lib().forget();
+        STACKKIT_AgForgetReceived();
         if (kind == 0) {
             STACKKIT_AgResult(text, length);
             settle(20);
@@ -81,56 +103,59 @@ public:
         } else {
             request(static_cast<uint32_t>(kind - 1), text, length);
         }
-        lib().forget();
+        // A line may make the library drop the link (that is no fault): the next input finds the
+        // channel connected again.
+        if (!lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty()) {
+            settle(20);
+            connect();
+        }
     }
 
 private:
     void connect()
     {
         lib().forget();
-        const size_t from = agLines().size();
+        STACKKIT_AgForgetReceived();
         if (QJCALL_ServiceConnect(id_, kGateway) != QJSTATUS_OK ||
-            !waitFor([] { return !lib().events(QUENTA_EVENT_SERVICE_CONNECTED).empty(); })) {
+            !until([] { return !lib().events(QUENTA_EVENT_SERVICE_CONNECTED).empty(); })) {
             fault("the call channel did not connect");
         }
         // The set-up's last question is the character sets; the selection that follows it, when the
-        // phone named one the channel writes, is let run out.
-        if (!stepClockUntil([from] {
-                const std::vector<std::string> lines = agLines();
-                return std::find(lines.begin() + static_cast<long>(std::min(from, lines.size())), lines.end(),
-                                 "AT+CSCS=?") != lines.end();
-            }, 30000)) {
+        // phone named one the channel writes, is let run out. Its steps are hundreds of
+        // milliseconds apart: the clock moves in steps of that size.
+        if (!stepUntil([] { return agGot("AT+CSCS=?"); }, 30000, 100)) {
             fault("the connection's set-up did not reach the character sets");
         }
-        settle(100);
+        settle(100, 100);
     }
 
     void reconnect()
     {
         if (QJCALL_ServiceDisconnect(id_) != QJSTATUS_OK ||
-            !stepClockUntil([] { return !lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty(); }, 30000)) {
+            !stepUntil([] { return !lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty(); }, 30000)) {
             fault("the call channel did not disconnect");
         }
         settle(20);
         connect();
     }
 
-    // The gateway takes the request's command and answers nothing; the input's line is its answer.
-    // The request then waits for the final result the gateway never sends: the channel connects
-    // again, after which the next request must be taken.
+    // The gateway answers the request's question with the input's line and ends it with OK; the
+    // request must end then.
     void request(uint32_t type, const char* text, U16 length)
     {
-        const size_t from = agLines().size();
-        STACKKIT_AgIgnoreNext("AT+");
+        static const char* const kQuestions[] = {"AT+COPS?", "AT+CNUM", "AT+CGMR", "AT+CGMM",
+                                                 "AT+CGMI",  "AT+CGSN", "AT+CREG?", "AT+CEER"};
+        STACKKIT_AgAnswerNext(kQuestions[type], text, length);
         if (QJCALL_CallRequest(id_, type, nullptr) != QJSTATUS_OK) {
             fault("a call request was refused on a connected channel");
         }
-        if (!stepClockUntil([from] { return agLines().size() > from; }, 30000)) {
-            fault("a call request's command never reached the phone");
+        if (!stepUntil([] {
+                return !lib().results(QJCALL_FID_CALL_REQUEST).empty() ||
+                       !lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty();
+            }, 30000)) {
+            fault("a call request answered OK never ended");
         }
-        STACKKIT_AgResult(text, length);
-        settle(20);
-        reconnect();
+        settle(0);
     }
 
     uint8_t id_ = 0;

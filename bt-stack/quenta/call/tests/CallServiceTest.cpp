@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 #include <functional>
 #include <thread>
@@ -717,12 +718,15 @@ TEST_F(CallService, CallRequestsSendTheirAtCommandAndReturnTheText)
         uint32_t type;
         std::vector<std::string> lines;
         std::string text;
+        const char* phoneAnswer; // the phone's own result line, when not the gateway's
     };
     const Case cases[] = {
-        {0, {"AT+COPS=3,0", "AT+COPS?"}, "Zorv Mobile"},
-        {1, {"AT+CNUM"}, "+4930555"},
-        {4, {"AT+CGMI"}, " Zorv"},
-        {6, {"AT+CREG?"}, " 0,1"},
+        {0, {"AT+COPS=3,0", "AT+COPS?"}, "Zorv Mobile", nullptr},
+        {1, {"AT+CNUM"}, "+4930555", nullptr},
+        {4, {"AT+CGMI"}, " Zorv", nullptr},
+        {6, {"AT+CREG?"}, " 0,1", nullptr},
+        {3, {"AT+CGMM"}, " iPhone15,2", "+CGMM: iPhone15,2"},
+        {7, {"AT+CEER"}, " Call rejected", "+CEER: Call rejected"},
     };
     const uint8_t id = create();
     connect(id);
@@ -730,6 +734,10 @@ TEST_F(CallService, CallRequestsSendTheirAtCommandAndReturnTheText)
         SCOPED_TRACE(c.type);
         lib().forget();
         const size_t from = agLines().size();
+        if (c.phoneAnswer != nullptr) {
+            STACKKIT_AgAnswerNext(c.lines.back().c_str(), c.phoneAnswer,
+                                  static_cast<U16>(std::strlen(c.phoneAnswer)));
+        }
         ASSERT_EQ(QJCALL_CallRequest(id, c.type, nullptr), QJSTATUS_OK);
         ASSERT_TRUE(waitFor([] { return lib().results(QJCALL_FID_CALL_REQUEST).size() == 1; }));
         EXPECT_EQ(lib().results(QJCALL_FID_CALL_REQUEST)[0].status, QJSTATUS_OK);

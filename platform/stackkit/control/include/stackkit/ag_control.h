@@ -24,10 +24,16 @@ KIT_CONTROL_API void STACKKIT_AgSetPreferredCodec(U16 codec);
 KIT_CONTROL_API void STACKKIT_AgFailNext(const char* prefix, U8 cmeError);
 // The next AT line that starts with `prefix` gets no answer at all, as from a phone that hangs.
 KIT_CONTROL_API void STACKKIT_AgIgnoreNext(const char* prefix);
+// The next AT line that starts with `prefix` is answered with the `length` bytes of `text` as its
+// result line (handed on without a terminator, as STACKKIT_AgResult does), then OK, in place of
+// what the gateway would answer.
+KIT_CONTROL_API void STACKKIT_AgAnswerNext(const char* prefix, const char* text, U16 length);
 
 // The AT lines the gateway received since the last reset, each ended by '\n', as far as they fit
 // into `capacity` bytes (terminated); returns the length of all of them.
 KIT_CONTROL_API U32 STACKKIT_AgReceived(char* text, U32 capacity);
+// Forgets the AT lines received so far, and nothing else: a long run keeps its record short.
+KIT_CONTROL_API void STACKKIT_AgForgetReceived(void);
 
 // The phone connects to the first registered HF channel that has no service link.
 KIT_CONTROL_API void STACKKIT_AgConnect(const U8 address[6]);
