@@ -16,6 +16,11 @@
 #include "SerialPortCommands.h"
 #include "service_commands.h"
 
+#include <quenta/qjcallmgr.h>
+#include <quenta/qjmediamgr.h>
+#include <quenta/qjmessmgr.h>
+#include <quenta/qjpimgr.h>
+#include <quenta/qjspp.h>
 #include <quenta/quenta.h>
 
 #include "bt-stack/host/AudioPump.h"
@@ -88,7 +93,13 @@ struct Library {
     decltype(&QUENTAUTILS_SetLogHandler) setLogHandler = nullptr;
     decltype(&QJLOG_SetOutputMask) setOutputMask = nullptr;
     decltype(&QUENTA_ServiceDelete) serviceDelete = nullptr;
-    decltype(&QUENTA_ServiceDisconnect) serviceDisconnect = nullptr;
+    // Each service's own disconnection, as its application ends it: the manager's generic one is
+    // refused once the manager left its active state (after a transport failure, for one).
+    decltype(&QJCALL_ServiceDisconnect) callDisconnect = nullptr;
+    decltype(&QJMEDIA_ServiceDisconnect) mediaDisconnect = nullptr;
+    decltype(&QJPIM_ServiceDisconnect) pimDisconnect = nullptr;
+    decltype(&QJMSG_ServiceDisconnect) messageDisconnect = nullptr;
+    decltype(&QJSPP_ServiceDisconnect) serialPortDisconnect = nullptr;
 };
 
 Library library;
@@ -112,7 +123,11 @@ bool load()
                                               {library.setLogHandler, "QUENTAUTILS_SetLogHandler"},
                                               {library.setOutputMask, "QJLOG_SetOutputMask"},
                                               {library.serviceDelete, "QUENTA_ServiceDelete"},
-                                              {library.serviceDisconnect, "QUENTA_ServiceDisconnect"}}) &&
+                                              {library.callDisconnect, "QJCALL_ServiceDisconnect"},
+                                              {library.mediaDisconnect, "QJMEDIA_ServiceDisconnect"},
+                                              {library.pimDisconnect, "QJPIM_ServiceDisconnect"},
+                                              {library.messageDisconnect, "QJMSG_ServiceDisconnect"},
+                                              {library.serialPortDisconnect, "QJSPP_ServiceDisconnect"}}) &&
            quenta::host::bindStatusNames(library.handle);
 }
 
@@ -171,10 +186,29 @@ void replyForService(const char* what, const QUENTA_ServiceId& id, QJSTATUS_t st
                              status);
 }
 
+QJSTATUS_t disconnectService(const QUENTA_ServiceId& id)
+{
+    switch (id.service) {
+    case QUENTA_SERVICE_CALL:
+        return library.callDisconnect(id.id);
+    case QUENTA_SERVICE_MEDIA_AUDIO:
+        return library.mediaDisconnect(id);
+    case QUENTA_SERVICE_PIM:
+        return library.pimDisconnect(id);
+    case QUENTA_SERVICE_MESSAGE:
+        return library.messageDisconnect(id);
+    case QUENTA_SERVICE_SERIAL_PORT:
+        return library.serialPortDisconnect(id);
+    default:
+        return QJSTATUS_NOT_SUPPORTED;
+    }
+}
+
 // Deletes every live instance and waits for their deleted events (each module announces its
 // deletion from its own thread); an instance announced meanwhile is deleted too. A module refuses
 // to delete a connected instance (a call or a music stream still up): that instance is
-// disconnected, and its deletion asked again once a disconnection was announced. An instance whose
+// disconnected through its own service, and its deletion asked again once a disconnection was
+// announced. An instance whose
 // module refuses otherwise or never answers stays.
 void deleteServices()
 {
@@ -215,7 +249,7 @@ void deleteServices()
                 // Busy: the service is already on its way down (its link is going with another
                 // service's disconnection) or busy with a request; its deletion is asked again
                 // after the next disconnection, as for one disconnected here.
-                const QJSTATUS_t disconnect = library.serviceDisconnect(id);
+                const QJSTATUS_t disconnect = disconnectService(id);
                 if (disconnect != QJSTATUS_OK && disconnect != QJSTATUS_BUSY) {
                     replyForService("disconnect", id, disconnect);
                 }

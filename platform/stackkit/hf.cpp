@@ -301,6 +301,17 @@ void hfServiceDown(HfChannel* channel, U16 reason, U8 hciError)
     hfReport(channel, parms);
 }
 
+void hfTransportLost()
+{
+    // A channel's callback may deregister channels.
+    const std::vector<HfChannel*> channels = unit.channels;
+    for (HfChannel* channel : channels) {
+        if (hfRegistered(channel) && channel->state >= kStateConnecting) {
+            hfServiceDown(channel, 0, BEC_LOCAL_TERMINATED);
+        }
+    }
+}
+
 void hfAudioOffered(HfChannel* channel)
 {
     if (!channel->audioReqEnabled) {

@@ -34,6 +34,9 @@ void hfIncoming(HfChannel* channel, const BD_ADDR& remote);
 // The service link of a channel came up, or went down with `reason`.
 void hfServiceUp(HfChannel* channel);
 void hfServiceDown(HfChannel* channel, U16 reason, U8 hciError);
+// The transport to the controller failed: every service link (and its audio link) is gone, and
+// each channel hears so, as from a stack whose radio went away.
+void hfTransportLost();
 // The gateway sets up the audio link after an audio request (the HF unit asks the host first).
 void hfAudioOffered(HfChannel* channel);
 void hfAudioDown(HfChannel* channel);

@@ -6,6 +6,7 @@
 // which take it themselves.
 
 #include "hci_layer.h"
+#include "hf_unit.h"
 #include "kit_record.h"
 #include "phone_model.h"
 
@@ -456,6 +457,8 @@ void hciTransportFailed(U8 reason)
             const U8 why = static_cast<U8>(reinterpret_cast<uintptr_t>(context));
             const bool initialising = hci.initialising;
             stopHci(why, initialising ? BTEVENT_HCI_INIT_ERROR : BTEVENT_HCI_FATAL_ERROR);
+            // The profiles' links went with the transport.
+            hfTransportLost();
             // The transport is down: for the host the HCI is de-initialised.
             reportSimple(BTEVENT_HCI_DEINITIALIZED, why);
         },

@@ -324,6 +324,8 @@ struct QuitCase {
     const char* name;
     Music music;
     bool call;
+    // The transport to the controller fails before quit (an unknown packet indicator).
+    bool transportDies = false;
 };
 
 void PrintTo(const QuitCase& c, std::ostream* out)
@@ -335,9 +337,10 @@ class HostQuit : public HostProcess, public ::testing::WithParamInterface<QuitCa
 
 // A host quits in any state of a phone's music and call: the services are disconnected and
 // deleted, the audio pump's workers end with their streams, the library stops and the process
-// ends of itself, cleanly. The music stream's close came only with its service's deletion, which
-// quit asked for only after the pump had stopped: the host waited for ever; a connected call
-// refused its deletion and the library its stop, and the host left with both up.
+// ends of itself, cleanly, also once the transport to the controller has failed. The music
+// stream's close came only with its service's deletion, which quit asked for only after the pump
+// had stopped: the host waited for ever; a connected call refused its deletion and the library its
+// stop, and the host left with both up.
 TEST_P(HostQuit, QuitEndsTheHostAndReleasesWhatItHolds)
 {
     const QuitCase& c = GetParam();
@@ -367,6 +370,13 @@ TEST_P(HostQuit, QuitEndsTheHostAndReleasesWhatItHolds)
     if (c.call) {
         callWithAudio(phone);
     }
+    if (c.transportDies) {
+        controller_.send({0x07});
+        ASSERT_TRUE(host_->waitForLine("BTEVENT_HCI_FATAL_ERROR"));
+        // The stack reports the links of the dead transport gone, the call's audio link with them.
+        EXPECT_TRUE(host_->waitForLine("event 12 service 1 "));
+        EXPECT_TRUE(host_->waitForLine("event 9 service 1 "));
+    }
     if (c.music == Music::Playing) {
         run("mphone state", "mphone state: signalling 1 stream 4 ");
         EXPECT_EQ(host_->countLines(" queued 0"), 0u) << "the phone is still sending";
@@ -383,7 +393,9 @@ INSTANTIATE_TEST_SUITE_P(States, HostQuit,
                          ::testing::Values(QuitCase{"StreamPlaying", Music::Playing, false},
                                            QuitCase{"CallWithAudio", Music::None, true},
                                            QuitCase{"StreamPlayingAndCallWithAudio", Music::Playing, true},
-                                           QuitCase{"StreamWhosePhoneStoppedSending", Music::Stalled, false}),
+                                           QuitCase{"StreamWhosePhoneStoppedSending", Music::Stalled, false},
+                                           QuitCase{"CallWithAudioOnAFailedTransport", Music::None, true, true},
+                                           QuitCase{"StreamPlayingAndCallOnAFailedTransport", Music::Playing, true, true}),
                          [](const ::testing::TestParamInfo<QuitCase>& info) { return std::string(info.param.name); });
 
 } // namespace
