@@ -18,7 +18,6 @@
 #include <string>
 #include <sys/time.h>
 #include <unistd.h>
-#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -69,20 +68,6 @@ struct Sink {
     unsigned repeats = plumex::kDefaultRepeats;
 };
 
-// Unset, empty or malformed: the default; 0 turns the limit off.
-unsigned parseRepeats(const char* text)
-{
-    if (text == nullptr || *text == '\0') {
-        return plumex::kDefaultRepeats;
-    }
-    char* end = nullptr;
-    const long value = std::strtol(text, &end, 10);
-    if (*end != '\0' || value < 0) {
-        return plumex::kDefaultRepeats;
-    }
-    return static_cast<unsigned>(std::min<long>(value, 1000000));
-}
-
 // Read once, on the first line; the sink lives until the process ends so that lines written
 // by threads still running during exit never meet a destroyed object.
 const Sink& sink()
@@ -90,7 +75,7 @@ const Sink& sink()
     static const Sink* instance = [] {
         auto* s = new Sink();
         s->threshold = parseThreshold(std::getenv("PLUMEX_LOG_LEVEL"));
-        s->repeats = parseRepeats(std::getenv("PLUMEX_LOG_REPEATS"));
+        s->repeats = plumex::repeatsSetting();
         if (s->repeats != 0) {
             // A program that returns from main or calls exit() reports what was still held;
             // one that ends with _exit() calls zq_log_flush() itself.
@@ -193,95 +178,6 @@ std::int64_t steadyMilliseconds()
 
 std::atomic<plumex::detail::RepeatClock> gRepeatClock{&steadyMilliseconds};
 
-// The cause of a line: its level, channel and text with each run of digits (and a "0x" before
-// hexadecimal digits) reduced to one mark, so that the values a line carries (ids, sizes,
-// counts, addresses) do not make it a cause of its own.
-std::uint64_t causeOf(int level, int channel, const std::string& text)
-{
-    std::uint64_t hash = 1469598103934665603ULL;
-    auto mix = [&hash](unsigned char byte) {
-        hash ^= byte;
-        hash *= 1099511628211ULL;
-    };
-    mix(static_cast<unsigned char>(level));
-    mix(static_cast<unsigned char>(channel));
-    mix(static_cast<unsigned char>(channel >> 8));
-    const size_t size = text.size();
-    for (size_t i = 0; i < size;) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (std::isdigit(c) != 0) {
-            if (c == '0' && i + 2 < size && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
-                std::isxdigit(static_cast<unsigned char>(text[i + 2])) != 0) {
-                i += 2;
-                while (i < size && std::isxdigit(static_cast<unsigned char>(text[i])) != 0) {
-                    ++i;
-                }
-            } else {
-                while (i < size && std::isdigit(static_cast<unsigned char>(text[i])) != 0) {
-                    ++i;
-                }
-            }
-            mix('#');
-            continue;
-        }
-        mix(c);
-        ++i;
-    }
-    return hash;
-}
-
-struct Cause {
-    std::int64_t windowStart = 0;
-    unsigned written = 0;
-    unsigned long long held = 0;
-    // When the first and the last of the lines held back came.
-    std::int64_t firstHeldAt = 0;
-    std::int64_t lastHeldAt = 0;
-    int level = 0;
-    int channel = 0;
-    std::string lastText;
-};
-
-// "1,204"
-std::string groupedNumber(unsigned long long value)
-{
-    std::string digits = std::to_string(value);
-    for (size_t at = digits.size(); at > 3; at -= 3) {
-        digits.insert(at - 3, 1, ',');
-    }
-    return digits;
-}
-
-// Under the line mutex, like the buffers; never destroyed.
-struct RepeatTable {
-    std::unordered_map<std::uint64_t, Cause> causes;
-    // Causes whose window holds lines not written, and the earliest end of their windows.
-    size_t pending = 0;
-    std::int64_t earliestEnd = 0;
-};
-
-RepeatTable& repeatTable()
-{
-    static auto* table = new RepeatTable();
-    return *table;
-}
-
-// The table is bounded: a process that logs many different texts (names from outside) keeps
-// only the causes that hold lines back or whose window still runs.
-constexpr size_t kMaxCauses = 4096;
-
-void forgetQuietCauses(RepeatTable& table, std::int64_t now)
-{
-    for (auto it = table.causes.begin(); it != table.causes.end();) {
-        const bool windowOver = now - it->second.windowStart >= plumex::kRepeatWindowMs;
-        if (it->second.held == 0 && (windowOver || table.causes.size() > kMaxCauses)) {
-            it = table.causes.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
 void writeLine(const Sink& target, LineBuffers& buffers, int level, int channel, const char* text, size_t size,
                const char* suffix = nullptr)
 {
@@ -304,116 +200,28 @@ void writeLine(const Sink& target, LineBuffers& buffers, int level, int channel,
     writeAll(target.fd, out.data(), out.size());
 }
 
-// "2.500 s"
-std::string seconds(std::int64_t milliseconds)
+// Held counts are written as lines of the sink, under the line mutex like the lines they stand for.
+void writeHeldLine(void*, int level, int channel, const std::string& text, const std::string& suffix)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "%lld.%03lld s", static_cast<long long>(milliseconds / 1000),
-                  static_cast<long long>(milliseconds % 1000));
-    return text;
+    writeLine(sink(), lineBuffers(), level, channel, text.data(), text.size(), suffix.c_str());
 }
 
-// The count may be written long after the lines it stands for (the next line of the process
-// writes it, or its end), so it says over what time they came and how long ago the last did.
-void writeHeldCount(const Sink& target, LineBuffers& buffers, Cause& cause, std::int64_t now)
+// Under the line mutex, like the buffers; never destroyed.
+plumex::RepeatLimit& repeatLimit()
 {
-    const std::string suffix = " (" + groupedNumber(cause.held) + " more over " +
-                               seconds(cause.lastHeldAt - cause.firstHeldAt) + ", the last " +
-                               seconds(std::max<std::int64_t>(now - cause.lastHeldAt, 0)) + " ago)";
-    writeLine(target, buffers, cause.level, cause.channel, cause.lastText.data(), cause.lastText.size(),
-              suffix.c_str());
-    cause.held = 0;
-}
-
-// Reports the lines held back by causes whose window has ended.
-void writeEndedHeldCounts(const Sink& target, LineBuffers& buffers, RepeatTable& table, std::int64_t now)
-{
-    if (table.pending == 0 || now < table.earliestEnd) {
-        return;
-    }
-    table.pending = 0;
-    table.earliestEnd = 0;
-    for (auto& entry : table.causes) {
-        Cause& cause = entry.second;
-        if (cause.held == 0) {
-            continue;
-        }
-        const std::int64_t end = cause.windowStart + plumex::kRepeatWindowMs;
-        if (now >= end) {
-            writeHeldCount(target, buffers, cause, now);
-        } else {
-            table.earliestEnd = table.pending == 0 ? end : std::min(table.earliestEnd, end);
-            ++table.pending;
-        }
-    }
-}
-
-// Whether the line is written; a line held back is counted for its cause.
-bool admitLine(const Sink& target, LineBuffers& buffers, int level, int channel, const std::string& text)
-{
-    if (target.repeats == 0 || level < plumex::kTraceInfo) {
-        return true;
-    }
-    RepeatTable& table = repeatTable();
-    const std::int64_t now = gRepeatClock.load(std::memory_order_relaxed)();
-    writeEndedHeldCounts(target, buffers, table, now);
-    if (table.causes.size() >= kMaxCauses) {
-        forgetQuietCauses(table, now);
-    }
-    const std::uint64_t key = causeOf(level, channel, text);
-    auto found = table.causes.find(key);
-    if (found == table.causes.end()) {
-        if (table.causes.size() >= kMaxCauses) {
-            return true;
-        }
-        found = table.causes.emplace(key, Cause{}).first;
-        found->second.windowStart = now;
-    }
-    Cause& cause = found->second;
-    if (now - cause.windowStart >= plumex::kRepeatWindowMs) {
-        cause.windowStart = now;
-        cause.written = 0;
-    }
-    if (cause.written < target.repeats) {
-        ++cause.written;
-        return true;
-    }
-    if (cause.held == 0) {
-        const std::int64_t end = cause.windowStart + plumex::kRepeatWindowMs;
-        table.earliestEnd = table.pending == 0 ? end : std::min(table.earliestEnd, end);
-        ++table.pending;
-        cause.firstHeldAt = now;
-    }
-    ++cause.held;
-    cause.lastHeldAt = now;
-    cause.level = level;
-    cause.channel = channel;
-    cause.lastText = text;
-    return false;
+    static auto* limit = new plumex::RepeatLimit(sink().repeats, &writeHeldLine, nullptr);
+    return *limit;
 }
 
 // Writes every count still held, whatever its window: the process ends, and with it the
 // chance of a later line to carry them.
 void writeAllHeldCounts()
 {
-    const Sink& target = sink();
-    if (target.repeats == 0) {
+    if (sink().repeats == 0) {
         return;
     }
     std::lock_guard<std::mutex> lock(plumex::detail::lineMutex());
-    RepeatTable& table = repeatTable();
-    if (table.pending == 0) {
-        return;
-    }
-    const std::int64_t now = gRepeatClock.load(std::memory_order_relaxed)();
-    LineBuffers& buffers = lineBuffers();
-    for (auto& entry : table.causes) {
-        if (entry.second.held != 0) {
-            writeHeldCount(target, buffers, entry.second, now);
-        }
-    }
-    table.pending = 0;
-    table.earliestEnd = 0;
+    repeatLimit().writeAllHeld(gRepeatClock.load(std::memory_order_relaxed)());
 }
 
 } // namespace
@@ -488,7 +296,8 @@ extern "C" int zq_log_print(const char* /*file*/, const char* /*function*/, int 
     for (plumex::LogCapture* capture : captures()) {
         capture->add(plumex::LogLine{level, channel, text});
     }
-    if (level >= target.threshold && admitLine(target, buffers, level, channel, text)) {
+    if (level >= target.threshold &&
+        repeatLimit().admit(level, channel, text, gRepeatClock.load(std::memory_order_relaxed)())) {
         writeLine(target, buffers, level, channel, text.data(), text.size());
     }
     return static_cast<int>(text.size());

@@ -1,10 +1,16 @@
-// The hardware layer's printer: standard output and the library's log file.
+// The hardware layer's printer: standard output and the library's log file. It is the library's
+// own log output when the application installs no log handler, so a flood of one cause is held
+// back here as the trace library holds it back everywhere else (PLUMEX_LOG_REPEATS), and its
+// count is written into the same outputs.
 
 #include <quenta/qjhwal.h>
 #include <quenta/qjlog.h>
 #include <quenta/quentautils.h>
 
+#include "platform/plumex/RepeatLimit.h"
+#include "platform/plumex/TraceLevels.h"
 #include "portal/hwal/generic/qjhwal_internal.h"
+#include "portal/osal/posix/qjclock_internal.h"
 #include "quenta/runtime/qjcheck.h"
 
 #include <cerrno>
@@ -12,6 +18,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <string>
 #include <unistd.h>
 
 namespace quenta::hwal {
@@ -25,6 +32,11 @@ struct LogFile {
     FILE* file = nullptr;
     bool openFailed = false;
     bool truncate = true; // the first open in the process starts a new file
+    // The outputs of the last line held back: its count goes where it would have gone.
+    uint8_t heldMask = 0;
+    // While a count is written: a line the writing logs (a failed open) goes out unlimited, the
+    // limit being in the middle of its own call.
+    bool writingHeld = false;
 };
 
 LogFile logFile;
@@ -57,6 +69,71 @@ void openLogFile()
     logFile.file = file;
 }
 
+// Under the mutex.
+void openLogFileFor(uint8_t outputMask)
+{
+    if ((outputMask & QJLOG_OUTPUT_FILE) && logFile.file == nullptr && !logFile.openFailed) {
+        openLogFile();
+    }
+}
+
+// Under the mutex.
+void write(const char* text, uint32_t length, uint8_t outputMask)
+{
+    if (outputMask & QJLOG_OUTPUT_CONSOLE) {
+        fprintf(stdout, "%.*s", static_cast<int>(length), text);
+        fflush(stdout);
+    }
+    if (outputMask & QJLOG_OUTPUT_FILE) {
+        openLogFileFor(outputMask);
+        if (logFile.file != nullptr) {
+            fwrite(text, 1, length, logFile.file);
+            fflush(logFile.file);
+        }
+    }
+}
+
+void writeHeldCount(void*, int, int, const std::string& text, const std::string& suffix)
+{
+    std::string line = text;
+    if (!line.empty() && line.back() == '\n') {
+        line.pop_back();
+    }
+    line += suffix;
+    line += '\n';
+    logFile.writingHeld = true;
+    write(line.data(), static_cast<uint32_t>(line.size()), logFile.heldMask);
+    logFile.writingHeld = false;
+}
+
+// The limit of the printer's lines. It ends with the process or with the library's unloading,
+// whichever comes first: it writes the counts it still holds, and a line printed after it (by a
+// thread still running at the end) goes out unlimited.
+struct PrinterLimit {
+    plumex::RepeatLimit limit{plumex::repeatsSetting(), &writeHeldCount, nullptr};
+
+    ~PrinterLimit()
+    {
+        std::lock_guard<std::recursive_mutex> lock(logFile.mutex);
+        limit.writeAllHeld(static_cast<std::int64_t>(clock::nowMs()));
+        ended = true;
+        // A file opened again for the counts is not left behind.
+        if (logFile.file != nullptr) {
+            fclose(logFile.file);
+            logFile.file = nullptr;
+        }
+    }
+
+    static inline bool ended = false; // under the mutex
+};
+
+// Under the mutex; nullptr once the limit has ended.
+plumex::RepeatLimit* repeatLimit()
+{
+    static PrinterLimit printer;
+    return PrinterLimit::ended ? nullptr : &printer.limit;
+}
+
 } // namespace
 
 void closeLogFile()
@@ -80,17 +157,16 @@ extern "C" void QJHWAL_print(const char* text, uint32_t length, uint8_t outputMa
         length = static_cast<uint32_t>(strlen(text));
     }
     std::lock_guard<std::recursive_mutex> lock(logFile.mutex);
-    if (outputMask & QJLOG_OUTPUT_CONSOLE) {
-        fprintf(stdout, "%.*s", static_cast<int>(length), text);
-        fflush(stdout);
+    // The file opens with the first line meant for it, held back or not: when the library's log
+    // file is opened (and a new one started) does not depend on what the lines repeat.
+    quenta::hwal::openLogFileFor(outputMask);
+    // The library's lines carry no trace level here: all of them count as information, whose
+    // floods the limit holds back.
+    plumex::RepeatLimit* limit = logFile.writingHeld ? nullptr : quenta::hwal::repeatLimit();
+    if (limit != nullptr && !limit->admit(plumex::kTraceInfo, kModHwal, std::string(text, strnlen(text, length)),
+                                          static_cast<std::int64_t>(quenta::clock::nowMs()))) {
+        logFile.heldMask = outputMask;
+        return;
     }
-    if (outputMask & QJLOG_OUTPUT_FILE) {
-        if (logFile.file == nullptr && !logFile.openFailed) {
-            quenta::hwal::openLogFile();
-        }
-        if (logFile.file != nullptr) {
-            fwrite(text, 1, length, logFile.file);
-            fflush(logFile.file);
-        }
-    }
+    quenta::hwal::write(text, length, outputMask);
 }
