@@ -32,7 +32,7 @@ void PhoneManagerAction::DiscoveryToBT()
     packet.state = static_cast<int32_t>(mPhoneManagerInfo->mDiscovery);
     packet.duration = static_cast<uint8_t>(mPhoneManagerInfo->mDiscoveryDuration);
     packet.iteration = mPhoneManagerInfo->mDiscoveryIteration;
-    KLOG_INFO("REQUEST_DISCOVERY state:%d duration:%d iteration:%d", packet.state, packet.duration, packet.iteration);
+    KLOG_DEBUG("REQUEST_DISCOVERY state:%d duration:%d iteration:%d", packet.state, packet.duration, packet.iteration);
     mProcess->send_pkt(IPC_PEER_BT, sizeof(packet), reinterpret_cast<const char*>(&packet));
 }
 

@@ -59,12 +59,12 @@ void PhoneManagerAction::DiscoveryToTarq()
         auto msg = makeMsg<DiscoveryMsg>(MSG_ORIGIN_APP, MSGID_APP_START_DISCOVERY);
         msg.duration = static_cast<uint32_t>(mPhoneManagerInfo->mDiscoveryDuration);
         msg.iterations = mPhoneManagerInfo->mDiscoveryIteration;
-        KLOG_INFO("StartDiscovery duration:%d iteration:%d", mPhoneManagerInfo->mDiscoveryDuration,
+        KLOG_DEBUG("StartDiscovery duration:%d iteration:%d", mPhoneManagerInfo->mDiscoveryDuration,
                   mPhoneManagerInfo->mDiscoveryIteration);
         PushTarq(&msg, sizeof(msg));
     } else if (mPhoneManagerInfo->mDiscovery == E_DISCOVERY_STOP) {
         auto msg = makeMsg<EmptyMsg>(MSG_ORIGIN_APP, MSGID_APP_ABORT_DISCOVERY);
-        KLOG_INFO("AbortDiscovery");
+        KLOG_DEBUG("AbortDiscovery");
         PushTarq(&msg, sizeof(msg));
     } else {
         KLOG_WARN("not deliver discovery state:%d ", mPhoneManagerInfo->mDiscovery);

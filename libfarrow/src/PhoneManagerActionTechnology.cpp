@@ -50,7 +50,7 @@ void PhoneManagerAction::DiscoveryToPNT()
         }
     }
     if (destinations.empty()) {
-        KLOG_INFO("skip because there is no dstPid");
+        KLOG_DEBUG("skip because there is no dstPid");
         return;
     }
     KLOG_INFO("%s", name);

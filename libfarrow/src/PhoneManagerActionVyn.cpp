@@ -289,7 +289,7 @@ void PhoneManagerAction::SessionStateToVyn(bool connected, const char* deviceId,
     copyText(packet.payload.mDeviceId, deviceId, sizeof(packet.payload.mDeviceId));
     packet.payload.mServiceType = ConvertServiceType(technology);
     packet.payload.mState = connected ? 0 : 1;
-    KLOG_INFO("id:%s serviceType:%d type:%d", packet.payload.mDeviceId, packet.payload.mServiceType,
+    KLOG_DEBUG("id:%s serviceType:%d type:%d", packet.payload.mDeviceId, packet.payload.mServiceType,
               packet.payload.mState);
     SendVyn(&packet, sizeof(packet));
 }

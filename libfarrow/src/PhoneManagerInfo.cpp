@@ -187,7 +187,7 @@ void PhoneManagerInfo::SetBraxCall(const QlmBraxCall* call)
         return;
     }
     mCall = *call;
-    KLOG_INFO("callState:%d callType:%d", mCall.mCallState, mCall.mCallType);
+    KLOG_DEBUG("callState:%d callType:%d", mCall.mCallState, mCall.mCallType);
 }
 
 void PhoneManagerInfo::SetQlmBraxAcceptTransferData(const QlmBraxAcceptTransferData* transferData)
@@ -597,7 +597,7 @@ IntenalDevice* PhoneManagerInfo::GetDevicebyDeviceId(const char* deviceId)
         KLOG_INFO("KnownDevices, DiscoveredDevice is empty");
         return nullptr;
     }
-    KLOG_INFO("Start searching Known deviceid:%s", deviceId);
+    KLOG_DEBUG("Start searching Known deviceid:%s", deviceId);
     for (int i = 0; mKnownDevices != nullptr && i < mKnownDeviceNum; ++i) {
         if (mKnownDevices[i].deviceId == deviceId) {
             return &mKnownDevices[i];

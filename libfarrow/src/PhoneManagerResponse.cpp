@@ -524,7 +524,7 @@ void PhoneManagerResponse::IndicateSession(BaseMsg* msg, bool connect)
         KLOG_ERROR("can't get the device, deviceid:%s technology:%d", id.c_str(), technology);
         return;
     }
-    KLOG_INFO("deviceid:%s technology:%d", id.c_str(), technology);
+    KLOG_DEBUG("deviceid:%s technology:%d", id.c_str(), technology);
     mPhoneManagerAction->SessionStateToVyn(connect, id.c_str(), technology);
     if (technology < ePONTILO_TECH_CARPLAY_WIRELESS || technology > ePONTILO_TECH_CARLIFE_UNKNOWN_WIRELESS) {
         return;

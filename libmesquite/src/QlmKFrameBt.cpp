@@ -257,7 +257,7 @@ void QlmKFrame::ParsingBTIncomingLimitExceed(char* payload)
 {
     auto packet = readRecord<BtIncomingLimitPayload>(payload);
     terminate(packet.name);
-    KLOG_INFO("BT_INCOMING_LIMIT_EXCEED class:%x mac:%02X%02X%02X%02X%02X%02X name:%s support_svc:%x isConnect:%d ",
+    KLOG_DEBUG("BT_INCOMING_LIMIT_EXCEED class:%x mac:%02X%02X%02X%02X%02X%02X name:%s support_svc:%x isConnect:%d ",
               packet.classOfDevice, MAC_REVERSED_ARGS(packet.address), packet.name, packet.supportedServices,
               packet.isConnect);
     auto msg = makeMsg<BtIncomingMsg>(MSG_ORIGIN_KFRAME, MSGID_K_BT_INCOMING);

@@ -71,7 +71,7 @@ void QlmKFrame::ParsingAndroidAutoMsg(unsigned int length, char* data)
         auto msg = makeMsg<DeviceIdMsg>(MSG_ORIGIN_TARQ, MSGID_APP_INDICATE_AA_CONNECTED);
         // Android Auto's id may run on past its 5-byte field into the name.
         copyText(msg.deviceId, data + offsetof(PontiloConnectPacket, deviceId), kAndroidAutoIdLength);
-        KLOG_INFO("PONTILO_CONNECT id:%s name:%s service:%d result:%d", msg.deviceId, packet.name,
+        KLOG_DEBUG("PONTILO_CONNECT id:%s name:%s service:%d result:%d", msg.deviceId, packet.name,
                   packet.serviceType, packet.result);
         PushApp(msg);
         break;
@@ -242,7 +242,7 @@ void QlmKFrame::PontiloConnect(unsigned int length, const char* data)
     copyText(msg.name, packet.name, sizeof(packet.name));
     msg.service = packet.serviceType;
     msg.result = packet.result;
-    KLOG_INFO("PONTILO_CONNECT id:%s name:%s service:%d result:%d", msg.deviceId, msg.name, msg.service, msg.result);
+    KLOG_DEBUG("PONTILO_CONNECT id:%s name:%s service:%d result:%d", msg.deviceId, msg.name, msg.service, msg.result);
     PushTarq(msg);
 }
 
@@ -256,7 +256,7 @@ void QlmKFrame::PontiloDisconnect(unsigned int length, const char* data, bool dr
     copyText(msg.deviceId, packet.deviceId, sizeof(packet.deviceId));
     msg.service = packet.serviceType;
     msg.result = packet.result;
-    KLOG_INFO("PONTILO_DISCONNECT id:%s service:%d result:%d", msg.deviceId, msg.service, msg.result);
+    KLOG_DEBUG("PONTILO_DISCONNECT id:%s service:%d result:%d", msg.deviceId, msg.service, msg.result);
     if (dropWithoutService && packet.serviceType == 0) {
         return;
     }

@@ -513,7 +513,7 @@ bool QlmCommunicator::processMessageSessionStateNoticeToMedia_l(QlmEvent* _pEven
     int state = 0;
     std::string deviceName;
     notice->getSessionStateNotice(technology, portNum, state, deviceName);
-    TARQ_LOG(COMM, DLT_LOG_INFO, "technology:", technology, ", portNum:", portNum,
+    TARQ_LOG(COMM, DLT_LOG_DEBUG, "technology:", technology, ", portNum:", portNum,
              ", state:", state, ", deviceName:", deviceName);
     for (QlmClientInfo& client : mMediaClientList) {
         if (!mStub->sendSessionStateToMedia(client.mName, client.mDBusId, static_cast<TECHNOLOGY_e>(technology),

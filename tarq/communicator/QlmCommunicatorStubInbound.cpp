@@ -421,7 +421,7 @@ void QlmCommunicatorStubImpl::sendBusSleepState(bool _sleep)
 
 bool QlmCommunicatorStubImpl::checkBTMax(TECHNOLOGY_e _technology)
 {
-    TARQ_LOG(STUB, DLT_LOG_INFO, "_technology:", techText(_technology));
+    TARQ_LOG(STUB, DLT_LOG_DEBUG, "_technology:", techText(_technology));
     if (!mCheckBTMaxCallback) {
         TARQ_LOG(STUB, DLT_LOG_ERROR, kErr, "(mCheckBTMaxCallback != nullptr) is false!");
         return false;

@@ -341,7 +341,7 @@ bool QlmCommunicatorStubImpl::sendSessionStateToMedia(std::string& _clientName, 
                                                       TECHNOLOGY_e _technology, unsigned _portNum,
                                                       CONNECTION_e _state, std::string& _deviceName)
 {
-    TARQ_LOG(STUB, DLT_LOG_INFO, "clientName:", _clientName, ", technology:", techText(_technology),
+    TARQ_LOG(STUB, DLT_LOG_DEBUG, "clientName:", _clientName, ", technology:", techText(_technology),
              ", portNum:", _portNum, ", state:", static_cast<unsigned>(_state), ", deviceName:", _deviceName);
     QlmAdapterFromTarq* adapter = adapterFor_l(__func__, "mpAdapterFromTarq is nullptr!");
     if (adapter == nullptr) {

@@ -163,7 +163,7 @@ bool _DeviceList_::findDevice(const std::string& deviceId, Iterator& it)
 
 bool _DeviceList_::getDevice(DEVICE& device, const std::string& deviceId)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId);
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_deviceId:", deviceId);
     Iterator it;
     if (!findDevice(deviceId, it)) {
         TARQ_LOG(mLogContext, DLT_LOG_WARN, kWarn, "findDevice false");
@@ -209,8 +209,9 @@ bool _DeviceList_::findIdWithAttribute(const std::string& deviceId, ATTRIBUTE_e 
             continue;
         }
         value = getAttributeText(device, attribute);
+        // A phone seen over one medium only lacks the others' addresses: a lookup.
         if (value.empty()) {
-            TARQ_LOG_AS(mLogContext, DLT_LOG_WARN, operation, kWarn, emptyWarning);
+            TARQ_LOG_AS(mLogContext, DLT_LOG_DEBUG, operation, emptyWarning);
             return false;
         }
         TARQ_LOG_AS(mLogContext, DLT_LOG_DEBUG, operation, foundLabel, value);
@@ -344,17 +345,17 @@ bool _DeviceList_::findDeviceIdWithKey(std::string& deviceId, const std::string&
 
 bool _DeviceList_::findDeviceWithTechnologyConnected(const TECHNOLOGY_e& technology, std::string& deviceId)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_technology:", technologyText(technology));
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_technology:", technologyText(technology));
     if (isTechnologyIndex(technology)) {
         for (const DEVICE& device : mDevices) {
             if ((device.mSessionState[technology] & SESSION_STATE_CONNECTED) != 0) {
                 deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
-                TARQ_LOG(mLogContext, DLT_LOG_INFO, "Found : ", deviceId);
+                TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "Found : ", deviceId);
                 return true;
             }
         }
     }
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "There is none device whose technology was connected already.");
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "There is none device whose technology was connected already.");
     return false;
 }
 
@@ -436,7 +437,7 @@ bool _DeviceList_::isPontiloTechnology(TECHNOLOGY_e technology)
 
 bool _DeviceList_::isUsbMediaTechnology(TECHNOLOGY_e technology)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_technology:", technologyText(technology));
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_technology:", technologyText(technology));
     if (technology == TECH_IPOD_WIRED || technology == TECH_USB_MTP) {
         TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "OK. This is usb media technology ~");
         return true;

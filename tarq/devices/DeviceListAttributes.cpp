@@ -127,25 +127,27 @@ bool _DeviceList_::readWlanAttribute(const char* operation, const std::string& d
         return false;
     }
     const std::string stored = getAttributeText(*device, attribute);
+    // A phone that never joined the access point has no Wi-Fi address or IP: a lookup, and the
+    // caller that needs one says so.
     if (stored.empty()) {
-        TARQ_LOG_AS(mLogContext, DLT_LOG_ERROR, operation, kErr, emptyError);
+        TARQ_LOG_AS(mLogContext, DLT_LOG_DEBUG, operation, emptyError);
         return false;
     }
     value = stored;
-    TARQ_LOG_AS(mLogContext, DLT_LOG_INFO, operation, foundLabel, stored);
+    TARQ_LOG_AS(mLogContext, DLT_LOG_DEBUG, operation, foundLabel, stored);
     return true;
 }
 
 bool _DeviceList_::getWLanMacAddress(const std::string& deviceId, std::string& macAddress)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _wLanMacAddr:", macAddress);
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _wLanMacAddr:", macAddress);
     return readWlanAttribute(__func__, deviceId, ATTR_WLAN_MAC, "(wLanMacAddr.length() > 0) is false!", "mac : ",
                              macAddress);
 }
 
 bool _DeviceList_::getWLanIp(const std::string& deviceId, std::string& ipAddress)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _ip:", ipAddress);
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _ip:", ipAddress);
     return readWlanAttribute(__func__, deviceId, ATTR_WLAN_IP, "(ip.length() > 0) is false!", "Found IP : ",
                              ipAddress);
 }
@@ -205,7 +207,7 @@ bool _DeviceList_::selectDeviceName(const std::string& deviceId, std::string& na
         const std::string value = getAttributeText(*device, kNameAttributes[kind]);
         if (!value.empty()) {
             name = value;
-            TARQ_LOG(mLogContext, DLT_LOG_INFO, getNameTypeName(static_cast<NAME_TYPE_e>(kind)), name);
+            TARQ_LOG(mLogContext, DLT_LOG_DEBUG, getNameTypeName(static_cast<NAME_TYPE_e>(kind)), name);
             break;
         }
     }

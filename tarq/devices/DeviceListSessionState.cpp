@@ -66,7 +66,7 @@ bool _DeviceList_::overwriteSessionState(const std::string& deviceId, TECHNOLOGY
 bool _DeviceList_::updateIAP2SessionState(const std::string& deviceId, TECHNOLOGY_e technology,
                                           SESSION_STATE_e state, bool on)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", technologyText(technology),
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", technologyText(technology),
              ", _sessionState:", static_cast<uint8_t>(state), ", _onoff:", on);
     switch (technology) {
     case TECH_CARPLAY_WIRELESS:
@@ -306,7 +306,7 @@ bool _DeviceList_::getSessiontStateOnBT(const std::string& macAddress, TECHNOLOG
 bool _DeviceList_::getListOfTechStatusOn(TECHNOLOGY_e technology, SESSION_STATE_e mask,
                                          std::list<std::string>& deviceIds)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_tech:", technologyText(technology), ", _state:", static_cast<uint8_t>(mask));
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_tech:", technologyText(technology), ", _state:", static_cast<uint8_t>(mask));
     deviceIds.clear();
     if (isTechnologyIndex(technology)) {
         for (const DEVICE& device : mDevices) {
@@ -316,7 +316,7 @@ bool _DeviceList_::getListOfTechStatusOn(TECHNOLOGY_e technology, SESSION_STATE_
         }
     }
     if (deviceIds.empty()) {
-        TARQ_LOG(mLogContext, DLT_LOG_INFO, "getListOfTechStatusOn() Not Found any device");
+        TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "getListOfTechStatusOn() Not Found any device");
         return false;
     }
     return true;
@@ -324,14 +324,14 @@ bool _DeviceList_::getListOfTechStatusOn(TECHNOLOGY_e technology, SESSION_STATE_
 
 bool _DeviceList_::checkIfDeviceConnecting(const std::string& deviceId)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId);
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_deviceId:", deviceId);
     const DEVICE* device = findOrReport(__func__, deviceId);
     if (device == nullptr) {
         return false;
     }
     for (uint32_t technology = TECH_HFP; technology <= TECH_BT; ++technology) {
         if ((device->mSessionState[technology] & SESSION_STATE_CONNECTING) != 0) {
-            TARQ_LOG(mLogContext, DLT_LOG_INFO,
+            TARQ_LOG(mLogContext, DLT_LOG_DEBUG,
                      "Found Technology : ", getTechnologyName(static_cast<TECHNOLOGY_e>(technology)));
             return true;
         }

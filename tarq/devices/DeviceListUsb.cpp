@@ -10,7 +10,7 @@ using vosk::kWarn;
 
 bool _DeviceList_::getUsbInfo(const std::string& deviceId, USB_INFO_s& info)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId);
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_deviceId:", deviceId);
     DEVICE device{};
     if (!getDevice(device, deviceId)) {
         TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "getDevice() failed!");
@@ -30,7 +30,7 @@ bool _DeviceList_::getUsbInfo(const std::string& deviceId, USB_INFO_s& info)
     info.devNode = getAttributeText(device, ATTR_DEVNODE);
     info.manufacturer = getAttributeText(device, ATTR_USB_MANUFACTURER);
     info.devType = device.mDeviceType;
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "Found device info()", " vid:", info.vid, ", pid:", info.pid,
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "Found device info()", " vid:", info.vid, ", pid:", info.pid,
              ", version:", info.version, ", pnum:", info.pnum, ", serial:", info.serial, ", devpath:", info.devpath,
              ", devNode:", info.devNode, ", devType:", info.devType);
     return true;

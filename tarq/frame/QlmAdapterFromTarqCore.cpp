@@ -433,7 +433,7 @@ bool QlmAdapterFromTarq::sendActionToBT(const std::string& _clientName, const st
             copyAll(packet.address, mac);
             packet.serviceType = serviceType;
             packet.isAllow = enable ? 1 : 0;
-            TARQ_LOG(ADTX, DLT_LOG_INFO, "ALLOW_BT_INCOMING mac:", shown(packet.address),
+            TARQ_LOG(ADTX, DLT_LOG_DEBUG, "ALLOW_BT_INCOMING mac:", shown(packet.address),
                      " servicetype:", static_cast<int>(packet.serviceType),
                      " isAllow:", static_cast<int>(packet.isAllow));
             send_l(IPC_PEER_BT, packet);

@@ -91,7 +91,7 @@ bool QlmAdapterFromTarq::noticeMediaOneToClient(TECHNOLOGY_e _technology, uint32
 bool QlmAdapterFromTarq::sendSessionStateToMedia(TECHNOLOGY_e _technology, unsigned _portNum, CONNECTION_e _state,
                                                  const std::string& _deviceName)
 {
-    TARQ_LOG_START(ADTX, DLT_LOG_INFO, kTag,
+    TARQ_LOG_START(ADTX, DLT_LOG_DEBUG, kTag,
                    "sendSessionStateToMedia() _technology:", static_cast<unsigned>(_technology),
                    getTechnologyName(_technology), ", _portNum:", _portNum, ", _state:", static_cast<unsigned>(_state),
                    ", _deviceName:", _deviceName);
@@ -106,7 +106,7 @@ bool QlmAdapterFromTarq::sendSessionStateToMedia(TECHNOLOGY_e _technology, unsig
         return false;
     }
     copyAll(packet.name, _deviceName);
-    TARQ_LOG(ADTX, DLT_LOG_INFO, "dev_type:", static_cast<int>(packet.devType), " port:", static_cast<int>(packet.port),
+    TARQ_LOG(ADTX, DLT_LOG_DEBUG, "dev_type:", static_cast<int>(packet.devType), " port:", static_cast<int>(packet.port),
              " state:", static_cast<int>(packet.state), " tech:", static_cast<int>(packet.technology),
              " name:", shown(packet.name));
     send_l(IPC_PEER_MEDIA, packet);

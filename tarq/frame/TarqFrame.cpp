@@ -209,11 +209,11 @@ bool TarqFrame::IsTelephonySlotMax(const char* btMac)
             // A phone that already holds a telephony connection is not over the limit.
             result = !IsDeviceConnWithTelephony(device);
         } else {
-            TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "device ", shown(btMac != nullptr ? btMac : ""), " is not found");
+            TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "device ", shown(btMac != nullptr ? btMac : ""), " is not found");
             result = true;
         }
     }
-    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "check telephony slot max without device ", shown(btMac != nullptr ? btMac : ""),
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "check telephony slot max without device ", shown(btMac != nullptr ? btMac : ""),
              ", result:", static_cast<int>(result));
     return result;
 }

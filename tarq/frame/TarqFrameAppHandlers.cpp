@@ -213,7 +213,7 @@ void TarqFrame::ParsingAppStartDiscovery(char* msg)
         return;
     }
     const DiscoveryMsg discovery = readMsg<DiscoveryMsg>(msg);
-    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "STARTDISCOVERY duration:", static_cast<int>(discovery.duration),
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "STARTDISCOVERY duration:", static_cast<int>(discovery.duration),
              " iteration:", static_cast<int>(discovery.iterations));
     mInfo->SetAPActivateRequestedByHmi(false);
     mInfo->PopAllDiscoveredDev();
@@ -227,14 +227,14 @@ void TarqFrame::ParsingAppAbortDiscovery(char* msg)
     if (!ready(msg, "msgDiscovery", true)) {
         return;
     }
-    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "ABORTDISCOVERY");
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "ABORTDISCOVERY");
     if (mInfo->GetAPActivateRequestedByHmi()) {
-        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "Do not clear Discovered list until reciving requestConnectService");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "Do not clear Discovered list until reciving requestConnectService");
     } else {
         mInfo->PopAllDiscoveredDev();
         sendDiscoveredList();
     }
-    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "RECONNECTSUSPEND resume");
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "RECONNECTSUSPEND resume");
     if (mInfo->GetPowerStateAvailable()) {
         mAdapterToTarq->sendControlMode(control::kResumeReconnect, control::kAllTechnologies, FUNC_ITEM_MAX);
     }
@@ -336,11 +336,11 @@ void TarqFrame::ParsingAppEmergencyCall(char* msg)
         return;
     }
     const EmergencyCallMsg call = readMsg<EmergencyCallMsg>(msg);
-    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "SETEMERGENCYCALLINDICATOR suspend:", static_cast<int>(call.active),
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "SETEMERGENCYCALLINDICATOR suspend:", static_cast<int>(call.active),
              " type:", static_cast<int>(call.type));
     if (applyECall(static_cast<E_ECALL_STATUS>(call.active)) == ECALL_CHANGE_BEGIN) {
         // Bluetooth is off for the daemon while the e-call runs.
-        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "forcedly btState:0 btAlive:0");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "forcedly btState:0 btAlive:0");
         if (mInfo->SetBtState(E_BT_STATE_OFF)) {
             mAdapterToTarq->sendInformMediumOpMode(M_BT, MF_SWITCH, FM_OFF, WIFI_MODE_UNKNOWN);
         }

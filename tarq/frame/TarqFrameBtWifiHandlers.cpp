@@ -225,7 +225,7 @@ void TarqFrame::ParsingKBTIncoming(char* msg)
     }
     const BtIncomingMsg incoming = readMsg<BtIncomingMsg>(msg);
     const std::string mac = fieldText(incoming.btAddress);
-    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "mac:", mac.c_str(), " isConnect:", static_cast<int>(incoming.isConnect));
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "mac:", mac.c_str(), " isConnect:", static_cast<int>(incoming.isConnect));
     bool limit = mInfo->GetHMIRequest();
     if (!limit || mKnownDevices.IsDeviceAAMLConnected(mac.c_str())) {
         limit = IsTelephonySlotMax(mac.c_str());
@@ -233,10 +233,10 @@ void TarqFrame::ParsingKBTIncoming(char* msg)
             TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "HFP connection limit exceeded");
             pushLimitExceeded(mac.c_str());
         } else if (incoming.isConnect != 0) {
-            TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "outgoing connection");
+            TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "outgoing connection");
             mAdapterToTarq->sendIncomingConnectionFromBT(mac);
         } else {
-            TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "HFP connection is available");
+            TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "HFP connection is available");
         }
     } else {
         TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "deny incoming because hmi is requesting and aa/ml isn't connected");

@@ -228,7 +228,7 @@ void TarqFrame::ParsingKConDone(char* msg)
     const ConnectDoneMsg done = readMsg<ConnectDoneMsg>(msg);
     const std::string deviceId = fieldText(done.deviceId);
     const std::string name = fieldText(done.name);
-    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "id:", deviceId.c_str(), " name:", name.c_str(),
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "id:", deviceId.c_str(), " name:", name.c_str(),
              " service:", static_cast<int>(done.service), " result:", static_cast<int>(done.result));
     mAdapterToTarq->responseConnectionDoneFromCore(ConvertResult(static_cast<ePONTILO_RESULT>(done.result)), deviceId,
                                                    ConvertAppTechnology(static_cast<ePONTILO_Technology_Type>(done.service)),
@@ -242,7 +242,7 @@ void TarqFrame::ParsingKDisconDone(char* msg)
     }
     const DisconnectDoneMsg done = readMsg<DisconnectDoneMsg>(msg);
     const std::string deviceId = fieldText(done.deviceId);
-    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "id:", deviceId.c_str(), " service:", static_cast<int>(done.service),
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "id:", deviceId.c_str(), " service:", static_cast<int>(done.service),
              " result:", static_cast<int>(done.result));
     mAdapterToTarq->responseDisconnectionDoneFromCore(
         ConvertResult(static_cast<ePONTILO_RESULT>(done.result)), deviceId,

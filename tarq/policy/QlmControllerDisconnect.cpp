@@ -25,7 +25,7 @@ bool QlmController::isFactoryResetPending_l()
 bool QlmController::processDisconnect_l()
 {
     if (checkAndRemoveControlMode_l(DISCONNECT_PROJECTION)) {
-        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "Request to disconnect current projection");
+        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "Request to disconnect current projection");
         if (disconnectCurrentProjection_l()) {
             // Looked at again when the run resumes, so that every session of the controlled
             // technologies goes down, one after the other.
@@ -34,7 +34,7 @@ bool QlmController::processDisconnect_l()
         }
     }
     if (checkAndRemoveControlMode_l(DISCONNECT_BT)) {
-        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "Request to disconnect BT");
+        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "Request to disconnect BT");
         disconnectBT_l();
     }
     return true;
@@ -54,7 +54,7 @@ bool QlmController::findProjectionToDisconnect_l(std::string& _deviceId, TECHNOL
                 continue;
             }
             const auto technology = static_cast<TECHNOLOGY_e>(tech);
-            TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "Connected or Connecting technology is ", technology,
+            TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "Connected or Connecting technology is ", technology,
                      getTechnologyName(technology));
             if (!isMatchedWithControlTechnology_l(technology)) {
                 TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_WARN, kWarn, "isMatchedWithControlTechnology_l is false. Return !!!");
@@ -65,7 +65,7 @@ bool QlmController::findProjectionToDisconnect_l(std::string& _deviceId, TECHNOL
                 requested = requested || (done.first == deviceId && done.second == technology);
             }
             if (requested) {
-                TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "Disconnect was requested already. deviceId:", deviceId);
+                TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "Disconnect was requested already. deviceId:", deviceId);
                 continue;
             }
             _deviceId = deviceId;
@@ -73,7 +73,7 @@ bool QlmController::findProjectionToDisconnect_l(std::string& _deviceId, TECHNOL
             return true;
         }
     }
-    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "There is none of connected technology");
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "There is none of connected technology");
     return false;
 }
 
@@ -148,7 +148,7 @@ bool QlmController::isNeedToDisconnectProjection_l()
     std::string deviceId;
     TECHNOLOGY_e technology = TECH_MAX;
     const bool need = findProjectionToDisconnect_l(deviceId, technology);
-    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "Need to disconnect:", need);
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "Need to disconnect:", need);
     return need;
 }
 

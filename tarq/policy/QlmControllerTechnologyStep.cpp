@@ -42,7 +42,7 @@ bool QlmController::IsPossibleToConnectWithTechnology(TECHNOLOGY_e _technology)
 
 bool QlmController::isMatchedWithControlTechnology_l(TECHNOLOGY_e _technology)
 {
-    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "Tech:", _technology);
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "Tech:", _technology);
     if (mProcessingControlMode != nullptr) {
         const uint32_t mask = mProcessingControlMode->mControlTechnology;
         for (const auto& record : mControlTechnologyList) {
@@ -50,7 +50,7 @@ bool QlmController::isMatchedWithControlTechnology_l(TECHNOLOGY_e _technology)
                 continue;
             }
             if (isAllTechnologies_l(mask) || isCovered_l(*record, mask)) {
-                TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "Technology is matched");
+                TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "Technology is matched");
                 return true;
             }
             break;
@@ -64,12 +64,12 @@ bool QlmController::processEnableAndDisableTechnology_l()
 {
     bool enable = false;
     if (checkControlMode_l(DISABLE_TECHNOLOGY | ENABLE_TECHNOLOGY)) {
-        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "Enable or disable technology");
+        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "Enable or disable technology");
         enable = checkControlMode_l(ENABLE_TECHNOLOGY);
         RemoveControlMode_l(DISABLE_TECHNOLOGY | ENABLE_TECHNOLOGY);
         setTechnologyState_l(enable, true);
     } else if (checkControlMode_l(DISABLE_TECHNOLOGY_VOLATILE | ENABLE_TECHNOLOGY_VOLATILE)) {
-        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "Enable or disable technology Volatile(ECALL)");
+        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "Enable or disable technology Volatile(ECALL)");
         enable = checkControlMode_l(ENABLE_TECHNOLOGY_VOLATILE);
         RemoveControlMode_l(DISABLE_TECHNOLOGY_VOLATILE | ENABLE_TECHNOLOGY_VOLATILE);
         setTechnologyState_l(enable, false);
@@ -80,7 +80,7 @@ bool QlmController::processEnableAndDisableTechnology_l()
         return true;
     }
     if (checkDisconnectTechOnControl_l()) {
-        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "checkDisconnectTechOnControl_l() true");
+        TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "checkDisconnectTechOnControl_l() true");
         processControlModeForRecursiveCall_l();
         return false;
     }
@@ -89,7 +89,7 @@ bool QlmController::processEnableAndDisableTechnology_l()
 
 bool QlmController::setTechnologyState_l(bool _supported, bool _needToUpdateDeactivated)
 {
-    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "_supported:", _supported,
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "_supported:", _supported,
              ", _needToUpdateDeactivated:", _needToUpdateDeactivated);
     const VOSK_CM_STATE_e target = _supported ? VOSK_CM_STATE_ENABLED : VOSK_CM_STATE_DISABLED;
     if (isAllTechnologies_l(mProcessingControlMode->mControlTechnology)) {
@@ -115,7 +115,7 @@ bool QlmController::setTechnologyState_l(bool _supported, bool _needToUpdateDeac
 
 bool QlmController::setAllTechnologyState_l(VOSK_CM_STATE_e _state, bool _needToUpdateDeactivated)
 {
-    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "VOSK_CM_STATE_e:", _state,
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "VOSK_CM_STATE_e:", _state,
              ", _needToUpdateDeactivated:", _needToUpdateDeactivated);
     for (const auto& record : mControlTechnologyList) {
         changeRecordState_l(*record, _state, _needToUpdateDeactivated);

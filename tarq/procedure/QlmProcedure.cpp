@@ -117,7 +117,7 @@ OP_MODE_e QlmProcedure::getOpMode()
 
 void QlmProcedure::logReqList_l()
 {
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "mReqList.size():", mReqList.size());
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "mReqList.size():", mReqList.size());
     for (const QlmRequest* request : mReqList) {
         const char* label = nullptr;
         uint32_t code = 0;
@@ -134,7 +134,7 @@ void QlmProcedure::logReqList_l()
         } else {
             continue;
         }
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, label, " request:", code, ", deviceId:", request->getDeviceId(),
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, label, " request:", code, ", deviceId:", request->getDeviceId(),
                  ", technology:", request->getTechnology(), getTechnologyName(request->getTechnology()));
     }
 }

@@ -39,14 +39,14 @@ void QlmProcedure::handleBTInfo(const BT_INFO_e& _info, const std::list<DEVICE_B
             result = VOSKRES_FAIL;
         }
         if (!setResultToRequest_l(_macAddress, _request, _technology, result)) {
-            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "setResultToRequest_l() failed!");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "setResultToRequest_l() failed!");
         }
         BY_BT_HANDLER(onRequestDone, _request, result, devices, _macAddress, _technology);
         break;
     }
     case BTINFO_LINK_LOSS:
     case BTINFO_INCOMING_CONNECTION:
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "BTINFO_LINK_LOSS: || BTINFO_INCOMING_CONNECTION");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "BTINFO_LINK_LOSS: || BTINFO_INCOMING_CONNECTION");
         BY_BT_HANDLER(onBTTriggerReconnect, _macAddress, _info);
         break;
     case BTINFO_OOB_PAIRED:

@@ -46,14 +46,14 @@ bool QlmProcedure::setResultToRequest_l(const std::string& _macOrId, const VOSK_
              ", _technology:", _technology, ", _result:", _result, ", _errorHint:", _errorHint,
              ", mReqList.size():", mReqList.size());
     if (mReqList.empty()) {
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "mReqList is empty! Return!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "mReqList is empty! Return!");
         return false;
     }
     QlmKnownDeviceList* known = QlmKnownDeviceList::getInstance();
     QlmDiscoverdDeviceList* discovered = QlmDiscoverdDeviceList::getInstance();
     std::string deviceId;
     if (known->findDevice(_macOrId) || discovered->findDevice(_macOrId)) {
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Found device with device Id");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Found device with device Id");
         deviceId = _macOrId;
     } else if (known->findDeviceWithMacBT(_macOrId, deviceId) || discovered->findDeviceWithMacBT(_macOrId, deviceId)) {
         TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Found device with BT mac address");
@@ -69,12 +69,12 @@ bool QlmProcedure::setResultToRequest_l(const std::string& _macOrId, const VOSK_
             }
         } else if (pending->getType() == REQ_TYPE_RECONNECTOR) {
             if (setResultToRequestFromReconnector_l(pending, deviceId, _request, _technology, _result)) {
-                TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "setResultToRequestFromReconnector_l() is true. Return");
+                TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "setResultToRequestFromReconnector_l() is true. Return");
                 return true;
             }
         }
     }
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Not found matched request in mReqList");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Not found matched request in mReqList");
     return false;
 }
 
@@ -121,7 +121,7 @@ bool QlmProcedure::setResultToRequestFromReconnector_l(QlmRequest* _request, con
                                                        const VOSK_REQUEST_e& _vRequest, TECHNOLOGY_e _technology,
                                                        VOSK_RESULT_e _result)
 {
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, " _deviceId:", _deviceId, ", _request:", _vRequest,
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, " _deviceId:", _deviceId, ", _request:", _vRequest,
              ", _technology:", _technology, ", _result:", _result);
     const RECONNECTOR_REQUEST_e expected = _vRequest == VOSK_REQ_SESSION_CONNECT ? REC_REQ_START : REC_REQ_MAX;
     if (_request->getType() != REQ_TYPE_RECONNECTOR) {
@@ -135,7 +135,7 @@ bool QlmProcedure::setResultToRequestFromReconnector_l(QlmRequest* _request, con
     const bool sameTechnology = savedTech == _technology || resolvesUnknownCarLife(savedTech, _technology);
     if (_request->getDeviceId() == _deviceId && saved == expected && sameTechnology) {
         _request->setResult(_result);
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Found the same request reconnector from mReqList. Set result to this.");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Found the same request reconnector from mReqList. Set result to this.");
         return true;
     }
     TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "Extracted other request!", " savedDevId:", _request->getDeviceId(),
@@ -156,7 +156,7 @@ void QlmProcedure::setFoundRequestApp_l(QlmReqInfo& _info, APP_REQUEST_e _reques
 void QlmProcedure::setFoundRequestReconnector_l(QlmReqInfo& _info, RECONNECTOR_REQUEST_e _request,
                                                 const std::string& _deviceId, TECHNOLOGY_e _technology)
 {
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_request:", _request, getReconnectorRequestName(_request),
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_request:", _request, getReconnectorRequestName(_request),
              ", _deviceId:", _deviceId, ", _technology:", _technology);
     _info.mReconnectorReq = _request;
     _info.mDeviceId = _deviceId;
@@ -174,7 +174,7 @@ CB_DONE_TYPE QlmProcedure::sendEventAppRequestDoneToAppCb_l(VOSK_RESULT_e _resul
     RECONNECTOR_REQUEST_e frontReconnector = REC_REQ_MAX;
     front->getRequest(frontReconnector);
     if (front->getType() == REQ_TYPE_RECONNECTOR && frontReconnector == REC_REQ_START_FROM_APP) {
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "rRequest == RECONNECTORREQ_TECHNOLOGY_START_FROM_APP");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "rRequest == RECONNECTORREQ_TECHNOLOGY_START_FROM_APP");
         return CB_DONE_NOT_FOUND;
     }
 
@@ -216,7 +216,7 @@ CB_DONE_TYPE QlmProcedure::sendEventAppRequestDoneToAppCb_l(VOSK_RESULT_e _resul
         checkAndClearOngoingState_l(deviceId, technology);
     }
     if (appRequest == APPREQ_REQUEST_MAX) {
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "There is no request for client!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "There is no request for client!");
         return CB_DONE_NOT_FOUND;
     }
     clearDataConfirmationOnFailedStart_l(appRequest, deviceId, technology, result);
@@ -248,10 +248,10 @@ void QlmProcedure::clearDataConfirmationOnFailedStart_l(APP_REQUEST_e _request, 
 
 CB_DONE_TYPE QlmProcedure::sendEventAppRequestDoneToReconnectorCb_l(VOSK_RESULT_e _result, QlmReqInfo& _info)
 {
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_result:", _result, ", mReqList.size():", mReqList.size());
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_result:", _result, ", mReqList.size():", mReqList.size());
     const auto it = findRequestOfWork_l(REQ_TYPE_RECONNECTOR, _info);
     if (it == mReqList.end()) {
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "checkRequestOnReconnector_l() is false!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "checkRequestOnReconnector_l() is false!");
         return CB_DONE_NOT_FOUND;
     }
     const VOSK_RESULT_e result = finalResult(**it, _result);
@@ -280,12 +280,12 @@ CB_DONE_TYPE QlmProcedure::sendEventAppRequestDoneToReconnectorCb_l(VOSK_RESULT_
 
 CB_DONE_TYPE QlmProcedure::sendEventAppRequestDoneToControllerCb_l(VOSK_RESULT_e _result, QlmReqInfo& _info)
 {
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_result:", _result, ", mReqList.size():", mReqList.size());
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_result:", _result, ", mReqList.size():", mReqList.size());
     CONTROLLER_REQUEST_e request = CON_REQ_MAX;
     std::string deviceId;
     TECHNOLOGY_e technology = TECH_MAX;
     if (!checkRequestOnController_l(request, deviceId, technology, _info)) {
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "checkRequestOnController_l() is false!");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "checkRequestOnController_l() is false!");
         return CB_DONE_NOT_FOUND;
     }
     _info.mControllerReq = request;

@@ -85,7 +85,7 @@ void QlmProcedure::handleCoreActionComplete_l(CORE_INFO_e _coreInfo, VOSK_REQUES
     switch (_request) {
     case VOSK_REQ_SESSION_CONNECT:
         if (!setResultToRequest_l(_deviceId, _request, _technology, _result, _info2)) {
-            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "setResultToRequest_l() failed!");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "setResultToRequest_l() failed!");
         }
         if (!BY_CORE_HANDLER(onConnectDone, appReqType, _result, _deviceId, _technology, _info1, _booInfo, _info2)) {
             TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "onConnectDone() failed!");
@@ -99,7 +99,7 @@ void QlmProcedure::handleCoreActionComplete_l(CORE_INFO_e _coreInfo, VOSK_REQUES
     case VOSK_REQ_SESSION_DISCONNECT:
     case VOSK_REQ_DEVICE_REMOVE:
         if (!setResultToRequest_l(_deviceId, _request, _technology, _result)) {
-            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "setResultToRequest_l() failed!");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "setResultToRequest_l() failed!");
         }
         if (!BY_CORE_HANDLER(onDisconnectDone, appReqType, _result, _deviceId, _technology)) {
             TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "onDisconnectDone() false");
@@ -119,7 +119,7 @@ void QlmProcedure::handleCoreActionComplete_l(CORE_INFO_e _coreInfo, VOSK_REQUES
 void QlmProcedure::handleTimerOnCoreActionComplete_l(const VOSK_REQUEST_e& _request, const VOSK_RESULT_e& _result,
                                                      std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, ", _request:", _request, ", _result:", _result, ", _deviceId:", _deviceId,
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, ", _request:", _request, ", _result:", _result, ", _deviceId:", _deviceId,
              ", _technology:", _technology, getTechnologyName(_technology));
     if (!BY_CORE_HANDLER(isNeedToClearTimer, _request, _result, _deviceId, _technology)) {
         return;
@@ -131,13 +131,13 @@ void QlmProcedure::handleTimerOnCoreActionComplete_l(const VOSK_REQUEST_e& _requ
         mHdlr->stopSessionTimer(_deviceId, TECH_CARPLAY_WIRED)) {
         return;
     }
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Not meet condition to erase timer");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Not meet condition to erase timer");
 }
 
 void QlmProcedure::checkAndHandleFrxConnectFail_l(VOSK_REQUEST_e& _request, VOSK_RESULT_e& _result,
                                                   std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, ", _request:", _request, ", _result:", _result, ", _deviceId:", _deviceId,
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, ", _request:", _request, ", _result:", _result, ", _deviceId:", _deviceId,
              ", _technology:", _technology, getTechnologyName(_technology));
     if (QlmKnownDeviceList::getInstance()->isTechnologyDisconnecting(_deviceId, _technology) &&
         _request == VOSK_REQ_SESSION_CONNECT && _result == VOSKRES_FAIL) {
@@ -148,17 +148,17 @@ void QlmProcedure::checkAndHandleFrxConnectFail_l(VOSK_REQUEST_e& _request, VOSK
         _result = VOSKRES_SUCCESS;
         return;
     }
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Not the case.");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Not the case.");
 }
 
 void QlmProcedure::checkAndHandleFrxSetting_l(CORE_INFO_e _coreInfo, VOSK_REQUEST_e _request, VOSK_RESULT_e _result,
                                               std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_coreInfo:", _coreInfo, getCoreInfoName(_coreInfo), ", _request:", _request,
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_coreInfo:", _coreInfo, getCoreInfoName(_coreInfo), ", _request:", _request,
              getVoskRequestName(_request), ", _result:", _result, ", _deviceId:", _deviceId,
              ", _technology:", _technology, getTechnologyName(_technology));
     if (_request != VOSK_REQ_SESSION_CONNECT) {
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Not the case : _request");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Not the case : _request");
         return;
     }
     if (_coreInfo == COREINFO_ACTION_COMPLETE) {
@@ -166,14 +166,14 @@ void QlmProcedure::checkAndHandleFrxSetting_l(CORE_INFO_e _coreInfo, VOSK_REQUES
         std::string address;
         if ((mUtilDevice.isTechnologyWired(_technology) && known->findMacBTWithDeviceId(_deviceId, address)) ||
             (mUtilDevice.isTechnologyWireless(_technology) && known->findUsbSerialWithDeviceId(_deviceId, address))) {
-            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "FRX:No. Not the case.");
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "FRX:No. Not the case.");
             return;
         }
     } else if (_coreInfo != COREINFO_WAIT_FOR_USER) {
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Not the case : _coreInfo");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Not the case : _coreInfo");
         return;
     }
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "FRX:Yes !!!");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "FRX:Yes !!!");
     mHdlrList->addCoreReqList(COREREQTYPE_WAIT_FOR_USER, _deviceId, "", kNoClient);
 }
 

@@ -94,23 +94,23 @@ std::list<QlmRequest*>::iterator QlmProcedure::findRequestOfWork_l(TARQ_REQUEST_
 bool QlmProcedure::checkAndRemoveReqList_l(TARQ_REQUEST_TYPE_e _type, unsigned int& _request, std::string& _deviceId,
                                            TECHNOLOGY_e& _technology, const QlmReqInfo& _work)
 {
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "[Before] mReqList.size():", mReqList.size());
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "[Before] mReqList.size():", mReqList.size());
     if (mReqList.empty()) {
         return false;
     }
     const auto it = findRequestOfWork_l(_type, _work);
     if (it == mReqList.end()) {
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "[After] mReqList.size():", mReqList.size());
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "[After] mReqList.size():", mReqList.size());
         return false;
     }
     _request = (*it)->getRequestCode();
     _deviceId = (*it)->getDeviceId();
     _technology = (*it)->getTechnology();
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Matched request:", _request, ", deviceId:", _deviceId,
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Matched request:", _request, ", deviceId:", _deviceId,
              ", technology:", _technology, getTechnologyName(_technology));
     eraseRequest_l(it);
     mHdlrList->clearAppReqList();
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "[After] mReqList.size():", mReqList.size());
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "[After] mReqList.size():", mReqList.size());
     return true;
 }
 
@@ -131,7 +131,7 @@ bool QlmProcedure::checkRequestOnReconnector_l(RECONNECTOR_REQUEST_e& _request, 
 bool QlmProcedure::checkRequestOnController_l(CONTROLLER_REQUEST_e& _request, std::string& _deviceId,
                                               TECHNOLOGY_e& _technology, const QlmReqInfo& _work)
 {
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "");
     unsigned int code = 0;
     if (!checkAndRemoveReqList_l(REQ_TYPE_CONTROLLER, code, _deviceId, _technology, _work)) {
         return false;

@@ -74,7 +74,7 @@ EVT_DONE_TYPE_e QlmProcedure::handleReconnectorReq(const RECONNECTOR_REQUEST_e& 
                                                    const std::string& _deviceId, const TECHNOLOGY_e& _technology,
                                                    const bool& _needToCheckSkipPontiloOn1stRound, uint32_t _sequence)
 {
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_request:", _request, getReconnectorRequestName(_request),
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_request:", _request, getReconnectorRequestName(_request),
              ", _deviceId:", _deviceId, ", _technology:", getTechnologyName(_technology));
     if (mHdlrList->checkCoreReqListWithDevID(_deviceId, true) == COREREQTYPE_DISABLE_BT) {
         TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "DisableBT is ongoing! Return!");
@@ -84,7 +84,7 @@ EVT_DONE_TYPE_e QlmProcedure::handleReconnectorReq(const RECONNECTOR_REQUEST_e& 
                                                       _needToCheckSkipPontiloOn1stRound, _sequence);
     bool hmiConnectWithReconnect = false;
     if (_request == REC_REQ_START_FROM_APP) {
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "AppRequest Start using reconnector case.");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "AppRequest Start using reconnector case.");
         if (checkRequestExclusiveHandlingCondition_l(record.get())) {
             // No application request waits for this connect: the reconnector gets a failure.
             TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr,
@@ -95,7 +95,7 @@ EVT_DONE_TYPE_e QlmProcedure::handleReconnectorReq(const RECONNECTOR_REQUEST_e& 
             }
             return EVT_DONE_OK;
         }
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "AppRequest Start using reconnector case.");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "AppRequest Start using reconnector case.");
         mReqList.push_front(record.release());
         hmiConnectWithReconnect = true;
     } else if (_request == REC_REQ_START) {
@@ -108,9 +108,9 @@ EVT_DONE_TYPE_e QlmProcedure::handleReconnectorReq(const RECONNECTOR_REQUEST_e& 
         return EVT_DONE_INVALID;
     }
 
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "case RCNTMGRREQ_TECHNOLOGY_START:");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "case RCNTMGRREQ_TECHNOLOGY_START:");
     if (!BY_APP_HANDLER(isBTTechnology, _technology) && mHdlrList->checkUsbAddInReconnList(_deviceId, true)) {
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Reconnection on USB added device");
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Reconnection on USB added device");
     }
     if (QlmKnownDeviceList::getInstance()->isTechInDevIDStatusOn(_deviceId, _technology,
                                                                  static_cast<uint8_t>(SESSION_STATE_CONNECTED))) {
@@ -129,7 +129,7 @@ EVT_DONE_TYPE_e QlmProcedure::handleReconnectorReq(const RECONNECTOR_REQUEST_e& 
 
 void QlmProcedure::handleRequestDoneToReconnector(QlmEvent* _pEvent)
 {
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "");
     auto* event = dynamic_cast<EventRequestDoneToReconnector*>(_pEvent);
     if (event == nullptr) {
         TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "Casting failed! Return!");
@@ -145,7 +145,7 @@ void QlmProcedure::handleRequestDoneToReconnector(QlmEvent* _pEvent)
 
 bool QlmProcedure::handleReorderMode(QlmEvent* _pEvent)
 {
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "");
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "");
     auto* event = dynamic_cast<EventReorderModeToPolicyManager*>(_pEvent);
     if (event == nullptr) {
         TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "Casting failed! Return!");

@@ -23,7 +23,7 @@ EVT_DONE_TYPE_e QlmReconnectManager::handleMsgGrpReconnect_l(QlmEvent* _pEvent)
         TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "case QLM_COMM_MSG_ACTION_TO_RECONNECTOR:");
         return executeActionForReconnector_l(_pEvent);
     case REC_MSG_ACTION_TO_RECONNECTOR_ONCE:
-        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO,
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG,
                  "case QLM_COMM_MSG_ACTION_TO_RECONNECTOR_ONCE:");
         return executeActionForReconnectorOnce_l(_pEvent);
     default:
@@ -130,7 +130,7 @@ void QlmReconnectManager::removeActionFromList_l(RECONNECT_ACTION_e _action)
 
 EVT_DONE_TYPE_e QlmReconnectManager::executeActionForReconnectorOnce_l(QlmEvent* _pEvent)
 {
-    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO);
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG);
     QlmReconnectInfo info;
     if (!takeActionRecord_l(_pEvent, info)) {
         return EVT_DONE_NOT_OK;

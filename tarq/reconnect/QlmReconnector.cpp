@@ -186,7 +186,7 @@ void QlmReconnector::recordTechnology(TECHNOLOGY_e _technology)
 
 unsigned int QlmReconnector::getTimerTime_l(TECHNOLOGY_e _technology)
 {
-    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "_technology:", static_cast<int>(_technology),
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "_technology:", static_cast<int>(_technology),
              getTechnologyName(_technology));
     unsigned int msec = 154000;
     switch (_technology) {
@@ -217,7 +217,7 @@ unsigned int QlmReconnector::getTimerTime_l(TECHNOLOGY_e _technology)
         TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn, "Unexpected _technology!");
         break;
     }
-    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "Extracted time(msec):", msec);
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "Extracted time(msec):", msec);
     return msec;
 }
 
@@ -243,11 +243,11 @@ void QlmReconnector::wake(Wait& _wait, const char* _method)
 VOSK_RESULT_e QlmReconnector::connect(TECHNOLOGY_e _technology, bool _isAppReq,
                                       bool _needToCheckSkipPontiloOn1stRound)
 {
-    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "_technology:", static_cast<int>(_technology),
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "_technology:", static_cast<int>(_technology),
              getTechnologyName(_technology), ", _isAppReq:", _isAppReq, ", _needToCheckSkipPontiloOn1stRound:",
              _needToCheckSkipPontiloOn1stRound);
     if (mUtil.checkReconnectStopConditionBase(false)) {
-        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "halt the Reconnection");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "halt the Reconnection");
         return VOSKRES_FAIL;
     }
     mUtil.setReconnectInfo(RECINFO_TECHNOLOGY_MINOR, _technology);
@@ -261,7 +261,7 @@ VOSK_RESULT_e QlmReconnector::connect(TECHNOLOGY_e _technology, bool _isAppReq,
                      "BT.HFP is not permitted. A single-device reconnection fails!");
             return VOSKRES_FAIL;
         }
-        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO,
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG,
                  "Return success for skip BT.HFP connection and enable subsequent connect of A2DP, iAP2.WL");
         return VOSKRES_SUCCESS;
     }
@@ -296,7 +296,7 @@ VOSK_RESULT_e QlmReconnector::connect(TECHNOLOGY_e _technology, bool _isAppReq,
         mUtil.cleanRequestOnReconnectTimeout();
         return VOSKRES_FAIL;
     }
-    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "Awaked now ~ (mResultOnRequestDone:",
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "Awaked now ~ (mResultOnRequestDone:",
              static_cast<unsigned>(delivered), ")");
     if (_isAppReq) {
         return delivered;
@@ -317,7 +317,7 @@ VOSK_RESULT_e QlmReconnector::connect(TECHNOLOGY_e _technology, bool _isAppReq,
 
 void QlmReconnector::wakeUpOnResponse(VOSK_RESULT_e _result, uint32_t _sequence)
 {
-    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "_result:", static_cast<unsigned>(_result),
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "_result:", static_cast<unsigned>(_result),
              ", _sequence:", _sequence);
     pthread_mutex_lock(&mMutexForWait);
     // An answer without a number is taken for the request in hand.

@@ -313,7 +313,7 @@ bool QlmKnownDeviceList::checkAndClearOngoingState()
 
 void QlmKnownDeviceList::checkAvailabilityOnWirelessWithLinkKey(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", technologyText(_technology));
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", technologyText(_technology));
     if (_technology != TECH_CARPLAY_WIRELESS) {
         TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "_technology is not target to check");
         return;

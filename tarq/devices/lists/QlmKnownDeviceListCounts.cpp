@@ -84,20 +84,20 @@ uint8_t QlmKnownDeviceList::getConnectedDeviceCount()
 
 uint8_t QlmKnownDeviceList::getConnectedHFPCount()
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG);
     uint8_t count = 0;
     for (const DEVICE& device : mDevices) {
         if (hasStateOn(device, TECH_HFP, SESSION_STATE_CONNECTED)) {
             ++count;
         }
     }
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "connected_cnt : ", static_cast<unsigned int>(count));
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "connected_cnt : ", static_cast<unsigned int>(count));
     return count;
 }
 
 uint8_t QlmKnownDeviceList::getCountOnTechOfStatus(TECHNOLOGY_e _tech, SESSION_STATE_e _state)
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "_tech:", technologyText(_tech),
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "_tech:", technologyText(_tech),
              ", _state:", static_cast<unsigned int>(_state));
     uint8_t count = 0;
     if (isTechnologyIndex(_tech)) {
@@ -107,13 +107,13 @@ uint8_t QlmKnownDeviceList::getCountOnTechOfStatus(TECHNOLOGY_e _tech, SESSION_S
             }
         }
     }
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "cnt : ", static_cast<unsigned int>(count));
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "cnt : ", static_cast<unsigned int>(count));
     return count;
 }
 
 uint8_t QlmKnownDeviceList::getConnectedCountOnTechnology(TECHNOLOGY_e _tech)
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "_tech:", technologyText(_tech));
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "_tech:", technologyText(_tech));
     return getCountOnTechOfStatus(_tech, SESSION_STATE_CONNECTED);
 }
 
@@ -176,7 +176,7 @@ uint8_t QlmKnownDeviceList::getActivePontiloDeviceCount()
 
 uint8_t QlmKnownDeviceList::getConnectedCarplayHicarCount()
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG);
     static constexpr TECHNOLOGY_e kTechnologies[] = {TECH_CARPLAY_WIRED, TECH_CARPLAY_WIRELESS, TECH_HICAR_WIRED,
                                                      TECH_HICAR_WIRELESS};
     uint8_t count = 0;

@@ -164,7 +164,7 @@ bool QlmKnownDeviceList::isNoneConnectedLocatedBeforeConnected(std::string _devi
     }
     for (Iterator behind = std::next(device); behind != mDevices.end(); ++behind) {
         if (isSessionConnected(*behind)) {
-            TARQ_LOG(mLog.context(), DLT_LOG_WARN, kWarn, "_deviceId(", _deviceId, ")",
+            TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "_deviceId(", _deviceId, ")",
                      " : non-connected but located before connected!",
                      " foundConnectedDeviceId:", getAttributeText(*behind, ATTR_UNIQUE_ID));
             return true;
@@ -196,10 +196,10 @@ bool QlmKnownDeviceList::getLastDeviceId(std::string& _deviceId)
 
 bool QlmKnownDeviceList::getA2DPLastConnectedDeviceID(std::string& _deviceId)
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG);
     std::list<std::string> marked;
     if (!getListOfTechStatusOn(TECH_A2DP_AVRCP, SESSION_STATE_LAST_CONNECTED, marked)) {
-        TARQ_LOG(mLog.context(), DLT_LOG_INFO, "getListOfTechStatusOn() Not Found any A2DP last_connected device");
+        TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "getListOfTechStatusOn() Not Found any A2DP last_connected device");
         return false;
     }
     if (marked.size() > 1) {
@@ -207,6 +207,6 @@ bool QlmKnownDeviceList::getA2DPLastConnectedDeviceID(std::string& _deviceId)
         return false;
     }
     _deviceId = marked.front();
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "Found Device ID : ", _deviceId);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "Found Device ID : ", _deviceId);
     return true;
 }

@@ -109,10 +109,10 @@ bool QlmKnownDeviceList::checkPontiloSessionDisconnecting()
 
 bool QlmKnownDeviceList::checkA2DPConnected()
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG);
     for (const DEVICE& device : mDevices) {
         if (hasStateOn(device, TECH_A2DP_AVRCP, SESSION_STATE_CONNECTED)) {
-            TARQ_LOG(mLog.context(), DLT_LOG_INFO, "A2DP device is connected already.");
+            TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "A2DP device is connected already.");
             return true;
         }
     }
@@ -121,7 +121,7 @@ bool QlmKnownDeviceList::checkA2DPConnected()
 
 bool QlmKnownDeviceList::checkBTConnected()
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG);
     unsigned int count = 0;
     for (const DEVICE& device : mDevices) {
         const std::string deviceId = getAttributeText(device, ATTR_UNIQUE_ID);
@@ -135,10 +135,10 @@ bool QlmKnownDeviceList::checkBTConnected()
         }
     }
     if (count == 0) {
-        TARQ_LOG(mLog.context(), DLT_LOG_INFO, "Connected BT Not found");
+        TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "Connected BT Not found");
         return false;
     }
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "Connected BT found :", count);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "Connected BT found :", count);
     return true;
 }
 
@@ -170,7 +170,7 @@ bool QlmKnownDeviceList::isA2DPOnlyConnected(std::string _deviceId)
             return false;
         }
     }
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "isA2DPOnlyConnected true");
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "isA2DPOnlyConnected true");
     return true;
 }
 

@@ -170,7 +170,7 @@ TEST_F(DeviceListTest, AddressOfAnIdStopsAtTheFirstRecordWithThatId)
     plumex::LogCapture capture;
     EXPECT_FALSE(list.findMacBTWithDeviceId("phone", mac));
     EXPECT_EQ(mac, "");
-    EXPECT_THAT(capture, zorv::test::Logged("@@@ WARN. _destMacAddress is empty! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("_destMacAddress is empty! Return!"));
     std::string serial = "caller";
     EXPECT_FALSE(list.findUsbSerialWithDeviceId("phone", serial));
     EXPECT_EQ(serial, "");

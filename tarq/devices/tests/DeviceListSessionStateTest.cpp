@@ -316,7 +316,7 @@ TEST_F(DeviceListTest, SessionStateLinesCarryTheirTextsAndLevels)
             {"[P_LIST][K][overwriteSessionState] ", kDebugLevel},
             {"[P_LIST][K][overwriteSessionState] Target deviceId:phone, _technology:0(HFP), _state:10", kDebugLevel},
             {"[P_LIST][K][updateIAP2SessionState] _deviceId:phone, _technology:7(AA.WD), _sessionState:8, _onoff:1",
-             kInfoLevel},
+             kDebugLevel},
             {"[P_LIST][K][updateIAP2SessionState] @@@ WARN. Technology is not carplay", kWarnLevel},
             {"[P_LIST][K][updateDeactivated] _technology:24(TECH_BT), _onoff:0", kInfoLevel},
             {"[P_LIST][K][moveSessionStateOnTech] _deviceId:phone _srcTechnology:29(CL.UNKNOWN.WL) "
@@ -340,9 +340,9 @@ TEST_F(DeviceListTest, SessionStateLinesCarryTheirTextsAndLevels)
             {"[P_LIST][K][getSessionState] @@@ ERR. (_technology >= TECH_MAX) is true! Return!", kErrorLevel},
             {"[P_LIST][K][getSessiontStateOnBT] _srcMacAddress:BB:BB:BB:BB:BB:BB, _technology:0(HFP)", kInfoLevel},
             {"[P_LIST][K][getSessiontStateOnBT] @@@ ERR. findDeviceWithMacBT() failed!", kErrorLevel},
-            {"[P_LIST][K][getListOfTechStatusOn] _tech:0(HFP), _state:64", kInfoLevel},
-            {"[P_LIST][K][getListOfTechStatusOn] getListOfTechStatusOn() Not Found any device", kInfoLevel},
-            {"[P_LIST][K][checkIfDeviceConnecting] Found Technology : (CP.WD)", kInfoLevel},
+            {"[P_LIST][K][getListOfTechStatusOn] _tech:0(HFP), _state:64", kDebugLevel},
+            {"[P_LIST][K][getListOfTechStatusOn] getListOfTechStatusOn() Not Found any device", kDebugLevel},
+            {"[P_LIST][K][checkIfDeviceConnecting] Found Technology : (CP.WD)", kDebugLevel},
             {"[P_LIST][K][checkIfDeviceConnecting] @@@ ERR. findDevice() failed! Return!", kErrorLevel},
         });
 }

@@ -209,10 +209,10 @@ TEST_F(DeviceListTest, UsbOperationsLogTheirLines)
         capture,
         {
             {"[P_LIST][K][updateUsbInfo] _deviceId:phone, _vid:1452, _pid:4776, _usbID:14524776SER", kInfoLevel},
-            {"[P_LIST][K][getUsbInfo] _deviceId:phone", kInfoLevel},
+            {"[P_LIST][K][getUsbInfo] _deviceId:phone", kDebugLevel},
             {"[P_LIST][K][getUsbInfo] Found device info() vid:1452, pid:4776, version:4660, pnum:1, "
              "serial:OLDSERIAL, devpath:/sys/bus/usb/1-1, devNode:/dev/bus/usb/001/002, devType:2",
-             kInfoLevel},
+             kDebugLevel},
             {"[P_LIST][K][getUsbInfo] @@@ ERR. getDevice() failed!", kErrorLevel},
             {"[P_LIST][K][updateUsbInfo] @@@ ERR. findDevice() failed! Return!", kErrorLevel},
             {"[P_LIST][K][backupUsbInfo_l] _deviceId:phone, _srcVid:, _srcPid:", kInfoLevel},

@@ -212,7 +212,7 @@ bool QlmHandler::getReorderMode()
 
 void QlmHandler::setReorderMode(const bool& mode)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "mode:", mode);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "mode:", mode);
     mUtil.setReorderMode(mode);
 }
 

@@ -13,7 +13,7 @@ using vosk::kWarn;
 bool QlmHandler::disconnectTechnology(std::string deviceId, TECHNOLOGY_e technology, CONNECT_CONDITION_e condition,
                                       VOSK_DISCONN_REASON_e reason)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology),
              ", _condition:", number(condition));
     if (mUtilDevice.isTechnologyWired(technology)) {
         if (!disconnectOnWiredCore_l(deviceId, technology, condition, reason)) {
@@ -133,7 +133,7 @@ bool QlmHandler::handleRemoveOnBT_l(std::string deviceId, std::string macAddress
 bool QlmHandler::checkA2DPConnectOnPPAndDisconnect(APPREQ_TYPE type, std::string deviceId, TECHNOLOGY_e technology,
                                                    bool& needToSendRequestDone)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_type:", getAppReqTypeName(type), ", _deviceId:", deviceId,
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_type:", getAppReqTypeName(type), ", _deviceId:", deviceId,
              ", _technology:", text(technology));
     if (technology == TECH_CARPLAY_WIRELESS || technology == TECH_CARPLAY_WIRED) {
         TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "Carplay request disconnect BT with sendReqDisableBT");

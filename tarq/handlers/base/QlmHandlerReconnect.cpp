@@ -52,7 +52,7 @@ bool QlmHandler::sendEventReconnectOneToReconnectManager(std::string deviceId, T
                                                          bool fromBtTurnOn, RECONNECT_ACTION_e action,
                                                          bool allowCarplayOnMaxSlot)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology),
              ", _action:", getReconnectActionName(action));
     QlmReconnectInfo record(action);
     record.mPresetDeviceId = deviceId;

@@ -114,7 +114,7 @@ bool QlmHandler::increaseUpdateCntOnFirstCnt(std::string deviceId, TECHNOLOGY_e 
 
 void QlmHandler::updateLastConnectedOnPairTech(std::string deviceId, TECHNOLOGY_e technology, bool onoff)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology),
              ", _onoff:", onoff);
     if (!mKnownDeviceList->isPontiloTechnology(technology)) {
         TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "Unknown Tech :", text(technology));
@@ -122,7 +122,7 @@ void QlmHandler::updateLastConnectedOnPairTech(std::string deviceId, TECHNOLOGY_
     }
     const TECHNOLOGY_e twin = static_cast<TECHNOLOGY_e>(technology % 2 == 0 ? technology + 1 : technology - 1);
     if (mKnownDeviceList->isTechInDevIDStatusOn(deviceId, twin, SESSION_STATE_SUPPORTED)) {
-        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "Pair Tech is supported. Update last_connected :", text(twin));
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "Pair Tech is supported. Update last_connected :", text(twin));
         mKnownDeviceList->updateSessionState(deviceId, twin, SESSION_STATE_LAST_CONNECTED, onoff);
     }
 }

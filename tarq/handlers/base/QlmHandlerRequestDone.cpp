@@ -94,8 +94,10 @@ bool QlmHandler::sendEventRequestDone(VOSK_RESULT_e result, const std::string& d
         done = true;
         break;
     }
+    // A result that no request waits for (a phone or a core that acted on its own) completes
+    // none: the usual case, not a fault.
     if (!done) {
-        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "mReqDoneCb() failed!");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "mReqDoneCb() failed!");
     }
     if (!mHdlrSwitch->isInReplace()) {
         mHdlrOrder->clearOrderInfo();

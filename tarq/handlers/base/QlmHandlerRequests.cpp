@@ -150,7 +150,7 @@ bool QlmHandler::setCoreTimer(std::string deviceId, TECHNOLOGY_e technology, VOS
     } else if (request == VOSK_REQ_SESSION_CONNECT && technology == TECH_ANDROIDAUTO_WIRELESS) {
         duration = kSessionConnectAAWirelessTimeoutMs;
     }
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology),
              ", _request:", number(request), ", duration:", duration);
     if (stopSessionTimer(deviceId, technology)) {
         TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "Timer was set for same device and tech. Erase this!");
@@ -202,7 +202,7 @@ bool QlmHandler::sendEventActionToCoreWireless(TECHNOLOGY_e technology, VOSK_REQ
                                                std::string devicePath, CONNECT_CONDITION_e condition,
                                                VOSK_DISCONN_REASON_e reason, std::string macAddress)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_technology:", text(technology), ", _request:", number(request),
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_technology:", text(technology), ", _request:", number(request),
              ", _deviceId:", deviceId);
     if (!setCoreTimer(deviceId, technology, request)) {
         return false;
@@ -353,7 +353,7 @@ bool QlmHandler::sendEventActionToMedia(MEDIA_REQUEST_e request, TECHNOLOGY_e te
 
 bool QlmHandler::sendEventSessionStateNoticeToMedia(TECHNOLOGY_e technology, CONNECTION_e state, std::string deviceId)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_technology:", text(technology), ", _state:", number(state),
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_technology:", text(technology), ", _state:", number(state),
              ", _deviceId:", deviceId);
     USB_INFO_s usbInfo;
     if (!mKnownDeviceList->getUsbInfo(deviceId, usbInfo)) {

@@ -54,7 +54,7 @@ bool QlmHandler::checkBTMax(TECHNOLOGY_e technology)
 bool QlmHandler::checkNeedToMeetMaxTelephonySlot(const std::string& deviceId, const bool& needToSendRequestDone,
                                                  bool needToSendFrxResponse)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _needToSendRequestDone:", needToSendRequestDone,
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _needToSendRequestDone:", needToSendRequestDone,
              ", _needToSendFrxResponse:", needToSendFrxResponse);
     const APPREQ_TYPE type = needToSendFrxResponse  ? APPREQ_BT_DISCONN_LASTCONNECTED_ON_FRX
                              : needToSendRequestDone ? APPREQ_BT_DISCONN_LASTCONNECTED_ON
@@ -62,7 +62,7 @@ bool QlmHandler::checkNeedToMeetMaxTelephonySlot(const std::string& deviceId, co
     std::string oldDeviceId;
     TECHNOLOGY_e oldTechnology = TECH_MAX;
     if (!mHdlrList.checkDeviceConnectedBeforeReplace(oldDeviceId, oldTechnology)) {
-        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "checkDeviceConnectedBeforeReplace() is false. Return.");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "checkDeviceConnectedBeforeReplace() is false. Return.");
         return false;
     }
     if (!mKnownDeviceList->isTechnologyConnected(oldDeviceId, TECH_HFP)) {

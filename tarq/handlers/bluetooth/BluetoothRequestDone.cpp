@@ -78,6 +78,9 @@ bool QlmHandlerBluetooth::onRequestDone(VOSK_REQUEST_e const& _request, VOSK_RES
             TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "Response for disableBT");
             TimerErase(mDisableBtGuardKey);
             mDisableBtGuardKey = kNoHandlerTimer;
+        } else if (coreReqType == COREREQTYPE_MAX) {
+            // No core asked either: the phone connected or left by itself.
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "Unexpected coreReqType:", number(coreReqType));
         } else {
             TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_WARN, kWarn, "Unexpected coreReqType:", number(coreReqType));
         }
@@ -96,7 +99,8 @@ bool QlmHandlerBluetooth::onRequestDone(VOSK_REQUEST_e const& _request, VOSK_RES
     case VOSK_REQ_DEVICE_REMOVE:
         TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "BT MAC ADDRESS :", _macAddress);
         if (appReqType == APPREQ_MAX && coreReqType == COREREQTYPE_MAX) {
-            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "Both of appReqType and coreReqType is MAX! Return false!");
+            // A result of the phone's own doing, which no request waits for.
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "Both of appReqType and coreReqType is MAX! Return false!");
             failUnmatchedRequest_l(_macAddress);
             return false;
         }
@@ -176,11 +180,12 @@ void QlmHandlerBluetooth::failUnmatchedRequest_l(const std::string& _macAddress)
     std::string deviceId;
     if (!mKnownDeviceList->findDeviceWithMacBT(_macAddress, deviceId) &&
         !mDiscoveredDeviceList->findDeviceWithMacBT(_macAddress, deviceId)) {
-        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_WARN, kWarn, "No request waits for this answer.");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "No request waits for this answer.");
         return;
     }
+    // Most often none is recorded either: the phone connected or left by itself.
     if (!sendEventRequestDone(VOSKRES_FAIL, deviceId, TECH_MAX)) {
-        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "sendEventRequestDone failed!");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "sendEventRequestDone failed!");
     }
 }
 

@@ -271,7 +271,7 @@ bool QlmHandlerBluetooth::onOobPaired(std::string _macAddress)
 
 bool QlmHandlerBluetooth::onBTTriggerReconnect(std::string _macAddress, BT_INFO_e _info)
 {
-    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_macAddress:", _macAddress, ", _info:", number(_info));
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "_macAddress:", _macAddress, ", _info:", number(_info));
     std::string deviceId;
     if (!mKnownDeviceList->findDeviceWithMacBT(_macAddress, deviceId)) {
         TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "Mac Address Not Found!");

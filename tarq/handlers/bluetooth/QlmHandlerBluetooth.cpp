@@ -204,7 +204,7 @@ bool QlmHandlerBluetooth::handleTurnOnInUI_l()
 
 bool QlmHandlerBluetooth::handleTurnOffInUI_l()
 {
-    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "");
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "");
     unsigned changes = 0;
     unsigned connectedProfiles = 0;
     std::list<std::string> deviceIds;
@@ -237,7 +237,7 @@ bool QlmHandlerBluetooth::handleTurnOffInUI_l()
         return true;
     }
     if (connectedProfiles > 0) {
-        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "Need to check the order of the device list.");
+        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "Need to check the order of the device list.");
         mHdlrOrder->checkNoneConnectedPosition();
     }
     return storeList(__func__, DLIST_KNOWN, false);

@@ -55,7 +55,7 @@ bool QlmHandlerCoreEngine::onConnectDone(APPREQ_TYPE appReqType, VOSK_RESULT_e r
                                          TECHNOLOGY_e technology, std::string friendlyName, bool roleSwitchDone,
                                          const std::string& errorHint)
 {
-    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_appReqType:", text(appReqType), ", _result:", number(result),
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "_appReqType:", text(appReqType), ", _result:", number(result),
              ", _technology:", text(technology), ", _friendlyName:", friendlyName, ", _roleSwitchDone:", roleSwitchDone,
              ",_errorHint:", errorHint);
     stopAllSessionTimers();
@@ -89,13 +89,13 @@ bool QlmHandlerCoreEngine::onConnectDone(APPREQ_TYPE appReqType, VOSK_RESULT_e r
         return false;
     }
 
-    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "case VOSK_RESULT_e::VOSKRES_SUCCESS:");
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "case VOSK_RESULT_e::VOSKRES_SUCCESS:");
     std::string wlanMac;
     if (mKnownDeviceList->getWLanMacAddress(deviceId, wlanMac)) {
         mHdlrList.checkLinklossRetryDeviceList(wlanMac, false);
     }
     if (waitForUser && mKnownDeviceList->isTechnologyConnected(deviceId, technology)) {
-        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "AA wait for user finished(Agreed). Return.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "AA wait for user finished(Agreed). Return.");
         return true;
     }
     bool requestDone = true;
@@ -127,19 +127,19 @@ bool QlmHandlerCoreEngine::onConnectDone(APPREQ_TYPE appReqType, VOSK_RESULT_e r
         return true;
     }
     if (checkNeedToMeetMaxTelephonySlot(deviceId, true, waitForUser)) {
-        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "checkNeedToMeetMaxTelephonySlot() is true. Return!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "checkNeedToMeetMaxTelephonySlot() is true. Return!");
         return true;
     }
     if (technology == TECH_CARPLAY_WIRELESS && !mKnownDeviceList->isTechnologyConnected(deviceId, TECH_IAP2_WIRED) &&
         mKnownDeviceList->isTechnologySupported(deviceId, TECH_CARPLAY_WIRED) &&
         !mKnownDeviceList->isTechnologyTempNotAvailable(deviceId, TECH_CARPLAY_WIRED)) {
-        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO,
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG,
                  "(CPWL connected) && (IAP2WD not connected) && (iphone usb attached): connect iap2wd using "
                  "controller");
         QlmController::getInstance()->addControl(kControlModeConnect, kControlTechCarplayWired, deviceId, false, false);
     }
     if (!requestDone) {
-        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "requestDone is false.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "requestDone is false.");
         return true;
     }
     if (mUtil.getUserSwitchStatus()) {
@@ -209,7 +209,7 @@ bool QlmHandlerCoreEngine::checkAppleKnownIssueOnConnectDone_l(APPREQ_TYPE appRe
                                                               std::string deviceId, TECHNOLOGY_e technology,
                                                               std::string friendlyName, bool& done)
 {
-    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_appReqType:", text(appReqType), " _result:", number(result),
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "_appReqType:", text(appReqType), " _result:", number(result),
              ", _deviceId:", deviceId, ", _technology:", text(technology), ", _friendlyName:", friendlyName);
     if (!isAppleKnownIssue(deviceId, technology)) {
         return false;
@@ -249,7 +249,7 @@ bool QlmHandlerCoreEngine::checkAppleKnownIssueOnConnectDone_l(APPREQ_TYPE appRe
     if (appReqType == APPREQ_REPLACE) {
         done = handleConnectDoneOnReplace(deviceId, TECH_CARPLAY_WIRED);
     } else if (checkNeedToMeetMaxTelephonySlot(deviceId, true, false)) {
-        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "checkNeedToMeetMaxTelephonySlot() is true.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "checkNeedToMeetMaxTelephonySlot() is true.");
         done = true;
     } else {
         done = sendEventRequestDone(result);
@@ -260,12 +260,12 @@ bool QlmHandlerCoreEngine::checkAppleKnownIssueOnConnectDone_l(APPREQ_TYPE appRe
 bool QlmHandlerCoreEngine::isNeedToClearTimer(VOSK_REQUEST_e request, VOSK_RESULT_e result, std::string deviceId,
                                               TECHNOLOGY_e technology)
 {
-    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_request:", number(request), " _result:", number(result),
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "_request:", number(request), " _result:", number(result),
              " _deviceId:", deviceId, " _technology:", text(technology));
     bool clear = true;
     if (request == VOSK_REQ_IAP2_CONNECT) {
         if (mKnownDeviceList->isTechnologyConnected(deviceId, TECH_CARPLAY_WIRELESS)) {
-            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO,
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG,
                      "Already Connected to CPWL. Same Device Connected Wired RoleSwitch Done.");
         } else {
             clear = result != VOSKRES_SUCCESS;
@@ -293,7 +293,7 @@ bool QlmHandlerCoreEngine::isNeedToClearTimer(VOSK_REQUEST_e request, VOSK_RESUL
         }
     }
     if (clear) {
-        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "It's need to clear timer.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "It's need to clear timer.");
     }
     return clear;
 }
@@ -301,7 +301,7 @@ bool QlmHandlerCoreEngine::isNeedToClearTimer(VOSK_REQUEST_e request, VOSK_RESUL
 bool QlmHandlerCoreEngine::handleConnected_l(APPREQ_TYPE appReqType, std::string deviceId, TECHNOLOGY_e technology,
                                              std::string friendlyName, bool& requestDone)
 {
-    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_appReqType:", text(appReqType), ", _deviceId:", deviceId,
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "_appReqType:", text(appReqType), ", _deviceId:", deviceId,
              ", _technology:", text(technology), ", _friendlyName:", friendlyName);
     if (!mKnownDeviceList->findDevice(deviceId)) {
         TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "findDevice() failed! Return!");

@@ -27,7 +27,7 @@ constexpr int kControllerActionDisconnect = 8;
 bool QlmHandlerCoreEngine::onDisconnectDone(APPREQ_TYPE appReqType, VOSK_RESULT_e result, std::string deviceId,
                                             TECHNOLOGY_e technology)
 {
-    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_appReqType:", text(appReqType), ", _result:", number(result),
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "_appReqType:", text(appReqType), ", _result:", number(result),
              ", _deviceId:", deviceId, ", _technology:", text(technology));
     const bool isAAWaitForUser = checkWaitForUserStateForAA(deviceId, technology, true);
     if (isAAWaitForUser) {
@@ -50,7 +50,7 @@ bool QlmHandlerCoreEngine::onDisconnectDone(APPREQ_TYPE appReqType, VOSK_RESULT_
             TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "handleNotSupported_l false!");
         }
         if (technology == TECH_BCL_IOS_WIRED) {
-            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO,
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG,
                      "case of CLWD(ios), ignore preventNextReconnect value then last_connected of CLWD(ios) "
                      "will be untouched");
         } else {
@@ -243,7 +243,7 @@ bool QlmHandlerCoreEngine::onDisconnectDoneOnWirelessCore_l(APPREQ_TYPE appReqTy
                                                             TECHNOLOGY_e technology, bool preventNextReconnect,
                                                             bool needToRestoreConnection)
 {
-    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_appReqType:", text(appReqType), ", _deviceId:", deviceId,
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "_appReqType:", text(appReqType), ", _deviceId:", deviceId,
              ", _technology:", text(technology), ", _preventNextReconnect:", preventNextReconnect,
              ", _needToRestoreConnection:", needToRestoreConnection);
     mUtil.setNeedToSkipProcCtrlMode(false);
@@ -311,17 +311,19 @@ bool QlmHandlerCoreEngine::onDisconnectDoneOnWirelessCore_l(APPREQ_TYPE appReqTy
     case APPREQ_MAX:
         if (!needToRestoreConnection && technology == TECH_CARPLAY_WIRELESS &&
             mKnownDeviceList->isTechnologyConnected(deviceId, TECH_IAP2_WIRED)) {
-            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Disconnect IAP2.WD connected on CPWL");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "Disconnect IAP2.WD connected on CPWL");
             if (!postToPolicy(std::make_unique<EventActionFromController>(kControllerActionDisconnect, deviceId,
                                                                           TECH_CARPLAY_WIRED))) {
                 TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "pushAndNotify() failed! Return!");
             }
         }
-        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "Unknown App Request Type.");
+        // No request of an application: the phone or the core ended the session.
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "Unknown App Request Type.");
         handled = false;
         break;
     default:
-        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "Unknown App Request Type.");
+        // No request of an application: the phone or the core ended the session.
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "Unknown App Request Type.");
         handled = false;
         break;
     }
@@ -337,7 +339,7 @@ bool QlmHandlerCoreEngine::onDisconnectDoneOnWirelessCore_l(APPREQ_TYPE appReqTy
                 if (!handleRestoreWirelessConnection_l(deviceId, technology, reconnectStarted, true)) {
                     TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "handleRestoreWirelessConnection_l() failed!");
                 } else {
-                    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "reconnectStarted:", reconnectStarted);
+                    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "reconnectStarted:", reconnectStarted);
                     std::string wlanMac;
                     if (reconnectStarted && mKnownDeviceList->getWLanMacAddress(deviceId, wlanMac)) {
                         mHdlrList.addLinklossRetryDeviceList(deviceId, wlanMac, technology);
@@ -467,7 +469,7 @@ bool QlmHandlerCoreEngine::updateOnCoreDisconnectOnTimeout_l(std::string deviceI
 bool QlmHandlerCoreEngine::updateOnCoreDisconnectWithoutReq_l(std::string deviceId, TECHNOLOGY_e technology,
                                                               bool preventNextReconnect)
 {
-    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology),
              ", _preventNextReconnect:", preventNextReconnect);
     if (!mKnownDeviceList->isTechnologyConnected(deviceId, technology)) {
         mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_DISCONNECTING, true);
@@ -489,7 +491,7 @@ bool QlmHandlerCoreEngine::updateOnCoreDisconnectWithoutReq_l(std::string device
 bool QlmHandlerCoreEngine::checkAbnormalDisconnectOnCpwlAfterReqForCpwd(std::string deviceId,
                                                                         TECHNOLOGY_e technology)
 {
-    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology));
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology));
     if (technology != TECH_CARPLAY_WIRELESS || !mKnownDeviceList->isTechnologyConnecting(deviceId, TECH_IAP2_WIRED)) {
         TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "This is not an issue situation.");
         return false;

@@ -7,7 +7,6 @@
 
 using namespace core_log;
 using vosk::kErr;
-using vosk::kWarn;
 
 namespace {
 
@@ -18,27 +17,27 @@ constexpr const char* kInvalidBtMac = "020000000000";
 
 bool QlmHandlerCoreEngine::checkAndMerge_l(std::string deviceId, TECHNOLOGY_e technology)
 {
-    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology));
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology));
     if (mergeOnUsbSerial_l(deviceId, technology)) {
         return true;
     }
     if (mergeOnBtMac_l(deviceId, technology)) {
         return true;
     }
-    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Device merge did not happen.");
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "Device merge did not happen.");
     return false;
 }
 
 bool QlmHandlerCoreEngine::mergeOnUsbSerial_l(std::string deviceId, TECHNOLOGY_e technology)
 {
-    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology));
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology));
     USB_INFO_s usbInfo;
     if (!mKnownDeviceList->getUsbInfo(deviceId, usbInfo)) {
         TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "getUsbInfo() failed! Return!");
         return false;
     }
     if (usbInfo.serial.empty()) {
-        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "Attracted usbSerial is empty! Return!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "Attracted usbSerial is empty! Return!");
         return false;
     }
     std::string otherId;
@@ -55,7 +54,7 @@ bool QlmHandlerCoreEngine::mergeOnUsbSerial_l(std::string deviceId, TECHNOLOGY_e
             mKnownDeviceList->setPositionOnDevice(deviceId, otherId);
         }
     } else {
-        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "findAnotherDeviceWithUsbSerial() failed. Return.");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "findAnotherDeviceWithUsbSerial() failed. Return.");
         return false;
     }
     if (!mergeDevice(otherId, deviceId, false, checkDeviceNeedToSendResponseInAsync(otherId, REQ_TYPE_CLIENT),

@@ -45,7 +45,7 @@ TECHNOLOGY_e wiredPartnerOf(TECHNOLOGY_e technology)
 bool QlmHandlerCoreEngine::checkNeedToRestoreConnection_l(TECHNOLOGY_e technology, APPREQ_TYPE appReqType,
                                                           VOSK_RESULT_e result)
 {
-    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_technology :", text(technology), "_appReqType:", text(appReqType),
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "_technology :", text(technology), "_appReqType:", text(appReqType),
              "_result:", number(result));
     bool restore = false;
     const unsigned code = static_cast<unsigned>(result);
@@ -54,19 +54,19 @@ bool QlmHandlerCoreEngine::checkNeedToRestoreConnection_l(TECHNOLOGY_e technolog
     } else if (code == VOSKRES_SUCCESS) {
         restore = appReqType == APPREQ_MAX && isTechnologyWireless(technology);
     }
-    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, restore ? "" : "NO ", "need to restore connection");
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, restore ? "" : "NO ", "need to restore connection");
     return restore;
 }
 
 bool QlmHandlerCoreEngine::handleRestoreWirelessConnection_l(std::string deviceId, TECHNOLOGY_e technology,
                                                              bool& reconnectStarted, bool abnormalDisconnect)
 {
-    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", technology:", text(technology),
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", technology:", text(technology),
              ", _abnormalDisconnect:", abnormalDisconnect);
     std::string wlanMac;
     if (mKnownDeviceList->getWLanMacAddress(deviceId, wlanMac) &&
         mHdlrList.checkLinklossRetryDeviceList(wlanMac, true)) {
-        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Retry reconnection is already started!");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "Retry reconnection is already started!");
         return true;
     }
     if (abnormalDisconnect &&
@@ -75,12 +75,12 @@ bool QlmHandlerCoreEngine::handleRestoreWirelessConnection_l(std::string deviceI
         TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "pushAndNotify() failed!");
     }
     if (mKnownDeviceList->isTechInDevIDStatusOn(deviceId, TECH_IAP2_WIRED, SESSION_STATE_CONNECTED)) {
-        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Replace IAP2 to CP wired");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "Replace IAP2 to CP wired");
         return postToPolicy(std::make_unique<EventControlMode>(kControlModeConnect, kControlTechCarplayWired, deviceId,
                                                                static_cast<int>(FUNC_ITEM_MAX)));
     }
     if (isSameDeviceAvailableInUSB_l(deviceId, technology)) {
-        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Wireless disconnected device is connected on USB");
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "Wireless disconnected device is connected on USB");
         TECHNOLOGY_e wiredTechnology = TECH_MAX;
         getPairWireTech(technology, wiredTechnology);
         if (wiredTechnology == TECH_MAX) {
@@ -133,7 +133,7 @@ bool QlmHandlerCoreEngine::isSameDeviceAvailableInUSB_l(std::string deviceId, TE
 bool QlmHandlerCoreEngine::checkWaitForUserStateForAA(const std::string& deviceId, const TECHNOLOGY_e& technology,
                                                       bool readOnly)
 {
-    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology),
              ", _readOnly:", readOnly);
     bool waiting = false;
     if (technology == TECH_ANDROIDAUTO_WIRELESS || technology == TECH_ANDROIDAUTO_WIRED) {
@@ -141,7 +141,7 @@ bool QlmHandlerCoreEngine::checkWaitForUserStateForAA(const std::string& deviceI
     } else {
         TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "Unexpected _technology");
     }
-    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "State on waitForUser : ", waiting ? "Yes" : "No");
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "State on waitForUser : ", waiting ? "Yes" : "No");
     return waiting;
 }
 
@@ -178,14 +178,14 @@ bool QlmHandlerCoreEngine::isPontiloTechnology_l(TECHNOLOGY_e technology)
 
 bool QlmHandlerCoreEngine::isAppleKnownIssue(std::string connectedDeviceId, TECHNOLOGY_e connectedTechnology)
 {
-    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_connectedDeviceId:", connectedDeviceId,
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "_connectedDeviceId:", connectedDeviceId,
              ", _connectedTechnology:", text(connectedTechnology));
     if (connectedTechnology == TECH_CARPLAY_WIRELESS &&
         mKnownDeviceList->isTechnologyConnecting(connectedDeviceId, TECH_CARPLAY_WIRED)) {
-        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO,
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG,
                  "Yes. Apple known issue! CP.wireless has been connected but CP.wired is connecting!");
         return true;
     }
-    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "This is not apple known issue.");
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "This is not apple known issue.");
     return false;
 }

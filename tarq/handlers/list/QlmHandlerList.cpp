@@ -90,7 +90,7 @@ void QlmHandlerList::clearAllLists()
 void QlmHandlerList::addAppReqList(APPREQ_TYPE _type, std::string _deviceId, std::string _deviceIdToReplace,
                                    TECHNOLOGY_e _technology, TECHNOLOGY_e _technologyToReplace, bool flag)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "_type:", text(_type), " _deviceId:", _deviceId,
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "_type:", text(_type), " _deviceId:", _deviceId,
              ", _deviceIdToReplace:", _deviceIdToReplace, ", _technology:", text(_technology),
              ", _technologyToReplace:", text(_technologyToReplace));
     mAppReqList.push_back(APPREQ{_deviceId, _deviceIdToReplace, _type, _technology, _technologyToReplace, flag});
@@ -98,21 +98,21 @@ void QlmHandlerList::addAppReqList(APPREQ_TYPE _type, std::string _deviceId, std
 
 APPREQ_TYPE QlmHandlerList::checkAppReqList(std::string _deviceId)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId, ", mAppReqList.size():", mAppReqList.size());
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", mAppReqList.size():", mAppReqList.size());
     if (mAppReqList.empty()) {
-        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mAppReqList is empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mAppReqList is empty! Return!");
         return APPREQ_MAX;
     }
     for (auto it = mAppReqList.begin(); it != mAppReqList.end(); ++it) {
         if (it->mDeviceId == _deviceId) {
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "Found matched with deviceId. (*it).mAppReqType:", number(it->mAppReqType));
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Found matched with deviceId. (*it).mAppReqType:", number(it->mAppReqType));
             const APPREQ_TYPE type = it->mAppReqType;
             mAppReqList.erase(it);
             return type;
         }
-        TARQ_LOG(HD_L, DLT_LOG_INFO, "Not same with _deviceId. (*it).mDeviceId):", it->mDeviceId);
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Not same with _deviceId. (*it).mDeviceId):", it->mDeviceId);
     }
-    TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "Not found matching with _deviceId!");
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Not found matching with _deviceId!");
     return APPREQ_MAX;
 }
 
@@ -120,50 +120,50 @@ APPREQ_TYPE QlmHandlerList::checkAppReqList(const std::string& _deviceId, TECHNO
                                             std::string& otherDeviceId, TECHNOLOGY_e& technologyToReplace,
                                             bool& flag)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId, ", mAppReqList.size():", mAppReqList.size());
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", mAppReqList.size():", mAppReqList.size());
     if (mAppReqList.empty()) {
-        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mAppReqList is empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mAppReqList is empty! Return!");
         return APPREQ_MAX;
     }
     for (auto it = mAppReqList.begin(); it != mAppReqList.end(); ++it) {
         if (it->mDeviceId != _deviceId && it->mDeviceIdToReplace != _deviceId) {
-            TARQ_LOG(HD_L, DLT_LOG_ERROR, kErr, "Unknown Device Id:", _deviceId);
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Unknown Device Id:", _deviceId);
             continue;
         }
         switch (it->mAppReqType) {
         case APPREQ_CONN:
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "appReq: Connect");
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "appReq: Connect");
             otherDeviceId = it->mDeviceIdToReplace;
             break;
         case APPREQ_DISCONN_LASTCONNECTED_OFF:
         case APPREQ_DISCONN_LASTCONNECTED_ON:
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "appReq: Disconnect");
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "appReq: Disconnect");
             break;
         case APPREQ_DISCONN_RECOVERY:
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "appReq: Disconnect Recovery");
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "appReq: Disconnect Recovery");
             break;
         case APPREQ_DISCONN_FROM_CONTROLLER:
         case APPREQ_DISCONN_RECOVERY_FROM_CONTROLLER:
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "appReq: Disconnect from controller");
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "appReq: Disconnect from controller");
             break;
         case APPREQ_DISCONN_TIMEOUT:
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "appReq: Disconnect Timeout");
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "appReq: Disconnect Timeout");
             break;
         case APPREQ_REPLACE:
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "appReq: Replace Connect");
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "appReq: Replace Connect");
             otherDeviceId = it->mDeviceId;
             technology = it->mTechnology;
             technologyToReplace = it->mTechnologyToReplace;
             flag = it->mFlag;
             break;
         case APPREQ_DEL:
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "appReq: Remove");
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "appReq: Remove");
             break;
         case APPREQ_FACTORY_RESET:
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "appReq: Factory Reset");
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "appReq: Factory Reset");
             break;
         case APPREQ_EMERGENCY_CALL:
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "appReq: Emeregency Call");
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "appReq: Emeregency Call");
             break;
         default:
             TARQ_LOG(HD_L, DLT_LOG_ERROR, kErr, "Unknown mAppReqType. appReq:", number(it->mAppReqType));
@@ -227,14 +227,14 @@ void QlmHandlerList::addAppReqListBT(APPREQ_TYPE _type, std::string _mac, std::s
 
 bool QlmHandlerList::checkAppReqListBT(std::string _mac, APPREQ_TYPE _type)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "_mac:", _mac, ", _type:", text(_type));
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "_mac:", _mac, ", _type:", text(_type));
     if (mAppReqListBT.empty()) {
-        TARQ_LOG(HD_L, DLT_LOG_INFO, "AppReqBT list empty");
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "AppReqBT list empty");
         return false;
     }
     for (const APPREQBT& entry : mAppReqListBT) {
         if (entry.mMacAddress == _mac && entry.mAppReqType == _type) {
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "found device has the same mac and request type");
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "found device has the same mac and request type");
             return true;
         }
     }
@@ -264,7 +264,7 @@ APPREQ_TYPE QlmHandlerList::checkAppReqListBT(std::string& _deviceId, TECHNOLOGY
     TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mAppReqListBT.size:", mAppReqListBT.size(), ", _mac:", _mac,
              ", _removeMatchedItem:", _removeMatchedItem);
     if (mAppReqListBT.empty()) {
-        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mAppReqListBT.size() is zero. Return APPREQTYPE_MAX!");
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mAppReqListBT.size() is zero. Return APPREQTYPE_MAX!");
         return APPREQ_MAX;
     }
     if (_mac.empty()) {

@@ -22,7 +22,7 @@ bool isExpectedCoreRequest(COREREQ_TYPE type)
 void QlmHandlerList::addCoreReqList(COREREQ_TYPE _type, std::string _deviceId, std::string _BTmac,
                                     CLIENT_TYPE_e _clientType)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "_type:", number(_type), ", _deviceId:", _deviceId, ", _BTmac:", _BTmac,
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "_type:", number(_type), ", _deviceId:", _deviceId, ", _BTmac:", _BTmac,
              ", _clientType", static_cast<int>(_clientType));
     std::lock_guard<std::mutex> lock(mMutexCoreReqList);
     mCoreReqList.push_back(COREREQ{_type, _deviceId, _BTmac, _clientType});
@@ -54,18 +54,18 @@ bool QlmHandlerList::checkCoreReqListWithRequest(COREREQ_TYPE _request, std::str
 COREREQ_TYPE QlmHandlerList::checkCoreReqListWithDevID(std::string _deviceId, bool _readOnly)
 {
     std::lock_guard<std::mutex> lock(mMutexCoreReqList);
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "mCoreReqList.size:", mCoreReqList.size(), ", _deviceId:", _deviceId,
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mCoreReqList.size:", mCoreReqList.size(), ", _deviceId:", _deviceId,
              ", _readOnly:", _readOnly);
     if (mCoreReqList.empty()) {
-        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mCoreReqList is empty! Return COREREQTYPE_MAX!");
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mCoreReqList is empty! Return COREREQTYPE_MAX!");
         return COREREQTYPE_MAX;
     }
     for (auto it = mCoreReqList.begin(); it != mCoreReqList.end(); ++it) {
         if (it->mDeviceId != _deviceId) {
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "Not same with _deviceId. (*it).mDeviceId:", it->mDeviceId);
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Not same with _deviceId. (*it).mDeviceId:", it->mDeviceId);
             continue;
         }
-        TARQ_LOG(HD_L, DLT_LOG_INFO, "Found matched with deviceId. (*it).mCoreReqType:", number(it->mCoreReqType));
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Found matched with deviceId. (*it).mCoreReqType:", number(it->mCoreReqType));
         COREREQ_TYPE result = it->mCoreReqType;
         if (!isExpectedCoreRequest(result)) {
             TARQ_LOG(HD_L, DLT_LOG_ERROR, kErr, "Unexpected mCoreReqType! Set this as COREREQTYPE_MAX!");
@@ -84,9 +84,9 @@ COREREQ_TYPE QlmHandlerList::checkCoreReqListWithMacAddr(std::string& deviceId, 
                                                          std::string _mac)
 {
     std::lock_guard<std::mutex> lock(mMutexCoreReqList);
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "mCoreReqList.size:", mCoreReqList.size(), ", _mac :", _mac);
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mCoreReqList.size:", mCoreReqList.size(), ", _mac :", _mac);
     if (mCoreReqList.empty()) {
-        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mCoreReqList is empty! Return COREREQTYPE_MAX!");
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mCoreReqList is empty! Return COREREQTYPE_MAX!");
         return COREREQTYPE_MAX;
     }
     if (_mac.empty()) {
@@ -98,7 +98,7 @@ COREREQ_TYPE QlmHandlerList::checkCoreReqListWithMacAddr(std::string& deviceId, 
             TARQ_LOG(HD_L, DLT_LOG_ERROR, kErr, "Unknown Mac Address");
             continue;
         }
-        TARQ_LOG(HD_L, DLT_LOG_INFO, "Found coreReq:", number(it->mCoreReqType));
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Found coreReq:", number(it->mCoreReqType));
         COREREQ_TYPE result = it->mCoreReqType;
         if (!isExpectedCoreRequest(result)) {
             TARQ_LOG(HD_L, DLT_LOG_ERROR, kErr, "Unknown mCoreReqType. coreReq:", number(it->mCoreReqType));
@@ -106,7 +106,7 @@ COREREQ_TYPE QlmHandlerList::checkCoreReqListWithMacAddr(std::string& deviceId, 
         } else {
             deviceId = it->mDeviceId;
             clientType = it->mClientType;
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "Extracted _deviceId :", deviceId,
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Extracted _deviceId :", deviceId,
                      ", _clientType:", static_cast<int>(clientType));
         }
         mCoreReqList.erase(it);
@@ -118,7 +118,7 @@ COREREQ_TYPE QlmHandlerList::checkCoreReqListWithMacAddr(std::string& deviceId, 
 void QlmHandlerList::clearCoreReqList(const std::string& _deviceId, COREREQ_TYPE _request)
 {
     std::lock_guard<std::mutex> lock(mMutexCoreReqList);
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _request:", number(_request),
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _request:", number(_request),
              ", mCoreReqList.size:", mCoreReqList.size());
     if (mCoreReqList.empty()) {
         TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mCoreReqList is empty! Return!");
@@ -126,13 +126,13 @@ void QlmHandlerList::clearCoreReqList(const std::string& _deviceId, COREREQ_TYPE
     }
     for (auto it = mCoreReqList.begin(); it != mCoreReqList.end(); ++it) {
         if (it->mDeviceId != _deviceId) {
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "Not same with _deviceId. (*it).mDeviceId):", it->mDeviceId);
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Not same with _deviceId. (*it).mDeviceId):", it->mDeviceId);
             continue;
         }
         if (_request != COREREQTYPE_MAX && it->mCoreReqType != _request) {
             continue;
         }
-        TARQ_LOG(HD_L, DLT_LOG_INFO, "Found. (*it).mDeviceId:", it->mDeviceId);
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Found. (*it).mDeviceId:", it->mDeviceId);
         mCoreReqList.erase(it);
         return;
     }

@@ -28,8 +28,9 @@ template <typename Entry, typename Match>
 bool appendUnique(std::list<Entry>& list, Entry entry, Match matches, const char* operation,
                   const char* duplicateWarning)
 {
+    // A marker set again is a repeat: the list holds it once, as before.
     if (std::any_of(list.begin(), list.end(), matches)) {
-        TARQ_LOG_AS(QlmHandlerList::HD_L, DLT_LOG_WARN, operation, kWarn, duplicateWarning);
+        TARQ_LOG_AS(QlmHandlerList::HD_L, DLT_LOG_DEBUG, operation, duplicateWarning);
         return false;
     }
     list.push_back(std::move(entry));
@@ -122,9 +123,10 @@ namespace {
 bool takeAll(std::list<DEVID_TECH>& list, const char* operation, const char* listName, std::string& deviceId,
              TECHNOLOGY_e* technology)
 {
-    TARQ_LOG_AS(QlmHandlerList::HD_L, DLT_LOG_INFO, operation, listName, ".size():", list.size());
+    TARQ_LOG_AS(QlmHandlerList::HD_L, DLT_LOG_DEBUG, operation, listName, ".size():", list.size());
     if (list.empty()) {
-        TARQ_LOG_AS(QlmHandlerList::HD_L, DLT_LOG_WARN, operation, kWarn, listName, " is empty! Return!");
+        // The usual case: most answers come with no replacement or merge waiting.
+        TARQ_LOG_AS(QlmHandlerList::HD_L, DLT_LOG_DEBUG, operation, listName, " is empty! Return!");
         return false;
     }
     if (list.size() > 1) {
@@ -135,7 +137,7 @@ bool takeAll(std::list<DEVID_TECH>& list, const char* operation, const char* lis
         if (technology != nullptr) {
             *technology = entry.mTechnology;
         }
-        TARQ_LOG_AS(QlmHandlerList::HD_L, DLT_LOG_INFO, operation, "Found device >>", " deviceId:", entry.mDeviceId,
+        TARQ_LOG_AS(QlmHandlerList::HD_L, DLT_LOG_DEBUG, operation, "Found device >>", " deviceId:", entry.mDeviceId,
                     ", technology:", getTechnologyName(entry.mTechnology));
     }
     list.clear();
@@ -157,7 +159,7 @@ void QlmHandlerList::clearDeviceConnectedBeforeReplace()
 
 void QlmHandlerList::addDeviceNeedToCheckMerge(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     appendUnique(
         mDeviceNeedToCheckMerge, makeDevIdTech(_deviceId, _technology),
         [&](const DEVID_TECH& e) { return e.mDeviceId == _deviceId && e.mTechnology == _technology; }, __func__,
@@ -452,10 +454,10 @@ void QlmHandlerList::addRemoteRemoveReqList(std::string _deviceId)
 
 bool QlmHandlerList::checkRemoteRemoveReqList(std::string _deviceId, bool _readOnly)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _readOnly:", _readOnly,
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _readOnly:", _readOnly,
              ", mRemoteRemoveReqList.size():", mRemoteRemoveReqList.size());
     if (mRemoteRemoveReqList.empty()) {
-        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mRemoteRemoveReqList is empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mRemoteRemoveReqList is empty! Return!");
         return false;
     }
     const auto it = std::find(mRemoteRemoveReqList.begin(), mRemoteRemoveReqList.end(), _deviceId);

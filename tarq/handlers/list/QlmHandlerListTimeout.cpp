@@ -39,25 +39,25 @@ void handOut(HandlerTimerKey* out, HandlerTimerKey key)
 
 void QlmHandlerList::addSessionTimeoutList(std::string deviceId, TECHNOLOGY_e technology, HandlerTimerKey key)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology), ", _timerKey:", key);
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology), ", _timerKey:", key);
     mSessionTimeoutList.push_back(TIMED_DEVID_TECH{deviceId, technology, key});
 }
 
 bool QlmHandlerList::checkSessionTimeoutList(std::string deviceId, TECHNOLOGY_e technology,
                                              HandlerTimerKey* erasedKey)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology));
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology));
     if (mSessionTimeoutList.empty()) {
-        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mSessionTimeoutList Empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mSessionTimeoutList Empty! Return!");
         return false;
     }
     for (auto it = mSessionTimeoutList.begin(); it != mSessionTimeoutList.end(); ++it) {
         if (it->mDeviceId != deviceId) {
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "Device ID Not Match");
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Device ID Not Match");
         } else if (it->mTechnology != technology) {
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "Technology Not Match");
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Technology Not Match");
         } else {
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "Found the same DeviceId and Technology in list.");
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Found the same DeviceId and Technology in list.");
             handOut(erasedKey, it->mTimerKey);
             mSessionTimeoutList.erase(it);
             return true;
@@ -89,7 +89,7 @@ bool QlmHandlerList::checkSessionTimeoutListOnTimeout(HandlerTimerKey key, std::
 
 std::vector<HandlerTimerKey> QlmHandlerList::clearSessionTimeoutList()
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO);
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG);
     std::vector<HandlerTimerKey> keys;
     if (mSessionTimeoutList.empty()) {
         TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mSessionTimeoutList is already empty!");

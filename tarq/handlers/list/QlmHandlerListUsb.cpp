@@ -193,7 +193,7 @@ bool QlmHandlerList::getUsbAddInReconnList(std::string& deviceId, TECHNOLOGY_e& 
 
 bool QlmHandlerList::checkUsbAddInReconnList(std::string deviceId, bool readOnly)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", deviceId, ", mUsbAddInReconnList.size:", mUsbAddInReconnList.size(),
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", mUsbAddInReconnList.size:", mUsbAddInReconnList.size(),
              ", _readOnly:", readOnly);
     if (!mUtil.isDeviceIdValid(deviceId)) {
         TARQ_LOG(HD_L, DLT_LOG_ERROR, kErr, "Device ID is not VALID");
@@ -205,7 +205,7 @@ bool QlmHandlerList::checkUsbAddInReconnList(std::string deviceId, bool readOnly
     }
     for (auto it = mUsbAddInReconnList.begin(); it != mUsbAddInReconnList.end(); ++it) {
         if (it->mDeviceId == deviceId) {
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "Found.", readOnly ? " Return." : " Remove!");
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Found.", readOnly ? " Return." : " Remove!");
             if (!readOnly) {
                 mUsbAddInReconnList.erase(it);
             }

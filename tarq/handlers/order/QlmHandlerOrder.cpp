@@ -211,7 +211,7 @@ void QlmHandlerOrder::checkAndSetPositionBehindConnected(std::string _deviceId, 
         mKnownDeviceList->setPositionBehindConnected(_deviceId);
         return;
     }
-    TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_INFO, "This Device is still connected. No need to move.");
+    TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, "This Device is still connected. No need to move.");
 }
 
 void QlmHandlerOrder::finishCheckDeviceListOrder_l()
@@ -237,8 +237,8 @@ void QlmHandlerOrder::checkNoneConnectedPosition()
                 return;
             }
             if (mKnownDeviceList->isNoneConnectedLocatedBeforeConnected(deviceId)) {
-                TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_WARN, "@@@ WARN. ",
-                         "isNoneConnectedLocatedBeforeConnected() is true!", " deviceId:", deviceId);
+                TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, "isNoneConnectedLocatedBeforeConnected() is true!",
+                         " deviceId:", deviceId);
                 // The move changes the list under the walk: the walk starts again at the front.
                 mKnownDeviceList->setPositionBehindConnected(deviceId);
                 ++moves;

@@ -88,7 +88,7 @@ void QlmPermission::setMasterSwitch(const char* _method, const char* _label, boo
 bool QlmPermission::getMasterSwitch(const char* _method, const char* _label, const bool& _switch) const
 {
     std::lock_guard<std::mutex> lock(mPermMutex);
-    TARQ_LOG_AS(TARQ_PERMISSION, DLT_LOG_INFO, _method, _label, ":", _switch);
+    TARQ_LOG_AS(TARQ_PERMISSION, DLT_LOG_DEBUG, _method, _label, ":", _switch);
     return _switch;
 }
 
@@ -187,7 +187,7 @@ void QlmPermission::setPermission_l(TECHNOLOGY_e _technology, PERMISSION_TYPE_e 
 
 bool QlmPermission::getPermission(TECHNOLOGY_e _technology, PERMISSION_TYPE_e _permType, bool& _value)
 {
-    TARQ_LOG(TARQ_PERMISSION, DLT_LOG_INFO, "_technology:", static_cast<unsigned>(_technology),
+    TARQ_LOG(TARQ_PERMISSION, DLT_LOG_DEBUG, "_technology:", static_cast<unsigned>(_technology),
              getTechnologyName(_technology), ", _permType:", static_cast<unsigned>(_permType),
              getPermissionTypeName(_permType));
     std::lock_guard<std::mutex> lock(mPermMutex);
@@ -204,7 +204,7 @@ bool QlmPermission::getPermission(TECHNOLOGY_e _technology, PERMISSION_TYPE_e _p
         return false;
     }
     _value = item->second;
-    TARQ_LOG(TARQ_PERMISSION, DLT_LOG_INFO, "_retValue:", _value);
+    TARQ_LOG(TARQ_PERMISSION, DLT_LOG_DEBUG, "_retValue:", _value);
     return true;
 }
 
@@ -233,7 +233,7 @@ bool QlmPermission::readSubSwitchOrDenied(TECHNOLOGY_e _technology, PERMISSION_T
 
 bool QlmPermission::checkReconnectCondition(const TECHNOLOGY_e& _technology)
 {
-    TARQ_LOG(TARQ_PERMISSION, DLT_LOG_INFO, "_technology:", static_cast<unsigned>(_technology),
+    TARQ_LOG(TARQ_PERMISSION, DLT_LOG_DEBUG, "_technology:", static_cast<unsigned>(_technology),
              getTechnologyName(_technology));
     TECHNOLOGY_e permissionTechnology = TECH_MAX;
     switch (_technology) {
@@ -253,24 +253,26 @@ bool QlmPermission::checkReconnectCondition(const TECHNOLOGY_e& _technology)
     case TECH_BCL_IOS_WIRELESS:
     case TECH_BCL_IOS_WIRED:
     case TECH_BCL_UNKNOWN_WIRELESS:
-        TARQ_LOG(TARQ_PERMISSION, DLT_LOG_INFO, "CarLife can connect regardless of permission");
+        TARQ_LOG(TARQ_PERMISSION, DLT_LOG_DEBUG, "CarLife can connect regardless of permission");
         return true;
     default:
         TARQ_LOG(TARQ_PERMISSION, DLT_LOG_WARN, kWarn, "Unexpected _technology. Checking permission is needless.");
         return true;
     }
+    const bool handsFree = permissionTechnology == TECH_HFP;
     const bool micSubSwitch = readSubSwitchOrDenied(permissionTechnology, PERM_TYPE_MIC, "micSubSwitch");
-    const bool locationSubSwitch = readSubSwitchOrDenied(permissionTechnology, PERM_TYPE_LOCATION,
-                                                         "locationSubSwitch");
+    // Hands-free has no location permission (a record's location entry for it is refused):
+    // only the microphone's counts, so its location is not looked up.
+    const bool locationSubSwitch =
+        !handsFree && readSubSwitchOrDenied(permissionTechnology, PERM_TYPE_LOCATION, "locationSubSwitch");
     const bool locationMaster = getLocationMasterSwitch();
     const bool micMaster = getMicMasterSwitch();
-    TARQ_LOG(TARQ_PERMISSION, DLT_LOG_INFO, "[Extracted permission] ", ", mLocationMasterSwitch:", locationMaster,
+    TARQ_LOG(TARQ_PERMISSION, DLT_LOG_DEBUG, "[Extracted permission] ", ", mLocationMasterSwitch:", locationMaster,
              ", mMicMasterSwitch:", micMaster, ", locationSubSwitch:", locationSubSwitch,
              ", micSubSwitch:", micSubSwitch);
-    const bool allowed = (permissionTechnology == TECH_HFP)
-                             ? (micMaster && micSubSwitch)
-                             : (locationMaster && micMaster && locationSubSwitch && micSubSwitch);
-    TARQ_LOG(TARQ_PERMISSION, DLT_LOG_INFO, "Reconnection condition : ", allowed ? "OK" : "NOT-OK");
+    const bool allowed =
+        handsFree ? (micMaster && micSubSwitch) : (locationMaster && micMaster && locationSubSwitch && micSubSwitch);
+    TARQ_LOG(TARQ_PERMISSION, DLT_LOG_DEBUG, "Reconnection condition : ", allowed ? "OK" : "NOT-OK");
     return allowed;
 }
 

@@ -78,7 +78,7 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::handleActionToReconnector(QlmReconnectInfo&
     if (_info.mType == RECTYPE_ONCE) {
         if (mHdlrList.checkUsbAddInReconnList(_info.mDeviceId, true) &&
             !checkReconnectCondition(_info.mDeviceId, _info.mTechnology, true, true)) {
-            TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO,
+            TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG,
                      "checkReconnectCondition false. Return! EVT_DONE_TYPE_e::EVT_DONE_NOT_OK");
             mHdlrList.checkUsbAddInReconnList(_info.mDeviceId, false);
             return EVT_DONE_NOT_OK;
@@ -91,7 +91,7 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::handleActionToReconnector(QlmReconnectInfo&
                      "_info.mType is REC_TYPE_ONCE, but now in reconnect mode. Try again later!");
             return EVT_DONE_RETRY;
         }
-        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO,
+        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG,
                  "(_info.mType is REC_TYPE_ONCE). Skip additional condition check.");
     } else {
         if (checkNeedToAbandon_l(_info)) {
@@ -99,7 +99,7 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::handleActionToReconnector(QlmReconnectInfo&
             return EVT_DONE_OK;
         }
         if (mUtil.getSuspendFromHMI()) {
-            TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "getSuspendFromHMI() is true. Check more.");
+            TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "getSuspendFromHMI() is true. Check more.");
             if (_info.mAction == RECACT_START_WL_CONN_FAILED) {
                 TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, kWarn, "reconnection by CONNECT_FAILED. Abandon this!");
                 return EVT_DONE_OK;
@@ -508,7 +508,7 @@ bool QlmHandlerReconnect::checkMaxDeviceSlotIsFull()
 
 void QlmHandlerReconnect::handleRequestDoneToReconnector(const VOSK_RESULT_e& _result, uint32_t _sequence)
 {
-    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "_result:", static_cast<unsigned>(_result),
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "_result:", static_cast<unsigned>(_result),
              ", _sequence:", _sequence);
     ReconnectorWakeUps::callRequestDone(_result, _sequence);
 }

@@ -238,14 +238,14 @@ VOSK_RESULT_e QlmReconnectorBluetooth::connectTechListOnA2dpFirst_l(const std::s
 
 bool QlmReconnectorBluetooth::connectTechListOnReqFromBT_l(const std::string& _deviceId)
 {
-    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO);
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG);
     std::vector<TECHNOLOGY_e> techList;
     for (TECHNOLOGY_e technology : {TECH_HFP, TECH_A2DP_AVRCP, TECH_IAP2_WIRELESS}) {
         if (checkBTCapacity_l(_deviceId, technology)) {
             techList.push_back(technology);
         }
     }
-    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "techList.size():", static_cast<unsigned>(techList.size()));
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "techList.size():", static_cast<unsigned>(techList.size()));
     if (techList.empty()) {
         TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn, "techList is empty!");
         return false;
@@ -265,7 +265,7 @@ bool QlmReconnectorBluetooth::connectTechListOnReqFromBT_l(const std::string& _d
         }
         last = VOSKRES_SUCCESS;
     }
-    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "state(hfp):", static_cast<unsigned>(sessionState(_deviceId, TECH_HFP)),
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "state(hfp):", static_cast<unsigned>(sessionState(_deviceId, TECH_HFP)),
              ", state(a2dp):", static_cast<unsigned>(sessionState(_deviceId, TECH_A2DP_AVRCP)),
              ", state(iap2wl):", static_cast<unsigned>(sessionState(_deviceId, TECH_IAP2_WIRELESS)));
     return last == VOSKRES_SUCCESS;
@@ -274,7 +274,7 @@ bool QlmReconnectorBluetooth::connectTechListOnReqFromBT_l(const std::string& _d
 bool QlmReconnectorBluetooth::checkBTCapacity_l(const std::string& _deviceId, TECHNOLOGY_e _technology)
 {
     const char* method = __func__;
-    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "_technology:", static_cast<int>(_technology),
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "_technology:", static_cast<int>(_technology),
              getTechnologyName(_technology));
     std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
     _DeviceList_::Iterator position;
@@ -283,8 +283,10 @@ bool QlmReconnectorBluetooth::checkBTCapacity_l(const std::string& _deviceId, TE
         return false;
     }
     const uint8_t* state = position->mSessionState;
+    // A profile already connected, not offered or without a free slot is skipped: the usual
+    // outcome for one of a phone's profiles, not a fault.
     const auto refuse = [&](const char* _line) {
-        TARQ_LOG_AS(QLM_RECONNECTOR, DLT_LOG_WARN, method, kWarn, _line);
+        TARQ_LOG_AS(QLM_RECONNECTOR, DLT_LOG_DEBUG, method, _line);
         return false;
     };
     switch (_technology) {
@@ -325,7 +327,7 @@ bool QlmReconnectorBluetooth::checkBTCapacity_l(const std::string& _deviceId, TE
         TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "Unexpected technology!");
         return false;
     }
-    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "technology:", getTechnologyName(_technology), " is available. Go on ~");
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "technology:", getTechnologyName(_technology), " is available. Go on ~");
     return true;
 }
 
@@ -337,7 +339,7 @@ bool QlmReconnectorBluetooth::checkA2DPCondition_l(const std::string& _deviceId,
     TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "hfpState:", static_cast<unsigned>(hfp),
              ", a2dpState:", static_cast<unsigned>(a2dp));
     if (!has(a2dp, SESSION_STATE_SUPPORTED) || has(a2dp, SESSION_STATE_CONNECTED)) {
-        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "Not support or already connected!");
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "Not support or already connected!");
         return false;
     }
     // Not last connected: tried only in the second pass, beside a connected HFP.

@@ -40,8 +40,9 @@ TEST(Permission, NewInstanceRefusesTheGatedFamiliesOnly)
     EXPECT_FALSE(permission.checkReconnectCondition(TECH_CARPLAY_WIRELESS));
     EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ WARN. Permission value is not saved previously, using default permission "
                             "(micSubSwitch = false)", 2u));
+    // Hands-free has no location permission: only CarPlay's is looked up.
     EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ WARN. Permission value is not saved previously, using default permission "
-                            "(locationSubSwitch = false)", 2u));
+                            "(locationSubSwitch = false)", 1u));
     EXPECT_TRUE(permission.checkReconnectCondition(TECH_ANDROIDAUTO_WIRED));
     EXPECT_THAT(capture, zorv::test::Logged("[PERMISSION][checkReconnectCondition] @@@ WARN. Unexpected _technology. Checking "
                                  "permission is needless."));

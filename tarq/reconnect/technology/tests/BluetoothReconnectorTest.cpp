@@ -107,7 +107,7 @@ const Order kOrders[] = {
      {knownDevice("21", {{TECH_HFP, S | LC}, {TECH_A2DP_AVRCP, S | LC}}), knownDevice("22", {{TECH_HFP, S | C}}),
       knownDevice("23", {{TECH_CARPLAY_WIRED, S | C}})},
      false, TECH_MAX, 1, false, false, true, true, {okAnswer(TECH_A2DP_AVRCP)}, {TECH_A2DP_AVRCP}, true, false,
-     "@@@ WARN. HFP Capacity Full! Return!"},
+     "HFP Capacity Full! Return!"},
     {"RequestFromBluetoothWalksHfpA2dpIap2", kUnusedPhone, false, TECH_BT, 0, true, false, true, true,
      {okAnswer(TECH_HFP), okAnswer(TECH_A2DP_AVRCP), okAnswer(TECH_IAP2_WIRELESS)}, {TECH_HFP, TECH_A2DP_AVRCP, TECH_IAP2_WIRELESS}, true,
      false, "techList.size():3"},
