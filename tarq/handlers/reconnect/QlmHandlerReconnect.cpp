@@ -382,11 +382,11 @@ void QlmHandlerReconnect::handleReconnectDone(const QlmReconnectInfo& _info)
             return;
         }
         if (_info.mType == RECTYPE_ALL || _info.mType == RECTYPE_REPEAT) {
-            TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "_info.mSuspended is true && _info.mForcedFinish is false",
+            TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "_info.mSuspended is true && _info.mForcedFinish is false",
                      " && _info.mType is all or linkloss.", " Enqueue this to mSuspendedEventQueue");
             enqueueToSuspendedQueue_l(_info);
             if (mSuspendReleasedAlreadyBeforeSuspended && !mUtil.getSuspendFromHMI() && !released) {
-                TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "move queue : mSuspended -> mRetry");
+                TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "move queue : mSuspended -> mRetry");
                 mSuspendReleasedAlreadyBeforeSuspended = false;
                 moveQueueAndNotify_l(mEventHandler->mSuspendedEventQueue, mEventHandler->mRetryEventQueue, false);
                 released = true;

@@ -186,7 +186,7 @@ void QlmHandlerReconnect::timeOutCallback(int _signum)
 
 void QlmHandlerReconnect::enqueueToSuspendedQueue_l(const QlmReconnectInfo& _info)
 {
-    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO);
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG);
     auto* event = new EventActionToReconnector(_info, reconnectMessageOf(_info));
     std::lock_guard<std::mutex> lock(QlmEventQueue::mMutexForReconnectEvent);
     mEventHandler->mSuspendedEventQueue.push_back(event);
