@@ -150,7 +150,9 @@ bool QlmHandlerBluetooth::onOpMode(const VOSK_MEDIUM_FUNC_ITEM_e& _item, const V
         if (_mode == FM_ON) {
             return handleBootOn_l();
         }
-        TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "Unexpected _mode!");
+        // The frame reports the stack down (an emergency call begins, the Bluetooth application
+        // reports itself gone); nothing here follows from it, and it is no fault.
+        TARQ_LOG(TARQ_HANDLER_BT, _mode == FM_OFF ? DLT_LOG_DEBUG : DLT_LOG_ERROR, kErr, "Unexpected _mode!");
         return false;
     }
     if (_item != MF_SWITCH) {

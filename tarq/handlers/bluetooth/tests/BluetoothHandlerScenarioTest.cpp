@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/plumex/LogCapture.h"
+#include "platform/plumex/TraceLevels.h"
 #include "tarq/communicator/QlmCommunicatorStubImpl.h"
 #include "tarq/devices/lists/QlmDiscoverdDeviceList.h"
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
@@ -250,6 +251,25 @@ TEST(BluetoothHandlerScenarioTest, SwitchedOffByTheUser)
     // Nothing left to clear: nothing is stored or told.
     EXPECT_TRUE(scenario.inEvent([](QlmHandlerBluetooth& h) { return h.onOpMode(MF_SWITCH, FM_OFF); }));
     EXPECT_TRUE(ofMessage(scenario.sent(), QLM_COMM_MSG_NOTICE_TO_APP).empty());
+}
+
+// The frame reports the stack down at every emergency call's begin: no fault. A mode no item
+// has is one.
+TEST(BluetoothHandlerScenarioTest, ABootOffReportIsNoFaultAnUnknownModeIs)
+{
+    struct Case {
+        VOSK_MEDIUM_FUNC_ITEM_e item;
+        VOSK_FUNC_MODE_e mode;
+        int level;
+    };
+    for (const Case& c : {Case{MF_BOOT, FM_OFF, plumex::kTraceDebug}, Case{MF_BOOT, FM_UNKNOWN, plumex::kTraceError},
+                          Case{MF_SWITCH, FM_UNKNOWN, plumex::kTraceError}}) {
+        SCOPED_TRACE(std::to_string(c.item) + " " + std::to_string(c.mode));
+        BluetoothScenario scenario;
+        plumex::LogCapture log;
+        EXPECT_TRUE(scenario.inEvent([&](QlmHandlerBluetooth& h) { return !h.onOpMode(c.item, c.mode); }));
+        EXPECT_EQ(log.levelOf("Unexpected _mode!"), c.level);
+    }
 }
 
 // A link loss of a known phone asks the reconnect manager for it; an unknown one is refused.
