@@ -2,6 +2,7 @@
 #include "qorvant/vorsk/src/UDevAccessor.h"
 
 #include "qorvant/vorsk/src/base/UPort.h"
+#include "qorvant/vorsk/src/ports/UUsbBackend.h"
 #include "qorvant/vorsk/tests/FakeClock.h"
 #include "qorvant/vorsk/tests/ScriptedUsb.h"
 #include "qorvant/vorsk/tests/VorskTest.h"
@@ -293,6 +294,33 @@ TEST_F(AccessorTest, RoleSwitchesAndTheHubFollowUp)
             EXPECT_GT(sent[0].timeoutMs, 0u);
         }
     }
+}
+
+// libusb says what it does on stderr when LIBUSB_DEBUG asks it to: a context's start is its first
+// line. A kernel without USB gets no context, a kernel with USB the search as before.
+TEST_F(AccessorTest, LibusbIsOnlyAskedForADeviceWhenTheKernelHasUsb)
+{
+    struct Case {
+        const char* what;
+        std::string usbBus;
+        bool asked;
+    };
+    const std::vector<Case> cases = {
+        {"no USB bus folder", mRoot.file("no-usb-bus"), false},
+        {"a USB bus folder", mRoot.file("usb-bus"), true},
+    };
+    std::filesystem::create_directories(mRoot.file("usb-bus"));
+    ::setenv("LIBUSB_DEBUG", "4", 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ULibusbBackend backend(c.usbBus);
+        ::testing::internal::CaptureStderr();
+        // No such device on any bus: the search finds nothing either way.
+        EXPECT_EQ(backend.Open(0x1234, 0x0001, 200), nullptr);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find("libusb_init") != std::string::npos, c.asked) << said;
+    }
+    ::unsetenv("LIBUSB_DEBUG");
 }
 
 } // namespace

@@ -3,6 +3,10 @@
 #include "testsupport/IsolatedCases.h"
 #include "testsupport/LogMatchers.h"
 
+#include <algorithm>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace qlm::usb::test {
 namespace {
 
@@ -45,6 +49,123 @@ TEST_F(AttachTest, ApplePhoneIsAnnouncedOnceItsLastInterfaceArrives)
     EXPECT_EQ(removed[0].header.msgId, MSGID_USB_NODE_REMOVE);
     EXPECT_EQ(removed[0].devType, E_DEV_TYPE_APPLE);
     EXPECT_EQ(USingleton<UListNode>::GetInstance()->Size(), 0u);
+}
+
+// The names of the files opened below the watched folders since the last call, sorted; each
+// folder's files are named relative to the folder the watcher was made on.
+class OpenedFiles {
+public:
+    OpenedFiles() : mFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {}
+    ~OpenedFiles() { ::close(mFd); }
+    OpenedFiles(const OpenedFiles&) = delete;
+    OpenedFiles& operator=(const OpenedFiles&) = delete;
+
+    void watch(const std::string& folder, const std::string& prefix)
+    {
+        const int wd = ::inotify_add_watch(mFd, folder.c_str(), IN_OPEN);
+        ASSERT_GE(wd, 0) << folder;
+        mPrefixes[wd] = prefix;
+    }
+    std::vector<std::string> take()
+    {
+        std::vector<std::string> names;
+        alignas(inotify_event) char buffer[4096];
+        ssize_t got = 0;
+        while ((got = ::read(mFd, buffer, sizeof buffer)) > 0) {
+            for (char* at = buffer; at < buffer + got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len > 0 && (event->mask & IN_ISDIR) == 0) {
+                    names.push_back(mPrefixes[event->wd] + event->name);
+                }
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+private:
+    int mFd;
+    std::map<int, std::string> mPrefixes;
+};
+
+// A device's arrival reads the attributes its reports carry and no more: the texts and speed
+// only for a device whose reports carry them, an interface's endpoint count and text only for a
+// device its ids do not classify.
+TEST_F(AttachTest, ArrivalReadsOnlyTheAttributesItsReportsCarry)
+{
+    struct Interface {
+        const char* cls;
+        int endpoints;
+        const char* text;
+    };
+    struct Case {
+        const char* what;
+        const char* port;
+        std::uint16_t vid;
+        std::uint16_t pid;
+        std::vector<Interface> interfaces;
+        std::vector<std::string> deviceFiles;
+        std::vector<std::string> interfaceFiles;
+    };
+    const std::vector<Case> cases = {
+        {"the head unit's hub: the count of its interfaces", "", 0x0424, 0x4504, {{"09", 1, ""}},
+         {"bNumInterfaces"}, {}},
+        {"an iPhone: its ids classify it, its reports carry its texts, speed and power", "1", 0x05AC, 0x12A8,
+         {{"06", 3, ""}, {"ff", 2, ""}},
+         {"bNumInterfaces", "bNumInterfaces", "manufacturer", "power/level", "product", "serial", "speed"},
+         {}},
+        {"a device of unknown ids: the classifier reads its interfaces", "2", 0x1234, 0x0001, {{"ff", 3, "MTP"}},
+         {"bNumInterfaces", "manufacturer", "power/level", "product", "serial", "speed"},
+         {"bNumEndpoints", "interface"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RecordedUsb device = recordDevice(sysWriter(), c.port, c.vid, c.pid,
+                                                static_cast<int>(c.interfaces.size()), "Gadget", "S1");
+        std::vector<RecordedUsb> interfaces;
+        for (std::size_t number = 0; number < c.interfaces.size(); ++number) {
+            const Interface& interface = c.interfaces[number];
+            interfaces.push_back(recordInterface(sysWriter(), device.path, c.vid, c.pid, static_cast<int>(number),
+                                                 interface.cls, interface.endpoints, interface.text));
+        }
+        OpenedFiles deviceOpens;
+        deviceOpens.watch(sysPath(device.path), "");
+        deviceOpens.watch(sysPath(device.path + "/power"), "power/");
+        std::vector<std::unique_ptr<OpenedFiles>> interfaceOpens;
+        for (const RecordedUsb& interface : interfaces) {
+            interfaceOpens.push_back(std::make_unique<OpenedFiles>());
+            interfaceOpens.back()->watch(sysPath(interface.path), "");
+        }
+
+        // Taken after each uevent: inotify merges an event with the same one still unread.
+        announce(device);
+        std::vector<std::string> deviceFiles = deviceOpens.take();
+        std::vector<std::vector<std::string>> interfaceFiles(interfaces.size());
+        for (std::size_t number = 0; number < interfaces.size(); ++number) {
+            announce(interfaces[number]);
+            for (const std::string& name : deviceOpens.take()) {
+                deviceFiles.push_back(name);
+            }
+            for (std::size_t other = 0; other < interfaces.size(); ++other) {
+                for (const std::string& name : interfaceOpens[other]->take()) {
+                    interfaceFiles[other].push_back(name);
+                }
+            }
+        }
+        ASSERT_FALSE(diagPackets().empty());  // the arrival was reported
+        std::sort(deviceFiles.begin(), deviceFiles.end());
+        EXPECT_EQ(deviceFiles, c.deviceFiles);
+        for (std::vector<std::string>& files : interfaceFiles) {
+            std::sort(files.begin(), files.end());
+            EXPECT_EQ(files, c.interfaceFiles);
+        }
+        for (const RecordedUsb& interface : interfaces) {
+            send("remove", interface.path, {{"SUBSYSTEM", "usb"}, {"DEVTYPE", "usb_interface"}});
+        }
+        send("remove", device.path, {{"SUBSYSTEM", "usb"}, {"DEVTYPE", "usb_device"}});
+        mOutput->clear();
+    }
 }
 
 // The interface count is decimal in sysfs: a device of ten interfaces is announced with its tenth,

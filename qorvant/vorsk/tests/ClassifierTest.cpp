@@ -72,7 +72,7 @@ TEST_F(ClassifierTest, DevicesByIdsAndInterfaces)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(mClassifier.CheckGroup(c.vid, c.pid, c.children), c.type);
+        EXPECT_EQ(mClassifier.CheckGroup(c.vid, c.pid, [&c] { return c.children; }), c.type);
     }
 }
 
@@ -105,8 +105,11 @@ TEST_F(ClassifierTest, MtpTableFromTheMtpLibrary)
     std::uint32_t flags = 0;
     EXPECT_EQ(get_vendor_product_flag(known->vendor_id, known->product_id, &vendor, &product, &flags), 0);
     EXPECT_STREQ(vendor, known->vendor);
-    EXPECT_EQ(mClassifier.CheckGroup(known->vendor_id, known->product_id, {interface(0x08, 3)}), E_DEV_TYPE_MTP);
-    EXPECT_EQ(mClassifier.CheckGroup(known->vendor_id, known->product_id, {interface(0x08, 2)}), E_DEV_TYPE_STORAGE);
+    const auto withInterface = [](UInterfaceInfo info) { return [info] { return std::vector{info}; }; };
+    EXPECT_EQ(mClassifier.CheckGroup(known->vendor_id, known->product_id, withInterface(interface(0x08, 3))),
+              E_DEV_TYPE_MTP);
+    EXPECT_EQ(mClassifier.CheckGroup(known->vendor_id, known->product_id, withInterface(interface(0x08, 2))),
+              E_DEV_TYPE_STORAGE);
     EXPECT_EQ(get_vendor_product_flag(0x1234, 0x0001, &vendor, &product, &flags), -1);
 }
 

@@ -293,14 +293,14 @@ E_DEV_TYPE UDevClassifier::ClassifyInterface(std::uint16_t vid, std::uint16_t pi
     return E_DEV_TYPE_UNSUPPORTED;
 }
 
-E_DEV_TYPE UDevClassifier::CheckGroup(std::uint16_t vid, std::uint16_t pid, const std::vector<UInterfaceInfo>& children)
+E_DEV_TYPE UDevClassifier::CheckGroup(std::uint16_t vid, std::uint16_t pid, const InterfaceReader& children)
 {
     const E_DEV_TYPE byIds = ClassifyVidPid(vid, pid);
     if (byIds == E_DEV_TYPE_UNKNOWN) {
-        return ClassifyInterface(vid, pid, children);
+        return ClassifyInterface(vid, pid, children());
     }
     if (byIds == E_DEV_TYPE_ANDROID) {
-        const E_DEV_TYPE byInterfaces = ClassifyInterface(vid, pid, children);
+        const E_DEV_TYPE byInterfaces = ClassifyInterface(vid, pid, children());
         if (byInterfaces == E_DEV_TYPE_STORAGE) {
             ULOG(kLogNormal, "android device. it may be a phone");
             return E_DEV_TYPE_ANDROID;

@@ -4,6 +4,7 @@
 #include "qorvant/vorsk/src/UTypes.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,7 +38,10 @@ public:
     UDevClassifier();
     virtual ~UDevClassifier() = default;
 
-    E_DEV_TYPE CheckGroup(std::uint16_t vid, std::uint16_t pid, const std::vector<UInterfaceInfo>& children);
+    // The device's children as the classifier sees them; read from their attributes only when the
+    // ids alone do not decide.
+    using InterfaceReader = std::function<std::vector<UInterfaceInfo>()>;
+    E_DEV_TYPE CheckGroup(std::uint16_t vid, std::uint16_t pid, const InterfaceReader& children);
     // Index in the hub list (0 to 6), 7 when the hub is not listed.
     int CheckHub(std::uint16_t vid, std::uint16_t pid);
     E_DEV_TYPE ClassifyVidPid(std::uint16_t vid, std::uint16_t pid);

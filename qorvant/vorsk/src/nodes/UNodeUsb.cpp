@@ -74,27 +74,76 @@ UInterfaceInfo UNodeUsb::GetInterfaceInfo() const
     info.interfaceClass = m_interface_class.load();
     info.interfaceSubclass = m_interface_subclass.load();
     info.interfaceProtocol = m_interface_protocol.load();
-    info.numEndpoints = m_num_endpoints.load();
+    return info;
+}
+
+UInterfaceInfo UNodeUsb::ReadInterfaceInfo() const
+{
+    UInterfaceInfo info = GetInterfaceInfo();
+    if (!info.isInterface) {
+        return info;
+    }
     std::lock_guard<std::mutex> lock(mTextMutex);
+    ReadDeviceAttributes();
+    info.numEndpoints = m_num_endpoints;
     info.interfaceString = attributeText(m_manufacturer);
     return info;
+}
+
+// The attributes of the node's kind (see mTextMutex), once; the caller holds mTextMutex.
+void UNodeUsb::ReadDeviceAttributes() const
+{
+    const E_USB_TYPE type = m_usb_dev_type.load();
+    if (mAttributesRead || (type != USB_TYPE_DEVICE && type != USB_TYPE_INTERFACE)) {
+        return;
+    }
+    mAttributesRead = true;
+    if (type == USB_TYPE_INTERFACE) {
+        m_num_endpoints = static_cast<std::uint8_t>(UString::GetInterfaceValue(m_devpath, "/bNumEndpoints"));
+        m_manufacturer = Attribute("/interface");
+        ULOG(kLogDetail, "vid:%x pid:%x interfaceNum:%d numEndPoints:%d interfaceStr:%s", m_vid.load(), m_pid.load(),
+             m_interface_number.load(), m_num_endpoints, attributeText(m_manufacturer));
+        return;
+    }
+    m_manufacturer = Attribute("/manufacturer");
+    m_serial = Attribute("/serial");
+    if (!m_serial) {
+        char made[16];
+        std::snprintf(made, sizeof made, "%x_%x", m_vid.load(), m_pid.load());
+        m_serial = made;
+    }
+    m_product = Attribute("/product");
+    const std::uint32_t mbits = UString::GetInterfaceString2Value(m_devpath, "/speed");
+    m_speed = mbits >= 480 ? 2 : mbits >= 12 ? 1 : mbits >= 1 ? 0 : 0xFF;
+    ULOG(kLogDetail, "vid:%x pid:%x manufacturer:%s product:%s serial:%s speed:%d", m_vid.load(), m_pid.load(),
+         attributeText(m_manufacturer), attributeText(m_product), attributeText(m_serial), m_speed);
+}
+
+std::uint8_t UNodeUsb::GetSpeed() const
+{
+    std::lock_guard<std::mutex> lock(mTextMutex);
+    ReadDeviceAttributes();
+    return m_speed;
 }
 
 std::string UNodeUsb::GetSerial() const
 {
     std::lock_guard<std::mutex> lock(mTextMutex);
+    ReadDeviceAttributes();
     return attributeText(m_serial);
 }
 
 std::string UNodeUsb::GetProduct() const
 {
     std::lock_guard<std::mutex> lock(mTextMutex);
+    ReadDeviceAttributes();
     return attributeText(m_product);
 }
 
 std::string UNodeUsb::GetManufacturer() const
 {
     std::lock_guard<std::mutex> lock(mTextMutex);
+    ReadDeviceAttributes();
     return attributeText(m_manufacturer);
 }
 
@@ -105,6 +154,11 @@ void UNodeUsb::ActionAdd(UEventData* data)
         return;
     }
     data->PrintData(false);
+    {
+        // An add of a node already known (its device bound again) reads its attributes anew.
+        std::lock_guard<std::mutex> lock(mTextMutex);
+        mAttributesRead = false;
+    }
     m_usb_dev_type = data->GetUsbDevType();
     std::uint16_t vid = m_vid;
     std::uint16_t pid = m_pid;
@@ -126,34 +180,19 @@ void UNodeUsb::ActionAdd(UEventData* data)
 }
 
 // What the uevent carries (vendor and product) came with it; the texts and the speed are only in
-// the device's attributes. The interface count is read when an interface arrives
-// (UpdateNumInterfaces): the kernel announces the device before it sets its configuration, so
-// the count is only sure to be there by then.
+// the device's attributes, read when a report first needs them (ReadDeviceAttributes). The
+// interface count is read when an interface arrives (UpdateNumInterfaces): the kernel announces
+// the device before it sets its configuration, so the count is only sure to be there by then.
 void UNodeUsb::ActionAddDevice()
 {
-    {
-        std::lock_guard<std::mutex> lock(mTextMutex);
-        m_manufacturer = Attribute("/manufacturer");
-        m_serial = Attribute("/serial");
-        if (!m_serial) {
-            char made[16];
-            std::snprintf(made, sizeof made, "%x_%x", m_vid.load(), m_pid.load());
-            m_serial = made;
-        }
-        m_product = Attribute("/product");
-    }
-    const std::uint32_t mbits = UString::GetInterfaceString2Value(m_devpath, "/speed");
-    m_speed = mbits >= 480 ? 2 : mbits >= 12 ? 1 : mbits >= 1 ? 0 : 0xFF;
-    // The interface count as known so far: 0 until the first interface has come.
-    ULOG(kLogDetail, "vid:%x pid:%x manufacturer:%s product:%s serial:%s numInterfaces:%d speed:%d", m_vid.load(),
-         m_pid.load(), GetManufacturer().c_str(), GetProduct().c_str(), GetSerial().c_str(), m_num_interfaces.load(),
-         m_speed.load());
+    ULOG(kLogDetail, "vid:%x pid:%x", m_vid.load(), m_pid.load());
     CheckUdevOvercurrent();
 }
 
 // The class, subclass and protocol come with the uevent (INTERFACE) and the number with the
 // interface's name, which the kernel makes "<bus>-<ports>:<configuration>.<number>"; the
-// endpoint count and the text are only in the interface's attributes.
+// endpoint count and the text are only in the interface's attributes, read if the classifier
+// asks for them (ReadInterfaceInfo).
 void UNodeUsb::ActionAddInterface(UEventData* data)
 {
     if (!m_lists) {
@@ -169,14 +208,8 @@ void UNodeUsb::ActionAddInterface(UEventData* data)
         m_interface_protocol = protocol;
     }
     m_interface_number = InterfaceNumberOf(m_devpath);
-    m_num_endpoints = static_cast<std::uint8_t>(UString::GetInterfaceValue(m_devpath, "/bNumEndpoints"));
-    {
-        std::lock_guard<std::mutex> lock(mTextMutex);
-        m_manufacturer = Attribute("/interface");
-    }
-    ULOG(kLogDetail, "vid:%x pid:%x class:%x,%x interfaceNum:%d numEndPoints:%d interfaceStr:%s", m_vid.load(),
-         m_pid.load(), m_interface_class.load(), m_interface_subclass.load(), m_interface_number.load(),
-         m_num_endpoints.load(), GetManufacturer().c_str());
+    ULOG(kLogDetail, "vid:%x pid:%x class:%x,%x interfaceNum:%d", m_vid.load(), m_pid.load(),
+         m_interface_class.load(), m_interface_subclass.load(), m_interface_number.load());
     const std::shared_ptr<UNode> parentNode = m_lists->FindParentUsbDeviceNode(this);
     auto* parent = dynamic_cast<UNodeUsb*>(parentNode.get());
     if (parent == nullptr) {
@@ -217,13 +250,17 @@ void UNodeUsb::Perform(E_ACTION action)
     if (action == ACTION_ADD) {
         std::vector<std::shared_ptr<UNode>> children;
         if (m_lists->FindChildNode(this, children) > 0) {
-            std::vector<UInterfaceInfo> interfaces;
-            for (const auto& child : children) {
-                const auto* usb = dynamic_cast<const UNodeUsb*>(child.get());
-                interfaces.push_back(usb != nullptr ? usb->GetInterfaceInfo() : UInterfaceInfo{});
-            }
-            m_dev_type = m_classifier.CheckGroup(m_vid, m_pid, interfaces);
-            m_class = interfaces.front().isInterface ? interfaces.front().interfaceClass : 0;
+            m_dev_type = m_classifier.CheckGroup(m_vid, m_pid, [&children] {
+                std::vector<UInterfaceInfo> interfaces;
+                for (const auto& child : children) {
+                    const auto* usb = dynamic_cast<const UNodeUsb*>(child.get());
+                    interfaces.push_back(usb != nullptr ? usb->ReadInterfaceInfo() : UInterfaceInfo{});
+                }
+                return interfaces;
+            });
+            const auto* first = dynamic_cast<const UNodeUsb*>(children.front().get());
+            const UInterfaceInfo info = first != nullptr ? first->GetInterfaceInfo() : UInterfaceInfo{};
+            m_class = info.isInterface ? info.interfaceClass : 0;
         }
     }
     const E_DEV_TYPE type = m_dev_type.load();
@@ -470,11 +507,11 @@ void UNodeUsb::NotifyDeviceStateToDiag(E_ACTION action)
     StDiagUsbDeviceStateData state;
     if (action == ACTION_ADD) {
         const std::optional<std::string> level = Attribute("/power/level");
+        state.speed = GetSpeed();
         if (level) {
             state.power = *level == "on" ? 1 : 0;
-            ULOG(kLogDetail, "power_level:%s speed:%d", level->c_str(), m_speed.load());
+            ULOG(kLogDetail, "power_level:%s speed:%d", level->c_str(), state.speed);
         }
-        state.speed = m_speed;
         std::vector<std::shared_ptr<UNode>> children;
         if (m_lists && m_lists->FindChildNode(this, children) > 0) {
             const auto* first = dynamic_cast<const UNodeUsb*>(children.front().get());
@@ -514,7 +551,7 @@ void UNodeUsb::NotifyEventToMedia(E_CMD cmd, E_SUB_CMD subCmd, E_DEV_TYPE devTyp
     UString::CopyText(packet.manufacturer, sizeof packet.manufacturer, GetManufacturer());
     UString::CopyText(packet.devpath, sizeof packet.devpath, m_devpath);
     packet.interfaceClass = m_class;
-    packet.speed = m_speed;
+    packet.speed = GetSpeed();
     ULOG(kLogDetail, "cmd:%d sub_cmd:%d dev_type:%d port:%d vid:%x pid:%x support:%d:%d:%d class:%x speed:%d", cmd,
          subCmd, packet.devType, packet.port, packet.vid, packet.pid, 0, 0, 0, packet.interfaceClass, packet.speed);
     ULOG(kLogDetail, "serial:%s product:%s manu:%s dev_path:%s", packet.serial, packet.product, packet.manufacturer,
@@ -532,7 +569,7 @@ void UNodeUsb::NotifyEventToUsb(E_MSGID msgId)
     message.vendorId = m_vid;
     message.productId = m_pid;
     message.deviceClass = m_class;
-    message.speed = m_speed;
+    message.speed = GetSpeed();
     UString::CopyText(message.serial, sizeof message.serial, GetSerial());
     UString::CopyText(message.product, sizeof message.product, GetProduct());
     UString::CopyText(message.manufacturer, sizeof message.manufacturer, GetManufacturer());

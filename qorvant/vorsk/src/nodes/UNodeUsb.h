@@ -38,10 +38,14 @@ public:
     std::uint16_t GetVid() const { return m_vid.load(); }
     std::uint16_t GetPid() const { return m_pid.load(); }
     std::uint8_t GetClass() const { return m_class.load(); }
-    std::uint8_t GetSpeed() const { return m_speed.load(); }
+    std::uint8_t GetSpeed() const;
     std::uint8_t GetNumInterfaces() const { return m_num_interfaces.load(); }
     std::uint8_t GetInterfaceNumber() const { return m_interface_number.load(); }
+    // What the interface's uevent and name tell (class, subclass, protocol), no attribute read.
     UInterfaceInfo GetInterfaceInfo() const;
+    // The same with the endpoint count and the interface text, read from the interface's
+    // attributes the first time they are asked for.
+    UInterfaceInfo ReadInterfaceInfo() const;
     std::string GetSerial() const;
     std::string GetProduct() const;
     std::string GetManufacturer() const;
@@ -65,6 +69,7 @@ private:
     void NotifyNodeRemovalToUsb(bool force);
     void NotifyResetHubToUsb();
     std::optional<std::string> Attribute(const char* name) const;
+    void ReadDeviceAttributes() const;
 
     std::atomic<E_USB_TYPE> m_usb_dev_type{USB_TYPE_NONE};
     std::atomic<std::uint16_t> m_vid{0};
@@ -75,15 +80,19 @@ private:
     std::atomic<std::uint8_t> m_interface_number{0};
     std::atomic<std::uint8_t> m_interface_protocol{0};
     std::atomic<std::uint8_t> m_interface_subclass{0};
-    std::atomic<std::uint8_t> m_num_endpoints{0};
     std::atomic<std::uint8_t> m_class{0};
-    std::atomic<std::uint8_t> m_speed{0xFF};
-    // Guards the three texts below: the event thread "qlm_uevent" reads them from the tree,
-    // the message thread "qlm_uframe" copies them into its records.
+    // Guards the attributes below. They are read from the tree the first time something needs
+    // them, which is always while the device is attached (its arrival's reports; a hub's need
+    // none), and they do not change while it is: a device's texts and speed, an interface's
+    // endpoint count and text (which only the classifier needs, and only for a device its ids
+    // do not decide). Read on the event thread "qlm_uevent"; other threads may copy them.
     mutable std::mutex mTextMutex;
-    std::optional<std::string> m_manufacturer;  // the interface text on an interface node
-    std::optional<std::string> m_serial;
-    std::optional<std::string> m_product;
+    mutable bool mAttributesRead = false;
+    mutable std::uint8_t m_num_endpoints = 0;
+    mutable std::uint8_t m_speed = 0xFF;
+    mutable std::optional<std::string> m_manufacturer;  // the interface text on an interface node
+    mutable std::optional<std::string> m_serial;
+    mutable std::optional<std::string> m_product;
 
     UDevClassifier m_classifier;
     std::shared_ptr<UListNode> m_lists;

@@ -4,6 +4,8 @@
 #include "qorvant/vorsk/src/base/ULog.h"
 
 #include <libusb.h>
+#include <unistd.h>
+#include <utility>
 
 namespace qlm::usb {
 
@@ -31,8 +33,14 @@ private:
 
 } // namespace
 
+ULibusbBackend::ULibusbBackend(std::string usbBus) : mUsbBus(std::move(usbBus)) {}
+
 std::unique_ptr<UUsbHandle> ULibusbBackend::Open(std::uint16_t vid, std::uint16_t pid, std::uint8_t port)
 {
+    if (::access(mUsbBus.c_str(), F_OK) != 0) {
+        ULOG(kLogDetail, "no USB bus at %s", mUsbBus.c_str());
+        return nullptr;
+    }
     libusb_context* context = nullptr;
     if (libusb_init(&context) != 0) {
         ULOG(kLogFailure, "failed to initialize libusb");

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace qlm::usb {
 
@@ -26,10 +27,17 @@ public:
     virtual std::unique_ptr<UUsbHandle> Open(std::uint16_t vid, std::uint16_t pid, std::uint8_t port) = 0;
 };
 
-// The back end on libusb: a fresh context per opened device, released with the handle.
+// The back end on libusb: a fresh context per opened device, released with the handle. A kernel
+// without USB (no `usbBus`, the bus folder libusb finds its devices in) has no device to open:
+// the back end then makes no context, whose start (its own thread, a udev monitor, a walk of
+// /dev and of sysfs) costs about a millisecond of processor for nothing.
 class ULibusbBackend : public UUsbBackend {
 public:
+    explicit ULibusbBackend(std::string usbBus = "/sys/bus/usb");
     std::unique_ptr<UUsbHandle> Open(std::uint16_t vid, std::uint16_t pid, std::uint8_t port) override;
+
+private:
+    std::string mUsbBus;
 };
 
 } // namespace qlm::usb
