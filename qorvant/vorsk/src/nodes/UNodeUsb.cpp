@@ -113,16 +113,20 @@ void UNodeUsb::ReadDeviceAttributes() const
         m_serial = made;
     }
     m_product = Attribute("/product");
-    const std::uint32_t mbits = UString::GetInterfaceString2Value(m_devpath, "/speed");
-    m_speed = mbits >= 480 ? 2 : mbits >= 12 ? 1 : mbits >= 1 ? 0 : 0xFF;
-    ULOG(kLogDetail, "vid:%x pid:%x manufacturer:%s product:%s serial:%s speed:%d", m_vid.load(), m_pid.load(),
-         attributeText(m_manufacturer), attributeText(m_product), attributeText(m_serial), m_speed);
+    ULOG(kLogDetail, "vid:%x pid:%x manufacturer:%s product:%s serial:%s", m_vid.load(), m_pid.load(),
+         attributeText(m_manufacturer), attributeText(m_product), attributeText(m_serial));
 }
 
+// Diagnosis's report needs the speed and none of the texts: read on its own, once.
 std::uint8_t UNodeUsb::GetSpeed() const
 {
     std::lock_guard<std::mutex> lock(mTextMutex);
-    ReadDeviceAttributes();
+    if (!mSpeedRead && m_usb_dev_type.load() == USB_TYPE_DEVICE) {
+        mSpeedRead = true;
+        const std::uint32_t mbits = UString::GetInterfaceString2Value(m_devpath, "/speed");
+        m_speed = mbits >= 480 ? 2 : mbits >= 12 ? 1 : mbits >= 1 ? 0 : 0xFF;
+        ULOG(kLogDetail, "vid:%x pid:%x speed:%d", m_vid.load(), m_pid.load(), m_speed);
+    }
     return m_speed;
 }
 
@@ -158,6 +162,7 @@ void UNodeUsb::ActionAdd(UEventData* data)
         // An add of a node already known (its device bound again) reads its attributes anew.
         std::lock_guard<std::mutex> lock(mTextMutex);
         mAttributesRead = false;
+        mSpeedRead = false;
     }
     m_usb_dev_type = data->GetUsbDevType();
     std::uint16_t vid = m_vid;
@@ -264,6 +269,11 @@ void UNodeUsb::Perform(E_ACTION action)
         }
     }
     const E_DEV_TYPE type = m_dev_type.load();
+    // Diagnosis hears of every device but a hub first: its notice depends on nothing the
+    // handlers below do (they tell the port machine and the media service, on other threads).
+    if (type != E_DEV_TYPE_HUB) {
+        NotifyDeviceStateToDiag(action);
+    }
     switch (type) {
     case E_DEV_TYPE_HUB:
         PerformDeviceHub(action);
@@ -295,9 +305,6 @@ void UNodeUsb::Perform(E_ACTION action)
         break;
     default:
         break;
-    }
-    if (type != E_DEV_TYPE_HUB) {
-        NotifyDeviceStateToDiag(action);
     }
 }
 

@@ -88,6 +88,7 @@ private:
     // do not decide). Read on the event thread "qlm_uevent"; other threads may copy them.
     mutable std::mutex mTextMutex;
     mutable bool mAttributesRead = false;
+    mutable bool mSpeedRead = false;
     mutable std::uint8_t m_num_endpoints = 0;
     mutable std::uint8_t m_speed = 0xFF;
     mutable std::optional<std::string> m_manufacturer;  // the interface text on an interface node
