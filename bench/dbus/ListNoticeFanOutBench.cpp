@@ -4,7 +4,11 @@
 // the same registration and sends the same signal, with the same body, to each client it
 // recorded, with plain GDBus calls. The same client connections, each subscribed to the signal,
 // receive both; each sample is timed from the registration's sending to the last client's
-// notice, the two sides in turns.
+// notice, the two sides in turns. The standing clients live in processes of their own, 25 to a
+// process, which report each notice to the measuring process as one byte on a pipe: all GDBus
+// connections of a process are read by its one worker thread, which polls every one of their
+// sockets each time it wakes, so that 200 connections in one process do not stand for 200
+// applications that read in parallel.
 #include <benchmark/benchmark.h>
 
 #include <gio/gio.h>
@@ -14,9 +18,16 @@
 #include <condition_variable>
 #include <csignal>
 #include <memory>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <poll.h>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "bench/GoalRatio.h"
@@ -48,6 +59,8 @@ std::size_t clientCount()
 {
     return zorv::bench::quick() ? 20 : 200;
 }
+
+constexpr std::size_t kClientsPerProcess = 25;
 
 // The bare announcer: registerMe records the caller and answers, then the notice goes to each
 // recorded client; a client that leaves the bus is forgotten.
@@ -115,6 +128,13 @@ struct Arrivals {
     // While set, a client confirms each of the daemon's notices at once, as the client library
     // does, so that the daemon's next list change need not wait for its round's time-out.
     bool confirmAtOnce = true;
+    // In a client process: where each notice is reported, 'd' for the daemon's, 'b' for the
+    // bare side's.
+    int reportFd = -1;
+    // In the measuring process: the client processes' answers, that their clients are connected
+    // ('r') and that they have confirmed ('k').
+    std::size_t ready = 0;
+    std::size_t acks = 0;
 
     // Waits until `count` of the side's notices have arrived in all.
     bool waitFor(bool daemon, std::size_t count)
@@ -128,12 +148,28 @@ struct Arrivals {
         std::lock_guard<std::mutex> lock(mutex);
         return daemon ? fromDaemon : fromBare;
     }
+
+    // Counts what a client process reports.
+    void report(char what)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++(what == 'd' ? fromDaemon : what == 'b' ? fromBare : what == 'r' ? ready : acks);
+        }
+        changed.notify_all();
+    }
+
+    bool waitForAnswers(std::size_t Arrivals::*counter, std::size_t count)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, kArrivalLimit, [&] { return this->*counter >= count; });
+    }
 };
 
 // An application client: its connection, with the bus's match rule for the notice that a
 // client's subscription adds, and the notice counted on the connection's own reading thread
-// (GDBus's worker), so that the clients' one process does not hand every notice on to a main
-// loop as well: 200 clients in one process stand for 200 processes that read in parallel.
+// (GDBus's worker), so that a process of clients does not hand every notice on to a main loop
+// as well.
 struct Client {
     Client(const std::string& address, std::string clientName, Arrivals& arrivals)
         : connection(tarq::test::connectToBus(address)), name(std::move(clientName)), arrivals(arrivals)
@@ -179,6 +215,10 @@ struct Client {
             const bool fromDaemon = arrivals.daemonSender == sender;
             ++(fromDaemon ? arrivals.fromDaemon : arrivals.fromBare);
             confirm = fromDaemon && arrivals.confirmAtOnce;
+            if (arrivals.reportFd >= 0) {
+                const char what = fromDaemon ? 'd' : 'b';
+                (void)!::write(arrivals.reportFd, &what, 1);
+            }
         }
         arrivals.changed.notify_all();
         if (confirm) {
@@ -214,6 +254,138 @@ struct Client {
     guint filter = 0;
 };
 
+// A process of standing clients, this program started again: its clients connect, it says 'r',
+// and then it takes commands, one a line, on its input: "r <n>" registers its client n with the
+// daemon and the bare side, "a" ends the confirmations at once, "c" confirms every client's last
+// notice to the daemon and says 'k'. It ends when its input does.
+constexpr const char* kClientsOption = "--clients";
+
+int serveClients(const std::string& address, const std::string& daemonSender, std::size_t first, std::size_t count)
+{
+    Arrivals arrivals;
+    arrivals.daemonSender = daemonSender;
+    arrivals.reportFd = STDOUT_FILENO;
+    std::vector<std::unique_ptr<Client>> clients;
+    for (std::size_t i = 0; i < count; ++i) {
+        clients.push_back(std::make_unique<Client>(address, "client-" + std::to_string(first + i), arrivals));
+    }
+    const char ready = 'r';
+    (void)!::write(STDOUT_FILENO, &ready, 1);
+    char line[64];
+    while (std::fgets(line, sizeof line, stdin) != nullptr) {
+        if (line[0] == 'r') {
+            const std::size_t n = std::strtoul(line + 1, nullptr, 10);
+            if (n < clients.size()) {
+                clients[n]->registerWith(kDaemonName);
+                clients[n]->registerWith(kBareName);
+            }
+        } else if (line[0] == 'a') {
+            std::lock_guard<std::mutex> lock(arrivals.mutex);
+            arrivals.confirmAtOnce = false;
+        } else if (line[0] == 'c') {
+            for (const auto& client : clients) {
+                client->confirmToDaemon();
+            }
+            const char done = 'k';
+            (void)!::write(STDOUT_FILENO, &done, 1);
+        }
+    }
+    return 0;
+}
+
+// The measuring process's side of a client process: its input, and its reports read by
+// ClientReports.
+struct ClientProcess {
+    ClientProcess(const std::string& address, const std::string& daemonSender, std::size_t first, std::size_t count)
+    {
+        int input[2];
+        int output[2];
+        if (::pipe2(input, O_CLOEXEC) != 0) {
+            return;
+        }
+        if (::pipe2(output, O_CLOEXEC) != 0) {
+            ::close(input[0]);
+            ::close(input[1]);
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+        const std::string firstText = std::to_string(first);
+        const std::string countText = std::to_string(count);
+        const char* argv[] = {"/proc/self/exe",       kClientsOption,    address.c_str(), daemonSender.c_str(),
+                              firstText.c_str(), countText.c_str(), nullptr};
+        if (posix_spawn(&pid, "/proc/self/exe", &actions, nullptr, const_cast<char* const*>(argv), environ) != 0) {
+            pid = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(input[0]);
+        ::close(output[1]);
+        commands = input[1];
+        reports = output[0];
+    }
+
+    ~ClientProcess()
+    {
+        finish();
+        ::close(reports);
+    }
+
+    // Its input closed, it closes its connections and ends.
+    void finish()
+    {
+        if (commands >= 0) {
+            ::close(commands);
+            commands = -1;
+        }
+        if (pid > 0) {
+            ::waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+    }
+
+    ClientProcess(const ClientProcess&) = delete;
+    ClientProcess& operator=(const ClientProcess&) = delete;
+
+    void send(const std::string& command) const
+    {
+        const std::string line = command + "\n";
+        (void)!::write(commands, line.data(), line.size());
+    }
+
+    pid_t pid = -1;
+    int commands = -1;
+    int reports = -1;
+};
+
+// Reads every client process's reports into the arrivals until each has ended.
+void readReports(const std::vector<std::unique_ptr<ClientProcess>>& processes, Arrivals& arrivals)
+{
+    std::vector<pollfd> open;
+    for (const auto& process : processes) {
+        open.push_back({process->reports, POLLIN, 0});
+    }
+    char bytes[256];
+    while (!open.empty()) {
+        if (::poll(open.data(), open.size(), -1) < 0) {
+            return;
+        }
+        for (std::size_t i = 0; i < open.size();) {
+            const ssize_t got = open[i].revents != 0 ? ::read(open[i].fd, bytes, sizeof bytes) : 1;
+            if (got <= 0) {
+                open.erase(open.begin() + static_cast<std::ptrdiff_t>(i));
+                continue;
+            }
+            for (ssize_t at = 0; open[i].revents != 0 && at < got; ++at) {
+                arrivals.report(bytes[at]);
+            }
+            open[i].revents = 0;
+            ++i;
+        }
+    }
+}
+
 std::string ownerOf(GDBusConnection* connection, const char* name)
 {
     GVariant* reply = g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
@@ -248,21 +420,29 @@ struct Setup {
         if (arrivals.daemonSender.empty() || bareOwner.empty()) {
             return;
         }
+        for (std::size_t first = 0; first < standing; first += kClientsPerProcess) {
+            processes.push_back(std::make_unique<ClientProcess>(bus.address(), arrivals.daemonSender, first,
+                                                                std::min(kClientsPerProcess, standing - first)));
+            if (processes.back()->pid < 0) {
+                return;
+            }
+        }
+        reader = std::thread([this] { readReports(processes, arrivals); });
+        if (!arrivals.waitForAnswers(&Arrivals::ready, processes.size())) {
+            return;
+        }
         // Each registration is a round to every client registered by then, the daemon's ones
         // confirmed at once.
         std::size_t rounds = 0;
-        for (std::size_t i = 0; i + 1 < clientCount(); ++i) {
-            clients.push_back(std::make_unique<Client>(bus.address(), "client-" + std::to_string(i), arrivals));
-            clients.back()->registerWith(kDaemonName);
-            clients.back()->registerWith(kBareName);
-            rounds += clients.size();
+        for (std::size_t i = 0; i < standing; ++i) {
+            processes[i / kClientsPerProcess]->send("r " + std::to_string(i % kClientsPerProcess));
+            rounds += i + 1;
             if (!arrivals.waitFor(true, rounds) || !arrivals.waitFor(false, rounds)) {
                 return;
             }
         }
-        {
-            std::lock_guard<std::mutex> lock(arrivals.mutex);
-            arrivals.confirmAtOnce = false;
+        for (const auto& process : processes) {
+            process->send("a");
         }
         // The last confirmations on their way to the daemon.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -272,7 +452,13 @@ struct Setup {
     // The daemon ends as it does in the car, on SIGTERM; the bus ends after it.
     ~Setup()
     {
-        clients.clear();
+        for (const auto& process : processes) {
+            process->finish();
+        }
+        if (reader.joinable()) {
+            reader.join();
+        }
+        processes.clear();
         bare->sendSignal(SIGTERM);
         bare->waitForExit();
         daemon->sendSignal(SIGTERM);
@@ -284,7 +470,7 @@ struct Setup {
     double announce(bool toDaemon, std::size_t sample)
     {
         auto newcomer = std::make_unique<Client>(bus.address(), "newcomer-" + std::to_string(sample), arrivals);
-        const std::size_t expected = arrivals.of(toDaemon) + clients.size() + 1;
+        const std::size_t expected = arrivals.of(toDaemon) + standing + 1;
         const auto start = std::chrono::steady_clock::now();
         newcomer->registerWith(toDaemon ? kDaemonName : kBareName);
         const bool arrived = arrivals.waitFor(toDaemon, expected);
@@ -294,20 +480,31 @@ struct Setup {
         bool confirmed = true;
         if (toDaemon) {
             confirmed = newcomer->confirmToDaemon();
-            for (const auto& client : clients) {
-                confirmed = client->confirmToDaemon() && confirmed;
+            const std::size_t acks = answered(&Arrivals::acks) + processes.size();
+            for (const auto& process : processes) {
+                process->send("c");
             }
+            confirmed = arrivals.waitForAnswers(&Arrivals::acks, acks) && confirmed;
         }
         newcomer.reset();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return arrived && confirmed ? us : -1;
     }
 
+    std::size_t answered(std::size_t Arrivals::*counter)
+    {
+        std::lock_guard<std::mutex> lock(arrivals.mutex);
+        return arrivals.*counter;
+    }
+
     zorv::test::PrivateDbus bus;
     std::unique_ptr<zorv::test::ChildProcess> daemon;
     std::unique_ptr<zorv::test::ChildProcess> bare;
     Arrivals arrivals;
-    std::vector<std::unique_ptr<Client>> clients;
+    // The standing clients, in processes of their own, and the thread reading their reports.
+    const std::size_t standing = clientCount() - 1;
+    std::vector<std::unique_ptr<ClientProcess>> processes;
+    std::thread reader;
     bool ready = false;
 };
 
@@ -349,7 +546,7 @@ void BM_ListNoticeToRegisteredClients(benchmark::State& state)
         oursUs.push_back(ours);
         bareUs.push_back(bare);
     }
-    state.counters["clients"] = static_cast<double>(setup->clients.size() + 1);
+    state.counters["clients"] = static_cast<double>(setup->standing + 1);
     zorv::bench::reportAgainstBare(state, "us per list change", oursUs, bareUs, 1.2);
 }
 BENCHMARK(BM_ListNoticeToRegisteredClients)->Iterations(zorv::bench::iterations(30))->UseRealTime();
@@ -358,6 +555,9 @@ BENCHMARK(BM_ListNoticeToRegisteredClients)->Iterations(zorv::bench::iterations(
 
 int main(int argc, char** argv)
 {
+    if (argc == 6 && std::string(argv[1]) == kClientsOption) {
+        return serveClients(argv[2], argv[3], std::strtoul(argv[4], nullptr, 10), std::strtoul(argv[5], nullptr, 10));
+    }
     if (argc == 2 && std::string(argv[1]).rfind(kBareAnnouncerOption, 0) == 0) {
         return zorv::bench::serveUntilTerminated<BareAnnouncer>(
             std::string(argv[1]).substr(std::string(kBareAnnouncerOption).size()));
