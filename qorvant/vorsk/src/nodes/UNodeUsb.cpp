@@ -269,11 +269,6 @@ void UNodeUsb::Perform(E_ACTION action)
         }
     }
     const E_DEV_TYPE type = m_dev_type.load();
-    // Diagnosis hears of every device but a hub first: its notice depends on nothing the
-    // handlers below do (they tell the port machine and the media service, on other threads).
-    if (type != E_DEV_TYPE_HUB) {
-        NotifyDeviceStateToDiag(action);
-    }
     switch (type) {
     case E_DEV_TYPE_HUB:
         PerformDeviceHub(action);
@@ -305,6 +300,9 @@ void UNodeUsb::Perform(E_ACTION action)
         break;
     default:
         break;
+    }
+    if (type != E_DEV_TYPE_HUB) {
+        NotifyDeviceStateToDiag(action);
     }
 }
 
