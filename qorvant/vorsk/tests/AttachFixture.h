@@ -80,7 +80,10 @@ protected:
     }
     void TearDown() override
     {
+        // The lists are the process's: the next case meets them empty, not with this case's
+        // devices below a root that is gone.
         USingleton<UListItem>::GetInstance()->DeleteAllItems();
+        USingleton<UListNode>::GetInstance()->RemoveAllNodes();
         UClock::Set(nullptr);
     }
 

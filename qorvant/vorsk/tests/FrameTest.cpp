@@ -28,15 +28,31 @@ protected:
         AttachFixture::SetUp();
         UClock::Set(mHubClock);
         UPort::m_hub_max_port = 0;
-        const std::vector<frame::QueueInfo> pushList{
-            frame::QueueInfo("TARQ", mHub.queue(QlmMessage::INDEX_TARQ))};
-        mFrame = std::make_unique<UFrame>(mHub.interface(), mHub.queue(QlmMessage::INDEX_USB), pushList);
+        mFrame = makeFrame();
         mSetting = USingleton<USetting>::GetInstance();
+        mCoding = mSetting->GetUsbCoding();
+        for (std::uint8_t port = 1; port <= 4; ++port) {
+            mAdaption[port - 1] = mSetting->GetUsbAdaption(port);
+        }
     }
     void TearDown() override
     {
         mFrame.reset();
+        // The coding and the hub interfaces are the process's settings, kept from one frame to
+        // the next as they are from one start of the service to the next: the next case meets
+        // them as this one did.
+        mSetting->SetUsbCoding(mCoding);
+        for (std::uint8_t port = 1; port <= 4; ++port) {
+            mSetting->SetUsbAdaption(port, mAdaption[port - 1]);
+        }
         AttachFixture::TearDown();
+    }
+
+    std::unique_ptr<UFrame> makeFrame()
+    {
+        const std::vector<frame::QueueInfo> pushList{
+            frame::QueueInfo("TARQ", mHub.queue(QlmMessage::INDEX_TARQ))};
+        return std::make_unique<UFrame>(mHub.interface(), mHub.queue(QlmMessage::INDEX_USB), pushList);
     }
 
     // Hands the frame what its queue would: the bytes followed by a zero byte.
@@ -52,6 +68,32 @@ protected:
         header.msgId = id;
         std::memcpy(bytes.data(), &header, std::min(length, sizeof header));
         deliver(kInternalMsgEventType, bytes);
+    }
+    // An Apple phone on each of these head-unit ports, announced once.
+    void announceApplePhones(std::initializer_list<std::uint8_t> ports)
+    {
+        for (std::uint8_t port : ports) {
+            UMsgNode node = makeMsg<UMsgNode>(MSG_ORIGIN_UEVENT, MSGID_USB_NODE_ADD);
+            node.port = port;
+            node.devType = E_DEV_TYPE_APPLE;
+            node.vendorId = 0x05AC;
+            node.productId = 0x12A8;
+            copyText(node.devPath, (kHost + "/usb1/1-1/1-1." + std::to_string(port)).c_str(), 128);
+            deliver(kInternalMsgEventType, std::string(reinterpret_cast<const char*>(&node), sizeof node));
+        }
+    }
+    // The daemon's search (its payload is not read) and the detect reports it brings back.
+    std::vector<std::pair<std::uint32_t, std::uint8_t>> searchAnswers()
+    {
+        UMsgPort search = makeMsg<UMsgPort>(MSG_ORIGIN_TARQ, MSGID_USB_SEARCH);
+        search.port = 7;
+        deliver(kInternalMsgEventType, std::string(reinterpret_cast<const char*>(&search), sizeof search));
+        std::vector<std::pair<std::uint32_t, std::uint8_t>> answers;
+        for (const std::string& bytes : mHub.drain(QlmMessage::INDEX_TARQ)) {
+            const UMsgPort answer = recordFrom<UMsgPort>(bytes.substr(0, sizeof(UMsgPort)));
+            answers.emplace_back(answer.header.msgId, answer.port);
+        }
+        return answers;
     }
     // Diagnosis packets up to and including the self-test result.
     std::vector<std::string> diagUntilResult()
@@ -72,6 +114,8 @@ protected:
     jorn::test::Peer mTestIface{IPC_PEER_TESTIFACE};
     std::unique_ptr<UFrame> mFrame;
     std::shared_ptr<USetting> mSetting;
+    E_USB_CODING mCoding = USB_CODING_3;
+    E_USB_ADAPTION mAdaption[4] = {};
 };
 
 // Its cases need a process of their own: the frame runs on the process's IPC hub (IPC id 12, once
@@ -280,29 +324,26 @@ TEST_F(FrameTest, EngineeringMenuNoticesSwitchTheEyePatternTest)
 
 TEST_F(FrameTest, DaemonsSearchAsksPortOneThenPortTwo)
 {
-    // An Apple phone on each head-unit port, announced once.
-    for (std::uint8_t port : {2, 1}) {
-        UMsgNode node = makeMsg<UMsgNode>(MSG_ORIGIN_UEVENT, MSGID_USB_NODE_ADD);
-        node.port = port;
-        node.devType = E_DEV_TYPE_APPLE;
-        node.vendorId = 0x05AC;
-        node.productId = 0x12A8;
-        copyText(node.devPath, (kHost + "/usb1/1-1/1-1." + std::to_string(port)).c_str(), 128);
-        deliver(kInternalMsgEventType, std::string(reinterpret_cast<const char*>(&node), sizeof node));
-    }
+    announceApplePhones({2, 1});
     mHub.drain(QlmMessage::INDEX_TARQ);
+    EXPECT_EQ(searchAnswers(), (std::vector<std::pair<std::uint32_t, std::uint8_t>>{{MSGID_USB_DETECT_ADD, 1},
+                                                                                    {MSGID_USB_DETECT_ADD, 2}}));
+}
 
-    // The search's payload is not read: both ports are asked, port 1 first.
-    UMsgPort search = makeMsg<UMsgPort>(MSG_ORIGIN_TARQ, MSGID_USB_SEARCH);
-    search.port = 7;
-    deliver(kInternalMsgEventType, std::string(reinterpret_cast<const char*>(&search), sizeof search));
-    std::vector<std::pair<std::uint32_t, std::uint8_t>> answers;
-    for (const std::string& bytes : mHub.drain(QlmMessage::INDEX_TARQ)) {
-        const UMsgPort answer = recordFrom<UMsgPort>(bytes.substr(0, sizeof(UMsgPort)));
-        answers.emplace_back(answer.header.msgId, answer.port);
-    }
-    EXPECT_EQ(answers, (std::vector<std::pair<std::uint32_t, std::uint8_t>>{{MSGID_USB_DETECT_ADD, 1},
-                                                                            {MSGID_USB_DETECT_ADD, 2}}));
+// The service stopped and started again in one process: the ports of the first message frame
+// went with it, and the second frame reports only what it learns itself, through its own
+// notifier (the first one's is gone).
+TEST_F(FrameTest, AFrameMadeAfterAnotherReportsOnlyItsOwnPorts)
+{
+    announceApplePhones({1, 2});
+    mFrame.reset();
+    mFrame = makeFrame();
+    mHub.drain(QlmMessage::INDEX_TARQ);
+    EXPECT_TRUE(searchAnswers().empty());
+
+    announceApplePhones({2});
+    mHub.drain(QlmMessage::INDEX_TARQ);
+    EXPECT_EQ(searchAnswers(), (std::vector<std::pair<std::uint32_t, std::uint8_t>>{{MSGID_USB_DETECT_ADD, 2}}));
 }
 
 TEST_F(FrameTest, MediaResetRequestGoesToThePortItNames)

@@ -100,9 +100,12 @@ UFrame::UFrame(std::shared_ptr<jorn::Interface>& interface, frame::Message* inpu
 UFrame::~UFrame()
 {
     ULOG(kLogLife, "destructor ptr:%p", static_cast<void*>(this));
-    // The list outlives this frame: it must not keep the notifier that goes with it.
+    // The list outlives this frame: it must not keep the notifier that goes with it, nor the
+    // port states made with it, which report through it. The next frame's scan makes the ports
+    // of the devices still attached anew.
     if (m_list_port_state) {
         m_list_port_state->SetNotifier(nullptr);
+        m_list_port_state->DeleteAllPortStates();
     }
 }
 

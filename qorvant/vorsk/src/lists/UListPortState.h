@@ -17,7 +17,8 @@ class UNotifier;
 // The port states of the service, one per port number, made on demand, and the one entry
 // through which the message thread hands every port-related message to its port: device-tree
 // events, monitor time-outs, the daemon's mode and search requests, the media service's search
-// and iAP reset, the engineering menu's tests. Port states live as long as the list.
+// and iAP reset, the engineering menu's tests. Port states live until the message frame whose
+// notifier they report through ends.
 class UListPortState : public USingleton<UListPortState> {
 public:
     UListPortState();
