@@ -29,7 +29,14 @@ constexpr uint32_t kDiagEnable = ENABLE_TECHNOLOGY;
 
 class QlmControllerScenarioTest : public ::testing::Test {
 protected:
-    void SetUp() override { mCommunicator.confirmListNotices(); }
+    // The device lists are the process's: a case meets them empty, whatever ran before it in
+    // the process, as the daemon has them when it starts.
+    void SetUp() override
+    {
+        QlmKnownDeviceList::getInstance()->mDevices.clear();
+        QlmDiscoverdDeviceList::getInstance()->mDevices.clear();
+        mCommunicator.confirmListNotices();
+    }
 
     void controlMode(uint32_t _mode, uint32_t _technology, VOSK_FUNC_ITEM_e _item, const std::string& _deviceId = "")
     {
