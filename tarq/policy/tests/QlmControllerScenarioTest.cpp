@@ -74,8 +74,9 @@ protected:
     tarq::test::PolicyScenario mPolicy;
 };
 
-// Its cases need a process of their own: the controller's control modes, the discovered-device list, the known-device list and the request timers are singletons of the process, made on first use and never
-// reset, and each case must meet them as a new process has them.
+// Its cases need a process of their own: the controller's control modes and the request timers
+// are singletons of the process, made on first use and never reset, and each case must meet them
+// as a new process has them.
 ZORV_ISOLATED_CASES("QlmControllerScenarioTest.*");
 
 TEST_F(QlmControllerScenarioTest, EmergencyCallBlocksEveryTechnologyUntilItEnds)
