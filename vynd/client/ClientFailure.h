@@ -11,6 +11,9 @@ namespace vyn::client {
 // The texts that many client operations log.
 inline constexpr char kClientBraxFailure[] = "[VYN][Client][BraxClientException] : %s";
 inline constexpr char kClientFailure[] = "[VYN][Client][exception] : %s";
+// The same line as the factory-reset, notification, permission and display clients write it: with
+// a space after the text.
+inline constexpr char kClientFailureSpaced[] = "[VYN][Client][exception] : %s ";
 inline constexpr char kClientUnknownFailure[] = "[VYN][Client] Unknow excpetion occur!";
 
 struct FailureTexts {

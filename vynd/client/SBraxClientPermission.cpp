@@ -186,7 +186,7 @@ void SBraxClientPermission::notifySignalDiag()
             try {
                 registerLateCoding();
             } catch (...) {
-                logFailure(kClientBraxFailure, "[VYN][Client][exception] : %s ",
+                logFailure(kClientBraxFailure, kClientFailureSpaced,
                            "[VYN][Client]  Unknown exception occur!");
             }
         });
@@ -281,7 +281,7 @@ void SBraxClientPermission::postRegistration(const std::string& name, const Poco
             VYN_LOG(kLogError, "[VYN][Client][Permission]  failed - error %d", status);
         }
     } catch (...) {
-        logFailure(kClientBraxFailure, "[VYN][Client][exception] : %s ",
+        logFailure(kClientBraxFailure, kClientFailureSpaced,
                    "[VYN][Client]  Unknown exception occur!");
     }
 }
@@ -487,7 +487,7 @@ void SBraxClientPermission::onTechnologyData(uint8_t service, const kelp::WsClie
             mPeers.updateToDaemon(record);
         }
     } catch (...) {
-        logFailure(kClientBraxFailure, "[VYN][Client][exception] : %s ",
+        logFailure(kClientBraxFailure, kClientFailureSpaced,
                    "[VYN][Client]  Unknown exception occur!");
     }
 }
@@ -524,7 +524,7 @@ int SBraxClientPermission::compareAndSavePermission(uint8_t service, const Poco:
         }
         return (locationChanged ? 1 : 0) + (micChanged ? 2 : 0);
     } catch (...) {
-        logFailure(kClientBraxFailure, "[VYN][Client][exception] : %s ",
+        logFailure(kClientBraxFailure, kClientFailureSpaced,
                    "[VYN][Client] Unknown exception occur!");
         return 0;
     }
@@ -583,7 +583,7 @@ void SBraxClientPermission::postApplyPermission(uint8_t service, uint8_t type)
             VYN_LOG(kLogError, "[VYN][Client][Permission]  failed - error %d", status);
         }
     } catch (...) {
-        logFailure(kClientBraxFailure, "[VYN][Client][exception] : %s ",
+        logFailure(kClientBraxFailure, kClientFailureSpaced,
                    "[VYN][Client]  Unknown exception occur!");
     }
 }
@@ -603,7 +603,7 @@ void SBraxClientPermission::displayLocationIcon(uint8_t service, bool show)
             VYN_LOG(kLogError, "[VYN][Client][Permission]  failed - error %d", status);
         }
     } catch (...) {
-        logFailure(kClientBraxFailure, "[VYN][Client][exception] : %s ",
+        logFailure(kClientBraxFailure, kClientFailureSpaced,
                    "[VYN][Client] Unknown exception occur!");
     }
 }

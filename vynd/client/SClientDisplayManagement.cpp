@@ -71,7 +71,7 @@ void SClientDisplayManagement::createElementRenderingSurface(const int& width, c
             mSink(location, surfaceRecord(identifier), technology);
         }
     } catch (...) {
-        logCaughtClientFailure({kClientBraxFailure, "[VYN][Client][exception] : %s ", "[VYN][Client][exception] : %s ",
+        logCaughtClientFailure({kClientBraxFailure, kClientFailureSpaced, kClientFailureSpaced,
                                 kClientUnknownFailure});
     }
 }

@@ -22,8 +22,8 @@ namespace {
 
 const FailureTexts kFactoryResetRegisterFailure{kClientBraxFailure,
                                     "[VYN][Client][Poco::NullPointerException] : %s",
-                                    "[VYN][Client][exception] : %s ", kClientUnknownFailure};
-const FailureTexts kFactoryResetFailure{kClientBraxFailure, nullptr, "[VYN][Client][exception] : %s ",
+                                    kClientFailureSpaced, kClientUnknownFailure};
+const FailureTexts kFactoryResetFailure{kClientBraxFailure, nullptr, kClientFailureSpaced,
                             kClientUnknownFailure};
 constexpr uint8_t kUnknownResetState = 255;
 

@@ -16,7 +16,7 @@ const std::string VynNotificationClient::NOTIFICATION_SERVICE_PATH = "/notificat
 
 namespace {
 
-const FailureTexts kNotificationFailure{kClientBraxFailure, nullptr, "[VYN][Client][exception] : %s ",
+const FailureTexts kNotificationFailure{kClientBraxFailure, nullptr, kClientFailureSpaced,
                             kClientUnknownFailure};
 const FailureTexts kNotificationWatchFailure{"[VYN][Client][VynNotificationClient][BraxException] : %s\n", nullptr,
                                  "[VYN][Client][VynNotificationClient][Exception] : %s\n",
