@@ -1,13 +1,13 @@
 // The projection service's phone-manager requests.
 #include "libfarrow/src/PhoneManagerRequest.h"
 
+#include "common/WireRecord.h"
 #include "libfarrow/src/PermissionPopupTimer.h"
 #include "libfarrow/src/PhoneManagerAction.h"
 #include "libfarrow/src/PhoneManagerInfo.h"
 #include "libmesquite/src/KLog.h"
 
 #include <algorithm>
-#include <cstring>
 #include <iterator>
 #include <string>
 
@@ -23,16 +23,11 @@ const char* serviceTypeName(uint8_t type)
     return type <= E_CONNECTION_SERVICETYPE_MAX ? kServiceTypeName[type] : "UNKNOWN";
 }
 
-// A device id field of a request record as a terminated text.
-std::string deviceIdText(const char (&field)[5])
-{
-    return std::string(field, strnlen(field, sizeof(field)));
-}
-
+// The record behind the packet id of a request whose length MsgHandle checked.
 template <typename T>
-T* payloadOf(stTARQ_VYNMsg* msg)
+T payloadOf(const stTARQ_VYNMsg* msg)
 {
-    return reinterpret_cast<T*>(reinterpret_cast<char*>(msg) + kVynIdSize);
+    return wire::recordAt<T>(reinterpret_cast<const char*>(msg) + kVynIdSize);
 }
 
 constexpr unsigned packetLength(std::size_t payload)
@@ -86,8 +81,8 @@ void PhoneManagerRequest::MsgHandle(stTARQ_VYNMsg* msg, unsigned length)
         KLOG_ERROR("vynMsg is null");
         return;
     }
-    int32_t id = 0;
-    std::memcpy(&id, msg, sizeof(id));
+    // The frame drops a packet without its id.
+    const auto id = wire::recordAt<int32_t>(msg);
     auto it = mRequestMap.find(static_cast<E_VYN_INTERFACE_ID>(id));
     if (it == mRequestMap.end()) {
         KLOG_INFO("callback for interfaceid:%d doesn't exist", id);
@@ -119,8 +114,7 @@ void PhoneManagerRequest::RequestConnection(stTARQ_VYNMsg* msg, unsigned /*lengt
     if (!CheckRequest(msg)) {
         return;
     }
-    QlmBraxConnection con;
-    std::memcpy(&con, payloadOf<QlmBraxConnection>(msg), sizeof(con));
+    auto con = payloadOf<QlmBraxConnection>(msg);
     con.mDeviceId[sizeof(con.mDeviceId) - 1] = '\0';
     con.mReplaceDeviceId[sizeof(con.mReplaceDeviceId) - 1] = '\0';
     con.mErrorHint[sizeof(con.mErrorHint) - 1] = '\0';
@@ -182,8 +176,8 @@ void PhoneManagerRequest::RequestConnectService(QlmBraxConnection* con)
     }
 
     info.SetBraxConnection(con);
-    const std::string id = deviceIdText(con->mDeviceId);
-    const std::string replaceId = deviceIdText(con->mReplaceDeviceId);
+    const std::string id = wire::textOf(con->mDeviceId);
+    const std::string replaceId = wire::textOf(con->mReplaceDeviceId);
     if (con->mServiceType > E_CONNECTION_SERVICETYPE_HC) {
         KLOG_INFO("CONNECTSERVICE id:%s replaceid:%s type:%d, but invalid servicetype", id.c_str(), replaceId.c_str(),
                   con->mServiceType);
@@ -258,7 +252,7 @@ void PhoneManagerRequest::RequestDisconnectService(QlmBraxConnection* con)
     PhoneManagerInfo& info = *mPhoneManagerInfo;
     PhoneManagerAction& action = *mPhoneManagerAction;
     info.SetBraxDisConnection(con);
-    const std::string id = deviceIdText(con->mDeviceId);
+    const std::string id = wire::textOf(con->mDeviceId);
     if (con->mServiceType > E_CONNECTION_SERVICETYPE_HC) {
         KLOG_INFO("DISCONNECTSERVICE id:%s servicetype:%d but invalid servicetype", id.c_str(), con->mServiceType);
         action.DisconnectServiceToVyn(kResultInvalidServiceType);
@@ -280,13 +274,13 @@ void PhoneManagerRequest::RequestAbortConnectService(QlmBraxConnection* con)
 {
     PhoneManagerInfo& info = *mPhoneManagerInfo;
     PhoneManagerAction& action = *mPhoneManagerAction;
-    const std::string id = deviceIdText(con->mDeviceId);
+    const std::string id = wire::textOf(con->mDeviceId);
     KLOG_INFO("ABORTCONNECTSERVICE id:%s", id.c_str());
     const E_SELECTION selection = info.FindSelection(id.c_str());
     const std::string btAddress = info.GetBTAddrbyDeviceId(id.c_str(), true);
     info.SetBraxAbort(con);
     // Aborting the connect a pop-up is shown for ends the pop-up's part in it.
-    if ((info.mPermissionShown || info.mActivePost) && id == deviceIdText(info.mConnection.mDeviceId)) {
+    if ((info.mPermissionShown || info.mActivePost) && id == wire::textOf(info.mConnection.mDeviceId)) {
         ClearPermissionFlags();
     }
     if (isTechnologySelection(selection)) {
@@ -312,10 +306,9 @@ void PhoneManagerRequest::RequestRemoveDevice(stTARQ_VYNMsg* msg, unsigned /*len
     }
     PhoneManagerInfo& info = *mPhoneManagerInfo;
     PhoneManagerAction& action = *mPhoneManagerAction;
-    QlmBraxDeviceRemoval removal;
-    std::memcpy(&removal, payloadOf<QlmBraxDeviceRemoval>(msg), sizeof(removal));
+    auto removal = payloadOf<QlmBraxDeviceRemoval>(msg);
     info.SetBraxDeviceRemoval(&removal);
-    const std::string id = deviceIdText(removal.mDeviceId);
+    const std::string id = wire::textOf(removal.mDeviceId);
     if (!info.IsEmergencyCallActive()) {
         KLOG_INFO("REMOVEDEVICE id:%s", id.c_str());
         action.RemoveDeviceToTarq(id.c_str());
@@ -359,8 +352,7 @@ void PhoneManagerRequest::RequestDiscovery(stTARQ_VYNMsg* msg, unsigned /*length
     if (!CheckRequest(msg)) {
         return;
     }
-    QlmBraxDiscovery discovery;
-    std::memcpy(&discovery, payloadOf<QlmBraxDiscovery>(msg), sizeof(discovery));
+    const auto discovery = payloadOf<QlmBraxDiscovery>(msg);
     const int iterations = static_cast<int>(discovery.mRemainingIterations);
     const bool infinite = (discovery.mInfiniteIterations & 1) != 0;
     switch (discovery.mState) {
@@ -419,7 +411,7 @@ void PhoneManagerRequest::RequestFactoryReset(stTARQ_VYNMsg* msg, unsigned /*len
     if (!CheckRequest(msg)) {
         return;
     }
-    const uint8_t state = *payloadOf<uint8_t>(msg);
+    const uint8_t state = payloadOf<uint8_t>(msg);
     KLOG_INFO("FactoryReset state:%d", state);
     if (state == E_FACTORYRESET_STATE_REQUESTED) {
         mPhoneManagerAction->FactorySettingToTarq();
@@ -433,8 +425,7 @@ void PhoneManagerRequest::RequestEmergencyCall(stTARQ_VYNMsg* msg, unsigned /*le
     if (!CheckRequest(msg)) {
         return;
     }
-    QlmBraxCall call;
-    std::memcpy(&call, payloadOf<QlmBraxCall>(msg), sizeof(call));
+    auto call = payloadOf<QlmBraxCall>(msg);
     KLOG_INFO("CALL callstate:%d callType:%d disconnectReason:%d durationToStart:%d serviceState:%d serviceType:%d",
               call.mCallState, call.mCallType, call.mDisconnectReason, call.mDurationToStart, call.mServiceState,
               call.mServiceType);
@@ -468,9 +459,8 @@ void PhoneManagerRequest::RequestForegroundPhone(stTARQ_VYNMsg* msg, unsigned /*
     if (!CheckRequest(msg)) {
         return;
     }
-    QlmBraxForegroundPhone phone;
-    std::memcpy(&phone, payloadOf<QlmBraxForegroundPhone>(msg), sizeof(phone));
-    const std::string id = deviceIdText(phone.mDeviceId);
+    const auto phone = payloadOf<QlmBraxForegroundPhone>(msg);
+    const std::string id = wire::textOf(phone.mDeviceId);
     if (id == "0") {
         KLOG_INFO("No foreground phone");
         mPhoneManagerInfo->SetForegroundPhoneID("0");
@@ -485,7 +475,7 @@ void PhoneManagerRequest::RequestAutoReconnectStatus(stTARQ_VYNMsg* msg, unsigne
     if (!CheckRequest(msg)) {
         return;
     }
-    const uint8_t status = payloadOf<QlmBraxAutomaticReconnectStatus>(msg)->mReconnectStatus;
+    const uint8_t status = payloadOf<QlmBraxAutomaticReconnectStatus>(msg).mReconnectStatus;
     if (mPhoneManagerInfo->IsEmergencyCallActive()) {
         KLOG_DEBUG("Automatic reconnect status:%d, but ecall", status);
     } else {
@@ -504,7 +494,7 @@ void PhoneManagerRequest::RequestFactoryResetStatus(stTARQ_VYNMsg* msg, unsigned
     if (!CheckRequest(msg)) {
         return;
     }
-    const uint8_t status = *payloadOf<uint8_t>(msg);
+    const uint8_t status = payloadOf<uint8_t>(msg);
     KLOG_INFO("active factory reset status id: %d", status);
     mPhoneManagerInfo->SetFactoryResetStatus(status == E_FACTORY_RESET_STATUS_RESETTING);
 }
@@ -514,9 +504,8 @@ void PhoneManagerRequest::RequestAcceptTransferData(stTARQ_VYNMsg* msg, unsigned
     if (!CheckRequest(msg)) {
         return;
     }
-    QlmBraxAcceptTransferData data;
-    std::memcpy(&data, payloadOf<QlmBraxAcceptTransferData>(msg), sizeof(data));
-    const std::string id = deviceIdText(data.mDeviceId);
+    auto data = payloadOf<QlmBraxAcceptTransferData>(msg);
+    const std::string id = wire::textOf(data.mDeviceId);
     KLOG_DEBUG("Request accept transfer data for device id %s: type:%s, Accepted= %d", id.c_str(),
                serviceTypeName(data.mServiceType), data.mAccepted);
     mPhoneManagerInfo->SetQlmBraxAcceptTransferData(&data);
@@ -536,8 +525,7 @@ void PhoneManagerRequest::RequestUpdatePermission(stTARQ_VYNMsg* msg, unsigned /
                    static_cast<void*>(mPhoneManagerAction));
         return;
     }
-    QlmBraxUpdatePermission permission;
-    std::memcpy(&permission, payloadOf<QlmBraxUpdatePermission>(msg), sizeof(permission));
+    auto permission = payloadOf<QlmBraxUpdatePermission>(msg);
     KLOG_DEBUG("Update Permission: Send data to TARQ");
     mPhoneManagerAction->PermissionUpdateToTarq(&permission);
 }
@@ -549,8 +537,7 @@ void PhoneManagerRequest::RequestApplyPermission(stTARQ_VYNMsg* msg, unsigned /*
     }
     PhoneManagerInfo& info = *mPhoneManagerInfo;
     PhoneManagerAction& action = *mPhoneManagerAction;
-    QlmBraxApplyPermission apply;
-    std::memcpy(&apply, payloadOf<QlmBraxApplyPermission>(msg), sizeof(apply));
+    auto apply = payloadOf<QlmBraxApplyPermission>(msg);
     KLOG_DEBUG("Apply Permission: mService:%d mType:%d mMasterSwitch:%d mSubSwitch:%d mResult:%d", apply.mService,
                apply.mType, apply.mMasterSwitch, apply.mSubSwitch, apply.mResult);
     mPermissionTimer->stop();

@@ -1,6 +1,7 @@
 // The daemon's results on "APP" turned into answers and notices for the phone's services.
 #include "libfarrow/src/PhoneManagerResponse.h"
 
+#include "common/WireRecord.h"
 #include "libfarrow/src/PhoneManagerAction.h"
 #include "libfarrow/src/PhoneManagerInfo.h"
 #include "libmesquite/include/AppMessages.h"
@@ -9,6 +10,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace qlm {
 
@@ -18,19 +20,13 @@ namespace {
 constexpr int kReadyContext = 3584;
 constexpr int kReadySubContext = 1792;
 
-// A text field of a message as a terminated text.
-template <std::size_t N>
-std::string textOf(const char (&field)[N])
-{
-    return std::string(field, strnlen(field, N));
-}
+using wire::textOf;
 
+// The record of a message that MsgHandle checked to hold its handler's fields.
 template <typename T>
 T recordOf(const BaseMsg* msg)
 {
-    T record;
-    std::memcpy(&record, msg, sizeof(T));
-    return record;
+    return wire::recordAt<T>(msg);
 }
 
 bool connectedIn(uint8_t state)
@@ -94,18 +90,25 @@ PhoneManagerResponse::PhoneManagerResponse(PhoneManagerInfo* info, PhoneManagerA
     : mPhoneManagerInfo(info), mPhoneManagerAction(action)
 {
     using namespace std::placeholders;
-    auto entry = [this](void (PhoneManagerResponse::*handler)(BaseMsg*), std::size_t length) {
-        return Entry{std::bind(handler, this, _1), length};
+    // A message whose handler reads the whole record; `shortEntry` one whose last fields may be
+    // left out (an older daemon sends them so).
+    auto entry = [this](void (PhoneManagerResponse::*handler)(BaseMsg*), std::size_t record) {
+        return Entry{std::bind(handler, this, _1), record, record};
+    };
+    auto shortEntry = [this](void (PhoneManagerResponse::*handler)(BaseMsg*), std::size_t length,
+                             std::size_t record) {
+        return Entry{std::bind(handler, this, _1), length, record};
     };
     mHandlerMap = {
         {MSGID_APP_UPDATE_DISCOVERED_DEVICES,
          entry(&PhoneManagerResponse::UpdateDiscoveredDevices, sizeof(DeviceListRefMsg))},
         {MSGID_APP_UPDATE_KNOWN_DEVICES, entry(&PhoneManagerResponse::UpdateKnownDevices, sizeof(DeviceListRefMsg))},
         {MSGID_APP_UPDATE_SINGLE_DEVICE_COEX_MODE,
-         entry(&PhoneManagerResponse::UpdateSingleDeviceCoexMode, offsetof(Uint8Msg, value) + 1)},
+         shortEntry(&PhoneManagerResponse::UpdateSingleDeviceCoexMode, offsetof(Uint8Msg, value) + 1, sizeof(Uint8Msg))},
         {MSGID_APP_UPDATE_DIAG_STATUS, entry(&PhoneManagerResponse::UpdateDiagStatus, sizeof(DiagStatusAppMsg))},
         {MSGID_APP_RESPONSE_CONNECT_SERVICE,
-         entry(&PhoneManagerResponse::ResponseConnectService, offsetof(ResultTextMsg, hint))},
+         shortEntry(&PhoneManagerResponse::ResponseConnectService, offsetof(ResultTextMsg, hint),
+                    sizeof(ResultTextMsg))},
         {MSGID_APP_RESPONSE_DISCONNECT_SERVICE,
          entry(&PhoneManagerResponse::ResponseDisconnectService, sizeof(Int32Msg))},
         {MSGID_APP_RESPONSE_ABORT_CONNECT_SERVICE,
@@ -118,14 +121,14 @@ PhoneManagerResponse::PhoneManagerResponse(PhoneManagerInfo* info, PhoneManagerA
         {MSGID_APP_RESPONSE_SET_EMERGENCY_CALL_INDICATOR,
          entry(&PhoneManagerResponse::ResponseSetEmergencyCallIndicator, sizeof(Int32Msg))},
         {MSGID_APP_RESPONSE_RECONNECT_STATUS,
-         entry(&PhoneManagerResponse::ResponseReconnectStatus, offsetof(Uint8Msg, value) + 1)},
+         shortEntry(&PhoneManagerResponse::ResponseReconnectStatus, offsetof(Uint8Msg, value) + 1, sizeof(Uint8Msg))},
         {MSGID_APP_RESPONSE_TRANSFER_DATA_STATE,
-         entry(&PhoneManagerResponse::ResponseTransferDataState, offsetof(Uint8Msg, value) + 1)},
+         shortEntry(&PhoneManagerResponse::ResponseTransferDataState, offsetof(Uint8Msg, value) + 1, sizeof(Uint8Msg))},
         {MSGID_APP_INDICATE_DEVICE_DISCONNECTION_INFO,
          entry(&PhoneManagerResponse::IndicateDeviceDisconnectionInfo, sizeof(DisconnectionInfoMsg))},
         {MSGID_APP_INDICATE_INCOMING_SERVICE_REQUEST_LIMIT_EXCEEDED,
-         entry(&PhoneManagerResponse::IndicateIncomingServiceRequestLimitExceeded,
-               offsetof(LimitExceededMsg, padding))},
+         shortEntry(&PhoneManagerResponse::IndicateIncomingServiceRequestLimitExceeded,
+                    offsetof(LimitExceededMsg, padding), sizeof(LimitExceededMsg))},
         {MSGID_APP_INDICATE_INCOMING_AAWL_CONNECTION_REQUEST,
          entry(&PhoneManagerResponse::IndicateIncomingAAWLConnectionRequest, sizeof(DeviceIdMsg))},
         {MSGID_APP_INDICATE_AA_CONNECTED, entry(&PhoneManagerResponse::IndicateAAConnected, sizeof(DeviceIdMsg))},
@@ -181,7 +184,15 @@ void PhoneManagerResponse::MsgHandle(BaseMsg* msg, unsigned length)
                    static_cast<unsigned long>(it->second.length));
         return;
     }
-    it->second.handler(msg);
+    if (length < it->second.record) {
+        // The fields left out read as zero: the handler reads its record from a whole copy, never
+        // past the end of the message.
+        std::vector<char> whole(it->second.record);
+        std::memcpy(whole.data(), msg, length);
+        it->second.handler(reinterpret_cast<BaseMsg*>(whole.data()));
+    } else {
+        it->second.handler(msg);
+    }
     ReleaseDeviceList(msg);
 }
 
@@ -332,12 +343,11 @@ void PhoneManagerResponse::ResponseConnectService(BaseMsg* msg)
     if (!GuardInfoAction(msg)) {
         return;
     }
-    // The hint may be cut short by a short message; it ends at the message's end then.
-    const auto* result = reinterpret_cast<const ResultTextMsg*>(msg);
-    int32_t value = 0;
-    std::memcpy(&value, &result->result, sizeof(value));
-    char hint[sizeof(result->hint)] = {};
-    copyText(hint, result->hint, sizeof(hint) - 1);
+    // A message without the hint (or with part of it) has it empty (or cut short).
+    const auto result = recordOf<ResultTextMsg>(msg);
+    const int32_t value = result.result;
+    char hint[sizeof(result.hint)] = {};
+    copyText(hint, result.hint, sizeof(hint) - 1);
     // The stub's answer line carries the result; its hand-over to the projection service is detail.
     KLOG_DEBUG("result:%d hint:%s", value, hint);
     PhoneManagerInfo& info = *mPhoneManagerInfo;

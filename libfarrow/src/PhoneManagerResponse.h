@@ -26,8 +26,8 @@ public:
     PhoneManagerResponse(const PhoneManagerResponse&) = delete;
     PhoneManagerResponse& operator=(const PhoneManagerResponse&) = delete;
 
-    // `length` bytes of one message; shorter than the record of its id, it is dropped. The
-    // device array of messages 30 and 31 is released on every path.
+    // `length` bytes of one message; shorter than the fields its id's handler reads, it is
+    // dropped. The device array of messages 30 and 31 is released on every path.
     void MsgHandle(BaseMsg* msg, unsigned length);
 
     void UpdateDiscoveredDevices(BaseMsg* msg);
@@ -76,7 +76,8 @@ private:
     PhoneManagerAction* mPhoneManagerAction;
     struct Entry {
         std::function<void(BaseMsg*)> handler;
-        std::size_t length;  // the record of the id
+        std::size_t length;  // the fields of the record that the handler reads
+        std::size_t record;  // the whole record of the id
     };
     std::map<E_MSGID, Entry> mHandlerMap;
 };

@@ -1,5 +1,8 @@
 // Tests of Response.
 #include "testsupport/LogMatchers.h"
+#include "libfarrow/src/PhoneManagerAction.h"
+#include "libfarrow/src/PhoneManagerInfo.h"
+#include "libfarrow/src/PhoneManagerResponse.h"
 #include "libfarrow/tests/AdaptorFixture.h"
 #include "libmesquite/include/AppMessages.h"
 #include "libmesquite/include/BtWifiPackets.h"
@@ -9,7 +12,12 @@
 
 #include <gmock/gmock.h>
 
+#include <cstddef>
+#include <cstring>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace farrow::test {
 namespace {
@@ -18,6 +26,7 @@ using namespace qlm;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 template <typename T>
 std::string bytesOf(const T& record)
@@ -483,6 +492,53 @@ TEST_F(AdaptorTest, EmptiedDiscoveredListReachesTheProjectionService)
     vyn = settleVyn();
     ASSERT_THAT(idsOf(vyn), ElementsAre(E_DISCOVERED_DEVICES));
     EXPECT_EQ(vyn[0].payload<QlmBraxDiscoveredDevices>().mNumDevices, 0);
+}
+
+// The daemon may end a message after the fields its handler reads. Such a message is read no
+// further than its end (it is handed over in a buffer of exactly its length here, so that the
+// sanitizer sees any byte read past it), and comes out as the whole record with the rest zero
+// does. The adaptor's objects are the test's own here, fed on the test's thread as the frame
+// feeds them on its own.
+TEST_F(AdaptorTest, AMessageEndingAfterTheFieldsItsHandlerReadsIsReadNoFurther)
+{
+    auto limit = makeMsg<LimitExceededMsg>(MSG_ORIGIN_TARQ,
+                                           MSGID_APP_INDICATE_INCOMING_SERVICE_REQUEST_LIMIT_EXCEEDED);
+    limit.serviceType = E_SERVICE_TYPE_HFP;
+    std::strcpy(limit.btAddress, "AA:BB:CC:DD:EE:01");
+    auto connected = makeMsg<ResultTextMsg>(MSG_ORIGIN_TARQ, MSGID_APP_RESPONSE_CONNECT_SERVICE);
+    connected.result = 1;
+    const std::pair<std::string, std::size_t> cases[] = {
+        {bytesOf(uint8Msg(MSGID_APP_RESPONSE_RECONNECT_STATUS, 1)), offsetof(Uint8Msg, value) + 1},
+        {bytesOf(uint8Msg(MSGID_APP_RESPONSE_TRANSFER_DATA_STATE, 1)), offsetof(Uint8Msg, value) + 1},
+        {bytesOf(uint8Msg(MSGID_APP_UPDATE_SINGLE_DEVICE_COEX_MODE, 1)), offsetof(Uint8Msg, value) + 1},
+        {bytesOf(connected), offsetof(ResultTextMsg, hint)},
+        {bytesOf(limit), offsetof(LimitExceededMsg, padding)},
+    };
+    const auto sent = [this] {
+        std::vector<std::string> bytes;
+        for (const Out& out : settleVyn()) {
+            bytes.push_back(out.bytes);
+        }
+        for (const Out& out : takeTarq()) {
+            bytes.push_back(out.bytes);
+        }
+        return bytes;
+    };
+    const auto handled = [](std::vector<char> message) {
+        PhoneManagerInfo info;
+        PhoneManagerAction action(&info);
+        PhoneManagerResponse response(&info, &action);
+        response.MsgHandle(reinterpret_cast<BaseMsg*>(message.data()), static_cast<unsigned int>(message.size()));
+    };
+    for (const auto& [whole, length] : cases) {
+        SCOPED_TRACE(::testing::Message() << "message of " << length << " bytes");
+        handled(std::vector<char>(whole.begin(), whole.end()));
+        const std::vector<std::string> fromWhole = sent();
+        ASSERT_THAT(fromWhole, Not(IsEmpty()));
+
+        handled(std::vector<char>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(length)));
+        EXPECT_EQ(sent(), fromWhole);
+    }
 }
 
 } // namespace
