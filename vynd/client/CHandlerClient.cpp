@@ -11,11 +11,11 @@
 #include "vynd/client/VynSpeechClient.h"
 #include "vynd/common/DiagnosisStatus.h"
 #include "vynd/common/Queue.h"
+#include "vynd/common/QueueMsg.h"
 #include "vynd/common/VynLog.h"
 #include "vynd/core/EventDispatch.h"
 #include "vynd/phone/PcmServer.h"
 
-#include <cstring>
 #include <string>
 
 namespace vyn::client {
@@ -24,11 +24,6 @@ namespace {
 
 // The diagnosis subtype of the projection and phone-connection servers' queues.
 constexpr int32_t kServerDiagSubtype = 8;
-
-std::string fieldText(const char* field, std::size_t size)
-{
-    return std::string(field, strnlen(field, size));
-}
 
 } // namespace
 
@@ -125,8 +120,7 @@ void CHandlerClient::FactoryReset(const char* payload)
 
 void CHandlerClient::HandleDiag(const char* payload)
 {
-    qlm::QlmBraxDiag diag;
-    std::memcpy(&diag, payload, sizeof(diag));
+    const auto diag = queuedRecord<qlm::QlmBraxDiag>(payload);
     const int32_t length = sizeof(diag);
     // MirrorLink has no session of its own here: its flag starts nothing.
     const bool projectionEnabled = isTechnologyEnabled(diag.mAA) || isTechnologyEnabled(diag.mCP) ||
@@ -157,11 +151,10 @@ void CHandlerClient::HandleDiag(const char* payload)
 
 void CHandlerClient::WlanNotification(const char* payload)
 {
-    qlm::QlmBraxNotifications notification;
-    std::memcpy(&notification, payload, sizeof(notification));
+    const auto notification = queuedRecord<qlm::QlmBraxNotifications>(payload);
     VYN_LOG(kLogInfo, "[VYN][CHandlerClient] Name:%s, dismissed:%d headline:%s iconId:%d, priority:%d, textID:%d",
-            fieldText(notification.mName, sizeof(notification.mName)).c_str(), notification.mDismissed,
-            fieldText(notification.mHeadline, sizeof(notification.mHeadline)).c_str(), notification.mIconRefId,
+            wire::textOf(notification.mName).c_str(), notification.mDismissed,
+            wire::textOf(notification.mHeadline).c_str(), notification.mIconRefId,
             notification.mPriority, notification.mTextIdHmi);
     if (mActions.wlanNotification) {
         startDetached("wlan notification",

@@ -3,6 +3,7 @@
 // One record of the event queue: its handler selector, operation, technology and payload.
 
 #include "common/VynTechnologyPackets.h"
+#include "common/WireRecord.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,5 +41,14 @@ struct QueueMsg {
     // Copies the payload; false, with a log line, when it does not fit.
     bool setBuf(const void* payload, int32_t length);
 };
+
+// The record at the start of a queued payload. The payload is not aligned for it, and the
+// producer queued the whole record of a packet whose length it checked.
+template <typename T>
+T queuedRecord(const char* payload)
+{
+    static_assert(sizeof(T) <= kQueuePayloadSize, "a queued record fits in the payload");
+    return wire::recordAt<T>(payload);
+}
 
 } // namespace vyn

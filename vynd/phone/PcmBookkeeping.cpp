@@ -3,6 +3,7 @@
 // device-list elements follow, their publications batched per list.
 #include "vynd/phone/PcmServer.h"
 
+#include "vynd/common/QueueMsg.h"
 #include "vynd/common/VynLog.h"
 #include "vynd/phone/DeviceRecord.h"
 #include "vynd/phone/VynPhoneResDevList.h"
@@ -53,8 +54,7 @@ public:
 template <typename List>
 List listOf(const char* payload)
 {
-    List list;
-    std::memcpy(&list, payload, sizeof(list));
+    auto list = queuedRecord<List>(payload);
     const int limit = static_cast<int>(std::size(list.mDevices));
     if (list.mNumDevices > limit) {
         list.mNumDevices = static_cast<uint8_t>(limit);
@@ -237,8 +237,7 @@ void CPcmServer::updateMergeDeviceId(const char* payload, const eTechnology&)
     if (payload == nullptr) {
         return;
     }
-    qlm::QlmBraxMergeDeviceId merge;
-    std::memcpy(&merge, payload, sizeof(merge));
+    const auto merge = queuedRecord<qlm::QlmBraxMergeDeviceId>(payload);
     const std::string removeId = textOf(merge.mRemovedDeviceId);
     const std::string remainId = textOf(merge.mRemainDeviceId);
     VYN_LOG(kLogInfo, "[VYN][Server] Merge deviceId mRemoveDeviceID = %s, mRemainDeviceID = %s", removeId.c_str(),

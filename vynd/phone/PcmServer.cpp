@@ -16,7 +16,6 @@
 #include "vynd/phone/VynPhoneResDiscovery.h"
 #include "vynd/phone/VynPhoneResProperty.h"
 
-#include <cstring>
 #include <exception>
 #include <utility>
 
@@ -26,21 +25,6 @@ namespace {
 
 const char* const kServerName = "phoneconnectionmanager_server";
 const char* const kServerArguments[] = {"vyn_management", "-brax-log_level=DEBUG", "-brax-server.dump=true"};
-
-// The record of a payload; the queue's copy is not aligned for it.
-template <typename T>
-T recordOf(const char* payload)
-{
-    T record;
-    std::memcpy(&record, payload, sizeof(record));
-    return record;
-}
-
-// A 5-byte unique device id of a record, to its first zero.
-std::string textOfId(const char (&id)[5])
-{
-    return std::string(id, strnlen(id, sizeof(id)));
-}
 
 // The Bluetooth start state that stops the server when no physical transport is there.
 constexpr uint32_t kStateDiagnosisNotAllowed = 7;
@@ -167,7 +151,7 @@ void CPcmServer::updateDiscovery(const char* payload, const eTechnology&)
     if (payload == nullptr) {
         return;
     }
-    const auto discovery = recordOf<qlm::QlmBraxDiscovery>(payload);
+    const auto discovery = queuedRecord<qlm::QlmBraxDiscovery>(payload);
     VYN_LOG(kLogInfo, "[VYN][Pcm] errorCode:%d infiniteIterations:%d remainingIterations:%d state:%d mStateConfig:%d",
             discovery.mErrorCode, discovery.mInfiniteIterations & 0x01,
             static_cast<int>(discovery.mRemainingIterations), discovery.mState, discovery.mStateConfig);
@@ -179,7 +163,7 @@ void CPcmServer::updateProperty(const char*, const eTechnology&) {}
 void CPcmServer::updateBtAuthen(const char* payload, const eTechnology&)
 {
     if (payload != nullptr) {
-        VynPhoneResBtAuthen::getInstance().handlePhoneBtAuthen(recordOf<vynbtapp::authentication_>(payload));
+        VynPhoneResBtAuthen::getInstance().handlePhoneBtAuthen(queuedRecord<vynbtapp::authentication_>(payload));
     }
 }
 
@@ -188,9 +172,9 @@ void CPcmServer::updateConnection(const char* payload, const eTechnology&)
     if (payload == nullptr) {
         return;
     }
-    const auto connection = recordOf<qlm::QlmBraxConnection>(payload);
+    const auto connection = queuedRecord<qlm::QlmBraxConnection>(payload);
     VYN_LOG(kLogInfo, "[VYN][Pcm] uniqueDeviceID:%s replaceUniqueDeviceID:%s serviceType:%d errorCode:%d type:%d",
-            textOfId(connection.mDeviceId).c_str(), textOfId(connection.mReplaceDeviceId).c_str(),
+            wire::textOf(connection.mDeviceId).c_str(), wire::textOf(connection.mReplaceDeviceId).c_str(),
             connection.mServiceType, connection.mErrorCode, connection.mType);
     VynPhoneResConnection::getInstance().updateElement(connection);
 }
@@ -200,9 +184,9 @@ void CPcmServer::updateConnNoti(const char* payload, const eTechnology&)
     if (payload == nullptr) {
         return;
     }
-    const auto notification = recordOf<qlm::QlmBraxConnectionNotification>(payload);
+    const auto notification = queuedRecord<qlm::QlmBraxConnectionNotification>(payload);
     VYN_LOG(kLogInfo, "[VYN][Pcm] uniqueDeviceID:%s serviceType:%d type:%d",
-            textOfId(notification.mDeviceId).c_str(),
+            wire::textOf(notification.mDeviceId).c_str(),
             notification.mServiceType, notification.mType);
     VynPhoneResConnNoti::getInstance().updateElement(notification);
 }
@@ -212,9 +196,9 @@ void CPcmServer::updateDevRemoval(const char* payload, const eTechnology&)
     if (payload == nullptr) {
         return;
     }
-    const auto removal = recordOf<qlm::QlmBraxDeviceRemoval>(payload);
+    const auto removal = queuedRecord<qlm::QlmBraxDeviceRemoval>(payload);
     VYN_LOG(kLogInfo, "[VYN][Pcm] uniqueDeviceID:%s errorCode:%d",
-            textOfId(removal.mDeviceId).c_str(),
+            wire::textOf(removal.mDeviceId).c_str(),
             removal.mErrorCode);
     VynPhoneResDevRemoval::getInstance().updateElement(removal);
 }
@@ -222,7 +206,7 @@ void CPcmServer::updateDevRemoval(const char* payload, const eTechnology&)
 void CPcmServer::updateQlmDiag(const char* payload, const eTechnology&)
 {
     if (payload != nullptr) {
-        VynPhoneResProperty::getInstance().handleQlmDiag(recordOf<qlm::QlmBraxDiag>(payload));
+        VynPhoneResProperty::getInstance().handleQlmDiag(queuedRecord<qlm::QlmBraxDiag>(payload));
     }
 }
 
@@ -231,7 +215,7 @@ void CPcmServer::updateReconnectStatus(const char* payload, const eTechnology&)
     if (payload == nullptr) {
         return;
     }
-    const auto status = recordOf<qlm::QlmBraxAutomaticReconnectStatus>(payload);
+    const auto status = queuedRecord<qlm::QlmBraxAutomaticReconnectStatus>(payload);
     VYN_LOG(kLogInfo, "[VYN][Pcm] mReconnectStatus:%d, mIsResponse:%d", status.mReconnectStatus, status.mFromHmi);
     VynPhoneResProperty::getInstance().handleAutoReconnectStatus(status);
 }
@@ -239,7 +223,7 @@ void CPcmServer::updateReconnectStatus(const char* payload, const eTechnology&)
 void CPcmServer::updateFriendName(const char* payload, const eTechnology&)
 {
     if (payload != nullptr) {
-        VynPhoneResProperty::getInstance().handleFriendlyName(recordOf<vynbtapp::FriendlyNameBluetooth_>(payload));
+        VynPhoneResProperty::getInstance().handleFriendlyName(queuedRecord<vynbtapp::FriendlyNameBluetooth_>(payload));
     }
 }
 
@@ -248,7 +232,7 @@ void CPcmServer::updateStartState(const char* payload, const eTechnology&)
     if (payload == nullptr) {
         return;
     }
-    const auto record = recordOf<vynbtapp::StateBluetooth>(payload);
+    const auto record = queuedRecord<vynbtapp::StateBluetooth>(payload);
     const auto state = static_cast<uint32_t>(record.mBtState);
     VYN_LOG(kLogInfo, "[VYN][pnto] Receive BT state %d", static_cast<int>(state));
     if (state == kStateDiagnosisNotAllowed && !isPhysicalTransportAvailable()) {
@@ -267,9 +251,9 @@ void CPcmServer::updateResponseName(const char* payload, const eTechnology&)
     if (payload == nullptr) {
         return;
     }
-    const auto name = recordOf<vynbtapp::FriendlyNameBluetooth_>(payload);
+    const auto name = queuedRecord<vynbtapp::FriendlyNameBluetooth_>(payload);
     VYN_LOG(kLogInfo, "[VYN][Pcm] nameFriend: %s",
-            std::string(name.mFriendlyName, strnlen(name.mFriendlyName, sizeof(name.mFriendlyName))).c_str());
+            wire::textOf(name.mFriendlyName).c_str());
     VynPhoneResProperty::getInstance().handleFriendlyNameReponse(name);
 }
 
@@ -278,7 +262,7 @@ void CPcmServer::updateResponseState(const char* payload, const eTechnology&)
     if (payload == nullptr) {
         return;
     }
-    const auto state = recordOf<vynbtapp::StateBluetooth>(payload);
+    const auto state = queuedRecord<vynbtapp::StateBluetooth>(payload);
     VYN_LOG(kLogInfo, "[VYN][Pcm] StateBluetooth: %d", state.mBtState);
     VynPhoneResProperty::getInstance().handleStateReponse(state);
 }
@@ -288,7 +272,7 @@ void CPcmServer::updateResponseVisible(const char* payload, const eTechnology&)
     if (payload == nullptr) {
         return;
     }
-    const auto mode = recordOf<vynbtapp::DiscoveryModeBluetooth>(payload);
+    const auto mode = queuedRecord<vynbtapp::DiscoveryModeBluetooth>(payload);
     VYN_LOG(kLogInfo, "[VYN][Pcm] discovery accessMode: %d", mode.mAccessMode);
     VynPhoneResProperty::getInstance().handleChangeVisibleReponse(mode);
 }
@@ -296,7 +280,7 @@ void CPcmServer::updateResponseVisible(const char* payload, const eTechnology&)
 void CPcmServer::updateServiceType(const char* payload, const eTechnology&)
 {
     if (payload != nullptr) {
-        VynPhoneResProperty::getInstance().handleUpdateServiceType(recordOf<vynbtapp::btSupportedServices_>(payload));
+        VynPhoneResProperty::getInstance().handleUpdateServiceType(queuedRecord<vynbtapp::btSupportedServices_>(payload));
     }
 }
 
@@ -304,7 +288,7 @@ void CPcmServer::updateBtStateOobPairingRequest(const char* payload, const eTech
 {
     if (payload != nullptr) {
         const bool publish = m_isStarted;
-        VynPhoneResProperty::getInstance().handleBtStateOobPairingRequest(recordOf<vynbtapp::StateBluetooth>(payload),
+        VynPhoneResProperty::getInstance().handleBtStateOobPairingRequest(queuedRecord<vynbtapp::StateBluetooth>(payload),
                                                                           publish);
     }
 }
@@ -329,7 +313,7 @@ void CPcmServer::updateVisibilityDiag(const char* payload, const eTechnology&)
 {
     if (payload != nullptr) {
         VynPhoneResProperty::getInstance().handleChangeVisibleReponse(
-            recordOf<vynbtapp::DiscoveryModeBluetooth>(payload));
+            queuedRecord<vynbtapp::DiscoveryModeBluetooth>(payload));
     }
 }
 

@@ -49,14 +49,6 @@ constexpr uint8_t kConnected = 1;
 constexpr uint8_t kDisconnecting = 2;
 constexpr uint8_t kDisconnected = 3;
 
-template <typename T>
-T recordOf(const char* data)
-{
-    T record;
-    std::memcpy(&record, data, sizeof(record));
-    return record;
-}
-
 std::string textOf(const char* data, std::size_t size)
 {
     return std::string(data, strnlen(data, size));
@@ -210,7 +202,7 @@ eTechnology CVynServer::getCurrentTechnology() const
 
 void CVynServer::updateScreenOwnerType(const char* data, const eTechnology& technology)
 {
-    const auto record = recordOf<stScreenOwnerType>(data);
+    const auto record = queuedRecord<stScreenOwnerType>(data);
     VYN_LOG(kLogInfo, "[VYN][Server] NotifyScreenOwnerType: screenOwner =%d targetApp = %d tempOverlay = %d",
             record.screenOwner, record.targetApp, record.tempOverlay);
     VynResSession::getInstance().updateScreenOwnerType(record, technology);
@@ -231,7 +223,7 @@ void CVynServer::updateAvailableResolution(const char* data, const eTechnology& 
         VYN_LOG(kLogError, "[VYN][Service] Technology not supported. tech = %d", technology);
         return;
     }
-    const auto record = recordOf<stResolution>(data);
+    const auto record = queuedRecord<stResolution>(data);
     VYN_LOG(kLogInfo,
             "[VYN][Server][updateAvailableResolution] canvasHeightInMM:%d canvasWidthInMM:%d visibleWidth:%d "
             "visibleHeight:%d canvasOffsetX:%d canvasOffsetY:%d canvasWidthInPx:%d canvasHeightInPx:%d "
@@ -254,7 +246,7 @@ void CVynServer::updateVideoAvailable(const char* data, const eTechnology& techn
 
 void CVynServer::updateCurrentPlaybackMetaInfo(const char* data, const eTechnology& technology)
 {
-    const auto record = recordOf<stPlaybackMetaInfo>(data);
+    const auto record = queuedRecord<stPlaybackMetaInfo>(data);
     VYN_LOG(kLogInfo, "[VYN][Server] title:%s, artist:%s, cover_path:%s, album:%s, genre:%s, duration: %d",
             textOf(record.title, sizeof(record.title)).c_str(), textOf(record.artist, sizeof(record.artist)).c_str(),
             textOf(record.cover, sizeof(record.cover)).c_str(), textOf(record.album, sizeof(record.album)).c_str(),
@@ -281,7 +273,7 @@ void CVynServer::updateCurrentPlaybackCoverPath(const char* data, const eTechnol
 
 void CVynServer::updateCurrentPlaybackState(const char* data, const eTechnology& technology)
 {
-    const auto record = recordOf<stPlaybackState>(data);
+    const auto record = queuedRecord<stPlaybackState>(data);
     VYN_LOG(kLogInfo, "[VYN][Server][updateCurrentPlaybackState] position:%d, mode:%d, state:%d ", record.position,
             record.mode, record.state);
     VynResSession& sessions = VynResSession::getInstance();
@@ -307,7 +299,7 @@ void CVynServer::updateRouteGuidaceState(const char* data, const eTechnology& te
 
 void CVynServer::updateTechParamDiag(const char* data, const eTechnology&)
 {
-    VynResTechParams::getInstance().updateElement(recordOf<qlm::QlmBraxDiag>(data));
+    VynResTechParams::getInstance().updateElement(queuedRecord<qlm::QlmBraxDiag>(data));
 }
 
 void CVynServer::updateWifiSignalBad(const char* data, const eTechnology& technology)
@@ -353,7 +345,7 @@ void CVynServer::getClientCapabilities(const char*, const eTechnology& technolog
 
 void CVynServer::updateClientCapabilities(const char* data, const eTechnology& technology)
 {
-    VynResSession::getInstance().updateClientCapabilities(recordOf<stMlResClientCapabilities>(data), technology);
+    VynResSession::getInstance().updateClientCapabilities(queuedRecord<stMlResClientCapabilities>(data), technology);
 }
 
 void CVynServer::changeAccessMode(const char* data, const eTechnology&)
@@ -386,7 +378,7 @@ void CVynServer::startPreviousMediaSource(const char* data, const eTechnology& t
 
 void CVynServer::handlePermissionRequest(const char* data, const eTechnology&)
 {
-    const int32_t permission = recordOf<stAsrGrantEvent>(data).permission;
+    const int32_t permission = queuedRecord<stAsrGrantEvent>(data).permission;
     VYN_LOG(kLogInfo, "[VYN][Server] permission: %d", permission);
     if (permission == 0) {
         client::VynSpeechClient::getInstance().sendRequestPermissionToSas();

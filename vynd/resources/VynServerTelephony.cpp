@@ -3,6 +3,7 @@
 // notifications; and what a session's start and end do to them.
 #include "vynd/resources/VynServer.h"
 
+#include "vynd/common/QueueMsg.h"
 #include "vynd/common/VynLog.h"
 #include "vynd/hmi/NotificationInvoke.h"
 #include "vynd/phone/PcmServer.h"
@@ -16,8 +17,6 @@
 #include "vynd/resources/VynResPhoneInstance.h"
 #include "vynd/resources/VynResSession.h"
 
-#include <cstring>
-
 namespace vyn::core {
 
 namespace {
@@ -26,19 +25,11 @@ namespace {
 constexpr uint8_t kCarPlayWired = 2;
 constexpr uint8_t kCarPlayWireless = 3;
 
-template <typename T>
-T telephonyRecordOf(const char* data)
-{
-    T record;
-    std::memcpy(&record, data, sizeof(record));
-    return record;
-}
-
 } // namespace
 
 void CVynServer::updateUpdateAppsList(const char* data, const eTechnology&)
 {
-    const auto record = telephonyRecordOf<stListApps>(data);
+    const auto record = queuedRecord<stListApps>(data);
     VynResApp& apps = VynResApp::getInstance();
     if (static_cast<int64_t>(apps.mergeListApps(record).size()) != record.total) {
         return;
@@ -54,12 +45,12 @@ void CVynServer::updateNotifications(const char* data, const eTechnology&)
     if (getCurrentTechnology() == technologyNone) {
         return;
     }
-    VynResNoti::getInstance().createElement(telephonyRecordOf<stMLNotifications>(data));
+    VynResNoti::getInstance().createElement(queuedRecord<stMLNotifications>(data));
 }
 
 void CVynServer::receiveCallData(const char* data, const eTechnology&)
 {
-    const auto record = telephonyRecordOf<stCalls>(data);
+    const auto record = queuedRecord<stCalls>(data);
     const std::string id = VynResCall::callIdOf(record);
     if (id.empty()) {
         VYN_LOG(kLogError, "[VYN][Server] call report dropped: the call id \"%s\" names no call",
@@ -87,7 +78,7 @@ void CVynServer::receiveCallData(const char* data, const eTechnology&)
 
 void CVynServer::receivePhoneData(const char* data, const eTechnology&)
 {
-    const auto record = telephonyRecordOf<stPhoneInstances>(data);
+    const auto record = queuedRecord<stPhoneInstances>(data);
     VYN_LOG(kLogInfo, "[VYN][Server] muteStatus=%d, registrationStatus=%d, signalStrength=%d carrierName=%s",
             record.micMuteStateOnOff, record.registrationStatus, record.signalStrength,
             recordText(record.operator_).c_str());
@@ -104,7 +95,7 @@ void CVynServer::receivePhoneData(const char* data, const eTechnology&)
 
 void CVynServer::updateBatteryLevel(const char* data, const eTechnology&)
 {
-    VynResPhoneInstance::getInstance().updateBatteryChargeLevel(telephonyRecordOf<int32_t>(data));
+    VynResPhoneInstance::getInstance().updateBatteryChargeLevel(queuedRecord<int32_t>(data));
 }
 
 void CVynServer::updateLaunchApp(const char* data, const eTechnology& technology)
@@ -118,7 +109,7 @@ void CVynServer::updateAppStatus(const char* data, const eTechnology& technology
         VYN_LOG(kLogInfo, "[VYN][Service] Element Session is NULL");
         return;
     }
-    const auto result = telephonyRecordOf<stAppResult>(data);
+    const auto result = queuedRecord<stAppResult>(data);
     VynResApp::getInstance().updateAppElementStatus(result.appId, {static_cast<eStatus>(result.status)});
 }
 
