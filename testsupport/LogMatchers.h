@@ -8,13 +8,18 @@
 //   ASSERT_THAT(capture, zorv::test::EventuallyLogged("[COMM] ready"));  // waits for the line
 //   return zorv::test::answerShowing(found, lines);  // a test's own bool check, with what it saw
 //   ASSERT_TRUE(zorv::test::eventually([&] { return check(); }));  // waits for such a check
+//   ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return posted().size(); }, Eq(6u)));  // a value
 
 #include "testsupport/WaitFor.h"
 
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <cstddef>
+#include <optional>
+#include <sstream>
 #include <string>
+#include <type_traits>
 
 namespace zorv::test {
 
@@ -55,6 +60,35 @@ template <typename Check>
         return static_cast<bool>(answer);
     });
     return answer;
+}
+
+// Waits (up to `limit`) until the value that `read` gives matches `matcher`; answers with the last
+// value read, so that a wait that ends in vain shows what it saw instead of a bare "false".
+template <typename Read, typename M>
+::testing::AssertionResult eventuallyMatches(Read read, M matcher, std::chrono::milliseconds limit = kEventLimit)
+{
+    using Value = std::decay_t<decltype(read())>;
+    const ::testing::Matcher<const Value&> expected = ::testing::SafeMatcherCast<const Value&>(matcher);
+    // Read exactly as often as a plain waitFor would call its check: a read may take something.
+    std::optional<Value> seen;
+    waitFor(
+        [&] {
+            seen = read();
+            return expected.Matches(*seen);
+        },
+        limit);
+    ::testing::StringMatchResultListener explanation;
+    const bool holds = expected.MatchAndExplain(*seen, &explanation);
+    std::ostringstream description;
+    if (holds) {
+        expected.DescribeTo(&description);
+    } else {
+        expected.DescribeNegationTo(&description);
+    }
+    const std::string why = explanation.str();
+    return (holds ? ::testing::AssertionSuccess() : ::testing::AssertionFailure())
+           << "the value read last, " << ::testing::PrintToString(*seen) << ", " << description.str()
+           << (why.empty() ? "" : " (" + why + ")");
 }
 
 MATCHER_P(Logged, needle,

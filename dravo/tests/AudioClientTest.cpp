@@ -131,7 +131,8 @@ TEST_F(AudioClientTest, SubscriptionsGoOutOneAtATimeInTableOrder)
     EXPECT_EQ(answers, 15U);
     // The initial statuses arrived: a status pushed now changes the table.
     service.setConnectionStatus("646fda12-f747-5a7c-afc1-d917b9710107", "paused");
-    ASSERT_TRUE(zorv::test::waitFor([&] { return client->getCHConnectedStatus(HC_AUDIO_CONNECTION_RING) == 2; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return client->getCHConnectedStatus(HC_AUDIO_CONNECTION_RING); },
+                                              ::testing::Eq(2)));
 }
 
 TEST_F(AudioClientTest, SubscriptionNeverAnsweredIsGivenUpAfterTheBound)

@@ -8,6 +8,7 @@
 #include "platform/jorn/testing/JornPeer.h"
 #include "testsupport/FreePort.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include <dirent.h>
@@ -216,7 +217,8 @@ TEST_F(EndToEndTest, PhoneConnectsThroughTheEngineAndTheDaemonHearsItInOrder)
     // The speech controller told again during the session: the block takes the version of the
     // SDK that the engine now knows.
     ASSERT_TRUE(hmi.send(1020, bytesOf(int32_t{qlm::E_SPEECH_CONTROLLER_AVAILABLE})));
-    EXPECT_TRUE(zorv::test::waitFor([] { return SuiteProcess::versionBlock() == "HiCarSDK 1.0.0"; }))
+    EXPECT_TRUE(
+        zorv::test::eventuallyMatches([] { return SuiteProcess::versionBlock(); }, ::testing::Eq("HiCarSDK 1.0.0")))
         << SuiteProcess::versionBlock();
     // The next projection start gives the screen to the phone.
     command(phoneSocket(), "service 203");
@@ -346,7 +348,8 @@ TEST_F(EndToEndTest, ThePhonesVideoMusicAndMicrophoneTakeTheirPaths)
         command(phoneSocket(), "video-hex " + std::to_string(i) + " " + hexOf(units[i]));
     }
     const std::string decoded = "ok units=" + std::to_string(units.size()) + " ";
-    ASSERT_TRUE(zorv::test::waitFor([&] { return media("video").rfind(decoded, 0) == 0; })) << media("video");
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return media("video").rfind(decoded, 0); }, ::testing::Eq(0)))
+        << media("video");
     EXPECT_NE(media("video").find(" refused=0 size=1280x720"), std::string::npos) << media("video");
 
     // Music: the phone asks for the focus, the projection service grants it, the audio
@@ -371,9 +374,10 @@ TEST_F(EndToEndTest, ThePhonesVideoMusicAndMicrophoneTakeTheirPaths)
         EXPECT_EQ(phone("audio-frame 1 8 1 " + std::to_string(i) + " " + hexOf(frame)), "ok 0\n");
     }
     const std::string musicHex = hexOf(std::vector<std::uint8_t>(music.begin(), music.end()));
-    ASSERT_TRUE(zorv::test::waitFor([&] {
-        return media("audio 1 0 " + std::to_string(music.size())).find(" data=" + musicHex) != std::string::npos;
-    })) << media("audio 1 0 " + std::to_string(music.size()));
+    ASSERT_TRUE(zorv::test::eventuallyMatches(
+        [&] { return media("audio 1 0 " + std::to_string(music.size())).find(" data=" + musicHex); },
+        ::testing::Ne(std::string::npos)))
+        << media("audio 1 0 " + std::to_string(music.size()));
     EXPECT_NE(media("audio 1").find("device=default?app_id=261 rate=48000 channels=2"), std::string::npos)
         << media("audio 1");
 
@@ -414,9 +418,10 @@ TEST_F(EndToEndTest, ThePhonesVideoMusicAndMicrophoneTakeTheirPaths)
     // The session ends: the decoder puts out what it holds, a picture for every unit.
     command(phoneSocket(), "device 106");
     expectSessionEnd(daemon, hmi, "D102");
-    EXPECT_TRUE(zorv::test::waitFor([&] {
-        return media("video").find(" frames=" + std::to_string(units.size()) + " ") != std::string::npos;
-    })) << media("video");
+    EXPECT_TRUE(zorv::test::eventuallyMatches(
+        [&] { return media("video").find(" frames=" + std::to_string(units.size()) + " "); },
+        ::testing::Ne(std::string::npos)))
+        << media("video");
 }
 
 } // namespace

@@ -136,7 +136,8 @@ TEST_F(HeadUnitClientsTest, DayNightModesReachTheEngineInTheirOrder)
         }));
         Strings expected = row.calls;
         expected.push_back("hiCarEngineChangeDayNightState(0)");
-        ASSERT_TRUE(zorv::test::waitFor([&] { return callsOf("hiCarEngineChangeDayNightState").size() >= expected.size(); }));
+        ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return callsOf("hiCarEngineChangeDayNightState").size(); },
+                                                  ::testing::Ge(expected.size())));
         EXPECT_EQ(callsOf("hiCarEngineChangeDayNightState"), expected);
     }
 }
@@ -203,7 +204,7 @@ TEST_F(HeadUnitClientsTest, TenRefusedAttemptsPauseTheConnectionThreadUntilARese
     const auto attempts = [&] { return mDisplaySpeed.log.count({"GET /DisplaySpeed/speedBlockings/"}); };
     for (std::size_t attempt = 1; attempt <= 10; ++attempt) {
         nextAttempt();
-        ASSERT_TRUE(zorv::test::waitFor([&] { return attempts() == attempt; }));
+        ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return attempts(); }, ::testing::Eq(attempt)));
     }
     // Paused: the thread only looks once a second whether it was reset.
     for (int second = 0; second < 3; ++second) {
@@ -219,7 +220,7 @@ TEST_F(HeadUnitClientsTest, TenRefusedAttemptsPauseTheConnectionThreadUntilARese
     // A reset once the list is subscribed changes nothing.
     client->findServiceCountReset();
     EXPECT_TRUE(client->isReady());
-    ASSERT_TRUE(zorv::test::waitFor([] { return sClock->waiters() == 0; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([] { return sClock->waiters(); }, ::testing::Eq(0)));
 }
 
 } // namespace

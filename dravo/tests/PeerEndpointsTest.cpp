@@ -41,7 +41,8 @@ protected:
     void settleDiag(std::uint8_t marker)
     {
         ASSERT_TRUE(mDiag.send(1020, diagPacket(0x0558, std::string(1, static_cast<char>(marker)))));
-        ASSERT_TRUE(zorv::test::waitFor([&] { return CIPCdiag::GetInstance()->getCountryOfNavigation() == marker; }));
+        ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return CIPCdiag::GetInstance()->getCountryOfNavigation(); },
+                                                  ::testing::Eq(marker)));
     }
 
     jorn::test::Peer mBt{8};
@@ -51,7 +52,8 @@ protected:
 TEST_F(PeerEndpointsTest, HeadUnitAddressIsKeptAsTextMostSignificantByteFirst)
 {
     ASSERT_TRUE(mBt.send(1020, headAddressPacket("\x11\x22\x33\x44\x55\x66")));
-    ASSERT_TRUE(zorv::test::waitFor([] { return CIPCbt::GetInstance()->getBTmacAddress() == "66:55:44:33:22:11"; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([] { return CIPCbt::GetInstance()->getBTmacAddress(); },
+                                              ::testing::Eq("66:55:44:33:22:11")));
 
     // An address whose least significant byte is 0, a packet too short for its address and
     // another message leave the text as it is; the last address sent shows they were handled.
@@ -64,7 +66,8 @@ TEST_F(PeerEndpointsTest, HeadUnitAddressIsKeptAsTextMostSignificantByteFirst)
         ASSERT_TRUE(mBt.send(1020, packet));
     }
     ASSERT_TRUE(mBt.send(1020, headAddressPacket("\x0A\x0B\x0C\x0D\x0E\xF0")));
-    ASSERT_TRUE(zorv::test::waitFor([] { return CIPCbt::GetInstance()->getBTmacAddress() == "F0:0E:0D:0C:0B:0A"; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([] { return CIPCbt::GetInstance()->getBTmacAddress(); },
+                                              ::testing::Eq("F0:0E:0D:0C:0B:0A")));
 }
 
 TEST_F(PeerEndpointsTest, LinkAddressGivesTheNetworkServiceItsFirewallRequest)
@@ -235,11 +238,11 @@ TEST_F(VersionBlockTest, ChangeNoticeOfTheBlockMakesTheServiceReadAndKeepIt)
     settleDiag(0x21);
     EXPECT_EQ(persisted(), "9.9.9");
     ASSERT_TRUE(menuPeer.send(1020, std::string("shm_hicar_version\0", 18)));
-    ASSERT_TRUE(zorv::test::waitFor([] { return persisted() == "8.8.8"; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([] { return persisted(); }, ::testing::Eq("8.8.8")));
     char restored[40] = "1.0.0.302";
     ASSERT_EQ(menu.write_ssm(ssmID::e_SSM_HICAR_VERSION, restored, sizeof restored), 0);
     ASSERT_TRUE(menuPeer.send(1020, "shm_hicar_version"));
-    ASSERT_TRUE(zorv::test::waitFor([] { return persisted() == "1.0.0.302"; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([] { return persisted(); }, ::testing::Eq("1.0.0.302")));
 }
 
 } // namespace

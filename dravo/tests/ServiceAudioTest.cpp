@@ -2,6 +2,7 @@
 
 #include "dravo/src/BRAXservice/HC_brax_audio.h"
 #include "dravo/src/JORNservice/HC_power.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 namespace dravo::test {
@@ -101,7 +102,7 @@ void ServiceAudioTest::settleHmi()
     back.keycode = 9;
     back.keyState = 1;
     sendToService(qlm::E_KEYEVENTS, back);
-    ASSERT_TRUE(zorv::test::waitFor([&] { return engineCalls({marker}).size() > before; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return engineCalls({marker}).size(); }, ::testing::Gt(before)));
 }
 
 } // namespace dravo::test
@@ -115,7 +116,7 @@ void ServiceAudioTest::powerMode(std::uint8_t mode)
     const std::string standBy = "hiCarEngineChangeStandByMode";
     const std::size_t before = engineCalls({standBy}).size();
     ASSERT_TRUE(mPower.send(1020, std::string("\x00\x00\x01\x00\x00", 5) + static_cast<char>(mode)));
-    ASSERT_TRUE(zorv::test::waitFor([&] { return engineCalls({standBy}).size() > before; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return engineCalls({standBy}).size(); }, ::testing::Gt(before)));
     ASSERT_EQ(CIPCPower::GetInstance()->getPowerState(), mode);
 }
 

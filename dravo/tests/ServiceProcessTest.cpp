@@ -179,7 +179,8 @@ TEST(HiCarServicePeerSurvival, TakesFaultyPacketsFromEveryPeerAndStillAnswers)
     const std::string powerLine = "[Power]===receive_message=== 1";
     const std::size_t before = service.countLines(powerLine);
     ASSERT_TRUE(peers[63]->send(1020, bytesOf(int32_t{1})));
-    EXPECT_TRUE(zorv::test::waitFor([&] { return service.countLines(powerLine) > before; })) << service.output();
+    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return service.countLines(powerLine); }, ::testing::Gt(before)))
+        << service.output();
     EXPECT_TRUE(service.running());
 }
 

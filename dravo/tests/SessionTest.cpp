@@ -79,7 +79,8 @@ protected:
         // A case's second connection waits for its own start, not for the first one's.
         const std::size_t startsBefore = callsOf("hiCarEngineStartConnection(SER)");
         ASSERT_TRUE(mDaemon.send(1020, bytesOf(request)));
-        ASSERT_TRUE(zorv::test::waitFor([&] { return callsOf("hiCarEngineStartConnection(SER)") > startsBefore; }));
+        ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return callsOf("hiCarEngineStartConnection(SER)"); },
+                                                  ::testing::Gt(startsBefore)));
         fire([](HiCar_CarListener* l) {
             l->HiCarConnectStateChanged(HICAR_CONNECT_STATE_CONNECTING);
             l->HiCarConnectStateChanged(HICAR_CONNECT_STATE_CONNECTED);
@@ -96,7 +97,8 @@ protected:
         while (packet.size() != 96 || recordFrom<int32_t>(packet) != qlm::E_RESOLUTION) {
             packet = nextToHmi();
         }
-        ASSERT_TRUE(zorv::test::waitFor([&] { return callsOf("hiCarEngineChangeGyroscope") > gyroscopeBefore; }));
+        ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return callsOf("hiCarEngineChangeGyroscope"); },
+                                                  ::testing::Gt(gyroscopeBefore)));
     }
 
     qlm::PontiloDisconnectPacket nextDisconnect()

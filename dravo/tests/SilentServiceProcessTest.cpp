@@ -104,7 +104,8 @@ TEST_F(SilentServiceProcessTest, PeersAreAnsweredWhileTheServicesHoldTheirReques
     ASSERT_NO_FATAL_FAILURE(peers.tellAddressAndCoding());
     ASSERT_TRUE(zorv::test::eventually([] { return engineCalled("hiCarEngineInit("); }));
     ASSERT_NO_FATAL_FAILURE(peers.expectReadyAfterTheSpeechController());
-    ASSERT_TRUE(zorv::test::waitFor([] { return sDayNight->connectionsBeginning(kWebSocketUpgrade).came >= 1; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([] { return sDayNight->connectionsBeginning(kWebSocketUpgrade).came; },
+                                              ::testing::Ge(1)));
     EXPECT_EQ(sDayNight->connectionsBeginning(kWebSocketUpgrade).closed, 0u);
 
     // The phone asks for the media focus and the projection service grants it: the media
@@ -114,7 +115,8 @@ TEST_F(SilentServiceProcessTest, PeersAreAnsweredWhileTheServicesHoldTheirReques
     ASSERT_TRUE(request.has_value());
     EXPECT_EQ(request->bytes, bytesOf(int32_t{qlm::E_MEDIAAUDIOSTARTREQUEST}) + '\x01');
     ASSERT_TRUE(hmi.send(1020, bytesOf(int32_t{qlm::E_MEDIAAUDIOSTARTREQUEST}) + '\x02'));
-    ASSERT_TRUE(zorv::test::waitFor([] { return sAudio->connectionsBeginning(kMediaConnectionPost).came == 1; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([] { return sAudio->connectionsBeginning(kMediaConnectionPost).came; },
+                                              ::testing::Eq(1)));
 
     // The daemon's and the projection service's next packets are handled meanwhile.
     engine("clear");
@@ -172,7 +174,7 @@ TEST_F(SilentRegistryProcessTest, PeersAreAnsweredWhileTheRegistryHoldsTheLookUp
     // The projection service's first packet makes the service clients, which look their
     // services up.
     ASSERT_TRUE(peers.hmi.send(1020, resolutionPacket(2240, 1260)));
-    ASSERT_TRUE(zorv::test::waitFor([] { return lookUpsHeld() >= 1; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([] { return lookUpsHeld(); }, ::testing::Ge(1)));
     ASSERT_NO_FATAL_FAILURE(peers.tellAddressAndCoding());
     ASSERT_TRUE(zorv::test::eventually([] { return engineCalled("hiCarEngineInit("); }));
     ASSERT_NO_FATAL_FAILURE(peers.expectReadyAfterTheSpeechController());

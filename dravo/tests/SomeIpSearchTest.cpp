@@ -72,7 +72,10 @@ protected:
         });
     }
     // The loop has made its pass and pauses.
-    static void waitForPause() { ASSERT_TRUE(zorv::test::waitFor([] { return sClock->waiters() == 1; })); }
+    static void waitForPause()
+    {
+        ASSERT_TRUE(zorv::test::eventuallyMatches([] { return sClock->waiters(); }, ::testing::Eq(1)));
+    }
     // Ends the pause: the loop logs its pass and either ends or makes the next pass and pauses.
     void nextPass()
     {
@@ -101,7 +104,8 @@ TEST_F(SomeIpSearchTest, GnssAndOdometryOfferedEndTheSearchAfterOnePass)
     const std::size_t powertrainFinds = lines("find powertrain not offered");
     startLoop();
     waitForPause();
-    ASSERT_TRUE(zorv::test::waitFor([&] { return lines("find powertrain not offered") == powertrainFinds + 1; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return lines("find powertrain not offered"); },
+                                              ::testing::Eq(powertrainFinds + 1)));
     nextPass();
     waitForEnd();
     EXPECT_TRUE(client()->getStopFinding());
@@ -109,7 +113,8 @@ TEST_F(SomeIpSearchTest, GnssAndOdometryOfferedEndTheSearchAfterOnePass)
 
     // The started activities deliver to the sensor store; without powertrain no gear arrives.
     command("send speed 88.8", "sent speed to 1");
-    ASSERT_TRUE(zorv::test::waitFor([] { return CHCSensorService::GetInstance()->getSpeed() == 88; }));
+    ASSERT_TRUE(
+        zorv::test::eventuallyMatches([] { return CHCSensorService::GetInstance()->getSpeed(); }, ::testing::Eq(88)));
     command("send gnss 3725 52.5 13.4 34", "sent gnss to 1");
     ASSERT_TRUE(zorv::test::waitFor(
         [] { return CHCSensorService::GetInstance()->getGNSSData().fields[0] == "010205.000"; }));
@@ -128,7 +133,8 @@ TEST_F(SomeIpSearchTest, AMissingGnssKeepsTheSearchGoingOncePerPass)
     startLoop();
     for (std::size_t pass = 1; pass <= 3; ++pass) {
         waitForPause();
-        ASSERT_TRUE(zorv::test::waitFor([&] { return lines("find gnss not offered") == gnssMisses + pass; }));
+        ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return lines("find gnss not offered"); },
+                                                  ::testing::Eq(gnssMisses + pass)));
         nextPass();
         EXPECT_FALSE(mEnded);
     }
@@ -173,7 +179,7 @@ TEST_F(SomeIpSearchTest, AStopEndsTheSearchAndStopFindServiceEndsTheSubscription
     plumex::LogCapture log;
     client()->stopFindService();
     EXPECT_THAT(log, zorv::test::Logged("stopFindService has been done"));
-    ASSERT_TRUE(zorv::test::waitFor([&] { return lines("unsubscribe") == unsubscribed + 2; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return lines("unsubscribe"); }, ::testing::Eq(unsubscribed + 2)));
     command("send speed 12", "sent speed to 0");
 }
 

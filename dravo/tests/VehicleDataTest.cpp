@@ -73,7 +73,7 @@ protected:
     static void endSession()
     {
         fire([](HiCar_CarListener* l) { l->HiCarDisconnectReason(static_cast<HiCar_DisconnectReason>(5)); });
-        ASSERT_TRUE(zorv::test::waitFor([] { return sClock->waiters() == 0; }));
+        ASSERT_TRUE(zorv::test::eventuallyMatches([] { return sClock->waiters(); }, ::testing::Eq(0)));
     }
 
     static void fire(const std::function<void(HiCar_CarListener*)>& notice)
@@ -88,7 +88,7 @@ protected:
     {
         fire([](HiCar_CarListener* l) { l->HiCarConnectStateChanged(HICAR_CONNECT_STATE_CONNECTED); });
         ASSERT_TRUE(EngineDouble::instance().waitForCall("hiCarEngineChangeGyroscope"));
-        ASSERT_TRUE(zorv::test::waitFor([] { return sClock->waiters() == 1; }));
+        ASSERT_TRUE(zorv::test::eventuallyMatches([] { return sClock->waiters(); }, ::testing::Eq(1)));
     }
 
     // The calls of one more cycle of the service thread.
@@ -97,7 +97,7 @@ protected:
         EngineDouble::instance().clearCalls();
         sClock->advance(1000ms);
         EXPECT_TRUE(EngineDouble::instance().waitForCall("hiCarEngineChangeGyroscope"));
-        EXPECT_TRUE(zorv::test::waitFor([] { return sClock->waiters() == 1; }));
+        EXPECT_TRUE(zorv::test::eventuallyMatches([] { return sClock->waiters(); }, ::testing::Eq(1)));
         return EngineDouble::instance().calls();
     }
 
@@ -349,9 +349,8 @@ TEST_F(VehicleDataTest, ThePositionGoesOutOnlyWithLocationPermissionASessionAndA
     sink->callbackDRPositioning(position(97503, 1, 2));
     const auto grant = [&](std::uint8_t location) {
         ASSERT_TRUE(mHmi.send(1020, permissionPacket(location)));
-        ASSERT_TRUE(zorv::test::waitFor([&] {
-            return ((CIPChmi::GetInstance()->getPermissionSwtich() >> 16) & 0xff) == location;
-        }));
+        ASSERT_TRUE(zorv::test::eventuallyMatches(
+            [&] { return ((CIPChmi::GetInstance()->getPermissionSwtich() >> 16) & 0xff); }, ::testing::Eq(location)));
     };
     const std::vector<std::string> withoutPosition = {"hiCarEngineChangeDriving(D,0)", "hiCarEngineChangeAcceleration()",
                                                       "hiCarEngineChangeGyroscope()"};
@@ -389,11 +388,11 @@ TEST_F(VehicleDataTest, AStartRightAfterAStopKeepsTheOneServiceThread)
     // that new pause may begin after the first step of the clock.
     EngineDouble::instance().clearCalls();
     for (int step = 0; step < 2 && !EngineDouble::instance().waitForCall("hiCarEngineChangeGyroscope", 200ms); ++step) {
-        ASSERT_TRUE(zorv::test::waitFor([] { return sClock->waiters() == 1; }));
+        ASSERT_TRUE(zorv::test::eventuallyMatches([] { return sClock->waiters(); }, ::testing::Eq(1)));
         sClock->advance(1000ms);
     }
     ASSERT_TRUE(EngineDouble::instance().waitForCall("hiCarEngineChangeGyroscope"));
-    ASSERT_TRUE(zorv::test::waitFor([] { return sClock->waiters() == 1; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([] { return sClock->waiters(); }, ::testing::Eq(1)));
     // Whatever the thread saw of the stops, one thread sends one cycle a period.
     for (int cycle = 0; cycle < 3; ++cycle) {
         const auto calls = nextCycle();
@@ -465,7 +464,8 @@ TEST_F(VehicleDataTest, ASessionStartGivesTheDisplaySpeedClientTenMoreAttempts)
     CHCSensorService::GetInstance()->setGear(AUTOGEAR_D);
     fire([](HiCar_CarListener* l) { l->HiCarConnectStateChanged(HICAR_CONNECT_STATE_CONNECTED); });
     HCBraxClientDisplaySpeed* client = nullptr;
-    ASSERT_TRUE(zorv::test::waitFor([&] { return (client = HCBraxClientDisplaySpeed::GetInstance()) != nullptr; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return (client = HCBraxClientDisplaySpeed::GetInstance()); },
+                                              ::testing::Ne(nullptr)));
     ASSERT_TRUE(bothPause());
     for (std::size_t attempt = 1; attempt <= 13; ++attempt) {
         ASSERT_TRUE(step());
@@ -473,7 +473,7 @@ TEST_F(VehicleDataTest, ASessionStartGivesTheDisplaySpeedClientTenMoreAttempts)
     }
     // The next session's start: one more attempt at the next step.
     fire([](HiCar_CarListener* l) { l->HiCarDisconnectReason(static_cast<HiCar_DisconnectReason>(5)); });
-    ASSERT_TRUE(zorv::test::waitFor([] { return sClock->waiters() == 1; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([] { return sClock->waiters(); }, ::testing::Eq(1)));
     fire([](HiCar_CarListener* l) { l->HiCarConnectStateChanged(HICAR_CONNECT_STATE_CONNECTED); });
     ASSERT_TRUE(bothPause());
     ASSERT_TRUE(step());
@@ -482,7 +482,7 @@ TEST_F(VehicleDataTest, ASessionStartGivesTheDisplaySpeedClientTenMoreAttempts)
     displaySpeed.setPathStatus(200);
     sClock->advance(1000ms);
     EXPECT_TRUE(zorv::test::waitFor([&] { return client->isReady(); }));
-    EXPECT_TRUE(zorv::test::waitFor([] { return sClock->waiters() == 1; }));
+    EXPECT_TRUE(zorv::test::eventuallyMatches([] { return sClock->waiters(); }, ::testing::Eq(1)));
     unsetenv("BRAX_SERVICE_MAP");
 }
 

@@ -352,7 +352,8 @@ TEST_F(VoicePermissionTest, PowerModesSetTheEnginesStandBy)
         }
         clearRecords();
         ASSERT_TRUE(mPower.send(1020, std::string("\x00\x00\x01\x00\x00", 5) + static_cast<char>(c.mode)));
-        ASSERT_TRUE(zorv::test::waitFor([&] { return engineCalls({"hiCarEngineChangeStandByMode"}).size() == 1; }));
+        ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return engineCalls({"hiCarEngineChangeStandByMode"}).size(); },
+                                                  ::testing::Eq(1)));
         EXPECT_EQ(engineCalls({"hiCarEngineChangeStandByMode", "hiCarEngineAudioSourceChanged",
                                "hiCarEngineChangeVRState"}),
                   c.calls);

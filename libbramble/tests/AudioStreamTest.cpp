@@ -392,7 +392,7 @@ TEST_F(AudioStreams, InputSampleTimesCountTheChunkItself)
     CallbackRecord input;
     AudioStreamSetInputCallback(airplay::sessionAudioStream(mSession, 100), recordInput, &input);
     ASSERT_EQ(airplay::startAudioStream(mSession, 100), kNoErr);
-    ASSERT_TRUE(zorv::test::waitFor([&] { return input.count() >= 3; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return input.count(); }, ::testing::Ge(3)));
     ASSERT_EQ(airplay::tearDownAudioStream(mSession, 100), kNoErr);
     std::lock_guard<std::mutex> lock(input.mutex);
     uint32_t frames = 0;

@@ -2,6 +2,7 @@
 
 #include "libbramble/tests/FileBytes.h"
 #include "libbramble/tests/HostFixture.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +80,8 @@ TEST_F(HostAudio, MediaOfAWirelessSessionPlaysExactlyThePhonesAudio)
     ASSERT_EQ(phone({"audio", "send", "100", hexOf(audio)}), "0 ok");
     ASSERT_EQ(phone({"audio", "start", "100"}), "0 ok");
     const std::string played = soundFile("playback-160.raw");
-    ASSERT_TRUE(zorv::test::waitFor([&] { return fileBytes(played).size() >= 2 * audio.size(); }));
+    ASSERT_TRUE(
+        zorv::test::eventuallyMatches([&] { return fileBytes(played).size(); }, ::testing::Ge(2 * audio.size())));
     ASSERT_EQ(phone({"audio", "teardown", "100"}), "0 ok");
 
     const std::vector<uint8_t> file = fileBytes(played);
@@ -123,12 +125,13 @@ TEST_F(HostAudio, ACallOpensItsDevicesAndTheMicrophoneReachesThePhone)
     // A debugging tool reaches the canceller's debug link on loopback.
     EXPECT_TRUE(zorv::test::waitFor([&] { return connectsOnLoopback(mCallDebugPort); }));
     // The phone's downlink plays on the call's device.
-    ASSERT_TRUE(zorv::test::waitFor([&] { return fileBytes(soundFile("playback-161.raw")).size() >= 4800; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return fileBytes(soundFile("playback-161.raw")).size(); },
+                                              ::testing::Ge(4800)));
     // The host mutes the call's stream and lets it go again through the platform control.
     ASSERT_TRUE(mHost->writeInput("mute 0x8503 1\n"));
     ASSERT_TRUE(mHost->waitForLine("mute 0"));
     ASSERT_TRUE(mHost->writeInput("mute 0x8503 0\n"));
-    ASSERT_TRUE(zorv::test::waitFor([&] { return mHost->countLines("mute 0") == 2; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return mHost->countLines("mute 0"); }, ::testing::Eq(2)));
     ASSERT_TRUE(mHost->writeInput("mute 0x8501 1\n"));
     ASSERT_TRUE(mHost->waitForLine("mute no stream 0x8501"));
     ASSERT_EQ(phone({"audio", "teardown", "100"}), "0 ok");

@@ -3,8 +3,11 @@
 // Test helper: a host screen listener that records what it is told.
 
 #include "libpavane/Sources/Core/CarPlayListeners.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gmock/gmock.h>
+
+#include <algorithm>
 
 #include <atomic>
 #include <mutex>
@@ -38,14 +41,12 @@ public:
         std::lock_guard<std::mutex> lock(mMutex);
         return mEvents;
     }
-    bool has(const std::string& event) const
+    // Whether `event` was noted as `noted` says; a failure shows the events noted.
+    ::testing::AssertionResult has(const std::string& event, bool noted = true) const
     {
-        for (const std::string& e : events()) {
-            if (e == event) {
-                return true;
-            }
-        }
-        return false;
+        const std::vector<std::string> all = events();
+        const bool found = std::find(all.begin(), all.end(), event) != all.end();
+        return zorv::test::answerShowing(found == noted, all);
     }
     void clear()
     {

@@ -2,6 +2,7 @@
 
 #include "libbramble/Sources/Sorrel2022/CarPlayScreen.h"
 #include "libbramble/tests/ScreenFixture.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -125,7 +126,7 @@ TEST_F(ScreenStream, AccessUnitsBecomeTheAnnexBStreamThePlayerTakes)
         EXPECT_EQ(takeDump(), bytesOf(c.handedOver));
         EXPECT_EQ(mediasdk::videoCounts().units, c.unitsPlayed);
         const bool failed = c.statuses.back() != kNoErr;
-        EXPECT_EQ(mScreen->has("error 34053 " + std::to_string(c.statuses.back())), failed)
+        EXPECT_TRUE(mScreen->has("error 34053 " + std::to_string(c.statuses.back()), failed))
             << "a failed unit is reported to the host as a screen device error";
     }
 }
@@ -157,7 +158,8 @@ TEST_F(ScreenStream, WithoutTheScreenDeviceTheStartGivesUpAfterASecondOrAtOnceAf
     ASSERT_EQ(airplay::setUpScreenStream(mSession, 1280, 720, avccRecord(4)), kNoErr);
     ScreenStreamRef stream = airplay::sessionScreenStream(mSession);
     auto stopped = std::async(std::launch::async, [this] { return airplay::startScreenStream(mSession); });
-    ASSERT_TRUE(zorv::test::waitFor([&] { return mClock->waiters() > 0; })) << "the start waits for the device";
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return mClock->waiters(); }, ::testing::Gt(0)))
+        << "the start waits for the device";
     ScreenStreamStop(stream);
     while (stopped.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready) {
         mClock->advanceMilliseconds(20);

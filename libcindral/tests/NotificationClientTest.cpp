@@ -74,9 +74,9 @@ TEST(NotificationClient, ANotificationIsCreatedWatchedAndDeletedOnceTheUserDismi
 
     // The state delivered with the subscription and a change that is no dismissal leave the
     // notification alone.
-    ASSERT_TRUE(waitFor([&] { return log.count("Received data from") >= 1; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return log.count("Received data from"); }, ::testing::Ge(1)));
     manager.resource.setDismissed(ids[0], false);
-    ASSERT_TRUE(waitFor([&] { return log.count("Received data from") >= 2; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return log.count("Received data from"); }, ::testing::Ge(2)));
     EXPECT_TRUE(manager.resource.deleted().empty());
 
     manager.resource.setDismissed(ids[0], true);

@@ -78,10 +78,9 @@ protected:
     {
         begin.reset();
         // Each notification thread ends after its subscription attempt.
-        EXPECT_TRUE(waitFor([&] {
-            return log.count("isSubscribe") + log.count("Create Notification failed") >=
-                   log.count("Handel Update Notification");
-        }));
+        EXPECT_TRUE(zorv::test::eventuallyMatches(
+            [&] { return log.count("isSubscribe") + log.count("Create Notification failed"); },
+            ::testing::Ge(log.count("Handel Update Notification"))));
     }
 
     void push(const NotificationMsg& msg, unsigned long source = qlm::kInternalMsgEventType,
@@ -103,7 +102,7 @@ TEST_F(NotificationAdaptor, EachWirelessMessageCreatesOneNotificationWhateverIts
         push(message(id, "Wireless is back on", "ignored"));
     }
 
-    ASSERT_TRUE(waitFor([&] { return manager.resource.posted().size() == 6; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return manager.resource.posted().size(); }, ::testing::Eq(6)));
     for (const auto& body : manager.resource.posted()) {
         EXPECT_EQ(body->getValue<std::string>("name"), "Wireless is back on");
         EXPECT_EQ(body->getValue<int>("textIdHmi"), 73);
@@ -126,7 +125,7 @@ TEST_F(NotificationAdaptor, EntriesThatAreNoWirelessMessageCreateNothing)
     push(wireless, qlm::kInternalMsgEventType, sizeof(NotificationMsg) - 1);  // cut short
     push(wireless);                                              // the one that counts
 
-    ASSERT_TRUE(waitFor([&] { return manager.resource.posted().size() == 1; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return manager.resource.posted().size(); }, ::testing::Eq(1)));
     EXPECT_EQ(log.levelOf("unknown message src:28 len:60"), plumex::kTraceWarning);
     EXPECT_EQ(log.levelOf("[Notification] unknown msgID:60"), plumex::kTraceWarning);
     EXPECT_EQ(log.levelOf("wrong size(59)"), plumex::kTraceError);

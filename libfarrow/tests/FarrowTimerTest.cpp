@@ -60,7 +60,7 @@ TEST(FarrowTimer, LongTimerKeepsMillisecondsAndFiresThroughTheSeam)
     EXPECT_LE(left.count(), 2500);
     EXPECT_EQ(record.calls.load(), 0);
     ASSERT_TRUE(timers->expireNow(9));
-    ASSERT_TRUE(waitFor([&] { return record.calls.load() == 1; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return record.calls.load(); }, ::testing::Eq(1)));
     EXPECT_FALSE(timers->expireNow(9));
 }
 
@@ -71,7 +71,7 @@ TEST(FarrowTimer, RestartedKeyReplacesItsTimer)
     ASSERT_TRUE(FarrowTimer::startTimer(4, 60000, &recordCallback, &first));
     ASSERT_TRUE(FarrowTimer::startTimer(4, 60000, &recordCallback, &second));
     ASSERT_TRUE(mTimerMgr.load()->expireNow(4));
-    ASSERT_TRUE(waitFor([&] { return second.calls.load() == 1; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return second.calls.load(); }, ::testing::Eq(1)));
     // The slot is free again, so the first timer can no longer fire.
     ASSERT_TRUE(waitFor([&] { return !mTimerMgr.load()->isInUse(4); }));
     EXPECT_EQ(first.calls.load(), 0);
@@ -133,7 +133,7 @@ TEST(FarrowTimer, CallbackCanRestartItsKey)
 {
     std::atomic<int> calls{0};
     ASSERT_TRUE(FarrowTimer::startTimer(5, 1, &restartOnce, &calls));
-    ASSERT_TRUE(waitFor([&] { return calls.load() == 2; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return calls.load(); }, ::testing::Eq(2)));
     ASSERT_TRUE(waitFor([&] { return !mTimerMgr.load()->isInUse(5); }));
 }
 

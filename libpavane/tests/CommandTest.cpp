@@ -219,7 +219,8 @@ TEST_F(Commands, GateHoldsQueuedCommandsAtTheSessionStart)
     int first = -2;
     int second = -2;
     std::thread modes([&] { first = mCommand.changeModes(CarPlayModeChanges()); });
-    ASSERT_TRUE(zorv::test::waitFor([this] { return mClock->waiters() == 1; })) << "held in the gate";
+    ASSERT_TRUE(zorv::test::eventuallyMatches([this] { return mClock->waiters(); }, ::testing::Eq(1)))
+        << "held in the gate";
     std::thread limited([&] { second = mCommand.setLimitedUI("x", true); });
     ASSERT_THAT(mCapture, zorv::test::EventuallyLogged("setLimitedUI called (seq=2)"));
     EXPECT_TRUE(Phone::calls().empty());

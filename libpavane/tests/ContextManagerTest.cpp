@@ -229,7 +229,8 @@ TEST_F(ContextManager, ScreenSetupTimeoutIsReportedOnce)
     drainServerQueue();
     EXPECT_EQ(listener->screenSessionFailures.load(), 0);
     mClock->advanceMilliseconds(1);
-    ASSERT_TRUE(zorv::test::waitFor([&] { return listener->screenSessionFailures.load() == 1; }));
+    ASSERT_TRUE(
+        zorv::test::eventuallyMatches([&] { return listener->screenSessionFailures.load(); }, ::testing::Eq(1)));
     EXPECT_EQ(listener->lastReason.load(), 1);
     mClock->advanceMilliseconds(10000);
     drainServerQueue();
@@ -249,7 +250,8 @@ TEST_F(ContextManager, ScreenSetupTimeoutOfAnotherSessionIsReportedOnceToo)
     openSession(kAirPlayTransportType_WiFiDirect);
 
     mClock->advanceMilliseconds(2000);
-    ASSERT_TRUE(zorv::test::waitFor([&] { return listener->screenSessionFailures.load() == 1; }));
+    ASSERT_TRUE(
+        zorv::test::eventuallyMatches([&] { return listener->screenSessionFailures.load(); }, ::testing::Eq(1)));
     drainServerQueue();
     EXPECT_THAT(mCapture, zorv::test::Logged("\"timer session is mismatching\""));
     // Left armed, the timer would report every 2 seconds for ever.
@@ -268,15 +270,15 @@ TEST_F(ContextManager, CommandGateIsWokenByTheSecondModeUpdate)
         mManager->waitReadyToSend();
         sent = true;
     });
-    ASSERT_TRUE(zorv::test::waitFor([&] { return mClock->waiters() == 1; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return mClock->waiters(); }, ::testing::Eq(1)));
     // The clock moving on wakes the waiter, as a spurious wake-up would: the command is still
     // held, waiting again for what is left of its second.
     const std::size_t waits = mClock->waitsBegun();
     mClock->advanceMilliseconds(300);
-    ASSERT_TRUE(zorv::test::waitFor([&] { return mClock->waitsBegun() == waits + 1; }))
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return mClock->waitsBegun(); }, ::testing::Eq(waits + 1)))
         << "the woken command did not wait again";
     mClock->advanceMilliseconds(200);
-    ASSERT_TRUE(zorv::test::waitFor([&] { return mClock->waitsBegun() == waits + 2; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return mClock->waitsBegun(); }, ::testing::Eq(waits + 2)));
     mManager->setModeState(AirPlayModeState{2, 2, 2, 2, 0, 0, 0, 0});
     EXPECT_FALSE(sent.load()) << "one mode update is not enough";
     mManager->setModeState(AirPlayModeState{2, 2, 2, 2, 0, 0, 0, 0});
@@ -295,7 +297,7 @@ TEST_F(ContextManager, CommandGateTimesOutAndThenLetsCommandsPass)
 {
     openSession(kAirPlayTransportType_WiFiDirect);
     std::thread command([&] { mManager->waitReadyToSend(); });
-    ASSERT_TRUE(zorv::test::waitFor([&] { return mClock->waiters() == 1; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return mClock->waiters(); }, ::testing::Eq(1)));
     mClock->advanceMilliseconds(1000);
     command.join();
     EXPECT_EQ(mCapture.levelOf("### waitReadyToSend: 1000 msec delayed for command (timeout)"), 160);
@@ -318,7 +320,7 @@ TEST_F(ContextManager, EndOfSessionReleasesAWaitingCommand)
 {
     openSession(kAirPlayTransportType_WiFiDirect);
     std::thread command([&] { mManager->waitReadyToSend(); });
-    ASSERT_TRUE(zorv::test::waitFor([&] { return mClock->waiters() == 1; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return mClock->waiters(); }, ::testing::Eq(1)));
     mManager->setAirPlaySession(nullptr);
     command.join();
     EXPECT_THAT(mCapture, ::testing::Not(zorv::test::Logged("(timeout)")));

@@ -29,7 +29,7 @@ protected:
     std::thread startWaiting(int32_t streamType)
     {
         std::thread thread([this, streamType] { started(streamType); });
-        EXPECT_TRUE(zorv::test::waitFor([this] { return mClock->waiters() == 1; }));
+        EXPECT_TRUE(zorv::test::eventuallyMatches([this] { return mClock->waiters(); }, ::testing::Eq(1)));
         return thread;
     }
 
@@ -66,7 +66,7 @@ TEST_F(Handshake, WithoutReadyTheDelayEndsAfterOneSecondAndNotBefore)
     std::thread setup = startWaiting(100);
     // Every advance wakes the wait; a wake-up before the deadline does not end it.
     mClock->advanceMilliseconds(500);
-    EXPECT_TRUE(zorv::test::waitFor([this] { return mClock->waiters() == 1; }));
+    EXPECT_TRUE(zorv::test::eventuallyMatches([this] { return mClock->waiters(); }, ::testing::Eq(1)));
     EXPECT_THAT(mCapture, ::testing::Not(zorv::test::Logged("Setup Response delay")));
     mClock->advanceMilliseconds(500);
     setup.join();

@@ -2,6 +2,7 @@
 
 #include "platform/airplay/testing/PhoneTool.h"
 #include "testsupport/ChildProcess.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -24,7 +25,8 @@ protected:
     {
         const size_t before = host.countLines(answer);
         ASSERT_TRUE(host.writeInput(line + "\n"));
-        ASSERT_TRUE(zorv::test::waitFor([&] { return host.countLines(answer) > before; })) << line;
+        ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return host.countLines(answer); }, ::testing::Gt(before)))
+            << line;
     }
 
     std::string mSocket = "pavane-host-scenario-" + std::to_string(::getpid());

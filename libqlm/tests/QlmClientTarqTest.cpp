@@ -25,6 +25,7 @@
 #include "testsupport/IsolatedCases.h"
 #include "testsupport/PrivateDbus.h"
 #include "testsupport/TestIsolation.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 namespace {
@@ -218,14 +219,16 @@ TEST_F(QlmClientTarqTest, APhoneGoneWhileTheDaemonWasDownLeavesTheClientsList)
         }
         return last;
     };
-    ASSERT_TRUE(zorv::test::waitFor([&] { return lastDiscovered().size() > std::string("discovered  1").size(); }))
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return lastDiscovered().size(); },
+                                              ::testing::Gt(std::string("discovered  1").size())))
         << mTarq->output();
 
     killTarq();
     ASSERT_TRUE(recorder().waitFor("ready 0"));
     startTarq();
     ASSERT_TRUE(recorder().waitFor("ready 1", 2)) << mTarq->output();
-    EXPECT_TRUE(zorv::test::waitFor([&] { return lastDiscovered() == "discovered  1"; })) << mTarq->output();
+    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return lastDiscovered(); }, ::testing::Eq("discovered  1")))
+        << mTarq->output();
 }
 
 TEST_F(QlmClientTarqTest, TheControllerHandsAControlModeToTheDaemon)

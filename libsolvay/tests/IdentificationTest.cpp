@@ -26,14 +26,16 @@ protected:
         }
         return args;
     }
-    static bool hasItem(const std::vector<std::string>& items, const std::string& prefix)
+    // Whether an item starting with `prefix` is among `items` as `present` says; a failure shows
+    // the items.
+    static ::testing::AssertionResult hasItem(const std::vector<std::string>& items, const std::string& prefix,
+                                              bool present = true)
     {
+        bool found = false;
         for (const std::string& item : items) {
-            if (item.rfind(prefix, 0) == 0) {
-                return true;
-            }
+            found = found || item.rfind(prefix, 0) == 0;
         }
-        return false;
+        return zorv::test::answerShowing(found == present, items);
     }
     static st_iap2work_param identity()
     {
@@ -125,12 +127,12 @@ TEST_F(SolvayEngineSetup, TheIdentificationHoldsWifiAndCarplayItemsOnlyWhileCarp
         ASSERT_EQ(create_identification_settings(&pool, &param), 0);
         const std::vector<std::string> items = argsOf("Metapool.AddItem");
         const bool active = carplay != 0;
-        EXPECT_EQ(hasItem(items, "iap.IAP_TRANSPORT_COMPONENT_NAME type=1 index=3 size=19 value=CinemoWIFIComponent"),
-                  active);
-        EXPECT_EQ(hasItem(items, "iap.IAP_SEND_MSGS type=2 index=45 size=4 value=22275"), active);
-        EXPECT_EQ(hasItem(items, "iap.IAP_RECV_MSGS type=2 index=17 size=4 value=22274"), active);
-        EXPECT_EQ(hasItem(items, "iap.IAP_RECV_MSGS type=2 index=10 size=4 value=19981"), active);
-        EXPECT_EQ(hasItem(items, "iap.IAP_SUPPORTS_CARPLAY type=2 index=3"), active);
+        EXPECT_TRUE(hasItem(items, "iap.IAP_TRANSPORT_COMPONENT_NAME type=1 index=3 size=19 value=CinemoWIFIComponent",
+                            active));
+        EXPECT_TRUE(hasItem(items, "iap.IAP_SEND_MSGS type=2 index=45 size=4 value=22275", active));
+        EXPECT_TRUE(hasItem(items, "iap.IAP_RECV_MSGS type=2 index=17 size=4 value=22274", active));
+        EXPECT_TRUE(hasItem(items, "iap.IAP_RECV_MSGS type=2 index=10 size=4 value=19981", active));
+        EXPECT_TRUE(hasItem(items, "iap.IAP_SUPPORTS_CARPLAY type=2 index=3", active));
         EXPECT_EQ(items.size(), active ? 63U : 55U);
         EXPECT_TRUE(hasItem(items, "iap.IAP_ACCESSORY_CAPS type=3 index=0 size=8 value=789008"));
         EXPECT_TRUE(hasItem(items, "iap.IAP_HID_REPORT_DESCRIPTOR type=6 index=1 size=35 value=050c0901a101"));

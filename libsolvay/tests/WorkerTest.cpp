@@ -105,7 +105,8 @@ protected:
         std::strcpy(param.supportedLanguages, "en");
         ASSERT_EQ(solvay_create(3, &param), 0);
         // After a terminate the slot listens again only once the new worker waits for the relay.
-        ASSERT_TRUE(zorv::test::waitFor([this] { return (mRelay = connectTo(socketPath("spp3"))) >= 0; }));
+        ASSERT_TRUE(zorv::test::eventuallyMatches([this] { return (mRelay = connectTo(socketPath("spp3"))); },
+                                                  ::testing::Ge(0)));
         ASSERT_TRUE(IapPhone::instance().waitForOpen(kUrl));
         // The worker watches the phone once its view of the session is open.
         ASSERT_TRUE(zorv::test::waitFor([] { return !calls("VFS.Open").empty(); }));
@@ -454,7 +455,7 @@ TEST_F(SolvayWorker, TerminateEndsAWorkerStillWaitingForTheRelay)
     solvay_terminate(3);
     EXPECT_THAT(log, zorv::test::Logged("BT#SPP:iap2work_terminate:id=3,end"));
     // Closing the socket ended the wait: the worker ends and its slot can be freed.
-    EXPECT_TRUE(zorv::test::waitFor([] { return solvay_remove_service_id(3) == 0; }));
+    EXPECT_TRUE(zorv::test::eventuallyMatches([] { return solvay_remove_service_id(3); }, ::testing::Eq(0)));
 }
 
 TEST_F(SolvayWorker, ASlotWhoseWorkerCannotBeJoinedIsNotFreedUntilItEnds)
@@ -483,7 +484,7 @@ TEST_F(SolvayWorker, ASlotWhoseWorkerCannotBeJoinedIsNotFreedUntilItEnds)
         release = true;
     }
     opened.notify_all();
-    ASSERT_TRUE(zorv::test::waitFor([] { return solvay_remove_service_id(3) == 0; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([] { return solvay_remove_service_id(3); }, ::testing::Eq(0)));
 }
 
 } // namespace

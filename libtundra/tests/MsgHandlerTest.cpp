@@ -93,7 +93,7 @@ TEST_F(MsgHandler, AsynchronousRecordsInOrderToTheFirstTableOnly)
     for (uint32_t i = 1; i <= 5; ++i) {
         ASSERT_EQ(handler.sendMsgD(kRecord, i), 0);
     }
-    ASSERT_TRUE(zorv::test::waitFor([&] { return journal.values().size() >= 5; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return journal.values().size(); }, ::testing::Ge(5)));
     EXPECT_EQ(journal.values(), (std::vector<uint32_t>{1, 2, 3, 4, 5}));
     EXPECT_EQ(handler.sendMsg(nullptr), iAP2MsgHandler::kRejected);
     EXPECT_THAT(capture, zorv::test::Logged("sendMsg: reject, inIAP2Data is NULL"));
@@ -107,7 +107,8 @@ TEST_F(MsgHandler, FullQueueDropsTheOldest)
     }
     EXPECT_THAT(capture, zorv::test::Logged("sendMessage: queue full, max_size_100, delete oldest"));
     openGate();
-    ASSERT_TRUE(zorv::test::waitFor([&] { return journal.values().size() >= iAP2MsgHandler::kBoxCapacity; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return journal.values().size(); },
+                                              ::testing::Ge(iAP2MsgHandler::kBoxCapacity)));
     const auto values = journal.values();
     ASSERT_EQ(values.size(), iAP2MsgHandler::kBoxCapacity);
     EXPECT_EQ(values.front(), 2u);

@@ -2,6 +2,7 @@
 #include "libwhorl/tests/WhorlTestClient.h"
 
 #include "testsupport/ChildProcess.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -35,7 +36,8 @@ protected:
         auto client = std::make_unique<WhorlTestClient>(dir.file("iAp2Socket"));
         const std::size_t before = host.countLines("Client Registered");
         client->send(cmd, appMode, path);
-        EXPECT_TRUE(zorv::test::waitFor([&] { return host.countLines("Client Registered") > before; }));
+        EXPECT_TRUE(
+            zorv::test::eventuallyMatches([&] { return host.countLines("Client Registered"); }, ::testing::Gt(before)));
         return client;
     }
 

@@ -233,7 +233,7 @@ TEST(Server, AClientThatNeverReadsIsDroppedWhileOthersGetEverythingWhole)
     std::atomic<int> read{0};
     std::thread sender([&] {
         for (int i = 0; i < kMessages; ++i) {
-            ASSERT_TRUE(zorv::test::waitFor([&] { return read.load() >= i - kWindow; }));
+            ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return read.load(); }, ::testing::Ge(i - kWindow)));
             std::string body(kBody, static_cast<char>('a' + i % 26));
             std::memcpy(body.data(), &i, sizeof(i));
             ASSERT_TRUE(device->send(22041, AM_NONE, USB_PORT1, body));
@@ -280,7 +280,7 @@ TEST(Server, OutboxesOfAllClientsAreBoundedAndTheSlowestReaderGoesFirst)
     std::atomic<int> read{0};
     const auto sendFrom = [&](int from, int to) {
         for (int i = from; i < to; ++i) {
-            ASSERT_TRUE(zorv::test::waitFor([&] { return read.load() >= i - kWindow; }));
+            ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return read.load(); }, ::testing::Ge(i - kWindow)));
             std::string body(kBody, static_cast<char>('a' + i % 26));
             std::memcpy(body.data(), &i, sizeof(i));
             ASSERT_TRUE(device->send(22041, AM_NONE, USB_PORT1, body));
@@ -534,7 +534,7 @@ TEST(ServerSignals, SignalsDuringWaitsAndReadsNeitherEndTheThreadNorBreakTheFram
     auto app = server.application(AM_CARPLAY);
     auto device = server.device(USB_PORT1);
     pid_t whorlThread = -1;
-    ASSERT_TRUE(zorv::test::waitFor([&] { return (whorlThread = threadNamed("Whorl")) > 0; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return (whorlThread = threadNamed("Whorl")); }, ::testing::Gt(0)));
     const auto interrupt = [&] {
         for (int i = 0; i < 20; ++i) {
             syscall(SYS_tgkill, getpid(), whorlThread, SIGUSR1);

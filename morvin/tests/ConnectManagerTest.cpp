@@ -36,7 +36,8 @@ protected:
         mUsb->registerPluginChangeCallback([](UsbPlugStatus) {});
         mPhone = mBus->attach(0x12D1, 0x107E, "PHONE-1");
         EXPECT_TRUE(mBus->settled());
-        EXPECT_TRUE(zorv::test::waitFor([&] { return mSink.ids().size() == 2; }));  // address notice, plug-in
+        EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return mSink.ids().size(); },
+                                                  ::testing::Eq(2)));  // address notice, plug-in
         manager().setUsbManager(mUsb.get());
         manager().Initialize();
     }
@@ -151,7 +152,8 @@ TEST_F(ConnectSteps, WaitingRepeatsEveryHundredMillisecondsUntilTheInterfaceCome
         manager().connectToDevice();  // as the connecting state does on each timer event
         EXPECT_EQ(postedSince(before), std::vector<unsigned>{});
         mClock.clock().fireTimers();
-        ASSERT_TRUE(zorv::test::waitFor([&] { return mSink.ids().back() == HICAR_EV_CONNECT_DEVICE; }));
+        ASSERT_TRUE(
+            zorv::test::eventuallyMatches([&] { return mSink.ids().back(); }, ::testing::Eq(HICAR_EV_CONNECT_DEVICE)));
     }
     setInterfacePresent(true);
     const std::size_t before = mSink.ids().size();

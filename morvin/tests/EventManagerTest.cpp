@@ -3,6 +3,7 @@
 #include "morvin/impl/EventManager.h"
 #include "morvin/tests/ManualClock.h"
 #include "morvin/tests/RecordingLoop.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -53,7 +54,8 @@ TEST_F(EventLoop, DispatchesOneNormalEventPerCycleAndEveryPriorityEventAfterIt)
             }
         });
         manager.Initialize();
-        ASSERT_TRUE(zorv::test::waitFor([&] { return sink.seen().size() == testCase.dispatched.size(); }));
+        ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return sink.seen().size(); },
+                                                  ::testing::Eq(testCase.dispatched.size())));
         manager.Release();
         EXPECT_EQ(sink.seen(), testCase.dispatched);
     }
@@ -72,7 +74,7 @@ TEST_F(EventLoop, PriorityEventPostedByAHandlerRunsInTheSameCycle)
         self.postEvent(*new CEvent(kN2, 0, false));
     });
     manager.Initialize();
-    ASSERT_TRUE(zorv::test::waitFor([&] { return sink.seen().size() == 3; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return sink.seen().size(); }, ::testing::Eq(3)));
     EXPECT_EQ(sink.seen(), (std::vector<Seen>{{kN1, 0, 1}, {kP1, 7, 1}, {kN2, 0, 2}}));
 }
 
@@ -84,7 +86,7 @@ TEST_F(EventLoop, EventsOfAGroupWithoutSinkAreDropped)
         self.postEvent(*new CEvent(kN1, 0, false));
     });
     manager.Initialize();
-    ASSERT_TRUE(zorv::test::waitFor([&] { return sink.seen().size() == 1; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return sink.seen().size(); }, ::testing::Eq(1)));
     EXPECT_EQ(sink.ids(), std::vector<unsigned>{kN1});
 }
 
@@ -134,7 +136,7 @@ TEST_F(EventLoop, CompletionIsReportedOnceAfterTheHandlerAndOnlyToTheFirstListen
         self.postEvent(*new CEvent(kN1, 0, true));
     });
     manager.Initialize();
-    ASSERT_TRUE(zorv::test::waitFor([&] { return first.notified().size() == 2; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return first.notified().size(); }, ::testing::Eq(2)));
     manager.Release();
     EXPECT_EQ(sink.ids(), (std::vector<unsigned>{kN1, kN2, kN3, kN1}));
     EXPECT_EQ(first.notified(), (std::vector<unsigned>{kN1, kN1}));
@@ -156,7 +158,7 @@ TEST_F(EventLoop, UnregisteredListenerIsNotCalled)
         self.postEvent(*new CEvent(kN2, 0, true));
     });
     manager.Initialize();
-    ASSERT_TRUE(zorv::test::waitFor([&] { return listener.notified().size() == 1; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return listener.notified().size(); }, ::testing::Eq(1)));
     manager.Release();
     EXPECT_EQ(listener.notified(), std::vector<unsigned>{kN2});
 }
@@ -172,7 +174,7 @@ TEST_F(EventLoop, EachTimerPostsItsEventOnceWhenItFires)
     EXPECT_EQ(mClock.clock().timerDelays(), (std::vector<unsigned>{100000, 100000, 1000000}));
     EXPECT_TRUE(sink.seen().empty());
     mClock.clock().fireTimers();
-    ASSERT_TRUE(zorv::test::waitFor([&] { return sink.seen().size() == 3; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return sink.seen().size(); }, ::testing::Eq(3)));
     EXPECT_EQ(sink.ids(), (std::vector<unsigned>{kN1, kN1, kN2}));
 }
 
@@ -210,7 +212,7 @@ TEST_F(EventLoop, ReleaseFromAHandlerFreesTheQueuedEvents)
     });
     running = &manager;
     manager.Initialize();
-    ASSERT_TRUE(zorv::test::waitFor([&] { return sink.seen().size() == 1; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return sink.seen().size(); }, ::testing::Eq(1)));
     manager.postEvent(*new CEvent(kN1, 0, false));
     EXPECT_EQ(sink.seen().size(), 1U);
 }

@@ -8,6 +8,7 @@
 #include "morvin/impl/SdkCallbacks.h"
 #include "morvin/impl/SdkWrapper.h"
 #include "morvin/tests/EngineRig.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -84,7 +85,7 @@ protected:
             const int before = mHook.count;
             const int marker = mMarkers.seen + 1;
             CEventManager::post(HICAR_TEST_EV_COMMON, 0, true);
-            ASSERT_TRUE(zorv::test::waitFor([&] { return mMarkers.seen >= marker; }));
+            ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return mMarkers.seen.load(); }, ::testing::Ge(marker)));
             if (mHook.count == before + 1) {
                 return;
             }

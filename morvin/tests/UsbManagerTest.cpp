@@ -105,7 +105,8 @@ protected:
 TEST_F(UsbLink, APhoneOfAHiCarVendorIsAnnouncedAtOnceAndItsDepartureOneSecondLater)
 {
     start();
-    ASSERT_TRUE(zorv::test::waitFor([&] { return mSink.ids().size() == 1; }));  // the address notice
+    ASSERT_TRUE(
+        zorv::test::eventuallyMatches([&] { return mSink.ids().size(); }, ::testing::Eq(1)));  // the address notice
     EXPECT_EQ(mSink.ids(), std::vector<unsigned>{HICAR_EV_NCM_IP_INFO});
 
     auto other = mBus->attach(0x18D1, 0x4EE1, "android");
@@ -114,7 +115,7 @@ TEST_F(UsbLink, APhoneOfAHiCarVendorIsAnnouncedAtOnceAndItsDepartureOneSecondLat
 
     auto phone = mBus->attach(0x12D1, 0x107E, "HUAWEI01");
     ASSERT_TRUE(mBus->settled());
-    ASSERT_TRUE(zorv::test::waitFor([&] { return mSink.ids().size() == 2; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return mSink.ids().size(); }, ::testing::Eq(2)));
     EXPECT_EQ(mSink.ids().back(), USB_EV_PLUGIN);
     EXPECT_TRUE(mManager->isUsbPlugin());
 
@@ -125,7 +126,7 @@ TEST_F(UsbLink, APhoneOfAHiCarVendorIsAnnouncedAtOnceAndItsDepartureOneSecondLat
     EXPECT_EQ(mClock.clock().timerDelays(), std::vector<unsigned>{1000000});
     EXPECT_EQ(mSink.ids().size(), 2U);  // nothing before the second has passed
     mClock.clock().fireTimers();
-    ASSERT_TRUE(zorv::test::waitFor([&] { return mSink.ids().size() == 3; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return mSink.ids().size(); }, ::testing::Eq(3)));
     EXPECT_EQ(mSink.ids().back(), USB_EV_UNPLUG);
 }
 
@@ -134,7 +135,7 @@ TEST_F(UsbLink, PhonesPresentAtStartAreFoundAndTheSecondVendorCounts)
     mBus->attach(0x339B, 0x1001, "HONOR01");
     start();
     ASSERT_TRUE(mBus->settled());
-    ASSERT_TRUE(zorv::test::waitFor([&] { return mSink.ids().size() == 2; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return mSink.ids().size(); }, ::testing::Eq(2)));
     EXPECT_EQ(mSink.ids().back(), USB_EV_PLUGIN);
     EXPECT_TRUE(mManager->isUsbPlugin());
     EXPECT_EQ(HicarSystemConfig::mInstance.getConnectIP(), "192.168.1.1");

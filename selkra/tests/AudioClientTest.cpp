@@ -224,7 +224,8 @@ TEST_F(CarLifeAudioClient, FadeHandshakeOnTheMainSource)
         if (c.posted != nullptr) {
             EXPECT_TRUE(posted(std::string("POST /audiomanagement/sources/") + audio::kMainSource,
                                std::string("\"") + c.posted + "\""));
-            ASSERT_TRUE(zorv::test::waitFor([&] { return mSession.callCount() == c.coreCalls.size(); }));
+            ASSERT_TRUE(
+                zorv::test::eventuallyMatches([&] { return mSession.callCount(); }, ::testing::Eq(c.coreCalls.size())));
         }
         EXPECT_EQ(mSession.takeCalls(), c.coreCalls);
         EXPECT_EQ(posts().size(), c.posted != nullptr ? 1U : 0U);
@@ -261,8 +262,10 @@ TEST_F(CarLifeAudioClient, StreamControlRequestsTheConnections)
     report(audio::kInput, AUDIO_TYPE_INPUT, "started", AUDIO_CONNECTION_STARTED);
     EXPECT_TRUE(posted(std::string("POST /audiomanagement/sources/") + audio::kMicSource, "\"playing\""));
     report(audio::kMedia, AUDIO_TYPE_MEDIA, "started", AUDIO_CONNECTION_STARTED);
-    ASSERT_TRUE(zorv::test::waitFor([&] { return mClient->getAudioConnectionStatus(AUDIO_TYPE_ANN) == 0; }));
-    ASSERT_TRUE(zorv::test::waitFor([&] { return mClient->getAudioConnectionStatus(AUDIO_TYPE_MUTE) == 0; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return mClient->getAudioConnectionStatus(AUDIO_TYPE_ANN); },
+                                              ::testing::Eq(0)));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return mClient->getAudioConnectionStatus(AUDIO_TYPE_MUTE); },
+                                              ::testing::Eq(0)));
     sDouble->log.clear();
     mClient->deinitReqSencConnToAudioMgnt();
     ASSERT_EQ(posts().size(), 2U);

@@ -138,13 +138,13 @@ TEST_F(BraxClientBaseTest, SubscriptionDeliversDataUntilUnsubscribed)
     EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] Port " + std::to_string(port()) + " - isSuccess 1\n"));
     ASSERT_TRUE(client.subscribe(uri));
     EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] Event [" + uri + "] - isSubscribe 1\n"));
-    ASSERT_TRUE(zorv::test::waitFor([&] { return client.successes.load() == 1; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return client.successes.load(); }, ::testing::Eq(1)));
     ASSERT_TRUE(mItems.update(id, "colour", "green"));
     ASSERT_TRUE(zorv::test::waitFor([&] { return !client.colours().empty() && client.colours().back() == "green"; }));
 
     EXPECT_TRUE(client.unsubscribe(uri));
     EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] Event [" + uri + "] - isUnsubscribe 1\n"));
-    ASSERT_TRUE(zorv::test::waitFor([&] { return client.successes.load() == 2; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return client.successes.load(); }, ::testing::Eq(2)));
 }
 
 TEST_F(BraxClientBaseTest, TheWebSocketClientGoesWhileItsCallbacksStillUseIt)
@@ -170,7 +170,7 @@ TEST_F(BraxClientBaseTest, FailedSubscriptionIsLoggedWithItsError)
     ItemsClient client;
     ASSERT_TRUE(client.getWsClientInstance(port(), mServer.getHost()));
     client.subscribe("/svc/nosuchresource/");
-    ASSERT_TRUE(zorv::test::waitFor([&] { return client.failures.load() == 1; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return client.failures.load(); }, ::testing::Eq(1)));
     EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] Subscribe Fail!"));
     EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] Error code: 404"));
     EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] Error message: "));

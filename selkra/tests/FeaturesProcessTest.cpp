@@ -10,6 +10,7 @@
 #include "testsupport/ChildProcess.h"
 #include "testsupport/PacketBytes.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include <climits>
@@ -229,7 +230,8 @@ TEST_F(CarLifeFeaturesProcess, TouchIdsBeyondTheTableNeverReachThePhone)
     const std::string calls = control("calls");
     EXPECT_EQ(calls.find("CarLifeInput.SendTouch action=6 x=5 "), std::string::npos) << calls;
     EXPECT_EQ(calls.find("CarLifeInput.SendTouch"), calls.rfind("CarLifeInput.SendTouch")) << calls;
-    EXPECT_TRUE(zorv::test::waitFor([&] { return mService.countLines("beyond the touch table") >= std::size(beyond); }));
+    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return mService.countLines("beyond the touch table"); },
+                                              ::testing::Ge(std::size(beyond))));
     EXPECT_EQ(mService.countLines("beyond the touch table"), std::size(beyond));
     ASSERT_EQ(control("callback onEndSession"), "ok 0");
 }
@@ -272,7 +274,8 @@ TEST_F(CarLifeFeaturesProcess, FadeAnswerGoesToTheSourceOfTheSubscription)
         selkra::test::audioService().pushSourceShownAs(c.subscribed, c.shownId, c.audioStatus);
         if (c.answer == nullptr) {
             ++dropped;
-            EXPECT_TRUE(zorv::test::waitFor([&] { return mService.countLines("without a text audioStatus") >= dropped; }));
+            EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return mService.countLines("without a text audioStatus"); },
+                                                      ::testing::Ge(dropped)));
             EXPECT_EQ(selkra::test::audioService().log.count({"POST /audiomanagement/sources/"}), 0U);
             continue;
         }
@@ -281,7 +284,8 @@ TEST_F(CarLifeFeaturesProcess, FadeAnswerGoesToTheSourceOfTheSubscription)
             {std::string("POST /audiomanagement/sources/") + c.subscribed, std::string("\"") + c.answer + "\""}));
         EXPECT_EQ(selkra::test::audioService().log.count({"POST /audiomanagement/sources/"}), 1U);
     }
-    EXPECT_TRUE(zorv::test::waitFor([&] { return mService.countLines("answered for that source") >= foreign; }));
+    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return mService.countLines("answered for that source"); },
+                                              ::testing::Ge(foreign)));
     EXPECT_EQ(mService.countLines("answered for that source"), foreign);
     EXPECT_EQ(mService.countLines("without a text audioStatus"), dropped);
     selkra::test::audioService().pushConnection(audio::kSpeech, "stopped");

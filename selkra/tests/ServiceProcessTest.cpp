@@ -5,6 +5,7 @@
 #include "platform/shm/SsmInterface.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/PacketMutator.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include "testsupport/PacketBytes.h"
@@ -155,7 +156,8 @@ TEST(CarLifeServicePeerSurvival, TakesFaultyPacketsFromEveryPeerAndStillAnswers)
     const std::string usbLine = "[CARLIFE] usb bus(1), device(5), port(2)";
     const std::size_t before = service.countLines(usbLine);
     ASSERT_TRUE(peers[12]->send(1013, bytesOf(usb)));
-    EXPECT_TRUE(zorv::test::waitFor([&] { return service.countLines(usbLine) > before; })) << service.output();
+    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return service.countLines(usbLine); }, ::testing::Gt(before)))
+        << service.output();
     EXPECT_TRUE(service.running());
 }
 

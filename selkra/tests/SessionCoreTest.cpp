@@ -375,11 +375,11 @@ TEST_F(CarLifeSessionCore, SaysThatItWaitsForAConnectionNotAtEachRound)
     const unsigned before = counted.rounds.load();
     selkra::setClock(&counted);
     mCore->notifyConnection();  // ends the wait measured on the fixture's clock
-    ASSERT_TRUE(zorv::test::waitFor([&] { return counted.rounds.load() >= before + 2; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return counted.rounds.load(); }, ::testing::Ge(before + 2)));
     // The core waits on the counted clock now, the line of this wait said.
     plumex::LogCapture log;
     const unsigned from = counted.rounds.load();
-    ASSERT_TRUE(zorv::test::waitFor([&] { return counted.rounds.load() >= from + 5; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return counted.rounds.load(); }, ::testing::Ge(from + 5)));
     EXPECT_EQ(log.count("waiting for a new connection"), 0u);
 }
 

@@ -97,7 +97,7 @@ protected:
         ASSERT_TRUE(zorv::test::waitFor([] { return CarLifeBRAXAudio::getInstance()->subscriptionsPlaced(); }));
         mCore->setSurfaceID(1300);
         receive(bytesOf(daemonConnectRequest("D1", 9)));
-        ASSERT_TRUE(zorv::test::waitFor([&] { return countOf("Player.Open") >= 1; }));
+        ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return countOf("Player.Open"); }, ::testing::Ge(1)));
         ASSERT_TRUE(mediasdk::StandIn::instance().waitForCalls("CarLife.QueryInterface", 4, zorv::test::kEventLimit));
     }
     void TearDown() override
@@ -501,12 +501,12 @@ TEST_F(CarLifeSessionFeatures, ScreenAreaVideoAndTouches)
 
     // The next session hands the kept first screen record to the projection service.
     callbacks().onEndSession(context());
-    ASSERT_TRUE(zorv::test::waitFor([&] { return mCore->getConnState() == 0; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return mCore->getConnState(); }, ::testing::Eq(0)));
     EXPECT_EQ(nextRecordFrom<qlm::PontiloDisconnectPacket>(mDaemon, qlm::PONTILO_DISCONNECT).result, 8);
     sent = sentToProjection();
     EXPECT_EQ(idsOf(sent), std::vector<int32_t>{11}) << "no video once the session is over";
     receive(bytesOf(daemonConnectRequest("D2", 9)));
-    ASSERT_TRUE(zorv::test::waitFor([&] { return countOf("Player.Open") >= 2; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return countOf("Player.Open"); }, ::testing::Ge(2)));
     callbacks().onBeginSession(context());
     sent = sentToProjection();
     ASSERT_FALSE(sent.empty());

@@ -8,6 +8,7 @@
 #include "testsupport/ChildProcess.h"
 #include "testsupport/PacketBytes.h"
 #include "testsupport/SilentService.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include "selkra/tests/DaemonRecords.h"
@@ -122,7 +123,8 @@ TEST_P(CarLifeSilentService, OtherPeersAreHandledWhileTheServiceHoldsARequest)
         held = controlMeanwhile(R"(callback onBTHFPRequest {"command": 5, "dtmfCode": 49})");
         heldRequest = "GET /phone/calls/";
     }
-    ASSERT_TRUE(zorv::test::waitFor([&] { return mHolder->connectionsBeginning(heldRequest).came == 1; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return mHolder->connectionsBeginning(heldRequest).came; },
+                                              ::testing::Eq(1)));
 
     // The daemon's and the Bluetooth application's packets are handled meanwhile.
     ASSERT_TRUE(mDaemon.send(

@@ -4,6 +4,7 @@
 
 #include "platform/plumex/LogCapture.h"
 #include "platform/plumex/TraceLevels.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include <atomic>
@@ -54,7 +55,7 @@ TEST(CarLifeThread, JoinClearsRunningAndAllowsANewStart)
     EXPECT_FALSE(thread.isRunning());
     ASSERT_EQ(thread.start("CarLifeCore"), THREAD_OK);
     EXPECT_TRUE(thread.isRunning());
-    ASSERT_TRUE(zorv::test::waitFor([&] { return thread.runs.load() == 1; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return thread.runs.load(); }, ::testing::Eq(1)));
     EXPECT_TRUE(thread.isRunning()) << "returning from run() does not clear the flag";
     ASSERT_EQ(thread.join(), THREAD_OK);
     EXPECT_FALSE(thread.isRunning());
@@ -82,7 +83,7 @@ TEST(CarLifeThread, DetachedThreadStillCountsAsRunning)
     ASSERT_EQ(thread.start("detached"), THREAD_OK);
     EXPECT_EQ(thread.detach(), THREAD_OK);
     EXPECT_TRUE(thread.isRunning());
-    EXPECT_TRUE(zorv::test::waitFor([&] { return thread.runs.load() == 1; }));
+    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return thread.runs.load(); }, ::testing::Eq(1)));
 }
 
 TEST(CarLifeThread, NameTooLongForTheSystemStillStarts)

@@ -30,7 +30,7 @@ TEST(CarLifeTimer, PeriodicTimerFiresUntilErased)
     timer_t handle{};
     ASSERT_TRUE(timer.start(&countTick, 1, &handle, SIGUSR1, "ticker"));
     EXPECT_EQ(timer.size(), 1U);
-    EXPECT_TRUE(zorv::test::waitFor([] { return gTimerTicks >= 3; })) << "fires again and again";
+    EXPECT_TRUE(zorv::test::eventuallyMatches([] { return gTimerTicks; }, ::testing::Ge(3))) << "fires again and again";
 
     plumex::LogCapture log;
     EXPECT_TRUE(timer.erase(handle, true));

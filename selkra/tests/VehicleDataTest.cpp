@@ -275,11 +275,11 @@ TEST_F(CarLifeVehicleDataClient, TheUtcElementOfTheListIsFoundAndItsTimeConverte
     setStatus(true);
     ASSERT_TRUE(sTime->log.waitFor({"SUBSCRIBE", sTime->utcUri()}));
     // The element's state at the subscription: 12:05:08.50.
-    ASSERT_TRUE(zorv::test::waitFor([] { return sClient->getUtcTime() == "120508.50"; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([] { return sClient->getUtcTime(); }, ::testing::Eq("120508.50")));
     EXPECT_EQ(sClient->getUtcDate(), "300824");
 
     sTime->pushTime("12:05:09.87");
-    ASSERT_TRUE(zorv::test::waitFor([] { return sClient->getUtcTime() == "120509.87"; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([] { return sClient->getUtcTime(); }, ::testing::Eq("120509.87")));
     // The same second again converts nothing; a text too short is only logged.
     sTime->pushTime("12:05:09.95");
     ASSERT_THAT(mLog, zorv::test::EventuallyLogged("[CARLIFE] UTC Date 2024-08-30 Time 12:05:09.95"));
@@ -290,7 +290,7 @@ TEST_F(CarLifeVehicleDataClient, TheUtcElementOfTheListIsFoundAndItsTimeConverte
     sTime->pushDate("2025-01-02");
     ASSERT_THAT(mLog, zorv::test::EventuallyLogged("[CARLIFE] UTC Date 2025-01-02 Time 12:05\n"));
     sTime->pushTime("23:59:59.01");
-    ASSERT_TRUE(zorv::test::waitFor([] { return sClient->getUtcTime() == "235959.01"; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([] { return sClient->getUtcTime(); }, ::testing::Eq("235959.01")));
     EXPECT_EQ(sClient->getUtcDate(), "020125");
 
     setStatus(false);
@@ -316,15 +316,18 @@ TEST_F(CarLifeVehicleDataClient, EachStartFindsTheServicesOnceAndEachStopEndsThe
     command("send speed 63.4", "sent speed to 1");
     command("send gear 4", "sent gear to 1");
     command("send gnssdr 8130 31.23 121.47 12.5 40 270 8.5 8.5", "sent gnssdr to 1");
-    ASSERT_TRUE(zorv::test::waitFor([] { return CHeadUnit::get_instance()->getSensorSpeed() == 63; }));
-    ASSERT_TRUE(zorv::test::waitFor([] { return headUnitPosition().deadReckoned == 1; }));
+    ASSERT_TRUE(
+        zorv::test::eventuallyMatches([] { return CHeadUnit::get_instance()->getSensorSpeed(); }, ::testing::Eq(63)));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([] { return headUnitPosition().deadReckoned; }, ::testing::Eq(1)));
     EXPECT_FLOAT_EQ(headUnitPosition().latitude, 31.23F);
     EXPECT_FLOAT_EQ(headUnitPosition().heading, 270.0F);
-    ASSERT_TRUE(zorv::test::waitFor([] { return CSomeIPClientCb::GetInstance()->getAutoGear() == 4; }));
+    ASSERT_TRUE(
+        zorv::test::eventuallyMatches([] { return CSomeIPClientCb::GetInstance()->getAutoGear(); }, ::testing::Eq(4)));
 
     const std::size_t unsubscribed = vehsimLines("unsubscribe ");
     setStatus(false);
-    ASSERT_TRUE(zorv::test::waitFor([&] { return vehsimLines("unsubscribe ") >= unsubscribed + 3; }));
+    ASSERT_TRUE(
+        zorv::test::eventuallyMatches([&] { return vehsimLines("unsubscribe "); }, ::testing::Ge(unsubscribed + 3)));
     EXPECT_FALSE(CSomeIPClientCb::GetInstance()->getServiceStarted());
     EXPECT_FALSE(CSomeIPClientCb::GetInstance()->getGNSSDRData().valid);
     EXPECT_EQ(CSomeIPClientCb::GetInstance()->getSensorSpeed(), 0.0);
@@ -350,10 +353,12 @@ TEST_F(CarLifeVehicleDataClient, AServiceMissingAtTheStartStaysSoUntilTheNextSta
     const std::size_t subscribes = sVehsim->process().countLines("subscribe powertrain");
     setStatus(true);
     // vehsim writes its lines as it goes: its find line is in once its subscription line is.
-    ASSERT_TRUE(zorv::test::waitFor([&] { return sVehsim->process().countLines("subscribe powertrain") > subscribes; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return sVehsim->process().countLines("subscribe powertrain"); },
+                                              ::testing::Gt(subscribes)));
     EXPECT_EQ(vehsimLines("find powertrain found"), finds + 1);
     command("send gear 2", "sent gear to 1");
-    ASSERT_TRUE(zorv::test::waitFor([] { return CSomeIPClientCb::GetInstance()->getAutoGear() == 2; }));
+    ASSERT_TRUE(
+        zorv::test::eventuallyMatches([] { return CSomeIPClientCb::GetInstance()->getAutoGear(); }, ::testing::Eq(2)));
 }
 
 TEST_F(CarLifeVehicleDataClient, AStopRightAfterAStartLeavesTheServicesStopped)
@@ -401,10 +406,12 @@ TEST_F(CarLifeVehicleDataClient, ADriveReachesThePhoneAsGpsRecordsAndSpeeds)
     sensor.CheckSensorSubscription({gps, 1}, true);
 
     setStatus(true);
-    ASSERT_TRUE(zorv::test::waitFor([] { return sVehsim->process().countLines("subscribe gnss") > 0; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([] { return sVehsim->process().countLines("subscribe gnss"); },
+                                              ::testing::Gt(0)));
     command("play " + drive + " fast", "played 3 events");
-    ASSERT_TRUE(zorv::test::waitFor([] { return CHeadUnit::get_instance()->getSensorSpeed() == 36; }));
-    ASSERT_TRUE(zorv::test::waitFor([] { return headUnitPosition().latitude != 0.0F; }));
+    ASSERT_TRUE(
+        zorv::test::eventuallyMatches([] { return CHeadUnit::get_instance()->getSensorSpeed(); }, ::testing::Eq(36)));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([] { return headUnitPosition().latitude; }, ::testing::Ne(0.0F)));
     sensor.startSendSensorInfo();
     ASSERT_TRUE(mediasdk::StandIn::instance().waitForCalls("CarLifeSensor.SendGPSInfo", 2, zorv::test::kEventLimit));
     sensor.stopSendSensorInfo();

@@ -356,3 +356,15 @@ TEST(LogMatchersTest, AHelpersAnswerCarriesTheLinesItLookedAt)
     EXPECT_TRUE(zorv::test::eventually([&] { return zorv::test::answerShowing(++looks == 3, lines); }));
     EXPECT_EQ(looks, 3);
 }
+
+TEST(LogMatchersTest, AWaitForAValueShowsTheValueItSawLast)
+{
+    int reads = 0;
+    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return ++reads; }, ::testing::Ge(3)));
+    EXPECT_EQ(reads, 3);
+    // A value that never comes: one look (no time to wait), and the failure names what was read.
+    const std::vector<std::string> posted{"first", "second"};
+    EXPECT_NONFATAL_FAILURE(EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return posted.size(); }, ::testing::Eq(6u),
+                                                                      std::chrono::milliseconds(0))),
+                            "the value read last, 2, isn't equal to 6");
+}

@@ -11,6 +11,7 @@
 #include "testsupport/FreePort.h"
 #include "testsupport/PrivateDbus.h"
 #include "testsupport/TestIsolation.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include <Poco/JSON/Parser.h>
@@ -208,7 +209,8 @@ TEST(DaemonRestartProcess, ADaemonThatStartsAfterVyndGivesItsKnownList)
     const auto tarq = startDaemon();
     ASSERT_TRUE(bluetooth.answerDaemonStart({kFirst})) << tarq->output();
     // (The daemon's store may hold the phones of an earlier case of this program as well.)
-    EXPECT_TRUE(zorv::test::waitFor([&] { return deviceNames(port).count(kFirst.name) == 1; })) << vynd->output();
+    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return deviceNames(port).count(kFirst.name); }, ::testing::Eq(1)))
+        << vynd->output();
 }
 
 // vynd killed and started again beside the same daemon: it asks for the known list when its
@@ -230,7 +232,8 @@ TEST(DaemonRestartProcess, ARestartedVyndLearnsTheCodingAgain)
     auto vynd = startVynd(port, integration);
     ASSERT_TRUE(vynd->waitForLine("[VYN][Manager] vynd ready", 60s));
     ASSERT_TRUE(bluetooth.tellStartState());
-    ASSERT_TRUE(zorv::test::waitFor([&] { return deviceNames(port).count(kFirst.name) == 1; })) << vynd->output();
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return deviceNames(port).count(kFirst.name); }, ::testing::Eq(1)))
+        << vynd->output();
 
     // A car coded for CarPlay, Android Auto and CarLife (MirrorLink off) and HiCar; the
     // connectivity coding last, when the daemon holds every part.
@@ -238,15 +241,18 @@ TEST(DaemonRestartProcess, ARestartedVyndLearnsTheCodingAgain)
     ASSERT_TRUE(gateway.send(12, gatewayRecord(0x0B33, "\x01")));
     ASSERT_TRUE(gateway.send(12, gatewayRecord(0x0555, std::string("\x00\x54\x00\x00\x30\x00", 6))));
     const std::set<std::string> coded{"androidAuto", "appleCarPlay", "baiduCarlife", "huaweiHiCar"};
-    ASSERT_TRUE(zorv::test::waitFor([&] { return technologies(integration) == coded; })) << vynd->output();
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return technologies(integration); }, ::testing::Eq(coded)))
+        << vynd->output();
 
     vynd->sendSignal(SIGKILL);
     ASSERT_TRUE(vynd->waitForExit());
     vynd = startVynd(port, integration);
     ASSERT_TRUE(vynd->waitForLine("[VYN][Manager] vynd ready", 60s));
     ASSERT_TRUE(bluetooth.tellStartState());
-    ASSERT_TRUE(zorv::test::waitFor([&] { return deviceNames(port).count(kFirst.name) == 1; })) << vynd->output();
-    EXPECT_TRUE(zorv::test::waitFor([&] { return technologies(integration) == coded; })) << vynd->output();
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return deviceNames(port).count(kFirst.name); }, ::testing::Eq(1)))
+        << vynd->output();
+    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return technologies(integration); }, ::testing::Eq(coded)))
+        << vynd->output();
 }
 
 // The CarLife service reports a phone that announces CarLife on the head unit's network (3106):
@@ -266,7 +272,8 @@ TEST(DaemonRestartProcess, AWirelessCarLifePhoneIsListedWhileTheCarLifeServiceRe
     const auto vynd = startVynd(port);
     ASSERT_TRUE(vynd->waitForLine("[VYN][Manager] vynd ready", 60s));
     ASSERT_TRUE(bluetooth.tellStartState());
-    ASSERT_TRUE(zorv::test::waitFor([&] { return deviceNames(port).count(kFirst.name) == 1; })) << vynd->output();
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return deviceNames(port).count(kFirst.name); }, ::testing::Eq(1)))
+        << vynd->output();
     // A car coded for CarLife over USB and Wi-Fi.
     ASSERT_TRUE(gateway.send(12, gatewayRecord(0x0582, "\x03")));
     ASSERT_TRUE(gateway.send(12, gatewayRecord(0x0B33, "\x01")));
@@ -316,7 +323,8 @@ TEST(DaemonRestartProcess, APhoneGoneWhileTheDaemonWasDownLeavesVyndsList)
     const auto vynd = startVynd(port);
     ASSERT_TRUE(vynd->waitForLine("[VYN][Manager] vynd ready", 60s));
     ASSERT_TRUE(bluetooth.tellStartState());
-    ASSERT_TRUE(zorv::test::waitFor([&] { return deviceNames(port).count(kFirst.name) == 1; })) << vynd->output();
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return deviceNames(port).count(kFirst.name); }, ::testing::Eq(1)))
+        << vynd->output();
     ASSERT_TRUE(gateway.send(12, gatewayRecord(0x0582, "\x03")));
     ASSERT_TRUE(gateway.send(12, gatewayRecord(0x0B33, "\x01")));
     ASSERT_TRUE(gateway.send(12, gatewayRecord(0x0555, std::string("\x00\x54\x00\x00\x30\x00", 6))));
@@ -330,7 +338,9 @@ TEST(DaemonRestartProcess, APhoneGoneWhileTheDaemonWasDownLeavesVyndsList)
     std::string bytes(sizeof(record), '\0');
     std::memcpy(bytes.data(), &record, sizeof(record));
     ASSERT_TRUE(carlife.send(12, bytes));
-    ASSERT_TRUE(zorv::test::waitFor([&] { return deviceNames(port).count(record.upnpName) == 1; })) << tarq->output();
+    ASSERT_TRUE(
+        zorv::test::eventuallyMatches([&] { return deviceNames(port).count(record.upnpName); }, ::testing::Eq(1)))
+        << tarq->output();
     ASSERT_TRUE(vynd->waitForLine("daemon's bus name com.zorv.qlm_communicator owned by")) << vynd->output();
     const std::size_t askedBefore = vynd->countLines(kAskedAgain);
 
@@ -339,7 +349,9 @@ TEST(DaemonRestartProcess, APhoneGoneWhileTheDaemonWasDownLeavesVyndsList)
     tarq = startDaemon();
     ASSERT_TRUE(bluetooth.answerDaemonStart({kFirst})) << tarq->output();
     ASSERT_TRUE(vynd->waitForLine(kAskedAgain)) << vynd->output();
-    EXPECT_TRUE(zorv::test::waitFor([&] { return vynd->countLines(kAskedAgain) > askedBefore; })) << vynd->output();
+    EXPECT_TRUE(
+        zorv::test::eventuallyMatches([&] { return vynd->countLines(kAskedAgain); }, ::testing::Gt(askedBefore)))
+        << vynd->output();
     // (The daemon's store may hold the phones of an earlier case of this program as well.)
     EXPECT_TRUE(zorv::test::waitFor([&] {
         const auto names = deviceNames(port);

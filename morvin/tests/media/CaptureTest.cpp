@@ -114,7 +114,8 @@ TEST_F(Captures, ThePlainCaptureSendsWhatTheSoundManagerCaptures)
     HiCarAudioRecord& plain = HiCarAudioRecord::getInstance();
     plain.configMicProperty(micFomat{16000, 1, 16, 0});
     ASSERT_EQ(plain.open(267, 1), 1);
-    ASSERT_TRUE(zorv::test::waitFor([] { return Sinks::get().size(Sinks::get().microphone) >= 16; }));
+    ASSERT_TRUE(
+        zorv::test::eventuallyMatches([] { return Sinks::get().size(Sinks::get().microphone); }, ::testing::Ge(16)));
     plain.close();
     EXPECT_EQ(Sinks::get().take(Sinks::get().microphone).substr(0, 16), spoken);
     ASSERT_TRUE(sound::testing::waitForCalls("sm_close_pcm", 1, 267));
@@ -190,7 +191,8 @@ TEST_F(Captures, TheCallRecordSendsTheCleanedMonoSignal)
     writeCapture(268, arrayCapture(24000, kConstants));  // one second
     array().configMicProperty(kCallFormat);
     ASSERT_EQ(array().open(268, 1), 1);
-    ASSERT_TRUE(zorv::test::waitFor([] { return Sinks::get().size(Sinks::get().microphone) >= 48000; }));
+    ASSERT_TRUE(
+        zorv::test::eventuallyMatches([] { return Sinks::get().size(Sinks::get().microphone); }, ::testing::Ge(48000)));
     array().close();
     const std::vector<std::int16_t> samples = samplesOf(Sinks::get().take(Sinks::get().microphone));
     std::size_t signal = 0;

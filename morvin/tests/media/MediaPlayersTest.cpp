@@ -188,7 +188,7 @@ TEST_F(MediaPlayers, FramesWaitForTheProjectionAndKeepTheirOrder)
     EXPECT_EQ(wrapper().getVideoPlayer().queuedFrames(), 10u);  // not alive yet
     EXPECT_EQ(mediasdk::videoCounts().units, 0u);
     StandIn::instance().postEvent(kCinemoEventCue);
-    ASSERT_TRUE(zorv::test::waitFor([] { return mediasdk::videoCounts().units == 10; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([] { return mediasdk::videoCounts().units; }, ::testing::Eq(10)));
     EXPECT_EQ(mediasdk::videoCounts().refused, 0u);  // in order: every unit decodes
     EXPECT_EQ(mediasdk::videoCounts().lastTimestamp, 9u);
     media().PauseProjection();
@@ -218,14 +218,15 @@ TEST_F(MediaPlayers, ACueDuringTheTearDownEndsTheEventThread)
     ASSERT_EQ(media().EngineInit(), 0);
     ASSERT_TRUE(zorv::test::waitFor([] { return !argsOf("Projection.WriteVideoFormat").empty(); }));
     // The event thread has handled the open event and waits for the next one.
-    ASSERT_TRUE(zorv::test::waitFor([] { return StandIn::instance().waitingReads() > 0; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([] { return StandIn::instance().waitingReads(); }, ::testing::Gt(0)));
     plumex::LogCapture log;
     std::thread teardown;
     {
         // The tear-down waits for the audio mutex while the cue comes.
         std::lock_guard<std::mutex> audio(mCAudioMutex);
         teardown = std::thread([] { media().Release(); });
-        ASSERT_TRUE(zorv::test::waitFor([] { return wrapper().engineState() == HiCarCinemoPlayer::kStopping; }));
+        ASSERT_TRUE(zorv::test::eventuallyMatches([] { return wrapper().engineState(); },
+                                                  ::testing::Eq(HiCarCinemoPlayer::kStopping)));
         StandIn::instance().postEvent(kCinemoEventCue);
         ASSERT_THAT(log, zorv::test::EventuallyLogged("CINEMO_EC_CUE,engine is release,break"));
         EXPECT_FALSE(wrapper().projectionAlive());
@@ -248,7 +249,8 @@ TEST_F(MediaPlayers, TheCommittedStreamIsDecodedFrameForFrame)
         media().writeVideobuffer(frameBytes(units[i]), static_cast<std::uint32_t>(units[i].size()),
                                  static_cast<std::int64_t>(i));
     }
-    ASSERT_TRUE(zorv::test::waitFor([&] { return mediasdk::videoCounts().units == units.size(); }))
+    ASSERT_TRUE(
+        zorv::test::eventuallyMatches([&] { return mediasdk::videoCounts().units; }, ::testing::Eq(units.size())))
         << mediasdk::videoCounts().units << " of " << units.size();
     media().Release();  // ends the stream: the decoder puts out what it holds
     const mediasdk::VideoCounts counts = mediasdk::videoCounts();

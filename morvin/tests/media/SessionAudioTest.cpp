@@ -8,6 +8,7 @@
 #include "platform/hicarsdk/AudioPhone.h"
 #include "platform/mediasdk/AudioRecord.h"
 #include "platform/sound/SoundStandIn.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -365,13 +366,13 @@ TEST_F(SessionAudio, TheEndOfANavigationBroadcastIsReportedOnce)
     clock.advanceMillis(5000);  // past the quiet second of any earlier broadcast
     listener().reset();
     mNaviBoardFlag = 1;
-    ASSERT_TRUE(zorv::test::waitFor([] { return mNaviBoardFlag == 2; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([] { return mNaviBoardFlag.load(); }, ::testing::Eq(2)));
     for (int frame = 0; frame < 3; ++frame) {
         // A broadcast frame every 500 ms: the watcher, quiet for a second, finds one each time.
         clock.advanceMillis(500);
         mNaviBoardFlag = 1;
         clock.advanceMillis(500);
-        ASSERT_TRUE(zorv::test::waitFor([] { return mNaviBoardFlag == 2; }));
+        ASSERT_TRUE(zorv::test::eventuallyMatches([] { return mNaviBoardFlag.load(); }, ::testing::Eq(2)));
     }
     EXPECT_TRUE(listener().read(listener().naviStates).empty());
     clock.advanceMillis(1000);

@@ -77,7 +77,8 @@ TEST_F(StartTest, ServiceStartsItsThreeFramesScansAndStopsThemAgain)
         }
         // Each frame names its thread on its first call.
         for (const char* name : {"qlm_uframe", "qlm_uevent", "qlm_umonitor"}) {
-            EXPECT_TRUE(zorv::test::waitFor([name] { return threadNames().count(name) == 1; })) << name;
+            EXPECT_TRUE(zorv::test::eventuallyMatches([name] { return threadNames().count(name); }, ::testing::Eq(1)))
+                << name;
         }
         service.reset();
     }

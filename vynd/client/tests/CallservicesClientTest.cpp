@@ -56,7 +56,7 @@ TEST(CallservicesClient, ServiceTypesInSequenceReachTheDaemonAndThePhone)
     sim.calls.update(call, "serviceType", std::string("idle"));
     client.startBaseClient();
     client.subscribeServiceCallResource();
-    ASSERT_TRUE(zorv::test::waitFor([&] { return peers.toDaemon.size() == 1; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return peers.toDaemon.size(); }, ::testing::Eq(1)));
     EXPECT_EQ("/callservices/calls/" + call, client.callUri());
     EXPECT_THAT(log, zorv::test::EventuallyLogged("[VYN][Client] Event [/callservices/calls/] - isUnsubscribe 1"));
 
@@ -86,7 +86,8 @@ TEST(CallservicesClient, ServiceTypesInSequenceReachTheDaemonAndThePhone)
             zorv::test::waitFor([&] { return log.count("[VYN][Client][eCall] received service type: ") > received; }));
         received = log.count("[VYN][Client][eCall] received service type: ");
         // The client logs the word before it hangs up and tells the daemon, on its own thread.
-        EXPECT_TRUE(zorv::test::waitFor([&] { return peers.toDaemon.size() >= step.toDaemon.size(); }));
+        EXPECT_TRUE(
+            zorv::test::eventuallyMatches([&] { return peers.toDaemon.size(); }, ::testing::Ge(step.toDaemon.size())));
         EXPECT_EQ(step.toDaemon, peers.toDaemon.values());
         EXPECT_EQ(step.hangUps, peers.hangUps.values());
     }

@@ -104,7 +104,10 @@ TEST_F(ClientBaseTest, SubscriptionDeliversDataAndAnswers)
     EXPECT_TRUE(client.subscribe("/osdatacollection/collectionItems/",
                                  new kelp::WsClientMessageCallback<PlainClient>(
                                      &client, &PlainClient::onData, &PlainClient::onSuccess, &PlainClient::onFail)));
-    EXPECT_TRUE(zorv::test::waitFor([&] { return client.dataMessages > 0 && mLog.contains("Subscribe OK!"); }));
+    EXPECT_THAT(mLog, zorv::test::EventuallyLogged("Subscribe OK!"));
+    EXPECT_TRUE(zorv::test::eventually([&] {
+        return ::testing::AssertionResult(client.dataMessages > 0) << client.dataMessages << " data messages";
+    }));
     EXPECT_TRUE(client.subscribe("/osdatacollection/nosuchresource/",
                                  new kelp::WsClientMessageCallback<PlainClient>(
                                      &client, &PlainClient::onData, &PlainClient::onSuccess, &PlainClient::onFail)));

@@ -23,7 +23,7 @@ TEST(DataCollectionClient, FindsTheOnlineItemAndPostsUsageRecords)
     client.sendDataToDCU(vyn::appleCarPlay);  // before the item is known: dropped
     client.start();
     const std::string item = "/osdatacollection/collectionItems/" + sim.collectionItems.findByName("datacollection_online");
-    ASSERT_TRUE(zorv::test::waitFor([&] { return client.dcuUri() == item; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return client.dcuUri(); }, ::testing::Eq(item)));
     EXPECT_THAT(log, zorv::test::EventuallyLogged("[VYN][Client]Unsubscribe OK!"));
 
     client.sendDataToDCU(vyn::appleCarPlay);

@@ -86,12 +86,14 @@ TEST(GuidanceClient, ActiveRouteOfTheFirstDrivingContextReachesThePhone)
          {{vyn::appleCarPlay, 0}, {vyn::appleCarPlay, 1}, {vyn::appleCarPlay, 0}, {vyn::huaweiHiCar, 1}}},
     };
     // The subscribed context's first reading is evaluated too: the steps count from after it.
-    ASSERT_TRUE(zorv::test::waitFor([&] { return log.count("[VYN][Client][Guidance] nextStatus is") >= 1; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return log.count("[VYN][Client][Guidance] nextStatus is"); },
+                                              ::testing::Ge(1)));
     std::size_t handled = log.count("[VYN][Client][Guidance] nextStatus is");
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.change();
-        ASSERT_TRUE(zorv::test::waitFor([&] { return log.count("[VYN][Client][Guidance] nextStatus is") > handled; }));
+        ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return log.count("[VYN][Client][Guidance] nextStatus is"); },
+                                                  ::testing::Gt(handled)));
         handled = log.count("[VYN][Client][Guidance] nextStatus is");
         // The line comes as the change is decided; what it sends follows it on the same thread.
         zorv::test::waitFor([&] { return phones.sent.values() == step.sentAfter; });

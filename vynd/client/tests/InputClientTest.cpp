@@ -178,7 +178,7 @@ TEST_F(InputClientTest, RegistersThreeTargetsOnceAndFollowsTheirStates)
     const std::string touchStateId = touchState.substr(touchState.rfind('/') + 1);
     const std::size_t touchesBefore = sent.touchCount();
     sim.inputStates.update(touchStateId, "touchIds", Poco::JSON::Array::Ptr(new Poco::JSON::Array()));
-    ASSERT_TRUE(zorv::test::waitFor([&] { return sent.touchCount() > touchesBefore; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return sent.touchCount(); }, ::testing::Gt(touchesBefore)));
 
     // Skip forward: pressed, pressed harder, released, with an unknown word in between.
     const std::string forwardId = sim.inputTargets.findByName("pontiloSkipForward");
@@ -187,11 +187,11 @@ TEST_F(InputClientTest, RegistersThreeTargetsOnceAndFollowsTheirStates)
     const std::string forwardStateId = forwardState.substr(forwardState.rfind('/') + 1);
     // The service publishes the state at delivery: a change is awaited before the next one.
     sim.inputStates.update(forwardStateId, "advancedState", std::string("pressedNormal"));
-    ASSERT_TRUE(zorv::test::waitFor([&] { return sent.keyCount() == 1; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return sent.keyCount(); }, ::testing::Eq(1)));
     for (const char* word : {"pressedStrong", "wobbly", "noState"}) {
         sim.inputStates.update(forwardStateId, "advancedState", std::string(word));
     }
-    ASSERT_TRUE(zorv::test::waitFor([&] { return sent.keyCount() == 2; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return sent.keyCount(); }, ::testing::Eq(2)));
     EXPECT_EQ((std::vector<std::pair<int, int>>{{23, 0}, {23, 1}}), sent.keys);
 }
 

@@ -135,14 +135,14 @@ TEST(RegistryClient, SubscribesTheRegistryAndStartsTheListedServices)
     VynServiceManagementClient client(starts.starters());
     client.start();
     EXPECT_TRUE(sim.log.waitFor({"SUBSCRIBE " + client.query()}));
-    ASSERT_TRUE(zorv::test::waitFor([&] { return starts.started().size() == 6; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return starts.started().size(); }, ::testing::Eq(6)));
     EXPECT_EQ((std::vector<std::string>{"speech", "factoryreset", "notification", "callservices", "datacollection",
                                         "permission"}),
               starts.started());
 
     // The last one listed with its address: all are started and the registry is no longer watched.
     sim.registry.setService("guidance", sim.urlOf(vyn::testing::SimPorts::GUIDANCE));
-    ASSERT_TRUE(zorv::test::waitFor([&] { return starts.started().size() == 7; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return starts.started().size(); }, ::testing::Eq(7)));
     EXPECT_EQ("guidance", starts.started().back());
     EXPECT_THAT(log, zorv::test::EventuallyLogged("[VYN][Client] Event [" + client.query() + "] - isUnsubscribe 1"));
 }

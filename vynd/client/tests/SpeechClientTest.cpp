@@ -176,13 +176,14 @@ TEST_F(SpeechClientTest, SessionsRegisterThePhoneAndWithdrawItInOrder)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.act();
-        ASSERT_TRUE(zorv::test::waitFor([&] { return phoneAssistants(sim) == step.registered; }));
+        ASSERT_TRUE(
+            zorv::test::eventuallyMatches([&] { return phoneAssistants(sim); }, ::testing::Eq(step.registered)));
     }
     EXPECT_TRUE(sim.log.waitFor({"SUBSCRIBE /speechactivationcontroller/speechEvents/"}, events + 1));
     EXPECT_EQ(1u, sim.log.count({"POST " + kAssistants, R"("name":"siri")", R"("type":"pontilo")",
                                  R"("isClientReady":"true")", R"("audioZoneHandling":"false")"}));
     // Each registration's state is linked to the session and followed.
-    ASSERT_TRUE(zorv::test::waitFor([&] { return phones.links.size() == 4; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return phones.links.size(); }, ::testing::Eq(4)));
     const std::vector<std::string> links = phones.links.values();
     for (const std::string& link : links) {
         EXPECT_EQ(0u, link.rfind(kStates, 0)) << link;
@@ -201,7 +202,8 @@ TEST_F(SpeechClientTest, StartsAndStopsInQuickSuccessionLeaveNothingBehind)
         client->startSpeechClientInSession(round % 2 == 0 ? vyn::appleCarPlay : vyn::huaweiHiCar);
         client->stopSpeechClientInSession();
     }
-    ASSERT_TRUE(zorv::test::waitFor([&] { return log.count("[VYN][Client] SpeechClient DELETE to ") == 6; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return log.count("[VYN][Client] SpeechClient DELETE to "); },
+                                              ::testing::Eq(6)));
     EXPECT_TRUE(phoneAssistants(sim).empty());
     std::string order;
     const std::vector<std::string> lines = sim.log.lines();
@@ -251,17 +253,17 @@ TEST_F(SpeechClientTest, ThePhonesAssistantStateIsSentOncePerChangeAndSession)
 
     // A new session starts with an empty cache: its first report is sent even when equal.
     client->startSpeechClientInSession(vyn::huaweiHiCar);
-    ASSERT_TRUE(zorv::test::waitFor([&] { return phones.grants.size() == 4; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return phones.grants.size(); }, ::testing::Eq(4)));
     EXPECT_EQ((Grant{vyn::huaweiHiCar, false, 1, 0}), phones.grants.values().back());
 
     // The phone asks for permission: the controller grants it, and the phone hears so.
     client->sendRequestPermissionToSas();
-    ASSERT_TRUE(zorv::test::waitFor([&] { return phones.grants.size() == 5; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return phones.grants.size(); }, ::testing::Eq(5)));
     EXPECT_EQ((Grant{vyn::huaweiHiCar, false, 2, 0}), phones.grants.values().back());
     const std::string hicarState = phones.links.values().back();
     EXPECT_EQ(1u, sim.log.count({"POST " + hicarState + "?$fields=activationState", R"({"activationState":"active"})"}));
     client->sendIsActiveToSas(false);
-    ASSERT_TRUE(zorv::test::waitFor([&] { return phones.grants.size() == 6; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return phones.grants.size(); }, ::testing::Eq(6)));
     EXPECT_EQ((Grant{vyn::huaweiHiCar, false, 1, 0}), phones.grants.values().back());
     endSession();
 }
@@ -271,7 +273,7 @@ TEST_F(SpeechClientTest, HeadUnitSpeechActivityAndStopRequests)
     const std::string native = stateOfType(sim, "native");
     const std::string webapp = stateOfType(sim, "webapp");
     client->startSpeechClientInSession(vyn::appleCarPlay);
-    ASSERT_TRUE(zorv::test::waitFor([&] { return phones.links.size() == 1; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return phones.links.size(); }, ::testing::Eq(1)));
 
     struct Step {
         const char* name;
@@ -296,11 +298,12 @@ TEST_F(SpeechClientTest, HeadUnitSpeechActivityAndStopRequests)
         SCOPED_TRACE(step.name);
         const std::size_t before = log.texts().size();
         step.act();
-        ASSERT_TRUE(zorv::test::waitFor([&] { return log.texts().size() > before; }));
+        ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return log.texts().size(); }, ::testing::Gt(before)));
         if (!step.logged.empty()) {
             ASSERT_THAT(log, zorv::test::EventuallyLogged(step.logged)) << step.logged;
         }
-        ASSERT_TRUE(zorv::test::waitFor([&] { return phones.activeStates.values() == step.activeStates; }));
+        ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return phones.activeStates.values(); },
+                                                  ::testing::Eq(step.activeStates)));
     }
     EXPECT_EQ(1u, sim.log.count({"POST " + kStates + webapp + "?$fields=activationState", "notActive"}));
     client->updateSpeechSttTechnologies(vyn::androidAuto);
@@ -346,7 +349,7 @@ TEST_F(SpeechClientTest, PushToTalkEventsOfItsAssistantReachThePhone)
             // The event is taken before the controller drops it for the next one.
             EXPECT_THAT(log, zorv::test::EventuallyLogged(step.line));
         }
-        ASSERT_TRUE(zorv::test::waitFor([&] { return phones.keys.values() == step.keys; }));
+        ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return phones.keys.values(); }, ::testing::Eq(step.keys)));
     }
     sim.speechEvents.remove(event);
     endSession();
@@ -365,7 +368,7 @@ TEST_F(SpeechClientTest, AnAssistantWhoseStateIsUnknownIsStillWithdrawn)
         return false;
     });
     client->startSpeechClientInSession(vyn::appleCarPlay);
-    ASSERT_TRUE(zorv::test::waitFor([&] { return phones.links.size() == 1; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return phones.links.size(); }, ::testing::Eq(1)));
     sim.speechAssistants.setInterceptor(nullptr);
     EXPECT_EQ(std::vector<std::string>{""}, phones.links.values());
     EXPECT_THAT(log, zorv::test::Logged("[VYN][Client] SpeechClient Cannot get url of speechassistantstate  " +

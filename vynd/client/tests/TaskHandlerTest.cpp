@@ -111,7 +111,8 @@ TEST(TaskHandler, TasksAsATable)
 
         EXPECT_EQ(test.queued, drainQueue());
         EXPECT_EQ(test.serverStarts, calls.serverStarts.load());
-        EXPECT_TRUE(zorv::test::waitFor([&] { return calls.clientStarts.load() == test.clientStarts; }));
+        EXPECT_TRUE(
+            zorv::test::eventuallyMatches([&] { return calls.clientStarts.load(); }, ::testing::Eq(test.clientStarts)));
         EXPECT_EQ(test.diagSignals, calls.diagSignals.load());
         // Every coding may enable a phone bridge that has not heard of the speech controller.
         EXPECT_EQ(test.diagSignals, calls.speechInforms.load());

@@ -11,6 +11,7 @@
 #include "testsupport/ChildProcess.h"
 #include "testsupport/FreePort.h"
 #include "testsupport/PacketMutator.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +79,7 @@ TEST(VyndPeerSurvival, TakesFaultyPacketsFromEveryPeerAndStillServes)
         const brax_test::Answer answer = brax_test::TestServer::callWith(*client, "GET", kDestinations);
         return answer.status == 200 ? valueAt(answer.json()->getArray("data"), "0.name") : std::string();
     };
-    EXPECT_TRUE(zorv::test::waitFor([&] { return destination() == "Home"; })) << vynd.output();
+    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return destination(); }, ::testing::Eq("Home"))) << vynd.output();
     EXPECT_TRUE(vynd.running());
 }
 

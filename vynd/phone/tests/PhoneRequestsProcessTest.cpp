@@ -1,6 +1,7 @@
 // Requests of the user interface to the connection manager and the Bluetooth application, and
 // what they answer, through the phone-connection server of a running `vynd`: device removals,
 // discoveries, Bluetooth authentications and connection notifications.
+#include "testsupport/LogMatchers.h"
 #include "vynd/phone/tests/PhoneServerFixture.h"
 
 #include <regex>
@@ -190,7 +191,7 @@ TEST_F(PhoneRequestsProcessTest, ARemovalNamesAKnownPhoneByItsWholeIdOrIsRefused
     const auto subscriber = subscribe(element, false);
     ASSERT_NE(subscriber, nullptr);
     sendAsDaemon(removalAnswer("B2", 0xFF));
-    EXPECT_TRUE(zorv::test::waitFor([&] { return listOf(kRemovals)->size() == 0; }));
+    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return listOf(kRemovals)->size(); }, ::testing::Eq(0)));
     EXPECT_EQ(sDaemon->waiting(), 0u);
 }
 
@@ -249,7 +250,8 @@ TEST_F(PhoneRequestsProcessTest, TheAnswerReachesTheSubscriberInEitherOrder)
                 << label;
             sendAsDaemon(removalAnswer("B2", c.errorCode));
         }
-        EXPECT_TRUE(zorv::test::waitFor([&] { return listOf(kRemovals)->size() == 0; })) << label;
+        EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return listOf(kRemovals)->size(); }, ::testing::Eq(0)))
+            << label;
         // The last element the subscriber receives carries the answer.
         Poco::JSON::Object::Ptr last;
         EXPECT_TRUE(zorv::test::waitFor([&] {
@@ -388,7 +390,8 @@ TEST_F(PhoneRequestsProcessTest, PairingStepsAreShownAndAnsweredAndThePassKeyNev
     const auto stepAndWait = [&](const std::string& step) {
         const std::string before = authenticationText();
         EXPECT_TRUE(sBluetooth->send(40, step));
-        EXPECT_TRUE(zorv::test::waitFor([&] { return authenticationText() != before; })) << before;
+        EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return authenticationText(); }, ::testing::Ne(before)))
+            << before;
     };
     const auto element = [] {
         const auto list = listOf(kAuthentications);
@@ -422,7 +425,9 @@ TEST_F(PhoneRequestsProcessTest, PairingStepsAreShownAndAnsweredAndThePassKeyNev
         const std::size_t lines = r.logLine != nullptr ? sVynd->countLines(r.logLine) : 0;
         EXPECT_EQ(call("PUT", uri, r.body).status, 400) << r.body;
         if (r.logLine != nullptr) {
-            EXPECT_TRUE(zorv::test::waitFor([&] { return sVynd->countLines(r.logLine) == lines + 1; })) << r.body;
+            EXPECT_TRUE(
+                zorv::test::eventuallyMatches([&] { return sVynd->countLines(r.logLine); }, ::testing::Eq(lines + 1)))
+                << r.body;
         }
         EXPECT_FALSE(element()->has("authenticationState")) << r.body;
     }

@@ -8,6 +8,7 @@
 #include "platform/jorn/testing/JornPeer.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/FreePort.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include <Poco/Net/StreamSocket.h>
@@ -235,7 +236,7 @@ protected:
         };
         const std::size_t before = marks();
         ASSERT_TRUE(sDaemon->send(40, packet(1007, std::string(68, '\0'))));
-        ASSERT_TRUE(zorv::test::waitFor([&] { return marks() > before; })) << sVynd->output();
+        ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return marks(); }, ::testing::Gt(before))) << sVynd->output();
     }
 
     // Forgets what the peers received so far.

@@ -1,4 +1,5 @@
 // The phone-connection server of a running `vynd`: start, device lists, writes, connections.
+#include "testsupport/LogMatchers.h"
 #include "vynd/phone/tests/PhoneServerFixture.h"
 
 namespace {
@@ -32,7 +33,8 @@ TEST_F(PhoneServerProcessTest, StartsAndStopsWithTheBluetoothStartState)
         const std::string label = "state " + std::to_string(step.state);
         ASSERT_TRUE(sBluetooth->send(40, startState(step.state))) << label;
         ASSERT_TRUE(sVynd->waitForLine("[VYN][pnto] Receive BT state " + std::to_string(step.state))) << label;
-        ASSERT_TRUE(zorv::test::waitFor([&] { return portOpen() == step.serving; })) << label << sVynd->output();
+        ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return portOpen(); }, ::testing::Eq(step.serving)))
+            << label << sVynd->output();
         if (step.listRequested) {
             const auto request = sDaemon->next();
             ASSERT_TRUE(request.has_value()) << label;
@@ -317,7 +319,7 @@ TEST_F(PhoneServerProcessTest, AConnectionRequestIsSentOnceAndEmptiedAfterItsAns
         EXPECT_TRUE(zorv::test::waitFor(
             [&] { return receivedText(recorder).find("errorServiceConnectionTimeout") != std::string::npos; }))
             << receivedText(recorder);
-        EXPECT_TRUE(zorv::test::waitFor([&] { return listOf(kConnections)->size() == 0; }));
+        EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return listOf(kConnections)->size(); }, ::testing::Eq(0)));
     }
 
     // The subscription first: the answer empties the collection.
@@ -339,8 +341,9 @@ TEST_F(PhoneServerProcessTest, AConnectionRequestIsSentOnceAndEmptiedAfterItsAns
               200);
     EXPECT_TRUE(sVynd->waitForLine("[VYN][Server] Ignore Abort request"));
     sendAsDaemon(connectionAnswer("B2", 0xFF, ""));
-    EXPECT_TRUE(zorv::test::waitFor([&] { return listOf(kConnections)->size() == 0; }));
-    EXPECT_TRUE(zorv::test::waitFor([&] { return receivedText(recorder).find("\"errorMessage\":\"\"") != std::string::npos; }))
+    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return listOf(kConnections)->size(); }, ::testing::Eq(0)));
+    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return receivedText(recorder).find("\"errorMessage\":\"\""); },
+                                              ::testing::Ne(std::string::npos)))
         << receivedText(recorder);
     EXPECT_EQ(receivedText(recorder).find("errorReason"), std::string::npos) << receivedText(recorder);
     // An answer with no request pending is dropped.
@@ -406,7 +409,8 @@ TEST(PhoneServerListWait, AKnownListWithoutSubscribersHoldsUpNoLaterRecord)
     // Hands-free is always published before the list goes on.
     ASSERT_TRUE(daemon.send(40, knownList({kGalaxy})));
     ASSERT_TRUE(bluetooth.send(40, startState(0x20)));
-    EXPECT_TRUE(zorv::test::waitFor([&] { return vynd.countLines("[VYN][pnto] Receive BT state 32") == 2; }))
+    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return vynd.countLines("[VYN][pnto] Receive BT state 32"); },
+                                              ::testing::Eq(2)))
         << vynd.output();
     EXPECT_TRUE(vynd.waitForLine("[VYN][Server] Create service element ")) << vynd.output();
     EXPECT_EQ(0u, vynd.countLines("[VYN][Server] services list not published within its bound"));

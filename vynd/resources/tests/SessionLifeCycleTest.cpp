@@ -3,6 +3,7 @@
 // the surface requests at once or only when the case lets it. Each step gives the sessions and
 // playback items that the user interface then reads, the surface requests made so far, the
 // packets that CarPlay received and whether half of the rendering handshake is waiting.
+#include "testsupport/LogMatchers.h"
 #include "vynd/resources/tests/SmartphoneTestbed.h"
 
 #include <gtest/gtest.h>
@@ -47,7 +48,7 @@ std::function<void(SmartphoneTestbed&)> knownThenSurface(std::vector<Phone> phon
     return [phones](SmartphoneTestbed& testbed) {
         const std::string before = testbed.carplaySurface();
         testbed.takeKnownList(phones);
-        EXPECT_TRUE(zorv::test::waitFor([&] { return testbed.carplaySurface() != before; }));
+        EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return testbed.carplaySurface(); }, ::testing::Ne(before)));
     };
 }
 
@@ -61,7 +62,7 @@ std::function<void(SmartphoneTestbed&)> releaseSurface()
     return [](SmartphoneTestbed& testbed) {
         const std::string before = testbed.carplaySurface();
         testbed.releaseSurfaces();
-        EXPECT_TRUE(zorv::test::waitFor([&] { return testbed.carplaySurface() != before; }));
+        EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return testbed.carplaySurface(); }, ::testing::Ne(before)));
     };
 }
 
@@ -149,7 +150,8 @@ TEST_P(SessionLifeCycleTest, StepByStep)
         step.act(testbed);
         if (scenario.holdSurfaces && step.surfaceRequests > 0) {
             // The held request has reached display management.
-            EXPECT_TRUE(zorv::test::waitFor([&] { return testbed.surfaceRequests() > surfacesBefore; }));
+            EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return testbed.surfaceRequests(); },
+                                                      ::testing::Gt(surfacesBefore)));
         }
         // The surface's half of the handshake runs on display management's answer thread.
         EXPECT_TRUE(zorv::test::waitFor(

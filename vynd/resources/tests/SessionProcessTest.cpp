@@ -14,6 +14,7 @@
 #include "platform/jorn/testing/JornPeer.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/FreePort.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 
@@ -289,7 +290,8 @@ TEST_F(SessionProcessTest, ConnectingCarPlayStartsOneSessionWithItsSurface)
     EXPECT_EQ(sVynd->countLines("[VYN][PCM] PCM stoped"), 0u) << sVynd->output();
     ASSERT_TRUE(sDaemon->send(40, knownList(kSupported)));
     ASSERT_TRUE(sDaemon->send(40, knownList(kSupported | kConnecting)));
-    ASSERT_TRUE(zorv::test::waitFor([] { return namesOf(kSessions).size() == 1; })) << sVynd->output();
+    ASSERT_TRUE(zorv::test::eventuallyMatches([] { return namesOf(kSessions).size(); }, ::testing::Eq(1)))
+        << sVynd->output();
     EXPECT_EQ(namesOf(kSessions), (std::vector<std::string>{"Session-applecarplay"}));
     EXPECT_EQ(listOf(kPlaybackItems)->size(), 1u);
     EXPECT_TRUE(sSim->log.waitFor({"POST", "renderingSurfaces", "800", "480"})) << sVynd->output();
@@ -354,9 +356,11 @@ TEST_F(SessionProcessTest, DisconnectedCarPlayEndsTheSession)
 {
     ASSERT_TRUE(carplaySessionStarted()) << sVynd->output();
     ASSERT_TRUE(sDaemon->send(40, knownList(kSupported)));
-    ASSERT_TRUE(zorv::test::waitFor([] { return listOf(kSessions)->size() == 0; })) << sVynd->output();
+    ASSERT_TRUE(zorv::test::eventuallyMatches([] { return listOf(kSessions)->size(); }, ::testing::Eq(0)))
+        << sVynd->output();
     // The session's playback item goes with it, published a moment after the session itself.
-    EXPECT_TRUE(zorv::test::waitFor([] { return listOf(kPlaybackItems)->size() == 0; })) << sVynd->output();
+    EXPECT_TRUE(zorv::test::eventuallyMatches([] { return listOf(kPlaybackItems)->size(); }, ::testing::Eq(0)))
+        << sVynd->output();
 }
 
 } // namespace

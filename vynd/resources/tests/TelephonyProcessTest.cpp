@@ -11,6 +11,7 @@
 #include "platform/jorn/testing/JornPeer.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/FreePort.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include <Poco/JSON/Array.h>
@@ -202,7 +203,8 @@ protected:
         // The smartphone-integration server is made, and listens, on the first record for its
         // technology: until then a request finds nothing to connect to.
         ASSERT_TRUE(zorv::test::waitFor([] { return brax_test::accepts(sPort); })) << sVynd->output();
-        ASSERT_TRUE(zorv::test::waitFor([] { return sessionNames().size() == 1; })) << sVynd->output();
+        ASSERT_TRUE(zorv::test::eventuallyMatches([] { return sessionNames().size(); }, ::testing::Eq(1)))
+            << sVynd->output();
     }
 
     static inline vyn::testing::HeadUnitSim* sSim = nullptr;
@@ -220,7 +222,8 @@ TEST_F(TelephonyProcessTest, CarPlayCallIsShownAndEnds)
     EXPECT_EQ(sessionNames(), (std::vector<std::string>{"Session-applecarplay"}));
 
     ASSERT_TRUE(sCarplay->send(40, callReport(2, 0, "+4912345", "Bob", "ABC-1")));
-    ASSERT_TRUE(zorv::test::waitFor([] { return curl("GET", "calls/abc-1").status == 200; })) << sVynd->output();
+    ASSERT_TRUE(zorv::test::eventuallyMatches([] { return curl("GET", "calls/abc-1").status; }, ::testing::Eq(200)))
+        << sVynd->output();
     const auto shown = curl("GET", "calls/abc-1").json();
     EXPECT_EQ(shown->getValue<std::string>("name"), "Call-+4912345");
     EXPECT_EQ(shown->getValue<std::string>("callState"), "ringing");
@@ -240,7 +243,8 @@ TEST_F(TelephonyProcessTest, PhoneInstanceAndItsMute)
 {
     ASSERT_NO_FATAL_FAILURE(connect(kCarPlayWired));
     ASSERT_TRUE(sCarplay->send(40, phoneReport(3, 4, 0, "Op")));
-    ASSERT_TRUE(zorv::test::waitFor([] { return listOf("phoneInstances/")->size() == 1; })) << sVynd->output();
+    ASSERT_TRUE(zorv::test::eventuallyMatches([] { return listOf("phoneInstances/")->size(); }, ::testing::Eq(1)))
+        << sVynd->output();
     const auto phone = listOf("phoneInstances/")->getObject(0);
     EXPECT_EQ(phone->getValue<int>("signalStrength"), 3);
     EXPECT_EQ(phone->getValue<std::string>("registerState"), "registered");
@@ -263,7 +267,8 @@ TEST_F(TelephonyProcessTest, SessionEndEmptiesTheTelephony)
     ASSERT_NO_FATAL_FAILURE(connect(kCarPlayWired));
     ASSERT_TRUE(sCarplay->send(40, callReport(4, 1, "+4912345", "Bob", "ABC-1")));
     ASSERT_TRUE(sCarplay->send(40, callReport(4, 1, "+4977777", "Eve", "DEF-2")));
-    ASSERT_TRUE(zorv::test::waitFor([] { return listOf("conferences/")->size() == 1; })) << sVynd->output();
+    ASSERT_TRUE(zorv::test::eventuallyMatches([] { return listOf("conferences/")->size(); }, ::testing::Eq(1)))
+        << sVynd->output();
     EXPECT_EQ(curl("POST", "dtmfTones/", R"({"tone":"5","call":"/smartphoneintegration/calls/abc-1"})").status, 201);
     ASSERT_TRUE(nextOf(*sCarplay, 46).has_value());
     EXPECT_EQ(listOf("calls/")->size(), 2u);
@@ -272,7 +277,8 @@ TEST_F(TelephonyProcessTest, SessionEndEmptiesTheTelephony)
     ASSERT_TRUE(sDaemon->send(40, knownDeviceList(kCarPlayWired, kSupported)));
     ASSERT_TRUE(zorv::test::waitFor([] { return sessionNames().empty(); })) << sVynd->output();
     for (const char* collection : {"calls/", "conferences/", "phoneInstances/", "dtmfTones/"}) {
-        EXPECT_TRUE(zorv::test::waitFor([&] { return listOf(collection)->size() == 0; })) << collection;
+        EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return listOf(collection)->size(); }, ::testing::Eq(0)))
+            << collection;
     }
 }
 
@@ -297,7 +303,8 @@ TEST_F(TelephonyProcessTest, HiCarCallCommandsAndTones)
     EXPECT_EQ(textAt(*sent, 4 + 52, 128), "456");
 
     ASSERT_TRUE(sHicar->send(40, callReport(4, 0, "+4912345", "Bob", "XYZ-9")));
-    ASSERT_TRUE(zorv::test::waitFor([] { return curl("GET", "calls/xyz-9").status == 200; })) << sVynd->output();
+    ASSERT_TRUE(zorv::test::eventuallyMatches([] { return curl("GET", "calls/xyz-9").status; }, ::testing::Eq(200)))
+        << sVynd->output();
     EXPECT_EQ(curl("POST", "dtmfTones/", R"({"tone":"#","call":"/smartphoneintegration/calls/xyz-9"})").status, 201);
     sent = nextOf(*sHicar, 46);
     ASSERT_TRUE(sent.has_value());

@@ -16,6 +16,7 @@
 #include "platform/brax/tests/TestServer.h"
 #include "platform/jorn/testing/JornPeer.h"
 #include "testsupport/FreePort.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -296,12 +297,12 @@ TEST_F(TelephonyResourceTest, AnEndingCallReachesItsSubscriberBeforeItGoes)
     ASSERT_TRUE(listWatcher.subscribe(kCalls + "?$fields=callState"));
     ASSERT_TRUE(zorv::test::waitFor([&] { return watcher.data().size() == 1 && listWatcher.data().size() == 1; }));
     reportCall(0, 0, "ABC-1");
-    ASSERT_TRUE(zorv::test::waitFor([&] { return watcher.data().size() == 2; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return watcher.data().size(); }, ::testing::Eq(2)));
     const auto last = watcher.data().back().extract<Poco::JSON::Object::Ptr>();
     EXPECT_EQ(last->getValue<std::string>("callState"), "disconnected");
     EXPECT_EQ(last->getValue<std::string>("ActivePhoneNumber"), "+4912345");
     EXPECT_EQ(call("GET", kCalls + "abc-1").status, 404);
-    ASSERT_TRUE(zorv::test::waitFor([&] { return listWatcher.data().size() == 3; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return listWatcher.data().size(); }, ::testing::Eq(3)));
     const auto lists = listWatcher.data();
     const auto ending = lists[1].extract<Poco::JSON::Array::Ptr>();
     ASSERT_EQ(ending->size(), 1u);
@@ -340,13 +341,13 @@ TEST_F(TelephonyResourceTest, PhoneInstanceLinksCallsBatteryAndMute)
     // Reports and levels change the phone instance; a report with the same values changes nothing.
     Watcher watcher;
     ASSERT_TRUE(watcher.subscribe(phone + "?$fields=operator_,batteryChargeLevel,signalStrength"));
-    ASSERT_TRUE(zorv::test::waitFor([&] { return watcher.data().size() == 1; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return watcher.data().size(); }, ::testing::Eq(1)));
     reportPhone(3, 4, 0, "Op");
     reportPhone(3, 4, 0, "Other");
     reportBattery(50);
     reportCall(2, 0, "ghi-3");
     reportCall(0, 1, "abc-1");
-    ASSERT_TRUE(zorv::test::waitFor([&] { return watcher.data().size() == 5; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return watcher.data().size(); }, ::testing::Eq(5)));
     const auto published = watcher.data();
     EXPECT_EQ(published[1].extract<Poco::JSON::Object::Ptr>()->getValue<std::string>("operator_"), "Other");
     EXPECT_EQ(published[2].extract<Poco::JSON::Object::Ptr>()->getValue<int>("batteryChargeLevel"), 50);
@@ -391,7 +392,7 @@ TEST_F(TelephonyResourceTest, CallCommandsAndTonesGoToHiCar)
     EXPECT_EQ(textAt(sent[0], 4 + 52, 128), "123");
     EXPECT_EQ(listOf(kTransitions)->size(), 0u);
     // The list's subscriber sees the transition before it goes.
-    ASSERT_TRUE(zorv::test::waitFor([&] { return watcher.data().size() >= 2; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return watcher.data().size(); }, ::testing::Ge(2)));
     const auto published = watcher.data();
     ASSERT_EQ(published.size(), 2u);
     const auto withTransition = published[0].extract<Poco::JSON::Array::Ptr>();
@@ -615,12 +616,12 @@ TEST_F(TelephonyResourceTest, NotificationsWithTheirActions)
     const Answer answered = call("PUT", helloUri, R"({"selectedActionID":")" + markRead + R"("})");
     EXPECT_EQ(answered.status, 200) << answered.body;
     EXPECT_EQ(answered.json()->getObject("selectedActionID")->getValue<std::string>("label"), "Mark read");
-    ASSERT_TRUE(zorv::test::waitFor([&] { return watcher.data().size() >= 2; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return watcher.data().size(); }, ::testing::Ge(2)));
     EXPECT_EQ(watcher.data()[1].extract<Poco::JSON::Object::Ptr>()->getObject("selectedActionID")->getValue<std::string>(
                   "uri"),
               markRead);
     EXPECT_EQ(listOf(kNotifications)->size(), 1u);
-    ASSERT_TRUE(zorv::test::waitFor([&] { return listWatcher.data().size() >= 3; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return listWatcher.data().size(); }, ::testing::Ge(3)));
     const auto lists = listWatcher.data();
     const auto answeredList = lists[1].extract<Poco::JSON::Array::Ptr>();
     ASSERT_EQ(answeredList->size(), 2u);
@@ -657,7 +658,7 @@ TEST_F(TelephonyResourceTest, SessionEndClearsTheTelephony)
 
     Watcher watcher;
     ASSERT_TRUE(watcher.subscribe(kCalls));
-    ASSERT_TRUE(zorv::test::waitFor([&] { return watcher.data().size() == 1; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return watcher.data().size(); }, ::testing::Eq(1)));
     CVynServer::getInstance().endSession(kServiceOf.at(appleCarPlay));
     for (const std::string& collection : {kCalls, kConferences, kPhoneInstances, kDtmfTones, kApps, kNotifications,
                                           kTransitions, kSessions}) {

@@ -13,6 +13,7 @@
 #include "platform/brax/core/Json.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/FreePort.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 
@@ -122,10 +123,10 @@ TEST_F(HeadUnitSimTest, RegistryAnswersByNameAndPublishesAvailability)
 
     DataRecorder recorder;
     auto client = subscribe(SimPorts::REGISTRY, "/?name=guidance", recorder);
-    ASSERT_TRUE(zorv::test::waitFor([&] { return recorder.data().size() == 1; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return recorder.data().size(); }, ::testing::Eq(1)));
     EXPECT_EQ(1u, sSim->log.count({"SUBSCRIBE /?name=guidance"}));
     EXPECT_EQ(200, callSim(SimPorts::REGISTRY, "PUT", "/guidance", R"({"uri": "http://[::1]:49501/guidance"})").status);
-    ASSERT_TRUE(zorv::test::waitFor([&] { return recorder.data().size() == 2; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return recorder.data().size(); }, ::testing::Eq(2)));
     const auto published = recorder.data()[1].extract<Poco::JSON::Array::Ptr>();
     EXPECT_EQ("http://[::1]:49501/guidance", published->getObject(0)->getValue<std::string>("uri"));
     sSim->registry.setService("guidance", sSim->urlOf(SimPorts::GUIDANCE));
@@ -147,9 +148,9 @@ TEST_F(HeadUnitSimTest, InputTargetGetsItsStateObjectAndStateChangesArePublished
 
     DataRecorder recorder;
     auto client = subscribe(SimPorts::INPUT, stateUri + "?$fields=advancedState", recorder);
-    ASSERT_TRUE(zorv::test::waitFor([&] { return recorder.data().size() == 1; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return recorder.data().size(); }, ::testing::Eq(1)));
     EXPECT_EQ(200, callSim(SimPorts::INPUT, "PUT", stateUri, R"({"advancedState": "pressedNormal"})").status);
-    ASSERT_TRUE(zorv::test::waitFor([&] { return recorder.data().size() == 2; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return recorder.data().size(); }, ::testing::Eq(2)));
     const auto state = recorder.data()[1].extract<Poco::JSON::Object::Ptr>();
     EXPECT_EQ("pressedNormal", text(state->get("advancedState")));
 }
@@ -237,11 +238,11 @@ TEST_F(HeadUnitSimTest, SpeechAssistantsCarryStatesThatClientsSet)
 
     DataRecorder recorder;
     auto client = subscribe(SimPorts::SPEECH, stateUri + "?$fields=activationState", recorder);
-    ASSERT_TRUE(zorv::test::waitFor([&] { return recorder.data().size() == 1; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return recorder.data().size(); }, ::testing::Eq(1)));
     EXPECT_EQ(200, callSim(SimPorts::SPEECH, "POST", stateUri + "?$fields=activationState",
                            R"({"activationState": "active"})")
                        .status);
-    ASSERT_TRUE(zorv::test::waitFor([&] { return recorder.data().size() == 2; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return recorder.data().size(); }, ::testing::Eq(2)));
     EXPECT_EQ("active", text(recorder.data()[1].extract<Poco::JSON::Object::Ptr>()->get("activationState")));
 
     // Deleting the assistant takes its state with it.
@@ -272,9 +273,9 @@ TEST_F(HeadUnitSimTest, NotificationsAndResettablesAnswerAsTheirServices)
     EXPECT_EQ(0u, posted.location.rfind("/notificationmanager/notifications/", 0)) << posted.location;
     DataRecorder dismissals;
     auto notificationClient = subscribe(SimPorts::NOTIFICATION, posted.location + "?$fields=dismissed", dismissals);
-    ASSERT_TRUE(zorv::test::waitFor([&] { return dismissals.data().size() == 1; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return dismissals.data().size(); }, ::testing::Eq(1)));
     EXPECT_EQ(200, callSim(SimPorts::NOTIFICATION, "PUT", posted.location, R"({"dismissed": true})").status);
-    ASSERT_TRUE(zorv::test::waitFor([&] { return dismissals.data().size() == 2; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return dismissals.data().size(); }, ::testing::Eq(2)));
     const auto dismissed = dismissals.data()[1].extract<Poco::JSON::Object::Ptr>();
     EXPECT_TRUE(dismissed->getValue<bool>("dismissed"));
     EXPECT_EQ(posted.location, dismissed->getValue<std::string>("uri"));
@@ -349,7 +350,7 @@ TEST(HeadUnitSimProgram, PrintsEveryRequestAsOneLine)
     EXPECT_TRUE(sim.waitForLine("UNSUBSCRIBE /guidance"));
     subscriber = subscribeGuidance();
     // The unsubscription's line holds the text too.
-    ASSERT_TRUE(zorv::test::waitFor([&] { return sim.countLines("SUBSCRIBE /guidance") == 3; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return sim.countLines("SUBSCRIBE /guidance"); }, ::testing::Eq(3)));
     subscriber = nullptr;
     EXPECT_TRUE(sim.waitForLine("UNSUBSCRIBE /guidance connection ended")) << sim.output();
     EXPECT_EQ(1u, sim.countLines("UNSUBSCRIBE /guidance connection ended"));

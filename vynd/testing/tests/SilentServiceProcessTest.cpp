@@ -9,6 +9,7 @@
 #include "testsupport/ChildProcess.h"
 #include "testsupport/FreePort.h"
 #include "testsupport/SilentService.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -110,7 +111,8 @@ TEST_P(VyndSilentNotifications, PeersAreHandledWhileTheNotificationManagerHoldsA
     }
     // The next list is still handled.
     ASSERT_TRUE(daemon.send(40, vyn::testing::knownDeviceList(2, 0x02 | 0x04)));
-    EXPECT_TRUE(zorv::test::waitFor([&] { return vynd.countLines("[VYN][Jorn][Pnto] dev0 name:iPhone") >= 2; }))
+    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return vynd.countLines("[VYN][Jorn][Pnto] dev0 name:iPhone"); },
+                                              ::testing::Ge(2)))
         << vynd.output();
 }
 
@@ -158,7 +160,7 @@ TEST_P(VyndSilentServices, PeersAreHandledWhileTheServiceHoldsItsFirstConnection
     } else if (held.daemonPacket != 0) {
         ASSERT_TRUE(daemon.send(40, packet(held.daemonPacket, std::string(held.payloadBytes, '\0'))));
     }
-    ASSERT_TRUE(zorv::test::waitFor([&] { return service->connectionsBeginning("").came >= 1; }))
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return service->connectionsBeginning("").came; }, ::testing::Ge(1)))
         << vynd.output();
 
     ASSERT_NO_FATAL_FAILURE(expectThePeersHandled(vynd, daemon, bluetooth));
@@ -167,7 +169,8 @@ TEST_P(VyndSilentServices, PeersAreHandledWhileTheServiceHoldsItsFirstConnection
     // The service gone, the next list is still handled.
     service.reset();
     ASSERT_TRUE(daemon.send(40, vyn::testing::knownDeviceList(2, 0x02 | 0x04)));
-    EXPECT_TRUE(zorv::test::waitFor([&] { return vynd.countLines("[VYN][Jorn][Pnto] dev0 name:iPhone") >= 2; }))
+    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return vynd.countLines("[VYN][Jorn][Pnto] dev0 name:iPhone"); },
+                                              ::testing::Ge(2)))
         << vynd.output();
 }
 

@@ -119,10 +119,10 @@ TEST_F(SseDebugLink, AToolOnLoopbackIsHeardAndMayComeBack)
         ASSERT_TRUE(waitUntilListening(round + 1));
         const int tool = connectTo(port_number);
         ASSERT_GE(tool, 0);
-        ASSERT_TRUE(zorv::test::waitFor([] { return sShared.debug.connected.load() == 1; }));
+        ASSERT_TRUE(zorv::test::eventuallyMatches([] { return sShared.debug.connected.load(); }, ::testing::Eq(1)));
         const std::string bytes(100, static_cast<char>('a' + round));
         ASSERT_EQ(write(tool, bytes.data(), bytes.size()), 100);
-        ASSERT_TRUE(zorv::test::waitFor([] { return ringBytes(sShared.debug.rxRing) == 100; }));
+        ASSERT_TRUE(zorv::test::eventuallyMatches([] { return ringBytes(sShared.debug.rxRing); }, ::testing::Eq(100)));
         char received[100];
         ASSERT_EQ(extractFromRingbuffer(sShared.debug.rxRing, received, 100), 100);
         EXPECT_EQ(std::string(received, 100), bytes);
@@ -146,7 +146,7 @@ TEST_F(SseDebugLink, OutputPostedBeforeAConnectionIsSentToTheNextTool)
     ASSERT_TRUE(waitUntilListening(1));
     const int tool = connectTo(port_number);
     ASSERT_GE(tool, 0);
-    ASSERT_TRUE(zorv::test::waitFor([] { return sShared.debug.connected.load() == 1; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([] { return sShared.debug.connected.load(); }, ::testing::Eq(1)));
     ASSERT_EQ(sseDbgSemaPost(sShared.debug.txSema), 0);
     char received[64] = {};
     ASSERT_EQ(read(tool, received, sizeof received), static_cast<ssize_t>(output.size()));
