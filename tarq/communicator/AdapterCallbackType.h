@@ -19,6 +19,7 @@
 #include "common/VoskResult.h"
 #include "common/WifiCredentials.h"
 #include "tarq/communicator/QlmPermInfoMasterSub.h"
+#include "tarq/runtime/event/ReconnectSuspension.h"
 #include "tarq/util/VoskMedium.h"
 
 // The callbacks through which the daemon's IPC frame reaches the stub's inbound operations.
@@ -49,7 +50,7 @@ struct AdapterCallbackType {
                        WIFI_MODE_TYPE_e)>
         cbInformMediumOpMode;
     std::function<void()> cbSendSystemBootOn;
-    std::function<void(bool, bool)> cbReconnectSuspend;
+    std::function<void(const ReconnectSuspension&)> cbReconnectSuspend;
     std::function<bool(TECHNOLOGY_e)> cbCheckBTMax;
     std::function<bool(std::string, TECHNOLOGY_e, bool)> cbSetDataConfirmation;
     std::function<void(bool)> cbSendBusSleepState;

@@ -126,7 +126,7 @@ void QlmCommunicatorStubImpl::prepareCallbackForAdapter_l()
                                      WIFI_MODE_TYPE_e _wifiType) {
         informMediumOpMode(std::move(_client), _medium, _item, _mode, _wifiType);
     };
-    cb.cbReconnectSuspend = [this](bool _suspend, bool _hmi) { doReconnectSuspend(_suspend, _hmi); };
+    cb.cbReconnectSuspend = [this](const ReconnectSuspension& _suspension) { doReconnectSuspend(_suspension); };
     cb.cbCheckBTMax = [this](TECHNOLOGY_e _technology) { return checkBTMax(_technology); };
     cb.cbSetDataConfirmation = [this](std::string _deviceId, TECHNOLOGY_e _technology, bool _state) {
         return setDataConfirmation(std::move(_deviceId), _technology, _state);

@@ -84,7 +84,7 @@ public:
                                const VOSK_RESULT_e& _result, const USB_INFO_s& _usbInfo);
     void informResultFromMedia(const MEDIA_REQUEST_e& _request, const std::string& _deviceId,
                                const VOSK_RESULT_e& _result);
-    void doReconnectSuspend(bool _suspend, bool _hmiRequest);
+    void doReconnectSuspend(const ReconnectSuspension& _suspension);
     void permissionInfo(const QlmPermInfoMasterSub& _permInfo);
     void sendSystemBootOn();
     void sendBusSleepState(bool _sleep);

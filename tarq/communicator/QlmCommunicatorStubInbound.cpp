@@ -366,12 +366,14 @@ void QlmCommunicatorStubImpl::informResultFromMedia(const MEDIA_REQUEST_e& _requ
     post_l(THREAD_POLICY_MANAGER, new EventInformResultFromMedia(_request, _deviceId, _result));
 }
 
-void QlmCommunicatorStubImpl::doReconnectSuspend(bool _suspend, bool _hmiRequest)
+void QlmCommunicatorStubImpl::doReconnectSuspend(const ReconnectSuspension& _suspension)
 {
     // The frame suspends the reconnection by itself around a connect or disconnect it carries
     // out, whose request has its own line; the projection service's suspend is a request.
-    TARQ_LOG(STUB, _hmiRequest ? DLT_LOG_INFO : DLT_LOG_DEBUG, "_suspend:", _suspend, ", _hmiRequest:", _hmiRequest);
-    post_l(THREAD_POLICY_MANAGER, new EventReconnectSuspend(_suspend, _hmiRequest, false, false));
+    TARQ_LOG(STUB, _suspension.hmiRequest ? DLT_LOG_INFO : DLT_LOG_DEBUG, "_suspend:", _suspension.suspend,
+             ", _hmiRequest:", _suspension.hmiRequest);
+    post_l(THREAD_POLICY_MANAGER,
+           new EventReconnectSuspend(ReconnectSuspension::Suspend(_suspension.suspend).ByHmi(_suspension.hmiRequest)));
 }
 
 void QlmCommunicatorStubImpl::permissionInfo(const QlmPermInfoMasterSub& _permInfo)

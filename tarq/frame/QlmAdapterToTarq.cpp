@@ -526,15 +526,15 @@ bool QlmAdapterToTarq::sendPermissionInfo(const QlmPermInfoMasterSub& info)
     return true;
 }
 
-bool QlmAdapterToTarq::doReconnectSuspend(bool suspend, bool hmiRequest)
+bool QlmAdapterToTarq::doReconnectSuspend(const ReconnectSuspension& suspension)
 {
-    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "doReconnectSuspend()", " _suspend:", suspend,
-                   " _hmiRequest:", hmiRequest);
+    TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "doReconnectSuspend()", " _suspend:", suspension.suspend,
+                   " _hmiRequest:", suspension.hmiRequest);
     if (mpCB2TARQ == nullptr || !mpCB2TARQ->cbReconnectSuspend) {
         TARQ_LOG_START(ADRX, DLT_LOG_DEBUG, kAdrxStart, "cbReconnectSuspend() is nullptr");
         return false;
     }
-    mpCB2TARQ->cbReconnectSuspend(suspend, hmiRequest);
+    mpCB2TARQ->cbReconnectSuspend(suspension);
     return true;
 }
 

@@ -16,6 +16,7 @@
 #include "common/WifiCredentials.h"
 #include "tarq/communicator/AdapterCallbackType.h"
 #include "tarq/communicator/QlmPermInfoMasterSub.h"
+#include "tarq/runtime/event/ReconnectSuspension.h"
 #include "tarq/runtime/log/DltTypes.h"
 #include "tarq/util/QlmUtil.h"
 #include "tarq/util/VoskMedium.h"
@@ -99,7 +100,7 @@ public:
     bool sendSystemBootOn();
     bool sendBusSleepState(bool isSleepOn);
     bool sendPermissionInfo(const QlmPermInfoMasterSub& info);
-    bool doReconnectSuspend(bool suspend, bool hmiRequest);
+    bool doReconnectSuspend(const ReconnectSuspension& suspension);
     bool sendInformMediumOpMode(VOSK_MEDIUM_e medium, VOSK_MEDIUM_FUNC_ITEM_e item, VOSK_FUNC_MODE_e mode,
                                 WIFI_MODE_TYPE_e wifiMode);
     bool sendControlMode(unsigned mode, unsigned technology, VOSK_FUNC_ITEM_e item);

@@ -175,7 +175,7 @@ void TarqFrame::ParsingAppConnect(char* msg)
     }
     // The pending request is marked before the daemon is asked: its answer clears the mark.
     mInfo->SetHMIRequest(true);
-    mAdapterToTarq->doReconnectSuspend(true, false);
+    mAdapterToTarq->doReconnectSuspend(ReconnectSuspension::Suspend());
     mAdapterToTarq->doServiceConnect(deviceId, ConvertServiceType(connect.serviceType), replaceId);
 
     if (mInfo->GetAPActivateRequestedByHmi()) {
@@ -203,7 +203,7 @@ void TarqFrame::ParsingAppDisconnect(char* msg)
         return;
     }
     mInfo->SetHMIRequest(true);
-    mAdapterToTarq->doReconnectSuspend(true, false);
+    mAdapterToTarq->doReconnectSuspend(ReconnectSuspension::Suspend());
     mAdapterToTarq->doServiceDisconnect(deviceId, ConvertServiceType(disconnect.serviceType));
 }
 
@@ -219,7 +219,7 @@ void TarqFrame::ParsingAppStartDiscovery(char* msg)
     mInfo->PopAllDiscoveredDev();
     pushResult(MSGID_APP_RESPONSE_START_DISCOVERY, 0);
     TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "RECONNECTSUSPEND suspend");
-    mAdapterToTarq->doReconnectSuspend(true, true);
+    mAdapterToTarq->doReconnectSuspend(ReconnectSuspension::Suspend().ByHmi());
 }
 
 void TarqFrame::ParsingAppAbortDiscovery(char* msg)
@@ -238,7 +238,7 @@ void TarqFrame::ParsingAppAbortDiscovery(char* msg)
     if (mInfo->GetPowerStateAvailable()) {
         mAdapterToTarq->sendControlMode(control::kResumeReconnect, control::kAllTechnologies, FUNC_ITEM_MAX);
     }
-    mAdapterToTarq->doReconnectSuspend(false, true);
+    mAdapterToTarq->doReconnectSuspend(ReconnectSuspension::Resume().ByHmi());
 }
 
 void TarqFrame::ParsingAppReconnectSuspend(char* msg)
@@ -255,7 +255,7 @@ void TarqFrame::ParsingAppReconnectSuspend(char* msg)
     if (suspend.value == 0) {
         mAdapterToTarq->sendControlMode(control::kResumeReconnect, control::kAllTechnologies, FUNC_ITEM_MAX);
     }
-    mAdapterToTarq->doReconnectSuspend(suspend.value != 0, true);
+    mAdapterToTarq->doReconnectSuspend(ReconnectSuspension::Suspend(suspend.value != 0).ByHmi());
 }
 
 void TarqFrame::ParsingAppRemoveDevice(char* msg)
@@ -266,7 +266,7 @@ void TarqFrame::ParsingAppRemoveDevice(char* msg)
     const std::string deviceId = fieldText(readMsg<DeviceIdMsg>(msg).deviceId);
     TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "REMOVEDEVICE id:", deviceId.c_str());
     mInfo->SetHMIRequest(true);
-    mAdapterToTarq->doReconnectSuspend(true, false);
+    mAdapterToTarq->doReconnectSuspend(ReconnectSuspension::Suspend());
     mAdapterToTarq->doRemoveDevice(deviceId);
 }
 

@@ -154,7 +154,7 @@ void TarqFrame::ParsingKBtPassKey(char* msg)
     const bool started = mInfo->ParsePasskeyDev(&passkey.state);
     sendDiscoveredList();
     TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "reconnection suspend by passkey ", shown(started ? "start" : "end"));
-    mAdapterToTarq->doReconnectSuspend(started, false);
+    mAdapterToTarq->doReconnectSuspend(ReconnectSuspension::Suspend(started));
 }
 
 void TarqFrame::ParsingKBtLinkLoss(char* msg)

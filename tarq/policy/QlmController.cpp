@@ -84,14 +84,14 @@ void QlmController::initialize_l()
 // ---- Queue and run ----
 
 void QlmController::addControl(unsigned int _control_mode, unsigned int _control_technology, std::string _deviceId,
-                               bool _clearAllReconnect, bool _stopWaitCmcBootUp)
+                               const ReconnectSuspension& _reconnectStop)
 {
     TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "_control_mode:", _control_mode,
              ", _control_technology:", _control_technology, ", _deviceId:", _deviceId,
-             ", _clearAllReconnect:", _clearAllReconnect, ", _stopWaitCmcBootUp:", _stopWaitCmcBootUp);
+             ", _clearAllReconnect:", _reconnectStop.clearAllReconnect,
+             ", _stopWaitCmcBootUp:", _reconnectStop.stopWaitCmcBootUp);
     mControlModeList.push_back(std::make_shared<QlmControllerMode>(
-        _control_mode, _control_technology, std::move(_deviceId), _clearAllReconnect, _stopWaitCmcBootUp,
-        FUNC_ITEM_MAX));
+        _control_mode, _control_technology, std::move(_deviceId), _reconnectStop, FUNC_ITEM_MAX));
     processControlMode();
 }
 
@@ -293,7 +293,8 @@ bool QlmController::removeControl(uint32_t _control_mode)
 void QlmController::addPostControl(VOSK_FUNC_ITEM_e _item)
 {
     TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "_item:", _item, getFuncItemName(_item));
-    mPostControlModeList.push_back(std::make_shared<QlmControllerMode>(0, 0, "", false, false, _item));
+    mPostControlModeList.push_back(
+        std::make_shared<QlmControllerMode>(0, 0, "", ReconnectSuspension::Suspend(), _item));
 }
 
 bool QlmController::checkPostControl(VOSK_FUNC_ITEM_e _itemToCheck, bool _remove)

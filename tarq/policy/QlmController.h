@@ -14,6 +14,7 @@
 #include "tarq/policy/QlmControllerMode.h"
 #include "tarq/policy/QlmControllerTechnology.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
+#include "tarq/runtime/event/ReconnectSuspension.h"
 #include "tarq/runtime/log/DltTypes.h"
 #include "tarq/util/QlmUtil.h"
 
@@ -39,8 +40,9 @@ public:
     QlmController& operator=(const QlmController&) = delete;
 
     // Queues a control mode and runs the control mode in processing or the oldest one.
+    // `_reconnectStop`: how a step that stops the reconnection stops it.
     void addControl(unsigned int _control_mode, unsigned int _control_technology, std::string _deviceId,
-                    bool _clearAllReconnect, bool _stopWaitCmcBootUp);
+                    const ReconnectSuspension& _reconnectStop = ReconnectSuspension::Suspend());
     void processControlMode();
     bool IsControlOnGoing();
     // A control mode that has waited longer than kControlWaitTimeout for the action it started
@@ -113,7 +115,8 @@ private:
     bool processStartReconnector_l();
     bool setReorderingMode_l(bool _mode);
     bool setReconnectManager_l(bool _enable);
-    bool startReconnectManager_l(bool _start, bool _clearAllReconnect, bool _stopWaitCmcBootUp);
+    // Resume() starts a full reconnection; a suspension stops the running one as it says.
+    bool startReconnectManager_l(const ReconnectSuspension& _order);
 
     // Clearing and connect steps.
     bool processClearLastConnectedInfo_l();

@@ -8,26 +8,25 @@
 
 #include "common/ControlMode.h"
 #include "common/Technology.h"
+#include "tarq/runtime/event/ReconnectSuspension.h"
 
 // One control mode: the step bits still to run, the controlled technologies, the device to
-// connect and the two reconnect flags; in the post-control queue only mItem is used.
+// connect and how its step that stops the reconnection stops it; in the post-control queue only
+// mItem is used.
 class QlmControllerMode {
 public:
     QlmControllerMode(uint32_t _controlMode, uint32_t _controlTechnology, std::string _deviceId,
-                      bool _clearAllReconnect, bool _stopWaitCmcBootUp, VOSK_FUNC_ITEM_e _item)
-        : mControlMode(_controlMode),
-          mControlTechnology(_controlTechnology),
-          mDeviceId(std::move(_deviceId)),
-          mClearAllReconnect(_clearAllReconnect),
-          mStopWaitCmcBootUp(_stopWaitCmcBootUp),
-          mItem(_item) {}
+                      const ReconnectSuspension& _reconnectStop, VOSK_FUNC_ITEM_e _item)
+        : mControlMode(_controlMode), mControlTechnology(_controlTechnology), mDeviceId(std::move(_deviceId)),
+          mReconnectStop(_reconnectStop), mItem(_item)
+    {
+    }
     virtual ~QlmControllerMode() = default;
 
     uint32_t mControlMode;
     uint32_t mControlTechnology;
     std::string mDeviceId;
-    bool mClearAllReconnect;
-    bool mStopWaitCmcBootUp;
+    ReconnectSuspension mReconnectStop;
     VOSK_FUNC_ITEM_e mItem;
 
     // Projection sessions this control mode has already asked to disconnect: each is asked

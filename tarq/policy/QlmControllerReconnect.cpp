@@ -28,8 +28,7 @@ bool QlmController::processStopReconnector_l()
         return true;
     }
     TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "Stop reconnect manager");
-    startReconnectManager_l(false, mProcessingControlMode->mClearAllReconnect,
-                            mProcessingControlMode->mStopWaitCmcBootUp);
+    startReconnectManager_l(mProcessingControlMode->mReconnectStop);
     return true;
 }
 
@@ -51,7 +50,7 @@ bool QlmController::processStartReconnector_l()
         return true;
     }
     TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "Start reconnect manager");
-    startReconnectManager_l(true, false, false);
+    startReconnectManager_l(ReconnectSuspension::Resume());
     return true;
 }
 
@@ -69,18 +68,16 @@ bool QlmController::setReconnectManager_l(bool _enable)
     return true;
 }
 
-bool QlmController::startReconnectManager_l(bool _start, bool _clearAllReconnect, bool _stopWaitCmcBootUp)
+bool QlmController::startReconnectManager_l(const ReconnectSuspension& _order)
 {
-    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "_start:", _start, ", _clearAllReconnect:", _clearAllReconnect,
-             ", _stopWaitCmcBootUp:", _stopWaitCmcBootUp);
-    if (_start) {
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "_start:", !_order.suspend,
+             ", _clearAllReconnect:", _order.clearAllReconnect, ", _stopWaitCmcBootUp:", _order.stopWaitCmcBootUp);
+    if (!_order.suspend) {
         // A full reconnection, so that the reconnect handler parks and resumes it like any other.
         QlmReconnectInfo reconnectInfo(RECACT_START_LAST_CONNECTED);
         reconnectInfo.mType = RECTYPE_ALL;
         return mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER,
                                         std::make_unique<EventActionToReconnector>(reconnectInfo), false);
     }
-    return mUtilEvent.pushAndNotify(
-        THREAD_POLICY_MANAGER,
-        std::make_unique<EventReconnectSuspend>(true, false, _clearAllReconnect, _stopWaitCmcBootUp), false);
+    return mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventReconnectSuspend>(_order), false);
 }

@@ -422,8 +422,9 @@ EVT_DONE_TYPE_e QlmPolicyManager::handleControlMode_l(QlmEvent* _pEvent)
     if (stopWaitCmcBootUp) {
         logCase(t, "control_mode has STOP_RECONNECT, stopWaitCmcBootUp => wakeUpOnReconnectSuspend()");
     }
-    controller->addControl(controlMode, static_cast<uint32_t>(technology), deviceId, clearAllReconnect,
-                           stopWaitCmcBootUp);
+    const auto reconnectStop =
+        ReconnectSuspension::Suspend().ClearingAll(clearAllReconnect).StoppingBootWait(stopWaitCmcBootUp);
+    controller->addControl(controlMode, static_cast<uint32_t>(technology), deviceId, reconnectStop);
     return EVT_DONE_OK;
 }
 

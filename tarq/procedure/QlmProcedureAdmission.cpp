@@ -219,6 +219,6 @@ void QlmProcedure::checkNeedToResumeReconnect_l(APP_REQUEST_e _request)
     if (BY_RECONNECT_HANDLER(checkSuspendedReconnectItem)) {
         TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Try to resume Suspended Reconnection");
         mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER,
-                                 std::make_unique<EventReconnectSuspend>(false, false, false, false), false);
+                                 std::make_unique<EventReconnectSuspend>(ReconnectSuspension::Resume()), false);
     }
 }

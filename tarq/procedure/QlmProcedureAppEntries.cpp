@@ -114,7 +114,7 @@ EVT_DONE_TYPE_e QlmProcedure::dispatchAppReq_l(APP_REQUEST_e _request, const std
         } else {
             clearSwitchInfo_l();
             mHdlrList->checkWifiStartFromMdList(_deviceId, false);
-            if (!BY_APP_HANDLER(onConnectTechnology, _deviceId, _technology, false, false, _deviceIdToReplace)) {
+            if (!BY_APP_HANDLER(onConnectTechnology, _deviceId, _technology, ConnectOrigin(), _deviceIdToReplace)) {
                 TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "mAppHdlr->connect() failed!");
                 endRequest_l(_deviceId, _technology, VOSKRES_FAIL, nullptr);
             }

@@ -122,7 +122,7 @@ EVT_DONE_TYPE_e QlmProcedure::doControllerAction_l(VOSK_ACTION_e _action, std::s
     bool done = false;
     switch (_action) {
     case VOSK_ACT_CONNECT:
-        done = BY_APP_HANDLER(onConnectTechnology, _deviceId, _technology, false, false, "");
+        done = BY_APP_HANDLER(onConnectTechnology, _deviceId, _technology, ConnectOrigin(), "");
         break;
     case VOSK_ACT_CONNECT_OVER_IAP2:
         done = mHdlr->disconnectTechnology(_deviceId, _technology, CONNCOND_NONE,

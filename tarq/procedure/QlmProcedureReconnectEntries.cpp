@@ -56,15 +56,9 @@ EVT_DONE_TYPE_e QlmProcedure::handleReconnectSuspend(QlmEvent* _pEvent)
         TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "Casting failed! Return!");
         return EVT_DONE_NOT_OK;
     }
-    bool suspend = false;
-    bool hmiRequest = false;
-    bool clearAllReconnect = false;
-    bool stopWaitCmcBootUp = false;
-    event->getSuspendFlags(suspend, hmiRequest, clearAllReconnect, stopWaitCmcBootUp);
 #ifdef TARQ_PROCEDURE_HAS_RECONNECT
-    return mReconnectHdlr->handleReconnectSuspend(suspend, hmiRequest, clearAllReconnect, stopWaitCmcBootUp);
+    return mReconnectHdlr->handleReconnectSuspend(event->getSuspension());
 #else
-    (void)suspend, (void)hmiRequest, (void)clearAllReconnect, (void)stopWaitCmcBootUp;
     procedure_partners::notServed(__func__, "reconnect");
     return EVT_DONE_NOT_OK;
 #endif
@@ -120,7 +114,8 @@ EVT_DONE_TYPE_e QlmProcedure::handleReconnectorReq(const RECONNECTOR_REQUEST_e& 
         }
         return EVT_DONE_OK;
     }
-    if (!BY_APP_HANDLER(onConnectTechnology, _deviceId, _technology, true, hmiConnectWithReconnect, "")) {
+    if (!BY_APP_HANDLER(onConnectTechnology, _deviceId, _technology,
+                        ConnectOrigin().ByReconnect().HmiConnectWithReconnect(hmiConnectWithReconnect), "")) {
         TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "mAppHdlr->onConnectTechnology() failed!");
         mHdlr->sendEventRequestDone(VOSKRES_FAIL, _deviceId, _technology);
     }

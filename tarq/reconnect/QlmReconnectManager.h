@@ -15,6 +15,7 @@
 #include "common/ClientType.h"
 #include "common/Technology.h"
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
+#include "tarq/reconnect/ReconnectAttempt.h"
 #include "tarq/runtime/event/EvtDoneType.h"
 #include "tarq/runtime/event/MessageNumbers.h"
 #include "tarq/runtime/event/QlmEvent.h"
@@ -104,8 +105,12 @@ private:
     bool checkTryAgainCondition_l(RECONNECT_ACTION_e _action);
     bool checkTryAgainConditionOnStart_l(RECONNECT_ACTION_e _action);
     void removeActionFromList_l(RECONNECT_ACTION_e _action);
-    void sendReconnectDone_l(QlmReconnectInfo& _info, bool _meetReconnectStopCondition, bool _result);
-    void sendReconnectDone_l(bool _meetReconnectStopCondition, bool _result);
+    // How an item ends: whether the reconnection stops with it (its stop condition met) or goes
+    // on, and whether it reconnected.
+    enum class ReconnectEnd : bool { GoesOn, Stops };
+    enum class ReconnectResult : bool { Failed, Succeeded };
+    void sendReconnectDone_l(QlmReconnectInfo& _info, ReconnectEnd _end, ReconnectResult _result);
+    void sendReconnectDone_l(ReconnectEnd _end, ReconnectResult _result);
     void setReconnectInfo_l(QlmReconnectInfo& _info, RECONNECT_INFO_e _type, unsigned int _value);
     bool checkReconnectEnable_l();
     bool checkReconnectSuspend_l();
@@ -124,10 +129,9 @@ private:
     bool initializeReconnList_l();
     void incReconnectTryCount_l();
     bool setReconnector_l(QlmReconnector* _reconnector);
-    unsigned int startReconnectPontilo_l(std::string _deviceId, bool _isAppReq, TECHNOLOGY_e _attemptedTechnology,
-                                         bool _isOnceTry, bool _isDedicatedTechnology);
-    unsigned int startReconnectBT_l(std::string _deviceId, TECHNOLOGY_e _technology, bool _dedicated, int _iterCount,
-                                    bool _reqFromBT, bool _exitTechListOnAnyOneFail);
+    unsigned int startReconnectPontilo_l(std::string _deviceId, TECHNOLOGY_e _attemptedTechnology,
+                                         const ProjectionAttempt& _attempt);
+    unsigned int startReconnectBT_l(std::string _deviceId, TECHNOLOGY_e _technology, const BluetoothAttempt& _attempt);
     bool checkPontiloReconnectionCondition_l(std::string _deviceId, TECHNOLOGY_e& _technology);
     bool isTechnologyAvailable_l(std::string _deviceId, TECHNOLOGY_e _technology);
     bool checkNeedToReconnectBtAfterTryPontilo_l(std::string _deviceId, TECHNOLOGY_e _attemptedTechnology,

@@ -54,7 +54,7 @@ EVT_DONE_TYPE_e QlmReconnectManager::executeActionForReconnector_l(QlmEvent* _pE
     if (mUtil.checkReconnectStopConditionBase(true)) {
         TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG,
                  "Reconnect is disabled or suspended! Do no more!");
-        sendReconnectDone_l(info, false, false);
+        sendReconnectDone_l(info, ReconnectEnd::GoesOn, ReconnectResult::Failed);
         return EVT_DONE_OK;
     }
     if (checkTryAgainCondition_l(info.mAction)) {
@@ -78,7 +78,7 @@ EVT_DONE_TYPE_e QlmReconnectManager::executeActionForReconnector_l(QlmEvent* _pE
         return EVT_DONE_OK;
     default:
         TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "Unexpected info.mAction! Finish!");
-        sendReconnectDone_l(true, false);
+        sendReconnectDone_l(ReconnectEnd::Stops, ReconnectResult::Failed);
         return EVT_DONE_UNEXPECTED;
     }
 }
@@ -141,7 +141,7 @@ EVT_DONE_TYPE_e QlmReconnectManager::executeActionForReconnectorOnce_l(QlmEvent*
     if (mUtil.checkReconnectStopConditionBase(true)) {
         TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG,
                  "Reconnect is disabled or suspended! Do no more!");
-        sendReconnectDone_l(info, false, false);
+        sendReconnectDone_l(info, ReconnectEnd::GoesOn, ReconnectResult::Failed);
         return EVT_DONE_OK;
     }
     switch (info.mAction) {
@@ -153,13 +153,13 @@ EVT_DONE_TYPE_e QlmReconnectManager::executeActionForReconnectorOnce_l(QlmEvent*
         break;
     default:
         TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "Unexpected info.mAction!");
-        sendReconnectDone_l(info, true, false);
+        sendReconnectDone_l(info, ReconnectEnd::Stops, ReconnectResult::Failed);
         return EVT_DONE_OK;
     }
     bool alreadyConnected = false;
     const unsigned int attempt = runSingleDeviceAttempt_l(info, alreadyConnected);
     // A device found connected already reports success without an attempt.
-    sendReconnectDone_l(info, true, alreadyConnected || attempt == 0);
+    sendReconnectDone_l(info, ReconnectEnd::Stops, ReconnectResult{alreadyConnected || attempt == 0});
     return EVT_DONE_OK;
 }
 
@@ -167,13 +167,13 @@ unsigned int QlmReconnectManager::runSingleDeviceAttempt_l(const QlmReconnectInf
 {
     const std::string& id = _info.mDeviceId;
     if (_info.mAction == RECACT_START_ONE_ON_CCC) {
-        return startReconnectPontilo_l(id, false, _info.mTechnology, true, false);
+        return startReconnectPontilo_l(id, _info.mTechnology, ProjectionAttempt().Once());
     }
     if (_info.mTechnology == TECH_HFP || _info.mTechnology == TECH_A2DP_AVRCP) {
-        return startReconnectBT_l(id, _info.mTechnology, true, 0, false, true);
+        return startReconnectBT_l(id, _info.mTechnology, BluetoothAttempt().Dedicated().ExitOnAnyOneFail());
     }
     if (_info.mTechnology == TECH_BT) {
-        return startReconnectBT_l(id, TECH_BT, false, 0, true, true);
+        return startReconnectBT_l(id, TECH_BT, BluetoothAttempt().FromBluetooth().ExitOnAnyOneFail());
     }
     if (isTechInState(id, _info.mTechnology, SESSION_STATE_CONNECTED) &&
         isTechInState(id, TECH_HFP, SESSION_STATE_CONNECTED)) {
@@ -183,17 +183,20 @@ unsigned int QlmReconnectManager::runSingleDeviceAttempt_l(const QlmReconnectInf
         _alreadyConnected = true;
         return 0;
     }
-    return startReconnectPontilo_l(id, _info.mAction == RECACT_START_ONE_FROM_APP, _info.mTechnology, true,
-                                   _info.mAction == RECACT_START_ONE_BY_SPP);
+    return startReconnectPontilo_l(id, _info.mTechnology,
+                                   ProjectionAttempt()
+                                       .FromApp(_info.mAction == RECACT_START_ONE_FROM_APP)
+                                       .Once()
+                                       .Dedicated(_info.mAction == RECACT_START_ONE_BY_SPP));
 }
 
-void QlmReconnectManager::sendReconnectDone_l(QlmReconnectInfo& _info, bool _meetReconnectStopCondition,
-                                              bool _result)
+void QlmReconnectManager::sendReconnectDone_l(QlmReconnectInfo& _info, ReconnectEnd _end, ReconnectResult _result)
 {
-    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "_meetReconnectStopCondition:", _meetReconnectStopCondition,
-             ", _result:", _result);
-    setReconnectInfo_l(_info, RECINFO_STOP_CONDITION, _meetReconnectStopCondition ? 1U : 0U);
-    setReconnectInfo_l(_info, RECINFO_RESULT, _result ? 1U : 0U);
+    const bool stops = _end == ReconnectEnd::Stops;
+    const bool succeeded = _result == ReconnectResult::Succeeded;
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "_meetReconnectStopCondition:", stops, ", _result:", succeeded);
+    setReconnectInfo_l(_info, RECINFO_STOP_CONDITION, stops ? 1U : 0U);
+    setReconnectInfo_l(_info, RECINFO_RESULT, succeeded ? 1U : 0U);
     if (!checkReconnectEnable_l()) {
         setReconnectInfo_l(_info, RECINFO_STOP_CONDITION, 1);
     }
@@ -216,17 +219,17 @@ void QlmReconnectManager::sendReconnectDone_l(QlmReconnectInfo& _info, bool _mee
     }
     mUtil.logReconnectInfo(report);
     auto* event = new EventReconnectDoneFromReconnector(report);
-    if (!mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, event, false, false)) {
+    if (!mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, event)) {
         delete event;
         TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "pushAndNotify(THREAD_POLICY_MANAGER) failed!");
     }
 }
 
-void QlmReconnectManager::sendReconnectDone_l(bool _meetReconnectStopCondition, bool _result)
+void QlmReconnectManager::sendReconnectDone_l(ReconnectEnd _end, ReconnectResult _result)
 {
-    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "_meetReconnectStopCondition:",
-             _meetReconnectStopCondition, ", _result:", _result);
-    sendReconnectDone_l(mReconnectInfo, _meetReconnectStopCondition, _result);
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "_meetReconnectStopCondition:", _end == ReconnectEnd::Stops,
+             ", _result:", _result == ReconnectResult::Succeeded);
+    sendReconnectDone_l(mReconnectInfo, _end, _result);
 }
 
 bool QlmReconnectManager::checkReconnectEnable_l()

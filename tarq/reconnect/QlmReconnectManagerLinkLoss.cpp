@@ -152,7 +152,7 @@ void QlmReconnectManager::reconnectLoopOnBtLinkloss_l()
     if (!prepareOnBtLinkloss_l()) {
         TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr,
                  "prepareOnBtLinkloss_l() failed! Finish reconnect!");
-        sendReconnectDone_l(true, false);
+        sendReconnectDone_l(ReconnectEnd::Stops, ReconnectResult::Failed);
         return;
     }
     incReconnectTryCount_l();
@@ -175,7 +175,7 @@ void QlmReconnectManager::reconnectLoopOnBtLinkloss_l()
         if (isMaxTelephonyAndA2DPConnected_l()) {
             TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "isMaxTelephonyAndA2DPConnected_l() is true.");
             resetDisconnectReason_l();
-            sendReconnectDone_l(true, true);
+            sendReconnectDone_l(ReconnectEnd::Stops, ReconnectResult::Succeeded);
             return;
         }
         if (!failed) {
@@ -188,10 +188,10 @@ void QlmReconnectManager::reconnectLoopOnBtLinkloss_l()
     }
     if (checkNewLinkLoss_l()) {
         TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "New Link Loss Detected.");
-        sendReconnectDone_l(false, true);
+        sendReconnectDone_l(ReconnectEnd::GoesOn, ReconnectResult::Succeeded);
         return;
     }
-    sendReconnectDone_l(checkReconnectTryCountAndEmptyOnBtLinkLoss_l(), true);
+    sendReconnectDone_l(ReconnectEnd{checkReconnectTryCountAndEmptyOnBtLinkLoss_l()}, ReconnectResult::Succeeded);
 }
 
 bool QlmReconnectManager::prepareOnWirelessRetry_l(const QlmReconnectInfo& _info)
@@ -215,7 +215,7 @@ void QlmReconnectManager::reconnectLoopOnWirelessRetry_l(const QlmReconnectInfo&
     if (!prepareOnWirelessRetry_l(_info)) {
         TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr,
                  "prepareOnWirelessRetry_l() failed! Finish reconnect!");
-        sendReconnectDone_l(true, false);
+        sendReconnectDone_l(ReconnectEnd::Stops, ReconnectResult::Failed);
         return;
     }
     if (getReconnectInfo(RECINFO_ITER_COUNT) != 0) {
@@ -229,33 +229,33 @@ void QlmReconnectManager::reconnectLoopOnWirelessRetry_l(const QlmReconnectInfo&
     if (!checkReconnectEnable_l()) {
         TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_WARN, kWarn,
                  "checkReconnectEnable_l() is false! Finish reconnect!");
-        sendReconnectDone_l(true, false);
+        sendReconnectDone_l(ReconnectEnd::Stops, ReconnectResult::Failed);
         return;
     }
     if (checkReconnectSuspend_l()) {
-        sendReconnectDone_l(false, false);
+        sendReconnectDone_l(ReconnectEnd::GoesOn, ReconnectResult::Failed);
         return;
     }
     if (withKnownList([](QlmKnownDeviceList& _list) {
             return _list.checkPontiloSessionConnectedAlready() || _list.checkPontiloSessionConnecting("");
         })) {
         TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "Pontilo is connecting or connected! Finish!");
-        sendReconnectDone_l(true, false);
+        sendReconnectDone_l(ReconnectEnd::Stops, ReconnectResult::Failed);
         return;
     }
     if (!QlmPermission::getInstance()->checkReconnectCondition(_info.mTechnology)) {
         TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "Permission Pontilo is false! Finish!");
-        sendReconnectDone_l(true, false);
+        sendReconnectDone_l(ReconnectEnd::Stops, ReconnectResult::Failed);
         return;
     }
     incReconnectTryCount_l();
-    const unsigned int result = startReconnectPontilo_l(_info.mDeviceId, false, _info.mTechnology, false, false);
+    const unsigned int result = startReconnectPontilo_l(_info.mDeviceId, _info.mTechnology, ProjectionAttempt());
     if (result == 0) {
-        sendReconnectDone_l(true, true);
+        sendReconnectDone_l(ReconnectEnd::Stops, ReconnectResult::Succeeded);
         return;
     }
-    sendReconnectDone_l(getReconnectInfo(RECINFO_ITER_COUNT) >= static_cast<unsigned int>(mMaxReconnectTryCount),
-                        false);
+    const bool lastPass = getReconnectInfo(RECINFO_ITER_COUNT) >= static_cast<unsigned int>(mMaxReconnectTryCount);
+    sendReconnectDone_l(ReconnectEnd{lastPass}, ReconnectResult::Failed);
 }
 
 void QlmReconnectManager::wakeupLinkLossTryRest()

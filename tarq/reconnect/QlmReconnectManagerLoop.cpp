@@ -98,7 +98,7 @@ void QlmReconnectManager::reconnectLoop_l()
         const bool nothingKnown = mDevicesReconnList.empty();
         TARQ_LOG(QLM_RECONNECT_MANAGER, nothingKnown ? DLT_LOG_DEBUG : DLT_LOG_WARN,
                  nothingKnown ? "" : kWarn, "prepare_l() failed! Finish reconnect!");
-        sendReconnectDone_l(true, false);
+        sendReconnectDone_l(ReconnectEnd::Stops, ReconnectResult::Failed);
         return;
     }
     incReconnectTryCount_l();
@@ -108,7 +108,7 @@ void QlmReconnectManager::reconnectLoop_l()
         TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr,
                  "(position > mDevicesReconnList.size()) is true!", " Something wrong happened! Return!");
         // Ends the reconnection in order: as a failed preparation does.
-        sendReconnectDone_l(true, false);
+        sendReconnectDone_l(ReconnectEnd::Stops, ReconnectResult::Failed);
         return;
     }
     TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "Start position : ", start);
@@ -171,7 +171,7 @@ void QlmReconnectManager::reconnectLoop_l()
                      "checkPontiloReconnectionCondition_l() is true. Go on start Reconnect Pon-Tilo ~");
             TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "attemptedTechnology:",
                      static_cast<int>(attempted), getTechnologyName(attempted));
-            lastFailed = startReconnectPontilo_l(id, false, attempted, false, false) != 0;
+            lastFailed = startReconnectPontilo_l(id, attempted, ProjectionAttempt()) != 0;
             needBluetooth = checkNeedToReconnectBtAfterTryPontilo_l(id, attempted, lastFailed);
             if (needBluetooth) {
                 TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG,
@@ -190,9 +190,8 @@ void QlmReconnectManager::reconnectLoop_l()
                      "needToStartReconnectBT is true. Go to start Reconnect BT ~");
             std::string mac;
             if (withKnownList([&](QlmKnownDeviceList& _list) { return _list.findMacBTWithDeviceId(id, mac); })) {
-                lastFailed = startReconnectBT_l(id, TECH_MAX, false,
-                                                static_cast<int>(getReconnectInfo(RECINFO_ITER_COUNT)), false,
-                                                true) != 0;
+                const int pass = static_cast<int>(getReconnectInfo(RECINFO_ITER_COUNT));
+                lastFailed = startReconnectBT_l(id, TECH_MAX, BluetoothAttempt().InPass(pass).ExitOnAnyOneFail()) != 0;
                 // A phone not in reach, or with nothing to reconnect in this pass: the
                 // reconnection's usual outcome, which its end reports.
                 if (lastFailed) {
@@ -262,7 +261,7 @@ void QlmReconnectManager::reconnectLoop_l()
         mKnownDeviceList->setSkipPontiloOnFirstRound(true);
     }
     const bool result = presetUsed ? !lastFailed : true;
-    sendReconnectDone_l(meetReconnectStopCondition, result);
+    sendReconnectDone_l(ReconnectEnd{meetReconnectStopCondition}, ReconnectResult{result});
 }
 
 bool QlmReconnectManager::checkPontiloReconnectionCondition_l(std::string _deviceId, TECHNOLOGY_e& _technology)
@@ -447,13 +446,12 @@ bool QlmReconnectManager::setReconnector_l(QlmReconnector* _reconnector)
     return true;
 }
 
-unsigned int QlmReconnectManager::startReconnectPontilo_l(std::string _deviceId, bool _isAppReq,
-                                                          TECHNOLOGY_e _attemptedTechnology, bool _isOnceTry,
-                                                          bool _isDedicatedTechnology)
+unsigned int QlmReconnectManager::startReconnectPontilo_l(std::string _deviceId, TECHNOLOGY_e _attemptedTechnology,
+                                                          const ProjectionAttempt& _attempt)
 {
-    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, " _deviceId:", _deviceId, ", _isAppReq:", _isAppReq,
-             ", _isOnceTry:", _isOnceTry, ", _attemptedTechnology:", static_cast<int>(_attemptedTechnology),
-             getTechnologyName(_attemptedTechnology), ", _isDedicatedTechnology:", _isDedicatedTechnology);
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, " _deviceId:", _deviceId, ", _isAppReq:", _attempt.fromApp,
+             ", _isOnceTry:", _attempt.onceTry, ", _attemptedTechnology:", static_cast<int>(_attemptedTechnology),
+             getTechnologyName(_attemptedTechnology), ", _isDedicatedTechnology:", _attempt.dedicated);
     if (!checkReliabilityOnUSB_l()) {
         TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "checkReliabilityOnUSB_l() is false! Return timeout!");
         return 2;
@@ -486,23 +484,20 @@ unsigned int QlmReconnectManager::startReconnectPontilo_l(std::string _deviceId,
         TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "setReconnector_l() failed! Return!");
         return 1;
     }
-    return mReconnector->execute(_deviceId, _attemptedTechnology, _isAppReq, _isDedicatedTechnology) ? 0 : 1;
+    return mReconnector->execute(_deviceId, _attemptedTechnology, _attempt) ? 0 : 1;
 }
 
-unsigned int QlmReconnectManager::startReconnectBT_l(std::string _deviceId, TECHNOLOGY_e _technology, bool _dedicated,
-                                                     int _iterCount, bool _reqFromBT, bool _exitTechListOnAnyOneFail)
+unsigned int QlmReconnectManager::startReconnectBT_l(std::string _deviceId, TECHNOLOGY_e _technology,
+                                                     const BluetoothAttempt& _attempt)
 {
-    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:",
-             static_cast<int>(_technology), getTechnologyName(_technology), ", _dedicated:", _dedicated,
-             ", _iterCount:", _iterCount, ", _reqFromBT:", _reqFromBT, ", _exitTechListOnAnyOneFail:",
-             _exitTechListOnAnyOneFail);
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "_deviceId:", _deviceId,
+             ", _technology:", static_cast<int>(_technology), getTechnologyName(_technology),
+             ", _dedicated:", _attempt.dedicated, ", _iterCount:", _attempt.iterCount,
+             ", _reqFromBT:", _attempt.fromBluetooth, ", _exitTechListOnAnyOneFail:", _attempt.exitOnAnyOneFail);
     QlmReconnector* reconnector = QlmReconnectorFactory::create(ReconnectorKind::Bluetooth, mCurrentMsg);
     if (reconnector == nullptr || !setReconnector_l(reconnector)) {
         TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "setReconnector_l() failed! Return!");
         return 1;
     }
-    return mReconnector->execute(_deviceId, _technology, _dedicated, _iterCount, _reqFromBT,
-                                 _exitTechListOnAnyOneFail)
-               ? 0
-               : 1;
+    return mReconnector->execute(_deviceId, _technology, _attempt) ? 0 : 1;
 }

@@ -81,13 +81,13 @@ QlmReconnector::~QlmReconnector()
     pthread_mutex_destroy(&mMutexForWait);
 }
 
-bool QlmReconnector::execute(std::string, TECHNOLOGY_e, bool, bool)
+bool QlmReconnector::execute(std::string, TECHNOLOGY_e, const ProjectionAttempt&)
 {
     TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "Default execute(1) was called !");
     return false;
 }
 
-bool QlmReconnector::execute(std::string, TECHNOLOGY_e, bool, int, bool, bool)
+bool QlmReconnector::execute(std::string, TECHNOLOGY_e, const BluetoothAttempt&)
 {
     TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "Default execute(2) was called !");
     return false;
@@ -240,12 +240,12 @@ void QlmReconnector::wake(Wait& _wait, const char* _method)
     mUtil.wakeup(&_wait.cond, &mMutexForWait, &_wait.delivered);
 }
 
-VOSK_RESULT_e QlmReconnector::connect(TECHNOLOGY_e _technology, bool _isAppReq,
-                                      bool _needToCheckSkipPontiloOn1stRound)
+VOSK_RESULT_e QlmReconnector::connect(TECHNOLOGY_e _technology, bool _isAppReq, FirstRoundSkipCheck _skipCheck)
 {
+    const bool skipCheck = _skipCheck == FirstRoundSkipCheck::Yes;
     TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "_technology:", static_cast<int>(_technology),
-             getTechnologyName(_technology), ", _isAppReq:", _isAppReq, ", _needToCheckSkipPontiloOn1stRound:",
-             _needToCheckSkipPontiloOn1stRound);
+             getTechnologyName(_technology), ", _isAppReq:", _isAppReq,
+             ", _needToCheckSkipPontiloOn1stRound:", skipCheck);
     if (mUtil.checkReconnectStopConditionBase(false)) {
         TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "halt the Reconnection");
         return VOSKRES_FAIL;
@@ -275,9 +275,8 @@ VOSK_RESULT_e QlmReconnector::connect(TECHNOLOGY_e _technology, bool _isAppReq,
     mResponseWait.delivered = false;
     pthread_mutex_unlock(&mMutexForWait);
 
-    auto* event = new EventActionFromReconnector(request, mDeviceId, _technology, _needToCheckSkipPontiloOn1stRound,
-                                                 sequence);
-    if (!mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, event, false, false)) {
+    auto* event = new EventActionFromReconnector(request, mDeviceId, _technology, skipCheck, sequence);
+    if (!mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, event)) {
         delete event;
         TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr,
                  "pushAndNotify(TARQTHREAD_POLICYMANAGER) failed!");
@@ -472,11 +471,11 @@ bool QlmReconnector::checkWiredCondition(std::string _deviceId, TECHNOLOGY_e _te
 }
 
 bool QlmReconnector::beginPontiloAttempt(const char* _method, const std::string& _deviceId, TECHNOLOGY_e _technology,
-                                         bool _isAppReq, bool _isDedicatedTechnology, const char* _invalidParamLine)
+                                         const ProjectionAttempt& _attempt, const char* _invalidParamLine)
 {
     TARQ_LOG_AS(QLM_RECONNECTOR, DLT_LOG_INFO, _method, "_deviceId:", _deviceId,
                 ", _technology:", static_cast<int>(_technology), getTechnologyName(_technology),
-                ", _isAppReq:", _isAppReq, ", _isDedicatedTechnology:", _isDedicatedTechnology);
+                ", _isAppReq:", _attempt.fromApp, ", _isDedicatedTechnology:", _attempt.dedicated);
     if (!checkParamValidation(_deviceId, _technology)) {
         TARQ_LOG_AS(QLM_RECONNECTOR, DLT_LOG_ERROR, _method, kErr, _invalidParamLine);
         return false;
@@ -502,7 +501,7 @@ bool QlmReconnector::connectPontiloAndHFP(std::string _deviceId, TECHNOLOGY_e _t
                        "mMediumCtrlBT->checkFullyBootedUp() failed and isTechNeedBtOnPreCondition() is true! Return!");
         return false;
     }
-    const VOSK_RESULT_e result = connect(_technology, _isAppReq, false);
+    const VOSK_RESULT_e result = connect(_technology, _isAppReq);
     if (result == kResultWaitingForUser) {
         TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_INFO, prefix, "AA's FRX. Wait For User. Return!");
         return true;
@@ -571,7 +570,7 @@ bool QlmReconnector::connectPontiloAndHFP(std::string _deviceId, TECHNOLOGY_e _t
         break;
     }
     TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_INFO, prefix, "Try HFP outgoing");
-    if (connect(TECH_HFP, _isAppReq, false) != VOSKRES_SUCCESS) {
+    if (connect(TECH_HFP, _isAppReq) != VOSKRES_SUCCESS) {
         TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_ERROR, prefix, kErr, "HFP outgoing failed!");
     }
     std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);

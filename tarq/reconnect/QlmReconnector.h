@@ -11,6 +11,7 @@
 
 #include "common/Technology.h"
 #include "common/VoskResult.h"
+#include "tarq/reconnect/ReconnectAttempt.h"
 #include "tarq/runtime/event/MessageNumbers.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
 #include "tarq/runtime/log/DltTypes.h"
@@ -51,10 +52,8 @@ public:
     QlmReconnector(const QlmReconnector&) = delete;
     QlmReconnector& operator=(const QlmReconnector&) = delete;
 
-    virtual bool execute(std::string _deviceId, TECHNOLOGY_e _technology, bool _isAppReq,
-                         bool _isDedicatedTechnology);
-    virtual bool execute(std::string _deviceId, TECHNOLOGY_e _technology, bool _dedicated, int _iterCount,
-                         bool _reqFromBT, bool _exitTechListOnAnyOneFail);
+    virtual bool execute(std::string _deviceId, TECHNOLOGY_e _technology, const ProjectionAttempt& _attempt);
+    virtual bool execute(std::string _deviceId, TECHNOLOGY_e _technology, const BluetoothAttempt& _attempt);
     virtual bool checkWirelessCondition(std::string _deviceId);
     // Bluetooth reconnection of one known device after a link loss; the Bluetooth reconnector
     // overrides it. True when the device's HFP is connected afterwards.
@@ -100,8 +99,12 @@ protected:
         bool delivered = false;
     };
 
+    // Whether the policy, in the first round of a pass, checks that the projection technology
+    // asked for is not one to skip.
+    enum class FirstRoundSkipCheck : bool { No, Yes };
     // One connect request to "PolicyMgr" (704), then the wait for its answer (705).
-    VOSK_RESULT_e connect(TECHNOLOGY_e _technology, bool _isAppReq, bool _needToCheckSkipPontiloOn1stRound);
+    VOSK_RESULT_e connect(TECHNOLOGY_e _technology, bool _isAppReq,
+                          FirstRoundSkipCheck _skipCheck = FirstRoundSkipCheck::No);
     unsigned int getTimerTime_l(TECHNOLOGY_e _technology);
     bool waitHFPConnectAndCheckHFP_l(std::string _deviceId);
     bool checkParamValidation(std::string _deviceId, TECHNOLOGY_e _technology);
@@ -112,7 +115,7 @@ protected:
     // The common start of a projection execute: logs the arguments, validates them (the error
     // line given on failure), then keeps the device id and records it.
     bool beginPontiloAttempt(const char* _method, const std::string& _deviceId, TECHNOLOGY_e _technology,
-                             bool _isAppReq, bool _isDedicatedTechnology, const char* _invalidParamLine);
+                             const ProjectionAttempt& _attempt, const char* _invalidParamLine);
     // The start of every projection wireless condition: logs the id, refuses an empty one (with
     // the class's error line) and any attempt while the Wi-Fi country code changes.
     bool checkWirelessPrologue(const char* _method, const std::string& _deviceId, const char* _emptyIdLine);

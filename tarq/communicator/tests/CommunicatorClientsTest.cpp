@@ -223,7 +223,8 @@ TEST_F(CommunicatorClientsTest, ClientThatLeavesThreeRoundsUnconfirmedIsErased)
     auto silent = registeredClient(CLIENT_APP, "silent");
     for (int round = 1; round <= 3; ++round) {
         post(listNotice());
-        ASSERT_TRUE(zorv::test::waitFor([&] { return countSignals(*keeping, "noticeToApp") == size_t(round); }));
+        ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return countSignals(*keeping, "noticeToApp"); },
+                                                  ::testing::Eq(size_t(round))));
         confirm(*keeping, "keeping");
         settle();
         // The round's timer fires: the time-out is handled on the communicator thread.
@@ -236,7 +237,8 @@ TEST_F(CommunicatorClientsTest, ClientThatLeavesThreeRoundsUnconfirmedIsErased)
     EXPECT_THAT(mCapture, zorv::test::LoggedTimes("Reached to max expire count! Earse this!", 1U));
 
     post(listNotice());
-    ASSERT_TRUE(zorv::test::waitFor([&] { return countSignals(*keeping, "noticeToApp") == 4U; }));
+    ASSERT_TRUE(
+        zorv::test::eventuallyMatches([&] { return countSignals(*keeping, "noticeToApp"); }, ::testing::Eq(4U)));
     ASSERT_TRUE(silent->waitForSignals("noticeToApp", 3));
     settle();
     EXPECT_EQ(countSignals(*silent, "noticeToApp"), 3U);
@@ -689,7 +691,8 @@ TEST_F(CommunicatorClientsTest, OperationModeIsHandedToThePolicyManager)
 {
     mCommunicator->sendEventOpModeToPolicyManager_l(OPMODE_RECONNECT);
     mCommunicator->sendEventOpModeToPolicyManager_l(OPMODE_NORMAL);
-    ASSERT_TRUE(zorv::test::waitFor([&] { return mPolicy.count(MSG_GRP_MISC, MISC_MSG_SET_OPMODE) == 2; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return mPolicy.count(MSG_GRP_MISC, MISC_MSG_SET_OPMODE); },
+                                              ::testing::Eq(2)));
     std::vector<std::string> modes;
     for (const tarq::test::PostedEvent& event : mPolicy.taken()) {
         if (event.message == MISC_MSG_SET_OPMODE) {

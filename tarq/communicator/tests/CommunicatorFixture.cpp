@@ -5,6 +5,7 @@
 #include "tarq/reconnect/medium/QlmCMC_BT.h"
 #include "tarq/runtime/event/Events.h"
 #include "tarq/runtime/monitor/tests/ProcessThreads.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 namespace tarq::test {
@@ -130,7 +131,7 @@ void CommunicatorFixture::settle()
         explicit Marker(int message) : QlmEvent(MSG_GRP_GENERAL, message) {}
     };
     post(new Marker(static_cast<int>(marker)));
-    EXPECT_TRUE(zorv::test::waitFor([&] { return mCapture.count(line) > before; }));
+    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return mCapture.count(line); }, ::testing::Gt(before)));
 }
 
 } // namespace tarq::test

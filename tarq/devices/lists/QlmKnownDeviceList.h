@@ -14,6 +14,7 @@
 #include "common/VoskResult.h"
 #include "common/WifiCredentials.h"
 #include "tarq/devices/DeviceList.h"
+#include "tarq/devices/lists/DeviceMerge.h"
 #include "tarq/devices/lists/DevPriorityType.h"
 #include "tarq/devices/lists/ListLog.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
@@ -90,10 +91,9 @@ public:
                                             bool _allowMutualExclTechWithHfpOnMaxSlot);
 
     // ---- Merge and Bluetooth updates ----
-    bool merge(std::string _srcDeviceId, std::string _destDeviceId, bool _onlyWifiData, bool _updateDeviceId,
-               bool _syncLastConnectedBetweenHfpAndCP);
-    bool mergeData_l(std::string _srcDeviceId, std::string _destDeviceId, bool _onlyWifiData,
-                     bool _syncLastConnectedBetweenHfpAndCP);
+    bool merge(std::string _srcDeviceId, std::string _destDeviceId, const DeviceMerge& _how);
+    // The data only: `_how.updateDeviceId` is not looked at.
+    bool mergeData_l(std::string _srcDeviceId, std::string _destDeviceId, const DeviceMerge& _how);
     void mergeStates_l(const DEVICE& _src, DEVICE& _dest, bool _syncLastConnectedBetweenHfpAndCP);
     bool isMergedDevice(std::string _destDeviceId);
     bool updateOnTrustedDeviceBT(const DEVICE_BT& _btDevice, std::string _destDeviceId);

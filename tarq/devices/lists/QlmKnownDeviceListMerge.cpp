@@ -34,34 +34,31 @@ bool isAvailable(uint8_t state)
 
 } // namespace
 
-bool QlmKnownDeviceList::merge(std::string _srcDeviceId, std::string _destDeviceId, bool _onlyWifiData,
-                               bool _updateDeviceId, bool _syncLastConnectedBetweenHfpAndCP)
+bool QlmKnownDeviceList::merge(std::string _srcDeviceId, std::string _destDeviceId, const DeviceMerge& _how)
 {
     TARQ_LOG(mLog.context(), DLT_LOG_INFO, "_srcDeviceId:", _srcDeviceId, ", _destDeviceId:", _destDeviceId,
-             ", _onlyWifiData:", _onlyWifiData, ", _updateDeviceId:", _updateDeviceId,
-             ",_syncLastConnectedBetweenHfpAndCP:", _syncLastConnectedBetweenHfpAndCP);
+             ", _onlyWifiData:", _how.onlyWifiData, ", _updateDeviceId:", _how.updateDeviceId,
+             ",_syncLastConnectedBetweenHfpAndCP:", _how.syncLastConnectedBetweenHfpAndCP);
     // A record merged into itself would be removed as its own source.
     if (!_srcDeviceId.empty() && _srcDeviceId == _destDeviceId) {
         TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "_srcDeviceId is the same as _destDeviceId! Return!");
         return false;
     }
-    if (!mergeData_l(_srcDeviceId, _destDeviceId, _onlyWifiData, _syncLastConnectedBetweenHfpAndCP) ||
-        !remove(_srcDeviceId)) {
+    if (!mergeData_l(_srcDeviceId, _destDeviceId, _how) || !remove(_srcDeviceId)) {
         TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "mergeData_l() or remove() failed! Return!");
         return false;
     }
-    if (!_updateDeviceId) {
+    if (!_how.updateDeviceId) {
         return true;
     }
     return updateDeviceId(_srcDeviceId, _destDeviceId);
 }
 
-bool QlmKnownDeviceList::mergeData_l(std::string _srcDeviceId, std::string _destDeviceId, bool _onlyWifiData,
-                                     bool _syncLastConnectedBetweenHfpAndCP)
+bool QlmKnownDeviceList::mergeData_l(std::string _srcDeviceId, std::string _destDeviceId, const DeviceMerge& _how)
 {
     TARQ_LOG(mLog.context(), DLT_LOG_INFO, "_srcDeviceId:", _srcDeviceId, ", _destDeviceId:", _destDeviceId,
-             ", _onlyWifiData:", _onlyWifiData,
-             ", _syncLastConnectedBetweenHfpAndCP:", _syncLastConnectedBetweenHfpAndCP);
+             ", _onlyWifiData:", _how.onlyWifiData,
+             ", _syncLastConnectedBetweenHfpAndCP:", _how.syncLastConnectedBetweenHfpAndCP);
     if (_srcDeviceId.empty() || _destDeviceId.empty()) {
         TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr,
                  "(_srcDeviceId.empty() || _destDeviceId.empty()) is true! Return!");
@@ -77,9 +74,9 @@ bool QlmKnownDeviceList::mergeData_l(std::string _srcDeviceId, std::string _dest
         TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "_destDeviceId was not found!");
         return false;
     }
-    mergeData(*source, *destination, _onlyWifiData, false);
-    if (!_onlyWifiData) {
-        mergeStates_l(*source, *destination, _syncLastConnectedBetweenHfpAndCP);
+    mergeData(*source, *destination, _how.onlyWifiData, false);
+    if (!_how.onlyWifiData) {
+        mergeStates_l(*source, *destination, _how.syncLastConnectedBetweenHfpAndCP);
     }
     return true;
 }

@@ -107,7 +107,7 @@ TEST(QlmFrameBegin, WithoutAnAdapterTheDaemonQueueStaysUnserved)
     const qlm::EmptyMsg ready =
         qlm::makeMsg<qlm::EmptyMsg>(qlm::MSG_ORIGIN_TARQ, qlm::MSGID_APP_INDICATE_SERVICES_READY);
     app->push(qlm::kInternalMsgEventType, sizeof(ready), reinterpret_cast<const char*>(&ready));
-    EXPECT_TRUE(zorv::test::waitFor([&] { return app->size() == 0; }));
+    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return app->size(); }, ::testing::Eq(0)));
     // Nothing takes the door's message (the USB service's scan notices may wait beside it).
     EXPECT_GE(tarqQueue()->size(), 1u);
 }

@@ -114,7 +114,9 @@ RecordingCallbacks::RecordingCallbacks()
         add(line("mediumOpMode", clientText(client), medium, item, mode, wifi));
     };
     mRecord.cbSendSystemBootOn = [this] { add("systemBootOn"); };
-    mRecord.cbReconnectSuspend = [this](bool suspend, bool hmi) { add(line("reconnectSuspend", suspend, hmi)); };
+    mRecord.cbReconnectSuspend = [this](const ReconnectSuspension& suspension) {
+        add(line("reconnectSuspend", suspension.suspend, suspension.hmiRequest));
+    };
     mRecord.cbCheckBTMax = [this](TECHNOLOGY_e technology) {
         add(line("checkBTMax", technology));
         return btMax.load();

@@ -8,6 +8,7 @@
 #include "tarq/frame/tests/PairedAndroidPhone.h"
 #include "tarq/frame/tests/PeerPackets.h"
 #include "tarq/frame/tests/WifiServicePackets.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
@@ -133,7 +134,8 @@ TEST_F(SerialPortRoadsTest, ABadSerialPortReportIsLoggedAndDropped)
     for (const Case& c : cases) {
         const std::size_t before = tarq->countLines(c.line);
         ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_SPP_INFO, c.report))) << c.name;
-        EXPECT_TRUE(zorv::test::waitFor([&] { return tarq->countLines(c.line) > before; })) << c.name << tarq->output();
+        EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return tarq->countLines(c.line); }, ::testing::Gt(before)))
+            << c.name << tarq->output();
     }
     // None of them connected the phone's port; a good report is still served.
     EXPECT_EQ(tarq->countLines("_technology:2(SPP), _state:8, ON"), 0u) << tarq->output();

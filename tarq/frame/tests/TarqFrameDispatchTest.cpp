@@ -80,7 +80,7 @@ TEST_F(TarqFrameTest, RunningFrameServesTheQueueInOrder)
     const qlm::EmptyMsg clear = message<qlm::EmptyMsg>(qlm::MSGID_K_CLEAR_DEVICE_LIST);
     tarq->push(qlm::kInternalMsgEventType, sizeof(suspend), reinterpret_cast<const char*>(&suspend));
     tarq->push(qlm::kInternalMsgEventType, sizeof(clear), reinterpret_cast<const char*>(&clear));
-    EXPECT_TRUE(zorv::test::waitFor([&] { return recorder.count() >= 2; }));
+    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return recorder.count(); }, ::testing::Ge(2)));
     frame->join();
     EXPECT_EQ(recorder.take(),
               (std::vector<std::string>{"reconnectSuspend 1 1", "controlMode noclient 0x2 0x18001 7"}));

@@ -38,18 +38,18 @@ bool isAndroidAuto(TECHNOLOGY_e technology)
 
 } // namespace
 
-bool QlmHandlerApp::onConnectTechnology(std::string _deviceId, TECHNOLOGY_e _technology, bool _isReconnect,
-    bool _hmiConnectWithReconnect, std::string _deviceIdToReplace)
+bool QlmHandlerApp::onConnectTechnology(std::string _deviceId, TECHNOLOGY_e _technology, const ConnectOrigin& _origin,
+                                        std::string _deviceIdToReplace)
 {
     TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", text(_technology),
-             ", _isReconnect:", _isReconnect, ", _hmiConnectWithReconnect:", _hmiConnectWithReconnect,
+             ", _isReconnect:", _origin.reconnect, ", _hmiConnectWithReconnect:", _origin.hmiConnectWithReconnect,
              ", _deviceIdToReplace:", _deviceIdToReplace);
     mHdlrOrder->setOrderInfo(REQ_TYPE_CONNECT, _deviceId, _technology, _deviceIdToReplace);
     if (!isPossibleToConnectWithTechnology(_technology)) {
         TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "technology is blocked from controller setting.");
         return false;
     }
-    if (!_isReconnect && !isTechnologySupported_l(_deviceId, _technology)) {
+    if (!_origin.reconnect && !isTechnologySupported_l(_deviceId, _technology)) {
         TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "In case of not reconnection and unsupported technology.");
         return false;
     }
@@ -63,11 +63,9 @@ bool QlmHandlerApp::onConnectTechnology(std::string _deviceId, TECHNOLOGY_e _tec
         return started;
     }
     if (isBTTechnology(_technology)) {
-        return connectBTTechnology_l(
-            _deviceId, _technology, _deviceIdToReplace, _isReconnect, _hmiConnectWithReconnect);
+        return connectBTTechnology_l(_deviceId, _technology, _deviceIdToReplace, _origin);
     }
-    return connectPhoneProjectionTechnology_l(
-        _deviceId, _technology, _deviceIdToReplace, _isReconnect, _hmiConnectWithReconnect);
+    return connectPhoneProjectionTechnology_l(_deviceId, _technology, _deviceIdToReplace, _origin);
 }
 
 bool QlmHandlerApp::isTechnologySupported_l(std::string _deviceId, TECHNOLOGY_e& _technology)
@@ -163,11 +161,11 @@ void QlmHandlerApp::checkSelectedDeviceWireless_l(
 }
 
 bool QlmHandlerApp::connectBTTechnology_l(std::string _deviceId, TECHNOLOGY_e _technology,
-    std::string _deviceIdToReplace, bool _isReconnect, bool _hmiConnectWithReconnect)
+                                          std::string _deviceIdToReplace, const ConnectOrigin& _origin)
 {
     TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", text(_technology),
-             ", _deviceIdToReplace:", _deviceIdToReplace, ", _isReconnect:", _isReconnect,
-             ", _hmiConnectWithReconnect:", _hmiConnectWithReconnect);
+             ", _deviceIdToReplace:", _deviceIdToReplace, ", _isReconnect:", _origin.reconnect,
+             ", _hmiConnectWithReconnect:", _origin.hmiConnectWithReconnect);
     TECHNOLOGY_e technologyToReplace = TECH_MAX;
     const bool isReplace = !_deviceIdToReplace.empty()
         || setReplaceIdWhenMissingOnConnectBT_l(_deviceId, _technology, _deviceIdToReplace, technologyToReplace);
@@ -179,8 +177,8 @@ bool QlmHandlerApp::connectBTTechnology_l(std::string _deviceId, TECHNOLOGY_e _t
         }
         return started;
     }
-    if (!_hmiConnectWithReconnect && _technology != TECH_A2DP_AVRCP && checkBTMax(_technology)
-        && !checkHfpAvailableOnKnownWithoutReplace_l(_deviceId)) {
+    if (!_origin.hmiConnectWithReconnect && _technology != TECH_A2DP_AVRCP && checkBTMax(_technology) &&
+        !checkHfpAvailableOnKnownWithoutReplace_l(_deviceId)) {
         TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "checkBTMax() is true. return ~");
         sendEventRequestDone(VOSKRES_CONNECTION_LIMIT_EXCEEDED);
         return true;
@@ -192,7 +190,7 @@ bool QlmHandlerApp::connectBTTechnology_l(std::string _deviceId, TECHNOLOGY_e _t
         TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "Found in Discovered");
     } else {
         TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "BT Mac Address was not found in known nor discovered!");
-        if (_hmiConnectWithReconnect) {
+        if (_origin.hmiConnectWithReconnect) {
             TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "AA first Connection has no mac address");
             sendEventRequestDone(VOSKRES_SUCCESS);
             return true;
@@ -209,8 +207,9 @@ bool QlmHandlerApp::connectBTTechnology_l(std::string _deviceId, TECHNOLOGY_e _t
         TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "startRequestTimer() failed! Nothing sent.");
         return false;
     }
-    if (!mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR,
-            std::make_unique<EventActionToBT>(macAddress, _technology, VOSK_REQ_SESSION_CONNECT, _isReconnect),
+    if (!mUtilEvent.pushAndNotify(
+            THREAD_COMMUNICATOR,
+            std::make_unique<EventActionToBT>(macAddress, _technology, VOSK_REQ_SESSION_CONNECT, _origin.reconnect),
             false)) {
         TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "pushAndNotify() failed!");
         BTTimerErase(key);
@@ -219,22 +218,22 @@ bool QlmHandlerApp::connectBTTechnology_l(std::string _deviceId, TECHNOLOGY_e _t
     if (_technology != TECH_IAP2_WIRELESS && !updateConnectionStateForConnect(_deviceId, _technology, false)) {
         TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "updateConnectionStateForConnect() failed!");
     }
-    mHdlrList.addAppReqListBT(
-        APPREQ_BT_CONN, macAddress, _deviceId, _technology, _isReconnect, _technology, "", TECH_MAX);
+    mHdlrList.addAppReqListBT(APPREQ_BT_CONN, macAddress, _deviceId, _technology, _origin.reconnect, _technology, "",
+                              TECH_MAX);
     mHdlrList.addBTTimeoutList(_deviceId, _technology, key);
     return true;
 }
 
 bool QlmHandlerApp::connectPhoneProjectionTechnology_l(std::string _deviceId, TECHNOLOGY_e _technology,
-    std::string _deviceIdToReplace, bool _isReconnect, bool _hmiConnectWithReconnect)
+                                                       std::string _deviceIdToReplace, const ConnectOrigin& _origin)
 {
     TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology),
-             ", _deviceIdToReplace:", _deviceIdToReplace, ", _isReconnect:", _isReconnect,
-             ", _hmiConnectWithReconnect:", _hmiConnectWithReconnect);
+             ", _deviceIdToReplace:", _deviceIdToReplace, ", _isReconnect:", _origin.reconnect,
+             ", _hmiConnectWithReconnect:", _origin.hmiConnectWithReconnect);
     TECHNOLOGY_e selected = TECH_MAX;
     bool isReplace = false;
     bool needToUseReconnector = false;
-    if (_isReconnect && !checkAvailableOnReconnectRequest_l(_deviceId, _technology)) {
+    if (_origin.reconnect && !checkAvailableOnReconnectRequest_l(_deviceId, _technology)) {
         TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "checkAvailableOnReconnectRequest_l() is false! Return!");
         return false;
     }
@@ -246,7 +245,7 @@ bool QlmHandlerApp::connectPhoneProjectionTechnology_l(std::string _deviceId, TE
     }
     const bool cpwlConnectedOncpwd =
         selected == TECH_CARPLAY_WIRED && mKnownDeviceList->isTechnologyConnected(_deviceId, TECH_CARPLAY_WIRELESS);
-    if (!cpwlConnectedOncpwd && !_isReconnect && _deviceIdToReplace.empty()) {
+    if (!cpwlConnectedOncpwd && !_origin.reconnect && _deviceIdToReplace.empty()) {
         TECHNOLOGY_e technologyInActivate = TECH_MAX;
         if (mKnownDeviceList->getInfoForPontiloOnGoing(technologyInActivate, _deviceIdToReplace)) {
             TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_WARN, kWarn, "deviceIdToReplace is NONE, but active core exists!");
@@ -259,8 +258,8 @@ bool QlmHandlerApp::connectPhoneProjectionTechnology_l(std::string _deviceId, TE
         }
         mHdlrOrder->setDeviceIdForReplace(_deviceIdToReplace);
     }
-    if (!_hmiConnectWithReconnect) {
-        if (!_isReconnect && isTechConnectWithReconnector(selected)) {
+    if (!_origin.hmiConnectWithReconnect) {
+        if (!_origin.reconnect && isTechConnectWithReconnector(selected)) {
             TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "This case is using reconnection for HFP wait case");
             needToUseReconnector = true;
         }
@@ -354,7 +353,7 @@ bool QlmHandlerApp::connectAAOnUserSwitch_l(std::string _deviceId, TECHNOLOGY_e 
         }
         return true;
     }
-    if (!connectOnAAWireless(_deviceId, true, true)) {
+    if (!connectOnAAWireless(_deviceId, AaWirelessConnect().WithHfp().ByUserSwitch())) {
         TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "connectOnAAWireless() failed!");
         return false;
     }

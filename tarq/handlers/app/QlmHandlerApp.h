@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tarq/handlers/base/HandlerOptions.h"
 #include "tarq/handlers/base/QlmHandler.h"
 
 class QlmCommunicatorStubImpl;
@@ -27,8 +28,8 @@ public:
     ~QlmHandlerApp() override;
 
     // ---- Connect ----
-    bool onConnectTechnology(std::string _deviceId, TECHNOLOGY_e _technology, bool _isReconnect,
-        bool _hmiConnectWithReconnect, std::string _deviceIdToReplace);
+    bool onConnectTechnology(std::string _deviceId, TECHNOLOGY_e _technology, const ConnectOrigin& _origin,
+                             std::string _deviceIdToReplace);
     bool isBTTechnology(TECHNOLOGY_e _technology);
     bool isTechnologySupported_l(std::string _deviceId, TECHNOLOGY_e& _technology);
     bool isTechSupportedDeviceInDiscovered_l(std::string _deviceId, TECHNOLOGY_e _technology);
@@ -37,9 +38,9 @@ public:
     void checkSelectedDeviceWireless_l(
         std::string _deviceId, TECHNOLOGY_e _technology, TECHNOLOGY_e& _selectedTechnology, bool _isDisconnect);
     bool connectBTTechnology_l(std::string _deviceId, TECHNOLOGY_e _technology, std::string _deviceIdToReplace,
-        bool _isReconnect, bool _hmiConnectWithReconnect);
+                               const ConnectOrigin& _origin);
     bool connectPhoneProjectionTechnology_l(std::string _deviceId, TECHNOLOGY_e _technology,
-        std::string _deviceIdToReplace, bool _isReconnect, bool _hmiConnectWithReconnect);
+                                            std::string _deviceIdToReplace, const ConnectOrigin& _origin);
     bool connectTechInKnown_l(std::string _deviceId, TECHNOLOGY_e _technology, std::string _deviceIdToReplace,
         bool _cpwlConnectedOncpwd, bool& _needToUseReconnector, bool& _isReplace);
     bool connectTechInDiscovered_l(std::string _deviceId, TECHNOLOGY_e _technology, std::string _deviceIdToReplace,

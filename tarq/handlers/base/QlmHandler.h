@@ -19,7 +19,9 @@
 #include "common/VoskResult.h"
 #include "common/WifiCredentials.h"
 #include "tarq/devices/lists/DevPriorityType.h"
+#include "tarq/devices/lists/DeviceMerge.h"
 #include "tarq/handlers/base/HandlerBaseTypes.h"
+#include "tarq/handlers/base/HandlerOptions.h"
 #include "tarq/handlers/list/QlmHandlerList.h"
 #include "tarq/procedure/QlmRequestTypes.h"
 #include "tarq/runtime/event/MessageNumbers.h"
@@ -231,8 +233,7 @@ public:
     bool getUsbAttachedDeviceList(DEVICE_LIST_TYPE listType, std::list<std::string>& deviceIds);
 
     // ---- Device merge and record updates ----
-    bool mergeDevice(const std::string& srcDeviceId, const std::string& destDeviceId, const bool& onlyWifiData,
-                     const bool& updateDeviceId, const bool& syncLastConnectedBetweenHfpAndCP);
+    bool mergeDevice(const std::string& srcDeviceId, const std::string& destDeviceId, const DeviceMerge& how);
     bool checkDeviceNeedToSendResponseInAsync(std::string deviceId, TARQ_REQUEST_TYPE_e reqType);
     bool onPrioritize(std::string devInfo, DEV_PRIORITY_Type type);
     bool increaseUpdateCntOnFirstCnt(std::string deviceId, TECHNOLOGY_e technology);
@@ -241,14 +242,15 @@ public:
     bool setDataConfirmation(std::string deviceId, TECHNOLOGY_e technology, bool confirmed);
 
     // ---- Reconnect conditions and reconnect requests ----
-    bool checkReconnectCondition(std::string deviceId, TECHNOLOGY_e& technology, bool checkLastConnected,
-                                 bool checkMutualExclusiveConditionOnSameDevice);
+    bool checkReconnectCondition(std::string deviceId, TECHNOLOGY_e& technology,
+                                 const ReconnectChecks& checks = ReconnectChecks());
     bool checkWirelessCondition_l(std::string deviceId, const TECHNOLOGY_e& technology);
     bool checkMutualExclusiveConditionOnSameDevice_l(std::string deviceId, TECHNOLOGY_e technology,
                                                      bool checkLastConnected,
                                                      bool& allowMutualExclTechWithHfpOnMaxSlot);
-    bool sendEventReconnectOneToReconnectManager(std::string deviceId, TECHNOLOGY_e technology, bool fromBtTurnOn,
-                                                 RECONNECT_ACTION_e action, bool allowCarplayOnMaxSlot);
+    bool sendEventReconnectOneToReconnectManager(std::string deviceId, TECHNOLOGY_e technology,
+                                                 RECONNECT_ACTION_e action,
+                                                 const ReconnectOneOptions& options = ReconnectOneOptions());
     bool sendEventReconnectToReconnectManager(RECONNECT_ACTION_e action, std::string deviceId,
                                               TECHNOLOGY_e technology);
     bool checkSameWithOngoingReconnectItem(std::string deviceId, TECHNOLOGY_e technology, RECONNECT_TYPE_e recType);
@@ -284,7 +286,7 @@ public:
                               CONNECT_CONDITION_e condition, VOSK_DISCONN_REASON_e reason);
     bool connectOnMLWireless(std::string deviceId);
     bool connectOnCLWireless(std::string deviceId, TECHNOLOGY_e technology);
-    bool connectOnAAWireless(std::string deviceId, bool needToConnectHfp, bool isUserSwitch);
+    bool connectOnAAWireless(std::string deviceId, const AaWirelessConnect& connect);
     bool checkAAWirelessConnCond_l(std::string deviceId, TECHNOLOGY_e technology, CONNECT_CONDITION_e& condition);
     bool checkIsConnectingOnAAWL(std::string srcMacAddress, TECHNOLOGY_e srcTechnology);
     bool updateOnMLWLCheckDone(const std::string& deviceId, bool supported);
@@ -293,8 +295,7 @@ public:
     // ---- Slot limits and replace state ----
     bool checkTelephonySlotMaxMore();
     bool checkBTMax(TECHNOLOGY_e technology);
-    bool checkNeedToMeetMaxTelephonySlot(const std::string& deviceId, const bool& needToSendRequestDone,
-                                         bool needToSendFrxResponse);
+    bool checkNeedToMeetMaxTelephonySlot(const std::string& deviceId, ReplaceAnswer answer);
     bool checkNeedToHandleSwitchBeforeFinish();
     bool updateConnectionStateForReplace(std::string deviceIdToReplace, TECHNOLOGY_e technologyToReplace,
                                          bool restore);
@@ -328,8 +329,8 @@ public:
     bool handleConnectDoneOnReplace(std::string deviceId, TECHNOLOGY_e technology);
 
     // ---- Completing disconnects ----
-    bool handleTechDisconnectDoneByAppReq(std::string deviceId, TECHNOLOGY_e technology, bool lastConnectedOff,
-                                          bool skipRequestDone, bool fromController);
+    bool handleTechDisconnectDoneByAppReq(std::string deviceId, TECHNOLOGY_e technology,
+                                          const DisconnectDone& done = DisconnectDone());
     bool handleTechnologyDisconnectDoneOnDelete(std::string deviceId, TECHNOLOGY_e technology);
 
     // ---- Time-outs ----

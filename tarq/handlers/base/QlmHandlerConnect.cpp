@@ -28,7 +28,7 @@ bool QlmHandler::connectCoreTechnology(std::string deviceId, TECHNOLOGY_e techno
         needToUseReconnector = true;
     }
     if (needToUseReconnector) {
-        return sendEventReconnectOneToReconnectManager(deviceId, technology, false, RECACT_START_ONE_FROM_APP, false);
+        return sendEventReconnectOneToReconnectManager(deviceId, technology, RECACT_START_ONE_FROM_APP);
     }
     if (isWireless) {
         if (!checkWirelessCondition_l(deviceId, pathTechnology)) {
@@ -123,7 +123,7 @@ bool QlmHandler::connectOnWirelessCore_l(std::string deviceId, TECHNOLOGY_e tech
         }
         break;
     case TECH_ANDROIDAUTO_WIRELESS:
-        started = connectOnAAWireless(deviceId, true, false);
+        started = connectOnAAWireless(deviceId, AaWirelessConnect().WithHfp());
         if (!started) {
             TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "connectOnAAWireless() failed!");
         }

@@ -218,16 +218,16 @@ bool QlmHandler::checkNeedToDisconnectHfpOnSppTimeout_l(std::string deviceId)
 // ---- Completing disconnects ----
 
 bool QlmHandler::handleTechDisconnectDoneByAppReq(std::string deviceId, TECHNOLOGY_e technology,
-                                                  bool lastConnectedOff, bool skipRequestDone, bool fromController)
+                                                  const DisconnectDone& done)
 {
     TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology),
-             ", _lastConnectedOff:", lastConnectedOff, ", _skipRequestDone:", skipRequestDone,
-             ", _fromController:", fromController);
+             ", _lastConnectedOff:", done.lastConnectedOff, ", _skipRequestDone:", done.skipRequestDone,
+             ", _fromController:", done.fromController);
     // The controller's disconnect completes the controller's request only, never a client's
     // pending request of the same phone and technology.
-    const TARQ_REQUEST_TYPE_e kind = fromController ? REQ_TYPE_CONTROLLER : REQ_TYPE_MAX;
+    const TARQ_REQUEST_TYPE_e kind = done.fromController ? REQ_TYPE_CONTROLLER : REQ_TYPE_MAX;
     const auto fail = [&]() {
-        if (skipRequestDone) {
+        if (done.skipRequestDone) {
             return false;
         }
         TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr,
@@ -239,7 +239,7 @@ bool QlmHandler::handleTechDisconnectDoneByAppReq(std::string deviceId, TECHNOLO
         TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "mKnownDeviceList->findDevice() failed!");
         return fail();
     }
-    if (lastConnectedOff) {
+    if (done.lastConnectedOff) {
         mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_LAST_CONNECTED, false);
         updateLastConnectedOnPairTech(deviceId, technology, false);
         if ((technology == TECH_CARPLAY_WIRELESS || technology == TECH_CARPLAY_WIRED) &&
@@ -254,15 +254,16 @@ bool QlmHandler::handleTechDisconnectDoneByAppReq(std::string deviceId, TECHNOLO
         return fail();
     }
     if (technology == TECH_CARPLAY_WIRELESS && mKnownDeviceList->isTechnologyConnected(deviceId, TECH_IAP2_WIRED)) {
-        if (handleIAP2OnCPWLDisconnect(deviceId,
-                                       fromController ? APPREQ_DISCONN_RECOVERY_FROM_CONTROLLER : APPREQ_DISCONN_RECOVERY)) {
+        const APPREQ_TYPE recovery =
+            done.fromController ? APPREQ_DISCONN_RECOVERY_FROM_CONTROLLER : APPREQ_DISCONN_RECOVERY;
+        if (handleIAP2OnCPWLDisconnect(deviceId, recovery)) {
             mUtil.setNeedToSkipProcCtrlMode(true);
             return true;
         }
         TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "handleIAP2OnCPWLDisconnect false.");
         return fail();
     }
-    if (skipRequestDone) {
+    if (done.skipRequestDone) {
         return true;
     }
     if (mHdlrList.checkRemoteRemoveReqList(deviceId, false)) {

@@ -49,8 +49,7 @@ void classify(RECONNECT_ACTION_e action, int& message, RECONNECT_TYPE_e& type)
 } // namespace
 
 bool QlmHandler::sendEventReconnectOneToReconnectManager(std::string deviceId, TECHNOLOGY_e technology,
-                                                         bool fromBtTurnOn, RECONNECT_ACTION_e action,
-                                                         bool allowCarplayOnMaxSlot)
+                                                         RECONNECT_ACTION_e action, const ReconnectOneOptions& options)
 {
     TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology),
              ", _action:", getReconnectActionName(action));
@@ -59,8 +58,8 @@ bool QlmHandler::sendEventReconnectOneToReconnectManager(std::string deviceId, T
     record.mDeviceId = deviceId;
     record.mPresetTechnology = technology;
     record.mTechnology = technology;
-    record.mFromBtTurnOn = fromBtTurnOn;
-    record.mAllowCarplayOnMaxSlot = allowCarplayOnMaxSlot;
+    record.mFromBtTurnOn = options.fromBtTurnOn;
+    record.mAllowCarplayOnMaxSlot = options.allowCarplayOnMaxSlot;
     int message = REC_MSG_ACTION_TO_RECONNECTOR_ONCE;
     classify(action, message, record.mType);
     return mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventActionToReconnector>(record, message),
@@ -70,7 +69,7 @@ bool QlmHandler::sendEventReconnectOneToReconnectManager(std::string deviceId, T
 bool QlmHandler::sendEventReconnectToReconnectManager(RECONNECT_ACTION_e action, std::string deviceId,
                                                       TECHNOLOGY_e technology)
 {
-    return sendEventReconnectOneToReconnectManager(deviceId, technology, false, action, false);
+    return sendEventReconnectOneToReconnectManager(deviceId, technology, action);
 }
 
 bool QlmHandler::checkSameWithOngoingReconnectItem(std::string deviceId, TECHNOLOGY_e technology,
@@ -226,11 +225,10 @@ TECHNOLOGY_e lastConnectedAlternative(TECHNOLOGY_e technology)
 
 } // namespace
 
-bool QlmHandler::checkReconnectCondition(std::string deviceId, TECHNOLOGY_e& technology, bool checkLastConnected,
-                                         bool checkMutualExclusiveConditionOnSameDevice)
+bool QlmHandler::checkReconnectCondition(std::string deviceId, TECHNOLOGY_e& technology, const ReconnectChecks& checks)
 {
     TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
-             ", _checkLastConnected:", checkLastConnected);
+             ", _checkLastConnected:", checks.lastConnected);
     if (!mKnownDeviceList->isPontiloTechnology(technology)) {
         return false;
     }
@@ -243,7 +241,7 @@ bool QlmHandler::checkReconnectCondition(std::string deviceId, TECHNOLOGY_e& tec
         mDiscoveredDeviceList->checkPontiloSessionOnState(SESSION_STATE_CONNECTING, "")) {
         return false;
     }
-    if (checkLastConnected && !mKnownDeviceList->isTechnologyLastConnected(deviceId, technology)) {
+    if (checks.lastConnected && !mKnownDeviceList->isTechnologyLastConnected(deviceId, technology)) {
         const TECHNOLOGY_e alternative = lastConnectedAlternative(technology);
         const TECHNOLOGY_e shown = alternative == TECH_MAX ? technology : alternative;
         if (alternative == TECH_MAX || !mKnownDeviceList->isTechnologyLastConnected(deviceId, alternative)) {
@@ -270,8 +268,8 @@ bool QlmHandler::checkReconnectCondition(std::string deviceId, TECHNOLOGY_e& tec
         return false;
     }
     bool allowMutualExclTechWithHfpOnMaxSlot = false;
-    if (checkMutualExclusiveConditionOnSameDevice) {
-        if (!checkMutualExclusiveConditionOnSameDevice_l(deviceId, technology, checkLastConnected,
+    if (checks.sameDeviceExclusion) {
+        if (!checkMutualExclusiveConditionOnSameDevice_l(deviceId, technology, checks.lastConnected,
                                                          allowMutualExclTechWithHfpOnMaxSlot)) {
             TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn,
                      "checkMutualExclusiveConditionOnSameDevice_l() is false! Return false!");
@@ -375,8 +373,8 @@ bool QlmHandler::reconnectOnUsbAddedButNotProcessed()
         TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "Reconnect is not finished! Return!");
         return false;
     }
-    if (checkReconnectCondition(deviceId, technology, true, true)) {
-        return sendEventReconnectOneToReconnectManager(deviceId, technology, false, RECACT_START_ONE, false);
+    if (checkReconnectCondition(deviceId, technology)) {
+        return sendEventReconnectOneToReconnectManager(deviceId, technology, RECACT_START_ONE);
     }
     TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "checkReconnectCondition false.");
     mHdlrList.checkUsbAddInReconnList(deviceId, false);

@@ -13,20 +13,17 @@ using vosk::kWarn;
 
 // The pending entries of the removed id are moved to the maintained id, so that no answer or
 // time-out of a request of the phone is lost with the id.
-bool QlmHandler::mergeDevice(const std::string& srcDeviceId, const std::string& destDeviceId,
-                             const bool& onlyWifiData, const bool& updateDeviceId,
-                             const bool& syncLastConnectedBetweenHfpAndCP)
+bool QlmHandler::mergeDevice(const std::string& srcDeviceId, const std::string& destDeviceId, const DeviceMerge& how)
 {
     TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_srcDeviceId:", srcDeviceId, ", _destDeviceId:", destDeviceId,
-             ", _onlyWifiData:", onlyWifiData, ", _updateDeviceId:", updateDeviceId,
-             ", _syncLastConnectedBetweenHfpAndCP:", syncLastConnectedBetweenHfpAndCP);
-    if (!mKnownDeviceList->merge(srcDeviceId, destDeviceId, onlyWifiData, updateDeviceId,
-                                 syncLastConnectedBetweenHfpAndCP)) {
+             ", _onlyWifiData:", how.onlyWifiData, ", _updateDeviceId:", how.updateDeviceId,
+             ", _syncLastConnectedBetweenHfpAndCP:", how.syncLastConnectedBetweenHfpAndCP);
+    if (!mKnownDeviceList->merge(srcDeviceId, destDeviceId, how)) {
         TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "merge() failed! Return!");
         return false;
     }
-    const std::string removedDeviceId = updateDeviceId ? destDeviceId : srcDeviceId;
-    const std::string maintainedDeviceId = updateDeviceId ? srcDeviceId : destDeviceId;
+    const std::string removedDeviceId = how.updateDeviceId ? destDeviceId : srcDeviceId;
+    const std::string maintainedDeviceId = how.updateDeviceId ? srcDeviceId : destDeviceId;
     TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "removedDeviceId:", removedDeviceId,
              ", maintainedDeviceId:", maintainedDeviceId);
     mHdlrList.renameDeviceInPendingLists(removedDeviceId, maintainedDeviceId);

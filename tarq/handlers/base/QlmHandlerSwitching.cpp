@@ -51,14 +51,15 @@ bool QlmHandler::checkBTMax(TECHNOLOGY_e technology)
     return false;
 }
 
-bool QlmHandler::checkNeedToMeetMaxTelephonySlot(const std::string& deviceId, const bool& needToSendRequestDone,
-                                                 bool needToSendFrxResponse)
+bool QlmHandler::checkNeedToMeetMaxTelephonySlot(const std::string& deviceId, ReplaceAnswer answer)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _needToSendRequestDone:", needToSendRequestDone,
-             ", _needToSendFrxResponse:", needToSendFrxResponse);
-    const APPREQ_TYPE type = needToSendFrxResponse  ? APPREQ_BT_DISCONN_LASTCONNECTED_ON_FRX
-                             : needToSendRequestDone ? APPREQ_BT_DISCONN_LASTCONNECTED_ON
-                                                     : APPREQ_BT_DISCONN_LASTCONNECTED_ON_WITHOUT_RESPONSE;
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_deviceId:", deviceId,
+             ", _needToSendRequestDone:", answer != ReplaceAnswer::None,
+             ", _needToSendFrxResponse:", answer == ReplaceAnswer::FrxResponse);
+    const APPREQ_TYPE type = answer == ReplaceAnswer::FrxResponse ? APPREQ_BT_DISCONN_LASTCONNECTED_ON_FRX
+                             : answer == ReplaceAnswer::RequestDone
+                                 ? APPREQ_BT_DISCONN_LASTCONNECTED_ON
+                                 : APPREQ_BT_DISCONN_LASTCONNECTED_ON_WITHOUT_RESPONSE;
     std::string oldDeviceId;
     TECHNOLOGY_e oldTechnology = TECH_MAX;
     if (!mHdlrList.checkDeviceConnectedBeforeReplace(oldDeviceId, oldTechnology)) {

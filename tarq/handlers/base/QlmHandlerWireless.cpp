@@ -130,12 +130,12 @@ bool QlmHandler::updateOnMLWLCheckDone(const std::string& deviceId, bool support
     return stored;
 }
 
-bool QlmHandler::connectOnAAWireless(std::string deviceId, bool needToConnectHfp, bool isUserSwitch)
+bool QlmHandler::connectOnAAWireless(std::string deviceId, const AaWirelessConnect& connect)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _needToConnectHfp:", needToConnectHfp,
-             ", _isUserSwitch:", isUserSwitch);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _needToConnectHfp:", connect.withHfp,
+             ", _isUserSwitch:", connect.userSwitch);
     bool sppConnected = mKnownDeviceList->isTechnologyConnected(deviceId, TECH_SPP);
-    if (needToConnectHfp && !mKnownDeviceList->isTechnologyConnected(deviceId, TECH_HFP)) {
+    if (connect.withHfp && !mKnownDeviceList->isTechnologyConnected(deviceId, TECH_HFP)) {
         if (sppConnected && mKnownDeviceList->isTechnologyConnecting(deviceId, TECH_HFP)) {
             TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO,
                      "SPP connected but HFP is connecting. Wait for HFP connection to complete! Return!");
@@ -158,7 +158,7 @@ bool QlmHandler::connectOnAAWireless(std::string deviceId, bool needToConnectHfp
     TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "SPP Connected");
     if (mKnownDeviceList->isCheckCapabilityDoneOnWireless(deviceId, TECH_ANDROIDAUTO_WIRELESS)) {
         CONNECT_CONDITION_e condition = CONNCOND_NONE;
-        if (isUserSwitch) {
+        if (connect.userSwitch) {
             condition = CONNCOND_AAWL_NORMAL;
         } else {
             checkAAWirelessConnCond_l(deviceId, TECH_ANDROIDAUTO_WIRELESS, condition);

@@ -289,7 +289,7 @@ bool QlmHandlerBluetooth::requestDoneOnAASpp_l(std::string _macAddr, VOSK_RESULT
         if (mHdlrList.checkCapaReqList(deviceId, TECH_ANDROIDAUTO_WIRELESS, true)) {
             return true;
         }
-        if (!connectOnAAWireless(deviceId, false, false)) {
+        if (!connectOnAAWireless(deviceId, AaWirelessConnect())) {
             TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "connectOnAAWireless fail!!");
         }
         return true;

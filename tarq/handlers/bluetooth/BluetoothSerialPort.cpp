@@ -134,7 +134,7 @@ bool QlmHandlerBluetooth::onSppConnected_l(const std::string& deviceId, const st
         return true;
     }
     TECHNOLOGY_e reconnectTechnology = technology;
-    if (!checkReconnectCondition(deviceId, reconnectTechnology, true, true)) {
+    if (!checkReconnectCondition(deviceId, reconnectTechnology)) {
         return true;
     }
     if (mKnownDeviceList->checkSkipPontiloOnFirstRound(deviceId) && checkCompleteReconnectOngoing()) {

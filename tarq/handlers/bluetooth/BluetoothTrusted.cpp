@@ -216,7 +216,7 @@ void QlmHandlerBluetooth::checkNeedToConnectAAWLOnIncomingHFP_l(std::string _dev
     if (mKnownDeviceList->getActivePontiloDeviceCount() == 0 &&
         mKnownDeviceList->isTechInDevIDStatusOn(_deviceId, TECH_ANDROIDAUTO_WIRELESS, SESSION_STATE_LAST_CONNECTED)) {
         TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "Need to connect AAWL due to the incoming HFP connection");
-        sendEventReconnectOneToReconnectManager(_deviceId, TECH_ANDROIDAUTO_WIRELESS, false, RECACT_START_ONE, false);
+        sendEventReconnectOneToReconnectManager(_deviceId, TECH_ANDROIDAUTO_WIRELESS, RECACT_START_ONE);
     }
 }
 
@@ -239,7 +239,7 @@ void QlmHandlerBluetooth::findAndHandleOriginalConnectingDev_l(std::string _macA
         return;
     }
     const bool answerLater = checkDeviceNeedToSendResponseInAsync(_existedId, static_cast<TARQ_REQUEST_TYPE_e>(0));
-    if (!mergeDevice(_existedId, discoveredId, false, answerLater, true)) {
+    if (!mergeDevice(_existedId, discoveredId, DeviceMerge().UpdatingDeviceId(answerLater).SyncingLastConnected())) {
         TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "mergeDevice() false!");
         return;
     }
@@ -282,7 +282,7 @@ bool QlmHandlerBluetooth::onBTTriggerReconnect(std::string _macAddress, BT_INFO_
         return false;
     }
     if (_info == BTINFO_INCOMING_CONNECTION) {
-        return sendEventReconnectOneToReconnectManager(deviceId, TECH_BT, false, RECACT_START_ONE, false);
+        return sendEventReconnectOneToReconnectManager(deviceId, TECH_BT, RECACT_START_ONE);
     }
     return sendEventReconnectToReconnectManager(RECACT_START_BT_LINKLOSS, deviceId, TECH_MAX);
 }

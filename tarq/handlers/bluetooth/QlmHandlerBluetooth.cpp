@@ -194,7 +194,8 @@ bool QlmHandlerBluetooth::handleTurnOnInUI_l()
         for (TECHNOLOGY_e technology : kHfpFirstOnTurnOn) {
             std::string deviceId;
             if (mKnownDeviceList->findDeviceWithTechnologyConnected(technology, deviceId)) {
-                return sendEventReconnectOneToReconnectManager(deviceId, TECH_HFP, true, RECACT_START_ONE, false);
+                return sendEventReconnectOneToReconnectManager(deviceId, TECH_HFP, RECACT_START_ONE,
+                                                               ReconnectOneOptions().FromBtTurnOn());
             }
         }
         TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "There is none connected device on AA or ML or BCL");

@@ -248,7 +248,7 @@ bool QlmHandlerCoreEngine::handleConnectionOnCapability_l(std::string deviceId, 
         return handleConnectFailOnCapability(deviceId, technology);
     }
     if (technology == TECH_ANDROIDAUTO_WIRELESS) {
-        if (!connectOnAAWireless(deviceId, true, false)) {
+        if (!connectOnAAWireless(deviceId, AaWirelessConnect().WithHfp())) {
             TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "connectOnAAWireless() failed!");
             return handleConnectFailOnCapability(deviceId, TECH_ANDROIDAUTO_WIRELESS);
         }

@@ -126,7 +126,8 @@ bool QlmHandlerCoreEngine::onConnectDone(APPREQ_TYPE appReqType, VOSK_RESULT_e r
         // The identity report that follows completes the request (see onBTMacReceive).
         return true;
     }
-    if (checkNeedToMeetMaxTelephonySlot(deviceId, true, waitForUser)) {
+    if (checkNeedToMeetMaxTelephonySlot(deviceId,
+                                        waitForUser ? ReplaceAnswer::FrxResponse : ReplaceAnswer::RequestDone)) {
         TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "checkNeedToMeetMaxTelephonySlot() is true. Return!");
         return true;
     }
@@ -136,7 +137,7 @@ bool QlmHandlerCoreEngine::onConnectDone(APPREQ_TYPE appReqType, VOSK_RESULT_e r
         TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG,
                  "(CPWL connected) && (IAP2WD not connected) && (iphone usb attached): connect iap2wd using "
                  "controller");
-        QlmController::getInstance()->addControl(kControlModeConnect, kControlTechCarplayWired, deviceId, false, false);
+        QlmController::getInstance()->addControl(kControlModeConnect, kControlTechCarplayWired, deviceId);
     }
     if (!requestDone) {
         TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "requestDone is false.");
@@ -174,8 +175,12 @@ bool QlmHandlerCoreEngine::onConnectFailedResult_l(APPREQ_TYPE appReqType, VOSK_
         mHdlrList.checkDeviceNeedToCheckMerge(scratch);
     }
     const bool restore = checkNeedToRestoreConnection_l(technology, appReqType, result);
-    if (!handleConnectFailed_l(appReqType, deviceId, technology, roleSwitchDone, waitForUser, ignoreRequestDone,
-                               restore)) {
+    if (!handleConnectFailed_l(appReqType, deviceId, technology,
+                               ConnectFailure()
+                                   .RoleSwitchDone(roleSwitchDone)
+                                   .AaWaitingForUser(waitForUser)
+                                   .IgnoringRequestDone(ignoreRequestDone)
+                                   .RestoringConnection(restore))) {
         TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "handleConnectFailed_l() failed!");
         ret = false;
     }
@@ -187,7 +192,7 @@ bool QlmHandlerCoreEngine::onConnectFailedResult_l(APPREQ_TYPE appReqType, VOSK_
         TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO,
                  "Found same with current running reconnection! Terminate current reconnection");
         mUtil.setReconnectInfo(RECINFO_FORCED_FINISH, 1);
-        if (!postToPolicy(std::make_unique<EventReconnectSuspend>(true, false, false, false))) {
+        if (!postToPolicy(std::make_unique<EventReconnectSuspend>(ReconnectSuspension::Suspend()))) {
             TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "pushAndNotify() failed!");
         }
     }
@@ -248,7 +253,7 @@ bool QlmHandlerCoreEngine::checkAppleKnownIssueOnConnectDone_l(APPREQ_TYPE appRe
     }
     if (appReqType == APPREQ_REPLACE) {
         done = handleConnectDoneOnReplace(deviceId, TECH_CARPLAY_WIRED);
-    } else if (checkNeedToMeetMaxTelephonySlot(deviceId, true, false)) {
+    } else if (checkNeedToMeetMaxTelephonySlot(deviceId, ReplaceAnswer::RequestDone)) {
         TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "checkNeedToMeetMaxTelephonySlot() is true.");
         done = true;
     } else {
@@ -346,18 +351,17 @@ bool QlmHandlerCoreEngine::handleConnected_l(APPREQ_TYPE appReqType, std::string
     return true;
 }
 
-bool QlmHandlerCoreEngine::handleConnectFailed_l(APPREQ_TYPE appReqType, std::string deviceId,
-                                                 TECHNOLOGY_e technology, bool roleSwitchDone, bool isAAWaitForUser,
-                                                 bool isIgnoreRequestDone, bool needToRestoreConnection)
+bool QlmHandlerCoreEngine::handleConnectFailed_l(APPREQ_TYPE appReqType, std::string deviceId, TECHNOLOGY_e technology,
+                                                 const ConnectFailure& failure)
 {
     TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_appReqType:", text(appReqType), ", _deviceId:", deviceId,
-             ", _technology:", text(technology), ", _roleSwitchDone:", roleSwitchDone,
-             ", _isAAWaitForUser:", isAAWaitForUser, ", _isIgnoreRequestDone:", isIgnoreRequestDone,
-             ", _needToRestoreConnection:", needToRestoreConnection);
+             ", _technology:", text(technology), ", _roleSwitchDone:", failure.roleSwitchDone,
+             ", _isAAWaitForUser:", failure.aaWaitsForUser, ", _isIgnoreRequestDone:", failure.ignoreRequestDone,
+             ", _needToRestoreConnection:", failure.restoreConnection);
     if (!mKnownDeviceList->findDevice(deviceId)) {
         TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "mKnownDeviceList->findDevice(_deviceId) failed!");
         // The request still ends: nobody else would answer it.
-        if (!isIgnoreRequestDone) {
+        if (!failure.ignoreRequestDone) {
             sendEventRequestDone(VOSKRES_FAIL, deviceId, technology);
         }
         return false;
@@ -365,7 +369,7 @@ bool QlmHandlerCoreEngine::handleConnectFailed_l(APPREQ_TYPE appReqType, std::st
     mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_CONNECTING, false);
     mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_CONNECTED, false);
     mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_DISCONNECTING, false);
-    if (isAAWaitForUser && !needToRestoreConnection) {
+    if (failure.aaWaitsForUser && !failure.restoreConnection) {
         mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_LAST_CONNECTED, false);
         updateLastConnectedOnPairTech(deviceId, technology, false);
         if (technology == TECH_ANDROIDAUTO_WIRED &&
@@ -387,21 +391,21 @@ bool QlmHandlerCoreEngine::handleConnectFailed_l(APPREQ_TYPE appReqType, std::st
             mHdlrList.clearAAUserSwitchStatusAndList();
             return true;
         }
-        if (needToRestoreConnection) {
+        if (failure.restoreConnection) {
             bool reconnectStarted = false;
             if (handleRestoreWirelessConnection_l(deviceId, technology, reconnectStarted, false)) {
                 TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "reconnectStarted:", reconnectStarted);
             }
         }
-        if (!isIgnoreRequestDone) {
+        if (!failure.ignoreRequestDone) {
             sendEventRequestDone(VOSKRES_FAIL, deviceId, technology);
             processControlMode();
         }
         return true;
     }
-    if (isAAWaitForUser && technology == TECH_ANDROIDAUTO_WIRED && appReqType != APPREQ_CONN &&
+    if (failure.aaWaitsForUser && technology == TECH_ANDROIDAUTO_WIRED && appReqType != APPREQ_CONN &&
         appReqType != APPREQ_MAX && appReqType != APPREQ_REPLACE) {
-        if (!onDisconnectDoneOnWiredCore_l(appReqType, deviceId, TECH_ANDROIDAUTO_WIRED, false, false)) {
+        if (!onDisconnectDoneOnWiredCore_l(appReqType, deviceId, TECH_ANDROIDAUTO_WIRED, CoreDisconnect())) {
             TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "onDisconnectDoneOnWiredCore_l() failed!");
             return false;
         }
@@ -415,14 +419,14 @@ bool QlmHandlerCoreEngine::handleConnectFailed_l(APPREQ_TYPE appReqType, std::st
         return done;
     }
     USB_INFO_s usbInfo;
-    if (!sendPortReset_l(deviceId, usbInfo, roleSwitchDone)) {
+    if (!sendPortReset_l(deviceId, usbInfo, failure.roleSwitchDone)) {
         TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "sendPortReset_l() failed!");
         const bool done = sendEventRequestDone(VOSKRES_FAIL, deviceId, technology);
         processControlMode();
         return done;
     }
     // The request stays open until the port reset has been answered.
-    mHdlrList.addPortResetList(needToRestoreConnection ? PR_RESTORE_CONNECTION_BY_CONNECT_FAIL : PR_CONN_FAIL,
+    mHdlrList.addPortResetList(failure.restoreConnection ? PR_RESTORE_CONNECTION_BY_CONNECT_FAIL : PR_CONN_FAIL,
                                usbInfo.serial, deviceId, technology, "");
     return true;
 }

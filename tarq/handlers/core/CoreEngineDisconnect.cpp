@@ -79,13 +79,17 @@ bool QlmHandlerCoreEngine::onDisconnectDone(APPREQ_TYPE appReqType, VOSK_RESULT_
     }
     const bool needToRestoreConnection = checkNeedToRestoreConnection_l(technology, appReqType, result);
     if (isTechnologyWired(technology)) {
-        if (!onDisconnectDoneOnWiredCore_l(appReqType, deviceId, technology, preventNextReconnect,
-                                           needToRestoreConnection)) {
+        if (!onDisconnectDoneOnWiredCore_l(appReqType, deviceId, technology,
+                                           CoreDisconnect()
+                                               .PreventingNextReconnect(preventNextReconnect)
+                                               .RestoringConnection(needToRestoreConnection))) {
             TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "Fail to onDisconnectDoneOnWiredCore_l");
             return false;
         }
-    } else if (!onDisconnectDoneOnWirelessCore_l(appReqType, deviceId, technology, preventNextReconnect,
-                                                 needToRestoreConnection)) {
+    } else if (!onDisconnectDoneOnWirelessCore_l(appReqType, deviceId, technology,
+                                                 CoreDisconnect()
+                                                     .PreventingNextReconnect(preventNextReconnect)
+                                                     .RestoringConnection(needToRestoreConnection))) {
         TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "Fail to onDisconnectDoneOnWirelessCore_l");
         return false;
     }
@@ -97,12 +101,11 @@ bool QlmHandlerCoreEngine::onDisconnectDone(APPREQ_TYPE appReqType, VOSK_RESULT_
 }
 
 bool QlmHandlerCoreEngine::onDisconnectDoneOnWiredCore_l(APPREQ_TYPE appReqType, std::string deviceId,
-                                                         TECHNOLOGY_e technology, bool preventNextReconnect,
-                                                         bool needToRestoreConnection)
+                                                         TECHNOLOGY_e technology, const CoreDisconnect& disconnect)
 {
     TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_appReqType:", text(appReqType), ", _deviceId:", deviceId,
-             ", _technology:", text(technology), ", _preventNextReconnect:", preventNextReconnect,
-             ", _needToRestoreConnection:", needToRestoreConnection);
+             ", _technology:", text(technology), ", _preventNextReconnect:", disconnect.preventNextReconnect,
+             ", _needToRestoreConnection:", disconnect.restoreConnection);
     USB_INFO_s usbInfo;
     bool lastConnectedOff = false;
     bool keepOpen = false;
@@ -134,7 +137,9 @@ bool QlmHandlerCoreEngine::onDisconnectDoneOnWiredCore_l(APPREQ_TYPE appReqType,
         if (technology == TECH_CARPLAY_WIRED) {
             mKnownDeviceList->updateSessionState(deviceId, TECH_IAP2_WIRED, SESSION_STATE_CONNECTED, false);
         }
-        if (!handleTechDisconnectDoneByAppReq(deviceId, technology, lastConnectedOff, keepOpen, false)) {
+        if (!handleTechDisconnectDoneByAppReq(
+                deviceId, technology,
+                DisconnectDone().LastConnectedOff(lastConnectedOff).SkippingRequestDone(keepOpen))) {
             TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "handleTechDisconnectDoneByAppReq failed!");
             return false;
         }
@@ -143,8 +148,8 @@ bool QlmHandlerCoreEngine::onDisconnectDoneOnWiredCore_l(APPREQ_TYPE appReqType,
     const auto noRequest = [&]() {
         if (!mHdlrList.checkRemoteRemoveReqList(deviceId, false)) {
             TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Not AppReq Not USB triggered Core Disconnect event");
-            updateOnCoreDisconnectWithoutReq_l(deviceId, technology, preventNextReconnect);
-            if (!sendPortResetOnDisconnWithoutReq_l(deviceId, technology, needToRestoreConnection)) {
+            updateOnCoreDisconnectWithoutReq_l(deviceId, technology, disconnect.preventNextReconnect);
+            if (!sendPortResetOnDisconnWithoutReq_l(deviceId, technology, disconnect.restoreConnection)) {
                 TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "sendPortResetOnDisconnWithoutReq_l false.");
                 return false;
             }
@@ -179,8 +184,10 @@ bool QlmHandlerCoreEngine::onDisconnectDoneOnWiredCore_l(APPREQ_TYPE appReqType,
             }
             // handleTechDisconnectDoneByAppReq completes the request itself; a second
             // completion would answer the next request in the queue.
-            if (!handleTechDisconnectDoneByAppReq(deviceId, technology, lastConnectedOff, false,
-                                                  appReqType == APPREQ_DISCONN_FROM_CONTROLLER)) {
+            if (!handleTechDisconnectDoneByAppReq(deviceId, technology,
+                                                  DisconnectDone()
+                                                      .LastConnectedOff(lastConnectedOff)
+                                                      .FromController(appReqType == APPREQ_DISCONN_FROM_CONTROLLER))) {
                 TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "handleTechDisconnectDoneByAppReq failed!");
                 return false;
             }
@@ -240,17 +247,16 @@ bool QlmHandlerCoreEngine::onDisconnectDoneOnWiredCore_l(APPREQ_TYPE appReqType,
 }
 
 bool QlmHandlerCoreEngine::onDisconnectDoneOnWirelessCore_l(APPREQ_TYPE appReqType, std::string deviceId,
-                                                            TECHNOLOGY_e technology, bool preventNextReconnect,
-                                                            bool needToRestoreConnection)
+                                                            TECHNOLOGY_e technology, const CoreDisconnect& disconnect)
 {
     TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "_appReqType:", text(appReqType), ", _deviceId:", deviceId,
-             ", _technology:", text(technology), ", _preventNextReconnect:", preventNextReconnect,
-             ", _needToRestoreConnection:", needToRestoreConnection);
+             ", _technology:", text(technology), ", _preventNextReconnect:", disconnect.preventNextReconnect,
+             ", _needToRestoreConnection:", disconnect.restoreConnection);
     mUtil.setNeedToSkipProcCtrlMode(false);
     mKnownDeviceList->checkAvailabilityOnWirelessWithLinkKey(deviceId, technology);
     bool handled = true;
-    const auto byAppReq = [&](bool lastConnectedOff, bool fromController) {
-        if (!handleTechDisconnectDoneByAppReq(deviceId, technology, lastConnectedOff, false, fromController)) {
+    const auto byAppReq = [&](const DisconnectDone& done) {
+        if (!handleTechDisconnectDoneByAppReq(deviceId, technology, done)) {
             TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "handleTechDisconnectDoneByAppReq() failed!");
         }
     };
@@ -261,26 +267,26 @@ bool QlmHandlerCoreEngine::onDisconnectDoneOnWirelessCore_l(APPREQ_TYPE appReqTy
         if (!updateListAndNoticeToApp(DLIST_KNOWN, false)) {
             TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
         }
-        if (needToRestoreConnection) {
+        if (disconnect.restoreConnection) {
             handled = false;
         } else {
             sendEventRequestDone(VOSKRES_FAIL, deviceId, technology);
         }
         break;
     case APPREQ_DISCONN_LASTCONNECTED_OFF:
-        byAppReq(true, false);
+        byAppReq(DisconnectDone().LastConnectedOff());
         break;
     case APPREQ_DISCONN_LASTCONNECTED_ON:
-        byAppReq(false, false);
+        byAppReq(DisconnectDone());
         break;
     case APPREQ_DISCONN_FROM_CONTROLLER:
     case APPREQ_FACTORY_RESET:
-        byAppReq(false, true);
+        byAppReq(DisconnectDone().FromController());
         break;
     case APPREQ_DISCONN_TIMEOUT:
     case APPREQ_DISCONN_LINKLOSS:
         updateOnCoreDisconnectOnTimeout_l(deviceId, technology);
-        if (!needToRestoreConnection) {
+        if (!disconnect.restoreConnection) {
             if (technology == TECH_ANDROIDAUTO_WIRELESS && checkTelephonySlotMaxMore()) {
                 mHdlrList.addDeviceNeedToDisconnectHFP(deviceId, VOSKRES_TIMEOUT);
                 if (!disconnectHFP(deviceId)) {
@@ -309,7 +315,7 @@ bool QlmHandlerCoreEngine::onDisconnectDoneOnWirelessCore_l(APPREQ_TYPE appReqTy
         }
         break;
     case APPREQ_MAX:
-        if (!needToRestoreConnection && technology == TECH_CARPLAY_WIRELESS &&
+        if (!disconnect.restoreConnection && technology == TECH_CARPLAY_WIRELESS &&
             mKnownDeviceList->isTechnologyConnected(deviceId, TECH_IAP2_WIRED)) {
             TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "Disconnect IAP2.WD connected on CPWL");
             if (!postToPolicy(std::make_unique<EventActionFromController>(kControllerActionDisconnect, deviceId,
@@ -333,8 +339,8 @@ bool QlmHandlerCoreEngine::onDisconnectDoneOnWirelessCore_l(APPREQ_TYPE appReqTy
     }
     if (!handled) {
         if (!mHdlrList.checkRemoteRemoveReqList(deviceId, false)) {
-            updateOnCoreDisconnectWithoutReq_l(deviceId, technology, preventNextReconnect);
-            if (needToRestoreConnection) {
+            updateOnCoreDisconnectWithoutReq_l(deviceId, technology, disconnect.preventNextReconnect);
+            if (disconnect.restoreConnection) {
                 bool reconnectStarted = false;
                 if (!handleRestoreWirelessConnection_l(deviceId, technology, reconnectStarted, true)) {
                     TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "handleRestoreWirelessConnection_l() failed!");

@@ -23,7 +23,8 @@ bool QlmHandlerCoreEngine::onIAP2ConnectDone(APPREQ_TYPE appReqType, VOSK_RESULT
              ", _deviceId:", deviceId, ", _technology:", text(technology), ", _roleSwitchDone:", roleSwitchDone);
     if (result == VOSKRES_FAIL) {
         if (technology == TECH_CARPLAY_WIRED) {
-            if (!handleConnectFailed_l(appReqType, deviceId, TECH_CARPLAY_WIRED, roleSwitchDone, false, false, false)) {
+            if (!handleConnectFailed_l(appReqType, deviceId, TECH_CARPLAY_WIRED,
+                                       ConnectFailure().RoleSwitchDone(roleSwitchDone))) {
                 TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "handleConnectFailed_l() failed!");
                 return false;
             }
@@ -55,7 +56,7 @@ bool QlmHandlerCoreEngine::onIAP2ConnectDone(APPREQ_TYPE appReqType, VOSK_RESULT
     if (mKnownDeviceList->isTechnologyConnected(deviceId, TECH_CARPLAY_WIRELESS)) {
         TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO,
                  "Already Connected to CPWL. Same Device Connected Wired RoleSwitch Done.");
-        if (checkNeedToMeetMaxTelephonySlot(deviceId, true, false)) {
+        if (checkNeedToMeetMaxTelephonySlot(deviceId, ReplaceAnswer::RequestDone)) {
             TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "checkNeedToMeetMaxTelephonySlot() is true.");
             return true;
         }
@@ -144,7 +145,7 @@ bool QlmHandlerCoreEngine::onIAP2DisconnectDone(VOSK_RESULT_e result, std::strin
             mHdlrList.addAppReqList(appReqType, deviceId, "", TECH_MAX, TECH_MAX, false);
             return true;
         }
-        if (!onDisconnectDoneOnWiredCore_l(APPREQ_REPLACE, deviceId, TECH_CARPLAY_WIRED, false, false)) {
+        if (!onDisconnectDoneOnWiredCore_l(APPREQ_REPLACE, deviceId, TECH_CARPLAY_WIRED, CoreDisconnect())) {
             TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "Fail to onDisconnectDoneOnWiredCore_l");
             return false;
         }

@@ -57,8 +57,10 @@ bool QlmHandlerCoreEngine::mergeOnUsbSerial_l(std::string deviceId, TECHNOLOGY_e
         TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "findAnotherDeviceWithUsbSerial() failed. Return.");
         return false;
     }
-    if (!mergeDevice(otherId, deviceId, false, checkDeviceNeedToSendResponseInAsync(otherId, REQ_TYPE_CLIENT),
-                     true)) {
+    if (!mergeDevice(otherId, deviceId,
+                     DeviceMerge()
+                         .UpdatingDeviceId(checkDeviceNeedToSendResponseInAsync(otherId, REQ_TYPE_CLIENT))
+                         .SyncingLastConnected())) {
         TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "merge() failed!");
         return false;
     }
@@ -83,8 +85,10 @@ bool QlmHandlerCoreEngine::mergeOnBtMac_l(std::string deviceId, TECHNOLOGY_e tec
         TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "Device is upper than the merging device.");
         mKnownDeviceList->setPositionOnDevice(otherId, deviceId);
     }
-    if (!mergeDevice(deviceId, otherId, false, !checkDeviceNeedToSendResponseInAsync(otherId, REQ_TYPE_CLIENT),
-                     true)) {
+    if (!mergeDevice(deviceId, otherId,
+                     DeviceMerge()
+                         .UpdatingDeviceId(!checkDeviceNeedToSendResponseInAsync(otherId, REQ_TYPE_CLIENT))
+                         .SyncingLastConnected())) {
         TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "mergeDevice() failed!");
         return false;
     }
@@ -111,7 +115,7 @@ bool QlmHandlerCoreEngine::completeHeldBackConnect_l(const std::string& reportin
     }
     const std::string& deviceId = reportingDeviceId;
     if (!checkWaitForUserStateForAA(deviceId, technology, false)) {
-        if (!checkNeedToMeetMaxTelephonySlot(deviceId, true, false)) {
+        if (!checkNeedToMeetMaxTelephonySlot(deviceId, ReplaceAnswer::RequestDone)) {
             return sendEventRequestDone(VOSKRES_SUCCESS, deviceId, technology);
         }
         TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "checkNeedToMeetMaxTelephonySlot() is true. Return!");
@@ -120,11 +124,11 @@ bool QlmHandlerCoreEngine::completeHeldBackConnect_l(const std::string& reportin
     if (tryHfpForWaitForUser && mKnownDeviceList->isTechnologyConnected(deviceId, TECH_ANDROIDAUTO_WIRED) &&
         !mKnownDeviceList->isTechnologyConnected(deviceId, TECH_HFP)) {
         TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "isAAWaitForUser is true. Try hfp incoming/ougoing.");
-        if (sendEventReconnectOneToReconnectManager(deviceId, TECH_HFP, false, RECACT_START_ONE_HFP_FOR_FRX, false)) {
+        if (sendEventReconnectOneToReconnectManager(deviceId, TECH_HFP, RECACT_START_ONE_HFP_FOR_FRX)) {
             return true;
         }
     }
-    if (checkNeedToMeetMaxTelephonySlot(deviceId, false, false)) {
+    if (checkNeedToMeetMaxTelephonySlot(deviceId, ReplaceAnswer::None)) {
         TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "checkNeedToMeetMaxTelephonySlot() is true. Return!");
     }
     return true;
@@ -188,7 +192,11 @@ bool QlmHandlerCoreEngine::onWIFIMacReceive(std::string macAddress, std::string 
         return true;
     }
     TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Previously Connected Wireless Device Found.");
-    if (!mergeDevice(foundId, deviceId, true, checkDeviceNeedToSendResponseInAsync(foundId, REQ_TYPE_CLIENT), true)) {
+    if (!mergeDevice(foundId, deviceId,
+                     DeviceMerge()
+                         .OnlyWifiData()
+                         .UpdatingDeviceId(checkDeviceNeedToSendResponseInAsync(foundId, REQ_TYPE_CLIENT))
+                         .SyncingLastConnected())) {
         TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "mergeDevice() failed!!");
         return false;
     }

@@ -110,7 +110,8 @@ bool QlmHandlerCoreEngine::handleRestoreWirelessConnection_l(std::string deviceI
     }
     const RECONNECT_ACTION_e action = abnormalDisconnect ? RECACT_START_WL_DISCON : RECACT_START_WL_CONN_FAILED;
     const bool allowCarplayOnMaxSlot = !abnormalDisconnect && technology == TECH_CARPLAY_WIRELESS;
-    if (!sendEventReconnectOneToReconnectManager(deviceId, technology, false, action, allowCarplayOnMaxSlot)) {
+    if (!sendEventReconnectOneToReconnectManager(
+            deviceId, technology, action, ReconnectOneOptions().AllowingCarplayOnMaxSlot(allowCarplayOnMaxSlot))) {
         TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "sendEventReconnectOneToReconnectManager() is failed!");
         return false;
     }

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "tarq/handlers/base/HandlerOptions.h"
 #include "tarq/handlers/base/QlmHandler.h"
 
 class QlmCommunicatorStubImpl;
@@ -52,8 +53,7 @@ public:
     bool handleConnected_l(APPREQ_TYPE appReqType, std::string deviceId, TECHNOLOGY_e technology,
                            std::string friendlyName, bool& requestDone);
     bool handleConnectFailed_l(APPREQ_TYPE appReqType, std::string deviceId, TECHNOLOGY_e technology,
-                               bool roleSwitchDone, bool isAAWaitForUser, bool isIgnoreRequestDone,
-                               bool needToRestoreConnection);
+                               const ConnectFailure& failure);
 
     // ---- Capability results ----
     bool onRcvCapability(std::string devIdOrMac, TECHNOLOGY_e technology, std::string friendlyName,
@@ -74,9 +74,9 @@ public:
     bool onDisconnectDone(APPREQ_TYPE appReqType, VOSK_RESULT_e result, std::string deviceId,
                           TECHNOLOGY_e technology);
     bool onDisconnectDoneOnWiredCore_l(APPREQ_TYPE appReqType, std::string deviceId, TECHNOLOGY_e technology,
-                                       bool preventNextReconnect, bool needToRestoreConnection);
+                                       const CoreDisconnect& disconnect);
     bool onDisconnectDoneOnWirelessCore_l(APPREQ_TYPE appReqType, std::string deviceId, TECHNOLOGY_e technology,
-                                          bool preventNextReconnect, bool needToRestoreConnection);
+                                          const CoreDisconnect& disconnect);
     bool handleWiredDisconnectDoneOnReplace_l(std::string deviceId, TECHNOLOGY_e technology,
                                               const bool& lastConnectedOff);
     bool handleWirelessDisconnectDoneOnReplace_l(std::string deviceId, TECHNOLOGY_e technology,

@@ -64,7 +64,7 @@ bool QlmHandlerReconnect::sendEventToReconnectManager_l(const QlmReconnectInfo& 
 {
     TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG);
     auto* event = new EventActionToReconnector(_info, reconnectMessageOf(_info));
-    if (!mUtilEvent.pushAndNotify(THREAD_RECONNECT_MANAGER, event, false, false)) {
+    if (!mUtilEvent.pushAndNotify(THREAD_RECONNECT_MANAGER, event)) {
         delete event;
         return false;
     }
@@ -77,7 +77,7 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::handleActionToReconnector(QlmReconnectInfo&
     mUtil.logReconnectInfo(_info);
     if (_info.mType == RECTYPE_ONCE) {
         if (mHdlrList.checkUsbAddInReconnList(_info.mDeviceId, true) &&
-            !checkReconnectCondition(_info.mDeviceId, _info.mTechnology, true, true)) {
+            !checkReconnectCondition(_info.mDeviceId, _info.mTechnology)) {
             TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG,
                      "checkReconnectCondition false. Return! EVT_DONE_TYPE_e::EVT_DONE_NOT_OK");
             mHdlrList.checkUsbAddInReconnList(_info.mDeviceId, false);
@@ -112,8 +112,9 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::handleActionToReconnector(QlmReconnectInfo&
         }
         const bool checked = _info.mType == RECTYPE_ONCE_CCC ||
                              (_info.mType == RECTYPE_REPEAT && isTechnologyWireless(_info.mTechnology));
-        if (checked && !checkReconnectCondition(_info.mDeviceId, _info.mTechnology, false,
-                                                _info.mAction != RECACT_START_WL_CONN_FAILED)) {
+        if (checked && !checkReconnectCondition(_info.mDeviceId, _info.mTechnology,
+                                                ReconnectChecks().LastConnected(false).SameDeviceExclusion(
+                                                    _info.mAction != RECACT_START_WL_CONN_FAILED))) {
             TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, kWarn, "checkReconnectCondition() is false! Abandon this!");
             return EVT_DONE_NOT_OK;
         }
@@ -169,8 +170,8 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::handleReconnectBySppInReconnectMode(QlmReco
         return EVT_DONE_RETRY;
     }
     TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "another reconnect is running, suspend that reconnect");
-    mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventReconnectSuspend>(true, false, false, false),
-                             false);
+    mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER,
+                             std::make_unique<EventReconnectSuspend>(ReconnectSuspension::Suspend()), false);
     return EVT_DONE_RETRY;
 }
 
@@ -198,8 +199,8 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::suspendRunningReconnection_l(bool _forceFin
     if (_forceFinish) {
         mUtil.setReconnectInfo(RECINFO_FORCED_FINISH, 1);
     }
-    mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventReconnectSuspend>(true, false, false, false),
-                             false);
+    mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER,
+                             std::make_unique<EventReconnectSuspend>(ReconnectSuspension::Suspend()), false);
     return EVT_DONE_SUSPEND;
 }
 
@@ -322,7 +323,7 @@ void QlmHandlerReconnect::handleReconnectDone(const QlmReconnectInfo& _info)
 
     if (_info.mAction == RECACT_START_ONE_HFP_FOR_FRX) {
         setOpMode(OPMODE_NORMAL);
-        if (checkNeedToMeetMaxTelephonySlot(_info.mDeviceId, false, false)) {
+        if (checkNeedToMeetMaxTelephonySlot(_info.mDeviceId, ReplaceAnswer::None)) {
             TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "checkNeedToMeetMaxTelephonySlot() is true. Goto END!");
             finishReconnect_l();
             return;

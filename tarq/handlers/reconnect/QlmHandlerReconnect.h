@@ -12,6 +12,7 @@
 #include "tarq/runtime/event/EvtDoneType.h"
 #include "tarq/runtime/event/QlmEventHandler.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
+#include "tarq/runtime/event/ReconnectSuspension.h"
 #include "tarq/util/QlmReconnectInfo.h"
 
 // The handler of "PolicyMgr" through which all reconnect work passes: it admits each reconnect
@@ -32,8 +33,7 @@ public:
     void handleRequestDoneToReconnector(const VOSK_RESULT_e& _result, uint32_t _sequence);
     // Whether the telephony and audio slots of the known list are all taken.
     bool checkMaxDeviceSlotIsFull();
-    EVT_DONE_TYPE_e handleReconnectSuspend(bool _suspend, bool _hmiRequest, bool _clearAllReconnect,
-                                           bool _stopWaitCmcBootUp);
+    EVT_DONE_TYPE_e handleReconnectSuspend(const ReconnectSuspension& _suspension);
     // True while the suspended queue holds events.
     bool checkSuspendedReconnectItem();
 

@@ -23,18 +23,18 @@ bool isReconnectAction(const QlmEvent* _event)
 
 } // namespace
 
-EVT_DONE_TYPE_e QlmHandlerReconnect::handleReconnectSuspend(bool _suspend, bool _hmiRequest, bool _clearAllReconnect,
-                                                            bool _stopWaitCmcBootUp)
+EVT_DONE_TYPE_e QlmHandlerReconnect::handleReconnectSuspend(const ReconnectSuspension& _suspension)
 {
     {
         std::lock_guard<std::mutex> lock(mMutexForSuspendState);
-        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "_suspend:", _suspend, ", _hmiRequest:", _hmiRequest,
-                 ", _clearAllReconnect:", _clearAllReconnect, ", _stopWaitCmcBootUp:", _stopWaitCmcBootUp,
+        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "_suspend:", _suspension.suspend,
+                 ", _hmiRequest:", _suspension.hmiRequest, ", _clearAllReconnect:", _suspension.clearAllReconnect,
+                 ", _stopWaitCmcBootUp:", _suspension.stopWaitCmcBootUp,
                  ", mOpMode:", static_cast<unsigned>(getOpMode()),
                  ", mSuspendTryCount:", static_cast<unsigned>(mSuspendTryCount));
     }
-    if (_hmiRequest) {
-        mUtil.setSuspendFromHMI(_suspend);
+    if (_suspension.hmiRequest) {
+        mUtil.setSuspendFromHMI(_suspension.suspend);
     }
     const auto answerIfAsked = [&](bool _asked) {
         if (!_asked) {
@@ -43,11 +43,11 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::handleReconnectSuspend(bool _suspend, bool 
         return sendReconnectSuspendDone_l(VOSKRES_SUCCESS) ? EVT_DONE_OK : EVT_DONE_NOT_OK;
     };
 
-    if (!_suspend) {
+    if (!_suspension.suspend) {
         if (mUtil.getReconnectStartSignal()) {
             TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "Reconnection started already.");
         } else {
-            checkReconnectSuspendDone_l(_hmiRequest, false);
+            checkReconnectSuspendDone_l(_suspension.hmiRequest, false);
         }
         if (mUtil.getSuspendFromHMI()) {
             TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "Do nothing. getSuspendFromHMI() is true.");
@@ -58,15 +58,15 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::handleReconnectSuspend(bool _suspend, bool 
         if (!mEventHandler->mSuspendedEventQueue.empty()) {
             moveQueueAndNotify_l(mEventHandler->mSuspendedEventQueue, mEventHandler->mRetryEventQueue, false);
         }
-        return answerIfAsked(_hmiRequest);
+        return answerIfAsked(_suspension.hmiRequest);
     }
 
     if (mSuspendReleasedAlreadyBeforeSuspended) {
         setSuspendReleasedAlreadyBeforeSuspended_l(false);
     }
-    if (_clearAllReconnect) {
+    if (_suspension.clearAllReconnect) {
         TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO,
-                 "_clearAllReconnect is set TRUE, Set 'ForcedFinish' on current reconnect object!");
+                 "_suspension.clearAllReconnect is set TRUE, Set 'ForcedFinish' on current reconnect object!");
         QlmReconnectInfo running;
         if (mUtil.getReconnectObject(running)) {
             mUtil.setReconnectInfo(RECINFO_FORCED_FINISH, 1);
@@ -85,11 +85,11 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::handleReconnectSuspend(bool _suspend, bool 
         {
             std::lock_guard<std::mutex> lock(mMutexForSuspendState);
             // The user interface is answered when the suspend closes, whoever closes it.
-            mSuspendAnswerOwed = mSuspendAnswerOwed || _hmiRequest;
+            mSuspendAnswerOwed = mSuspendAnswerOwed || _suspension.hmiRequest;
         }
         setTimerOnReconnectSuspend_l();
         mUtil.setReconnectStartSignal(false);
-        if (_stopWaitCmcBootUp) {
+        if (_suspension.stopWaitCmcBootUp) {
             mUtil.wakeUpOnReconnectSuspend(M_MAX);
         }
         ReconnectorWakeUps::callWakeIdleTime();
@@ -97,8 +97,8 @@ EVT_DONE_TYPE_e QlmHandlerReconnect::handleReconnectSuspend(bool _suspend, bool 
         return EVT_DONE_OK;
     }
     TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "Reconnection suspended already.");
-    if (!_hmiRequest || checkSuspendIsOngoing_l()) {
-        if (_hmiRequest) {
+    if (!_suspension.hmiRequest || checkSuspendIsOngoing_l()) {
+        if (_suspension.hmiRequest) {
             std::lock_guard<std::mutex> lock(mMutexForSuspendState);
             mSuspendAnswerOwed = true;
         }

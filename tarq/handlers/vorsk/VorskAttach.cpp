@@ -209,7 +209,7 @@ bool QlmHandlerVorsk::addInNormalSessionInKnownAlready_l(std::string const& _dev
             return true;
         }
     }
-    if (!checkReconnectCondition(_deviceId, _technology, true, true)) {
+    if (!checkReconnectCondition(_deviceId, _technology)) {
         TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "checkReconnectCondition false.");
         return true;
     }
@@ -345,7 +345,8 @@ void QlmHandlerVorsk::reconnect_l(std::string _deviceId, TECHNOLOGY_e _technolog
     TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     const bool hfpExclusive =
         mUtilDevice.isTechnologyWired(_technology) && mUtilDevice.isTechMutuallyExclusiveWithHFP(_technology);
-    sendEventReconnectOneToReconnectManager(_deviceId, _technology, false, RECACT_START_ONE, hfpExclusive);
+    sendEventReconnectOneToReconnectManager(_deviceId, _technology, RECACT_START_ONE,
+                                            ReconnectOneOptions().AllowingCarplayOnMaxSlot(hfpExclusive));
 }
 
 bool QlmHandlerVorsk::checkCPWLAndConnectIAP2_l(TECHNOLOGY_e technology, std::string _serial)

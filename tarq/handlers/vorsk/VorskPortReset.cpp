@@ -79,7 +79,7 @@ bool QlmHandlerVorsk::onPortResetDone(PORT_RESET_TYPE _resetReq, std::string _de
         finalizeOnAbnormalDisconnectOnCpwlAfterReqForCpwd(_deviceId);
         if (!mKnownDeviceList->isTechnologyConnected(_deviceId, TECH_CARPLAY_WIRELESS)) {
             requestDone(VOSKRES_FAIL);
-        } else if (checkNeedToMeetMaxTelephonySlot(_deviceId, true, false)) {
+        } else if (checkNeedToMeetMaxTelephonySlot(_deviceId, ReplaceAnswer::RequestDone)) {
             TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "checkNeedToMeetMaxTelephonySlot() is true.");
         } else if (mHdlrSwitch->isInReplace() && handleSwitchDevice()) {
             TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "handleSwitchDevice() is true.");
@@ -88,7 +88,8 @@ bool QlmHandlerVorsk::onPortResetDone(PORT_RESET_TYPE _resetReq, std::string _de
         }
         break;
     case PR_DISCONN_LASTCONNECTED_OFF: {
-        const bool disconnected = handleTechDisconnectDoneByAppReq(_deviceId, _technologyFromReq, true, true, false);
+        const bool disconnected = handleTechDisconnectDoneByAppReq(
+            _deviceId, _technologyFromReq, DisconnectDone().LastConnectedOff().SkippingRequestDone());
         if (!disconnected) {
             TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "handleTechDisconnectDoneByAppReq failed!");
         }
@@ -100,7 +101,7 @@ bool QlmHandlerVorsk::onPortResetDone(PORT_RESET_TYPE _resetReq, std::string _de
     case PR_DISCONN_RECOVERY:
     case PR_DISCONN_FROM_CTRL:
         finalizeOnAbnormalDisconnectOnCpwlAfterReqForCpwd(_deviceId);
-        answer = handleTechDisconnectDoneByAppReq(_deviceId, _technologyFromReq, false, false, false);
+        answer = handleTechDisconnectDoneByAppReq(_deviceId, _technologyFromReq);
         if (!answer) {
             TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "handleTechDisconnectDoneByAppReq failed!");
         }

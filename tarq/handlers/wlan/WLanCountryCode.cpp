@@ -94,7 +94,7 @@ void QlmHandlerWLan::handleCountryCodeChangeTurnOn_l()
     if (getOpMode() == OPMODE_RECONNECT) {
         TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_WARN, kWarn, "Reconnect mode! Suspend this in previous!");
         if (!mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER,
-                                      std::make_unique<EventReconnectSuspend>(true, false, false, false), false)) {
+                                      std::make_unique<EventReconnectSuspend>(ReconnectSuspension::Suspend()), false)) {
             TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_ERROR, kErr, "pushAndNotify() failed! Return!");
         }
     }
@@ -285,7 +285,7 @@ void QlmHandlerWLan::handleReconnectOnCCC_l(CCC_RECONNECT_TYPE_s _type, bool _ne
     switch (_type) {
     case CCC_REC_OLD:
         posted = sendEventReconnectOneToReconnectManager(mDeviceSavedOnCCC.mDeviceId, mDeviceSavedOnCCC.mTechnology,
-                                                         false, RECACT_START_ONE_ON_CCC, false);
+                                                         RECACT_START_ONE_ON_CCC);
         break;
     case CCC_REC_ALL: posted = sendEventReconnectToReconnectManager(RECACT_START, "", TECH_MAX); break;
     default:

@@ -87,8 +87,8 @@ bool QlmHandlerWLan::executeWirelessPP_l(std::string _deviceId, TECHNOLOGY_e _te
     if (wakeUpOnMLRegister()) {
         return true;
     }
-    if (checkReconnectCondition(_deviceId, _technology, true, true)) {
-        sendEventReconnectOneToReconnectManager(_deviceId, _technology, false, RECACT_START_ONE, false);
+    if (checkReconnectCondition(_deviceId, _technology)) {
+        sendEventReconnectOneToReconnectManager(_deviceId, _technology, RECACT_START_ONE);
     }
     return true;
 }

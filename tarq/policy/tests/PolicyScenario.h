@@ -33,7 +33,7 @@ public:
     PolicyScenario& operator=(const PolicyScenario&) = delete;
 
     // Posts an event to the policy thread as another thread would.
-    void post(QlmEvent* _event) { QlmUtilEvent().pushAndNotify(THREAD_POLICY_MANAGER, _event, false, false); }
+    void post(QlmEvent* _event) { QlmUtilEvent().pushAndNotify(THREAD_POLICY_MANAGER, _event); }
 
     // Runs every queued event, and those that running them posts, until the queues are empty.
     // Answers the events of the messages given that ran, in order, with their verdicts.

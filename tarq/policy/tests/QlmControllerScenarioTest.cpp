@@ -244,7 +244,7 @@ TEST_F(QlmControllerScenarioTest, EveryProjectionSessionAndBluetoothLinkIsTakenD
         return {deviceId, technology};
     };
 
-    controller().addControl(DISCONNECT_PROJECTION | DISCONNECT_BT, kControlTechAll, "", false, false);
+    controller().addControl(DISCONNECT_PROJECTION | DISCONNECT_BT, kControlTechAll, "");
     EXPECT_EQ(nextDisconnect(), std::make_pair(std::string("1"), static_cast<int>(TECH_CARPLAY_WIRED)));
     EXPECT_TRUE(mCommunicator.events(QLM_COMM_MSG_ACTION_TO_BT).empty());
     // Each session's end resumes the control mode, which goes on with the next session.
@@ -315,7 +315,7 @@ TEST_F(QlmControllerScenarioTest, ClearingTheListsDoesNotWaitForASessionItCannot
     tarq::test::addKnown(tarq::test::makeDevice("1", {{TECH_CARPLAY_WIRED, kConnected}}));
     plumex::LogCapture capture;
 
-    controller().addControl(CLEAR_DEVICE_LIST, VOSK_CM_TECH_BT, "", false, false);
+    controller().addControl(CLEAR_DEVICE_LIST, VOSK_CM_TECH_BT, "");
 
     EXPECT_FALSE(controller().IsControlOnGoing());
     EXPECT_TRUE(QlmKnownDeviceList::getInstance()->mDevices.empty());
@@ -371,7 +371,7 @@ TEST_F(QlmControllerScenarioTest, ClearingLastConnectedMarksFollowsTheControlled
         }
         tarq::test::addKnown(device);
 
-        controller().addControl(CLEAR_LAST_CONNECTED, c.technology, "", false, false);
+        controller().addControl(CLEAR_LAST_CONNECTED, c.technology, "");
 
         for (TECHNOLOGY_e technology : c.cleared) {
             EXPECT_EQ(tarq::test::knownState("1", technology), 0) << technology;

@@ -99,7 +99,7 @@ TEST(QlmPolicyManagerTest, ClearingThePreparedFlagEndsTheLoopAndStopsTheReconnec
         QlmPolicyManager::setPreparedState(false);
         EXPECT_TRUE(zorv::test::waitFor([&] { return thread.ended(); }));
         EXPECT_FALSE(thread.runResult());
-        EXPECT_TRUE(zorv::test::waitFor([] { return gReconnectManager.load() == nullptr; }));
+        EXPECT_TRUE(zorv::test::eventuallyMatches([] { return gReconnectManager.load(); }, ::testing::Eq(nullptr)));
     }
     EXPECT_THAT(capture, zorv::test::Logged("getPreparedState() is false! QlmPolicyManager exit!"));
     EXPECT_THAT(capture, zorv::test::Logged("getPreparedState() is false! QlmReconnectManager Exit!"));

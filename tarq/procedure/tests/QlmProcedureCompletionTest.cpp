@@ -191,7 +191,7 @@ TEST_F(QlmProcedureCompletionTest, TheControllersDisconnectCompletesOnlyTheContr
     push(new QlmReqClient("1", TECH_CARPLAY_WIRED, APPREQ_TECHNOLOGY_START));
     push(new QlmReqController("1", TECH_CARPLAY_WIRED, CON_REQ_STOP), true);
 
-    EXPECT_TRUE(mHandler->handleTechDisconnectDoneByAppReq("1", TECH_CARPLAY_WIRED, false, false, true));
+    EXPECT_TRUE(mHandler->handleTechDisconnectDoneByAppReq("1", TECH_CARPLAY_WIRED, DisconnectDone().FromController()));
 
     EXPECT_TRUE(mCommunicator.events(QLM_COMM_MSG_REQUEST_DONE_TO_APP).empty()) << "the client is not answered";
     const std::vector<PendingRequest> left{{REQ_TYPE_CLIENT, APPREQ_TECHNOLOGY_START, "1"}};

@@ -21,19 +21,18 @@ QlmReconnectorAndroidAuto::~QlmReconnectorAndroidAuto()
     releaseClassContext(QLM_RECONNECTOR_AA);
 }
 
-bool QlmReconnectorAndroidAuto::execute(std::string _deviceId, TECHNOLOGY_e _technology, bool _isAppReq,
-                                        bool _isDedicatedTechnology)
+bool QlmReconnectorAndroidAuto::execute(std::string _deviceId, TECHNOLOGY_e _technology,
+                                        const ProjectionAttempt& _attempt)
 {
     const char* method = __func__;
-    if (!beginPontiloAttempt(method, _deviceId, _technology, _isAppReq, _isDedicatedTechnology,
-                             "checkParamValidation() is false!")) {
+    if (!beginPontiloAttempt(method, _deviceId, _technology, _attempt, "checkParamValidation() is false!")) {
         return false;
     }
     recordTechnology(_technology);
-    if (_isDedicatedTechnology) {
+    if (_attempt.dedicated) {
         if (mUtilDevice.isTechnologyWired(_technology)) {
             if (checkWiredCondition(_deviceId, _technology)) {
-                return connectPontiloAndHFP(_deviceId, _technology, _isAppReq);
+                return connectPontiloAndHFP(_deviceId, _technology, _attempt.fromApp);
             }
             TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "checkWiredCondition() is false! Return!");
             return false;
@@ -45,7 +44,7 @@ bool QlmReconnectorAndroidAuto::execute(std::string _deviceId, TECHNOLOGY_e _tec
         TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "Go on procedure for wireless connection");
     } else if (checkWiredCondition(_deviceId, _technology)) {
         recordTechnology(TECH_ANDROIDAUTO_WIRED);
-        return connectPontiloAndHFP(_deviceId, TECH_ANDROIDAUTO_WIRED, _isAppReq);
+        return connectPontiloAndHFP(_deviceId, TECH_ANDROIDAUTO_WIRED, _attempt.fromApp);
     }
 
     recordTechnology(TECH_ANDROIDAUTO_WIRELESS);
@@ -57,13 +56,13 @@ bool QlmReconnectorAndroidAuto::execute(std::string _deviceId, TECHNOLOGY_e _tec
         TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn, "checkBTConditionForWirelessConnection_l failed! Return!");
         return false;
     }
-    if (!_isAppReq) {
+    if (!_attempt.fromApp) {
         std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
         if (!mKnownDeviceList->checkAvailableWithMaxTelephonySlot(_deviceId, _technology, false)) {
             return false;
         }
     }
-    if (!prepareBluetoothForWireless_l(_deviceId, _technology, _isAppReq)) {
+    if (!prepareBluetoothForWireless_l(_deviceId, _technology, _attempt.fromApp)) {
         return false;
     }
     if (!checkDeviceConditionForWirelessConnection_l(_deviceId)) {
@@ -74,7 +73,7 @@ bool QlmReconnectorAndroidAuto::execute(std::string _deviceId, TECHNOLOGY_e _tec
         TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn, "checkWLanConditionForWirelessConnection_l failed! Return!");
         return false;
     }
-    return connect(TECH_ANDROIDAUTO_WIRELESS, _isAppReq, false) == VOSKRES_SUCCESS;
+    return connect(TECH_ANDROIDAUTO_WIRELESS, _attempt.fromApp) == VOSKRES_SUCCESS;
 }
 
 bool QlmReconnectorAndroidAuto::prepareBluetoothForWireless_l(const std::string& _deviceId, TECHNOLOGY_e _technology,
@@ -100,7 +99,7 @@ bool QlmReconnectorAndroidAuto::prepareBluetoothForWireless_l(const std::string&
     if (hfpConnected && sppConnected && !capaDone && !capaOngoing) {
         return true;
     }
-    if (!hfpBusy && connect(TECH_HFP, _isAppReq, false) != VOSKRES_SUCCESS) {
+    if (!hfpBusy && connect(TECH_HFP, _isAppReq) != VOSKRES_SUCCESS) {
         TARQ_LOG_AS(QLM_RECONNECTOR, DLT_LOG_WARN, method, kWarn, "Fail to connect HFP connection for AAWL");
         return false;
     }

@@ -13,8 +13,7 @@ public:
     ~QlmReconnectorAndroidAuto() override;
 
     // A dedicated technology is the only variant (wired or wireless) that is tried.
-    bool execute(std::string _deviceId, TECHNOLOGY_e _technology, bool _isAppReq,
-                 bool _isDedicatedTechnology) override;
+    bool execute(std::string _deviceId, TECHNOLOGY_e _technology, const ProjectionAttempt& _attempt) override;
     bool checkWirelessCondition(std::string _deviceId) override;
 
     static DltContext QLM_RECONNECTOR_AA;

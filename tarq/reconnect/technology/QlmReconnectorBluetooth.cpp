@@ -59,12 +59,11 @@ bool QlmReconnectorBluetooth::haltRequested()
     return true;
 }
 
-bool QlmReconnectorBluetooth::execute(std::string _deviceId, TECHNOLOGY_e _technology, bool _dedicated, int _iterCount,
-                                      bool _reqFromBT, bool _exitTechListOnAnyOneFail)
+bool QlmReconnectorBluetooth::execute(std::string _deviceId, TECHNOLOGY_e _technology, const BluetoothAttempt& _attempt)
 {
     TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", static_cast<int>(_technology),
-             getTechnologyName(_technology), ", _dedicated:", _dedicated, ", _iterCount:", _iterCount,
-             ", _reqFromBT:", _reqFromBT, ", _exitTechListOnAnyOneFail:", _exitTechListOnAnyOneFail);
+             getTechnologyName(_technology), ", _dedicated:", _attempt.dedicated, ", _iterCount:", _attempt.iterCount,
+             ", _reqFromBT:", _attempt.fromBluetooth, ", _exitTechListOnAnyOneFail:", _attempt.exitOnAnyOneFail);
     if (!isDeviceKnown(_deviceId)) {
         TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "findDevice() failed!");
         return false;
@@ -81,12 +80,12 @@ bool QlmReconnectorBluetooth::execute(std::string _deviceId, TECHNOLOGY_e _techn
                  "waitHFPConnectAndCheckHFP_l() is true. Incoming HFP established after FRX finished(Agreed).");
         return true;
     }
-    if (_dedicated) {
+    if (_attempt.dedicated) {
         recordTechnology(_technology);
-        return connect(_technology, false, false) == VOSKRES_SUCCESS;
+        return connect(_technology, false) == VOSKRES_SUCCESS;
     }
     recordTechnology(TECH_BT);
-    return connectTechList_l(_deviceId, _reqFromBT, _iterCount);
+    return connectTechList_l(_deviceId, _attempt.fromBluetooth, _attempt.iterCount);
 }
 
 bool QlmReconnectorBluetooth::executeLinkLoss(std::string _deviceId)
@@ -155,7 +154,7 @@ bool QlmReconnectorBluetooth::connectTechList_l(const std::string& _deviceId, bo
                      "checkReliabilityOnClient_l() is false! continue reconnection for BT technology");
         } else if (!QlmPermission::getInstance()->checkReconnectCondition(TECH_CARPLAY_WIRELESS)) {
             TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "Skip trying CP.WL! continue reconnection for BT technology");
-        } else if (connect(TECH_CARPLAY_WIRELESS, false, true) == VOSKRES_SUCCESS) {
+        } else if (connect(TECH_CARPLAY_WIRELESS, false, FirstRoundSkipCheck::Yes) == VOSKRES_SUCCESS) {
             return true;
         } else {
             TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn,
@@ -187,7 +186,7 @@ void QlmReconnectorBluetooth::pauseAfterFailure_l(VOSK_RESULT_e _failure)
 VOSK_RESULT_e QlmReconnectorBluetooth::connectTechListOnHfpFirst_l(const std::string& _deviceId)
 {
     TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO);
-    const VOSK_RESULT_e hfp = connect(TECH_HFP, false, false);
+    const VOSK_RESULT_e hfp = connect(TECH_HFP, false);
     if (hfp != VOSKRES_SUCCESS) {
         TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "connect(hfp) failed!");
         pauseAfterFailure_l(hfp);
@@ -196,8 +195,7 @@ VOSK_RESULT_e QlmReconnectorBluetooth::connectTechListOnHfpFirst_l(const std::st
     if (haltRequested()) {
         return VOSKRES_SUCCESS;
     }
-    if (checkBTCapacity_l(_deviceId, TECH_IAP2_WIRELESS) &&
-        connect(TECH_IAP2_WIRELESS, false, false) != VOSKRES_SUCCESS) {
+    if (checkBTCapacity_l(_deviceId, TECH_IAP2_WIRELESS) && connect(TECH_IAP2_WIRELESS, false) != VOSKRES_SUCCESS) {
         TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "connect(iap2) failed!");
     }
     if (haltRequested()) {
@@ -205,7 +203,7 @@ VOSK_RESULT_e QlmReconnectorBluetooth::connectTechListOnHfpFirst_l(const std::st
     }
     if (has(sessionState(_deviceId, TECH_A2DP_AVRCP), SESSION_STATE_LAST_CONNECTED) &&
         checkBTCapacity_l(_deviceId, TECH_A2DP_AVRCP)) {
-        const VOSK_RESULT_e a2dp = connect(TECH_A2DP_AVRCP, false, false);
+        const VOSK_RESULT_e a2dp = connect(TECH_A2DP_AVRCP, false);
         if (a2dp != VOSKRES_SUCCESS) {
             TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "connect(a2dp) failed!");
             pauseAfterFailure_l(a2dp);
@@ -217,7 +215,7 @@ VOSK_RESULT_e QlmReconnectorBluetooth::connectTechListOnHfpFirst_l(const std::st
 VOSK_RESULT_e QlmReconnectorBluetooth::connectTechListOnA2dpFirst_l(const std::string& _deviceId)
 {
     TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO);
-    const VOSK_RESULT_e a2dp = connect(TECH_A2DP_AVRCP, false, false);
+    const VOSK_RESULT_e a2dp = connect(TECH_A2DP_AVRCP, false);
     if (a2dp != VOSKRES_SUCCESS) {
         TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "connect(a2dp) failed!");
         pauseAfterFailure_l(a2dp);
@@ -227,7 +225,7 @@ VOSK_RESULT_e QlmReconnectorBluetooth::connectTechListOnA2dpFirst_l(const std::s
         return VOSKRES_SUCCESS;
     }
     if (checkBTCapacity_l(_deviceId, TECH_IAP2_WIRELESS)) {
-        const VOSK_RESULT_e iap2 = connect(TECH_IAP2_WIRELESS, false, false);
+        const VOSK_RESULT_e iap2 = connect(TECH_IAP2_WIRELESS, false);
         if (iap2 != VOSKRES_SUCCESS) {
             TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "connect(iap2) failed!");
             pauseAfterFailure_l(iap2);
@@ -258,7 +256,7 @@ bool QlmReconnectorBluetooth::connectTechListOnReqFromBT_l(const std::string& _d
             !has(sessionState(_deviceId, TECH_A2DP_AVRCP), SESSION_STATE_CONNECTED)) {
             break;
         }
-        if (connect(technology, false, false) != VOSKRES_SUCCESS) {
+        if (connect(technology, false) != VOSKRES_SUCCESS) {
             TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "connect() failed! _tech:", static_cast<int>(technology),
                      getTechnologyName(technology));
             break;

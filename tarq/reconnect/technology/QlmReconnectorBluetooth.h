@@ -16,9 +16,8 @@ public:
     explicit QlmReconnectorBluetooth(QLM_MSG_REC_e _msg);
     ~QlmReconnectorBluetooth() override;
 
-    // One step of a reconnect pass. _exitTechListOnAnyOneFail is only logged.
-    bool execute(std::string _deviceId, TECHNOLOGY_e _technology, bool _dedicated, int _iterCount, bool _reqFromBT,
-                 bool _exitTechListOnAnyOneFail) override;
+    // One step of a reconnect pass.
+    bool execute(std::string _deviceId, TECHNOLOGY_e _technology, const BluetoothAttempt& _attempt) override;
     // After a link loss: true when HFP is connected afterwards.
     bool executeLinkLoss(std::string _deviceId) override;
     // Bluetooth booted and switched on in the user interface; the device id is only logged.

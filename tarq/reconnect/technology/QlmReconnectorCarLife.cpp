@@ -21,24 +21,22 @@ QlmReconnectorCarLife::~QlmReconnectorCarLife()
     releaseClassContext(QLM_RECONNECTOR_CL);
 }
 
-bool QlmReconnectorCarLife::execute(std::string _deviceId, TECHNOLOGY_e _technology, bool _isAppReq,
-                                    bool _isDedicatedTechnology)
+bool QlmReconnectorCarLife::execute(std::string _deviceId, TECHNOLOGY_e _technology, const ProjectionAttempt& _attempt)
 {
-    if (!beginPontiloAttempt(__func__, _deviceId, _technology, _isAppReq, _isDedicatedTechnology,
-                             "checkParamValidation() is false!")) {
+    if (!beginPontiloAttempt(__func__, _deviceId, _technology, _attempt, "checkParamValidation() is false!")) {
         return false;
     }
     recordTechnology(_technology);
     // The CarLife service picks the variant itself: the asked technology goes out unchanged.
     if (checkWiredCondition(_deviceId, _technology)) {
-        return connectPontiloAndHFP(_deviceId, _technology, _isAppReq);
+        return connectPontiloAndHFP(_deviceId, _technology, _attempt.fromApp);
     }
     if (!checkWirelessCondition(_deviceId)) {
         TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "checkWirelessCondition() failed! Return!");
         return false;
     }
     recordTechnology(TECH_BCL_IOS_WIRELESS);
-    return connectPontiloAndHFP(_deviceId, _technology, _isAppReq);
+    return connectPontiloAndHFP(_deviceId, _technology, _attempt.fromApp);
 }
 
 bool QlmReconnectorCarLife::checkWirelessCondition(std::string _deviceId)

@@ -20,17 +20,15 @@ QlmReconnectorCarPlay::~QlmReconnectorCarPlay()
     releaseClassContext(QLM_RECONNECTOR_CP);
 }
 
-bool QlmReconnectorCarPlay::execute(std::string _deviceId, TECHNOLOGY_e _technology, bool _isAppReq,
-                                    bool _isDedicatedTechnology)
+bool QlmReconnectorCarPlay::execute(std::string _deviceId, TECHNOLOGY_e _technology, const ProjectionAttempt& _attempt)
 {
-    if (!beginPontiloAttempt(__func__, _deviceId, _technology, _isAppReq, _isDedicatedTechnology,
-                             "[CP] checkParamValidation() is false!")) {
+    if (!beginPontiloAttempt(__func__, _deviceId, _technology, _attempt, "[CP] checkParamValidation() is false!")) {
         return false;
     }
     // A phone usable over the cable is reconnected there, whatever variant was asked for.
     if (checkWiredCondition(_deviceId, _technology)) {
         recordTechnology(TECH_CARPLAY_WIRED);
-        return connect(TECH_CARPLAY_WIRED, _isAppReq, false) == VOSKRES_SUCCESS;
+        return connect(TECH_CARPLAY_WIRED, _attempt.fromApp) == VOSKRES_SUCCESS;
     }
     recordTechnology(TECH_CARPLAY_WIRELESS);
     if (!checkWirelessCondition(_deviceId)) {
@@ -41,7 +39,7 @@ bool QlmReconnectorCarPlay::execute(std::string _deviceId, TECHNOLOGY_e _technol
         TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn, "checkAccessPointActive false! Return!");
         return false;
     }
-    return connect(TECH_CARPLAY_WIRELESS, _isAppReq, false) == VOSKRES_SUCCESS;
+    return connect(TECH_CARPLAY_WIRELESS, _attempt.fromApp) == VOSKRES_SUCCESS;
 }
 
 bool QlmReconnectorCarPlay::checkWirelessCondition(std::string _deviceId)

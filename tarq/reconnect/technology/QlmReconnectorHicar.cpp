@@ -15,16 +15,14 @@ QlmReconnectorHicar::~QlmReconnectorHicar()
     releaseClassContext(QLM_RECONNECTOR_HC);
 }
 
-bool QlmReconnectorHicar::execute(std::string _deviceId, TECHNOLOGY_e _technology, bool _isAppReq,
-                                  bool _isDedicatedTechnology)
+bool QlmReconnectorHicar::execute(std::string _deviceId, TECHNOLOGY_e _technology, const ProjectionAttempt& _attempt)
 {
-    if (!beginPontiloAttempt(__func__, _deviceId, _technology, _isAppReq, _isDedicatedTechnology,
-                             "checkParamValidation() is false!")) {
+    if (!beginPontiloAttempt(__func__, _deviceId, _technology, _attempt, "checkParamValidation() is false!")) {
         return false;
     }
     if (checkWiredCondition(_deviceId, _technology)) {
         recordTechnology(TECH_HICAR_WIRED);
-        return connect(TECH_HICAR_WIRED, _isAppReq, false) == VOSKRES_SUCCESS;
+        return connect(TECH_HICAR_WIRED, _attempt.fromApp) == VOSKRES_SUCCESS;
     }
     TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, "@@@ WARN. ", "Not support Hicar wireless. Return false!");
     return false;

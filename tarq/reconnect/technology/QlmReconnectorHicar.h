@@ -11,8 +11,7 @@ public:
     explicit QlmReconnectorHicar(QLM_MSG_REC_e _msg);
     ~QlmReconnectorHicar() override;
 
-    bool execute(std::string _deviceId, TECHNOLOGY_e _technology, bool _isAppReq,
-                 bool _isDedicatedTechnology) override;
+    bool execute(std::string _deviceId, TECHNOLOGY_e _technology, const ProjectionAttempt& _attempt) override;
 
     static DltContext QLM_RECONNECTOR_HC;
 };

@@ -20,16 +20,15 @@ QlmReconnectorMirrorLink::~QlmReconnectorMirrorLink()
     releaseClassContext(QLM_RECONNECTOR_ML);
 }
 
-bool QlmReconnectorMirrorLink::execute(std::string _deviceId, TECHNOLOGY_e _technology, bool _isAppReq,
-                                       bool _isDedicatedTechnology)
+bool QlmReconnectorMirrorLink::execute(std::string _deviceId, TECHNOLOGY_e _technology,
+                                       const ProjectionAttempt& _attempt)
 {
-    if (!beginPontiloAttempt(__func__, _deviceId, _technology, _isAppReq, _isDedicatedTechnology,
-                             "checkParamValidation() is false!")) {
+    if (!beginPontiloAttempt(__func__, _deviceId, _technology, _attempt, "checkParamValidation() is false!")) {
         return false;
     }
     if (checkWiredCondition(_deviceId, _technology)) {
         recordTechnology(TECH_MIRRORLINK_WIRED);
-        return connectPontiloAndHFP(_deviceId, TECH_MIRRORLINK_WIRED, _isAppReq);
+        return connectPontiloAndHFP(_deviceId, TECH_MIRRORLINK_WIRED, _attempt.fromApp);
     }
     recordTechnology(TECH_MIRRORLINK_WIRELESS);
     if (!checkWirelessCondition(_deviceId)) {
@@ -42,7 +41,7 @@ bool QlmReconnectorMirrorLink::execute(std::string _deviceId, TECHNOLOGY_e _tech
                  "checkMLWLDeviceRegistred false. MLWL device not registered.");
         return false;
     }
-    return connectPontiloAndHFP(_deviceId, TECH_MIRRORLINK_WIRELESS, _isAppReq);
+    return connectPontiloAndHFP(_deviceId, TECH_MIRRORLINK_WIRELESS, _attempt.fromApp);
 }
 
 bool QlmReconnectorMirrorLink::checkWirelessCondition(std::string _deviceId)

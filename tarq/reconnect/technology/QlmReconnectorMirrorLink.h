@@ -12,8 +12,7 @@ public:
     explicit QlmReconnectorMirrorLink(QLM_MSG_REC_e _msg);
     ~QlmReconnectorMirrorLink() override;
 
-    bool execute(std::string _deviceId, TECHNOLOGY_e _technology, bool _isAppReq,
-                 bool _isDedicatedTechnology) override;
+    bool execute(std::string _deviceId, TECHNOLOGY_e _technology, const ProjectionAttempt& _attempt) override;
     bool checkWirelessCondition(std::string _deviceId) override;
 
     static DltContext QLM_RECONNECTOR_ML;

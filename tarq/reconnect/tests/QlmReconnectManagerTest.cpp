@@ -94,8 +94,8 @@ TEST(QlmReconnectManagerTest, EventsItDoesNotServeAreDroppedWithAnError)
     ReconnectThread thread;
     QlmUtilEvent utilEvent;
     // Group 7 is served, but a suspend (703) belongs to the policy thread.
-    EXPECT_TRUE(utilEvent.pushAndNotify(THREAD_RECONNECT_MANAGER,
-                                        std::make_unique<EventReconnectSuspend>(true, false, false, false), false));
+    EXPECT_TRUE(utilEvent.pushAndNotify(
+        THREAD_RECONNECT_MANAGER, std::make_unique<EventReconnectSuspend>(ReconnectSuspension::Suspend()), false));
     EXPECT_TRUE(utilEvent.pushAndNotify(THREAD_RECONNECT_MANAGER, std::make_unique<EventGMainLoopStart>(), false));
     EXPECT_TRUE(utilEvent.pushAndNotify(THREAD_RECONNECT_MANAGER, std::make_unique<EventCheckToBT>(0), false));
     EXPECT_TRUE(zorv::test::waitFor([&] { return capture.contains("Unexpected message. message:3"); }));
@@ -369,7 +369,8 @@ TEST(QlmReconnectManagerTest, SlotCallsRaceWithTheManagersGoing)
     for (int round = 0; round < 30; ++round) {
         const int before = calls;
         QlmReconnectManager manager;
-        EXPECT_TRUE(zorv::test::waitFor([&] { return calls > before + 1; })) << "round " << round;
+        EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return calls.load(); }, ::testing::Gt(before + 1)))
+            << "round " << round;
     }
     done = true;
     for (std::thread& caller : callers) {

@@ -71,8 +71,8 @@ TEST(Reconnector, ParameterValidationAndDefaultOperationsRefuse)
     EXPECT_FALSE(reconnector.checkParamValidation("1", TECH_MAX));
     EXPECT_TRUE(reconnector.checkParamValidation("1", TECH_HFP));
     QlmReconnector& base = reconnector;
-    EXPECT_FALSE(base.execute("1", TECH_HFP, false, false));
-    EXPECT_FALSE(base.execute("1", TECH_HFP, false, 1, false, true));
+    EXPECT_FALSE(base.execute("1", TECH_HFP, ProjectionAttempt()));
+    EXPECT_FALSE(base.execute("1", TECH_HFP, BluetoothAttempt().InPass(1).ExitOnAnyOneFail()));
     EXPECT_FALSE(base.checkWirelessCondition("1"));
     EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. _deviceId.empty() is true!"));
     EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. (_technology == TECHNOLOGY_e::TECH_MAX) is true!"));

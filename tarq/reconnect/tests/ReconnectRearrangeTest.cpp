@@ -14,6 +14,7 @@
 #include "tarq/runtime/event/QlmUtilEvent.h"
 #include "tarq/util/QlmUtil.h"
 #include "testsupport/IsolatedCases.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 namespace reconnecttest {
@@ -116,17 +117,17 @@ TEST_F(ReconnectRearrange, UserInterfaceSuspendParksTheReconnectionUntilItsResum
     PolicyStandIn::Answer suspendByUser;
     suspendByUser.answerWhen = [] { return !QlmUtil().getReconnectStartSignal(); };
     suspendByUser.effect = [this](const ConnectRequest&) {
-        mPolicy.post(std::make_unique<EventReconnectSuspend>(true, true, false, false));
+        mPolicy.post(std::make_unique<EventReconnectSuspend>(ReconnectSuspension::Suspend().ByHmi()));
     };
     mPolicy.script(suspendByUser);
     plumex::LogCapture capture;
     mPolicy.post(std::make_unique<EventActionToReconnector>(action(RECACT_START, RECTYPE_ALL)));
-    ASSERT_TRUE(zorv::test::waitFor([&] { return mCommunicator.suspendAnswers() == 1; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return mCommunicator.suspendAnswers(); }, ::testing::Eq(1)));
     ASSERT_TRUE(zorv::test::waitFor(
         [&] { return capture.contains(" Enqueue this to mSuspendedEventQueue"); }));
     EXPECT_EQ(mPolicy.requests().size(), 1u);
 
-    mPolicy.post(std::make_unique<EventReconnectSuspend>(false, true, false, false));
+    mPolicy.post(std::make_unique<EventReconnectSuspend>(ReconnectSuspension::Resume().ByHmi()));
     waitForTheEnd();
     EXPECT_EQ(mCommunicator.suspendAnswers(), 2u);
     const std::vector<ConnectRequest> requests = mPolicy.requests();

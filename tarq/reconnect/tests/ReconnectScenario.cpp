@@ -105,9 +105,7 @@ EVT_DONE_TYPE_e PolicyStandIn::onEvent(QlmEvent* _event)
             return mReconnectHandler->handleActionToReconnector(info);
         }
         if (auto* suspend = dynamic_cast<EventReconnectSuspend*>(_event)) {
-            bool flags[4] = {};
-            suspend->getSuspendFlags(flags[0], flags[1], flags[2], flags[3]);
-            return mReconnectHandler->handleReconnectSuspend(flags[0], flags[1], flags[2], flags[3]);
+            return mReconnectHandler->handleReconnectSuspend(suspend->getSuspension());
         }
     }
     auto* connect = dynamic_cast<EventActionFromReconnector*>(_event);
@@ -181,23 +179,23 @@ std::vector<VOSK_RESULT_e> ScriptedReconnector::results()
     return smResults;
 }
 
-bool ScriptedReconnector::execute(std::string _deviceId, TECHNOLOGY_e _technology, bool _isAppReq, bool)
+bool ScriptedReconnector::execute(std::string _deviceId, TECHNOLOGY_e _technology, const ProjectionAttempt& _attempt)
 {
     mDeviceId = _deviceId;
-    return record(connect(_technology, _isAppReq, false)) == VOSKRES_SUCCESS;
+    return record(connect(_technology, _attempt.fromApp)) == VOSKRES_SUCCESS;
 }
 
-bool ScriptedReconnector::execute(std::string _deviceId, TECHNOLOGY_e _technology, bool, int, bool, bool)
+bool ScriptedReconnector::execute(std::string _deviceId, TECHNOLOGY_e _technology, const BluetoothAttempt&)
 {
     mDeviceId = _deviceId;
     const TECHNOLOGY_e technology = (_technology == TECH_HFP) ? TECH_HFP : TECH_A2DP_AVRCP;
-    return record(connect(technology, false, false)) == VOSKRES_SUCCESS;
+    return record(connect(technology, false)) == VOSKRES_SUCCESS;
 }
 
 bool ScriptedReconnector::executeLinkLoss(std::string _deviceId)
 {
     mDeviceId = _deviceId;
-    return record(connect(TECH_A2DP_AVRCP, false, false)) == VOSKRES_SUCCESS;
+    return record(connect(TECH_A2DP_AVRCP, false)) == VOSKRES_SUCCESS;
 }
 
 void useScriptedReconnectors()

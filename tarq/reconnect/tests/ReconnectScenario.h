@@ -102,9 +102,8 @@ class ScriptedReconnector : public QlmReconnector {
 public:
     explicit ScriptedReconnector(QLM_MSG_REC_e _msg) : QlmReconnector(_msg) {}
 
-    bool execute(std::string _deviceId, TECHNOLOGY_e _technology, bool _isAppReq, bool _isDedicated) override;
-    bool execute(std::string _deviceId, TECHNOLOGY_e _technology, bool _dedicated, int _iterCount, bool _reqFromBT,
-                 bool _exitTechListOnAnyOneFail) override;
+    bool execute(std::string _deviceId, TECHNOLOGY_e _technology, const ProjectionAttempt& _attempt) override;
+    bool execute(std::string _deviceId, TECHNOLOGY_e _technology, const BluetoothAttempt& _attempt) override;
     bool executeLinkLoss(std::string _deviceId) override;
 
     // The result of each connect, in order, for the test to read.

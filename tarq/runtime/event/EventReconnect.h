@@ -6,6 +6,7 @@
 
 #include "tarq/runtime/event/MessageNumbers.h"
 #include "tarq/runtime/event/QlmEvent.h"
+#include "tarq/runtime/event/ReconnectSuspension.h"
 #include "tarq/util/QlmReconnectInfo.h"
 
 // Group 7: reconnect actions, their results and suspension.
@@ -41,34 +42,23 @@ private:
     QlmReconnectInfo mInfo;
 };
 
-// All four flags false asks for the resumption of a suspended reconnection.
+// ReconnectSuspension::Resume() asks for the resumption of a suspended reconnection.
 class EventReconnectSuspend : public EventReconnect {
 public:
-    EventReconnectSuspend(bool suspend, bool hmiRequest, bool clearAllReconnect, bool stopWaitCmcBootUp)
-        : EventReconnect(REC_MSG_RECONNECT_SUSPEND),
-          mSuspend(suspend),
-          mHmiRequest(hmiRequest),
-          mClearAllReconnect(clearAllReconnect),
-          mStopWaitCmcBootUp(stopWaitCmcBootUp) {}
+    explicit EventReconnectSuspend(const ReconnectSuspension& suspension)
+        : EventReconnect(REC_MSG_RECONNECT_SUSPEND), mSuspension(suspension)
+    {
+    }
 
     void getReconnectSuspend(bool& suspend, bool& hmiRequest) override {
-        suspend = mSuspend;
-        hmiRequest = mHmiRequest;
+        suspend = mSuspension.suspend;
+        hmiRequest = mSuspension.hmiRequest;
     }
 
-    virtual void getSuspendFlags(bool& suspend, bool& hmiRequest, bool& clearAllReconnect,
-                                 bool& stopWaitCmcBootUp) {
-        suspend = mSuspend;
-        hmiRequest = mHmiRequest;
-        clearAllReconnect = mClearAllReconnect;
-        stopWaitCmcBootUp = mStopWaitCmcBootUp;
-    }
+    const ReconnectSuspension& getSuspension() const { return mSuspension; }
 
 private:
-    bool mSuspend;
-    bool mHmiRequest;
-    bool mClearAllReconnect;
-    bool mStopWaitCmcBootUp;
+    ReconnectSuspension mSuspension;
 };
 
 class EventActionFromReconnector : public EventReconnect {

@@ -108,7 +108,10 @@ bool QlmUtilEvent::clearEnvForEventTransfer(TARQ_THREAD_t thread) {
     return true;
 }
 
-bool QlmUtilEvent::pushAndNotify(TARQ_THREAD_t thread, QlmEvent* event, bool emergency, bool notifyOnly) {
+bool QlmUtilEvent::pushAndNotify(TARQ_THREAD_t thread, QlmEvent* event, Delivery delivery)
+{
+    const bool emergency = delivery == Delivery::Emergency;
+    const bool notifyOnly = delivery == Delivery::TargetCheckOnly;
     TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_DEBUG, "_target:", thread, getTarqThreadName(thread), ", _emergency:", emergency,
              ", _notifyOnly:", notifyOnly);
     std::lock_guard<std::mutex> lock(mMutex);
@@ -127,7 +130,7 @@ bool QlmUtilEvent::pushAndNotify(TARQ_THREAD_t thread, QlmEvent* event, bool eme
 }
 
 bool QlmUtilEvent::pushAndNotify(TARQ_THREAD_t thread, std::unique_ptr<QlmEvent> event, bool emergency) {
-    if (!pushAndNotify(thread, event.get(), emergency, false)) {
+    if (!pushAndNotify(thread, event.get(), emergency ? Delivery::Emergency : Delivery::Normal)) {
         return false;
     }
     event.release();

@@ -24,13 +24,16 @@ public:
     bool setEnvForEventTransfer(TARQ_THREAD_t thread, QlmEventHandler* handler);
     bool clearEnvForEventTransfer(TARQ_THREAD_t thread);
 
-    // Queues the event for the thread (emergency: run before any normal
-    // event; only timer expiries are emergencies) and wakes the thread.
+    // How pushAndNotify delivers: queued as a normal event, queued to run
+    // before any normal event (only timer expiries are emergencies), or not
+    // at all: it then only answers whether the thread has a target, and
+    // the event argument is not looked at.
+    enum class Delivery { Normal, Emergency, TargetCheckOnly };
+
+    // Queues the event for the thread and wakes the thread.
     // Ownership: on true the event belongs to the receiving handler; on false
     // it was NOT queued and still belongs to the caller, who must delete it.
-    // notifyOnly: answers whether the thread has a target; nothing is queued
-    // or signalled and the event argument is not looked at.
-    bool pushAndNotify(TARQ_THREAD_t thread, QlmEvent* event, bool emergency, bool notifyOnly);
+    bool pushAndNotify(TARQ_THREAD_t thread, QlmEvent* event, Delivery delivery = Delivery::Normal);
 
     // The same post for a sender that keeps nothing of the event: an event
     // that could not be queued is deleted here.

@@ -238,11 +238,11 @@ bool QlmDeviceProviderImpl::resetProvider()
     if (!isAvailableImpl() || !beginIfAsked(true)) {
         return false;
     }
-    bool emptied = mpDevice->resetProvider(false, true);
+    bool emptied = mpDevice->resetProvider(DeleteOptions().ResettingSequence());
     // Stop at the first failure: a failure may have ended the transaction already, and a
     // delete run after it would be committed on its own.
     for (DeviceRowsTable* table : rowTables()) {
-        emptied = emptied && table->resetProvider(false, false);
+        emptied = emptied && table->resetProvider(DeleteOptions());
     }
     const bool result = finishWrite(emptied);
     TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_INFO, "resetProvider complete!");
@@ -388,7 +388,7 @@ bool QlmDeviceProviderImpl::removeDevice(DEVICE_LIST_TYPE _listType, std::string
     if (!beginIfAsked(_transaction)) {
         return false;
     }
-    bool result = mpDevice->remove(seqId, false, false) && removeRows(seqId);
+    bool result = mpDevice->remove(seqId) && removeRows(seqId);
     result = finishIfAsked(_transaction, result);
     TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_INFO, "==> Removed: seqId", seqId, ", result:", result);
     return result;

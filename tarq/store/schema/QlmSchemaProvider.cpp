@@ -253,13 +253,13 @@ void QlmSchemaProvider::checkDatabaseVersion()
         return;
     }
     TARQ_LOG(TARQ_SCHEMA, DLT_LOG_INFO, "DB Version was changed. - Current:", kDatabaseVersion, ", Record:", version);
-    QlmSchemaProvider::resetProvider(true, false);
+    QlmSchemaProvider::resetProvider(DeleteOptions().InTransaction());
 }
 
-bool QlmSchemaProvider::resetProvider(bool _transaction, bool _sequenceReset)
+bool QlmSchemaProvider::resetProvider(const DeleteOptions& _options)
 {
-    TARQ_LOG(TARQ_SCHEMA, DLT_LOG_INFO, "mDbFullPathName:", mDbFullPathName, ", _transaction:", _transaction,
-             ", _sequenceReset:", _sequenceReset);
+    TARQ_LOG(TARQ_SCHEMA, DLT_LOG_INFO, "mDbFullPathName:", mDbFullPathName, ", _transaction:", _options.transaction,
+             ", _sequenceReset:", _options.sequenceReset);
     closeDatabase();
     // The copy of the database being dropped must never bring its devices back by a later
     // recovery; it goes first, so a reset cut short at any point cannot restore it either.

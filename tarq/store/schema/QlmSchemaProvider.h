@@ -3,6 +3,7 @@
 
 #include "tarq/store/schema/BackupWorker.h"
 #include "tarq/store/schema/ProviderResult.h"
+#include "tarq/store/sqlite/DeleteOptions.h"
 #include "tarq/store/sqlite/SQLiteHelper.h"
 
 #include <functional>
@@ -36,7 +37,7 @@ public:
     // createProvider calls): the schema table and all the tables are created, or checked, in
     // one transaction.
     void prepareStore(const std::function<void()>& prepareTables);
-    virtual bool resetProvider(bool _transaction, bool _sequenceReset);
+    virtual bool resetProvider(const DeleteOptions& _options);
     virtual void checkTableVersion(const std::string& table, const std::string& schema,
                                    int version, bool& reset);
     virtual void changeTableVersion(const std::string& table, const std::string& schema,

@@ -476,8 +476,7 @@ int SQLiteHelper::resetSequence(const std::string& table, bool transaction)
 
 int SQLiteHelper::deleteRecord(const std::string& table, WHERE_CONDITION_TYPE_e whereType,
                                const std::vector<std::string>& whereColumns,
-                               const std::vector<std::string>& whereValues, bool transaction,
-                               bool sequenceReset)
+                               const std::vector<std::string>& whereValues, const DeleteOptions& options)
 {
     if (mDB == nullptr) {
         return SQLITE_ERROR;
@@ -486,17 +485,16 @@ int SQLiteHelper::deleteRecord(const std::string& table, WHERE_CONDITION_TYPE_e 
     if (!getWhereForColumn(whereType, whereColumns, whereValues, clause)) {
         return SQLITE_MISUSE;
     }
-    return deleteRecord(table, clause, whereValues, transaction, sequenceReset);
+    return deleteRecord(table, clause, whereValues, options);
 }
 
-int SQLiteHelper::deleteRecord(const std::string& table, bool transaction, bool sequenceReset)
+int SQLiteHelper::deleteRecord(const std::string& table, const DeleteOptions& options)
 {
-    return deleteRecord(table, WHERE_CONDITION_NONE, {}, {}, transaction, sequenceReset);
+    return deleteRecord(table, WHERE_CONDITION_NONE, {}, {}, options);
 }
 
 int SQLiteHelper::deleteRecord(const std::string& table, const std::string& clause,
-                               const std::vector<std::string>& clauseValues, bool transaction,
-                               bool sequenceReset)
+                               const std::vector<std::string>& clauseValues, const DeleteOptions& options)
 {
     if (mDB == nullptr) {
         return SQLITE_ERROR;
@@ -506,9 +504,9 @@ int SQLiteHelper::deleteRecord(const std::string& table, const std::string& clau
         sql += " " + clause;
     }
     sql += " ;";
-    const int rc = runComposed(sql, clauseValues, transaction);
-    if (rc == SQLITE_OK && sequenceReset) {
-        resetSequence(table, transaction);
+    const int rc = runComposed(sql, clauseValues, options.transaction);
+    if (rc == SQLITE_OK && options.sequenceReset) {
+        resetSequence(table, options.transaction);
     }
     return rc;
 }

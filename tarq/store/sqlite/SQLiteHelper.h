@@ -2,6 +2,7 @@
 // The device store's only access to SQLite.
 
 #include "tarq/store/sqlite/DatabaseImage.h"
+#include "tarq/store/sqlite/DeleteOptions.h"
 #include "tarq/store/sqlite/SimpleCursor.h"
 #include "tarq/store/sqlite/SqlValue.h"
 #include "tarq/store/sqlite/StatementCache.h"
@@ -71,13 +72,11 @@ public:
                const std::vector<std::string>& whereColumns,
                const std::vector<std::string>& whereValues, bool transaction);
     int deleteRecord(const std::string& table, WHERE_CONDITION_TYPE_e whereType,
-                     const std::vector<std::string>& whereColumns,
-                     const std::vector<std::string>& whereValues, bool transaction,
-                     bool sequenceReset);
-    int deleteRecord(const std::string& table, bool transaction, bool sequenceReset);
-    int deleteRecord(const std::string& table, const std::string& clause,
-                     const std::vector<std::string>& clauseValues, bool transaction,
-                     bool sequenceReset);
+                     const std::vector<std::string>& whereColumns, const std::vector<std::string>& whereValues,
+                     const DeleteOptions& options = DeleteOptions());
+    int deleteRecord(const std::string& table, const DeleteOptions& options = DeleteOptions());
+    int deleteRecord(const std::string& table, const std::string& clause, const std::vector<std::string>& clauseValues,
+                     const DeleteOptions& options = DeleteOptions());
     int deleteTable(const std::string& table, bool transaction);
     // Starts the table's AUTOINCREMENT counter again (its row in SQLITE_SEQUENCE set to 0).
     int resetSequence(const std::string& table, bool transaction);

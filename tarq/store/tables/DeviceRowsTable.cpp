@@ -38,13 +38,13 @@ void DeviceRowsTable::createProvider()
     prepareTable(mTable, mSchema, kTableVersion);
 }
 
-bool DeviceRowsTable::resetProvider(bool _transaction, bool _sequenceReset)
+bool DeviceRowsTable::resetProvider(const DeleteOptions& _options)
 {
     if (!isAvailableSchema()) {
         TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_ERROR, kErr, "isAvailableSchema() is false.");
         return false;
     }
-    return mDbHelper->deleteRecord(mTable, _transaction, _sequenceReset) == 0;
+    return mDbHelper->deleteRecord(mTable, _options) == 0;
 }
 
 bool DeviceRowsTable::addNewColumnsForMigration(const std::string& table, int fromVersion,
@@ -96,8 +96,8 @@ bool DeviceRowsTable::remove(int seqId, bool transaction)
         TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_ERROR, kErr, "isAvailableSchema() is false.");
         return false;
     }
-    if (mDbHelper->deleteRecord(mTable, WHERE_CONDITION_NONE, {"seq_id"}, {std::to_string(seqId)},
-                                transaction, false) != 0) {
+    const DeleteOptions options = transaction ? DeleteOptions().InTransaction() : DeleteOptions();
+    if (mDbHelper->deleteRecord(mTable, WHERE_CONDITION_NONE, {"seq_id"}, {std::to_string(seqId)}, options) != 0) {
         TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_ERROR, kErr, "deleteRecord() failed.");
         return false;
     }
@@ -110,7 +110,7 @@ bool DeviceRowsTable::removeRowsOfNoDevice()
         TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_ERROR, kErr, "isAvailableSchema() is false.");
         return false;
     }
-    if (mDbHelper->deleteRecord(mTable, "WHERE seq_id NOT IN (SELECT seq_id FROM device)", {}, false, false) != 0) {
+    if (mDbHelper->deleteRecord(mTable, "WHERE seq_id NOT IN (SELECT seq_id FROM device)", {}) != 0) {
         TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_ERROR, kErr, "deleteRecord() failed.");
         return false;
     }

@@ -25,7 +25,7 @@ public:
     ~DeviceRowsTable() override;
 
     void createProvider() override;
-    bool resetProvider(bool _transaction, bool _sequenceReset) override;
+    bool resetProvider(const DeleteOptions& _options) override;
     bool addNewColumnsForMigration(const std::string& table, int fromVersion,
                                    std::vector<std::string>& columns,
                                    std::vector<std::string>& values) override;

@@ -201,13 +201,12 @@ bool QlmDeviceProviderImpl::Device::getDeviceList(DEVICE_LIST_TYPE listType,
         deviceList, seqIds);
 }
 
-bool QlmDeviceProviderImpl::Device::remove(int seqId, bool transaction, bool sequenceReset)
+bool QlmDeviceProviderImpl::Device::remove(int seqId, const DeleteOptions& options)
 {
     if (!available(*this, "remove")) {
         return false;
     }
-    return mDbHelper->deleteRecord(kTable, WHERE_CONDITION_NONE, {"seq_id"}, {seqIdText(seqId)},
-                                   transaction, sequenceReset) == 0;
+    return mDbHelper->deleteRecord(kTable, WHERE_CONDITION_NONE, {"seq_id"}, {seqIdText(seqId)}, options) == 0;
 }
 
 bool QlmDeviceProviderImpl::Device::removeList(DEVICE_LIST_TYPE listType, int& removed)
@@ -217,7 +216,7 @@ bool QlmDeviceProviderImpl::Device::removeList(DEVICE_LIST_TYPE listType, int& r
         return false;
     }
     if (mDbHelper->deleteRecord(kTable, "WHERE device_list_type = ?",
-                                {std::to_string(static_cast<unsigned>(listType))}, false, false) != 0) {
+                                {std::to_string(static_cast<unsigned>(listType))}) != 0) {
         return false;
     }
     removed = mDbHelper->changes();
@@ -229,12 +228,12 @@ bool QlmDeviceProviderImpl::Device::removeList(DEVICE_LIST_TYPE listType, int& r
     return true;
 }
 
-bool QlmDeviceProviderImpl::Device::resetProvider(bool _transaction, bool _sequenceReset)
+bool QlmDeviceProviderImpl::Device::resetProvider(const DeleteOptions& _options)
 {
     if (!available(*this, "resetProvider")) {
         return false;
     }
-    return mDbHelper->deleteRecord(kTable, _transaction, _sequenceReset) == 0;
+    return mDbHelper->deleteRecord(kTable, _options) == 0;
 }
 
 bool QlmDeviceProviderImpl::Device::transaction()

@@ -27,7 +27,7 @@ public:
     ~Device() override;
 
     void createProvider() override;
-    bool resetProvider(bool _transaction, bool _sequenceReset) override;
+    bool resetProvider(const DeleteOptions& _options) override;
     bool addNewColumnsForMigration(const std::string& table, int fromVersion,
                                    std::vector<std::string>& columns,
                                    std::vector<std::string>& values) override;
@@ -39,7 +39,7 @@ public:
     bool find(int seqId, DEVICE& device);
     bool getDeviceList(DEVICE_LIST_TYPE listType, std::list<DEVICE>& deviceList,
                        std::vector<int>& seqIds);
-    bool remove(int seqId, bool transaction, bool sequenceReset);
+    bool remove(int seqId, const DeleteOptions& options = DeleteOptions());
     // Removes every device row of the list type in one statement, inside the caller's
     // transaction, and resets the seq_id counter when it removed any; `removed` is their count.
     // False only when the table cannot be written.

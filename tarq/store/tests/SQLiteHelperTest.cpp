@@ -115,13 +115,21 @@ TEST_F(StoreSqliteHelper, MismatchedListsAreRefusedAndChangeNothing)
         {"update whose where values lack their column",
          [](SQLiteHelper& h) { return h.update("t", {"value"}, {"changed"}, WHERE_CONDITION_NONE, {}, {"a"}, true); }},
         {"delete whose where lists differ",
-         [](SQLiteHelper& h) { return h.deleteRecord("t", WHERE_CONDITION_NONE, {"name"}, {}, true, false); }},
+         [](SQLiteHelper& h) {
+             return h.deleteRecord("t", WHERE_CONDITION_NONE, {"name"}, {}, DeleteOptions().InTransaction());
+         }},
         {"delete whose clause lacks a value",
-         [](SQLiteHelper& h) { return h.deleteRecord("t", "WHERE name = ? OR name = ?", {"a"}, true, false); }},
+         [](SQLiteHelper& h) {
+             return h.deleteRecord("t", "WHERE name = ? OR name = ?", {"a"}, DeleteOptions().InTransaction());
+         }},
         {"insert with fewer values",
-         [](SQLiteHelper& h) { return h.insert("t", {"name", "value"}, {"only"}, true, nullptr); }},
+         [](SQLiteHelper& h) {
+             return h.insert("t", {"name", "value"}, {"only"}, true, nullptr);
+         }},
         {"rows of which the last is short",
-         [](SQLiteHelper& h) { return h.insertRows("t", {"name", "value"}, {{"x", "y"}, {"only"}}); }},
+         [](SQLiteHelper& h) {
+             return h.insertRows("t", {"name", "value"}, {{"x", "y"}, {"only"}});
+         }},
     };
     for (const MismatchCase& mismatch : cases) {
         EXPECT_NE(0, mismatch.call(helper)) << mismatch.name;
@@ -137,7 +145,8 @@ TEST_F(StoreSqliteHelper, StatementWithItsOwnFlagNeverEndsTheCallersTransaction)
     ASSERT_EQ(0, helper.transaction());
     ASSERT_EQ(0, helper.insert("t", {"name"}, {"inside"}, true, nullptr));
     ASSERT_EQ(0, helper.executeSql("INSERT INTO t (name) VALUES ('raw') ;", true));
-    ASSERT_EQ(0, helper.deleteRecord("t", WHERE_CONDITION_NONE, {"name"}, {"nothing"}, true, true));
+    ASSERT_EQ(0, helper.deleteRecord("t", WHERE_CONDITION_NONE, {"name"}, {"nothing"},
+                                     DeleteOptions().InTransaction().ResettingSequence()));
     // A failing statement inside undoes itself only.
     EXPECT_NE(0, helper.insert("missing_table", {"name"}, {"x"}, true, nullptr));
     ASSERT_EQ(0, helper.rollback());
@@ -187,9 +196,14 @@ TEST_F(StoreSqliteHelper, FailedStatementInItsOwnTransactionLeavesNothing)
 TEST_F(StoreSqliteHelper, SequenceResetStartsIdsAgainAtOneInEveryDeleteForm)
 {
     const std::vector<std::function<int(SQLiteHelper&)>> deletes = {
-        [](SQLiteHelper& h) { return h.deleteRecord("t", true, true); },
-        [](SQLiteHelper& h) { return h.deleteRecord("t", WHERE_CONDITION_NONE, {}, {}, true, true); },
-        [](SQLiteHelper& h) { return h.deleteRecord("t", "WHERE name <> ?", {""}, true, true); },
+        [](SQLiteHelper& h) { return h.deleteRecord("t", DeleteOptions().InTransaction().ResettingSequence()); },
+        [](SQLiteHelper& h) {
+            return h.deleteRecord("t", WHERE_CONDITION_NONE, {}, {},
+                                  DeleteOptions().InTransaction().ResettingSequence());
+        },
+        [](SQLiteHelper& h) {
+            return h.deleteRecord("t", "WHERE name <> ?", {""}, DeleteOptions().InTransaction().ResettingSequence());
+        },
     };
     for (std::size_t i = 0; i < deletes.size(); ++i) {
         for (const char* name : {"a", "b"}) {
@@ -200,7 +214,7 @@ TEST_F(StoreSqliteHelper, SequenceResetStartsIdsAgainAtOneInEveryDeleteForm)
         int rowId = -1;
         ASSERT_EQ(0, helper.insert("t", {"name"}, {"next"}, true, &rowId));
         EXPECT_EQ(1, rowId) << i;
-        ASSERT_EQ(0, helper.deleteRecord("t", true, true));
+        ASSERT_EQ(0, helper.deleteRecord("t", DeleteOptions().InTransaction().ResettingSequence()));
     }
 }
 
@@ -278,7 +292,7 @@ TEST_F(StoreSqliteHelper, KeptStatementsHoldNoLockAndFollowSchemaChanges)
 {
     ASSERT_EQ(0, helper.insert("t", {"name", "value"}, {"a", "1"}, false, nullptr));
     ASSERT_TRUE(helper.query("t", {}, WHERE_CONDITION_NONE, {"name"}, {"a"}));
-    ASSERT_EQ(0, helper.deleteRecord("t", WHERE_CONDITION_NONE, {"name"}, {"none"}, false, false));
+    ASSERT_EQ(0, helper.deleteRecord("t", WHERE_CONDITION_NONE, {"name"}, {"none"}));
 
     // Another connection takes the whole file at once: no statement of the helper still reads.
     RawDb other(path);

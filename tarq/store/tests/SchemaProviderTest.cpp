@@ -477,7 +477,7 @@ TEST(StoreSchemaState, ResetThatCannotRemoveTheFileLeavesTheStoreClosed)
 
     PlainTable schema;
     plumex::LogCapture capture;
-    EXPECT_FALSE(schema.resetProvider(true, false));
+    EXPECT_FALSE(schema.resetProvider(DeleteOptions().InTransaction()));
     EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. can not remove db file due to "));
     EXPECT_FALSE(schema.isAvailableSchema());
     std::list<DEVICE> read;

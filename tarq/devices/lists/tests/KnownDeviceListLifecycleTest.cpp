@@ -132,7 +132,9 @@ TEST(KnownDeviceListLifecycle, TheFileFollowsEveryKindOfChange)
                     l.setPositionBehindConnected("A");
          },
          {"C", "B", "A"}},
-        {"merge", [](QlmKnownDeviceList& l) { return l.merge("C", "A", false, true, false); }, {"B", "C"}},
+        {"merge",
+         [](QlmKnownDeviceList& l) { return l.merge("C", "A", DeviceMerge().UpdatingDeviceId()); },
+         {"B", "C"}},
         {"remove", [](QlmKnownDeviceList& l) { return l.remove("B"); }, {"C"}},
         {"clear", [](QlmKnownDeviceList& l) { return l.clear(); }, {}},
     };

@@ -92,7 +92,7 @@ TEST(KnownDeviceListMerge, MergeFoldsTheSourceIntoTheDestinationInBothDirections
         const std::string source = c.bluetoothIntoUsb ? "bt" : "usb";
         const std::string destination = c.bluetoothIntoUsb ? "usb" : "bt";
 
-        ASSERT_TRUE(list.merge(source, destination, false, c.updateId, false));
+        ASSERT_TRUE(list.merge(source, destination, DeviceMerge().UpdatingDeviceId(c.updateId)));
 
         EXPECT_EQ(idsOf(list.mDevices), c.expected);
         const DEVICE& merged = *std::next(list.mDevices.begin());
@@ -125,7 +125,8 @@ TEST(KnownDeviceListMerge, MergeIsRefusedWithoutTwoRecords)
         const DEVICE before = list.mDevices.front();
         plumex::LogCapture capture;
         for (bool updateId : {false, true}) {
-            EXPECT_FALSE(list.merge(c.source, c.destination, false, updateId, true));
+            EXPECT_FALSE(
+                list.merge(c.source, c.destination, DeviceMerge().UpdatingDeviceId(updateId).SyncingLastConnected()));
         }
         EXPECT_THAT(capture, zorv::test::Logged(c.line));
         ASSERT_EQ(list.mDevices.size(), 1u);
@@ -138,7 +139,7 @@ TEST(KnownDeviceListMerge, OnlyWifiDataMovesTheWifiDataAndStillRemovesTheSource)
     QlmKnownDeviceList list;
     list.mDevices.push_back(usbRecord("usb"));
     list.mDevices.push_back(bluetoothRecord("bt"));
-    ASSERT_TRUE(list.merge("bt", "usb", true, false, false));
+    ASSERT_TRUE(list.merge("bt", "usb", DeviceMerge().OnlyWifiData()));
     EXPECT_EQ(idsOf(list.mDevices), Ids{"usb"});
     const DEVICE& merged = list.mDevices.front();
     EXPECT_EQ(getAttributeText(merged, ATTR_WLAN_MAC), "11:22:33:44:55:66");

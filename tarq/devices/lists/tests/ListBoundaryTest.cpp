@@ -289,7 +289,7 @@ TEST(ListBoundary, TextsAtTheSlotLimit)
         EXPECT_EQ(getAttributeText(device, ATTR_BT_FRIENDLY_NAME), std::string(64, 'n'));
 
         // The longest id survives a merge that hands it to the surviving record.
-        ASSERT_TRUE(list.merge(longId, "other", false, true, false));
+        ASSERT_TRUE(list.merge(longId, "other", DeviceMerge().UpdatingDeviceId()));
         EXPECT_EQ(idsOf(list.mDevices), Ids{longId});
         ASSERT_TRUE(list.remove(longId));
         EXPECT_TRUE(list.mDevices.empty());

@@ -108,7 +108,9 @@ TEST_P(AppConnectTest, FirstStepOfTheConnect)
     const std::string deviceId = c.discovered.empty() ? "1" : c.discovered.front().deviceId;
 
     const bool result = scenario.app([&](QlmHandlerApp& app) {
-        return app.onConnectTechnology(deviceId, c.technology, c.isReconnect, c.hmiConnectWithReconnect, "");
+        return app.onConnectTechnology(
+            deviceId, c.technology,
+            ConnectOrigin().ByReconnect(c.isReconnect).HmiConnectWithReconnect(c.hmiConnectWithReconnect), "");
     });
 
     EXPECT_EQ(result, c.result);
@@ -159,8 +161,8 @@ TEST(AppConnectBlockedTest, TechnologyHeldOffByAControlModeStartsNothing)
     scenario.mApp.setFuncIsPossibleToConnectWithTechnology(
         [](TECHNOLOGY_e technology) { return technology != TECH_HFP; });
     plumex::LogCapture log;
-    EXPECT_FALSE(scenario.app(
-        [](QlmHandlerApp& app) { return app.onConnectTechnology("1", TECH_HFP, false, false, ""); }));
+    EXPECT_FALSE(
+        scenario.app([](QlmHandlerApp& app) { return app.onConnectTechnology("1", TECH_HFP, ConnectOrigin(), ""); }));
     EXPECT_THAT(log, zorv::test::Logged("technology is blocked from controller setting."));
     EXPECT_TRUE(scenario.sent().empty());
     EXPECT_TRUE(scenario.timers().empty());

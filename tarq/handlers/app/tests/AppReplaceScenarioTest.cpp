@@ -96,7 +96,7 @@ TEST_P(AppReplaceTest, FirstStepStartsTheRestIsQueued)
     scenario.known(c.known);
 
     const bool result = scenario.app([&](QlmHandlerApp& app) {
-        return app.onConnectTechnology("1", c.technology, false, false, c.deviceIdToReplace);
+        return app.onConnectTechnology("1", c.technology, ConnectOrigin(), c.deviceIdToReplace);
     });
 
     EXPECT_EQ(result, c.result);
@@ -142,7 +142,7 @@ TEST(AppReplaceContinuationTest, A2dpConnectsAfterTheDisconnectIsDone)
     AppScenario scenario;
     scenario.known({phone("1", {{TECH_A2DP_AVRCP, kSupported}}), phone("2", {{TECH_A2DP_AVRCP, kConnected}})});
     ASSERT_TRUE(scenario.app(
-        [](QlmHandlerApp& app) { return app.onConnectTechnology("1", TECH_A2DP_AVRCP, false, false, ""); }));
+        [](QlmHandlerApp& app) { return app.onConnectTechnology("1", TECH_A2DP_AVRCP, ConnectOrigin(), ""); }));
     const std::vector<Sent> first = scenario.sent();
     ASSERT_FALSE(first.empty());
     EXPECT_EQ(first.front(), (Sent{QLM_COMM_MSG_ACTION_TO_BT, TECH_A2DP_AVRCP, kDisconnect}));

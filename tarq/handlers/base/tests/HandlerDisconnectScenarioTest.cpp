@@ -27,8 +27,9 @@ TEST(HandlerDisconnectScenarioTest, WiredCarPlayStopClearsTheLastConnectedMarks)
         {{TECH_CARPLAY_WIRED, kLastConnected | SESSION_STATE_DISCONNECTING},
          {TECH_CARPLAY_WIRELESS, kLastConnected},
          {TECH_HFP, kLastConnected}}}));
-    ASSERT_TRUE(scenario.inEvent(
-        [&](QlmHandler& h) { return h.handleTechDisconnectDoneByAppReq("1", TECH_CARPLAY_WIRED, true, false, false); }));
+    ASSERT_TRUE(scenario.inEvent([&](QlmHandler& h) {
+        return h.handleTechDisconnectDoneByAppReq("1", TECH_CARPLAY_WIRED, DisconnectDone().LastConnectedOff());
+    }));
     EXPECT_EQ(scenario.mHarness.knownSessionState("1", TECH_CARPLAY_WIRED), SESSION_STATE_SUPPORTED);
     EXPECT_EQ(scenario.mHarness.knownSessionState("1", TECH_CARPLAY_WIRELESS), SESSION_STATE_SUPPORTED);
     EXPECT_EQ(scenario.mHarness.knownSessionState("1", TECH_HFP), SESSION_STATE_SUPPORTED);
@@ -77,8 +78,8 @@ TEST_P(DisconnectAnswerTest, AnswerByCase)
         if (c.remoteRemove) {
             QlmHandlerList().addRemoteRemoveReqList("1");
         }
-        return h.handleTechDisconnectDoneByAppReq("1", TECH_ANDROIDAUTO_WIRELESS, false, c.skipRequestDone,
-                                                  false);
+        return h.handleTechDisconnectDoneByAppReq("1", TECH_ANDROIDAUTO_WIRELESS,
+                                                  DisconnectDone().SkippingRequestDone(c.skipRequestDone));
     });
     EXPECT_EQ(result, c.result);
     const auto completions = scenario.completions();

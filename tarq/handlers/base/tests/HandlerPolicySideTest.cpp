@@ -110,7 +110,8 @@ TEST_F(PolicySideTest, ReconnectRequestMessageAndTypeByAction)
         {RECACT_STOP, REC_MSG_ACTION_TO_RECONNECTOR_ONCE, RECTYPE_ONCE},
     };
     for (const Case& c : cases) {
-        ASSERT_TRUE(mHandler.sendEventReconnectOneToReconnectManager("3", TECH_CARPLAY_WIRED, true, c.action, true));
+        ASSERT_TRUE(mHandler.sendEventReconnectOneToReconnectManager(
+            "3", TECH_CARPLAY_WIRED, c.action, ReconnectOneOptions().FromBtTurnOn().AllowingCarplayOnMaxSlot()));
     }
     const auto posted = postedActions();
     ASSERT_EQ(posted.size(), std::size(cases));

@@ -67,7 +67,7 @@ TEST_P(ReconnectConditionTest, Decides)
     scenario.mHarness.addKnownDevice(makeDevice(DeviceSpec{"1", "", "S1", 1, c.states}));
     TECHNOLOGY_e technology = c.asked;
     EXPECT_EQ(scenario.inEvent([&](QlmHandler& h) {
-        return h.checkReconnectCondition("1", technology, c.checkLastConnected, true);
+        return h.checkReconnectCondition("1", technology, ReconnectChecks().LastConnected(c.checkLastConnected));
     }),
               c.allowed);
     EXPECT_EQ(technology, c.chosen);
@@ -123,7 +123,7 @@ TEST(WirelessRadioConditionTest, FollowsTheMediumReports)
         QlmCMC_WLAN::setStatus(MF_AP_MODE, c.accessPoint, WIFI_MODE_5GHZ);
         plumex::LogCapture log;
         TECHNOLOGY_e technology = TECH_CARPLAY_WIRELESS;
-        EXPECT_EQ(scenario.inEvent([&](QlmHandler& h) { return h.checkReconnectCondition("1", technology, true, true); }),
+        EXPECT_EQ(scenario.inEvent([&](QlmHandler& h) { return h.checkReconnectCondition("1", technology); }),
                   c.allowed);
         if (c.refusal != nullptr) {
             EXPECT_THAT(log, zorv::test::Logged(c.refusal));

@@ -39,7 +39,7 @@ TEST(HandlerRecordScenarioTest, MergeOfOnePhoneSeenOverBluetoothAndUsb)
     scenario.mHarness.drain();
     scenario.mHarness.outgoing().take();
 
-    ASSERT_TRUE(scenario.inEvent([&](QlmHandler& h) { return h.mergeDevice("1", "2", false, false, false); }));
+    ASSERT_TRUE(scenario.inEvent([&](QlmHandler& h) { return h.mergeDevice("1", "2", DeviceMerge()); }));
     scenario.mHarness.drain();
     const auto sent = scenario.mHarness.outgoing().take();
     ASSERT_EQ(ofMessage(sent, QLM_COMM_MSG_NOTICE_TO_CORE).size(), 1u);

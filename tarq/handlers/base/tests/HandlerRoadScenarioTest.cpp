@@ -119,11 +119,13 @@ TEST(HandlerRoadScenarioTest, SecondListChangeWaitsForTheConfirmationOfTheFirst)
         ++updates;
     });
     ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("call.. mUtil.wait() for ListUpdateDone"); }));
-    ASSERT_TRUE(zorv::test::waitFor([&] { return scenario.mHarness.outgoing().events().size() == 1; }));
+    ASSERT_TRUE(
+        zorv::test::eventuallyMatches([&] { return scenario.mHarness.outgoing().events().size(); }, ::testing::Eq(1)));
     EXPECT_EQ(updates.load(), 1) << "the second update waits for the confirmation";
     scenario.mHarness.outgoing().confirmListNotice();
     policy.join();
-    ASSERT_TRUE(zorv::test::waitFor([&] { return scenario.mHarness.outgoing().events().size() == 2; }));
+    ASSERT_TRUE(
+        zorv::test::eventuallyMatches([&] { return scenario.mHarness.outgoing().events().size(); }, ::testing::Eq(2)));
     EXPECT_EQ(updates.load(), 2);
     scenario.mHarness.outgoing().confirmListNotice();
 }
@@ -155,7 +157,7 @@ TEST(HandlerRoadScenarioTest, ReconnectRequestsArePostedToThePolicyThread)
                           {RECACT_START_LAST_CONNECTED, REC_MSG_ACTION_TO_RECONNECTOR}};
     for (const Case& c : cases) {
         EXPECT_TRUE(scenario.inEvent([&](QlmHandler& h) {
-            return h.sendEventReconnectOneToReconnectManager("3", TECH_CARPLAY_WIRED, false, c.action, false);
+            return h.sendEventReconnectOneToReconnectManager("3", TECH_CARPLAY_WIRED, c.action);
         }));
     }
     scenario.mHarness.drain();

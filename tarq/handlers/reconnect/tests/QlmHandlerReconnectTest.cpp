@@ -291,7 +291,7 @@ TEST_F(HandlerReconnect, AFailedSingleDeviceEndClearsTheConnectingBit)
 TEST_F(HandlerReconnect, UserInterfaceSuspendIsAnsweredAtTheEndOfThePassAndResumeReleasesIt)
 {
     runningReconnection(RECTYPE_ALL);
-    EXPECT_EQ(mHandler->handleReconnectSuspend(true, true, false, false), EVT_DONE_OK);
+    EXPECT_EQ(mHandler->handleReconnectSuspend(ReconnectSuspension::Suspend().ByHmi()), EVT_DONE_OK);
     EXPECT_FALSE(mSide.started);
     EXPECT_TRUE(suspendAnswers().empty());
 
@@ -303,7 +303,7 @@ TEST_F(HandlerReconnect, UserInterfaceSuspendIsAnsweredAtTheEndOfThePassAndResum
     ASSERT_EQ(actionsIn(mPolicy->mSuspendedEventQueue).size(), 1u);
     EXPECT_TRUE(mHandler->checkSuspendedReconnectItem());
 
-    EXPECT_EQ(mHandler->handleReconnectSuspend(false, true, false, false), EVT_DONE_OK);
+    EXPECT_EQ(mHandler->handleReconnectSuspend(ReconnectSuspension::Resume().ByHmi()), EVT_DONE_OK);
     EXPECT_THAT(suspendAnswers(), ::testing::ElementsAre(VOSKRES_SUCCESS, VOSKRES_SUCCESS));
     EXPECT_TRUE(mPolicy->mSuspendedEventQueue.empty());
     EXPECT_EQ(actionsIn(mPolicy->mRetryEventQueue).size(), 1u);
@@ -312,16 +312,16 @@ TEST_F(HandlerReconnect, UserInterfaceSuspendIsAnsweredAtTheEndOfThePassAndResum
 TEST_F(HandlerReconnect, AUserInterfaceSuspendIsAnsweredAlsoWhenAnotherResumeClosesIt)
 {
     runningReconnection(RECTYPE_ALL);
-    mHandler->handleReconnectSuspend(true, true, false, false);
+    mHandler->handleReconnectSuspend(ReconnectSuspension::Suspend().ByHmi());
     // The end of the procedure's requests resumes; the user interface still suspends.
-    mHandler->handleReconnectSuspend(false, false, false, false);
+    mHandler->handleReconnectSuspend(ReconnectSuspension::Resume());
     EXPECT_THAT(suspendAnswers(), ::testing::ElementsAre(VOSKRES_SUCCESS));
 }
 
 TEST_F(HandlerReconnect, TheGuardAnswersFailureAndALateEndIsReleasedByTheResume)
 {
     runningReconnection(RECTYPE_ALL);
-    mHandler->handleReconnectSuspend(true, true, false, false);
+    mHandler->handleReconnectSuspend(ReconnectSuspension::Suspend().ByHmi());
     QlmHandlerReconnect::timeOutCallback(QlmHandlerReconnect::kSuspendGuardSignal);
     EXPECT_THAT(suspendAnswers(), ::testing::ElementsAre(VOSKRES_FAIL));
 
@@ -329,16 +329,16 @@ TEST_F(HandlerReconnect, TheGuardAnswersFailureAndALateEndIsReleasedByTheResume)
     ended.mSuspended = true;
     mHandler->handleReconnectDone(ended);
     EXPECT_EQ(actionsIn(mPolicy->mSuspendedEventQueue).size(), 1u);
-    mHandler->handleReconnectSuspend(false, true, false, false);
+    mHandler->handleReconnectSuspend(ReconnectSuspension::Resume().ByHmi());
     EXPECT_EQ(actionsIn(mPolicy->mRetryEventQueue).size(), 1u);
 }
 
 TEST_F(HandlerReconnect, SuspendWhileIdleParksOnlyTheQueuedReconnectActions)
 {
     mPolicy->mEventQueue.push_back(new EventActionToReconnector(record(RECACT_START, RECTYPE_ALL)));
-    mPolicy->mEventQueue.push_back(new EventReconnectSuspend(false, false, false, false));
+    mPolicy->mEventQueue.push_back(new EventReconnectSuspend(ReconnectSuspension::Resume()));
     mPolicy->mRetryEventQueue.push_back(new EventActionToReconnector(record(RECACT_START_BT_LINKLOSS, RECTYPE_REPEAT)));
-    EXPECT_EQ(mHandler->handleReconnectSuspend(true, true, false, false), EVT_DONE_OK);
+    EXPECT_EQ(mHandler->handleReconnectSuspend(ReconnectSuspension::Suspend().ByHmi()), EVT_DONE_OK);
     EXPECT_THAT(suspendAnswers(), ::testing::ElementsAre(VOSKRES_SUCCESS));
     EXPECT_EQ(actionsIn(mPolicy->mSuspendedEventQueue).size(), 2u);
     EXPECT_EQ(mPolicy->mEventQueue.size(), 1u);
@@ -353,7 +353,7 @@ TEST_F(HandlerReconnect, ClearAllForcesTheRunningOneAndEmptiesTheSuspendedQueue)
 {
     runningReconnection(RECTYPE_ALL);
     mPolicy->mSuspendedEventQueue.push_back(new EventActionToReconnector(record(RECACT_START_BT_LINKLOSS, RECTYPE_REPEAT)));
-    mHandler->handleReconnectSuspend(true, false, true, false);
+    mHandler->handleReconnectSuspend(ReconnectSuspension::Suspend().ClearingAll());
     EXPECT_TRUE(mSide.record.mForcedFinish);
     EXPECT_TRUE(mPolicy->mSuspendedEventQueue.empty());
 

@@ -110,9 +110,9 @@ TEST_F(WirelessSessionRestoreTest, LostSessionIsRestoredAfterTheWLanMediumAnswer
     EXPECT_EQ(connects[0].technology, TECH_CARPLAY_WIRELESS);
 
     ASSERT_TRUE(reportFromCore(VOSK_REQ_SESSION_CONNECT, VOSKRES_SUCCESS));
-    EXPECT_TRUE(zorv::test::waitFor([&] {
-        return (mHarness.knownSessionState("8", TECH_CARPLAY_WIRELESS) & SESSION_STATE_CONNECTED) != 0;
-    }));
+    EXPECT_TRUE(zorv::test::eventuallyMatches(
+        [&] { return (mHarness.knownSessionState("8", TECH_CARPLAY_WIRELESS) & SESSION_STATE_CONNECTED); },
+        ::testing::Ne(0)));
     EXPECT_THAT(log, zorv::test::Logged("(RECACT_START_WL_DISCON)"));
     // One attempt, answered by the connect's result, ends the reconnection with success.
     EXPECT_TRUE(zorv::test::waitFor(

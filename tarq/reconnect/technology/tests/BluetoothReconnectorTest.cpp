@@ -152,11 +152,11 @@ TEST_P(BluetoothOrder, RequestsItsTechnologiesInOrder)
     auto reconnector = make<QlmReconnectorBluetooth>(REC_MSG_ACTION_TO_RECONNECTOR, order.clientReliable);
     plumex::LogCapture capture;
 
-    EXPECT_EQ(reconnector->execute("21", order.technology, order.dedicated, order.iterCount, order.reqFromBT,
-                                   order.exitOnAnyFail),
-              order.result);
+    const BluetoothAttempt attempt{order.dedicated, order.iterCount, order.reqFromBT, order.exitOnAnyFail};
+    EXPECT_EQ(reconnector->execute("21", order.technology, attempt), order.result);
     // A request that timed out may reach the policy side after the attempt has ended.
-    EXPECT_TRUE(zorv::test::waitFor([&] { return mPolicy.requests().size() >= order.requested.size(); }));
+    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return mPolicy.requests().size(); },
+                                              ::testing::Ge(order.requested.size())));
     EXPECT_THAT(requested(), ElementsAreArray(order.requested));
     EXPECT_EQ(capture.contains("Timer expired for BT idle time. Normal opeation. Return!"), order.idlePause);
     EXPECT_EQ(util.getReconnectInfo(RECINFO_DEVICE_ID), 21u);
@@ -212,14 +212,14 @@ TEST_F(BluetoothReconnector, NothingIsAskedWithoutTheDeviceOrTheRadio)
     reportRadios({});
     plumex::LogCapture capture;
     auto reconnector = make<QlmReconnectorBluetooth>(REC_MSG_ACTION_TO_RECONNECTOR);
-    EXPECT_FALSE(reconnector->execute("99", TECH_MAX, false, 1, false, false));
+    EXPECT_FALSE(reconnector->execute("99", TECH_MAX, BluetoothAttempt().InPass(1)));
     EXPECT_FALSE(reconnector->executeLinkLoss("99"));
     EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ ERR. findDevice() failed!", 2u));
 
     Radios off;
     off.btSwitch = FM_OFF;
     reportRadios(off);
-    EXPECT_FALSE(reconnector->execute("21", TECH_MAX, false, 1, false, false));
+    EXPECT_FALSE(reconnector->execute("21", TECH_MAX, BluetoothAttempt().InPass(1)));
     EXPECT_FALSE(reconnector->executeLinkLoss("21"));
     EXPECT_THAT(capture, zorv::test::Logged("[RE_B][execute] @@@ WARN. checkWirelessCondition() failed! Return!"));
     EXPECT_THAT(capture, zorv::test::Logged("[RE_B][executeLinkLoss] @@@ ERR. checkWirelessCondition() failed! Return!"));
@@ -234,14 +234,14 @@ TEST_F(BluetoothReconnector, AnHfpThePhoneBroughtUpAfterItsUserAgreedNeedsNoRequ
     plumex::LogCapture capture;
     setKnownDevices(bluetoothPhone({{TECH_HFP, S | C}}));
     auto reconnector = make<QlmReconnectorBluetooth>();
-    EXPECT_TRUE(reconnector->execute("21", TECH_HFP, true, 0, false, true));
+    EXPECT_TRUE(reconnector->execute("21", TECH_HFP, BluetoothAttempt().Dedicated().ExitOnAnyOneFail()));
     EXPECT_TRUE(mPolicy.requests().empty());
     EXPECT_THAT(capture, zorv::test::Logged("Incoming HFP established after FRX finished(Agreed)."));
 
     // Without the phone's own HFP the dedicated request follows.
     setKnownDevices(bluetoothPhone({{TECH_HFP, S}}));
     mPolicy.script(okAnswer(TECH_HFP));
-    EXPECT_TRUE(reconnector->execute("21", TECH_HFP, true, 0, false, true));
+    EXPECT_TRUE(reconnector->execute("21", TECH_HFP, BluetoothAttempt().Dedicated().ExitOnAnyOneFail()));
     EXPECT_THAT(requested(), ElementsAreArray({TECH_HFP}));
 }
 
@@ -257,7 +257,7 @@ TEST_F(BluetoothReconnector, AHaltBetweenTheStepsEndsTheOrderAsSuccess)
     mPolicy.script(hfpThenHalt);
     plumex::LogCapture capture;
     auto reconnector = make<QlmReconnectorBluetooth>(REC_MSG_ACTION_TO_RECONNECTOR);
-    EXPECT_TRUE(reconnector->execute("21", TECH_MAX, false, 1, false, false));
+    EXPECT_TRUE(reconnector->execute("21", TECH_MAX, BluetoothAttempt().InPass(1)));
     EXPECT_THAT(requested(), ElementsAreArray({TECH_HFP}));
     EXPECT_THAT(capture, zorv::test::Logged("[RE_B][haltRequested] halt the Reconnection"));
 }
@@ -281,7 +281,7 @@ TEST_F(BluetoothReconnector, ASuspendDuringTheIdlePauseEndsItEarly)
             std::this_thread::yield();
         }
     });
-    EXPECT_FALSE(reconnector->execute("21", TECH_MAX, false, 1, false, false));
+    EXPECT_FALSE(reconnector->execute("21", TECH_MAX, BluetoothAttempt().InPass(1)));
     done = true;
     suspender.join();
     EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. Waked up before expiration of BT idle time. Something happened! Return!"));

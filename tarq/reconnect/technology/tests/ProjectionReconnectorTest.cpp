@@ -161,7 +161,7 @@ TEST_P(ProjectionRoad, RequestsTheTechnologiesOfItsRoadInOrder)
     reconnector->setCheckReliabilityOnClientCallback([](TECHNOLOGY_e) { return true; });
     plumex::LogCapture capture;
 
-    EXPECT_EQ(reconnector->execute("11", road.asked, false, road.dedicated), road.result);
+    EXPECT_EQ(reconnector->execute("11", road.asked, ProjectionAttempt().Dedicated(road.dedicated)), road.result);
     EXPECT_THAT(requested(), ElementsAreArray(road.requested));
     EXPECT_EQ(util.getReconnectInfo(RECINFO_TECHNOLOGY), static_cast<unsigned>(road.recorded));
     EXPECT_EQ(util.getReconnectInfo(RECINFO_DEVICE_ID), 11u);
@@ -187,8 +187,8 @@ TEST_F(ReconnectorFixture, AnInvalidAttemptRecordsNothingAndAsksForNothing)
                                  ReconnectorKind::CarLife, ReconnectorKind::HiCar}) {
         std::unique_ptr<QlmReconnector> reconnector(makeTechnologyReconnector(kind, REC_MSG_ACTION_TO_RECONNECTOR));
         reconnector->prepare();
-        EXPECT_FALSE(reconnector->execute("", TECH_CARPLAY_WIRED, true, false));
-        EXPECT_FALSE(reconnector->execute("11", TECH_MAX, true, false));
+        EXPECT_FALSE(reconnector->execute("", TECH_CARPLAY_WIRED, ProjectionAttempt().FromApp()));
+        EXPECT_FALSE(reconnector->execute("11", TECH_MAX, ProjectionAttempt().FromApp()));
     }
     EXPECT_TRUE(mPolicy.requests().empty());
     EXPECT_EQ(util.getReconnectInfo(RECINFO_DEVICE_ID), 99u);
@@ -205,7 +205,7 @@ TEST_F(ReconnectorFixture, AnApplicationRequestTravelsAsSuchAndItsAnswerIsTakenA
     mPolicy.script(passedOn);
     std::unique_ptr<QlmReconnector> hicar(makeTechnologyReconnector(ReconnectorKind::HiCar, REC_MSG_ACTION_TO_RECONNECTOR_ONCE));
     hicar->prepare();
-    EXPECT_FALSE(hicar->execute("11", TECH_HICAR_WIRED, true, false));
+    EXPECT_FALSE(hicar->execute("11", TECH_HICAR_WIRED, ProjectionAttempt().FromApp()));
     ASSERT_EQ(mPolicy.requests().size(), 1u);
     EXPECT_EQ(mPolicy.requests()[0].request, REC_REQ_START_FROM_APP);
 }

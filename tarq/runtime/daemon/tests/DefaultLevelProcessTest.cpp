@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "testsupport/ChildProcess.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/NotifySocketListener.h"
 #include "testsupport/PrivateDbus.h"
 #include "testsupport/TempDir.h"
@@ -158,9 +159,10 @@ TEST_F(DefaultLevelProcessTest, AClientRequestAndItsAnswerMakeOneLineEach)
     for (std::size_t i = 0; i < kRequests; ++i) {
         ASSERT_NO_FATAL_FAILURE(call("actionFromApp", {"0", "DEVICE_ID", "5", ""}));
     }
-    ASSERT_TRUE(zorv::test::waitFor([&] {
-        return mTarq->countLines("[STUB][sendAppRequestDoneToApp] clientName:Client_APP, appRequest:0") >= kRequests;
-    })) << mTarq->output();
+    ASSERT_TRUE(zorv::test::eventuallyMatches(
+        [&] { return mTarq->countLines("[STUB][sendAppRequestDoneToApp] clientName:Client_APP, appRequest:0"); },
+        ::testing::Ge(kRequests)))
+        << mTarq->output();
     const std::vector<std::string> lines = stopAndTakeLinesFrom("[STUB][actionFromApp]");
     const auto stop = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
         return line.find("TARQ received SIGTERM") != std::string::npos;
@@ -178,18 +180,19 @@ TEST_F(DefaultLevelProcessTest, APeersRequestAndItsAnswerMakeOneLineEachAndAFloo
     // daemon with packets of an id nothing serves.
     constexpr std::size_t kRequests = 5;
     ASSERT_TRUE(sendFromPeer(std::vector<std::string>(kRequests, packetHex(1016, "0001"))));
-    ASSERT_TRUE(zorv::test::waitFor([&] {
-        return mTarq->countLines("[STUB][sendAppRequestDoneToApp] clientName:Client_APP, appRequest:7") >= kRequests;
-    })) << mTarq->output();
+    ASSERT_TRUE(zorv::test::eventuallyMatches(
+        [&] { return mTarq->countLines("[STUB][sendAppRequestDoneToApp] clientName:Client_APP, appRequest:7"); },
+        ::testing::Ge(kRequests)))
+        << mTarq->output();
 
     constexpr std::size_t kFlood = 300;
     std::vector<std::string> packets(kFlood, packetHex(0xffff, std::string(64, '0')));
     // A request after the flood marks its end: the daemon reads a peer's packets in order.
     packets.push_back(packetHex(1016, "0001"));
     ASSERT_TRUE(sendFromPeer(packets));
-    ASSERT_TRUE(zorv::test::waitFor([&] {
-        return mTarq->countLines("[STUB][doReconnectSuspend]") >= kRequests + 1;
-    })) << mTarq->output();
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return mTarq->countLines("[STUB][doReconnectSuspend]"); },
+                                              ::testing::Ge(kRequests + 1)))
+        << mTarq->output();
 
     const std::vector<std::string> lines = stopAndTakeLinesFrom("[STUB][doReconnectSuspend]");
     const auto flood = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {

@@ -20,6 +20,7 @@
 #include "testsupport/PrivateDbus.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TestIsolation.h"
+#include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
 namespace {
@@ -131,7 +132,8 @@ TEST_F(TarqProcessTest, StartsItsThreadsOwnsTheBusNameAndReportsReadyOnce)
     // The frames' threads, among them those of the USB device service and the phone-manager
     // adaptor, whose libraries the daemon loads itself; each names itself once it runs.
     for (const char* name : {"qlm_uevent", "qlm_umonitor", "qlm_app"}) {
-        EXPECT_TRUE(zorv::test::waitFor([&tarq, name] { return tarq::test::threadNames(tarq->pid()).count(name) == 1; }))
+        EXPECT_TRUE(zorv::test::eventuallyMatches(
+            [&tarq, name] { return tarq::test::threadNames(tarq->pid()).count(name); }, ::testing::Eq(1)))
             << name;
     }
     EXPECT_EQ(fileContent(zorv::test::isolatedSettings().bootKpiFile), "[Startup] TARQ start\n[Startup] TARQ ready\n");
@@ -142,7 +144,8 @@ TEST_F(TarqProcessTest, StartsItsThreadsOwnsTheBusNameAndReportsReadyOnce)
     ASSERT_TRUE(tarq->waitForLine("D-Bus service name is registered.")) << tarq->output();
     for (int cycle = 0; cycle < 5; ++cycle) {
         const size_t checks = tarq->countLines("[TH_M][checkAliveThread_l]");
-        ASSERT_TRUE(zorv::test::waitFor([&] { return tarq->countLines("[TH_M][checkAliveThread_l]") > checks; }));
+        ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return tarq->countLines("[TH_M][checkAliveThread_l]"); },
+                                                  ::testing::Gt(checks)));
     }
     EXPECT_TRUE(tarq->running());
     EXPECT_EQ(tarq->countLines("Thread has stuck"), 0U);
@@ -293,7 +296,8 @@ TEST_F(TarqProcessTest, ReadyWaitsUntilTheBusNameCanBeOwned)
     EXPECT_EQ(mNotify.count("READY=1"), 0U);
     // The daemon gives up its queued request once it is told the name is taken; until the bus
     // has seen that, a release would hand the name to the queued request instead.
-    ASSERT_TRUE(zorv::test::waitFor([&] { return rival.queuedOwnerCount(kBusName) == 1; })) << tarq->output();
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return rival.queuedOwnerCount(kBusName); }, ::testing::Eq(1)))
+        << tarq->output();
 
     // The monitor's re-registration takes the name once it is free.
     rival.releaseName(kBusName);
@@ -342,7 +346,7 @@ TEST_F(TarqProcessTest, BothProgramsMarkersAreKeptInTheSharedFile)
                                  "BRAX_PORT_MAP=49531=" + std::to_string(zorv::test::freeLoopbackPort()) +
                                      ",49533=" + std::to_string(zorv::test::freeLoopbackPort()) +
                                      ",80=" + std::to_string(zorv::test::freeLoopbackPort())});
-    ASSERT_TRUE(zorv::test::waitFor([&] { return mNotify.count("READY=1") == 2; }))
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return mNotify.count("READY=1"); }, ::testing::Eq(2)))
         << tarq->output() << vynd->output();
     ASSERT_TRUE(zorv::test::waitFor([&] {
         return vynd->countLines("[VYN][Manager] vynd ready") == 1 && tarq->running();

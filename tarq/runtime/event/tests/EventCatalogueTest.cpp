@@ -243,17 +243,14 @@ TEST(EventPayload, OwnAccessorsHandOutWhatTheClassWasBuiltWith) {
 }
 
 TEST(EventPayload, ReconnectSuspendHandsOutTwoOrFourFlags) {
-    EventReconnectSuspend event(true, false, true, true);
+    EventReconnectSuspend event(ReconnectSuspension::Suspend().ClearingAll().StoppingBootWait());
     bool suspend = false;
     bool hmi = true;
     event.getReconnectSuspend(suspend, hmi);
     EXPECT_TRUE(suspend);
     EXPECT_FALSE(hmi);
-    bool clearAll = false;
-    bool stopWait = false;
-    event.getSuspendFlags(suspend, hmi, clearAll, stopWait);
-    EXPECT_TRUE(clearAll);
-    EXPECT_TRUE(stopWait);
+    EXPECT_TRUE(event.getSuspension().clearAllReconnect);
+    EXPECT_TRUE(event.getSuspension().stopWaitCmcBootUp);
 }
 
 TEST(EventPayload, MediaNoticeCarriesTheListOrOneDevice) {

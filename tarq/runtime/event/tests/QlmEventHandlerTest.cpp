@@ -422,7 +422,7 @@ TEST_F(EventHandlerTest, PostFromAnotherThreadWakesTheOwnerLoop) {
     for (int id = 1; id <= 50; ++id) {
         post(id);
     }
-    EXPECT_TRUE(zorv::test::waitFor([&] { return ran().size() == 50; }));
+    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return ran().size(); }, ::testing::Eq(50)));
     stopLoop = true;
     joinWhileWaking(owner);
     std::vector<int> expected;

@@ -49,9 +49,9 @@ TEST_F(UtilEventTest, PostReachesTheQueueOfItsThreadOnly) {
     QlmEventHandler* policy = registerTarget(THREAD_POLICY_MANAGER);
     QlmEventHandler* reconnect = registerTarget(THREAD_RECONNECT_MANAGER);
 
-    EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, new TestEvent(1), false, false));
-    EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, new TestEvent(2), true, false));
-    EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_RECONNECT_MANAGER, new TestEvent(3), false, false));
+    EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, new TestEvent(1)));
+    EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, new TestEvent(2), QlmUtilEvent::Delivery::Emergency));
+    EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_RECONNECT_MANAGER, new TestEvent(3)));
 
     EXPECT_TRUE(communicator->mEventQueue.empty());
     EXPECT_EQ(policy->mEventQueue.size(), 1u);
@@ -63,7 +63,7 @@ TEST_F(UtilEventTest, PostReachesTheQueueOfItsThreadOnly) {
 TEST_F(UtilEventTest, PostWithoutTargetFailsAndLeavesTheEventWithTheCaller) {
     plumex::LogCapture capture;
     TestEvent event(1);
-    EXPECT_FALSE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, &event, false, false));
+    EXPECT_FALSE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, &event));
     EXPECT_THAT(capture, zorv::test::Logged("[UTIL][pushAndNotify] @@@ WARN. *eventHandler is nullptr! Return!"));
     EXPECT_EQ(gDestroyed, 0);
 }
@@ -84,13 +84,13 @@ TEST_F(UtilEventTest, OwningPostDeletesAnEventThatCouldNotBeQueued) {
 TEST_F(UtilEventTest, ThreadOutsideTheTableIsRefused) {
     plumex::LogCapture capture;
     TestEvent event(1);
-    EXPECT_FALSE(mUtilEvent.pushAndNotify(THREAD_MAX, &event, false, false));
+    EXPECT_FALSE(mUtilEvent.pushAndNotify(THREAD_MAX, &event));
     EXPECT_THAT(capture, zorv::test::Logged("[UTIL][pushAndNotify] _target:3(THREAD.MAX), _emergency:0, _notifyOnly:0"));
     EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. Unexpected target!"));
     EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. getTargetInfo_l() failed! Return!"));
 
     capture.clear();
-    EXPECT_FALSE(mUtilEvent.pushAndNotify(static_cast<TARQ_THREAD_t>(7), &event, false, false));
+    EXPECT_FALSE(mUtilEvent.pushAndNotify(static_cast<TARQ_THREAD_t>(7), &event));
     EXPECT_THAT(capture, zorv::test::Logged("[UTIL][pushAndNotify] _target:7, _emergency:0"));
     EXPECT_FALSE(mUtilEvent.setEnvForEventTransfer(THREAD_MAX, reinterpret_cast<QlmEventHandler*>(&event)));
     EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. Unexpected _sendTo!"));
@@ -103,7 +103,7 @@ TEST_F(UtilEventTest, NullHandlerAndNullEventAreRefused) {
     EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. (_handler == nullptr) is true! Return!"));
 
     registerTarget(THREAD_COMMUNICATOR);
-    EXPECT_FALSE(mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR, nullptr, false, false));
+    EXPECT_FALSE(mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR, nullptr));
     EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. (_event == nullptr) is true! Return!"));
     EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. push_l() failed! Return!"));
 }
@@ -114,7 +114,7 @@ TEST_F(UtilEventTest, SecondRegistrationReplacesTheTargetWithoutDeletingTheFirst
     auto first = std::make_unique<QlmEventHandler>(noWork);
     ASSERT_TRUE(mUtilEvent.setEnvForEventTransfer(THREAD_COMMUNICATOR, first.get()));
     QlmEventHandler* second = registerTarget(THREAD_COMMUNICATOR);
-    EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR, new TestEvent(1), false, false));
+    EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR, new TestEvent(1)));
     EXPECT_EQ(second->mEventQueue.size(), 1u);
     EXPECT_TRUE(first->mEventQueue.empty());
     EXPECT_TRUE(mUtilEvent.clearEnvForEventTransfer(THREAD_COMMUNICATOR));
@@ -126,9 +126,9 @@ TEST_F(UtilEventTest, SecondRegistrationReplacesTheTargetWithoutDeletingTheFirst
 }
 
 TEST_F(UtilEventTest, NotifyOnlyQueuesNothing) {
-    EXPECT_FALSE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, nullptr, false, true));
+    EXPECT_FALSE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, nullptr, QlmUtilEvent::Delivery::TargetCheckOnly));
     QlmEventHandler* policy = registerTarget(THREAD_POLICY_MANAGER);
-    EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, nullptr, false, true));
+    EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, nullptr, QlmUtilEvent::Delivery::TargetCheckOnly));
     EXPECT_TRUE(policy->mEventQueue.empty());
     EXPECT_TRUE(policy->mEmergencyEventQueue.empty());
 }
@@ -143,7 +143,7 @@ TEST_F(UtilEventTest, ClearingDeletesTheTargetOnceAndLaterPostsFail) {
     EXPECT_FALSE(mUtilEvent.clearEnvForEventTransfer(THREAD_POLICY_MANAGER));
     EXPECT_THAT(capture, zorv::test::Logged("[UTIL][clearEnvForEventTransfer] @@@ WARN. *eventHandler is nullptr! Return!"));
     TestEvent event(2);
-    EXPECT_FALSE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, &event, false, false));
+    EXPECT_FALSE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, &event));
 }
 
 // Registration, posts (good and failing) and withdrawal, then their lines:
@@ -155,8 +155,9 @@ TEST_F(UtilEventTest, LinesHaveTheirTextsAndLevels) {
         auto* handler = new QlmEventHandler(noWork);
         const std::string address = std::to_string(reinterpret_cast<unsigned long>(handler));
         EXPECT_TRUE(utilEvent.setEnvForEventTransfer(THREAD_RECONNECT_MANAGER, handler));
-        EXPECT_TRUE(utilEvent.pushAndNotify(THREAD_RECONNECT_MANAGER, new TestEvent(7, MSG_GRP_GENERAL), true, false));
-        EXPECT_FALSE(utilEvent.pushAndNotify(THREAD_COMMUNICATOR, nullptr, false, true));
+        EXPECT_TRUE(utilEvent.pushAndNotify(THREAD_RECONNECT_MANAGER, new TestEvent(7, MSG_GRP_GENERAL),
+                                            QlmUtilEvent::Delivery::Emergency));
+        EXPECT_FALSE(utilEvent.pushAndNotify(THREAD_COMMUNICATOR, nullptr, QlmUtilEvent::Delivery::TargetCheckOnly));
         EXPECT_TRUE(utilEvent.clearEnvForEventTransfer(THREAD_RECONNECT_MANAGER));
 
         const struct {
@@ -187,7 +188,7 @@ TEST_F(UtilEventTest, LinesHaveTheirTextsAndLevels) {
     EXPECT_EQ(gDestroyed, 1);
 
     TestEvent event(1);
-    mUtilEvent.pushAndNotify(THREAD_MAX, &event, false, false);
+    mUtilEvent.pushAndNotify(THREAD_MAX, &event);
     mUtilEvent.setEnvForEventTransfer(THREAD_MAX, nullptr);
     mUtilEvent.checkRemovedDeviceOnSuspendedEventQueue("A");
     EXPECT_EQ(eventtest::linesWithWrongLevel(capture), std::vector<std::string>{});
@@ -201,8 +202,8 @@ TEST_F(UtilEventTest, ConcurrentSendersLoseNoEvent) {
     for (int s = 0; s < kSenders; ++s) {
         senders.emplace_back([this, s] {
             for (int i = 0; i < kEach; ++i) {
-                EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_RECONNECT_MANAGER, new TestEvent(s * kEach + i),
-                                                     i % 10 == 0, false));
+                const auto delivery = i % 10 == 0 ? QlmUtilEvent::Delivery::Emergency : QlmUtilEvent::Delivery::Normal;
+                EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_RECONNECT_MANAGER, new TestEvent(s * kEach + i), delivery));
             }
         });
     }
@@ -269,13 +270,12 @@ TEST_F(UtilEventTest, WorkerPostingToItsOwnThreadRunsTheEventInTheSamePass) {
             ran.push_back(event->getMessage());
         }
         if (event->getMessage() < 3) {
-            EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, new TestEvent(event->getMessage() + 1),
-                                                 false, false));
+            EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, new TestEvent(event->getMessage() + 1)));
         }
         return EVT_DONE_OK;
     });
     ASSERT_TRUE(mUtilEvent.setEnvForEventTransfer(THREAD_POLICY_MANAGER, handler));
-    ASSERT_TRUE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, new TestEvent(1), false, false));
+    ASSERT_TRUE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, new TestEvent(1)));
     ASSERT_FALSE(handler->waitForNextEvent());
     handler->run();
     std::lock_guard<std::mutex> lock(mutex);

@@ -52,7 +52,7 @@ TEST_F(EventLoopControlTest, LoopRunsPostedEventsUntilTheFlagIsCleared)
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventAliveThread>(), false));
     }
-    EXPECT_TRUE(zorv::test::waitFor([&] { return ran == 3; }));
+    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return ran.load(); }, ::testing::Eq(3)));
     mControl.setPreparedState(false);
     loop.join();
 
@@ -84,7 +84,7 @@ TEST_F(EventLoopControlTest, WorkerThatThrowsDoesNotEndTheLoop)
     EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventAliveThread>(), false));
     EXPECT_TRUE(zorv::test::waitFor([&] { return mCapture.contains("worker broke"); }));
     EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventAliveThread>(), false));
-    EXPECT_TRUE(zorv::test::waitFor([&] { return ran == 2; }));
+    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return ran.load(); }, ::testing::Eq(2)));
 
     mControl.setPreparedState(false);
     loop.join();

@@ -212,7 +212,7 @@ TEST_F(QlmTimerTest, TerminationSignalIsNeverTakenOverByATimer) {
     EXPECT_EQ(kernelTimerCount(), 0);
 
     ASSERT_EQ(kill(getpid(), SIGTERM), 0);
-    EXPECT_TRUE(zorv::test::waitFor([] { return gTerminations.load() == 1; }));
+    EXPECT_TRUE(zorv::test::eventuallyMatches([] { return gTerminations.load(); }, ::testing::Eq(1)));
     EXPECT_EQ(expiries(SIGTERM), 0);
 }
 

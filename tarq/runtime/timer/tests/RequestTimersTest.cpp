@@ -43,7 +43,7 @@ TEST_F(RequestTimersTest, TimersOnOneSignalEachReportTheirOwnExpiry)
     const RequestTimers::Key second = timers.start(1000, 35, 0, "second");
     ASSERT_NE(first, 0u);
     ASSERT_NE(second, 0u);
-    ASSERT_TRUE(zorv::test::waitFor([&] { return expired().size() == 2; }));
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return expired().size(); }, ::testing::Eq(2)));
     const auto reported = expired();
     EXPECT_TRUE((reported[0].second == first && reported[1].second == second) ||
                 (reported[0].second == second && reported[1].second == first));

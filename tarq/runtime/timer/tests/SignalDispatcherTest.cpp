@@ -66,7 +66,7 @@ TEST(SignalDispatcher, TerminationRequestIsHandledWithoutEndingTheProcess) {
     ASSERT_TRUE(dispatcher.setHandler(SIGTERM, [&terms](const siginfo_t&) { ++terms; }));
     ASSERT_TRUE(dispatcher.start());
     ASSERT_EQ(kill(getpid(), SIGTERM), 0);
-    EXPECT_TRUE(zorv::test::waitFor([&] { return terms == 1; }));
+    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return terms.load(); }, ::testing::Eq(1)));
 }
 
 TEST(SignalDispatcher, HandlerIsReplacedAndSignalsWithoutHandlerAreDropped) {
@@ -81,7 +81,7 @@ TEST(SignalDispatcher, HandlerIsReplacedAndSignalsWithoutHandlerAreDropped) {
     ASSERT_TRUE(dispatcher.setHandler(handled, [&second](const siginfo_t&) { ++second; }));
     ASSERT_EQ(kill(getpid(), unhandled), 0);
     ASSERT_EQ(kill(getpid(), handled), 0);
-    EXPECT_TRUE(zorv::test::waitFor([&] { return second == 1; }));
+    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return second.load(); }, ::testing::Eq(1)));
     EXPECT_EQ(first, 0);
     EXPECT_THAT(capture, zorv::test::Logged("[QSIG][dispatch] @@@ WARN. No handler! signo:" + std::to_string(unhandled)));
 }
@@ -107,7 +107,7 @@ TEST(SignalDispatcher, HandlerThatThrowsDoesNotStopTheReceiver) {
         ASSERT_TRUE(dispatcher.setHandler(after, [&handled](const siginfo_t&) { ++handled; }));
         ASSERT_EQ(kill(getpid(), throwing), 0);
         ASSERT_EQ(kill(getpid(), after), 0);
-        EXPECT_TRUE(zorv::test::waitFor([&] { return handled == 1; })) << c.name;
+        EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return handled.load(); }, ::testing::Eq(1))) << c.name;
         EXPECT_THAT(capture, zorv::test::Logged(c.logged)) << c.name;
     }
 }

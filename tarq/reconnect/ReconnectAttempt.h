@@ -1,0 +1,62 @@
+#pragma once
+// What a reconnection attempt is asked to do beside its device and technology, each part named
+// at the call: `ProjectionAttempt().Once().Dedicated()` where a row of bare flags said nothing.
+
+// An attempt of a projection technology (CarPlay, Android Auto, MirrorLink, CarLife, HiCar).
+struct ProjectionAttempt {
+    bool fromApp = false;    // the user asked for it in the app: the request says so to the peer
+    bool onceTry = false;    // one device's own attempt, not a step of a pass (only logged)
+    bool dedicated = false;  // the asked variant (wired or wireless) only, never the other
+
+    constexpr ProjectionAttempt FromApp(bool _fromApp = true) const
+    {
+        ProjectionAttempt attempt = *this;
+        attempt.fromApp = _fromApp;
+        return attempt;
+    }
+    constexpr ProjectionAttempt Once() const
+    {
+        ProjectionAttempt attempt = *this;
+        attempt.onceTry = true;
+        return attempt;
+    }
+    constexpr ProjectionAttempt Dedicated(bool _dedicated = true) const
+    {
+        ProjectionAttempt attempt = *this;
+        attempt.dedicated = _dedicated;
+        return attempt;
+    }
+};
+
+// An attempt of the Bluetooth technologies.
+struct BluetoothAttempt {
+    bool dedicated = false;         // the asked technology only, not the device's list of them
+    int iterCount = 0;              // the pass it belongs to (0: none)
+    bool fromBluetooth = false;     // the Bluetooth application asked for it
+    bool exitOnAnyOneFail = false;  // the list was to end at its first failure (only logged)
+
+    constexpr BluetoothAttempt Dedicated() const
+    {
+        BluetoothAttempt attempt = *this;
+        attempt.dedicated = true;
+        return attempt;
+    }
+    constexpr BluetoothAttempt InPass(int _iterCount) const
+    {
+        BluetoothAttempt attempt = *this;
+        attempt.iterCount = _iterCount;
+        return attempt;
+    }
+    constexpr BluetoothAttempt FromBluetooth() const
+    {
+        BluetoothAttempt attempt = *this;
+        attempt.fromBluetooth = true;
+        return attempt;
+    }
+    constexpr BluetoothAttempt ExitOnAnyOneFail() const
+    {
+        BluetoothAttempt attempt = *this;
+        attempt.exitOnAnyOneFail = true;
+        return attempt;
+    }
+};

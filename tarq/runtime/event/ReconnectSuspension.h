@@ -1,0 +1,39 @@
+#pragma once
+// What a suspension request of the reconnection asks, each part named at the call:
+// `ReconnectSuspension::Suspend().ByHmi()` where `(true, true, false, false)` said nothing.
+
+// Suspend or resume; whether the user interface asked (its request is logged as one); and, for
+// the policy's own suspension, whether every queued reconnection goes and whether the wait for
+// the core's boot ends.
+struct ReconnectSuspension {
+    bool suspend = false;
+    bool hmiRequest = false;
+    bool clearAllReconnect = false;
+    bool stopWaitCmcBootUp = false;
+
+    static constexpr ReconnectSuspension Suspend(bool _suspend = true)
+    {
+        ReconnectSuspension suspension;
+        suspension.suspend = _suspend;
+        return suspension;
+    }
+    static constexpr ReconnectSuspension Resume() { return Suspend(false); }
+    constexpr ReconnectSuspension ByHmi(bool _hmiRequest = true) const
+    {
+        ReconnectSuspension suspension = *this;
+        suspension.hmiRequest = _hmiRequest;
+        return suspension;
+    }
+    constexpr ReconnectSuspension ClearingAll(bool _clearAllReconnect = true) const
+    {
+        ReconnectSuspension suspension = *this;
+        suspension.clearAllReconnect = _clearAllReconnect;
+        return suspension;
+    }
+    constexpr ReconnectSuspension StoppingBootWait(bool _stopWaitCmcBootUp = true) const
+    {
+        ReconnectSuspension suspension = *this;
+        suspension.stopWaitCmcBootUp = _stopWaitCmcBootUp;
+        return suspension;
+    }
+};
