@@ -6,9 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// Packets of the Bluetooth service (IPC id 8) and the Wi-Fi service (IPC id 51). Every packet
-// is a signed 32-bit message id followed by the payload below; the payload records are what
-// the endpoint frame's parsers receive (the packet without its id).
+// Every packet is a signed 32-bit message id followed by the payload below; the payload
+// records are what the endpoint frame's parsers receive (the packet without its id).
 namespace qlm {
 
 enum E_BT_PACKET_ID : int32_t {

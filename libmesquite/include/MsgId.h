@@ -5,8 +5,8 @@
 
 namespace qlm {
 
-// Ids of the internal messages of the hub. Each id belongs to exactly one queue; the sender
-// names the queue: 1 to 29 "USB", 30 to 60 "APP", 61 to 66 "NOTIFICATION", 67 to 136 "TARQ".
+// Each id belongs to exactly one queue; the sender names the queue: 1 to 29 "USB", 30 to 60
+// "APP", 61 to 66 "NOTIFICATION", 67 to 136 "TARQ".
 enum E_MSGID : uint32_t {
     // "USB": the daemon's requests to the USB device service.
     MSGID_USB_CHMODE_AA = 1,

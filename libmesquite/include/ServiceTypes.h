@@ -5,7 +5,6 @@
 
 namespace qlm {
 
-// Service type that internal messages carry.
 enum E_SERVICE_TYPE : int32_t {
     E_SERVICE_TYPE_HFP = 1,
     E_SERVICE_TYPE_AA = 3,

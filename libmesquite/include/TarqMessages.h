@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// Records of the messages on the queue "TARQ" (ids 67 to 136, read by the daemon frame).
 // Offsets include the header. Messages 81, 85, 97, 102, 108, 109 and 132 are the header alone;
 // 69 and 70 carry an Int32Msg, 82, 111, 126, 127, 129 and 136 a Uint8Msg, 95, 96, 98, 110, 124
 // and 125 a Uint32Msg, 122 an Int32Msg, 83, 84, 86 and 87 a DeviceIdMsg (BaseMsg.h); 71 to 77

@@ -4,8 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// Text forms of the 6-byte addresses that peers send. Every output is terminated within its
-// field.
+// Every output is terminated within its field.
 namespace qlm::address {
 
 // "%02X:%02X:%02X:%02X:%02X:%02X" from the last byte down to the first (Bluetooth order).

@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-// Which devices a client asks for, and the services that fall under each filter.
 enum DEV_FILTER_TYPE_e : uint32_t {
     DEV_FILTER_TYPE_0 = 0,
     DEV_FILTER_TYPE_1 = 1

@@ -17,7 +17,6 @@
 #include "libqlm/src/QlmLibLog.h"
 #include "tarq/frame/QlmLibShm.h"
 
-// The log context of the application facade, shared by the files that implement it.
 extern DltContext QLMLIBAPP;
 
 class QLM_HIDDEN QlmComProxyApp::ImplQlmComProxyApp {

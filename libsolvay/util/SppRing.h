@@ -4,8 +4,7 @@
 #include <cstdint>
 #include <pthread.h>
 
-// A fixed ring of the serial-port byte stream in one direction, with one writer and one
-// reader. It holds at most 4095 bytes, so equal indices always mean an empty ring.
+// It holds at most 4095 bytes, so equal indices always mean an empty ring.
 constexpr int kSppRingSize = 4096;
 
 struct circuit_ring {

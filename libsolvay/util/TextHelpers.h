@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-// Text forms of bytes and addresses, exported for the Bluetooth application as well.
 extern "C" {
 uint32_t bin_get_text_size_space(uint32_t count, bool with_spaces);
 uint32_t bin_get_text_size(uint32_t count);

@@ -22,7 +22,6 @@
 #include "tarq/runtime/event/ReconnectSuspension.h"
 #include "tarq/util/VoskMedium.h"
 
-// The callbacks through which the daemon's IPC frame reaches the stub's inbound operations.
 // The stub owns and fills the record once, before any frame runs; an empty slot is one that
 // the daemon does not serve.
 struct AdapterCallbackType {

@@ -9,10 +9,10 @@
 
 #include "common/DeviceRecord.h"
 
-// Texts that cross the bus. What clients send is bounded: every string argument of a method
-// has a limit that fits the field it ends up in, so that a client cannot make the daemon store,
-// copy and log megabytes. What the daemon sends is valid UTF-8, as D-Bus demands of a string:
-// texts that come from the radios or the IPC side (an SSID, a device name) may be any bytes.
+// What clients send is bounded: every string argument of a method has a limit that fits the
+// field it ends up in, so that a client cannot make the daemon store, copy and log megabytes.
+// What the daemon sends is valid UTF-8, as D-Bus demands of a string: texts that come from the
+// radios or the IPC side (an SSID, a device name) may be any bytes.
 namespace bustext {
 
 // A client's name: a short label such as "CarPlayCore".

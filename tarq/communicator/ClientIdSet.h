@@ -6,7 +6,6 @@
 
 #include "common/ClientId.h"
 
-// The clients that one signal is addressed to, compared by identity.
 using ClientIdSet = std::unordered_set<std::shared_ptr<ClientId>>;
 using ClientIdSetPtr = std::shared_ptr<ClientIdSet>;
 

@@ -23,7 +23,7 @@ enum SYNC_DETECT_STATE_e : uint32_t {
     SYNC_DS_WAITING = 1
 };
 
-// The communicator's record of one registered client. Copied by value: the identity is shared.
+// Copied by value: the identity is shared.
 struct QlmClientInfo {
     std::shared_ptr<ClientId> mDBusId;
     std::string mSenderId;

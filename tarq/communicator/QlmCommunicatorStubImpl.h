@@ -23,11 +23,11 @@ namespace qlm {
 class QlmFrameBegin;
 }
 
-// The daemon's one object facing its clients. Inbound, every call (D-Bus or IPC frame) becomes
-// one event for the policy manager, or for the communicator for registrations and list
-// confirmations; outbound, the communicator hands each message to one client here, which sends
-// it as a unicast D-Bus signal or through the IPC frame adapter. Made once by the daemon's
-// entry and shared with the communicator and the policy manager.
+// Inbound, every call (D-Bus or IPC frame) becomes one event for the policy manager, or for
+// the communicator for registrations and list confirmations; outbound, the communicator hands
+// each message to one client here, which sends it as a unicast D-Bus signal or through the IPC
+// frame adapter. Made once by the daemon's entry and shared with the communicator and the
+// policy manager.
 //
 // prepareStub builds the IPC frame side (the outbound and inbound adapters and the frames);
 // before it, every send that only the frame side can carry is refused with an error line.

@@ -12,7 +12,6 @@
 #include "tarq/runtime/log/VoskLogWrapper.h"
 #include "tarq/runtime/timer/QlmTimer.h"
 
-// Keeps a device-list notice behind the application clients' confirmation of the previous one.
 // A round starts with a list notice, ends when every notified client has confirmed or 3000 ms
 // later, and its end releases the policy manager's wait (the release callback). A client that
 // leaves three rounds unconfirmed is erased from the communicator's application clients.

@@ -7,7 +7,6 @@
 
 // Helpers for the texts that the device lists log and parse.
 
-// A technology as it is logged: its number followed by its display name.
 std::string technologyText(TECHNOLOGY_e technology);
 
 // An attribute as it is logged: its number followed by its display name.

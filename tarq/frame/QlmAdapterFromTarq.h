@@ -32,13 +32,12 @@ namespace qlm {
 class QlmInfo;
 }
 
-// The daemon's outbound side of the IPC hub. The D-Bus stub calls one operation per outgoing
-// event that a frame-side peer must see; the adapter turns it into an internal message on
-// "USB", "TARQ" or "APP", into a jorn packet to a technology, Bluetooth or media peer, or, for
-// the two list notices, into the known or discovered list read back from the shared storage
-// and sent to "APP" and "TARQ". It holds no policy state: every decision is a mapping of the
-// stub's values plus the guards of each operation. Each operation answers whether it handled
-// the call.
+// The D-Bus stub calls one operation per outgoing event that a frame-side peer must see; the
+// adapter turns it into an internal message on "USB", "TARQ" or "APP", into a jorn packet to a
+// technology, Bluetooth or media peer, or, for the two list notices, into the known or
+// discovered list read back from the shared storage and sent to "APP" and "TARQ". It holds no
+// policy state: every decision is a mapping of the stub's values plus the guards of each
+// operation. Each operation answers whether it handled the call.
 //
 // Made once by the stub while it prepares the frames and called only from the communicator
 // thread; it has no lock of its own.

@@ -7,8 +7,7 @@
 #include "common/ControlMode.h"
 #include "common/Technology.h"
 
-// Whether the controller lets one technology connect. A record is disabled while disables
-// outnumber enables; the count never goes below 0.
+// A record is disabled while disables outnumber enables; the count never goes below 0.
 //
 // mState is read without the controller's lock on the reconnect thread, hence atomic; the
 // count changes only on the policy thread.

@@ -21,11 +21,11 @@
 class QlmCommunicatorStubImpl;
 class QlmProcedure;
 
-// Owner of the "PolicyMgr" thread. Built on that thread, it registers the thread's event
-// handler, creates the procedure, starts the "ReconnectMgr" thread and, once the reconnect
-// manager is prepared, reports itself prepared; run() is then the thread's event loop. Every
-// event that reaches the thread runs alone under the known-device-list lock and is handed on
-// by its message group to the procedure, the controller or the thread monitor.
+// Built on its thread, it registers the thread's event handler, creates the procedure,
+// starts the "ReconnectMgr" thread and, once the reconnect manager is prepared, reports
+// itself prepared; run() is then the thread's event loop. Every event that reaches the
+// thread runs alone under the known-device-list lock and is handed on by its message group
+// to the procedure, the controller or the thread monitor.
 class QlmPolicyManager {
 public:
     explicit QlmPolicyManager(std::shared_ptr<QlmCommunicatorStubImpl> _stub);

@@ -11,7 +11,7 @@
 // Types shared between the procedure and the handlers that finish its requests. Header only:
 // the handler base includes it without depending on the procedure.
 
-// The kind of a pending request. REQ_TYPE_MAX is the "none" put into an output before a lookup.
+// REQ_TYPE_MAX is the "none" put into an output before a lookup.
 enum TARQ_REQUEST_TYPE_e : uint32_t {
     REQ_TYPE_CLIENT = 0,
     REQ_TYPE_RECONNECTOR = 1,

@@ -37,13 +37,13 @@ struct BT_LINKLOSS_DEV {
     int mTryCount = 0;
 };
 
-// Owner of the "ReconnectMgr" thread. Built on that thread, it registers the thread's event
-// handler, publishes its operations to the other threads through QlmUtil's slots, reports
-// itself prepared, and runs the thread's event loop. Each reconnect action (700 or 701) runs to
-// its end on this thread, as one pass over the known devices, one link-loss pass, one wireless
-// retry or one single-device attempt, and ends with exactly one end report (702) to
-// "PolicyMgr". A pass blocks this thread, never "PolicyMgr": the known-list mutex is taken per
-// lookup only, never across a connect request or a wait, since "PolicyMgr" answers under it.
+// Built on its thread, it registers the thread's event handler, publishes its operations to
+// the other threads through QlmUtil's slots, reports itself prepared, and runs the thread's
+// event loop. Each reconnect action (700 or 701) runs to its end on this thread, as one pass
+// over the known devices, one link-loss pass, one wireless retry or one single-device attempt,
+// and ends with exactly one end report (702) to "PolicyMgr". A pass blocks this thread, never
+// "PolicyMgr": the known-list mutex is taken per lookup only, never across a connect request or
+// a wait, since "PolicyMgr" answers under it.
 class QlmReconnectManager {
 public:
     QlmReconnectManager();

@@ -33,13 +33,12 @@ struct SppInfo {
     bool responseRequired = false;
 };
 
-// Base of the per-technology reconnectors. The reconnect manager makes one for each attempt,
-// prepares it (from then on the handlers' wake-ups reach it), runs one execute and replaces it
-// by the next one. The subclasses decide what to connect; this base gives them one connect
-// request to "PolicyMgr" with a bounded wait for its answer, the further bounded waits and
-// their wake-ups, the per-technology connect time-out, the parameter and wired checks, the
-// medium controllers of Bluetooth and WLAN, and the connect of a projection technology with
-// HFP beside it.
+// The reconnect manager makes one for each attempt, prepares it (from then on the handlers'
+// wake-ups reach it), runs one execute and replaces it by the next one. The subclasses decide
+// what to connect; this base gives them one connect request to "PolicyMgr" with a bounded wait
+// for its answer, the further bounded waits and their wake-ups, the per-technology connect
+// time-out, the parameter and wired checks, the medium controllers of Bluetooth and WLAN, and
+// the connect of a projection technology with HFP beside it.
 //
 // Every wait has a delivered mark, set by its wake-up under mMutexForWait and cleared when the
 // wait is armed, immediately before the request or the state test whose outcome it awaits; a

@@ -28,7 +28,6 @@ enum SHMEM_STATUS_e : int32_t {
     SHMEM_STATUS_FAILED = 2
 };
 
-// The 32-byte meta block of the discovered-device shared memory, in host byte order.
 struct DevShmMetaInfo {
     uint32_t maxCounts;
     uint32_t counts;

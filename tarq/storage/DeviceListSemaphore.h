@@ -5,9 +5,8 @@
 
 #include "tarq/storage/StorageLog.h"
 
-// Waiting on the named semaphore that guards the device-list objects. The daemon and any
-// number of client processes take it for one copy each; a holder that dies while holding it
-// must neither hang the daemon nor, through the daemon, every client.
+// The daemon and any number of client processes take it for one copy each; a holder that
+// dies while holding it must neither hang the daemon nor, through the daemon, every client.
 namespace tarq::storage {
 
 struct SemaphoreWait {

@@ -7,9 +7,9 @@
 
 #include "common/Device.h"
 
-// The storage of one device list. A list talks only to the five dispatchers, which route by
-// list type to the back end's operations; the base bodies refuse. Every storage object also
-// holds a handle to the named semaphore that guards the objects the clients read.
+// A list talks only to the five dispatchers, which route by list type to the back end's
+// operations; the base bodies refuse. Every storage object also holds a handle to the named
+// semaphore that guards the objects the clients read.
 class QlmStorage {
 public:
     // "[DSTR][operation] ": the start of the lines of a list's storage (TARQ_LOG).

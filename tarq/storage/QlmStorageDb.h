@@ -6,8 +6,7 @@
 #include "tarq/storage/QlmStorage.h"
 #include "tarq/store/QlmDeviceProvider.h"
 
-// Storage of the known list: the SQLite device store. It takes no semaphore; the database is
-// the daemon's alone.
+// It takes no semaphore; the database is the daemon's alone.
 class QlmStorageDb : public QlmStorage {
 public:
     // "[SDB][operation] ": the start of the lines of the database storage; it hides the base's (TARQ_LOG).

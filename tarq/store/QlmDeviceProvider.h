@@ -11,7 +11,6 @@ namespace tarq {
 
 class QlmDeviceProviderImpl;
 
-// Front of the SQLite device store: keeps device lists in the known-device database.
 class QlmDeviceProvider {
 public:
     // "[D_DP][operation] ": the start of the lines of the device provider (TARQ_LOG).

@@ -66,9 +66,8 @@ const char* getReconnectActionName(RECONNECT_ACTION_e action);
 const char* getReconnectTypeName(RECONNECT_TYPE_e type);
 const char* getReconnectInfoName(RECONNECT_INFO_e info);
 
-// One reconnect action and its outcome. Plain copyable value: a copy keeps
-// mBasePointer, so every copy of an item carries the identity of the record
-// in which it was first built.
+// Plain copyable value: a copy keeps mBasePointer, so every copy of an item
+// carries the identity of the record in which it was first built.
 class QlmReconnectInfo {
 public:
     explicit QlmReconnectInfo(RECONNECT_ACTION_e action = RECACT_MAX)

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-// A medium of the head unit whose operation mode the daemon follows.
 enum VOSK_MEDIUM_e : uint32_t {
     M_BT = 0,
     M_WLAN = 1,

@@ -8,7 +8,6 @@
 
 namespace vyn {
 
-// The receive tables of the technology bridges.
 std::vector<ReceiveRoute> androidAutoRoutes();
 std::vector<ReceiveRoute> carPlayRoutes();
 std::vector<ReceiveRoute> carLifeRoutes();

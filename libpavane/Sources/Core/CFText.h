@@ -6,7 +6,6 @@
 
 #include <string>
 
-// Texts between the framework and the AirPlay library's string objects.
 
 // The text of a string object; "" for null or any other object.
 inline std::string textOf(CFTypeRef object)

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 
-// The transport a session runs on, read from its "transportType" property.
 
 // "Enet", "WiFi", "USB", "Direct", "BTLE", "WFD", "?" for any other value.
 const char* transportTypeName(int32_t type);

@@ -5,8 +5,8 @@
 
 #include "libqlm/src/QlmLibLog.h"
 
-// The log context of the core-engine facade. Its lines begin "[QLMLIBCORE]", then the client
-// name (left out by the static operations), then the operation in square brackets.
+// Its lines begin "[QLMLIBCORE]", then the client name (left out by the static operations),
+// then the operation in square brackets.
 namespace qlm::core {
 
 extern DltContext QLMLIBCORE;

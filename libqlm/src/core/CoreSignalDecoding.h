@@ -11,9 +11,8 @@
 #include "common/VoskResult.h"
 #include "common/WifiCredentials.h"
 
-// The six signals that the daemon addresses to core clients, unpacked from their D-Bus
-// parameters. A decoder answers false, and leaves its record alone, when the parameters do
-// not have the signal's type: the bytes come from the bus and are never trusted to match.
+// A decoder answers false, and leaves its record alone, when the parameters do not have
+// the signal's type: the bytes come from the bus and are never trusted to match.
 namespace qlm::core {
 
 enum class CoreSignal {

@@ -10,7 +10,6 @@
 
 namespace tarq::test {
 
-// A plain connection of the test's own to a bus, to look at and to take bus names.
 class BusClient {
 public:
     explicit BusClient(const std::string& address);

@@ -9,7 +9,6 @@
 
 namespace tarq::test {
 
-// A connection of the test's own to a bus (closing it does not end the test program).
 GDBusConnection* connectToBus(const std::string& address);
 
 // Runs the work on the thread that runs the context's loop and waits until it is done; the

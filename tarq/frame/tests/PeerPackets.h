@@ -9,7 +9,6 @@
 
 #include "platform/jorn/testing/JornPeer.h"
 
-// Packets of the IPC peers that the daemon's road tests play: a 32-bit id, then the payload.
 namespace tarq::test {
 
 inline std::string peerPacket(int32_t id, const void* payload, std::size_t length)

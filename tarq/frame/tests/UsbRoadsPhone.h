@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <string>
 
-// The phone that the USB road tests play, shared by the test and its build of the daemon.
 namespace usbroads {
 
 constexpr std::uint16_t kGoogle = 0x18D1;

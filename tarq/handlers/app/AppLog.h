@@ -7,7 +7,6 @@
 #include "tarq/handlers/list/HandlerListLog.h"
 #include "tarq/runtime/log/VoskLogWrapper.h"
 
-// The start of every QlmHandlerApp line, "[HD_A][operation] ", and its value forms.
 namespace app_log {
 
 inline std::string tag(const char* operation)

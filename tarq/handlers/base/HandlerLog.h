@@ -7,7 +7,6 @@
 #include "tarq/handlers/base/QlmHandler.h"
 #include "tarq/runtime/log/VoskLogWrapper.h"
 
-// The start of every QlmHandler line, "[HDLR][operation] ", and its value forms.
 namespace handler_log {
 
 inline std::string tag(const char* operation)

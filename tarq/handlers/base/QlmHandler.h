@@ -41,10 +41,9 @@ class QlmKnownDeviceList;
 class QlmMediaDeviceList;
 class QlmSyncher;
 
-// The base of every handler of the daemon, also used plain by the procedure and the
-// controller. It holds the state all handlers share (device lists, request timers, the
-// callback slots into the procedure and the reconnect manager, the operating mode), builds
-// every outgoing event of the handlers and carries out the steps several handlers need.
+// It holds the state all handlers share (device lists, request timers, the callback slots
+// into the procedure and the reconnect manager, the operating mode), builds every outgoing
+// event of the handlers and carries out the steps several handlers need.
 //
 // All state that matters is class-level, so every instance behaves alike. Everything runs on
 // "PolicyMgr" with QlmUtil::mMutexForKnownDeviceList held for the whole event, except where

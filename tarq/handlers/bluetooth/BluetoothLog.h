@@ -7,7 +7,6 @@
 #include "tarq/handlers/list/HandlerListLog.h"
 #include "tarq/runtime/log/VoskLogWrapper.h"
 
-// The start of every QlmHandlerBluetooth line, "[HD_B][operation] ", and its value forms.
 namespace bt_log {
 
 inline std::string tag(const char* operation)

@@ -7,7 +7,6 @@
 #include "tarq/handlers/list/HandlerListLog.h"
 #include "tarq/runtime/log/VoskLogWrapper.h"
 
-// The start of every QlmHandlerCoreEngine line, "[HD_C][operation] ", and its value forms.
 namespace core_log {
 
 inline std::string tag(const char* operation)

@@ -3,7 +3,6 @@
 
 #include "common/VoskRequest.h"
 
-// Values the core-engine handler hands to the controller and the media client.
 namespace core_engine {
 
 // The controller's step that connects a technology, and the technology masks it connects.

@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-// Whether diagnosis has one projection technology (a VOSK_CM_TECH_e value) enabled.
 // Every technology starts enabled at each start of the daemon.
 class QlmDiagTechnology {
 public:

@@ -8,7 +8,6 @@
 #include "tarq/handlers/list/QlmHandlerList.h"
 #include "tarq/runtime/log/VoskLogWrapper.h"
 
-// The start of every QlmHandlerList line, "[HD_L][operation] ", and its value forms.
 namespace handler_list_log {
 
 inline std::string tag(const char* operation)

@@ -12,8 +12,7 @@
 #include "common/VoskResult.h"
 #include "tarq/handlers/switch/DevIdTech.h"
 
-// The kind of a request that a handler has sent and keeps in its request lists. The number of
-// a value is its position in the name table; 25 is not used.
+// The number of a value is its position in the name table; 25 is not used.
 enum APPREQ_TYPE : uint32_t {
     APPREQ_CONN = 0,
     APPREQ_CONN_RECOVERY = 1,

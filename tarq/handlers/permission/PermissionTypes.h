@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-// The kind of a projection permission.
 enum PERMISSION_TYPE_e : uint32_t {
     PERM_TYPE_LOCATION = 0,
     PERM_TYPE_MIC = 1,

@@ -5,7 +5,6 @@
 
 namespace reconnect_handler_log {
 
-// "[HD_R][<method>] ", the start of every line of the reconnect handler.
 inline std::string tag(const char* _method)
 {
     return std::string("[HD_R][") + _method + "] ";

@@ -16,7 +16,6 @@ enum CONN_TYPE_e : uint32_t {
 // Display name for the log, e.g. "(SW.CONNECT)"; the name of SW_MAX for a value outside.
 const char* getConnTypeName(CONN_TYPE_e _type);
 
-// One step of a device switch: connect or disconnect a technology on a device.
 struct CONN_ORDER_INFO {
     CONN_TYPE_e mType = SW_MAX;
     std::string mDeviceId;

@@ -7,7 +7,6 @@
 #include "tarq/handlers/vorsk/QlmHandlerVorsk.h"
 #include "tarq/runtime/log/VoskLogWrapper.h"
 
-// The start of every QlmHandlerVorsk line, "[HD_U][operation] ", and its value forms.
 namespace vorsk_log {
 
 inline std::string tag(const char* operation)

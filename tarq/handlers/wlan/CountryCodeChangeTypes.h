@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-// The two moments of a Wi-Fi country-code change at which the access point's band is recorded.
 enum CCC_MODE_s : uint8_t {
     CCC_START = 0,
     CCC_END = 1,

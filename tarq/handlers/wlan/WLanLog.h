@@ -7,7 +7,6 @@
 #include "tarq/handlers/wlan/QlmHandlerWLan.h"
 #include "tarq/runtime/log/VoskLogWrapper.h"
 
-// The start of every QlmHandlerWLan line, "[HD_W][operation] ", and its value forms.
 namespace wlan_log {
 
 inline std::string tag(const char* operation)

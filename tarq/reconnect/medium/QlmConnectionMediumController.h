@@ -13,9 +13,9 @@ class QlmKnownDeviceList;
 class QlmUtil;
 class QlmUtilEvent;
 
-// Base of the medium controllers. A controller answers the reconnect side's questions about a
-// medium (Bluetooth, WLAN) from the medium's last operation-mode reports, which every instance
-// shares, and can block "ReconnectMgr" until the medium answers a check.
+// A controller answers the reconnect side's questions about a medium (Bluetooth, WLAN) from the
+// medium's last operation-mode reports, which every instance shares, and can block
+// "ReconnectMgr" until the medium answers a check.
 //
 // The reports are recorded class-wide under mSetMutex; each object carries its own wait pairs,
 // of which the Bluetooth controller uses mCondForBT/mMutexForBT and the WLAN controller

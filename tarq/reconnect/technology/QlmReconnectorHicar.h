@@ -5,7 +5,6 @@
 
 #include "tarq/reconnect/QlmReconnector.h"
 
-// Reconnects HiCar, over the cable only: HiCar is never reconnected over the air.
 class QlmReconnectorHicar : public QlmReconnector {
 public:
     explicit QlmReconnectorHicar(QLM_MSG_REC_e _msg);

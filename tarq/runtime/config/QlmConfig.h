@@ -3,9 +3,9 @@
 
 #include <string>
 
-// Paths and object names that the daemon and its client libraries agree on. Each is built at
-// load from its setting (environment variable named in the comment), with the head unit's
-// value as the default; clients built with the same settings reach the very same objects.
+// Each path and name is built at load from its setting (environment variable named in the
+// comment), with the head unit's value as the default; clients built with the same settings
+// reach the very same objects.
 namespace QlmConfig {
 
 extern const std::string mQLM_PATH;                     // TARQ_DATA_DIR, "/data/zorv/qlm/"

@@ -3,7 +3,6 @@
 
 namespace tarq {
 
-// The daemon's start-up, then the communicator's event loop on the calling (main) thread.
 // The process ends inside: status 0 on SIGTERM, 1 when the loop ends or the D-Bus service
 // cannot be registered, 1 from the thread monitor for a stuck thread.
 [[noreturn]] void runDaemon();

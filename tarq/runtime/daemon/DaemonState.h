@@ -12,8 +12,8 @@ class QlmCommunicatorStubImpl;
 class QlmPolicyManager;
 class QlmThreadMonitor;
 
-// Process-wide objects of the daemon's entry. The pointers are atomic because the SIGTERM
-// handling reads them on its own thread while start-up and the thread bodies set them.
+// The pointers are atomic because the SIGTERM handling reads them on its own thread while
+// start-up and the thread bodies set them.
 extern std::shared_ptr<QlmCommunicatorStubImpl> gpQlmCommunicatorStubImpl;
 extern std::atomic<QlmCommunicator*> gpQlmCommunicator;
 extern std::atomic<QlmPolicyManager*> gpPolicyManager;

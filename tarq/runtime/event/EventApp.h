@@ -12,8 +12,8 @@
 #include "tarq/runtime/event/MessageNumbers.h"
 #include "tarq/runtime/event/QlmEvent.h"
 
-// Group 1: application clients. A plain EventApp carries the registration
-// notices 108 and 109; the subclasses carry requests in and results out.
+// A plain EventApp carries the registration notices 108 and 109; the subclasses
+// carry requests in and results out.
 class EventApp : public QlmEvent {
 public:
     explicit EventApp(int message) : QlmEvent(MSG_GRP_APP, message) {}

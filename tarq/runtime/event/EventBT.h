@@ -8,8 +8,6 @@
 #include "tarq/runtime/event/MessageNumbers.h"
 #include "tarq/runtime/event/QlmEvent.h"
 
-// Group 3: the Bluetooth application: information and requests in, actions
-// out.
 class EventBT : public QlmEvent {
 public:
     explicit EventBT(int message) : QlmEvent(MSG_GRP_BT, message) {}

@@ -6,7 +6,6 @@
 #include "tarq/runtime/event/MessageNumbers.h"
 #include "tarq/runtime/event/QlmEvent.h"
 
-// Group 8: control modes and the controller's actions.
 class EventController : public QlmEvent {
 public:
     explicit EventController(int message) : QlmEvent(MSG_GRP_CONTROLLER, message) {}

@@ -9,8 +9,6 @@
 #include "tarq/runtime/event/MessageNumbers.h"
 #include "tarq/runtime/event/QlmEvent.h"
 
-// Group 2: projection core clients: information and requests in, actions and
-// notices out.
 class EventCore : public QlmEvent {
 public:
     explicit EventCore(int message) : QlmEvent(MSG_GRP_CORE, message) {}

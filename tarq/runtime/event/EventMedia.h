@@ -10,7 +10,6 @@
 #include "tarq/runtime/event/MessageNumbers.h"
 #include "tarq/runtime/event/QlmEvent.h"
 
-// Group 9: the media client: notices and requests out, results in.
 class EventMedia : public QlmEvent {
 public:
     explicit EventMedia(int message) : QlmEvent(MSG_GRP_MEDIA, message) {}

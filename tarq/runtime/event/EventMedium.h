@@ -4,8 +4,7 @@
 #include "tarq/runtime/event/MessageNumbers.h"
 #include "tarq/runtime/event/QlmEvent.h"
 
-// Group 10: medium (Bluetooth, USB, WLAN) checks and operating modes. The
-// checks share EventMedium, the operating modes EventMediumOpMode.
+// The checks share EventMedium, the operating modes EventMediumOpMode.
 class EventMedium : public QlmEvent {
 public:
     EventMedium(int message, int item) : QlmEvent(MSG_GRP_MEDIUM, message), mItem(item) {}

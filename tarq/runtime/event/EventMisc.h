@@ -4,7 +4,6 @@
 #include "tarq/runtime/event/MessageNumbers.h"
 #include "tarq/runtime/event/QlmEvent.h"
 
-// Group 12: operating mode and reordering mode for the policy manager.
 class EventMisc : public QlmEvent {
 public:
     explicit EventMisc(int message) : QlmEvent(MSG_GRP_MISC, message) {}

@@ -9,7 +9,6 @@
 #include "tarq/runtime/event/ReconnectSuspension.h"
 #include "tarq/util/QlmReconnectInfo.h"
 
-// Group 7: reconnect actions, their results and suspension.
 class EventReconnect : public QlmEvent {
 public:
     explicit EventReconnect(int message) : QlmEvent(MSG_GRP_RECONNECT, message) {}

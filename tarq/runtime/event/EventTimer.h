@@ -4,7 +4,7 @@
 #include "tarq/runtime/event/MessageNumbers.h"
 #include "tarq/runtime/event/QlmEvent.h"
 
-// Group 11: timer expiries. The message number is the timer that expired.
+// The message number is the timer that expired.
 class EventTimer : public QlmEvent {
 public:
     explicit EventTimer(QLM_MSG_TIMER_e timer) : QlmEvent(MSG_GRP_TIMER, timer) {}

@@ -9,8 +9,6 @@
 #include "tarq/runtime/event/MessageNumbers.h"
 #include "tarq/runtime/event/QlmEvent.h"
 
-// Group 6: the USB device service: detection notices and results in,
-// mode-change requests out.
 class EventVorsk : public QlmEvent {
 public:
     explicit EventVorsk(int message) : QlmEvent(MSG_GRP_USB_SERVICE, message) {}

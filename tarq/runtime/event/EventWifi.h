@@ -8,7 +8,6 @@
 #include "tarq/runtime/event/MessageNumbers.h"
 #include "tarq/runtime/event/QlmEvent.h"
 
-// Group 4: Wi-Fi credentials, notices and country-code change.
 class EventWifI : public QlmEvent {
 public:
     explicit EventWifI(int message) : QlmEvent(MSG_GRP_WIFI, message) {}

@@ -19,9 +19,8 @@ struct TECH_ACTIVE_INFO_s;
 struct USB_INFO_s;
 struct WIFI_CREDENTIALS_s;
 
-// Base of every event that one daemon thread hands to another. The sender
-// allocates it, posts it once (QlmUtilEvent::pushAndNotify) and the receiving
-// thread's handler deletes it.
+// The sender allocates it, posts it once (QlmUtilEvent::pushAndNotify) and the
+// receiving thread's handler deletes it.
 //
 // The payload is read through the virtual accessors below. Each fills its
 // output references; the base bodies do nothing, so asking an event for a

@@ -10,10 +10,9 @@
 
 class QlmEvent;
 
-// A named, internally locked FIFO of event pointers. It never owns or deletes
-// its events: pop_front, erase, clear and the destructor drop pointers only.
-// Each operation locks the queue for its own duration; sequences of
-// operations over a handler's queues are serialised by
+// It never owns or deletes its events: pop_front, erase, clear and the
+// destructor drop pointers only. Each operation locks the queue for its own
+// duration; sequences of operations over a handler's queues are serialised by
 // mMutexForReconnectEvent.
 class QlmEventQueue {
 public:

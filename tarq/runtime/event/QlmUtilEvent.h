@@ -11,9 +11,9 @@
 class QlmEvent;
 class QlmEventHandler;
 
-// The one way to hand an event to another daemon thread. It keeps, for each
-// event-loop thread, the handler that runs that thread's events (its target).
-// All state is class-wide: every QlmUtilEvent object sees the same targets.
+// It keeps, for each event-loop thread, the handler that runs that thread's
+// events (its target). All state is class-wide: every QlmUtilEvent object sees
+// the same targets.
 class QlmUtilEvent {
 public:
     QlmUtilEvent();

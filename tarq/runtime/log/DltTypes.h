@@ -3,7 +3,6 @@
 
 #include <cstdint>
 
-// Log levels in DLT numbering.
 enum DltLogLevelType : int32_t {
     DLT_LOG_DEFAULT = -1,
     DLT_LOG_OFF = 0,

@@ -11,10 +11,10 @@
 
 namespace vosk {
 
-// The process-wide log sink. A line is assembled from values under one line mutex and handed
-// to the trace library as a whole. A line whose level the trace library would drop is not
-// assembled at all. The wrapper is created on first use (during load) and never
-// destroyed, so threads that still log while the process exits never meet a dead object.
+// A line is assembled from values under one line mutex and handed to the trace library as a
+// whole. A line whose level the trace library would drop is not assembled at all. The
+// wrapper is created on first use (during load) and never destroyed, so threads that still
+// log while the process exits never meet a dead object.
 class VoskLogWrapper {
 public:
     static VoskLogWrapper* instance(bool trace);

@@ -12,11 +12,10 @@
 #include "tarq/runtime/log/VoskLogWrapper.h"
 #include "tarq/util/QlmUtil.h"
 
-// Watches the daemon's three event-loop threads and its D-Bus name. Each cycle posts an alive
-// probe to every thread that has not declared itself waiting and, one probe period later,
-// counts the probes still unanswered: a thread that misses seven in a row ends the process
-// with status 1. The same check counts the checks that find the bus name unowned and asks the
-// communicator to register it again after seven of them.
+// Each cycle posts an alive probe to every thread that has not declared itself waiting and,
+// one probe period later, counts the probes still unanswered: a thread that misses seven in a
+// row ends the process with status 1. The same check counts the checks that find the bus name
+// unowned and asks the communicator to register it again after seven of them.
 //
 // The one instance is created on first use and never destroyed: the process may end while
 // other threads still report to it.

@@ -11,12 +11,11 @@
 
 #include "tarq/runtime/log/DltTypes.h"
 
-// A registry of the daemon's one-shot timers. Every timer is a per-process
-// POSIX timer on the real-time clock whose expiry delivers a real-time
-// signal; the signal number tells which timer expired, and the handler
-// installed for that number runs once per expiry, in ordinary thread context
-// (on the SignalDispatcher's thread). The handler erases its timer and runs
-// the timeout that its subsystem registered.
+// Every timer is a per-process POSIX timer on the real-time clock whose expiry
+// delivers a real-time signal; the signal number tells which timer expired, and
+// the handler installed for that number runs once per expiry, in ordinary
+// thread context (on the SignalDispatcher's thread). The handler erases its
+// timer and runs the timeout that its subsystem registered.
 //
 // Each timer carries a generation number in its notification value: an
 // expiry that is still pending when its timer is erased is dropped, so it

@@ -14,10 +14,9 @@
 #include "tarq/runtime/log/DltTypes.h"
 #include "tarq/runtime/timer/QlmTimer.h"
 
-// One one-shot signal timer per guarded request. Every timer gets a key of its own when it
-// is started; the pending entry it guards keeps the key, so the answer stops exactly that
-// timer and the expiry names exactly that entry. Several timers may run on one signal
-// number at once.
+// Every timer gets a key of its own when it is started; the pending entry it guards keeps
+// the key, so the answer stops exactly that timer and the expiry names exactly that entry.
+// Several timers may run on one signal number at once.
 //
 // The expiry runs on the signal thread: the timer is erased and the expiry callback is
 // called with the timer's message and key. An expiry whose timer was already erased (it

@@ -10,10 +10,9 @@
 
 #include "tarq/runtime/log/DltTypes.h"
 
-// The daemon's one receiver of process-directed signals. SIGTERM and the
-// real-time signals are blocked in every thread and taken here, one at a
-// time, with sigwaitinfo on the dispatcher's own thread ("QlmSignal"); each
-// is handed to the handler registered for its number, in ordinary thread
+// SIGTERM and the real-time signals are blocked in every thread and taken here,
+// one at a time, with sigwaitinfo on the dispatcher's own thread ("QlmSignal");
+// each is handed to the handler registered for its number, in ordinary thread
 // context. So no code of the daemon ever runs in an asynchronous signal
 // handler, and handlers may lock, log and post events.
 //

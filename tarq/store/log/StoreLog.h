@@ -8,7 +8,6 @@
 
 namespace tarq {
 
-// Markers that open error and warning lines of the device store.
 constexpr const char* kErr = "@@@ ERR. ";
 constexpr const char* kWarn = "@@@ WARN. ";
 

@@ -5,8 +5,8 @@
 
 namespace tarq {
 
-// Log context objects of the device store. The provider implementation and all its table
-// objects share TARQ_DEVICE_IMPL; the first registration of an object is the one that counts.
+// The provider implementation and all its table objects share TARQ_DEVICE_IMPL; the first
+// registration of an object is the one that counts.
 extern DltContext TARQ_DEVICE;
 extern DltContext TARQ_DEVICE_IMPL;
 extern DltContext TARQ_SCHEMA;

@@ -5,9 +5,9 @@
 
 namespace tarq {
 
-// A record is read from eleven tables, one query each. Holding one read transaction over all
-// of them keeps a writer in another process from committing in between, which would mix two
-// lists into one record. Without a usable database nothing is opened and nothing committed.
+// Holding one read transaction over all of them keeps a writer in another process from
+// committing in between, which would mix two lists into one record. Without a usable
+// database nothing is opened and nothing committed.
 class ReadTransaction {
 public:
     explicit ReadTransaction(QlmDeviceProviderImpl::Device& device)

@@ -3,7 +3,6 @@
 
 namespace tarq {
 
-// Result of creating a table of the device store.
 enum E_QLM_PROVIDER_RESULT_e {
     PROVIDER_RESULT_OK = 0,    // the table was created now
     PROVIDER_RESULT_FAIL = 1,

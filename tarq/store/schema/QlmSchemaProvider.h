@@ -17,10 +17,10 @@ namespace tarq {
 // Column list of the table that records the version of every table and of the database.
 extern const std::string kSchemaTableSchema;
 
-// Base of the table classes of the known-device database. It holds the one connection of the
-// process, the per-table versions in table "schema", the version rules (migrate a table with
-// its rows, rebuild it empty, reset the whole database), the integrity probe, the recovery from
-// the "_bak" copy and the making of that copy, and the statements that change tables.
+// It holds the one connection of the process, the per-table versions in table "schema", the
+// version rules (migrate a table with its rows, rebuild it empty, reset the whole database),
+// the integrity probe, the recovery from the "_bak" copy and the making of that copy, and the
+// statements that change tables.
 class QlmSchemaProvider {
 public:
     // "[QlmSchemaProvider][operation] ": the start of the lines of the schema provider (TARQ_LOG).

@@ -7,8 +7,7 @@
 
 namespace tarq {
 
-// The complete result of one query, held in memory as text cells. It never refers back to the
-// connection, so it stays valid after the database is closed.
+// It never refers back to the connection, so it stays valid after the database is closed.
 class SimpleCursor {
 public:
     struct DataType {

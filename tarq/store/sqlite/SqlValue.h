@@ -9,9 +9,9 @@ namespace tarq {
 // SQL expression for the local date and time of a write.
 extern const std::string kDateTimeNowLocal;
 
-// One value of an insert or update. A text is always bound as a parameter, whatever it holds;
-// only a value made by localTimeNow() puts the local-time expression into the statement, so no
-// text from a device or a peer can ever become SQL.
+// A text is always bound as a parameter, whatever it holds; only a value made by
+// localTimeNow() puts the local-time expression into the statement, so no text from a device
+// or a peer can ever become SQL.
 class SqlValue {
 public:
     SqlValue(std::string text); // NOLINT(google-explicit-constructor): texts are the usual case

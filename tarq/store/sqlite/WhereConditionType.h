@@ -3,7 +3,6 @@
 
 namespace tarq {
 
-// How the column/value pairs of a where clause are joined.
 enum WHERE_CONDITION_TYPE_e {
     WHERE_CONDITION_NONE = 0, // a single pair
     WHERE_CONDITION_AND = 1,

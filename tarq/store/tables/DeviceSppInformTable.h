@@ -10,7 +10,6 @@ namespace tarq {
 
 extern const std::string kSppInformTableSchema;
 
-// Table "spp_inform": one row per serial-port entry of a device whose serial-port text is set.
 class QlmDeviceProviderImpl::DeviceSppInform : public DeviceRowsTable {
 public:
     explicit DeviceSppInform(bool readOnly);

@@ -5,8 +5,7 @@
 #include "common/PortLocation.h"
 #include "tarq/runtime/log/DltTypes.h"
 
-// Helpers about the head unit's USB ports, beside the fixed paths of QlmConfig. Both keep
-// no state and may run on any thread.
+// The helpers keep no state and may run on any thread.
 namespace QlmConfig {
 
 // Log context of QlmConfig ("CONF"); the communicator registers it when it is built.

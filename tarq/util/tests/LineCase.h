@@ -10,7 +10,6 @@
 #include "platform/plumex/LogCapture.h"
 #include "tarq/util/QlmUtil.h"
 
-// A table row for the log lines of QlmUtil: what to do, and one whole line it must write.
 namespace util_test {
 
 struct LineCase {

@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-// Text, sysfs-attribute, file and program helpers of the USB device service.
 namespace qlm::usb {
 
 class UString {

@@ -9,7 +9,6 @@
 
 namespace eventtest {
 
-// Captured lines whose error or warning marker disagrees with their level.
 inline std::vector<std::string> linesWithWrongLevel(const plumex::LogCapture& capture) {
     std::vector<std::string> wrong;
     for (const plumex::LogLine& line : capture.lines()) {

@@ -11,7 +11,6 @@ namespace eventtest {
 // still queued ones.
 inline std::atomic<int> gDestroyed{0};
 
-// A payload-free event whose message number identifies it in a test.
 class TestEvent : public QlmEvent {
 public:
     explicit TestEvent(int id, VOSK_MESSAGE_GROUP_e group = MSG_GRP_MISC) : QlmEvent(group, id) {}

@@ -7,7 +7,6 @@
 
 namespace timertest {
 
-// The name of the calling thread, as the system shows it.
 inline std::string currentThreadName() {
     char name[16] = {};
     pthread_getname_np(pthread_self(), name, sizeof(name));
