@@ -2,6 +2,8 @@
 // What a reconnection attempt is asked to do beside its device and technology, each part named
 // at the call: `ProjectionAttempt().Once().Dedicated()` where a row of bare flags said nothing.
 
+#include "common/OptionsRecord.h"
+
 // An attempt of a projection technology (CarPlay, Android Auto, MirrorLink, CarLife, HiCar).
 struct ProjectionAttempt {
     bool fromApp = false;    // the user asked for it in the app: the request says so to the peer
@@ -10,21 +12,15 @@ struct ProjectionAttempt {
 
     constexpr ProjectionAttempt FromApp(bool _fromApp = true) const
     {
-        ProjectionAttempt attempt = *this;
-        attempt.fromApp = _fromApp;
-        return attempt;
+        return options::with(*this, &ProjectionAttempt::fromApp, _fromApp);
     }
     constexpr ProjectionAttempt Once() const
     {
-        ProjectionAttempt attempt = *this;
-        attempt.onceTry = true;
-        return attempt;
+        return options::with(*this, &ProjectionAttempt::onceTry, true);
     }
     constexpr ProjectionAttempt Dedicated(bool _dedicated = true) const
     {
-        ProjectionAttempt attempt = *this;
-        attempt.dedicated = _dedicated;
-        return attempt;
+        return options::with(*this, &ProjectionAttempt::dedicated, _dedicated);
     }
 };
 
@@ -37,26 +33,18 @@ struct BluetoothAttempt {
 
     constexpr BluetoothAttempt Dedicated() const
     {
-        BluetoothAttempt attempt = *this;
-        attempt.dedicated = true;
-        return attempt;
+        return options::with(*this, &BluetoothAttempt::dedicated, true);
     }
     constexpr BluetoothAttempt InPass(int _iterCount) const
     {
-        BluetoothAttempt attempt = *this;
-        attempt.iterCount = _iterCount;
-        return attempt;
+        return options::with(*this, &BluetoothAttempt::iterCount, _iterCount);
     }
     constexpr BluetoothAttempt FromBluetooth() const
     {
-        BluetoothAttempt attempt = *this;
-        attempt.fromBluetooth = true;
-        return attempt;
+        return options::with(*this, &BluetoothAttempt::fromBluetooth, true);
     }
     constexpr BluetoothAttempt ExitOnAnyOneFail() const
     {
-        BluetoothAttempt attempt = *this;
-        attempt.exitOnAnyOneFail = true;
-        return attempt;
+        return options::with(*this, &BluetoothAttempt::exitOnAnyOneFail, true);
     }
 };

@@ -2,6 +2,8 @@
 // How the known list merges two records of one phone, each part named at the call
 // (`DeviceMerge().UpdatingDeviceId()`).
 
+#include "common/OptionsRecord.h"
+
 // How two records of one phone are merged.
 struct DeviceMerge {
     bool onlyWifiData = false;                      // only the Wi-Fi data is taken over
@@ -10,22 +12,16 @@ struct DeviceMerge {
 
     constexpr DeviceMerge OnlyWifiData(bool _onlyWifiData = true) const
     {
-        DeviceMerge options = *this;
-        options.onlyWifiData = _onlyWifiData;
-        return options;
+        return options::with(*this, &DeviceMerge::onlyWifiData, _onlyWifiData);
     }
 
     constexpr DeviceMerge UpdatingDeviceId(bool _updateDeviceId = true) const
     {
-        DeviceMerge options = *this;
-        options.updateDeviceId = _updateDeviceId;
-        return options;
+        return options::with(*this, &DeviceMerge::updateDeviceId, _updateDeviceId);
     }
 
     constexpr DeviceMerge SyncingLastConnected(bool _syncLastConnectedBetweenHfpAndCP = true) const
     {
-        DeviceMerge options = *this;
-        options.syncLastConnectedBetweenHfpAndCP = _syncLastConnectedBetweenHfpAndCP;
-        return options;
+        return options::with(*this, &DeviceMerge::syncLastConnectedBetweenHfpAndCP, _syncLastConnectedBetweenHfpAndCP);
     }
 };

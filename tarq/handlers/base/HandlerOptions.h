@@ -2,6 +2,8 @@
 // What a handler's step is asked to do beside its device and technology, each part named at the
 // call (`DisconnectDone().LastConnectedOff().FromController()`), where a row of bare flags was.
 
+#include "common/OptionsRecord.h"
+
 // What checkReconnectCondition checks beside the reconnection's own state.
 struct ReconnectChecks {
     bool lastConnected = true;        // the technology (or its other variant) was the last connected
@@ -9,16 +11,12 @@ struct ReconnectChecks {
 
     constexpr ReconnectChecks LastConnected(bool _lastConnected = true) const
     {
-        ReconnectChecks options = *this;
-        options.lastConnected = _lastConnected;
-        return options;
+        return options::with(*this, &ReconnectChecks::lastConnected, _lastConnected);
     }
 
     constexpr ReconnectChecks SameDeviceExclusion(bool _sameDeviceExclusion = true) const
     {
-        ReconnectChecks options = *this;
-        options.sameDeviceExclusion = _sameDeviceExclusion;
-        return options;
+        return options::with(*this, &ReconnectChecks::sameDeviceExclusion, _sameDeviceExclusion);
     }
 };
 
@@ -29,16 +27,12 @@ struct ReconnectOneOptions {
 
     constexpr ReconnectOneOptions FromBtTurnOn() const
     {
-        ReconnectOneOptions options = *this;
-        options.fromBtTurnOn = true;
-        return options;
+        return options::with(*this, &ReconnectOneOptions::fromBtTurnOn, true);
     }
 
     constexpr ReconnectOneOptions AllowingCarplayOnMaxSlot(bool _allowCarplayOnMaxSlot = true) const
     {
-        ReconnectOneOptions options = *this;
-        options.allowCarplayOnMaxSlot = _allowCarplayOnMaxSlot;
-        return options;
+        return options::with(*this, &ReconnectOneOptions::allowCarplayOnMaxSlot, _allowCarplayOnMaxSlot);
     }
 };
 
@@ -50,23 +44,17 @@ struct DisconnectDone {
 
     constexpr DisconnectDone LastConnectedOff(bool _lastConnectedOff = true) const
     {
-        DisconnectDone options = *this;
-        options.lastConnectedOff = _lastConnectedOff;
-        return options;
+        return options::with(*this, &DisconnectDone::lastConnectedOff, _lastConnectedOff);
     }
 
     constexpr DisconnectDone SkippingRequestDone(bool _skipRequestDone = true) const
     {
-        DisconnectDone options = *this;
-        options.skipRequestDone = _skipRequestDone;
-        return options;
+        return options::with(*this, &DisconnectDone::skipRequestDone, _skipRequestDone);
     }
 
     constexpr DisconnectDone FromController(bool _fromController = true) const
     {
-        DisconnectDone options = *this;
-        options.fromController = _fromController;
-        return options;
+        return options::with(*this, &DisconnectDone::fromController, _fromController);
     }
 };
 
@@ -77,16 +65,12 @@ struct AaWirelessConnect {
 
     constexpr AaWirelessConnect WithHfp(bool _withHfp = true) const
     {
-        AaWirelessConnect options = *this;
-        options.withHfp = _withHfp;
-        return options;
+        return options::with(*this, &AaWirelessConnect::withHfp, _withHfp);
     }
 
     constexpr AaWirelessConnect ByUserSwitch(bool _userSwitch = true) const
     {
-        AaWirelessConnect options = *this;
-        options.userSwitch = _userSwitch;
-        return options;
+        return options::with(*this, &AaWirelessConnect::userSwitch, _userSwitch);
     }
 };
 
@@ -99,30 +83,22 @@ struct ConnectFailure {
 
     constexpr ConnectFailure RoleSwitchDone(bool _roleSwitchDone = true) const
     {
-        ConnectFailure options = *this;
-        options.roleSwitchDone = _roleSwitchDone;
-        return options;
+        return options::with(*this, &ConnectFailure::roleSwitchDone, _roleSwitchDone);
     }
 
     constexpr ConnectFailure AaWaitingForUser(bool _aaWaitsForUser = true) const
     {
-        ConnectFailure options = *this;
-        options.aaWaitsForUser = _aaWaitsForUser;
-        return options;
+        return options::with(*this, &ConnectFailure::aaWaitsForUser, _aaWaitsForUser);
     }
 
     constexpr ConnectFailure IgnoringRequestDone(bool _ignoreRequestDone = true) const
     {
-        ConnectFailure options = *this;
-        options.ignoreRequestDone = _ignoreRequestDone;
-        return options;
+        return options::with(*this, &ConnectFailure::ignoreRequestDone, _ignoreRequestDone);
     }
 
     constexpr ConnectFailure RestoringConnection(bool _restoreConnection = true) const
     {
-        ConnectFailure options = *this;
-        options.restoreConnection = _restoreConnection;
-        return options;
+        return options::with(*this, &ConnectFailure::restoreConnection, _restoreConnection);
     }
 };
 
@@ -133,16 +109,12 @@ struct CoreDisconnect {
 
     constexpr CoreDisconnect PreventingNextReconnect(bool _preventNextReconnect = true) const
     {
-        CoreDisconnect options = *this;
-        options.preventNextReconnect = _preventNextReconnect;
-        return options;
+        return options::with(*this, &CoreDisconnect::preventNextReconnect, _preventNextReconnect);
     }
 
     constexpr CoreDisconnect RestoringConnection(bool _restoreConnection = true) const
     {
-        CoreDisconnect options = *this;
-        options.restoreConnection = _restoreConnection;
-        return options;
+        return options::with(*this, &CoreDisconnect::restoreConnection, _restoreConnection);
     }
 };
 
@@ -153,16 +125,12 @@ struct ConnectOrigin {
 
     constexpr ConnectOrigin ByReconnect(bool _reconnect = true) const
     {
-        ConnectOrigin options = *this;
-        options.reconnect = _reconnect;
-        return options;
+        return options::with(*this, &ConnectOrigin::reconnect, _reconnect);
     }
 
     constexpr ConnectOrigin HmiConnectWithReconnect(bool _hmiConnectWithReconnect = true) const
     {
-        ConnectOrigin options = *this;
-        options.hmiConnectWithReconnect = _hmiConnectWithReconnect;
-        return options;
+        return options::with(*this, &ConnectOrigin::hmiConnectWithReconnect, _hmiConnectWithReconnect);
     }
 };
 

@@ -2,6 +2,8 @@
 // What a suspension request of the reconnection asks, each part named at the call:
 // `ReconnectSuspension::Suspend().ByHmi()` where `(true, true, false, false)` said nothing.
 
+#include "common/OptionsRecord.h"
+
 // Suspend or resume; whether the user interface asked (its request is logged as one); and, for
 // the policy's own suspension, whether every queued reconnection goes and whether the wait for
 // the core's boot ends.
@@ -13,27 +15,19 @@ struct ReconnectSuspension {
 
     static constexpr ReconnectSuspension Suspend(bool _suspend = true)
     {
-        ReconnectSuspension suspension;
-        suspension.suspend = _suspend;
-        return suspension;
+        return options::with(ReconnectSuspension(), &ReconnectSuspension::suspend, _suspend);
     }
     static constexpr ReconnectSuspension Resume() { return Suspend(false); }
     constexpr ReconnectSuspension ByHmi(bool _hmiRequest = true) const
     {
-        ReconnectSuspension suspension = *this;
-        suspension.hmiRequest = _hmiRequest;
-        return suspension;
+        return options::with(*this, &ReconnectSuspension::hmiRequest, _hmiRequest);
     }
     constexpr ReconnectSuspension ClearingAll(bool _clearAllReconnect = true) const
     {
-        ReconnectSuspension suspension = *this;
-        suspension.clearAllReconnect = _clearAllReconnect;
-        return suspension;
+        return options::with(*this, &ReconnectSuspension::clearAllReconnect, _clearAllReconnect);
     }
     constexpr ReconnectSuspension StoppingBootWait(bool _stopWaitCmcBootUp = true) const
     {
-        ReconnectSuspension suspension = *this;
-        suspension.stopWaitCmcBootUp = _stopWaitCmcBootUp;
-        return suspension;
+        return options::with(*this, &ReconnectSuspension::stopWaitCmcBootUp, _stopWaitCmcBootUp);
     }
 };
