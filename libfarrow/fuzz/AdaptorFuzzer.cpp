@@ -100,7 +100,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     const unsigned long type = kAdaptorEventTypes[data[0] % kAdaptorEventTypes.size()];
-    std::vector<char> event(data + 1, data + size);
+    // The event as the frame hands it over: its bytes and a NUL in a buffer of exactly that
+    // size, so that the sanitizer sees any read past the event's end.
+    std::vector<char> event;
+    event.reserve(size);
+    event.assign(data + 1, data + size);
     if (type == qlm::kAppEventInternal && carriesPointer(event)) {
         return 0;
     }
