@@ -5,8 +5,8 @@
 #include "common/VynPackets.h"
 #include "common/WireRecord.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 namespace vyn {
@@ -37,11 +37,11 @@ constexpr bool isProjectionServiceType(uint8_t type)
     return (type >= 2 && type <= 9) || type == 13 || type == 14;
 }
 
-// The state byte of a service type.
+// The state byte of a service type (the callers keep to the service types); 0 past the record.
 inline uint8_t serviceState(const qlm::QlmBraxDevice& record, uint8_t type)
 {
     uint8_t state = 0;
-    std::memcpy(&state, reinterpret_cast<const char*>(&record) + offsetof(qlm::QlmBraxDevice, mStateHFP) + type, 1);
+    wire::readRecordAt(&record, sizeof(record), offsetof(qlm::QlmBraxDevice, mStateHFP) + type, state);
     return state;
 }
 

@@ -2,24 +2,15 @@
 
 #include "vynd/phone/VynPhoneResProperty.h"
 
+#include "common/WireRecord.h"
 #include "vynd/common/VynLog.h"
 #include "vynd/jorn/Pontilo.h"
-
-#include <cstring>
 
 namespace vyn {
 
 namespace {
 
 const char* const kOkta = "okta";
-
-// One byte of a record, read as a number whatever the field's declared type.
-uint8_t byteAt(const void* record, std::size_t offset)
-{
-    uint8_t value = 0;
-    std::memcpy(&value, static_cast<const char*>(record) + offset, 1);
-    return value;
-}
 
 } // namespace
 
@@ -162,7 +153,7 @@ void VynPhoneResProperty::handleFriendlyNameReponse(const vynbtapp::FriendlyName
 {
     kelp::Util::ScopedWriteLock writing(mLock);
     if (VynPhoneElementProperty* okta = okta_l()) {
-        okta->m_friendlyName = std::string(name.mFriendlyName, strnlen(name.mFriendlyName, sizeof(name.mFriendlyName)));
+        okta->m_friendlyName = wire::textOf(name.mFriendlyName);
     }
 }
 
@@ -173,11 +164,11 @@ void VynPhoneResProperty::handleUpdateServiceType(const vynbtapp::btSupportedSer
     if (okta == nullptr) {
         return;
     }
-    const uint8_t hfp = byteAt(&services, 0);
-    const uint8_t a2dp = byteAt(&services, 1);
-    const uint8_t pbap = byteAt(&services, 2);
-    const uint8_t map = byteAt(&services, 3);
-    const uint8_t spp = byteAt(&services, 4);
+    const uint8_t hfp = services.mHfp.byte();
+    const uint8_t a2dp = services.mA2dp.byte();
+    const uint8_t pbap = services.mPbap.byte();
+    const uint8_t map = services.mMap.byte();
+    const uint8_t spp = services.mSpp.byte();
     VYN_LOG(kLogInfo, "[VYN] supported BT type hfp: %d, a2dp: %d, pbap: %d, spp: %d, map: %d", hfp, a2dp, pbap, spp,
             map);
     okta->m_supportedBtServices.clear();
