@@ -324,7 +324,7 @@ TEST_F(CommunicatorClientsTest, DeviceIdQueryWaitsForTheDeviceListsWithoutHoldin
                                                                 "AA:BB:CC:DD:EE:FF"));
             answered = true;
         });
-        EXPECT_TRUE(zorv::test::waitFor([&] { return mCapture.contains("case COREREQ_GET_DEVID:"); }));
+        EXPECT_THAT(mCapture, zorv::test::EventuallyLogged("case COREREQ_GET_DEVID:"));
         // Meanwhile the bus goes on serving other calls.
         InterfaceClient other(mBus.address());
         EXPECT_TRUE(other.registerMe(CLIENT_APP, "app"));

@@ -107,7 +107,7 @@ TEST_F(QlmCommunicatorTest, ConstructionPlacesTheReadyMarkerButNotifiesSystemdOn
     BusClient client(mBus.address());
     EXPECT_TRUE(client.nameHasOwner(mBusName));
     // The notifying thread logs the result after the notice is out.
-    EXPECT_TRUE(zorv::test::waitFor([&] { return mCapture.contains("[ENTRY] sd_notify result : 1"); }));
+    EXPECT_THAT(mCapture, zorv::test::EventuallyLogged("[ENTRY] sd_notify result : 1"));
 }
 
 TEST_F(QlmCommunicatorTest, RegistersTheContextThatThePortHelpersWriteTo)
@@ -149,7 +149,7 @@ TEST_F(QlmCommunicatorTest, NameTakenByAnotherOwnerIsLostUntilReRegistrationAfte
     create();
     ASSERT_TRUE(mCommunicator->registerDBusService_l());
 
-    EXPECT_TRUE(zorv::test::waitFor([&] { return mCapture.contains("[COMM] DBus name lost. TID:"); }));
+    EXPECT_THAT(mCapture, zorv::test::EventuallyLogged("[COMM] DBus name lost. TID:"));
     EXPECT_FALSE(mUtil.getDBusServiceRegistered());
     EXPECT_EQ(mNotify.count("READY=1"), 0U);
 
@@ -283,7 +283,7 @@ TEST_F(QlmCommunicatorTest, TheStubOutlivesADeviceIdQueryThatStillRuns)
             // The answer may find the daemon's connection closed already; only its work counts.
             core.call("actionFromCore", g_variant_new("(uusbs)", 201u, 1u, "", FALSE, "AA:BB"));
         });
-        EXPECT_TRUE(zorv::test::waitFor([&] { return mCapture.contains("case COREREQ_GET_DEVID:"); }));
+        EXPECT_THAT(mCapture, zorv::test::EventuallyLogged("case COREREQ_GET_DEVID:"));
         QlmCommunicator::setPreparedState(false);
         loop.join();
         delete mCommunicator;

@@ -86,7 +86,7 @@ TEST(QlmPolicyManagerTest, EventsTheThreadDoesNotServeAreDroppedWithAnError)
     EXPECT_TRUE(utilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventOpModeToPolicyManager>(0), false));
     EXPECT_TRUE(utilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventReRegisterDBusService>(), false));
 
-    EXPECT_TRUE(zorv::test::waitFor([&] { return capture.contains("Unexpected message. message:2"); }));
+    EXPECT_THAT(capture, zorv::test::EventuallyLogged("Unexpected message. message:2"));
     // The operation mode is set only by the USB service's scan notice, never by message 1200.
     EXPECT_THAT(capture.texts(), ::testing::Contains("[PM][handleMsgGrpMisc_l] @@@ ERR. Unexpected message"));
 }

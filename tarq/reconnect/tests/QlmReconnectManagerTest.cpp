@@ -98,7 +98,7 @@ TEST(QlmReconnectManagerTest, EventsItDoesNotServeAreDroppedWithAnError)
         THREAD_RECONNECT_MANAGER, std::make_unique<EventReconnectSuspend>(ReconnectSuspension::Suspend()), false));
     EXPECT_TRUE(utilEvent.pushAndNotify(THREAD_RECONNECT_MANAGER, std::make_unique<EventGMainLoopStart>(), false));
     EXPECT_TRUE(utilEvent.pushAndNotify(THREAD_RECONNECT_MANAGER, std::make_unique<EventCheckToBT>(0), false));
-    EXPECT_TRUE(zorv::test::waitFor([&] { return capture.contains("Unexpected message. message:3"); }));
+    EXPECT_THAT(capture, zorv::test::EventuallyLogged("Unexpected message. message:3"));
     EXPECT_TRUE(zorv::test::waitFor([&] {
         return capture.contains("[RE_MGR][handleMsgGrpReconnect_l] @@@ ERR. Unexpected message. message:703");
     }));

@@ -14,7 +14,6 @@
 #include "tarq/reconnect/ReconnectWaitTime.h"
 #include "tarq/util/QlmUtil.h"
 #include "testsupport/IsolatedCases.h"
-#include "testsupport/WaitFor.h"
 
 namespace reconnecttest {
 namespace {
@@ -278,7 +277,7 @@ TEST_F(ReconnectPass, AStartWhileADeviceIsConnectingIsPostponedAndListedOnce)
     plumex::LogCapture capture;
     postAction(action(RECACT_START_BOOT_ON, RECTYPE_ALL));
     postAction(action(RECACT_START_BOOT_ON, RECTYPE_ALL));
-    ASSERT_TRUE(zorv::test::waitFor([&] { return capture.contains("Same action is already in the list."); }));
+    ASSERT_THAT(capture, zorv::test::EventuallyLogged("Same action is already in the list."));
     EXPECT_THAT(capture, zorv::test::Logged("[RE_MGR][isPreviousConnectionDone_l] HFP is ongoing. deviceId:64"));
     EXPECT_TRUE(mPolicy.waitForReports(0).empty());
 }

@@ -154,7 +154,7 @@ TEST_F(ReconnectWaits, AClientThatRegistersDuringTheWaitEndsItAtOnce)
     mPolicy.script(ok);
     plumex::LogCapture capture;
     postAction(action(RECACT_START_ONE, RECTYPE_ONCE, "13", TECH_HICAR_WIRED));
-    ASSERT_TRUE(zorv::test::waitFor([&] { return capture.contains("[RE_MGR][waitForRegisterFinishedFromClient_l] _type:205"); }));
+    ASSERT_THAT(capture, zorv::test::EventuallyLogged("[RE_MGR][waitForRegisterFinishedFromClient_l] _type:205"));
     util.setReconnectPreConditionComponent(PREPAREDITEM_HICAR);
     const std::vector<QlmReconnectInfo> reports = mPolicy.waitForReports(1);
     ASSERT_EQ(reports.size(), 1u);
@@ -274,7 +274,7 @@ TEST_F(ReconnectWaits, ASuspendDuringTheRestEndsItAndTheRetryReportsSuspended)
     QlmReconnectInfo record = action(RECACT_START_WL_DISCON, RECTYPE_REPEAT, "19", TECH_ANDROIDAUTO_WIRELESS);
     record.mItCount = 1; // a rest comes first
     postAction(record);
-    ASSERT_TRUE(zorv::test::waitFor([&] { return capture.contains("Enter sleep for rest before next try!"); }));
+    ASSERT_THAT(capture, zorv::test::EventuallyLogged("Enter sleep for rest before next try!"));
     // What the reconnect handler does on a suspend: start signal off, then the rest's wake-up.
     QlmUtil().setReconnectStartSignal(false);
     EXPECT_TRUE(ReconnectorWakeUps::callWakeLinkLossTryRest());
@@ -302,7 +302,7 @@ TEST_F(ReconnectWaits, ASuspendThatCameBeforeTheRestSkipsIt)
         // wake-up finds no rest to end.
         std::lock_guard<std::mutex> lists(QlmUtil::mMutexForKnownDeviceList);
         postAction(record);
-        ASSERT_TRUE(zorv::test::waitFor([&] { return capture.contains("[RE_MGR][checkTryAgainCondition_l] _action:4"); }));
+        ASSERT_THAT(capture, zorv::test::EventuallyLogged("[RE_MGR][checkTryAgainCondition_l] _action:4"));
         QlmUtil().setReconnectStartSignal(false);
         ReconnectorWakeUps::callWakeLinkLossTryRest();
     }

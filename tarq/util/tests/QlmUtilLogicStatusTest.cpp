@@ -13,7 +13,6 @@
 #include "platform/plumex/TraceLevels.h"
 #include "tarq/util/tests/SecondsSince.h"
 #include "testsupport/IsolatedCases.h"
-#include "testsupport/WaitFor.h"
 
 namespace {
 
@@ -64,7 +63,7 @@ TEST(QlmUtilLogicStatus, NextUpdateWaitsForTheConfirmationOfThePreviousOne)
         util.setLogicStatus(LSTATUS_LIST_UPDATING);
         returned = true;
     });
-    ASSERT_TRUE(zorv::test::waitFor([&] { return capture.contains("start to wait ~"); }));
+    ASSERT_THAT(capture, zorv::test::EventuallyLogged("start to wait ~"));
     EXPECT_FALSE(returned);
     util.callbackOnListUpdateDone();
     update.join();

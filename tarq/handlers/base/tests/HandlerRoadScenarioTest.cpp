@@ -10,7 +10,6 @@
 #include "tarq/handlers/list/QlmHandlerList.h"
 #include "tarq/runtime/event/MessageNumbers.h"
 #include "testsupport/IsolatedCases.h"
-#include "testsupport/WaitFor.h"
 
 namespace {
 
@@ -118,7 +117,7 @@ TEST(HandlerRoadScenarioTest, SecondListChangeWaitsForTheConfirmationOfTheFirst)
         handler.updateListAndNoticeToApp(DLIST_KNOWN, false);
         ++updates;
     });
-    ASSERT_TRUE(zorv::test::waitFor([&] { return log.contains("call.. mUtil.wait() for ListUpdateDone"); }));
+    ASSERT_THAT(log, zorv::test::EventuallyLogged("call.. mUtil.wait() for ListUpdateDone"));
     ASSERT_TRUE(
         zorv::test::eventuallyMatches([&] { return scenario.mHarness.outgoing().events().size(); }, ::testing::Eq(1)));
     EXPECT_EQ(updates.load(), 1) << "the second update waits for the confirmation";

@@ -181,7 +181,7 @@ TEST_F(EventHandlerTest, EmergencyDuringTheRetryPauseRunsAtOnceAndRetryQueuesBeh
     post(2);
 
     std::thread poster([&] {
-        EXPECT_TRUE(zorv::test::waitFor([&] { return capture.contains("execute_l() is true."); }));
+        EXPECT_THAT(capture, zorv::test::EventuallyLogged("execute_l() is true."));
         post(90, true);
     });
     mHandler.run();
@@ -342,7 +342,7 @@ TEST_F(EventHandlerTest, StopDuringTheRetryPauseEndsThePassAndKeepsTheRetriedEve
     answer(1, EVT_DONE_RETRY);
     post(1);
     std::thread stopper([&] {
-        EXPECT_TRUE(zorv::test::waitFor([&] { return capture.contains("execute_l() is true."); }));
+        EXPECT_THAT(capture, zorv::test::EventuallyLogged("execute_l() is true."));
         mHandler.stop();
     });
     mHandler.run();
@@ -452,7 +452,7 @@ TEST_F(EventHandlerTest, NormalPostDuringTheRetryPauseRunsFirstAndTheFullPauseIs
     });
     post(1);
     std::thread poster([&] {
-        EXPECT_TRUE(zorv::test::waitFor([&] { return capture.contains("execute_l() is true."); }));
+        EXPECT_THAT(capture, zorv::test::EventuallyLogged("execute_l() is true."));
         post(2);
         post(3);
     });

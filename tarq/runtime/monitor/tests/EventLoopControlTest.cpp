@@ -82,7 +82,7 @@ TEST_F(EventLoopControlTest, WorkerThatThrowsDoesNotEndTheLoop)
     std::thread loop([&] { mControl.runLoop("loop_l"); });
 
     EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventAliveThread>(), false));
-    EXPECT_TRUE(zorv::test::waitFor([&] { return mCapture.contains("worker broke"); }));
+    EXPECT_THAT(mCapture, zorv::test::EventuallyLogged("worker broke"));
     EXPECT_TRUE(mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventAliveThread>(), false));
     EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return ran.load(); }, ::testing::Eq(2)));
 

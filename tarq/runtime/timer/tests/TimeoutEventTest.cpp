@@ -14,7 +14,7 @@
 #include "tarq/runtime/event/QlmEventHandler.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
 #include "tarq/runtime/timer/QlmTimer.h"
-#include "testsupport/WaitFor.h"
+#include "testsupport/LogMatchers.h"
 
 namespace {
 
@@ -63,7 +63,7 @@ TEST(TimeoutEvent, ExpiryDuringTheRetryPauseRunsAtOnceAsAnEmergency) {
     ASSERT_TRUE(utilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<Request>(), false));
 
     std::thread starter([&] {
-        EXPECT_TRUE(zorv::test::waitFor([&] { return capture.contains("execute_l() is true."); }));
+        EXPECT_THAT(capture, zorv::test::EventuallyLogged("execute_l() is true."));
         EXPECT_TRUE(timer.start(timeOutCallback, 0, &gTimeoutTimerId, 35, "setCoreTimer"));
     });
     handler->run();
