@@ -177,7 +177,7 @@ void PhoneManagerInfo::SetBraxDeviceRemoval(const QlmBraxDeviceRemoval* removal)
     }
     mDeviceRemoval = *removal;
     mDeviceRemoval.mDeviceId[sizeof(mDeviceRemoval.mDeviceId) - 1] = '\0';
-    KLOG_INFO("id:%s", mDeviceRemoval.mDeviceId);
+    KLOG_DEBUG("id:%s", mDeviceRemoval.mDeviceId);
 }
 
 void PhoneManagerInfo::SetBraxCall(const QlmBraxCall* call)
@@ -352,7 +352,7 @@ void PhoneManagerInfo::UpdateDiscoveredDeviceList(int count, IntenalDevice* list
 void PhoneManagerInfo::UpdateKnownDeviceList(int count, IntenalDevice* list)
 {
     if (count <= 0) {
-        KLOG_INFO("clear known device list");
+        KLOG_DEBUG("clear known device list");
         CleanKnownDeviceList();
         return;
     }
@@ -398,7 +398,7 @@ void PhoneManagerInfo::CleanDiscoveredDeviceList()
 
 void PhoneManagerInfo::CleanKnownDeviceList()
 {
-    KLOG_INFO("CleanDeviceList");
+    KLOG_DEBUG("CleanDeviceList");
     mKnownDeviceNum = 0;
     delete[] mKnownDevices;
     mKnownDevices = nullptr;

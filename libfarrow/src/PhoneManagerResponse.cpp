@@ -404,7 +404,7 @@ void PhoneManagerResponse::ResponseRemoveDevice(BaseMsg* msg)
         KLOG_ERROR("deviceID is empty");
         return;
     }
-    KLOG_INFO("id:%s result:%d", id.c_str(), removal.result);
+    KLOG_DEBUG("id:%s result:%d", id.c_str(), removal.result);
     mPhoneManagerAction->RemoveDeviceToVyn(removal.result);
     EndHmiRequest();
 }
@@ -705,7 +705,12 @@ void PhoneManagerResponse::CheckTechnologyState(int32_t count, IntenalDevice* li
     if (count < 0) {
         return;
     }
-    if (count == 0 || list == nullptr || mPhoneManagerInfo == nullptr || mPhoneManagerAction == nullptr) {
+    if (count == 0) {
+        // An emptied known list (a factory reset, the last phone removed): nothing to check.
+        KLOG_DEBUG("no numDevices");
+        return;
+    }
+    if (list == nullptr || mPhoneManagerInfo == nullptr || mPhoneManagerAction == nullptr) {
         KLOG_ERROR("no numDevices(%d) or deviceList(%p) or mPhoneManagerInfo(%p) or mPhoneManagerAction(%p)", count,
                    static_cast<void*>(list), static_cast<void*>(mPhoneManagerInfo),
                    static_cast<void*>(mPhoneManagerAction));

@@ -179,7 +179,7 @@ void QlmKFrame::ParsingBTTrustDevice(char* payload)
 void QlmKFrame::ParsingBTResponseFactorySetting(char* payload)
 {
     const auto packet = readRecord<BtResultPayload>(payload);
-    KLOG_INFO("BT_FACTORY_SETTING result:%d", packet.result);
+    KLOG_DEBUG("BT_FACTORY_SETTING result:%d", packet.result);
     auto msg = makeMsg<Int32Msg>(MSG_ORIGIN_KFRAME, MSGID_K_BT_FACTORY_SETTING);
     msg.value = static_cast<int32_t>(packet.result);
     PushTarq(msg);

@@ -187,7 +187,8 @@ bool _DeviceList_::findAvailableCarLifeTech(const std::string& deviceId, TECHNOL
     TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _isWired:", _isWired);
     const DEVICE* device = findRecord(deviceId);
     if (device == nullptr) {
-        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "failed! Return!");
+        // A lookup, as is a phone without CarLife below: the caller that needs one says so.
+        TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "failed! Return!");
         return false;
     }
     for (TECHNOLOGY_e candidate : mCarLifeTechArray) {
@@ -203,7 +204,7 @@ bool _DeviceList_::findAvailableCarLifeTech(const std::string& deviceId, TECHNOL
             return true;
         }
     }
-    TARQ_LOG(mLogContext, DLT_LOG_WARN, kWarn, "Not found TechType");
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "Not found TechType");
     return false;
 }
 

@@ -10,7 +10,8 @@ bool _DeviceList_::getCoreTechnologyOnState(const std::string& deviceId, TECHNOL
     TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _state:", static_cast<uint8_t>(mask));
     const DEVICE* device = findRecord(deviceId);
     if (device == nullptr) {
-        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "failed! Return!");
+        // A lookup: a phone removed meanwhile is not in the list; the caller that needs it says so.
+        TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "failed! Return!");
         return false;
     }
     for (TECHNOLOGY_e candidate : kDeviceTechnologies) {
@@ -52,9 +53,9 @@ bool _DeviceList_::checkIfDevicePPConnecting(const std::string& deviceId)
 
 bool _DeviceList_::getInfoForPontiloOnState(uint8_t mask, std::string& deviceId, TECHNOLOGY_e& technology)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_state:", mask);
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_state:", mask);
     if (mDevices.empty()) {
-        TARQ_LOG(mLogContext, DLT_LOG_INFO, "mDevices is empty! Return");
+        TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "mDevices is empty! Return");
         return false;
     }
     for (const DEVICE& device : mDevices) {
@@ -69,14 +70,14 @@ bool _DeviceList_::getInfoForPontiloOnState(uint8_t mask, std::string& deviceId,
             if ((state & mask) != 0) {
                 deviceId = id;
                 technology = candidate;
-                TARQ_LOG(mLogContext, DLT_LOG_INFO, "Found.", " _deviceId:", id, ", _technology:",
+                TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "Found.", " _deviceId:", id, ", _technology:",
                          std::to_string(static_cast<uint32_t>(candidate)) + getPontiloTechName(position),
                          ", state:", state);
                 return true;
             }
         }
     }
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "Not Found!");
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "Not Found!");
     return false;
 }
 

@@ -190,10 +190,14 @@ void _DeviceList_::updateLastConnectedOffExclusiveTech_l(const std::string& devi
 
 bool _DeviceList_::isTechInDevIDStatusOn(const std::string& deviceId, TECHNOLOGY_e technology, uint8_t mask)
 {
-    DEVICE* device = isTechnologyIndex(technology) ? findRecord(deviceId) : nullptr;
+    const bool technologyKnown = isTechnologyIndex(technology);
+    DEVICE* device = technologyKnown ? findRecord(deviceId) : nullptr;
     if (device == nullptr) {
-        TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "findDevice() failed! Return!", "(_deviceId:", deviceId,
-                 ", _technology:", technologyText(technology), ", _status:", mask, ")");
+        // A phone not in the list (removed meanwhile) is a lookup's no; a technology beyond the
+        // record is the caller's fault.
+        TARQ_LOG(mLogContext, technologyKnown ? DLT_LOG_DEBUG : DLT_LOG_ERROR, technologyKnown ? "" : kErr,
+                 "findDevice() failed! Return!",
+                 "(_deviceId:", deviceId, ", _technology:", technologyText(technology), ", _status:", mask, ")");
         return false;
     }
     const bool on = (device->mSessionState[technology] & mask) != 0;

@@ -406,7 +406,7 @@ bool QlmAdapterFromTarq::sendActionToBT(const std::string& _clientName, const st
     case VOSK_REQ_FACTORY_RESET: {
         const int32_t id = qlm::FACTORY_RESET;
         const unsigned short peers[] = {IPC_PEER_BT};
-        TARQ_LOG(ADTX, DLT_LOG_INFO, "FACTORY_RESET");
+        TARQ_LOG(ADTX, DLT_LOG_DEBUG, "FACTORY_RESET");
         sendToList_l(peers, 1, &id, sizeof(id));
         return true;
     }

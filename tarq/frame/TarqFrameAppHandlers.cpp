@@ -264,7 +264,7 @@ void TarqFrame::ParsingAppRemoveDevice(char* msg)
         return;
     }
     const std::string deviceId = fieldText(readMsg<DeviceIdMsg>(msg).deviceId);
-    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "REMOVEDEVICE id:", deviceId.c_str());
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "REMOVEDEVICE id:", deviceId.c_str());
     mInfo->SetHMIRequest(true);
     mAdapterToTarq->doReconnectSuspend(ReconnectSuspension::Suspend());
     mAdapterToTarq->doRemoveDevice(deviceId);
@@ -285,7 +285,7 @@ void TarqFrame::ParsingAppFactorySetting(char* msg)
     if (!ready(msg, "msgFactory", true)) {
         return;
     }
-    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "RESTOREFACTORYSETTINGS");
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "RESTOREFACTORYSETTINGS");
     mAdapterToTarq->sendControlMode(control::kFactoryReset, control::kAllTechnologies, FUNC_FACTORY_RESET);
     mInfo->SetFactoryReset(true);
     usb::UMsgPort reset = makeMsg<usb::UMsgPort>(MSG_ORIGIN_TARQ, MSGID_USB_FACTORY_RESET);

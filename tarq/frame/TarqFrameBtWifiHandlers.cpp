@@ -275,7 +275,7 @@ void TarqFrame::ParsingKBTFactorySetting(char* msg)
         return;
     }
     const int32_t result = readMsg<Int32Msg>(msg).value;
-    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "result:", static_cast<int>(result));
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "result:", static_cast<int>(result));
     mAdapterToTarq->responseFactoryResetFromBT(ConvertResult(static_cast<eService_Status>(result)));
     mInfo->SetFactoryReset(false);
 }

@@ -73,7 +73,7 @@ bool QlmController::processClearDeviceList_l()
     if (!checkAndRemoveControlMode_l(CLEAR_DEVICE_LIST)) {
         return true;
     }
-    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_INFO, "Clear device list");
+    TARQ_LOG(TARQ_CONTROLLER, DLT_LOG_DEBUG, "Clear device list");
     return clearDeviceList_l();
 }
 

@@ -300,7 +300,7 @@ void QlmReconnectManager::setReconnectEnableSignal(bool _mode)
 {
     std::lock_guard<std::mutex> lock(mMutexForEnableSignal);
     // Set again to what it is (every suspend and resume does): no change, detail only.
-    TARQ_LOG(QLM_RECONNECT_MANAGER, mReconnectEnableSignal == _mode ? DLT_LOG_DEBUG : DLT_LOG_INFO, "_mode:", _mode);
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "_mode:", _mode);
     if (mReconnectEnableSignal == _mode) {
         TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "(mEnabled ==  _mode) is true! Duplicated!");
         return;

@@ -286,7 +286,7 @@ bool QlmSharedMemory::resize_l(DevShmInfo& _info, unsigned long _new_size, SHM_O
         _new_size == current &&
         (_mode == SHM_OPEN_RD || (objectSize_l(_info.fd, objectSize, __func__) && objectSize == _new_size));
     if (unchanged) {
-        TARQ_LOG(VOSK_SHM, DLT_LOG_INFO, "(_new_size:", _new_size, "== _info.resized_size:", _info.resized_size,
+        TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "(_new_size:", _new_size, "== _info.resized_size:", _info.resized_size,
                  " Do nothing and Return ~");
         return true;
     }

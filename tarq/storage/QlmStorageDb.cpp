@@ -51,7 +51,7 @@ bool QlmStorageDb::readKnown(std::list<DEVICE>& _deviceList)
 
 bool QlmStorageDb::deleteKnown()
 {
-    TARQ_LOG(VOSK_SDB, DLT_LOG_INFO);
+    TARQ_LOG(VOSK_SDB, DLT_LOG_DEBUG);
     return mDeviceProvider->resetProvider();
 }
 

@@ -38,7 +38,7 @@ QlmDeviceProviderImpl* QlmDeviceProvider::implFor(const char* operation)
 
 bool QlmDeviceProvider::resetProvider()
 {
-    TARQ_LOG(TARQ_DEVICE, DLT_LOG_INFO, "");
+    TARQ_LOG(TARQ_DEVICE, DLT_LOG_DEBUG, "");
     QlmDeviceProviderImpl* impl = implFor("resetProvider");
     return impl != nullptr && impl->resetProvider();
 }

@@ -123,7 +123,7 @@ bool QlmDiscoverdDeviceList::remove(const std::string& _deviceId)
 
 bool QlmDiscoverdDeviceList::clear()
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG);
     mDevices.clear();
     return resetDeviceList_l();
 }

@@ -80,10 +80,11 @@ bool QlmKnownDeviceList::add(const DEVICE& device)
 
 bool QlmKnownDeviceList::remove(const std::string& _deviceId)
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO, "_deviceId:", _deviceId);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "_deviceId:", _deviceId);
     Iterator it;
     if (!findDevice(_deviceId, it)) {
-        TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "(findDevice(_deviceId)) failed!");
+        // A phone removed meanwhile; the request that asked for the removal answers the failure.
+        TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "(findDevice(_deviceId)) failed!");
         return false;
     }
     mDevices.erase(it);
@@ -94,7 +95,7 @@ bool QlmKnownDeviceList::remove(const std::string& _deviceId)
 
 bool QlmKnownDeviceList::clear()
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG);
     mDevices.clear();
     if (!resetDeviceList_l()) {
         TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "resetDeviceList_l() failed! Return!");
@@ -106,7 +107,7 @@ bool QlmKnownDeviceList::clear()
 
 bool QlmKnownDeviceList::resetDeviceList_l()
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG);
     if (mQlmStorage == nullptr) {
         TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "mQlmStorage is nullptr");
         return false;

@@ -281,7 +281,7 @@ bool QlmKnownDeviceList::checkLastConnectedTechnologyInBT(Iterator _position, TE
 
 bool QlmKnownDeviceList::getInfoForPontiloOnConnected(TECHNOLOGY_e& _technology, std::string& _deviceId)
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG);
     return getInfoForPontiloOnState(SESSION_STATE_CONNECTED, _deviceId, _technology);
 }
 

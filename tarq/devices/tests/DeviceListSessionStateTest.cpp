@@ -66,7 +66,11 @@ TEST_F(DeviceListTest, MaskTestNeedsOneCommonBit)
 
     plumex::LogCapture capture;
     EXPECT_FALSE(list.isTechnologyOnGoing("absent", TECH_CARPLAY_WIRED));
-    EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ ERR. findDevice() failed! Return!(_deviceId:absent", 3u));
+    // A phone the list does not hold is a lookup's no; a technology beyond the record is a fault.
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("] findDevice() failed! Return!(_deviceId:absent", 3u));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ ERR.", 0u));
+    EXPECT_FALSE(list.isTechInDevIDStatusOn("phone", static_cast<TECHNOLOGY_e>(200), SESSION_STATE_SUPPORTED));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ ERR. findDevice() failed! Return!(_deviceId:phone", 1u));
 }
 
 TEST_F(DeviceListTest, UpdateSessionStateSetsAndClearsOnlyTheGivenBits)

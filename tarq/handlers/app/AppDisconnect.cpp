@@ -99,7 +99,7 @@ bool QlmHandlerApp::updateDisconnectingTech_l(
 
 bool QlmHandlerApp::onRemoveDevice(std::string _deviceId)
 {
-    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "_deviceId:", _deviceId);
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "_deviceId:", _deviceId);
     TECHNOLOGY_e connectedTechnology = TECH_MAX;
     if (mKnownDeviceList->getCoreTechnologyOnState(_deviceId, connectedTechnology, SESSION_STATE_CONNECTED)) {
         // The session ends first; the delete goes on when its disconnect is done.
@@ -121,7 +121,8 @@ bool QlmHandlerApp::onRemoveDevice(std::string _deviceId)
     }
     TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "findMacBTWithDeviceId false");
     if (!moveKnownDeviceToDiscoveredOnRemove(_deviceId)) {
-        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "moveKnownDeviceToDiscoveredOnRemove failed!");
+        // The procedure's answer to the delete reports the failure.
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "moveKnownDeviceToDiscoveredOnRemove failed!");
         return false;
     }
     if (!sendEventRequestDone(VOSKRES_SUCCESS)) {

@@ -267,7 +267,8 @@ bool QlmHandler::moveKnownDeviceToDiscoveredOnRemove(const std::string& deviceId
         return false;
     }
     if (!mKnownDeviceList->remove(deviceId)) {
-        TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "mKnownDeviceList->remove() failed!");
+        // The request's answer reports the failure; this is a repeat of it.
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "mKnownDeviceList->remove() failed!");
         return false;
     }
     if (!updateListAndNoticeToApp(DLIST_KNOWN, true)) {
@@ -279,7 +280,7 @@ bool QlmHandler::moveKnownDeviceToDiscoveredOnRemove(const std::string& deviceId
 
 bool QlmHandler::getUsbAttachedDeviceList(DEVICE_LIST_TYPE listType, std::list<std::string>& deviceIds)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_listType:", number(listType));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_listType:", number(listType));
     deviceIds.clear();
     _DeviceList_* list = knownOrDiscovered(__func__, listType, mKnownDeviceList, mDiscoveredDeviceList);
     if (list == nullptr) {
@@ -295,6 +296,6 @@ bool QlmHandler::getUsbAttachedDeviceList(DEVICE_LIST_TYPE listType, std::list<s
             TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "usb attached deviceId:", id);
         }
     }
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "number of usb attached devices: ", deviceIds.size());
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "number of usb attached devices: ", deviceIds.size());
     return !deviceIds.empty();
 }

@@ -426,7 +426,7 @@ bool QlmHandlerBluetooth::checkCoreDisconnectRequestedDeviceOnBT_l(COREREQ_TYPE 
 
 bool QlmHandlerBluetooth::handleRequestDoneOnFactoryReset_l(VOSK_RESULT_e _result)
 {
-    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_result:", number(_result));
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "_result:", number(_result));
     mUtil.setReconnectEnableSignal(true);
     if (mEventHandler != nullptr && !mEventHandler->mSuspendedEventQueue.empty()) {
         TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO,

@@ -243,7 +243,7 @@ bool QlmHandlerReconnect::checkSuspendedReconnectItem()
         TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "mSuspendedEventQueue is empty");
         return false;
     }
-    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "mSuspendedEventQueue size:",
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "mSuspendedEventQueue size:",
              mEventHandler->mSuspendedEventQueue.size());
     return true;
 }

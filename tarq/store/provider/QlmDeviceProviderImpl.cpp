@@ -234,7 +234,7 @@ bool QlmDeviceProviderImpl::clearLocked(DEVICE_LIST_TYPE listType)
 bool QlmDeviceProviderImpl::resetProvider()
 {
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_INFO, "");
+    TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_DEBUG, "");
     if (!isAvailableImpl() || !beginIfAsked(true)) {
         return false;
     }
@@ -245,7 +245,7 @@ bool QlmDeviceProviderImpl::resetProvider()
         emptied = emptied && table->resetProvider(DeleteOptions());
     }
     const bool result = finishWrite(emptied);
-    TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_INFO, "resetProvider complete!");
+    TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_DEBUG, "resetProvider complete!");
     return result;
 }
 

@@ -240,6 +240,11 @@ bool UFile::WriteNumber(const std::string& path, long value)
 int UFile::RemoveFile(const std::string& path)
 {
     if (::unlink(path.c_str()) != 0) {
+        // A file that is not there is removed already (a reset before the file was ever written).
+        if (errno == ENOENT) {
+            ULOG(kLogDetail, "nothing to remove");
+            return 0;
+        }
         ULOG(kLogFailure, "failed to remove, %s", std::strerror(errno));
         return -1;
     }

@@ -197,7 +197,8 @@ void UListPortState::ProcessSearch(UMsgSearch* msg)
 {
     UPortState* state = msg != nullptr ? GetPortState(msg->port) : nullptr;
     if (msg == nullptr || state == nullptr) {
-        ULOG(kLogFailure, "no msg(%p) or port_state(%p)", ptr(msg), ptr(state));
+        // A search asks both ports; a port where no phone was ever plugged has no state.
+        ULOG(msg == nullptr ? kLogFailure : kLogDetail, "no msg(%p) or port_state(%p)", ptr(msg), ptr(state));
         return;
     }
     state->ProcessSearch(msg);
