@@ -545,7 +545,7 @@ void PhoneManagerResponse::IndicateSession(BaseMsg* msg, bool connect)
         navi = device->lastNaviCP ? ePONTILO_NAVI_PHONE : ePONTILO_NAVI_HEADUNIT;
         if (connect) {
             first = device->connectedUpdateCntCPWL == 0 && device->connectedUpdateCntCPWired == 0;
-            KLOG_INFO("cpwl_con:%d cpwired_con:%d first:%d", device->connectedUpdateCntCPWL,
+            KLOG_DEBUG("cpwl_con:%d cpwired_con:%d first:%d", device->connectedUpdateCntCPWL,
                       device->connectedUpdateCntCPWired, first);
         }
     } else if (technology == ePONTILO_TECH_ANDROIDAUTO_WIRELESS || technology == ePONTILO_TECH_ANDROIDAUTO_WIRED) {

@@ -458,7 +458,7 @@ bool QlmCommunicator::processMessageActionToVorsk_l(QlmEvent* _pEvent)
     std::string deviceId;
     USB_INFO_s usbInfo;
     _pEvent->getActionToVorsk(request, deviceId, usbInfo, roleSwitchDone, portState);
-    TARQ_LOG(COMM, DLT_LOG_INFO, "eRequest:", request, ", eDeviceId:", deviceId,
+    TARQ_LOG(COMM, DLT_LOG_DEBUG, "eRequest:", request, ", eDeviceId:", deviceId,
              ", vendorId:", usbInfo.vid, ",productId:", usbInfo.pid, ",roleSwitchDone:", roleSwitchDone,
              ", portState:", portState);
     return mStub->sendActionToVorsk(static_cast<USB_SERVICE_REQUEST_e>(request), deviceId, usbInfo, roleSwitchDone,

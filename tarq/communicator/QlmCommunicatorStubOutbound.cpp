@@ -296,7 +296,8 @@ bool QlmCommunicatorStubImpl::sendActionToCore(std::string& _clientName, std::sh
              ", btMacAddress:", _btMacAddress, ", cond:", static_cast<unsigned>(_cond),
              ", reason:", static_cast<unsigned>(_reason));
     if (!mUtil.prepareMacAddress(_btMacAddress)) {
-        TARQ_LOG(STUB, DLT_LOG_WARN, kWarn, "prepareMacAddress() failed!");
+        // A phone seen over USB only has no Bluetooth address to give the core.
+        TARQ_LOG(STUB, DLT_LOG_DEBUG, "prepareMacAddress() failed!");
     }
     // Every session request reaches the IPC side; CarPlay and Android Auto cores also hear it
     // over D-Bus.

@@ -299,7 +299,7 @@ bool _DeviceList_::findAnotherDevice(const char* operation, ATTRIBUTE_e keyAttri
 bool _DeviceList_::findAnotherDeviceWithUsbSerial(const std::string& targetId, const std::string& usbSerial,
                                                   std::string& foundId)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_targetId:", targetId, ", _serial:", usbSerial);
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_targetId:", targetId, ", _serial:", usbSerial);
     if (targetId.empty() || usbSerial.empty()) {
         TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "(_targetId.empty() || _serial.empty()) is true! Return!");
         return false;

@@ -28,7 +28,7 @@ uint8_t _DeviceList_::getCounter(const char* operation, const char* label, const
         return 0;
     }
     const uint8_t count = (device->*counts)[technology];
-    TARQ_LOG_AS(mLogContext, DLT_LOG_INFO, operation, label, count);
+    TARQ_LOG_AS(mLogContext, DLT_LOG_DEBUG, operation, label, count);
     return count;
 }
 

@@ -38,7 +38,7 @@ bool _DeviceList_::getUsbInfo(const std::string& deviceId, USB_INFO_s& info)
 
 bool _DeviceList_::updateUsbInfo(const std::string& deviceId, const USB_INFO_s& info)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _vid:", info.vid, ", _pid:", info.pid,
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _vid:", info.vid, ", _pid:", info.pid,
              ", _usbID:", info.usbID);
     const std::string port = std::to_string(info.pnum);
     const std::string hub = std::to_string(info.usbHub);

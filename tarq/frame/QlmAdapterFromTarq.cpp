@@ -301,7 +301,7 @@ bool QlmAdapterFromTarq::sendCheckFuncOpModeDone(VOSK_FUNC_ITEM_e _item, VOSK_RE
 bool QlmAdapterFromTarq::sendActionToVorsk(USB_SERVICE_REQUEST_e _request, const std::string& _deviceId,
                                            const USB_INFO_s& _usbInfo, bool _roleSwitchDone, PORT_STATE_e _portState)
 {
-    TARQ_LOG_START(ADTX, DLT_LOG_INFO, kTag, "sendActionToVorsk() request:", static_cast<unsigned>(_request),
+    TARQ_LOG_START(ADTX, DLT_LOG_DEBUG, kTag, "sendActionToVorsk() request:", static_cast<unsigned>(_request),
                    ", deviceId:", _deviceId, ", vendorId:", _usbInfo.vid, ", productId:", _usbInfo.pid,
                    ", devpath:", _usbInfo.devpath, ", roleSwitchDone:", _roleSwitchDone,
                    ", portState:", static_cast<unsigned>(_portState));

@@ -146,7 +146,7 @@ bool QlmAdapterFromTarq::sendActionToCore(const std::string& _clientName, VOSK_R
                                           const USB_INFO_s& _usbInfo, CONNECT_CONDITION_e _cond,
                                           VOSK_DISCONN_REASON_e _reason)
 {
-    TARQ_LOG_START(ADTX, DLT_LOG_INFO, kTag, "sendActionToCore() clientName:", _clientName,
+    TARQ_LOG_START(ADTX, DLT_LOG_DEBUG, kTag, "sendActionToCore() clientName:", _clientName,
                    ", action:", static_cast<unsigned>(_action), ", technology:", static_cast<unsigned>(_technology),
                    ", deviceId:", _deviceId, ", vendorId:", _usbInfo.vid, ", productId:", _usbInfo.pid,
                    ", portNum:", _usbInfo.pnum, ", serial:", _usbInfo.serial, ", devpath:", _usbInfo.devpath,

@@ -141,10 +141,10 @@ void TarqFrame::ParsingUsbChMode(char* msg)
     if (converted >= 108) {
         return;
     }
-    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "eRequest:", static_cast<int>(request), " result:", static_cast<int>(converted),
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "eRequest:", static_cast<int>(request), " result:", static_cast<int>(converted),
              " devType:", static_cast<int>(info.devType), " vid:", printed("%x", info.vid),
              " pid:", printed("%x", info.pid), " pnum:", static_cast<int>(info.pnum));
-    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "serial:", info.serial.c_str(), " devpath:", info.devpath.c_str(),
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "serial:", info.serial.c_str(), " devpath:", info.devpath.c_str(),
              " devid:", deviceId.c_str());
     mAdapterToTarq->doInformResultFromUSB(request, deviceId, converted, info);
 }

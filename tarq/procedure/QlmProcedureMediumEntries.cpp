@@ -62,7 +62,7 @@ void QlmProcedure::handleMediumOpMode(VOSK_MEDIUM_e _medium, VOSK_MEDIUM_FUNC_IT
 void QlmProcedure::handleVorskInformResult(USB_SERVICE_REQUEST_e _request, std::string _deviceId,
                                            VOSK_RESULT_e& _result, USB_INFO_s& _usbInfo)
 {
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_request:", _request, ", _deviceId:", _deviceId, ", _result:", _result);
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_request:", _request, ", _deviceId:", _deviceId, ", _result:", _result);
     mHdlr->stopUSBTimer(_deviceId, _request);
     BY_VORSK_HANDLER(onInformResult, _request, _deviceId, _result, _usbInfo);
 }

@@ -230,7 +230,7 @@ bool QlmUtil::getPreConditionOnUSBPort(PORT_LOCATION_e _port)
         return false;
     }
     const bool value = mAvailableOnUSBPort[_port];
-    TARQ_LOG(QLM_UTIL, DLT_LOG_INFO, "mAvailableOnUSBPort[", _port, "]:", value);
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "mAvailableOnUSBPort[", _port, "]:", value);
     return value;
 }
 
@@ -266,14 +266,14 @@ long QlmUtil::getThreadId()
 bool QlmUtil::getReliabilityOnUSB()
 {
     const bool prepared = mPreparedOnUSB.load();
-    TARQ_LOG(QLM_UTIL, DLT_LOG_INFO, "mPreparedOnUSB:", prepared);
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "mPreparedOnUSB:", prepared);
     return prepared;
 }
 
 bool QlmUtil::isClientReady(const char* _method, CLIENT_CATEGORY_e _category,
                             const std::atomic<bool>& _core, const std::atomic<bool>& _app)
 {
-    TARQ_LOG_AS(QLM_UTIL, DLT_LOG_INFO, _method, "_category:", _category);
+    TARQ_LOG_AS(QLM_UTIL, DLT_LOG_DEBUG, _method, "_category:", _category);
     bool isReady = false;
     switch (_category) {
     case CLIENT_CATEGORY_APP:
@@ -289,7 +289,7 @@ bool QlmUtil::isClientReady(const char* _method, CLIENT_CATEGORY_e _category,
         TARQ_LOG_AS(QLM_UTIL, DLT_LOG_ERROR, _method, "@@@ ERR. ", "Unexpected _catagory!");
         break;
     }
-    TARQ_LOG_AS(QLM_UTIL, DLT_LOG_INFO, _method, "isReady:", isReady);
+    TARQ_LOG_AS(QLM_UTIL, DLT_LOG_DEBUG, _method, "isReady:", isReady);
     return isReady;
 }
 

@@ -285,10 +285,10 @@ int UDevAccessor::DiscernMLCapability(std::uint16_t vid, std::uint16_t pid, std:
 
 int UDevAccessor::ResetPort(std::uint16_t vid, std::uint16_t pid, std::uint8_t port)
 {
-    ULOG(kLogNormal, "port%d vid:%x pid:%x", port, vid, pid);
+    ULOG(kLogDetail, "port%d vid:%x pid:%x", port, vid, pid);
     return WithDevice(vid, pid, port, -1, [](UUsbHandle& handle) {
         const int result = handle.ResetDevice();
-        ULOG(kLogNormal, "reset result [%d]", result);
+        ULOG(kLogDetail, "reset result [%d]", result);
         if (result == LIBUSB_ERROR_NOT_FOUND) {
             ULOG(kLogNormal, "if ret is -5(not found), make success");
             return 0;

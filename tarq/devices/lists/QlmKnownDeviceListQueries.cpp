@@ -287,7 +287,7 @@ bool QlmKnownDeviceList::getInfoForPontiloOnConnected(TECHNOLOGY_e& _technology,
 
 bool QlmKnownDeviceList::getInfoForPontiloOnGoing(TECHNOLOGY_e& _technology, std::string& _deviceId)
 {
-    TARQ_LOG(mLog.context(), DLT_LOG_INFO);
+    TARQ_LOG(mLog.context(), DLT_LOG_DEBUG);
     return getInfoForPontiloOnState(SESSION_STATE_CONNECTING | SESSION_STATE_CONNECTED, _deviceId, _technology);
 }
 

@@ -171,9 +171,9 @@ TEST_F(DeviceListTest, CounterLinesCarryTheirTextsAndLevels)
         capture,
         {
             {"[P_LIST][K][getSupportUpdateCnt] _deviceId:phone, _technology:7(AA.WD)", kDebugLevel},
-            {"[P_LIST][K][getSupportUpdateCnt] current mSupportUpdateCnt:3", kInfoLevel},
-            {"[P_LIST][K][getConnectedUpdateCnt] current mConnectedUpdateCnt:2", kInfoLevel},
-            {"[P_LIST][K][getForcedLastConnectedUpdateCnt] current mForcedLastConnectedUpdateCnt:0", kInfoLevel},
+            {"[P_LIST][K][getSupportUpdateCnt] current mSupportUpdateCnt:3", kDebugLevel},
+            {"[P_LIST][K][getConnectedUpdateCnt] current mConnectedUpdateCnt:2", kDebugLevel},
+            {"[P_LIST][K][getForcedLastConnectedUpdateCnt] current mForcedLastConnectedUpdateCnt:0", kDebugLevel},
             {"[P_LIST][K][increaseConnectedUpdateCnt] @@@ ERR. findDevice() failed! Return!", kErrorLevel},
             {"[P_LIST][K][increaseSupportUpdateCountsOnWired] _deviceId:phone, _targetDevice:0", kInfoLevel},
             {"[P_LIST][K][increaseSupportUpdateCountsOnWired] Increase support for tech:7(AA.WD)", kInfoLevel},

@@ -208,7 +208,7 @@ TEST_F(DeviceListTest, UsbOperationsLogTheirLines)
     expectLines(
         capture,
         {
-            {"[P_LIST][K][updateUsbInfo] _deviceId:phone, _vid:1452, _pid:4776, _usbID:14524776SER", kInfoLevel},
+            {"[P_LIST][K][updateUsbInfo] _deviceId:phone, _vid:1452, _pid:4776, _usbID:14524776SER", kDebugLevel},
             {"[P_LIST][K][getUsbInfo] _deviceId:phone", kDebugLevel},
             {"[P_LIST][K][getUsbInfo] Found device info() vid:1452, pid:4776, version:4660, pnum:1, "
              "serial:OLDSERIAL, devpath:/sys/bus/usb/1-1, devNode:/dev/bus/usb/001/002, devType:2",

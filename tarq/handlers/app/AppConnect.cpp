@@ -121,7 +121,7 @@ bool QlmHandlerApp::checkWiredCapability_l(std::string _deviceId, TECHNOLOGY_e _
         TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_WARN, kWarn, "Wired technology temporarily not available. state: ", state);
         return false;
     }
-    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "Wired technology supported.");
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "Wired technology supported.");
     return true;
 }
 
@@ -227,7 +227,7 @@ bool QlmHandlerApp::connectBTTechnology_l(std::string _deviceId, TECHNOLOGY_e _t
 bool QlmHandlerApp::connectPhoneProjectionTechnology_l(std::string _deviceId, TECHNOLOGY_e _technology,
                                                        std::string _deviceIdToReplace, const ConnectOrigin& _origin)
 {
-    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology),
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", text(_technology),
              ", _deviceIdToReplace:", _deviceIdToReplace, ", _isReconnect:", _origin.reconnect,
              ", _hmiConnectWithReconnect:", _origin.hmiConnectWithReconnect);
     TECHNOLOGY_e selected = TECH_MAX;
@@ -250,7 +250,7 @@ bool QlmHandlerApp::connectPhoneProjectionTechnology_l(std::string _deviceId, TE
         if (mKnownDeviceList->getInfoForPontiloOnGoing(technologyInActivate, _deviceIdToReplace)) {
             TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_WARN, kWarn, "deviceIdToReplace is NONE, but active core exists!");
             if (_deviceIdToReplace == _deviceId && technologyInActivate == selected) {
-                TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO,
+                TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG,
                          "(deviceIdToReplace == _deviceId) && (_technology == techInActivate) Already activating.");
                 sendEventRequestDone(VOSKRES_SUCCESS);
                 return true;
@@ -260,7 +260,7 @@ bool QlmHandlerApp::connectPhoneProjectionTechnology_l(std::string _deviceId, TE
     }
     if (!_origin.hmiConnectWithReconnect) {
         if (!_origin.reconnect && isTechConnectWithReconnector(selected)) {
-            TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "This case is using reconnection for HFP wait case");
+            TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "This case is using reconnection for HFP wait case");
             needToUseReconnector = true;
         }
         if (_deviceIdToReplace.empty()
@@ -297,13 +297,13 @@ bool QlmHandlerApp::connectPhoneProjectionTechnology_l(std::string _deviceId, TE
 bool QlmHandlerApp::connectTechInKnown_l(std::string _deviceId, TECHNOLOGY_e _technology,
     std::string _deviceIdToReplace, bool _cpwlConnectedOncpwd, bool& _needToUseReconnector, bool& _isReplace)
 {
-    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology),
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", text(_technology),
              ", _deviceIdToReplace:", _deviceIdToReplace, ", _cpwlConnectedOncpwd:", _cpwlConnectedOncpwd,
              ", _needToUseReconnector:", _needToUseReconnector);
     TECHNOLOGY_e technologyToReplace = TECH_MAX;
     if (_deviceIdToReplace.empty() && !_cpwlConnectedOncpwd
         && mKnownDeviceList->getCoreTechnologyOnState(_deviceId, technologyToReplace, SESSION_STATE_CONNECTED)) {
-        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "Replace Connection.", " technologyToConnect:", text(_technology),
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "Replace Connection.", " technologyToConnect:", text(_technology),
                  ", technologyToReplace:", text(technologyToReplace));
         _deviceIdToReplace = _deviceId;
     }
@@ -321,7 +321,7 @@ bool QlmHandlerApp::connectTechInKnown_l(std::string _deviceId, TECHNOLOGY_e _te
 bool QlmHandlerApp::connectTechInDiscovered_l(std::string _deviceId, TECHNOLOGY_e _technology,
     std::string _deviceIdToReplace, bool& _needToUseReconnector, bool& _isReplace)
 {
-    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology),
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", text(_technology),
              ", _deviceIdToReplace:", _deviceIdToReplace, ", _needToUseReconnector:", _needToUseReconnector);
     // Wireless CarPlay and CarLife of unknown kind join the known list only once connected.
     if (_technology != TECH_CARPLAY_WIRELESS && _technology != TECH_BCL_UNKNOWN_WIRELESS

@@ -13,7 +13,7 @@ using vosk::kWarn;
 
 bool QlmHandler::connectCoreTechnology(std::string deviceId, TECHNOLOGY_e technology, bool& needToUseReconnector)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology),
              ", _needToUseReconnector:", needToUseReconnector);
     mHdlrList.clearDeviceNeedToCheckMerge();
     mHdlrList.clearCoreReqList(deviceId, COREREQTYPE_MAX);
@@ -44,7 +44,7 @@ bool QlmHandler::connectCoreTechnology(std::string deviceId, TECHNOLOGY_e techno
         return false;
     }
     if (overWirelessCarPlay) {
-        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "iAP2 Wired connecting on CPWL connected");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "iAP2 Wired connecting on CPWL connected");
         return mKnownDeviceList->updateSessionState(deviceId, TECH_IAP2_WIRED, SESSION_STATE_CONNECTING, true);
     }
     return updateConnectionStateForConnect(deviceId, technology, false);
@@ -60,16 +60,16 @@ bool QlmHandler::checkWirelessUuidType_l(TECHNOLOGY_e technology, UUID_TYPE_e& u
     case TECH_BCL_IOS_WIRELESS:
     case TECH_BCL_UNKNOWN_WIRELESS: uuidType = UUID_MAX; break;
     default:
-        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "wired Technology.");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "wired Technology.");
         return false;
     }
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "wireless Technology.");
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "wireless Technology.");
     return true;
 }
 
 bool QlmHandler::connectOnWiredCore(std::string deviceId, TECHNOLOGY_e technology)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology));
     _DeviceList_* list = findListOfDevice(deviceId, true);
     if (list == nullptr) {
         TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "Device NOT Found.");
@@ -205,7 +205,7 @@ bool QlmHandler::updateConnectionStateForConnect(std::string deviceId, TECHNOLOG
 
 bool QlmHandler::checkPreConditionOnClients_l(TECHNOLOGY_e technology, CLIENT_CATEGORY_e category)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_technology:", text(technology), ", _category:", number(category));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_technology:", text(technology), ", _category:", number(category));
     switch (technology) {
     case TECH_CARPLAY_WIRELESS:
     case TECH_CARPLAY_WIRED:

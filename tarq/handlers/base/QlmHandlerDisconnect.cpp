@@ -32,7 +32,7 @@ bool QlmHandler::disconnectTechnology(std::string deviceId, TECHNOLOGY_e technol
 bool QlmHandler::disconnectOnWiredCore_l(std::string deviceId, TECHNOLOGY_e technology, CONNECT_CONDITION_e condition,
                                          VOSK_DISCONN_REASON_e reason)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology),
              ", _condition:", number(condition), ", _reason:", number(reason));
     USB_INFO_s usbInfo;
     if (!mKnownDeviceList->getUsbInfo(deviceId, usbInfo)) {

@@ -131,7 +131,7 @@ void QlmHandler::initializeUsbDevice(DEVICE& device, const std::string& deviceId
 
 bool QlmHandler::moveDiscoveredToKnown(std::string deviceId)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_deviceId:", deviceId);
     if (mKnownDeviceList->findDevice(deviceId) && !mDiscoveredDeviceList->findDevice(deviceId)) {
         TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "Device Already Moved!");
         return true;

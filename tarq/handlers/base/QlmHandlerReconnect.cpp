@@ -227,7 +227,7 @@ TECHNOLOGY_e lastConnectedAlternative(TECHNOLOGY_e technology)
 
 bool QlmHandler::checkReconnectCondition(std::string deviceId, TECHNOLOGY_e& technology, const ReconnectChecks& checks)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology),
              ", _checkLastConnected:", checks.lastConnected);
     if (!mKnownDeviceList->isPontiloTechnology(technology)) {
         return false;
@@ -245,7 +245,7 @@ bool QlmHandler::checkReconnectCondition(std::string deviceId, TECHNOLOGY_e& tec
         const TECHNOLOGY_e alternative = lastConnectedAlternative(technology);
         const TECHNOLOGY_e shown = alternative == TECH_MAX ? technology : alternative;
         if (alternative == TECH_MAX || !mKnownDeviceList->isTechnologyLastConnected(deviceId, alternative)) {
-            TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "last_connected was not set.", " Do not auto connect! (state:",
+            TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "last_connected was not set.", " Do not auto connect! (state:",
                      static_cast<unsigned>(mKnownDeviceList->getSessionState(deviceId, shown)), ")");
             return false;
         }

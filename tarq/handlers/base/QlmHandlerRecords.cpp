@@ -100,7 +100,7 @@ bool QlmHandler::onPrioritize(std::string devInfo, DEV_PRIORITY_Type type)
 
 bool QlmHandler::increaseUpdateCntOnFirstCnt(std::string deviceId, TECHNOLOGY_e technology)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology));
     mKnownDeviceList->increaseSupportUpdateCnt(deviceId, technology);
     const bool stored = updateListAndNoticeToApp(DLIST_KNOWN, true);
     if (!stored) {

@@ -168,11 +168,12 @@ bool QlmHandler::sendEventActionToCore(TECHNOLOGY_e technology, VOSK_REQUEST_e r
                                        const USB_INFO_s& usbInfo, CONNECT_CONDITION_e condition,
                                        VOSK_DISCONN_REASON_e reason)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_technology:", text(technology), ", _request:", number(request),
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_technology:", text(technology), ", _request:", number(request),
              ", _deviceId:", deviceId);
     std::string macAddress;
     if (!mKnownDeviceList->findMacBTWithDeviceId(deviceId, macAddress)) {
-        TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "findMacBTWithDeviceId() is false!");
+        // A phone seen over USB only has no Bluetooth address: the core goes without it.
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "findMacBTWithDeviceId() is false!");
     }
     if (!setCoreTimer(deviceId, technology, request)) {
         return false;
@@ -254,7 +255,7 @@ bool QlmHandler::sendEventCheckCapability(std::string deviceId, TECHNOLOGY_e tec
 
 bool QlmHandler::checkPreConditionOnUSBPort_l(unsigned int port, USB_SERVICE_REQUEST_e request)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_port:", port, ", _request:", number(request));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_port:", port, ", _request:", number(request));
     const PORT_LOCATION_e location = QlmConfig::getPortLocation(static_cast<int>(port));
     if (request <= USBREQ_HICAR_WIRED) {
         return !mUtil.getPreConditionOnUSBPort(location);
@@ -270,10 +271,10 @@ bool QlmHandler::checkPreConditionOnUSBPort_l(unsigned int port, USB_SERVICE_REQ
 bool QlmHandler::sendEventActionToVorsk(USB_SERVICE_REQUEST_e request, std::string deviceId, const USB_INFO_s& info,
                                         bool roleSwitchDone, PORT_STATE_e portState)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_request:", number(request), ", _deviceId:", deviceId,
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_request:", number(request), ", _deviceId:", deviceId,
              ", _roleSwitchDone:", roleSwitchDone);
     if (!checkPreConditionOnUSBPort_l(info.pnum, request)) {
-        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "checkPreConditionOnUSBPort_l() false. Execute after port reset done.");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "checkPreConditionOnUSBPort_l() false. Execute after port reset done.");
         // The held request keeps its device, so a reset that times out can fail it.
         mHdlrList.addUsbPortReqList(info.pnum, request, deviceId);
         return true;
@@ -300,7 +301,7 @@ int QlmHandler::portResetWaitTimeoutMs()
 
 bool QlmHandler::startPortResetWait(const std::string& deviceId)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_deviceId:", deviceId);
     const HandlerTimerKey key =
         startRequestTimer(QLM_COMM_MSG_TIMEOUT_USB, portResetWaitTimeoutMs(), "startPortResetWait");
     if (key == kNoHandlerTimer) {
@@ -313,7 +314,7 @@ bool QlmHandler::startPortResetWait(const std::string& deviceId)
 
 bool QlmHandler::sendEventModeChangeToVorsk(TECHNOLOGY_e technology, std::string deviceId, const USB_INFO_s& info)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_technology:", text(technology), ", _deviceId:", deviceId);
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_technology:", text(technology), ", _deviceId:", deviceId);
     USB_SERVICE_REQUEST_e request = USBREQ_MAX;
     switch (technology) {
     case TECH_ANDROIDAUTO_WIRED: request = USBREQ_ANDROIDAUTO_WIRED; break;

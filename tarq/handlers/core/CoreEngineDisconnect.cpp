@@ -74,7 +74,8 @@ bool QlmHandlerCoreEngine::onDisconnectDone(APPREQ_TYPE appReqType, VOSK_RESULT_
         if (mKnownDeviceList->findMacBTWithDeviceId(deviceId, btMac)) {
             postToCommunicator(std::make_unique<EventActionToBT>(btMac, TECH_BT, VOSK_REQ_SESSION_ENABLE, false));
         } else {
-            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "findMacBTWithDeviceId false! fail to enable BT!");
+            // A phone seen over USB only has no Bluetooth session to give back.
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "findMacBTWithDeviceId false! fail to enable BT!");
         }
     }
     const bool needToRestoreConnection = checkNeedToRestoreConnection_l(technology, appReqType, result);
@@ -103,7 +104,7 @@ bool QlmHandlerCoreEngine::onDisconnectDone(APPREQ_TYPE appReqType, VOSK_RESULT_
 bool QlmHandlerCoreEngine::onDisconnectDoneOnWiredCore_l(APPREQ_TYPE appReqType, std::string deviceId,
                                                          TECHNOLOGY_e technology, const CoreDisconnect& disconnect)
 {
-    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_appReqType:", text(appReqType), ", _deviceId:", deviceId,
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "_appReqType:", text(appReqType), ", _deviceId:", deviceId,
              ", _technology:", text(technology), ", _preventNextReconnect:", disconnect.preventNextReconnect,
              ", _needToRestoreConnection:", disconnect.restoreConnection);
     USB_INFO_s usbInfo;
@@ -147,14 +148,14 @@ bool QlmHandlerCoreEngine::onDisconnectDoneOnWiredCore_l(APPREQ_TYPE appReqType,
     };
     const auto noRequest = [&]() {
         if (!mHdlrList.checkRemoteRemoveReqList(deviceId, false)) {
-            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Not AppReq Not USB triggered Core Disconnect event");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "Not AppReq Not USB triggered Core Disconnect event");
             updateOnCoreDisconnectWithoutReq_l(deviceId, technology, disconnect.preventNextReconnect);
             if (!sendPortResetOnDisconnWithoutReq_l(deviceId, technology, disconnect.restoreConnection)) {
                 TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "sendPortResetOnDisconnWithoutReq_l false.");
                 return false;
             }
         } else {
-            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "USB remove triggered Core Disconnect event");
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "USB remove triggered Core Disconnect event");
             updateDisconnectingOff_l(deviceId, technology);
         }
         return mediaNotice();
@@ -238,7 +239,7 @@ bool QlmHandlerCoreEngine::onDisconnectDoneOnWiredCore_l(APPREQ_TYPE appReqType,
         }
         return finish();
     default:
-        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Unknown App Request Type. appReqType : ", number(appReqType));
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "Unknown App Request Type. appReqType : ", number(appReqType));
         if (technology == TECH_CARPLAY_WIRED) {
             mKnownDeviceList->updateSessionState(deviceId, TECH_IAP2_WIRED, SESSION_STATE_CONNECTED, false);
         }

@@ -73,7 +73,8 @@ bool QlmHandlerCoreEngine::mergeOnBtMac_l(std::string deviceId, TECHNOLOGY_e tec
     TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology));
     std::string btMac;
     if (!mKnownDeviceList->findMacBTWithDeviceId(deviceId, btMac)) {
-        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "findMacBTWithDeviceId() failed! Return!");
+        // No Bluetooth address (a phone seen over USB only): nothing to merge by it.
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "findMacBTWithDeviceId() failed! Return!");
         return false;
     }
     std::string otherId;

@@ -86,14 +86,14 @@ void QlmHandlerCoreEngine::initPortResetTypeMap_l()
 
 bool QlmHandlerCoreEngine::getPortResetType_l(APPREQ_TYPE appReqType, PORT_RESET_TYPE& type)
 {
-    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_appReqType:", text(appReqType));
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "_appReqType:", text(appReqType));
     const auto found = mPortResetTypeMap.find(appReqType);
     if (found == mPortResetTypeMap.end()) {
         TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "mPortResetTypeMap.find() failed!");
         return false;
     }
     type = found->second;
-    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Extracted _portResetType : ", text(type));
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "Extracted _portResetType : ", text(type));
     return true;
 }
 

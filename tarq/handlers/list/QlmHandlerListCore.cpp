@@ -33,7 +33,7 @@ bool QlmHandlerList::checkCoreReqListWithRequest(COREREQ_TYPE _request, std::str
     std::lock_guard<std::mutex> lock(mMutexCoreReqList);
     TARQ_LOG(HD_L, DLT_LOG_INFO, "mCoreReqList.size:", mCoreReqList.size(), ", _request:", number(_request));
     if (mCoreReqList.empty()) {
-        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mCoreReqList is empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mCoreReqList is empty! Return!");
         return false;
     }
     bool erased = false;
@@ -121,7 +121,7 @@ void QlmHandlerList::clearCoreReqList(const std::string& _deviceId, COREREQ_TYPE
     TARQ_LOG(HD_L, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _request:", number(_request),
              ", mCoreReqList.size:", mCoreReqList.size());
     if (mCoreReqList.empty()) {
-        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mCoreReqList is empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mCoreReqList is empty! Return!");
         return;
     }
     for (auto it = mCoreReqList.begin(); it != mCoreReqList.end(); ++it) {

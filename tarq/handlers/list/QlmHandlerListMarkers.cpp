@@ -244,7 +244,7 @@ bool QlmHandlerList::clearDeviceNeedToDisconnectHFP()
 
 bool QlmHandlerList::addConnectRequestedList(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     return appendUnique(
         mConnectRequestedList, makeDevIdTech(_deviceId, _technology),
         [&](const DEVID_TECH& e) { return e.mDeviceId == _deviceId && e.mTechnology == _technology; }, __func__,
@@ -295,21 +295,21 @@ bool QlmHandlerList::addAbnormalDisconnectOnCpwlAfterReqForCpwdList(std::string 
 
 bool QlmHandlerList::checkAbnormalDisconnectOnCpwlAfterReqForCpwdList(std::string _deviceId, bool _readOnly)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _readOnly:", _readOnly);
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _readOnly:", _readOnly);
     if (_deviceId.empty()) {
         TARQ_LOG(HD_L, DLT_LOG_ERROR, kErr, "_deviceId is empty! Return!");
         return false;
     }
     if (mAbnormalDisconnectOnCpwlAfterReqForCpwdList.empty()) {
-        TARQ_LOG(HD_L, DLT_LOG_INFO, "mAbnormalDisconnectOnCpwlAfterReqForCpwdList is empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mAbnormalDisconnectOnCpwlAfterReqForCpwdList is empty! Return!");
         return false;
     }
     bool found = false;
     auto& list = mAbnormalDisconnectOnCpwlAfterReqForCpwdList;
     for (auto it = list.begin(); it != list.end();) {
-        TARQ_LOG(HD_L, DLT_LOG_INFO, "Saved deviceId : ", *it);
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Saved deviceId : ", *it);
         if (*it == _deviceId) {
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "Found!", removeText(_readOnly));
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Found!", removeText(_readOnly));
             found = true;
             if (!_readOnly) {
                 it = list.erase(it);
@@ -319,7 +319,7 @@ bool QlmHandlerList::checkAbnormalDisconnectOnCpwlAfterReqForCpwdList(std::strin
         ++it;
     }
     if (!found) {
-        TARQ_LOG(HD_L, DLT_LOG_INFO, "Not Found!");
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Not Found!");
     }
     return found;
 }

@@ -193,7 +193,7 @@ bool QlmHandlerList::takeBTTimeoutList(const std::string& deviceId, TECHNOLOGY_e
 
 void QlmHandlerList::addUSBTimeoutList(std::string deviceId, USB_SERVICE_REQUEST_e request, HandlerTimerKey key)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", deviceId, ", _request:", number(request), ", _timerKey:", key);
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _request:", number(request), ", _timerKey:", key);
     mUSBTimeoutList.push_back(USBREQ{0, deviceId, request, key});
     mAnsweredUsbReqList.remove_if(
         [&](const USBREQ& answered) { return answered.mDeviceId == deviceId && answered.mRequest == request; });
@@ -201,7 +201,7 @@ void QlmHandlerList::addUSBTimeoutList(std::string deviceId, USB_SERVICE_REQUEST
 
 bool QlmHandlerList::addAnsweredUsbReqList(std::string deviceId, USB_SERVICE_REQUEST_e request)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", deviceId, ", _request:", number(request));
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _request:", number(request));
     for (const USBREQ& answered : mAnsweredUsbReqList) {
         if (answered.mDeviceId == deviceId && answered.mRequest == request) {
             return false;
@@ -214,18 +214,18 @@ bool QlmHandlerList::addAnsweredUsbReqList(std::string deviceId, USB_SERVICE_REQ
 bool QlmHandlerList::checkUSBTimeoutList(std::string deviceId, USB_SERVICE_REQUEST_e request,
                                          HandlerTimerKey* erasedKey)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", deviceId, ", _request:", number(request));
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _request:", number(request));
     if (mUSBTimeoutList.empty()) {
-        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mUSBTimeoutList Empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mUSBTimeoutList Empty! Return!");
         return false;
     }
     for (auto it = mUSBTimeoutList.begin(); it != mUSBTimeoutList.end(); ++it) {
         if (it->mDeviceId != deviceId) {
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "Device ID Not Match");
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Device ID Not Match");
         } else if (it->mRequest != request) {
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "Request Not Match");
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Request Not Match");
         } else {
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "Found the same DeviceId and Request in list.");
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Found the same DeviceId and Request in list.");
             handOut(erasedKey, it->mTimerKey);
             mUSBTimeoutList.erase(it);
             return true;
@@ -239,7 +239,7 @@ bool QlmHandlerList::checkUSBTimeoutListOnTimeout(HandlerTimerKey key, std::stri
 {
     TARQ_LOG(HD_L, DLT_LOG_INFO, "_timerKey:", key);
     if (mUSBTimeoutList.empty()) {
-        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mUSBTimeoutList Empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mUSBTimeoutList Empty! Return!");
         return false;
     }
     USBREQ taken;

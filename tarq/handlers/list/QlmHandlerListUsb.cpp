@@ -47,7 +47,7 @@ bool QlmHandlerList::checkUsbPortReqList(unsigned int port, USB_SERVICE_REQUEST_
 void QlmHandlerList::addPortResetList(PORT_RESET_TYPE type, std::string serial, std::string deviceId,
                                       TECHNOLOGY_e technology, std::string info)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "_type:", text(type), ", _serial:", serial, ", _deviceId:", deviceId,
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "_type:", text(type), ", _serial:", serial, ", _deviceId:", deviceId,
              ", _technology:", text(technology), ", _info:", info);
     mPortResetList.push_back(PORT_RESET{deviceId, serial, type, technology, info});
 }
@@ -66,44 +66,44 @@ PORT_RESET_TYPE QlmHandlerList::checkPortResetList(std::string serial, std::stri
         }
         deviceId = it->mDeviceId;
         technology = it->mTechnology;
-        TARQ_LOG(HD_L, DLT_LOG_INFO, "Extracted _deviceId:", deviceId, ", _technology:", text(technology),
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Extracted _deviceId:", deviceId, ", _technology:", text(technology),
                  ", resetReq:", text(it->mPortResetType));
         switch (it->mPortResetType) {
         case PR_CONN_FAIL:
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "Core Requeset Reset. (ex. Connect Fail)");
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Core Requeset Reset. (ex. Connect Fail)");
             break;
         case PR_DISCONN_LASTCONNECTED_OFF:
         case PR_DISCONN_LASTCONNECTED_ON:
         case PR_DISCONN_RECOVERY:
         case PR_DISCONN_FROM_CTRL:
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "Port Reset during Disconnect device");
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Port Reset during Disconnect device");
             break;
         case PR_ERR_DISCONN:
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "Port Reset during Abnomal disconnect");
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Port Reset during Abnomal disconnect");
             break;
         case PR_REPLACE:
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "Port Reset during Replace device");
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Port Reset during Replace device");
             info = it->mResetInfo;
             break;
         case PR_DEL:
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "Port Reset during Delete device");
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Port Reset during Delete device");
             break;
         case PR_FACTORY_RESET:
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "Port Reset during Factory Reset");
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Port Reset during Factory Reset");
             break;
         case PR_EMERGENCY_CALL:
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "Port Reset during Emergency Call");
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Port Reset during Emergency Call");
             break;
         case PR_SET_DIAG:
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "Port Reset during Set Diag");
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Port Reset during Set Diag");
             break;
         case PR_SILENT_PROBE:
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "Port Reset after Silent Probe");
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Port Reset after Silent Probe");
             info = it->mResetInfo;
             break;
         case PR_RESTORE_CONNECTION:
         case PR_RESTORE_CONNECTION_BY_CONNECT_FAIL:
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "Port Reset for Restore Connection");
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Port Reset for Restore Connection");
             break;
         default:
             TARQ_LOG(HD_L, DLT_LOG_ERROR, kErr, "Unexpected resetReq");

@@ -114,7 +114,7 @@ std::string QlmHandlerOrder::getDeviceId()
 
 void QlmHandlerOrder::setDeviceIdForReplace(std::string _deviceIdForReplace)
 {
-    TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_INFO, "_deviceIdForReplace:", _deviceIdForReplace);
+    TARQ_LOG(TARQ_HANDLER_ORDER, DLT_LOG_DEBUG, "_deviceIdForReplace:", _deviceIdForReplace);
     mDeviceIdForReplace = std::move(_deviceIdForReplace);
 }
 

@@ -61,7 +61,7 @@ void QlmHandlerVorsk::retrieveUsbId_l(USB_INFO_s& _usbInfo)
 void QlmHandlerVorsk::onInformResult(USB_SERVICE_REQUEST_e _request, std::string _deviceId, VOSK_RESULT_e& _result,
                                      USB_INFO_s& _usbInfo)
 {
-    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_request:", number(_request), ", _deviceId:", _deviceId,
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "_request:", number(_request), ", _deviceId:", _deviceId,
              ", _result:", number(_result));
     mHdlrList.checkUSBTimeoutList(_deviceId, _request);
     TECHNOLOGY_e technology = TECH_MAX;
@@ -83,7 +83,7 @@ void QlmHandlerVorsk::onInformResult(USB_SERVICE_REQUEST_e _request, std::string
     mKnownDeviceList->updateUsbInfo(_deviceId, _usbInfo);
 
     if (_request != USBREQ_PORT_RESET && mUtil.getUserSwitchStatus()) {
-        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "AndroidAuto User Switch Triggered Mode Change");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "AndroidAuto User Switch Triggered Mode Change");
         if (!handleAAUserSwitchModeChange_l(_deviceId, _usbInfo, _result)) {
             TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "handleAAUserSwitchModeChange_l failed!");
             sendEventRequestDone(VOSKRES_FAIL, _deviceId, TECH_ANDROIDAUTO_WIRED);
@@ -103,7 +103,7 @@ void QlmHandlerVorsk::onInformResult(USB_SERVICE_REQUEST_e _request, std::string
 void QlmHandlerVorsk::handleSuccessInVorskReq_l(USB_SERVICE_REQUEST_e _request, std::string _deviceId,
                                                 USB_INFO_s const& _usbInfo)
 {
-    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_request:", number(_request), ", _deviceId:", _deviceId);
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "_request:", number(_request), ", _deviceId:", _deviceId);
     TECHNOLOGY_e technology = TECH_MAX;
     if (technologyOfModeChange(_request, technology)) {
         sendNoticeToMedia(technology, MEDIUM_STATE_REMOVED, _usbInfo);
@@ -115,7 +115,7 @@ void QlmHandlerVorsk::handleSuccessInVorskReq_l(USB_SERVICE_REQUEST_e _request, 
         return;
     }
     if (_request == USBREQ_PORT_RESET) {
-        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "PORT RESET. waiting for ADD event");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "PORT RESET. waiting for ADD event");
         startPortResetWait(_deviceId);
     }
 }

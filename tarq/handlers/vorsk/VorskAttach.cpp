@@ -160,7 +160,7 @@ bool QlmHandlerVorsk::addInNormalSessionInKnownAlready_l(std::string const& _dev
                                                          USB_INFO_s const& _usbInfo, bool& _isPhonePP,
                                                          bool _isConnectFail)
 {
-    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology),
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", text(_technology),
              ", _isConnectFail:", _isConnectFail);
     if (!mKnownDeviceList->updateUsbInfo(_deviceId, _usbInfo)) {
         TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "mKnownDeviceList->updateForPortReset failed!");
@@ -175,7 +175,7 @@ bool QlmHandlerVorsk::addInNormalSessionInKnownAlready_l(std::string const& _dev
     if (_technology == TECH_ANDROIDAUTO_WIRED &&
         mKnownDeviceList->getDisconnectReason(_deviceId, _technology) == kReasonNotCurrentlySupported) {
         if (_isConnectFail) {
-            TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO,
+            TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG,
                      "AA was Disconnected due to NOT_CURRENTLY_SUPPORTED. overwrite TemporaryNotAvailable state as ON");
             mKnownDeviceList->updateSessionState(_deviceId, _technology, SESSION_STATE_TEMP_NOT_AVAILABLE, true);
         } else {
@@ -195,7 +195,7 @@ bool QlmHandlerVorsk::addInNormalSessionInKnownAlready_l(std::string const& _dev
         }
     }
     if (_isConnectFail) {
-        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_isConnectFail is true. Update done on connect fail! Return!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "_isConnectFail is true. Update done on connect fail! Return!");
         return true;
     }
     if (mKnownDeviceList->checkPontiloSessionConnectedAlready()) {
@@ -210,7 +210,7 @@ bool QlmHandlerVorsk::addInNormalSessionInKnownAlready_l(std::string const& _dev
         }
     }
     if (!checkReconnectCondition(_deviceId, _technology)) {
-        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "checkReconnectCondition false.");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "checkReconnectCondition false.");
         return true;
     }
     if (mKnownDeviceList->checkPontiloSessionDisconnecting()) {
@@ -317,7 +317,7 @@ bool QlmHandlerVorsk::updateOnDetectedDevice_l(std::string _deviceId, TECHNOLOGY
 void QlmHandlerVorsk::updateTempNotAvailable_l(std::string _deviceId, TECHNOLOGY_e _technology,
                                                DEVICE_STATE_SWITCH _onoff)
 {
-    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology),
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", text(_technology),
              "_onoff:", number(_onoff));
     const std::vector<GatedTechnology>* family = wiredFamilyOf(_technology);
     if (family == nullptr) {
@@ -376,7 +376,7 @@ bool QlmHandlerVorsk::checkCPWLAndConnectIAP2_l(TECHNOLOGY_e technology, std::st
 bool QlmHandlerVorsk::handleAddInReconnectSession_l(TECHNOLOGY_e const& _technology, USB_INFO_s const& _usbInfo,
                                                     bool& _isPhonePP, bool _isConnectFail)
 {
-    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_technology : ", text(_technology),
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "_technology : ", text(_technology),
              ", _usbInfo.serial : ", _usbInfo.serial, ", _isConnectFail : ", _isConnectFail);
     if (!updateInNonNormalSession_l(_technology, _usbInfo)) {
         TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "updateInNonNormalSession_l fail.");
@@ -403,10 +403,10 @@ bool QlmHandlerVorsk::handleAddInReconnectSession_l(TECHNOLOGY_e const& _technol
 
 bool QlmHandlerVorsk::updateInNonNormalSession_l(TECHNOLOGY_e _technology, USB_INFO_s const& _usbInfo)
 {
-    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_technology:", text(_technology), ", _usbInfo.serial:", _usbInfo.serial);
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "_technology:", text(_technology), ", _usbInfo.serial:", _usbInfo.serial);
     std::string deviceId;
     if (mDiscoveredDeviceList->findDeviceWithUsbSerial(_usbInfo, deviceId, false)) {
-        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "Detected Device was found in DDL. Return!");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "Detected Device was found in DDL. Return!");
         return true;
     }
     if (!mKnownDeviceList->findDeviceWithUsbSerial(_usbInfo, deviceId, false)) {

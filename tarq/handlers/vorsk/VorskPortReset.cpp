@@ -34,7 +34,7 @@ bool QlmHandlerVorsk::onPortResetDone(PORT_RESET_TYPE _resetReq, std::string _de
                                       TECHNOLOGY_e _technologyFromUsb, TECHNOLOGY_e _technologyFromReq,
                                       USB_INFO_s const& _usbInfo, std::string _info, DEV_DETECT_e _detectType)
 {
-    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_resetReq:", text(_resetReq), ", _deviceId:", _deviceId,
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "_resetReq:", text(_resetReq), ", _deviceId:", _deviceId,
              ", _technologyFromUsb:", text(_technologyFromUsb), ", _technologyFromReq:", text(_technologyFromReq),
              ", _usbInfo.serial:", _usbInfo.serial, ", _info:", _info, ", _detectType:", number(_detectType));
     // Only the wait of this phone's reset ends here.
@@ -47,7 +47,7 @@ bool QlmHandlerVorsk::onPortResetDone(PORT_RESET_TYPE _resetReq, std::string _de
     if (_technologyFromReq == TECH_CARPLAY_WIRED) {
         mKnownDeviceList->updateSessionState(_deviceId, TECH_IAP2_WIRED, SESSION_STATE_CONNECTED, false);
     }
-    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "Port reset type:", getPortResetTypeName(_resetReq));
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "Port reset type:", getPortResetTypeName(_resetReq));
 
     const bool attached = _detectType == DETECT_ADD;
     const auto noticeAttachedToMedia = [&] {
@@ -64,7 +64,7 @@ bool QlmHandlerVorsk::onPortResetDone(PORT_RESET_TYPE _resetReq, std::string _de
     case PR_CONN_FAIL:
         if (_technologyFromReq == TECH_ANDROIDAUTO_WIRED &&
             mKnownDeviceList->isTechnologyDisconnecting(_deviceId, TECH_ANDROIDAUTO_WIRED)) {
-            TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "if (AAWD && Disconnecting) then Disconnecting=off");
+            TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "if (AAWD && Disconnecting) then Disconnecting=off");
             mKnownDeviceList->updateSessionState(_deviceId, TECH_ANDROIDAUTO_WIRED, SESSION_STATE_DISCONNECTING,
                                                  false);
             if (!updateListAndNoticeToApp(DLIST_KNOWN, false)) {
@@ -80,9 +80,9 @@ bool QlmHandlerVorsk::onPortResetDone(PORT_RESET_TYPE _resetReq, std::string _de
         if (!mKnownDeviceList->isTechnologyConnected(_deviceId, TECH_CARPLAY_WIRELESS)) {
             requestDone(VOSKRES_FAIL);
         } else if (checkNeedToMeetMaxTelephonySlot(_deviceId, ReplaceAnswer::RequestDone)) {
-            TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "checkNeedToMeetMaxTelephonySlot() is true.");
+            TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "checkNeedToMeetMaxTelephonySlot() is true.");
         } else if (mHdlrSwitch->isInReplace() && handleSwitchDevice()) {
-            TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "handleSwitchDevice() is true.");
+            TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "handleSwitchDevice() is true.");
         } else {
             requestDone(VOSKRES_FAIL);
         }
@@ -133,7 +133,7 @@ bool QlmHandlerVorsk::onPortResetDone(PORT_RESET_TYPE _resetReq, std::string _de
         break;
     case PR_EMERGENCY_CALL:
         // The phone's projection is down: the emergency call goes on with Bluetooth.
-        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "case PORTRESET_TYPE_EMERGENCY_CALL:");
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "case PORTRESET_TYPE_EMERGENCY_CALL:");
         answer = handleBTInEmeregencyCall();
         if (!answer) {
             TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "handleBTInEmeregencyCall failed!");

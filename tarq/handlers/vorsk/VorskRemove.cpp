@@ -87,7 +87,7 @@ bool QlmHandlerVorsk::removeInDiscovered_l(std::string _deviceId, TECHNOLOGY_e _
 bool QlmHandlerVorsk::removeInKnown_l(std::string _deviceId, TECHNOLOGY_e _technology, USB_INFO_s const& _usbInfo,
                                       bool& projectionConnected)
 {
-    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     if (_technology == TECH_MAX) {
         TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "Unexpected _technology! Return!");
         return false;
@@ -203,7 +203,7 @@ bool QlmHandlerVorsk::finishUpdateOnRemovedSession_l(const std::string& _deviceI
 bool QlmHandlerVorsk::handleRemoveInDisconnected_l(std::string _deviceId, TECHNOLOGY_e _technology,
                                                    USB_INFO_s const& _usbInfo)
 {
-    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     bool iap2Active = false;
     if (mKnownDeviceList->isTechnologyConnected(_deviceId, TECH_IAP2_WIRED)) {
         mKnownDeviceList->updateSessionState(_deviceId, TECH_IAP2_WIRED, SESSION_STATE_CONNECTED, false);

@@ -65,7 +65,7 @@ void UListItem::Append_l(std::unique_ptr<UItem> item, const char* detail)
     const E_ITEM kind = item->GetKind();
     const std::uint8_t port = item->GetPort();
     mItems.push_back(std::move(item));
-    ULOG(kLogNormal, "item:%d port:%d list_size:%zu %s", kind, port, mItems.size(), detail);
+    ULOG(kLogDetail, "item:%d port:%d list_size:%zu %s", kind, port, mItems.size(), detail);
 }
 
 template <typename MakeItem>
@@ -173,7 +173,7 @@ void UListItem::DeleteItem(E_ITEM kind, std::uint8_t port)
     for (auto it = mItems.begin(); it != mItems.end();) {
         if ((*it)->GetKind() == kind && (port == 0 || (*it)->GetPort() == port)) {
             it = mItems.erase(it);
-            ULOG(kLogNormal, "item:%d port:%d terminated list_size:%zu", kind, port, mItems.size());
+            ULOG(kLogDetail, "item:%d port:%d terminated list_size:%zu", kind, port, mItems.size());
         } else {
             ++it;
         }

@@ -95,7 +95,7 @@ void UListPortState::DeleteAllPortStates()
 
 void UListPortState::SetCarplayPort(unsigned char port)
 {
-    ULOG(kLogNormal, "carplay port set %d", port);
+    ULOG(kLogDetail, "carplay port set %d", port);
     m_carplay_port = port;
 }
 
@@ -121,7 +121,7 @@ bool UListPortState::ModulateMsg(UMsgChMode* msg)
     char devPath[sizeof msg->devPath + 1] = {};
     copyText(devPath, msg->devPath, sizeof msg->devPath);
     port.UpdatePort(devPath);
-    ULOG(kLogNormal, "port %d > %d", msg->port, port.GetPort());
+    ULOG(kLogDetail, "port %d > %d", msg->port, port.GetPort());
     msg->port = port.GetPort();
     return true;
 }

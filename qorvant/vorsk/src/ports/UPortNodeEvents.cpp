@@ -152,7 +152,8 @@ void UPortState::ProcessSearch(UMsgSearch* msg)
     }
     ULOG(kLogDetail, "port%d %s", m_port, StateName());
     if (m_state != STATE_ATTACH && m_state != STATE_CP_SUPPORT) {
-        SoNotSend();
+        // A search asks every port; one without a phone ready has nothing to report.
+        ULOG(kLogDetail, "port%d %s, so not send", m_port, StateName());
         return;
     }
     if (msg->fromMedia == 0) {

@@ -166,7 +166,7 @@ void UPortState::NotifyResultModeToTarq(E_MSGID id, E_RESULT result, UMsgChMode*
         copyField(record.serial, msg->serial);
         copyField(record.devPath, msg->devPath);
         copyField(record.deviceId, msg->deviceId);
-        ULOG(kLogNormal, "msgID:%d result:%d port:%d vid:%x pid:%x devid:%s", id, result, record.port, record.vendorId,
+        ULOG(kLogDetail, "msgID:%d result:%d port:%d vid:%x pid:%x devid:%s", id, result, record.port, record.vendorId,
              record.productId, record.deviceId);
     } else {
         record.port = m_port;
@@ -175,7 +175,7 @@ void UPortState::NotifyResultModeToTarq(E_MSGID id, E_RESULT result, UMsgChMode*
         copyField(record.serial, m_serial);
         copyField(record.devPath, m_dev_path);
         copyField(record.deviceId, m_dev_id);
-        ULOG(kLogNormal, "msgID:%d result:%d port:%d vid:%x pid:%x", id, result, record.port, record.vendorId,
+        ULOG(kLogDetail, "msgID:%d result:%d port:%d vid:%x pid:%x", id, result, record.port, record.vendorId,
              record.productId);
     }
     m_notifier->Push2TARQ(kInternalMsgEventType, sizeof record, reinterpret_cast<const char*>(&record));

@@ -132,7 +132,7 @@ void UPortState::UpdateNode(UMsgChMode* msg)
         return;
     }
     copyField(m_dev_id, msg->deviceId);
-    ULOG(kLogNormal, "devid:%s", m_dev_id);
+    ULOG(kLogDetail, "devid:%s", m_dev_id);
     char serial[sizeof m_serial] = {};
     char devPath[sizeof m_dev_path] = {};
     copyField(serial, msg->serial);
