@@ -402,13 +402,13 @@ uint32_t QJJOBQ_CancelJob(QJJOBQ_JobId_t job, Boolean wait)
     if (job->jobState == STATE_IN_DELAYED_LIST) {
         QJSLL_NodeUnlist(&mgr.delayedJobList, &job->listNode);
         jobq::recycle(job);
-        return 0;
-    }
-    if (job->jobState == STATE_IN_INCOMING_LIST) {
+    } else if (job->jobState == STATE_IN_INCOMING_LIST) {
         QJSLL_NodeUnlist(&jobq::queueOf(job).incomingJobList, &job->listNode);
         jobq::recycle(job);
-        return 0;
     }
+    // A running job's record goes back to its allocator as the run starts, so the run may queue
+    // it again: taken off its list, the same record may still be running, and a caller that
+    // waits frees what the run uses once this returns.
     jobq::Queue& q = jobq::queueOf(job);
     const bool running = q.currentJob.load() == job;
     locked.unlock();

@@ -93,8 +93,10 @@ TEST(NotificationClient, NotificationsArePostedWatchedAndDeletedOnceDismissed)
 
     sim.notifications.update(vyn::client::test::idOf(first), "dismissed", true);
     ASSERT_TRUE(zorv::test::waitFor([&] { return client->notificationUris().empty(); }));
-    // The notification leaves the client's list before its delete has reached the service.
-    EXPECT_TRUE(sim.log.waitFor({"DELETE " + first}));
+    // The notification leaves the client's list before its delete has reached the service. The
+    // log already holds "DELETE <first>/dismissed" (the field's delete above), so the wait is for
+    // the notification's own delete, line for line.
+    EXPECT_TRUE(zorv::test::waitFor([&] { return exactly(sim, "DELETE " + first) >= 1; }));
     client->hanldeJronUpdateWlanNoti(notice("WlanOn"));
     ASSERT_EQ(1u, client->notificationUris().size());
     const std::string third = client->notificationUris()[0];

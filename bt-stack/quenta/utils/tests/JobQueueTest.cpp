@@ -214,6 +214,44 @@ TEST_F(JobQueue, AJobOfARemovedAllocatorIsNotRunAgain)
     EXPECT_EQ(rerunning.runs.load(), 1);
 }
 
+// A running job that queued its record again (as a port's job does when an event comes while
+// it runs): a removal that waits returns only once the run has ended, though the queued record
+// is taken off its list at once.
+struct Requeuing {
+    QJJOBQ_Allocator_t* allocator = nullptr;
+    Gate gate;
+    std::atomic<bool> ended{false};
+};
+
+Boolean requeueThenWaitAtGate(void* param)
+{
+    auto* requeuing = static_cast<Requeuing*>(param);
+    if (requeuing->ended.load()) {
+        return FALSE;
+    }
+    QJJOBQ_QueueJob(requeuing->allocator, 0, requeueThenWaitAtGate, requeuing);
+    requeuing->gate.inside = true;
+    requeuing->gate.opened.wait();
+    requeuing->ended = true;
+    return FALSE;
+}
+
+TEST_F(JobQueue, ARemovalThatWaitsOutlastsTheRunOfARecordQueuedAgain)
+{
+    QJJOBQ_Allocator_t allocator{};
+    QJJOBQ_Job_t jobs[1]{};
+    ASSERT_EQ(QJJOBQ_InitAllocator(&allocator, 3, jobs, 1), 0u);
+    Requeuing requeuing;
+    requeuing.allocator = &allocator;
+    ASSERT_NE(QJJOBQ_QueueJob(&allocator, 0, requeueThenWaitAtGate, &requeuing), QJJOBQ_ID_INVALID);
+    ASSERT_TRUE(waitFor([&] { return requeuing.gate.inside.load(); }));
+    EXPECT_NE(QJJOBQ_DeInitAllocator(&allocator, TRUE), 0u) << "the run still holds its queue's thread";
+    EXPECT_FALSE(requeuing.ended.load());
+    requeuing.gate.release.set_value();
+    EXPECT_TRUE(waitFor([&] { return QJJOBQ_DeInitAllocator(&allocator, TRUE) == 0; }));
+    EXPECT_TRUE(requeuing.ended.load());
+}
+
 TEST_F(JobQueue, ThreadsLiveFromTheFirstStartToTheLastStop)
 {
     // Each thread names itself as it starts.
