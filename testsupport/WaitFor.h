@@ -12,10 +12,11 @@ namespace zorv::test {
 constexpr std::chrono::seconds kEventLimit{120};
 
 // Polls a condition until it holds or the time limit passes; answers the last result.
-// Tests assert outcomes, never durations.
+// Tests assert outcomes, never durations. A harness that waits many thousands of times for work
+// of some microseconds (a fuzz target) gives a poll finer than milliseconds.
 template <typename Predicate>
 bool waitFor(Predicate predicate, std::chrono::milliseconds limit = kEventLimit,
-             std::chrono::milliseconds poll = std::chrono::milliseconds(10))
+             std::chrono::microseconds poll = std::chrono::milliseconds(10))
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (!predicate()) {

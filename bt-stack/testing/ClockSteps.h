@@ -14,7 +14,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <thread>
 
 namespace quenta::test {
 
@@ -35,22 +34,6 @@ inline bool advanceClock(uint64_t ms)
     return zorv::test::waitFor(librarySettled, zorv::test::kEventLimit, std::chrono::milliseconds(1));
 }
 
-// Looks at `predicate` every `poll` until it holds or the event limit passes; answers the last
-// result. As waitFor, with a poll finer than milliseconds: a harness that waits many thousands of
-// times for work of some microseconds (a fuzz target) looks far more often than a test.
-template <typename Predicate>
-bool pollUntil(Predicate predicate, std::chrono::microseconds poll)
-{
-    const auto deadline = std::chrono::steady_clock::now() + zorv::test::kEventLimit;
-    while (!predicate()) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return predicate();
-        }
-        std::this_thread::sleep_for(poll);
-    }
-    return true;
-}
-
 // Moves the clock on in steps of `stepMs` until `predicate` holds; false when `limitMs` passed.
 // Each step waits for the work of the steps before it, however long that takes: a step taken
 // early would let timers fire before the work that they race with. `poll` is how often the
@@ -61,7 +44,7 @@ bool stepClockUntil(Predicate predicate, uint64_t limitMs, uint64_t stepMs = 10,
 {
     uint64_t moved = 0;
     bool held = false;
-    pollUntil(
+    zorv::test::waitFor(
         [&] {
             held = predicate();
             if (held || moved >= limitMs) {
@@ -74,7 +57,7 @@ bool stepClockUntil(Predicate predicate, uint64_t limitMs, uint64_t stepMs = 10,
             moved += stepMs;
             return false;
         },
-        poll);
+        zorv::test::kEventLimit, poll);
     return held;
 }
 

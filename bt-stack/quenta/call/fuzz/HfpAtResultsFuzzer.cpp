@@ -46,7 +46,7 @@ constexpr std::chrono::microseconds kPoll{50};
 template <typename Predicate>
 bool until(Predicate predicate)
 {
-    return pollUntil(predicate, kPoll);
+    return zorv::test::waitFor(predicate, zorv::test::kEventLimit, kPoll);
 }
 
 template <typename Predicate>
