@@ -272,18 +272,18 @@ int SQLiteHelper::createTable(const std::string& statement)
     return executeSql(statement, true);
 }
 
-bool SQLiteHelper::bindTexts(sqlite3_stmt* stmt, const std::vector<std::string>& parameters)
+bool SQLiteHelper::bindTexts(sqlite3_stmt* stmt, const std::vector<std::string>& parameters, int first)
 {
-    if (static_cast<std::size_t>(sqlite3_bind_parameter_count(stmt)) != parameters.size()) {
+    if (sqlite3_bind_parameter_count(stmt) != static_cast<int>(parameters.size()) + first - 1) {
         TARQ_LOG_AS(TARQ_SQL_HELPER, DLT_LOG_ERROR, "bind", kErr,
-                    "size is not matched. parameters:", sqlite3_bind_parameter_count(stmt),
+                    "size is not matched. parameters:", sqlite3_bind_parameter_count(stmt) - (first - 1),
                     " values.size():", static_cast<unsigned long>(parameters.size()));
         return false;
     }
     for (std::size_t i = 0; i < parameters.size(); ++i) {
         const std::string& value = parameters[i];
         // The texts outlive the statement's use, which unbinds them as it ends: no copy.
-        if (sqlite3_bind_text(stmt, static_cast<int>(i + 1), value.data(),
+        if (sqlite3_bind_text(stmt, static_cast<int>(i) + first, value.data(),
                               static_cast<int>(value.size()), SQLITE_STATIC) != SQLITE_OK) {
             return false;
         }
@@ -303,9 +303,9 @@ StatementCache::Use SQLiteHelper::acquireStatement(const std::string& sql, int& 
     return stmt;
 }
 
-int SQLiteHelper::stepBound(sqlite3_stmt* stmt, const std::vector<std::string>& parameters)
+int SQLiteHelper::stepBound(sqlite3_stmt* stmt, const std::vector<std::string>& parameters, int first)
 {
-    if (!bindTexts(stmt, parameters)) {
+    if (!bindTexts(stmt, parameters, first)) {
         return SQLITE_MISUSE;
     }
     int rc = SQLITE_OK;
@@ -364,31 +364,57 @@ int SQLiteHelper::insert(const std::string& table, const std::vector<std::string
     return rc;
 }
 
-int SQLiteHelper::insertRows(const std::string& table, const std::vector<std::string>& columns,
+std::string SQLiteHelper::insertText(const std::string& table, const std::vector<std::string>& columns,
+                                     const std::string& localTimeColumn)
+{
+    std::string placeholders;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+        placeholders += i == 0 ? "?" : ", ?";
+    }
+    if (localTimeColumn.empty()) {
+        return "INSERT INTO " + table + " (" + joinColumns(columns) + ") VALUES (" + placeholders + ") ;";
+    }
+    return "INSERT INTO " + table + " (" + joinColumns(columns) + (columns.empty() ? "" : ", ") +
+           localTimeColumn + ") VALUES (" + placeholders + (columns.empty() ? "" : ", ") + kDateTimeNowLocal +
+           ") ;";
+}
+
+int SQLiteHelper::insertRow(const std::string& insertSql, const std::vector<std::string>& texts,
+                            bool transaction, int* rowId)
+{
+    const int rc = runComposed(insertSql, texts, transaction);
+    if (rc == SQLITE_OK && rowId != nullptr) {
+        *rowId = static_cast<int>(sqlite3_last_insert_rowid(mDB));
+    }
+    return rc;
+}
+
+int SQLiteHelper::insertRows(const std::string& insertSql, int64_t key,
                              const std::vector<std::vector<std::string>>& rows)
 {
     if (mDB == nullptr) {
         return SQLITE_ERROR;
     }
-    for (const std::vector<std::string>& row : rows) {
-        if (columns.empty() || columns.size() != row.size()) {
-            logSizeMismatch("insert", columns.size(), row.size());
-            return SQLITE_MISUSE;
-        }
-    }
     if (rows.empty()) {
         return SQLITE_OK;
     }
-    std::string placeholders = "?";
-    for (std::size_t i = 1; i < columns.size(); ++i) {
-        placeholders += ", ?";
-    }
-    const std::string sql = "INSERT INTO " + table + " (" + joinColumns(columns) + ") VALUES (" +
-                            placeholders + ") ;";
     int rc = SQLITE_OK;
-    const StatementCache::Use stmt = acquireStatement(sql, rc);
-    for (auto row = rows.begin(); stmt && rc == SQLITE_OK && row != rows.end(); ++row) {
-        rc = stepBound(stmt.get(), *row);
+    const StatementCache::Use stmt = acquireStatement(insertSql, rc);
+    if (!stmt) {
+        return rc;
+    }
+    const auto columns = static_cast<std::size_t>(sqlite3_bind_parameter_count(stmt.get()));
+    for (const std::vector<std::string>& row : rows) {
+        if (row.size() + 1 != columns) {
+            logSizeMismatch("insert", columns, row.size() + 1);
+            return SQLITE_MISUSE;
+        }
+    }
+    for (auto row = rows.begin(); rc == SQLITE_OK && row != rows.end(); ++row) {
+        // A bound integer is stored as the number itself; a text would be converted into it by
+        // the column's affinity inside every step.
+        rc = sqlite3_bind_int64(stmt.get(), 1, static_cast<sqlite3_int64>(key));
+        rc = rc == SQLITE_OK ? stepBound(stmt.get(), *row, 2) : rc;
     }
     return rc;
 }

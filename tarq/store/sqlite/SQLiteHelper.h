@@ -62,11 +62,19 @@ public:
     // Column and value lists of different lengths are refused (SQLITE_MISUSE), never run.
     int insert(const std::string& table, const std::vector<std::string>& columns,
                const SqlValues& values, bool transaction, int* rowId);
-    // Rows of texts, each as insert() writes it, through one statement: its text is made and
-    // looked up once for all rows. A row of another length than the columns is refused
-    // (SQLITE_MISUSE) before any is written; stops at the first row that fails.
-    int insertRows(const std::string& table, const std::vector<std::string>& columns,
-                   const std::vector<std::vector<std::string>>& rows);
+    // The text of an insert of the columns, each value a parameter, and the local time of the
+    // write in `localTimeColumn` when one is named: made once by a caller that writes many rows.
+    static std::string insertText(const std::string& table, const std::vector<std::string>& columns,
+                                  const std::string& localTimeColumn = std::string());
+    // One row through a statement of insertText(), its texts bound in order, as insert() writes
+    // it; the new row's id in `rowId` when one is asked for. A row of another length than the
+    // statement's parameters is refused (SQLITE_MISUSE).
+    int insertRow(const std::string& insertSql, const std::vector<std::string>& texts, bool transaction,
+                  int* rowId);
+    // Rows under one integer key, through one statement of insertText() whose first column is
+    // the key: the key bound as the integer it is, each row's texts after it. A row of another
+    // length is refused (SQLITE_MISUSE) before any is written; stops at the first row that fails.
+    int insertRows(const std::string& insertSql, int64_t key, const std::vector<std::vector<std::string>>& rows);
     int update(const std::string& table, const std::vector<std::string>& columns,
                const SqlValues& values, WHERE_CONDITION_TYPE_e whereType,
                const std::vector<std::string>& whereColumns,
@@ -117,8 +125,9 @@ private:
     // The kept statement of the text; an empty use, its failure logged and in `rc`, when it
     // cannot be prepared.
     StatementCache::Use acquireStatement(const std::string& sql, int& rc);
-    // Binds the texts, steps the statement to its end and resets it; logs a failure.
-    int stepBound(sqlite3_stmt* stmt, const std::vector<std::string>& parameters);
+    // Binds the texts from parameter `first` on, steps the statement to its end and resets
+    // it; logs a failure.
+    int stepBound(sqlite3_stmt* stmt, const std::vector<std::string>& parameters, int first = 1);
     std::unique_ptr<SimpleCursor> queryInternal(const std::string& sql,
                                                 const std::vector<std::string>& parameters);
     void queryParseRow(SimpleCursor* cursor, sqlite3_stmt* stmt, int columnCount);
@@ -128,7 +137,7 @@ private:
     bool getUpdateCommand(const std::string& table, const std::vector<std::string>& columns,
                           const SqlValues& values, const std::string& clause,
                           std::vector<std::string>& parameters, std::string& statement);
-    bool bindTexts(sqlite3_stmt* stmt, const std::vector<std::string>& parameters);
+    bool bindTexts(sqlite3_stmt* stmt, const std::vector<std::string>& parameters, int first = 1);
 
     sqlite3* mDB;
     std::string mDbPath;

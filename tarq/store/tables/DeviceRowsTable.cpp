@@ -24,8 +24,8 @@ DeviceRowsTable::DeviceRowsTable(bool readOnly, const char* description, std::st
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(TARQ_DEVICE_IMPL, "PROV", description);
     mReadOnly = readOnly;
-    mColumns.emplace_back("seq_id");
-    mColumns.insert(mColumns.end(), columns.begin(), columns.end());
+    columns.insert(columns.begin(), "seq_id");
+    mInsertSql = SQLiteHelper::insertText(mTable, columns);
 }
 
 DeviceRowsTable::~DeviceRowsTable()
@@ -67,18 +67,14 @@ bool DeviceRowsTable::add(int seqId, const DEVICE& device, bool transaction)
         TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_ERROR, kErr, "isAvailableSchema() is false.");
         return false;
     }
-    std::vector<std::vector<std::string>> rows = rowsOf(device);
+    const std::vector<std::vector<std::string>> rows = rowsOf(device);
     if (rows.empty()) {
         return true;
     }
     if (transaction && mDbHelper->transaction() != 0) {
         return false;
     }
-    const std::string seqIdText = std::to_string(seqId);
-    for (std::vector<std::string>& cells : rows) {
-        cells.insert(cells.begin(), seqIdText);
-    }
-    bool written = mDbHelper->insertRows(mTable, mColumns, rows) == 0;
+    bool written = mDbHelper->insertRows(mInsertSql, seqId, rows) == 0;
     if (transaction) {
         if (written) {
             written = mDbHelper->commit() == 0;

@@ -54,7 +54,8 @@ protected:
 private:
     const std::string mTable;
     const std::string mSchema;
-    std::vector<std::string> mColumns; // seq_id first
+    // The insert of one row, seq_id first, made once: every device written runs it.
+    std::string mInsertSql;
 };
 
 } // namespace tarq

@@ -24,6 +24,7 @@ constexpr const char* kSkipColumn = "device_skip_pnt_on_first_round";
 std::string linkKeyText(const DEVICE& device)
 {
     std::string text;
+    text.reserve(DEVICE_LINK_KEY_SIZE * 4);
     for (std::size_t i = 0; i < DEVICE_LINK_KEY_SIZE; ++i) {
         if (i > 0) {
             text += ",";
@@ -113,14 +114,15 @@ bool QlmDeviceProviderImpl::Device::add(DEVICE_LIST_TYPE listType, const DEVICE&
     if (!available(*this, "add")) {
         return false;
     }
+    // Every device written runs this one insert; its text is made once.
+    static const std::string insertSql = SQLiteHelper::insertText(
+        kTable, {"device_list_type", "device_btlink_key", "device_type", kSkipColumn}, "changed_time");
     int rowId = -1;
-    const int rc = mDbHelper->insert(
-        kTable,
-        {"device_list_type", "device_btlink_key", "device_type", kSkipColumn, "changed_time"},
+    const int rc = mDbHelper->insertRow(
+        insertSql,
         {std::to_string(static_cast<unsigned>(listType)), linkKeyText(device),
          std::to_string(static_cast<int32_t>(device.mDeviceType)),
-         std::to_string(static_cast<unsigned>(device.mSkipPontiloOnFirstRound)),
-         SqlValue::localTimeNow()},
+         std::to_string(static_cast<unsigned>(device.mSkipPontiloOnFirstRound))},
         transaction, &rowId);
     if (rc != 0) {
         return false;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -88,6 +89,41 @@ TEST(StoreDeviceProvider, StoredTextsFollowTheStoredFormat)
     ASSERT_TRUE(provider.getDeviceList(DLIST_KNOWN, read));
     EXPECT_EQ(static_cast<uint32_t>(-1), read.front().mDeviceType);
     EXPECT_EQ(0, read.front().mSessionState[TECH_MAX]);
+}
+
+// Every write path stores seq_id as an integer and every other cell as text, whatever the
+// cell holds: readers of the file (a store of an earlier or later build, the tools that read
+// it) compare and parse them as such.
+TEST(StoreDeviceProvider, EveryWriteStoresSeqIdsAsIntegersAndOtherCellsAsText)
+{
+    struct Case {
+        const char* name;
+        std::function<bool(QlmDeviceProvider&)> write;
+    };
+    DEVICE changed = makeDevice("dev-1", 9);
+    changed.mSessionState[TECH_MAX - 1] = 200;
+    const std::vector<Case> cases = {
+        {"a list", [](QlmDeviceProvider& p) { return p.setDeviceList(DLIST_KNOWN, makeList("dev-", 3, 1)); }},
+        {"a device added", [](QlmDeviceProvider& p) { return p.addDevice(DLIST_KNOWN, makeDevice("added", 4)); }},
+        {"a device updated", [&changed](QlmDeviceProvider& p) { return p.updateDevice(DLIST_KNOWN, changed); }},
+    };
+    QlmDeviceProvider provider;
+    RawDb raw(test::databasePath());
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.write(provider)) << c.name;
+        for (const std::string& table : raw.tableNames()) {
+            if (table == "sqlite_sequence" || table == "schema") {
+                continue;
+            }
+            ASSERT_NE("0", raw.value("SELECT COUNT(*) FROM " + table)) << c.name << " " << table;
+            for (const auto& column : raw.rows("SELECT name FROM pragma_table_info('" + table + "')")) {
+                const std::string& name = column.front();
+                const auto types = raw.rows("SELECT DISTINCT typeof(" + name + ") FROM " + table);
+                const std::vector<std::vector<std::string>> expected = {{name == "seq_id" ? "integer" : "text"}};
+                EXPECT_EQ(expected, types) << c.name << " " << table << "." << name;
+            }
+        }
+    }
 }
 
 TEST(StoreDeviceProvider, NamesHoldingSqlRoundTripUnchanged)

@@ -61,22 +61,28 @@ TEST_F(StoreSqliteHelper, ValuesHoldingSqlAreStoredAndMatchedExactly)
     EXPECT_EQ(static_cast<int>(values.size()), rowCount());
 }
 
-TEST_F(StoreSqliteHelper, RowsAreWrittenAsSingleInsertsWriteThemAndStopAtAFailure)
+TEST_F(StoreSqliteHelper, RowsUnderAKeyAreWrittenAsSingleInsertsWriteThemAndStopAtAFailure)
 {
+    ASSERT_EQ(0, helper.executeSql("CREATE TABLE k ([key] INTEGER, [name] TEXT, [value] TEXT) ;", true));
     const std::vector<std::vector<std::string>> rows = {
         {"x'); DROP TABLE t; --", "1"}, {"DATETIME('now','localtime')", "007"}, {"", "? marks"}};
-    ASSERT_EQ(0, helper.insertRows("t", {"name", "value"}, rows));
+    const std::string insertSql = SQLiteHelper::insertText("k", {"key", "name", "value"});
+    ASSERT_EQ(0, helper.insertRows(insertSql, 7, rows));
     for (const std::vector<std::string>& row : rows) {
-        ASSERT_EQ(0, helper.insert("t", {"name", "value"}, {row[0], row[1]}, true, nullptr));
+        ASSERT_EQ(0, helper.insert("k", {"key", "name", "value"}, {"7", row[0], row[1]}, true, nullptr));
     }
     RawDb raw(path);
     EXPECT_EQ((std::vector<std::vector<std::string>>{rows[0], rows[1], rows[2], rows[0], rows[1], rows[2]}),
-              raw.rows("SELECT name, value FROM t ORDER BY id"));
-    EXPECT_EQ("6", raw.value("SELECT COUNT(*) FROM t WHERE typeof(value) = 'text'"));
+              raw.rows("SELECT name, value FROM k ORDER BY rowid"));
+    // The key is the integer itself, as the column's affinity makes of the text; the texts stay texts.
+    EXPECT_EQ((std::vector<std::vector<std::string>>{{"integer", "7", "text"}}),
+              raw.rows("SELECT DISTINCT typeof(key), key, typeof(value) FROM k"));
 
     // A row the table refuses ends the call; the rows after it are not written.
-    EXPECT_NE(0, helper.insertRows("t", {"id", "name"}, {{"100", "a"}, {"1", "taken"}, {"101", "c"}}));
-    EXPECT_EQ("1", raw.value("SELECT COUNT(*) FROM t WHERE id >= 100"));
+    ASSERT_TRUE(raw.exec("CREATE TRIGGER refuse BEFORE INSERT ON k WHEN NEW.name = 'refused' "
+                         "BEGIN SELECT RAISE(ABORT, 'refused'); END;"));
+    EXPECT_NE(0, helper.insertRows(insertSql, 100, {{"a", "1"}, {"refused", "2"}, {"c", "3"}}));
+    EXPECT_EQ((std::vector<std::vector<std::string>>{{"a"}}), raw.rows("SELECT name FROM k WHERE key = 100"));
 }
 
 TEST_F(StoreSqliteHelper, OnlyTheLocalTimeMarkerBecomesTheTimeOfTheWrite)
@@ -87,6 +93,10 @@ TEST_F(StoreSqliteHelper, OnlyTheLocalTimeMarkerBecomesTheTimeOfTheWrite)
     const std::regex dateTime(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2})");
     EXPECT_TRUE(std::regex_match(raw.value("SELECT value FROM t WHERE name = 'marker'"), dateTime));
     EXPECT_EQ(kDateTimeNowLocal, raw.value("SELECT value FROM t WHERE name = 'text'"));
+    int rowId = -1;
+    ASSERT_EQ(0, helper.insertRow(SQLiteHelper::insertText("t", {"name"}, "value"), {"kept"}, true, &rowId));
+    EXPECT_EQ(std::to_string(rowId), raw.value("SELECT id FROM t WHERE name = 'kept'"));
+    EXPECT_TRUE(std::regex_match(raw.value("SELECT value FROM t WHERE name = 'kept'"), dateTime));
 
     ASSERT_EQ(0, helper.update("t", {"value"}, {SqlValue::localTimeNow()}, WHERE_CONDITION_NONE,
                                {"name"}, {"text"}, true));
@@ -128,13 +138,18 @@ TEST_F(StoreSqliteHelper, MismatchedListsAreRefusedAndChangeNothing)
          }},
         {"rows of which the last is short",
          [](SQLiteHelper& h) {
-             return h.insertRows("t", {"name", "value"}, {{"x", "y"}, {"only"}});
+             return h.insertRows(SQLiteHelper::insertText("t", {"id", "name", "value"}), 50, {{"x", "y"}, {"only"}});
+         }},
+        {"a row with more texts than its statement's values",
+         [](SQLiteHelper& h) {
+             return h.insertRow(SQLiteHelper::insertText("t", {"name", "value"}), {"x", "y", "z"}, true, nullptr);
          }},
     };
     for (const MismatchCase& mismatch : cases) {
         EXPECT_NE(0, mismatch.call(helper)) << mismatch.name;
         RawDb raw(path);
         EXPECT_EQ("3", raw.value("SELECT COUNT(*) FROM t WHERE value = 'keep'")) << mismatch.name;
+        EXPECT_EQ(3, rowCount()) << mismatch.name;
     }
     auto cursor = helper.query("t", {}, WHERE_CONDITION_NONE, {"name"}, {});
     EXPECT_FALSE(cursor);
