@@ -4,11 +4,11 @@
 
 #include <Poco/Net/NetException.h>
 #include <Poco/Net/StreamSocketImpl.h>
-#include <Poco/String.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
-#include <cstdlib>
+#include <charconv>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -19,53 +19,75 @@ namespace kelp::detail {
 
 namespace {
 
-// The value of a header of the head (the lines before the empty one), or "".
-std::string headerValue(const std::string& head, const std::string& name)
+bool sameIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!text.empty() && blank(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && blank(text.back())) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+// The value of a header of the head (the lines before the empty one), or "". The gate looks at
+// every request's bytes each time more of them come, so nothing here is copied.
+std::string_view headerValue(std::string_view head, std::string_view name)
 {
     std::size_t start = head.find("\r\n");
-    while (start != std::string::npos && start + 2 < head.size()) {
+    while (start != std::string_view::npos && start + 2 < head.size()) {
         const std::size_t lineStart = start + 2;
         const std::size_t lineEnd = head.find("\r\n", lineStart);
-        const std::string line = head.substr(lineStart, lineEnd == std::string::npos ? std::string::npos
-                                                                                      : lineEnd - lineStart);
+        const std::string_view line = head.substr(lineStart, lineEnd == std::string_view::npos
+                                                                 ? std::string_view::npos
+                                                                 : lineEnd - lineStart);
         const std::size_t colon = line.find(':');
-        if (colon != std::string::npos && Poco::icompare(Poco::trim(line.substr(0, colon)), name) == 0) {
-            return Poco::trim(line.substr(colon + 1));
+        if (colon != std::string_view::npos && sameIgnoringCase(trimmed(line.substr(0, colon)), name)) {
+            return trimmed(line.substr(colon + 1));
         }
         start = lineEnd;
     }
-    return "";
+    return {};
 }
 
 } // namespace
 
-bool requestArrived(const std::string& bytes, std::size_t window)
+bool requestArrived(std::string_view bytes, std::size_t window)
 {
     if (bytes.size() >= window) {
         return true;
     }
     const std::size_t headEnd = bytes.find("\r\n\r\n");
-    if (headEnd == std::string::npos) {
+    if (headEnd == std::string_view::npos) {
         return false;
     }
-    const std::string head = bytes.substr(0, headEnd + 2);
+    const std::string_view head = bytes.substr(0, headEnd + 2);
     const std::size_t bodyStart = headEnd + 4;
-    if (Poco::icompare(headerValue(head, "Expect"), "100-continue") == 0) {
+    if (sameIgnoringCase(headerValue(head, "Expect"), "100-continue")) {
         // The client sends its body once the request thread has told it to go on.
         return true;
     }
-    if (Poco::icompare(headerValue(head, "Transfer-Encoding"), "chunked") == 0) {
+    if (sameIgnoringCase(headerValue(head, "Transfer-Encoding"), "chunked")) {
         // The last chunk, of size 0, then the empty line after the (absent) trailers.
-        const std::size_t last = bytes.find("\r\n0\r\n\r\n", bodyStart - 2);
-        return last != std::string::npos || bytes.compare(bodyStart, 5, "0\r\n\r\n") == 0;
+        const bool last = bytes.find("\r\n0\r\n\r\n", bodyStart - 2) != std::string_view::npos ||
+                          bytes.substr(bodyStart, 5) == "0\r\n\r\n";
+        return last;
     }
-    const std::string length = headerValue(head, "Content-Length");
+    const std::string_view length = headerValue(head, "Content-Length");
     if (length.empty()) {
         return true;
     }
-    char* end = nullptr;
-    const unsigned long long declared = std::strtoull(length.c_str(), &end, 10);
-    if (end == length.c_str() || *end != '\0') {
+    unsigned long long declared = 0;
+    const auto [end, error] = std::from_chars(length.data(), length.data() + length.size(), declared);
+    if (error != std::errc() || end != length.data() + length.size()) {
         // The request thread refuses it.
         return true;
     }
@@ -73,7 +95,7 @@ bool requestArrived(const std::string& bytes, std::size_t window)
 }
 
 RequestGate::RequestGate(const Poco::Net::ServerSocket& socket, const Limits& limits, Ready ready)
-    : mSocket(socket), mLimits(limits), mReady(std::move(ready))
+    : mSocket(socket), mLimits(limits), mReady(std::move(ready)), mPeeked(kWindow)
 {
     if (::pipe2(mWake, O_CLOEXEC | O_NONBLOCK) != 0) {
         throw Poco::Net::NetException("no wake pipe for the request gate");
@@ -155,6 +177,12 @@ void RequestGate::rearm(int fd)
             return;
         }
         served->second.deadline = Clock::now() + mLimits.bound;
+        // The gate sleeps until a time no later than this deadline anyway, and looks at every
+        // deadline then: waking it on every request of a busy connection is a switch for
+        // nothing.
+        if (served->second.deadline >= mGateWakes) {
+            return;
+        }
     }
     wake();
 }
@@ -192,6 +220,8 @@ void RequestGate::run()
             if (mStopped) {
                 return;
             }
+            // Awake: a deadline set from now on is looked at only if the gate is woken for it.
+            mGateWakes = Clock::time_point::min();
             // A request that a request thread still reads past its bound: the thread's read
             // ends, and nothing of the request runs.
             for (auto served = mServed.begin(); served != mServed.end();) {
@@ -219,6 +249,10 @@ void RequestGate::run()
             next = std::min(next, waiting.deadline);
         }
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1;
+        {
+            std::lock_guard<std::mutex> guard(mMutex);
+            mGateWakes = next;
+        }
         if (::poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(wait, 0))) < 0 && errno != EINTR) {
             BRAX_LOG(plumex::kTraceError, "request gate poll failed: %d", errno);
             return;
@@ -324,14 +358,13 @@ bool RequestGate::dropOldestSilent(const char* why)
 bool RequestGate::settle(Waiting& waiting, Clock::time_point now, bool hungUp)
 {
     const int fd = waiting.socket.impl()->sockfd();
-    std::string bytes(kWindow, '\0');
-    const ssize_t peeked = ::recv(fd, bytes.data(), bytes.size(), MSG_PEEK | MSG_DONTWAIT);
+    const ssize_t peeked = ::recv(fd, mPeeked.data(), mPeeked.size(), MSG_PEEK | MSG_DONTWAIT);
     if (peeked == 0 || (peeked < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
         // Closed by the client before a request was whole.
         waiting.socket.close();
         return true;
     }
-    bytes.resize(peeked > 0 ? static_cast<std::size_t>(peeked) : 0);
+    const std::string_view bytes(mPeeked.data(), peeked > 0 ? static_cast<std::size_t>(peeked) : 0);
     if (!bytes.empty() && waiting.kept) {
         // The next request's first byte: its bound starts.
         waiting.kept = false;

@@ -9,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -19,7 +20,7 @@ namespace kelp::detail {
 // to go on (Expect: 100-continue) is whole without its body. A head or body of more than
 // `window` bytes counts as whole once `window` bytes are there: the request thread reads the
 // rest, still within the request's bound.
-bool requestArrived(const std::string& bytes, std::size_t window);
+bool requestArrived(std::string_view bytes, std::size_t window);
 
 // Takes the connections of a listening socket on one thread of its own and keeps each until a
 // request has arrived whole, then hands it to `ready`; a request thread gives a kept connection
@@ -103,6 +104,7 @@ private:
     Ready mReady;
     int mWake[2] = {-1, -1};
     std::vector<Waiting> mWaiting;  // the gate thread's alone
+    std::vector<char> mPeeked;      // the gate thread's alone: a waiting request's bytes
     Clock::time_point mAcceptPaused{};
     std::thread mThread;
     mutable std::mutex mMutex;
@@ -113,6 +115,8 @@ private:
     };
     std::vector<Held> mHeld;  // given back, not yet taken by the gate thread
     std::map<int, Served> mServed;               // by descriptor: open while its entry is here
+    // When the gate thread's poll ends at the latest; the earliest time while it is awake.
+    Clock::time_point mGateWakes = Clock::time_point::min();
 };
 
 } // namespace kelp::detail

@@ -284,12 +284,14 @@ TEST(BraxRequestGate, WhenARequestHasArrivedWhole)
         {"head, no body", head + "\r\n", true},
         {"body shorter than its length", head + "Content-Length: 4\r\n\r\n{}", false},
         {"body of its length", head + "Content-Length: 4\r\n\r\n{\"\"}", true},
+        {"body and the next request's first bytes", head + "Content-Length: 2\r\n\r\n{}GET /", true},
         {"length in other case", head + "content-length:  2\r\n\r\n{}", true},
         {"length that is no number", head + "Content-Length: x\r\n\r\n", true},
+        {"length with a sign", head + "Content-Length: -1\r\n\r\n", true},
         {"chunked without its last chunk", head + "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n", false},
-        {"chunked with its last chunk", head + "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n", true},
+        {"chunked with its last chunk", head + "Transfer-Encoding: Chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n", true},
         {"chunked, empty", head + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n", true},
-        {"body awaiting the go-on", head + "Expect: 100-continue\r\nContent-Length: 4\r\n\r\n", true},
+        {"body awaiting the go-on", head + "EXPECT: 100-Continue\r\nContent-Length: 4\r\n\r\n", true},
         {"a window full", std::string(16, 'x'), true},
     };
     for (const Case& test : cases) {

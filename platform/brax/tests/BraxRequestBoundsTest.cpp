@@ -121,6 +121,8 @@ TEST(BraxRequestBounds, ARequestSentSlowlyIsClosedAtItsBoundWhicheverRequestItIs
     };
     const std::string window(kelp::detail::RequestGate::kWindow, ' ');
     const std::string slowHead = "GET /shop/items/ HTTP/1.1\r\nHost: test\r\nX-Pad: ";
+    const std::string chunkedLookingWhole =
+        "PUT /shop/items/x HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n\r\n0\r\n\r\n";
     const Case cases[] = {
         {"first head", false, "", slowHead},
         {"later head", true, "", slowHead},
@@ -128,6 +130,10 @@ TEST(BraxRequestBounds, ARequestSentSlowlyIsClosedAtItsBoundWhicheverRequestItIs
         {"later body after the go-on", true, putHead("Expect: 100-continue\r\n", 1000000), " "},
         {"first body beyond the window", false, putHead("", 1000000) + window, " "},
         {"later body beyond the window", true, putHead("", 1000000) + window, " "},
+        // The bytes of the last chunk inside a chunk's data: the gate sees the request end there,
+        // the request thread reads on.
+        {"first chunked body that looks whole", false, chunkedLookingWhole + "1;", "x"},
+        {"later chunked body that looks whole", true, chunkedLookingWhole + "1;", "x"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
