@@ -7,6 +7,7 @@
 #include "platform/brax/server/GatedConnection.h"
 #include "platform/brax/server/Publisher.h"
 #include "platform/brax/server/RequestGate.h"
+#include "platform/brax/server/RequestThreads.h"
 #include "platform/brax/server/RestHandler.h"
 #include "platform/brax/server/ServerCore.h"
 #include "platform/brax/server/WsService.h"
@@ -17,8 +18,6 @@
 #include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/NetException.h>
 #include <Poco/Net/ServerSocket.h>
-#include <Poco/Net/TCPServerDispatcher.h>
-#include <Poco/ThreadPool.h>
 
 #include <cerrno>
 #include <Poco/String.h>
@@ -82,33 +81,29 @@ namespace detail {
 
 // The HTTP side of a server: the gate takes each connection and, once a request is whole, queues
 // it for the request threads, which serve it and give a kept connection back to the gate.
+// How long a request thread waits for work before it goes: Poco's own servers' idle time.
+constexpr std::chrono::seconds kRequestThreadIdle{10};
+
 struct HttpFront {
-    HttpFront(const Poco::Net::ServerSocket& socket, Poco::ThreadPool& threads,
+    HttpFront(const Poco::Net::ServerSocket& socket, std::size_t maxThreads,
               const Poco::Net::HTTPServerParams::Ptr& params, ServerCore& core, const RequestGate::Limits& limits)
         : handlers(new HandlerFactory(core)),
-          gate(socket, limits,
-               [this](const Poco::Net::StreamSocket& ready) {
-                   // The gate's thread alone queues connections: a count that grows was this one.
-                   const int refused = dispatcher->refusedConnections();
-                   dispatcher->enqueue(ready);
-                   return dispatcher->refusedConnections() == refused;
-               }),
-          dispatcher(new Poco::Net::TCPServerDispatcher(new GatedConnectionFactory(params, handlers, gate), threads,
-                                                        params))
+          gate(socket, limits, [this](const Poco::Net::StreamSocket& ready) { return threads.enqueue(ready); }),
+          threads(new GatedConnectionFactory(params, handlers, gate), maxThreads, limits.maxConnections + maxThreads,
+                  kRequestThreadIdle)
     {
     }
 
-    ~HttpFront() { dispatcher->release(); }
-
+    // Running requests are finished (or, with `abortCurrent`, cut by the gate) before it returns.
     void stop(bool abortCurrent)
     {
         gate.stop(abortCurrent);
-        dispatcher->stop();
+        threads.stop();
     }
 
     Poco::SharedPtr<HandlerFactory> handlers;
     RequestGate gate;
-    Poco::Net::TCPServerDispatcher* dispatcher;
+    RequestThreads threads;
 };
 
 // The gate holds at most a quarter of the process's descriptors, whatever it is told: the rest
@@ -215,15 +210,13 @@ void BraxServer::start()
     mCore->maxSubscriptions = static_cast<std::size_t>(std::max(
         1, mConfiguration->getInt(KEY_MAX_SUBSCRIPTIONS, zorv::positiveSetting("BRAX_MAX_SUBSCRIPTIONS", 1024))));
     Poco::Net::HTTPServerParams::Ptr params = new Poco::Net::HTTPServerParams();
-    params->setMaxThreads(maxThreads);
-    params->setMaxQueued(static_cast<int>(limits.maxConnections) + maxThreads);
     params->setKeepAlive(true);
     // The gate bounds each request as a whole; this bounds a single read or write of the
     // request threads besides, an answer to a client that reads nothing above all.
     params->setTimeout(Poco::Timespan(static_cast<Poco::Timespan::TimeDiff>(limits.bound.count()) * 1000));
     mCore->startConnections();
-    mThreads = std::make_unique<Poco::ThreadPool>(2, maxThreads);
-    mServer = std::make_unique<detail::HttpFront>(socket, *mThreads, params, *mCore, limits);
+    mServer = std::make_unique<detail::HttpFront>(socket, static_cast<std::size_t>(std::max(1, maxThreads)), params,
+                                                  *mCore, limits);
     mServer->gate.start();
     mCore->publisher()->start();
     BRAX_LOG(plumex::kTraceInfo, "%s serves on [%s]:%u", getName().c_str(), mHost.c_str(), mPort);
@@ -237,9 +230,7 @@ void BraxServer::stop(bool abortCurrent)
     mStopped = true;
     mCore->stopConnections();
     mServer->stop(abortCurrent);
-    mThreads->joinAll();
     mServer.reset();
-    mThreads.reset();
     mCore->publisher()->stop();
     BRAX_LOG(plumex::kTraceInfo, "%s stopped", getName().c_str());
 }

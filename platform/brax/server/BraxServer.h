@@ -6,10 +6,6 @@
 #include <memory>
 #include <string>
 
-namespace Poco {
-class ThreadPool;
-} // namespace Poco
-
 namespace kelp {
 
 class WsService;
@@ -84,7 +80,6 @@ public:
 private:
     Poco::AutoPtr<Poco::Util::AbstractConfiguration> mConfiguration;
     std::unique_ptr<detail::ServerCore> mCore;
-    std::unique_ptr<Poco::ThreadPool> mThreads;
     std::unique_ptr<detail::HttpFront> mServer;
     unsigned short mPort;
     std::string mHost;

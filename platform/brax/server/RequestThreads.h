@@ -1,0 +1,52 @@
+#pragma once
+
+#include <Poco/Net/StreamSocket.h>
+#include <Poco/Net/TCPServerConnectionFactory.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace kelp::detail {
+
+// The request threads: each serves a connection the gate handed over (its request, and any
+// sent right behind it) through a connection of `factory`, then waits for the next one. A
+// thread starts when a connection finds every thread busy, up to `maxThreads`, and stays until
+// it has waited `idle` for work: so handing a connection over wakes one waiting thread and
+// waits for none, where a pool that lets a thread go whenever its queue is empty makes the next
+// hand-over start one and wait for it to run, a round trip on every request.
+class RequestThreads {
+public:
+    RequestThreads(Poco::Net::TCPServerConnectionFactory::Ptr factory, std::size_t maxThreads, std::size_t maxQueued,
+                   std::chrono::milliseconds idle);
+    ~RequestThreads();
+    RequestThreads(const RequestThreads&) = delete;
+    RequestThreads& operator=(const RequestThreads&) = delete;
+
+    // Queues `socket` for a thread; false when `maxQueued` connections wait already, or when
+    // stopped.
+    bool enqueue(const Poco::Net::StreamSocket& socket);
+    // Drops the connections still waiting and returns once every thread has finished the one
+    // it serves.
+    void stop();
+
+private:
+    void run();
+
+    Poco::Net::TCPServerConnectionFactory::Ptr mFactory;
+    const std::size_t mMaxThreads;
+    const std::size_t mMaxQueued;
+    const std::chrono::milliseconds mIdle;
+    std::mutex mMutex;
+    std::condition_variable mQueued;
+    std::deque<Poco::Net::StreamSocket> mQueue;
+    std::size_t mWaiting = 0;  // threads waiting for a connection
+    bool mStopped = false;
+    std::vector<std::thread> mThreads;
+};
+
+} // namespace kelp::detail
