@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace someip::vehicle {
 namespace {
@@ -102,7 +103,8 @@ _stDRData readPosition(wire::PayloadReader& in)
 bool decodeAndCall(const EventKind& kind, const std::string& payload, IVYNSomeipServiceCB& sink)
 {
     wire::PayloadReader in(payload);
-    const std::string name = kind.name;
+    // Looked at for every event received: a view, not a copy of the name.
+    const std::string_view name = kind.name;
     const auto complete = [&in] { return in.ok() && in.atEnd(); };
     if (name == "speed") {
         const double kmh = in.f64();
