@@ -49,6 +49,27 @@ TEST(SomeIpHeader, DatagramsThatAreNoWholeMessageAreRefused)
     EXPECT_TRUE(wire::decode(good.data(), good.size()).has_value());
 }
 
+// A receive loop decodes every datagram into one message: each holds its own payload whole,
+// whatever the one before held, and a datagram that is no message leaves the last one as it was.
+TEST(SomeIpHeader, AMessageDecodedIntoAgainHoldsTheLatestDatagramAlone)
+{
+    wire::Header header;
+    header.methodId = 0x8001;
+    const std::string longPayload(60, 'p');
+    const std::string first = wire::encode(header, longPayload);
+    header.methodId = 0x8002;
+    const std::string second = wire::encode(header, "ab");
+    wire::Message message;
+    ASSERT_TRUE(wire::decode(first.data(), first.size(), message));
+    EXPECT_EQ(message.payload, longPayload);
+    ASSERT_TRUE(wire::decode(second.data(), second.size(), message));
+    EXPECT_EQ(message.header.methodId, 0x8002);
+    EXPECT_EQ(message.payload, "ab");
+    EXPECT_FALSE(wire::decode(first.data(), first.size() - 1, message));
+    EXPECT_EQ(message.header.methodId, 0x8002);
+    EXPECT_EQ(message.payload, "ab");
+}
+
 // Each drive line's event reaches its callback with its values, through the encoding the
 // simulator sends and the decoding of the activities.
 TEST(VehicleEvents, EveryEventFeedsItsCallback)

@@ -40,16 +40,15 @@ std::string encode(const Header& header, const std::string& payload)
     return out;
 }
 
-std::optional<Message> decode(const char* data, std::size_t size)
+bool decode(const char* data, std::size_t size, Message& message)
 {
     if (data == nullptr || size < kHeaderSize) {
-        return std::nullopt;
+        return false;
     }
     const std::uint32_t length = byteAt(data, 4) << 24 | byteAt(data, 5) << 16 | byteAt(data, 6) << 8 | byteAt(data, 7);
     if (length != size - 8 || byteAt(data, 12) != kProtocolVersion) {
-        return std::nullopt;
+        return false;
     }
-    Message message;
     message.header.serviceId = get16(data, 0);
     message.header.methodId = get16(data, 2);
     message.header.clientId = get16(data, 8);
@@ -58,6 +57,15 @@ std::optional<Message> decode(const char* data, std::size_t size)
     message.header.type = static_cast<MessageType>(data[14]);
     message.header.returnCode = static_cast<ReturnCode>(data[15]);
     message.payload.assign(data + kHeaderSize, size - kHeaderSize);
+    return true;
+}
+
+std::optional<Message> decode(const char* data, std::size_t size)
+{
+    Message message;
+    if (!decode(data, size, message)) {
+        return std::nullopt;
+    }
     return message;
 }
 

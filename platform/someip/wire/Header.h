@@ -58,5 +58,8 @@ struct Message {
 // A datagram that holds one whole message of protocol version 1: its length field matches the
 // datagram's size. Anything else is not a message.
 std::optional<Message> decode(const char* data, std::size_t size);
+// The same into `message`, whose payload keeps its storage for the next datagram of a loop;
+// false, with `message` as it was, for a datagram that is not a message.
+bool decode(const char* data, std::size_t size, Message& message);
 
 } // namespace someip::wire
