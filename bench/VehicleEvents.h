@@ -56,10 +56,34 @@ public:
             }
         }
         const auto now = VehicleClock::now().time_since_epoch().count();
-        if (mCount++ == 0) {
+        const std::uint64_t arrived = ++mCount;
+        if (arrived == 1) {
             mFirst = now;
         }
         mLast = now;
+        if (arrived == mAwaited.load(std::memory_order_relaxed)) {
+            // After the last arrival's time: the waiter's wake is no part of the drain.
+            std::lock_guard<std::mutex> lock(mGateMutex);
+            mArrived.notify_all();
+        }
+    }
+    // Waits until `events` arrived or none came for `quiet` (a datagram the kernel dropped
+    // never comes). The waiting thread sleeps meanwhile: one that polls would take processor
+    // time from the side it waits for.
+    void waitFor(std::uint64_t events, std::chrono::milliseconds quiet)
+    {
+        std::unique_lock<std::mutex> lock(mGateMutex);
+        mAwaited = events;
+        for (auto seen = mCount.load();;) {
+            if (mArrived.wait_for(lock, quiet, [&] { return mCount >= events; })) {
+                break;
+            }
+            if (mCount == seen) {
+                break;
+            }
+            seen = mCount;
+        }
+        mAwaited = kNoneAwaited;
     }
     std::uint64_t count() const { return mCount; }
     // Seconds between the first and the last arrival.
@@ -103,13 +127,16 @@ public:
     VehicleClock::rep last() const { return mLast; }
 
 private:
+    static constexpr std::uint64_t kNoneAwaited = ~std::uint64_t{0};
     std::atomic<std::uint64_t> mCount{0};
+    std::atomic<std::uint64_t> mAwaited{kNoneAwaited};  // the count whose arrival wakes the waiter
     std::atomic<VehicleClock::rep> mFirst{0};
     std::atomic<VehicleClock::rep> mLast{0};
     // Guards mHeld and mHolding, with mGate: the benchmark's thread closes and opens, the
-    // receiving threads wait.
+    // receiving threads wait; and with mArrived the benchmark thread's wait for the count.
     std::mutex mGateMutex;
     std::condition_variable mGate;
+    std::condition_variable mArrived;
     bool mHeld = false;
     std::size_t mHolding = 0;
     // mHeld as the receiving threads look at it first, without the lock, at every event.
@@ -238,37 +265,19 @@ private:
 // side's sockets before either side reads it.
 constexpr std::size_t kWindowEvents = 100;
 
-// What one side drained: events handled after its gate opened, and the time they took.
+// What one side drained: what arrived, and the time per event of each window drained (the
+// events handled after its gate opened, over the time they took), in microseconds.
 struct Drained {
     std::uint64_t arrived = 0;
-    std::uint64_t events = 0;
-    double seconds = 0;
-    // Microseconds per event.
-    double us() const { return events > 0 ? seconds * 1e6 / static_cast<double>(events) : 0; }
+    std::vector<double> windowUs;
 };
-
-// Waits until `events` arrived or none came for a while (a datagram the kernel dropped never
-// comes).
-inline void waitForArrivals(const Arrivals& arrivals, std::uint64_t events)
-{
-    constexpr auto kQuiet = std::chrono::milliseconds(100);
-    auto seen = arrivals.count();
-    auto since = VehicleClock::now();
-    while (arrivals.count() < events && VehicleClock::now() - since < kQuiet) {
-        std::this_thread::yield();
-        if (arrivals.count() != seen) {
-            seen = arrivals.count();
-            since = VehicleClock::now();
-        }
-    }
-}
 
 // Both sides subscribed at once, each window of the drive is played with both sides' gates
 // closed, so that it waits whole in the sockets of both (each receiving thread stands at the
 // gate with its first event handled); then one side's gate opens and its drain is timed, from
 // the opening to the last arrival, then the other's, the side that goes first changing from
-// window to window. The figure is the time per event drained, so it is the receiver's pace, not
-// the sender's. `threads` is the count of receiving threads on each side.
+// window to window. A window's figure is the time per event drained, so it is the receiver's
+// pace, not the sender's. `threads` is the count of receiving threads on each side.
 inline void drainInTurns(someip::test::VehsimProcess& vehsim, const WindowedDrive& drive, std::size_t threads,
                          Arrivals& ours, Arrivals& bare, Drained& oursDrained, Drained& bareDrained)
 {
@@ -286,11 +295,11 @@ inline void drainInTurns(someip::test::VehsimProcess& vehsim, const WindowedDriv
         const auto drain = [events](Arrivals& side, Drained& drained) {
             VehicleClock::rep opened = 0;
             const std::size_t held = side.release(opened);
-            waitForArrivals(side, events);
+            side.waitFor(events, std::chrono::milliseconds(100));
             drained.arrived += side.count();
             if (side.count() > held && side.last() > opened) {
-                drained.events += side.count() - held;
-                drained.seconds += std::chrono::duration<double>(VehicleClock::duration(side.last() - opened)).count();
+                const double us = std::chrono::duration<double, std::micro>(VehicleClock::duration(side.last() - opened)).count();
+                drained.windowUs.push_back(us / static_cast<double>(side.count() - held));
             }
         };
         if (window % 2 == 0) {
@@ -303,30 +312,25 @@ inline void drainInTurns(someip::test::VehsimProcess& vehsim, const WindowedDriv
     }
 }
 
-// Both sides' figures of every sample, and what arrived on each.
+// Both sides' figures of every window of every sample, and what arrived on each. A side's
+// figure is the median of its windows: a window is short (some 100 events, a few hundred
+// microseconds), so a burst of other work falls on one side's window, not on a whole sample of
+// one side, and the median passes over it.
 struct DrainedSamples {
-    std::vector<double> oursUs;
-    std::vector<double> bareUs;
-    std::uint64_t oursArrived = 0;
-    std::uint64_t bareArrived = 0;
+    Drained ours;
+    Drained bare;
 
     // One sample: the whole drive, drained in turns.
-    void take(someip::test::VehsimProcess& vehsim, const WindowedDrive& drive, std::size_t threads, Arrivals& ours,
-              Arrivals& bare)
+    void take(someip::test::VehsimProcess& vehsim, const WindowedDrive& drive, std::size_t threads, Arrivals& oursArrivals,
+              Arrivals& bareArrivals)
     {
-        Drained oursDrained;
-        Drained bareDrained;
-        drainInTurns(vehsim, drive, threads, ours, bare, oursDrained, bareDrained);
-        oursUs.push_back(oursDrained.us());
-        bareUs.push_back(bareDrained.us());
-        oursArrived += oursDrained.arrived;
-        bareArrived += bareDrained.arrived;
+        drainInTurns(vehsim, drive, threads, oursArrivals, bareArrivals, ours, bare);
     }
 
     void report(benchmark::State& state, std::uint64_t eventsPerSample, double goal) const
     {
-        reportAgainstBare(state, "us per event", oursUs, bareUs, goal);
-        reportStream(state, eventsPerSample * static_cast<std::uint64_t>(state.iterations()), oursArrived, bareArrived);
+        reportAgainstBare(state, "us per event", ours.windowUs, bare.windowUs, goal);
+        reportStream(state, eventsPerSample * static_cast<std::uint64_t>(state.iterations()), ours.arrived, bare.arrived);
     }
 };
 
