@@ -1,4 +1,4 @@
-// The plug-in's screen control: screen tasks run on threads of their own and waited for.
+// The plug-in's screen control: screen tasks run off the caller's thread and are waited for.
 
 #include "libbramble/Sources/Sorrel2022/ZEPHONScreenControl.h"
 
@@ -8,11 +8,14 @@
 #include "libpavane/Sources/Core/MediaFrameworkPlugin.h"
 #include "platform/airplay/Clock.h"
 
+#include <cerrno>
 #include <condition_variable>
+#include <deque>
 #include <functional>
-#include <future>
 #include <mutex>
 #include <sys/resource.h>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -20,53 +23,127 @@ constexpr const char* kScreenControlSource = "Sources/Sorrel2022/ZEPHONScreenCon
 constexpr uint64_t kScreenTaskWaitTicks = 5 * airplay::kTicksPerSecond;
 constexpr int kScreenInitNice = -16;
 
-// The end of a screen task, signalled by the task itself as its last step, so that the
-// waiting caller waits through the clock seam.
-struct ScreenTaskEnd {
-    // Guards done: the screen task sets it as its last step, the caller waits on cond; a leaf.
-    std::mutex mutex;
-    std::condition_variable cond;
-    bool done = false;
+// A screen task handed to a screen-task thread: made by the caller, which waits for it at most
+// 5 seconds and logs how it went, and at its own end waits for the task's end whatever the log
+// said, so that the task never outlives the caller's frame.
+class ScreenTask {
+public:
+    ScreenTask(const char* operation, const char* which, std::function<void()> body);
+    ~ScreenTask();
+    ScreenTask(const ScreenTask&) = delete;
+    ScreenTask& operator=(const ScreenTask&) = delete;
 
-    void signal()
+    // On the screen-task thread. An exception of the body is dropped, as nobody reads a screen
+    // task's result. Signalling the end is the last the thread does with the task.
+    void run()
     {
-        {
-            std::lock_guard<std::mutex> hold(mutex);
-            done = true;
+        try {
+            mBody();
+        } catch (...) {
         }
-        cond.notify_all();
+        std::lock_guard<std::mutex> hold(mMutex);
+        mDone = true;
+        // Under the lock: once the caller sees the end, it may destroy the task at once.
+        mEnded.notify_all();
     }
+
+private:
+    std::function<void()> mBody;
+    // Guards mDone: the screen-task thread sets it as its last step, the caller waits on mEnded;
+    // a leaf.
+    std::mutex mMutex;
+    std::condition_variable mEnded;
+    bool mDone = false;
+    bool mHandedOver = false;
 };
 
-// Runs `body` as a task of the standard library's default launch policy (on a new thread, or
-// deferred when no thread can be had for now), waits for it at most 5 seconds and logs how it
-// went. The caller lets the returned handle go, which waits for a running thread to end.
-std::future<void> runScreenTask(const char* operation, const char* which, std::function<void()> body)
-{
-    auto end = std::make_shared<ScreenTaskEnd>();
-    std::future<void> task = std::async([end, body = std::move(body)] {
-        struct Signal {
-            ScreenTaskEnd& end;
-            ~Signal() { end.signal(); }
-        } signal{*end};
-        body();
-    });
-    if (!task.valid()) {
-        SCREENLOG(kLogLevelWarning, "%s: %s thread is not valid\n", operation, which);
-        return task;
+// The threads that run screen tasks, kept for the process. A task goes to an idle one; only
+// when none is idle is one more started, so a task never waits behind another (a session's end
+// may overlap the next one's start on another of the framework's threads), and a session's
+// start or end pays no thread's start and end (some 25 to 50 us each). Each task begins at the
+// nice value the thread was started with, as it would on a thread of its own: the screen-init
+// work raises its thread's priority for the player it creates, and that must not carry over to
+// the next task.
+class ScreenTaskThreads {
+public:
+    static ScreenTaskThreads& instance()
+    {
+        // Its threads live as long as the process, and so does it.
+        static auto* threads = new ScreenTaskThreads();
+        return *threads;
     }
+
+    // Hands `task` to a thread. False when no thread is idle and none can be started for now
+    // (the system's temporary lack of resources): the task then never runs. Any other failure
+    // to start a thread is thrown.
+    bool handOver(ScreenTask& task)
+    {
+        {
+            std::lock_guard<std::mutex> hold(mMutex);
+            if (mIdle == mTasks.size()) {
+                try {
+                    std::thread([this] { serve(); }).detach();
+                } catch (const std::system_error& error) {
+                    if (error.code() == std::errc::resource_unavailable_try_again) {
+                        return false;
+                    }
+                    throw;
+                }
+                ++mIdle;
+            }
+            mTasks.push_back(&task);
+        }
+        mWork.notify_one();
+        return true;
+    }
+
+private:
+    void serve()
+    {
+        errno = 0;
+        const int ownNice = ::getpriority(PRIO_PROCESS, 0);
+        const bool niceKnown = ownNice != -1 || errno == 0;
+        std::unique_lock<std::mutex> hold(mMutex);
+        for (;;) {
+            mWork.wait(hold, [this] { return !mTasks.empty(); });
+            ScreenTask* task = mTasks.front();
+            mTasks.pop_front();
+            --mIdle;
+            hold.unlock();
+            task->run();
+            if (niceKnown) {
+                // Back from a raised priority: always allowed, and a no-op when unchanged.
+                ::setpriority(PRIO_PROCESS, 0, ownNice);
+            }
+            hold.lock();
+            ++mIdle;
+        }
+    }
+
+    // Guards the tasks not yet taken and the count of threads not running one, with mWork; a
+    // leaf.
+    std::mutex mMutex;
+    std::condition_variable mWork;
+    std::deque<ScreenTask*> mTasks;
+    size_t mIdle = 0;
+};
+
+ScreenTask::ScreenTask(const char* operation, const char* which, std::function<void()> body)
+    : mBody(std::move(body))
+{
+    mHandedOver = ScreenTaskThreads::instance().handOver(*this);
     SCREENLOG(kLogLevelInfo, "%s: waiting %s thread\n", operation, which);
-    if (task.wait_for(std::chrono::seconds(0)) == std::future_status::deferred) {
+    if (!mHandedOver) {
         SCREENLOG(kLogLevelInfo, "%s: %s thread not started\n", operation, which);
-        return task;
+        return;
     }
     bool timedOut = false;
     {
-        std::unique_lock<std::mutex> hold(end->mutex);
-        const uint64_t deadline = UpTicks() + kScreenTaskWaitTicks;
-        while (!end->done && !timedOut) {
-            timedOut =
-                airplay::currentClock()->waitUntil(end->cond, hold, deadline) == std::cv_status::timeout && !end->done;
+        const std::shared_ptr<airplay::Clock> clock = airplay::currentClock();
+        std::unique_lock<std::mutex> hold(mMutex);
+        const uint64_t deadline = clock->upTicks() + kScreenTaskWaitTicks;
+        while (!mDone && !timedOut) {
+            timedOut = clock->waitUntil(mEnded, hold, deadline) == std::cv_status::timeout && !mDone;
         }
     }
     if (timedOut) {
@@ -74,7 +151,14 @@ std::future<void> runScreenTask(const char* operation, const char* which, std::f
     } else {
         SCREENLOG(kLogLevelInfo, "%s: %s thread terminated\n", operation, which);
     }
-    return task;
+}
+
+ScreenTask::~ScreenTask()
+{
+    if (mHandedOver) {
+        std::unique_lock<std::mutex> hold(mMutex);
+        mEnded.wait(hold, [this] { return mDone; });
+    }
 }
 
 void screenInit(std::shared_ptr<CarPlayContextManager> manager)
@@ -131,14 +215,13 @@ void ZEPHONScreenControl::handleSessionStarted(void* /*context*/)
         SCREENLOG(kLogLevelInfo, "%s: end\n", "handleSessionStarted");
         return;
     }
-    std::future<void> task = runScreenTask("handleSessionStarted", "screen-init", [manager] { screenInit(manager); });
+    const ScreenTask task("handleSessionStarted", "screen-init", [&manager] { screenInit(manager); });
     SCREENLOG(kLogLevelInfo, "%s: end\n", "handleSessionStarted");
 }
 
 void ZEPHONScreenControl::handleSessionFinalized(void* /*context*/)
 {
-    std::future<void> task =
-        runScreenTask("handleSessionFinalized", "screen-exit", [] { CinemoMediaEngineUtils::getInstance()->exit(); });
+    const ScreenTask task("handleSessionFinalized", "screen-exit", [] { CinemoMediaEngineUtils::getInstance()->exit(); });
 }
 
 void ZEPHONScreenControl::sendTriggerEvent(ScreenTriggerEventType event)

@@ -6,8 +6,8 @@
 
 // The plug-in's screen control: at session start it sets the video player up on the main
 // display's rectangle and tells the host the surface; at session end it tears the player down.
-// Both run on a thread of their own that the caller waits for (up to 5 seconds are only
-// logged; the caller returns when the thread has ended).
+// Both run off the caller's thread, on threads kept for the process, and the caller waits for
+// them (up to 5 seconds are only logged; the caller returns when the work has ended).
 class ZEPHONScreenControl : public PlatformScreenControl {
 public:
     ZEPHONScreenControl();
