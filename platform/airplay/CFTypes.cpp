@@ -1,13 +1,14 @@
 #include "platform/airplay/CFObject.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <fcntl.h>
+#include <unistd.h>
 
 struct CFArrayCallBacks {
     int unused;
@@ -311,14 +312,29 @@ CFDataRef CFDataCreate(CFAllocatorRef, const uint8_t* bytes, CFIndex length)
 
 CFDataRef CFDataCreateWithFilePath(const char* path, OSStatus* error)
 {
-    std::ifstream in(path == nullptr ? "" : path, std::ios::binary);
-    if (!in) {
+    // Plain system calls: the callers read small settings files, often absent, at every session,
+    // and a file stream's set-up (its buffer, its locale) cost more than the read.
+    const int fd = path == nullptr ? -1 : ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         if (error != nullptr) {
             *error = kNotFoundErr;
         }
         return nullptr;
     }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    uint8_t chunk[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got > 0) {
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        } else if (got < 0 && errno == EINTR) {
+            continue;
+        } else {
+            // The end, or a file that cannot be read (a folder): what was read is the data.
+            break;
+        }
+    }
+    ::close(fd);
     if (error != nullptr) {
         *error = kNoErr;
     }
