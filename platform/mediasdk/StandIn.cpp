@@ -16,23 +16,26 @@ StandIn& StandIn::instance()
     return *standIn;
 }
 
-CinemoError StandIn::record(const std::string& name, const std::string& args)
+CinemoError StandIn::record(std::string name, std::string args)
 {
     std::lock_guard<std::mutex> hold(mMutex);
-    mCalls.push_back(Call{name, args});
+    const Call& call = mCalls.emplace_back(Call{std::move(name), std::move(args)});
     mRecorded.notify_all();
-    const auto failure = mFailures.find(name);
+    const auto failure = mFailures.find(call.name);
     if (failure != mFailures.end()) {
         return failure->second;
     }
-    const auto failureWith = mFailuresWith.find({name, args});
+    if (mFailuresWith.empty()) {
+        return CinemoNoError;
+    }
+    const auto failureWith = mFailuresWith.find({call.name, call.args});
     return failureWith == mFailuresWith.end() ? CinemoNoError : failureWith->second;
 }
 
 std::vector<Call> StandIn::calls() const
 {
     std::lock_guard<std::mutex> hold(mMutex);
-    return mCalls;
+    return std::vector<Call>(mCalls.begin(), mCalls.end());
 }
 
 std::vector<std::string> StandIn::callNames() const

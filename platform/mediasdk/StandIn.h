@@ -43,8 +43,10 @@ class StandIn {
 public:
     static StandIn& instance();
 
-    // Records a call; answers the failure code set for its name, else 0.
-    CinemoError record(const std::string& name, const std::string& args);
+    // Records a call; answers the failure code set for its name, else 0. The texts are taken
+    // over: a player's set-up records some forty calls, and copies of each would weigh on the
+    // side that makes more of them.
+    CinemoError record(std::string name, std::string args);
     std::vector<Call> calls() const;
     // The names of the calls, in order.
     std::vector<std::string> callNames() const;
@@ -100,7 +102,8 @@ private:
 
     mutable std::mutex mMutex;
     mutable std::condition_variable mRecorded;
-    std::vector<Call> mCalls;
+    // A deque: growing it copies no call recorded before.
+    std::deque<Call> mCalls;
     std::deque<DataCall> mDataCalls;
     uint64_t mForgottenDataCalls = 0;
     std::map<std::string, CinemoError> mFailures;
