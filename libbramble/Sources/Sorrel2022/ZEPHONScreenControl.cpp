@@ -215,7 +215,8 @@ void ZEPHONScreenControl::handleSessionStarted(void* /*context*/)
         SCREENLOG(kLogLevelInfo, "%s: end\n", "handleSessionStarted");
         return;
     }
-    const ScreenTask task("handleSessionStarted", "screen-init", [&manager] { screenInit(manager); });
+    // The task holds its own reference to the context manager.
+    const ScreenTask task("handleSessionStarted", "screen-init", [manager] { screenInit(manager); });
     SCREENLOG(kLogLevelInfo, "%s: end\n", "handleSessionStarted");
 }
 
