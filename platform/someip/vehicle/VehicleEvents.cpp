@@ -6,28 +6,9 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
 
 namespace someip::vehicle {
 namespace {
-
-constexpr const char* kPosition = "iddffffffffff";
-
-const std::vector<EventKind> kEvents = {
-    {"speed", kOdometryService, 0x8001, "d"},
-    {"velocities", kOdometryService, 0x8002, "dd"},
-    {"yawrate", kOdometryService, 0x8003, "d"},
-    {"accelerations", kOdometryService, 0x8004, "ff"},
-    {"accelx", kOdometryService, 0x8005, "f"},
-    {"accely", kOdometryService, 0x8006, "f"},
-    {"pose", kOdometryService, 0x8007, "fff"},
-    {"gnss", kGnssService, 0x8001, kPosition},
-    {"gnssdr", kGnssService, 0x8002, kPosition},
-    {"dr", kGnssService, 0x8003, kPosition},
-    {"quality", kGnssService, 0x8004, "ffffiiii"},
-    {"satellites", kGnssService, 0x8005, "*iifffb"},
-    {"gear", kPowertrainService, 0x8001, "i"},
-};
 
 bool writeValue(char letter, const std::string& word, wire::PayloadWriter& out)
 {
@@ -98,87 +79,119 @@ _stDRData readPosition(wire::PayloadReader& in)
     return d;
 }
 
-// Decodes the payload of one event and calls its callback; false when the payload is short,
-// long or the event unknown. The callback is called only with a whole, valid payload.
-bool decodeAndCall(const EventKind& kind, const std::string& payload, IVYNSomeipServiceCB& sink)
+// Each event's decoding: it reads the payload and calls the event's callback only with a whole,
+// valid payload; false when the payload is short or long.
+using Sink = IVYNSomeipServiceCB;
+
+bool complete(const wire::PayloadReader& in)
 {
-    wire::PayloadReader in(payload);
-    // Looked at for every event received: a view, not a copy of the name.
-    const std::string_view name = kind.name;
-    const auto complete = [&in] { return in.ok() && in.atEnd(); };
-    if (name == "speed") {
-        const double kmh = in.f64();
-        return complete() && (sink.callbackSpeed(kmh), true);
-    }
-    if (name == "velocities") {
-        const double x = in.f64();
-        const double y = in.f64();
-        return complete() && (sink.callbackvelocities(x, y), true);
-    }
-    if (name == "yawrate") {
-        const double rate = in.f64();
-        return complete() && (sink.callbackAngularRates(rate), true);
-    }
-    if (name == "accelerations") {
-        const float x = in.f32();
-        const float y = in.f32();
-        return complete() && (sink.callbackAccelerations(x, y), true);
-    }
-    if (name == "accelx" || name == "accely") {
-        const float value = in.f32();
-        if (!complete()) {
-            return false;
-        }
-        name == "accelx" ? sink.callbackAccelerationsX(value) : sink.callbackAccelerationsY(value);
-        return true;
-    }
-    if (name == "pose") {
-        const float x = in.f32();
-        const float y = in.f32();
-        const float yaw = in.f32();
-        return complete() && (sink.callbackPose2DEvent(x, y, yaw), true);
-    }
-    if (name == "gnss" || name == "gnssdr" || name == "dr") {
-        const _stDRData d = readPosition(in);
-        if (!complete()) {
-            return false;
-        }
-        name == "gnss" ? sink.callbackGnss(d) : name == "gnssdr" ? sink.callbackGnssDR(d) : sink.callbackDRPositioning(d);
-        return true;
-    }
-    if (name == "quality") {
-        _stGnssQuality q;
-        q.gDOP = in.f32();
-        q.hDOP = in.f32();
-        q.pDOP = in.f32();
-        q.vDOP = in.f32();
-        q.statusFixType = in.i32();
-        q.satInView = in.i32();
-        q.satInUse = in.i32();
-        q.updateRateGNSS = in.i32();
-        return complete() && (sink.callbackGnssPositioningQuality(q), true);
-    }
-    if (name == "satellites") {
-        const std::uint16_t count = in.u16();
-        std::vector<_stSatelliteInfo> satellites;
-        for (std::uint16_t i = 0; i < count && in.ok(); ++i) {
-            _stSatelliteInfo s;
-            s.satelliteId = in.i32();
-            s.constellation = in.i32();
-            s.elevation = in.f32();
-            s.azimuth = in.f32();
-            s.cn0 = in.f32();
-            s.usedInFix = in.u8() != 0;
-            satellites.push_back(s);
-        }
-        return complete() && (sink.callbackGnssSalInfo(satellites), true);
-    }
-    if (name == "gear") {
-        const std::int32_t gear = in.i32();
-        return complete() && (sink.callbackGearValue(gear), true);
-    }
-    return false;
+    return in.ok() && in.atEnd();
 }
+
+bool speed(wire::PayloadReader& in, Sink& sink)
+{
+    const double kmh = in.f64();
+    return complete(in) && (sink.callbackSpeed(kmh), true);
+}
+
+bool velocities(wire::PayloadReader& in, Sink& sink)
+{
+    const double x = in.f64();
+    const double y = in.f64();
+    return complete(in) && (sink.callbackvelocities(x, y), true);
+}
+
+bool yawRate(wire::PayloadReader& in, Sink& sink)
+{
+    const double rate = in.f64();
+    return complete(in) && (sink.callbackAngularRates(rate), true);
+}
+
+bool accelerations(wire::PayloadReader& in, Sink& sink)
+{
+    const float x = in.f32();
+    const float y = in.f32();
+    return complete(in) && (sink.callbackAccelerations(x, y), true);
+}
+
+template <bool (Sink::*callback)(const float&)>
+bool acceleration(wire::PayloadReader& in, Sink& sink)
+{
+    const float value = in.f32();
+    return complete(in) && ((sink.*callback)(value), true);
+}
+
+bool pose(wire::PayloadReader& in, Sink& sink)
+{
+    const float x = in.f32();
+    const float y = in.f32();
+    const float yaw = in.f32();
+    return complete(in) && (sink.callbackPose2DEvent(x, y, yaw), true);
+}
+
+template <bool (Sink::*callback)(const _stDRData&)>
+bool position(wire::PayloadReader& in, Sink& sink)
+{
+    const _stDRData d = readPosition(in);
+    return complete(in) && ((sink.*callback)(d), true);
+}
+
+bool quality(wire::PayloadReader& in, Sink& sink)
+{
+    _stGnssQuality q;
+    q.gDOP = in.f32();
+    q.hDOP = in.f32();
+    q.pDOP = in.f32();
+    q.vDOP = in.f32();
+    q.statusFixType = in.i32();
+    q.satInView = in.i32();
+    q.satInUse = in.i32();
+    q.updateRateGNSS = in.i32();
+    return complete(in) && (sink.callbackGnssPositioningQuality(q), true);
+}
+
+bool satellites(wire::PayloadReader& in, Sink& sink)
+{
+    const std::uint16_t count = in.u16();
+    std::vector<_stSatelliteInfo> satellites;
+    for (std::uint16_t i = 0; i < count && in.ok(); ++i) {
+        _stSatelliteInfo s;
+        s.satelliteId = in.i32();
+        s.constellation = in.i32();
+        s.elevation = in.f32();
+        s.azimuth = in.f32();
+        s.cn0 = in.f32();
+        s.usedInFix = in.u8() != 0;
+        satellites.push_back(s);
+    }
+    return complete(in) && (sink.callbackGnssSalInfo(satellites), true);
+}
+
+bool gear(wire::PayloadReader& in, Sink& sink)
+{
+    const std::int32_t value = in.i32();
+    return complete(in) && (sink.callbackGearValue(value), true);
+}
+
+constexpr const char* kPosition = "iddffffffffff";
+
+// Each kind carries its decoding, so that a received event is decoded by its ids alone: no
+// name is looked at per event.
+const std::vector<EventKind> kEvents = {
+    {"speed", kOdometryService, 0x8001, "d", speed},
+    {"velocities", kOdometryService, 0x8002, "dd", velocities},
+    {"yawrate", kOdometryService, 0x8003, "d", yawRate},
+    {"accelerations", kOdometryService, 0x8004, "ff", accelerations},
+    {"accelx", kOdometryService, 0x8005, "f", acceleration<&Sink::callbackAccelerationsX>},
+    {"accely", kOdometryService, 0x8006, "f", acceleration<&Sink::callbackAccelerationsY>},
+    {"pose", kOdometryService, 0x8007, "fff", pose},
+    {"gnss", kGnssService, 0x8001, kPosition, position<&Sink::callbackGnss>},
+    {"gnssdr", kGnssService, 0x8002, kPosition, position<&Sink::callbackGnssDR>},
+    {"dr", kGnssService, 0x8003, kPosition, position<&Sink::callbackDRPositioning>},
+    {"quality", kGnssService, 0x8004, "ffffiiii", quality},
+    {"satellites", kGnssService, 0x8005, "*iifffb", satellites},
+    {"gear", kPowertrainService, 0x8001, "i", gear},
+};
 
 } // namespace
 
@@ -250,7 +263,8 @@ bool deliver(std::uint16_t serviceId, std::uint16_t eventId, const std::string& 
 {
     for (const auto& kind : kEvents) {
         if (kind.serviceId == serviceId && kind.eventId == eventId) {
-            return decodeAndCall(kind, payload, sink);
+            wire::PayloadReader in(payload);
+            return kind.decode(in, sink);
         }
     }
     return false;

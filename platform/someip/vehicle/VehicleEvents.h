@@ -10,6 +10,10 @@
 // The events of the three vehicle services, each with its payload layout and the callback it
 // feeds. The simulator encodes them from the words of a drive line; the proxy activities decode
 // them and call the sink. The layouts are written down in platform/someip/README.md.
+namespace someip::wire {
+class PayloadReader;
+} // namespace someip::wire
+
 namespace someip::vehicle {
 
 constexpr std::uint16_t kGnssService = 0xD55B;
@@ -27,6 +31,9 @@ struct EventKind {
     // One letter per value: i a signed 32-bit integer, f a float, d a double, b a byte 0 or 1.
     // A leading '*' makes the payload a 16-bit count followed by that many entries.
     const char* layout;
+    // Reads a received payload of the event and calls its callback with it; false, calling none,
+    // when the payload does not hold the layout.
+    bool (*decode)(wire::PayloadReader& in, IVYNSomeipServiceCB& sink);
 };
 
 const std::vector<EventKind>& events();
