@@ -29,38 +29,4 @@ void PayloadWriter::f64(double value)
     put(bits, 8);
 }
 
-std::uint64_t PayloadReader::take(std::size_t size)
-{
-    if (!mOk || mBytes.size() - mAt < size) {
-        mOk = false;
-        return 0;
-    }
-    std::uint64_t value = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        value = value << 8 | static_cast<std::uint8_t>(mBytes[mAt + i]);
-    }
-    mAt += size;
-    return value;
-}
-
-std::uint8_t PayloadReader::u8() { return static_cast<std::uint8_t>(take(1)); }
-std::uint16_t PayloadReader::u16() { return static_cast<std::uint16_t>(take(2)); }
-std::int32_t PayloadReader::i32() { return static_cast<std::int32_t>(static_cast<std::uint32_t>(take(4))); }
-
-float PayloadReader::f32()
-{
-    const auto bits = static_cast<std::uint32_t>(take(4));
-    float value = 0;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
-double PayloadReader::f64()
-{
-    const std::uint64_t bits = take(8);
-    double value = 0;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
 } // namespace someip::wire

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 // Payload values as SOME/IP serialises them by default: big-endian integers and IEEE 754
@@ -27,16 +28,42 @@ private:
 class PayloadReader {
 public:
     explicit PayloadReader(const std::string& bytes) : mBytes(bytes) {}
-    std::uint8_t u8();
-    std::uint16_t u16();
-    std::int32_t i32();
-    float f32();
-    double f64();
+    std::uint8_t u8() { return static_cast<std::uint8_t>(take(1)); }
+    std::uint16_t u16() { return static_cast<std::uint16_t>(take(2)); }
+    std::int32_t i32() { return static_cast<std::int32_t>(static_cast<std::uint32_t>(take(4))); }
+    float f32()
+    {
+        const auto bits = static_cast<std::uint32_t>(take(4));
+        float value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
+    double f64()
+    {
+        const std::uint64_t bits = take(8);
+        double value = 0;
+        std::memcpy(&value, &bits, sizeof value);
+        return value;
+    }
     bool ok() const { return mOk; }
     bool atEnd() const { return mAt == mBytes.size(); }
 
 private:
-    std::uint64_t take(std::size_t size);
+    // In the header: an event's decoding reads each of its fields through here, and a call per
+    // field would cost more than the read.
+    std::uint64_t take(std::size_t size)
+    {
+        if (!mOk || mBytes.size() - mAt < size) {
+            mOk = false;
+            return 0;
+        }
+        std::uint64_t value = 0;
+        for (std::size_t i = 0; i < size; ++i) {
+            value = value << 8 | static_cast<std::uint8_t>(mBytes[mAt + i]);
+        }
+        mAt += size;
+        return value;
+    }
     const std::string& mBytes;
     std::size_t mAt = 0;
     bool mOk = true;
