@@ -16,11 +16,13 @@
 #include "testsupport/WaitFor.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <limits>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -170,6 +172,51 @@ TEST_F(CarLifeVehicleDataCache, PositionsAreKeptAndOfferedToTheHeadUnit)
     EXPECT_DOUBLE_EQ(mCache->getGNSSDRData().latitude, 48.3);
     EXPECT_NE(CHeadUnit::get_instance()->getSensorSpeed(), 77);
     EXPECT_NE(mCache->getAutoGear(), 9);
+}
+
+TEST_F(CarLifeVehicleDataCache, SpeedsAndPositionsFromTheirOwnThreadsAreKeptAndNoneAfterTheStop)
+{
+    // The odometry and the GNSS activities call on threads of their own, at once; the stop holds
+    // for both: once it has returned, neither thread changes a thing.
+    std::atomic<bool> running{true};
+    std::atomic<int> speeds{0};
+    std::atomic<int> positions{0};
+    std::thread odometry([&] {
+        for (int i = 0; running; ++i) {
+            mCache->callbackSpeed(1 + i % 400);
+            ++speeds;
+        }
+    });
+    std::thread gnss([&] {
+        for (int i = 0; running; ++i) {
+            mCache->callbackGnss(position(10 + i % 1000 * 1e-3, 20, 30));
+            ++positions;
+        }
+    });
+    const bool bothCalled = zorv::test::waitFor([&] { return speeds > 100 && positions > 100; });
+    mCache->setServiceStarted(false);
+    const double speed = mCache->getSensorSpeed();
+    const int headUnitSpeed = CHeadUnit::get_instance()->getSensorSpeed();
+    const CSomeIPClientCb::PositionRecord gnssRecord = mCache->getGNSSData();
+    const SENSOR_INFO_T info = headUnitPosition();
+    const int speedsAtStop = speeds;
+    const int positionsAtStop = positions;
+    const bool calledOn =
+        zorv::test::waitFor([&] { return speeds > speedsAtStop + 100 && positions > positionsAtStop + 100; });
+    running = false;
+    odometry.join();
+    gnss.join();
+    ASSERT_TRUE(bothCalled);
+    ASSERT_TRUE(calledOn);
+
+    EXPECT_GE(speed, 1);
+    EXPECT_EQ(headUnitSpeed, static_cast<int>(speed));
+    EXPECT_TRUE(gnssRecord.valid);
+    EXPECT_FLOAT_EQ(info.latitude, static_cast<float>(gnssRecord.latitude));
+    EXPECT_DOUBLE_EQ(mCache->getSensorSpeed(), speed);
+    EXPECT_EQ(CHeadUnit::get_instance()->getSensorSpeed(), headUnitSpeed);
+    EXPECT_DOUBLE_EQ(mCache->getGNSSData().latitude, gnssRecord.latitude);
+    EXPECT_FLOAT_EQ(headUnitPosition().latitude, info.latitude);
 }
 
 TEST_F(CarLifeVehicleDataCache, EveryFourthPositionOfAKindIsLogged)

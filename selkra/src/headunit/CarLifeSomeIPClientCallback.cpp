@@ -53,7 +53,7 @@ char CSomeIPClientCb::gearLetter(int gear)
 
 bool CSomeIPClientCb::callbackSpeed(double kmh)
 {
-    std::lock_guard<std::mutex> hold(mMutex);
+    std::lock_guard<std::mutex> hold(mMotionMutex);
     if (!mServiceStarted) {
         return true;
     }
@@ -72,7 +72,7 @@ bool CSomeIPClientCb::callbackSpeed(double kmh)
 
 bool CSomeIPClientCb::callbackGearValue(int gear)
 {
-    std::lock_guard<std::mutex> hold(mMutex);
+    std::lock_guard<std::mutex> hold(mMotionMutex);
     if (mServiceStarted && gear != mAutoGear) {
         mAutoGear = gear;
         CACHE_LOG(plumex::kTraceInfo, "[CARLIFE] Automatic gear: %d -> converted value: %c\n", gear,
@@ -95,7 +95,7 @@ bool CSomeIPClientCb::callbackGnssDR(const _stDRData& data)
 
 void CSomeIPClientCb::takePosition(const _stDRData& data, bool deadReckoned)
 {
-    std::lock_guard<std::mutex> hold(mMutex);
+    std::lock_guard<std::mutex> hold(mPositionMutex);
     if (!mServiceStarted) {
         return;
     }
@@ -177,61 +177,62 @@ bool CSomeIPClientCb::callbackDRPositioning(const _stDRData&)
 
 void CSomeIPClientCb::setServiceStarted(bool started)
 {
-    std::lock_guard<std::mutex> hold(mMutex);
+    // Under both locks: once it returns, no callback that saw the old value is still at work.
+    std::scoped_lock hold(mMotionMutex, mPositionMutex);
     mServiceStarted = started;
 }
 
 bool CSomeIPClientCb::getServiceStarted() const
 {
-    std::lock_guard<std::mutex> hold(mMutex);
+    std::lock_guard<std::mutex> hold(mMotionMutex);
     return mServiceStarted;
 }
 
 void CSomeIPClientCb::clearGNSSData()
 {
-    std::lock_guard<std::mutex> hold(mMutex);
+    std::lock_guard<std::mutex> hold(mPositionMutex);
     mGnssData = PositionRecord{};
 }
 
 void CSomeIPClientCb::clearGNSSDRData()
 {
-    std::lock_guard<std::mutex> hold(mMutex);
+    std::lock_guard<std::mutex> hold(mPositionMutex);
     mGnssDRData = PositionRecord{};
 }
 
 void CSomeIPClientCb::clearSensorSpeed()
 {
-    std::lock_guard<std::mutex> hold(mMutex);
+    std::lock_guard<std::mutex> hold(mMotionMutex);
     mSensorSpeed = 0;
 }
 
 CSomeIPClientCb::PositionRecord CSomeIPClientCb::getGNSSData() const
 {
-    std::lock_guard<std::mutex> hold(mMutex);
+    std::lock_guard<std::mutex> hold(mPositionMutex);
     return mGnssData;
 }
 
 CSomeIPClientCb::PositionRecord CSomeIPClientCb::getGNSSDRData() const
 {
-    std::lock_guard<std::mutex> hold(mMutex);
+    std::lock_guard<std::mutex> hold(mPositionMutex);
     return mGnssDRData;
 }
 
 double CSomeIPClientCb::getSensorSpeed() const
 {
-    std::lock_guard<std::mutex> hold(mMutex);
+    std::lock_guard<std::mutex> hold(mMotionMutex);
     return mSensorSpeed;
 }
 
 int CSomeIPClientCb::getAutoGear() const
 {
-    std::lock_guard<std::mutex> hold(mMutex);
+    std::lock_guard<std::mutex> hold(mMotionMutex);
     return mAutoGear;
 }
 
 void CSomeIPClientCb::updateSensorSpeed()
 {
-    std::lock_guard<std::mutex> hold(mMutex);
+    std::lock_guard<std::mutex> hold(mMotionMutex);
     updateSensorSpeedLocked();
 }
 
@@ -242,7 +243,7 @@ void CSomeIPClientCb::updateSensorSpeedLocked()
 
 void CSomeIPClientCb::updateSensorInfo()
 {
-    std::lock_guard<std::mutex> hold(mMutex);
+    std::lock_guard<std::mutex> hold(mPositionMutex);
     CHeadUnit::get_instance()->setSensorInfo(&mSensorInfo);
 }
 

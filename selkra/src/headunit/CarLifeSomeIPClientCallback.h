@@ -10,7 +10,8 @@
 // The sink of the vehicle's SOME/IP data: while the service is started it keeps the last speed,
 // gear, GNSS and dead-reckoned position and hands speed and position to the head-unit data, from
 // which the sensor module sends them to the phone. The activities call it on their binding
-// threads, several at once; one lock serialises its records.
+// threads, several at once: the odometry's speed and the GNSS positions come on threads of
+// their own, so each has a lock of its own and neither waits for the other.
 class CSomeIPClientCb : public IVYNSomeipServiceCB {
 public:
     // A position as the cache keeps it.
@@ -65,9 +66,12 @@ private:
     void takePosition(const _stDRData& data, bool deadReckoned);
     void updateSensorSpeedLocked();
 
-    // Guards every field below: written by the SOME/IP callbacks (speed, gear, position), read and
-    // cleared through the accessors, whichever thread calls them.
-    mutable std::mutex mMutex;
+    // Written by the SOME/IP callbacks, read and cleared through the accessors, whichever thread
+    // calls them. mMotionMutex guards the speed and the gear, mPositionMutex the positions, their
+    // log counters and the sensor record. mServiceStarted is written under both and read under
+    // either.
+    mutable std::mutex mMotionMutex;
+    mutable std::mutex mPositionMutex;
     double mSensorSpeed = 0;
     int mAutoGear = 0;
     PositionRecord mGnssDRData;
