@@ -90,7 +90,7 @@ struct HttpFront {
         : handlers(new HandlerFactory(core)),
           gate(socket, limits, [this](const Poco::Net::StreamSocket& ready) { return threads.enqueue(ready); }),
           threads(new GatedConnectionFactory(params, handlers, gate), maxThreads, limits.maxConnections + maxThreads,
-                  kRequestThreadIdle)
+                  kRequestThreadIdle, [this] { gate.heldDone(); })
     {
     }
 

@@ -142,6 +142,7 @@ void RequestGate::stop(bool abortCurrent)
             }
         }
         mHeld.clear();
+        mGivenBack.clear();
     }
     wake();
     if (mThread.joinable()) {
@@ -203,8 +204,23 @@ void RequestGate::hold(int fd, const Poco::Net::StreamSocket& socket)
             mServed.erase(served);
         }
         if (!mStopped) {
-            mHeld.push_back({socket, std::move(peer)});
+            mGivenBack[std::this_thread::get_id()].push_back({socket, std::move(peer)});
         }
+    }
+}
+
+void RequestGate::heldDone()
+{
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        const auto given = mGivenBack.find(std::this_thread::get_id());
+        if (given == mGivenBack.end()) {
+            return;
+        }
+        if (!mStopped) {
+            mHeld.insert(mHeld.end(), given->second.begin(), given->second.end());
+        }
+        mGivenBack.erase(given);
     }
     wake();
 }

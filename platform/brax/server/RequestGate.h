@@ -62,8 +62,14 @@ public:
     // By descriptor: a connection a WebSocket took over may be gone by then.
     void release(int fd);
     // A request thread gives back the kept connection of `fd` after its answer; it waits for
-    // its next request here, or is closed when the gate stopped.
+    // its next request here, or is closed when the gate stopped. The gate takes it once the
+    // thread has let go of its own copies (heldDone).
     void hold(int fd, const Poco::Net::StreamSocket& socket);
+    // The calling request thread holds no copy of the connections it gave back any more. The
+    // socket library counts a socket's copies where no thread checker sees it, so the gate
+    // thread may drop its copy, maybe the last, only after the request thread's drops: the
+    // lock between them orders the freeing after every use.
+    void heldDone();
 
     // How many bytes of a request the gate looks at.
     static constexpr std::size_t kWindow = 64 * 1024;
@@ -113,7 +119,9 @@ private:
         Poco::Net::StreamSocket socket;
         std::string peer;
     };
-    std::vector<Held> mHeld;  // given back, not yet taken by the gate thread
+    // Given back by request threads that may still hold copies of them, by thread.
+    std::map<std::thread::id, std::vector<Held>> mGivenBack;
+    std::vector<Held> mHeld;  // given back and let go of, not yet taken by the gate thread
     std::map<int, Served> mServed;               // by descriptor: open while its entry is here
     // When the gate thread's poll ends at the latest; the earliest time while it is awake.
     Clock::time_point mGateWakes = Clock::time_point::min();

@@ -8,14 +8,15 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 namespace kelp::detail {
 
 RequestThreads::RequestThreads(Poco::Net::TCPServerConnectionFactory::Ptr factory, std::size_t maxThreads,
-                               std::size_t maxQueued, std::chrono::milliseconds idle)
+                               std::size_t maxQueued, std::chrono::milliseconds idle, std::function<void()> served)
     : mFactory(std::move(factory)), mMaxThreads(std::max<std::size_t>(1, maxThreads)), mMaxQueued(maxQueued),
-      mIdle(idle)
+      mIdle(idle), mServed(std::move(served))
 {
 }
 
@@ -63,7 +64,7 @@ void RequestThreads::stop()
 void RequestThreads::run()
 {
     for (;;) {
-        Poco::Net::StreamSocket socket;
+        std::optional<Poco::Net::StreamSocket> socket;
         {
             std::unique_lock<std::mutex> lock(mMutex);
             ++mWaiting;
@@ -85,16 +86,21 @@ void RequestThreads::run()
                 }
                 return;
             }
-            socket = mQueue.front();
+            socket.emplace(mQueue.front());
             mQueue.pop_front();
         }
         try {
-            std::unique_ptr<Poco::Net::TCPServerConnection> connection(mFactory->createConnection(socket));
+            std::unique_ptr<Poco::Net::TCPServerConnection> connection(mFactory->createConnection(*socket));
             connection->run();
         } catch (const Poco::Exception& e) {
             BRAX_LOG(plumex::kTraceWarning, "connection not served: %s", e.displayText().c_str());
         } catch (const std::exception& e) {
             BRAX_LOG(plumex::kTraceWarning, "connection not served: %s", e.what());
+        }
+        // The connection and its copies of the socket are gone by now; so is this one.
+        socket.reset();
+        if (mServed) {
+            mServed();
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -18,11 +19,12 @@ namespace kelp::detail {
 // thread starts when a connection finds every thread busy, up to `maxThreads`, and stays until
 // it has waited `idle` for work: so handing a connection over wakes one waiting thread and
 // waits for none, where a pool that lets a thread go whenever its queue is empty makes the next
-// hand-over start one and wait for it to run, a round trip on every request.
+// hand-over start one and wait for it to run, a round trip on every request. `served` runs on the
+// thread after each connection, once the thread holds no copy of its socket any more.
 class RequestThreads {
 public:
     RequestThreads(Poco::Net::TCPServerConnectionFactory::Ptr factory, std::size_t maxThreads, std::size_t maxQueued,
-                   std::chrono::milliseconds idle);
+                   std::chrono::milliseconds idle, std::function<void()> served);
     ~RequestThreads();
     RequestThreads(const RequestThreads&) = delete;
     RequestThreads& operator=(const RequestThreads&) = delete;
@@ -41,6 +43,7 @@ private:
     const std::size_t mMaxThreads;
     const std::size_t mMaxQueued;
     const std::chrono::milliseconds mIdle;
+    const std::function<void()> mServed;
     std::mutex mMutex;
     std::condition_variable mQueued;
     std::deque<Poco::Net::StreamSocket> mQueue;
