@@ -7,6 +7,13 @@
 // blocked in read. One packet at a time, each taken before the next is written; the sides take
 // turns at going first. The figures are the medians per packet, their ratio and the goal: the
 // path takes at most 1.5 times the pty's own write and read.
+//
+// Beside the floor the case shows the library's thread hand-off alone, made with the plain
+// calls (`handoff_us`, `handoff_ratio`): a thread waiting in select posts a semaphore to a second
+// thread, which reads the bytes and posts the first one back, as the port's read thread and the
+// transport's job do. It is not the bare side (no receiver has to hand the read to another
+// thread); it shows how much of the figure the hand-off itself takes on the machine at hand, and
+// that what ours adds to it stays small.
 #include <benchmark/benchmark.h>
 
 #include <stackkit/hci.h>
@@ -22,11 +29,17 @@
 #include "bench/GoalRatio.h"
 #include "btcontroller/FakeController.h"
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <memory>
+#include <semaphore.h>
+#include <sys/select.h>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
@@ -113,37 +126,27 @@ private:
     bool mReady = false;
 };
 
-// The floor: a raw pty, written at its master, read whole at its other end by a thread of its
-// own blocked in read.
-class BarePty {
+// A raw pty whose master the benchmark's thread writes, and the count of whole packets its
+// receiver has taken from the other end.
+class RawPty {
 public:
-    BarePty()
+    explicit RawPty(int slaveFlags)
     {
         mMaster = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
         char name[128];
         if (mMaster < 0 || grantpt(mMaster) != 0 || unlockpt(mMaster) != 0 || ptsname_r(mMaster, name, sizeof name) != 0) {
             return;
         }
-        mSlave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        mSlave = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC | slaveFlags);
         termios tio{};
         if (mSlave < 0 || tcgetattr(mSlave, &tio) != 0) {
             return;
         }
         cfmakeraw(&tio);
-        tcsetattr(mSlave, TCSANOW, &tio);
-        mReader = std::thread([this] { read(); });
+        mOpen = tcsetattr(mSlave, TCSANOW, &tio) == 0;
     }
-    ~BarePty()
+    ~RawPty()
     {
-        mRunning = false;
-        if (mMaster >= 0) {
-            // Wakes the reader with one more packet's bytes.
-            const Bytes last(kPacketBytes, 0);
-            (void)!::write(mMaster, last.data(), last.size());
-        }
-        if (mReader.joinable()) {
-            mReader.join();
-        }
         if (mSlave >= 0) {
             ::close(mSlave);
         }
@@ -151,10 +154,19 @@ public:
             ::close(mMaster);
         }
     }
-    BarePty(const BarePty&) = delete;
-    BarePty& operator=(const BarePty&) = delete;
+    RawPty(const RawPty&) = delete;
+    RawPty& operator=(const RawPty&) = delete;
 
-    bool ready() const { return mReader.joinable(); }
+    bool open() const { return mOpen; }
+    int slave() const { return mSlave; }
+    void taken() { mPackets.fetch_add(1, std::memory_order_release); }
+
+    // Wakes a receiver blocked in read with one more packet's bytes.
+    void wake()
+    {
+        const Bytes last(kPacketBytes, 0);
+        (void)!::write(mMaster, last.data(), last.size());
+    }
 
     bool carry(const Bytes& packet)
     {
@@ -172,35 +184,161 @@ public:
     }
 
 private:
+    int mMaster = -1;
+    int mSlave = -1;
+    bool mOpen = false;
+    std::atomic<long> mPackets{0};
+};
+
+// The floor: a raw pty, written at its master, read whole at its other end by a thread of its
+// own blocked in read.
+class BarePty {
+public:
+    BarePty()
+    {
+        if (mPty.open()) {
+            mReader = std::thread([this] { read(); });
+        }
+    }
+    ~BarePty()
+    {
+        mRunning = false;
+        if (mReader.joinable()) {
+            mPty.wake();
+            mReader.join();
+        }
+    }
+    BarePty(const BarePty&) = delete;
+    BarePty& operator=(const BarePty&) = delete;
+
+    bool ready() const { return mReader.joinable(); }
+    bool carry(const Bytes& packet) { return mPty.carry(packet); }
+
+private:
     void read()
     {
         std::vector<uint8_t> buffer(kPacketBytes);
         while (mRunning) {
             size_t got = 0;
             while (got < kPacketBytes) {
-                const ssize_t n = ::read(mSlave, buffer.data() + got, kPacketBytes - got);
+                const ssize_t n = ::read(mPty.slave(), buffer.data() + got, kPacketBytes - got);
                 if (n <= 0) {
                     return;
                 }
                 got += static_cast<size_t>(n);
             }
-            mPackets.fetch_add(1, std::memory_order_release);
+            mPty.taken();
         }
     }
 
-    int mMaster = -1;
-    int mSlave = -1;
+    RawPty mPty{0};
     std::atomic<bool> mRunning{true};
-    std::atomic<long> mPackets{0};
     std::thread mReader;
+};
+
+// The library's hand-off alone, with the plain calls: a watcher thread waits in select for the
+// pty, posts the reader's semaphore and waits (at most a second) for the read's; the reader reads
+// what is there, posts the watcher back and counts whole packets.
+class BareHandOff {
+public:
+    BareHandOff()
+    {
+        if (!mPty.open() || pipe2(mStop, O_CLOEXEC) != 0) {
+            return;
+        }
+        sem_init(&mReadAsked, 0, 0);
+        sem_init(&mReadDone, 0, 0);
+        mSemaphores = true;
+        mReader = std::thread([this] { read(); });
+        mWatcher = std::thread([this] { watch(); });
+    }
+    ~BareHandOff()
+    {
+        mRunning = false;
+        if (mSemaphores) {
+            (void)!::write(mStop[1], "x", 1);
+            sem_post(&mReadAsked);
+            sem_post(&mReadDone);
+        }
+        if (mWatcher.joinable()) {
+            mWatcher.join();
+        }
+        if (mReader.joinable()) {
+            mReader.join();
+        }
+        if (mSemaphores) {
+            sem_destroy(&mReadAsked);
+            sem_destroy(&mReadDone);
+            ::close(mStop[0]);
+            ::close(mStop[1]);
+        }
+    }
+    BareHandOff(const BareHandOff&) = delete;
+    BareHandOff& operator=(const BareHandOff&) = delete;
+
+    bool ready() const { return mWatcher.joinable() && mReader.joinable(); }
+    bool carry(const Bytes& packet) { return mPty.carry(packet); }
+
+private:
+    void watch()
+    {
+        const int fd = mPty.slave();
+        while (mRunning) {
+            fd_set readable;
+            FD_ZERO(&readable);
+            FD_SET(fd, &readable);
+            FD_SET(mStop[0], &readable);
+            if (select(std::max(fd, mStop[0]) + 1, &readable, nullptr, nullptr, nullptr) < 0 && errno != EINTR) {
+                return;
+            }
+            if (!mRunning || FD_ISSET(mStop[0], &readable)) {
+                return;
+            }
+            if (FD_ISSET(fd, &readable)) {
+                sem_post(&mReadAsked);
+                timespec limit{};
+                clock_gettime(CLOCK_REALTIME, &limit);
+                limit.tv_sec += 1;
+                while (sem_timedwait(&mReadDone, &limit) != 0 && errno == EINTR) {
+                }
+            }
+        }
+    }
+
+    void read()
+    {
+        std::vector<uint8_t> buffer(2 * kPacketBytes);
+        size_t held = 0;
+        while (mRunning) {
+            while (sem_wait(&mReadAsked) != 0) {
+            }
+            const ssize_t n = ::read(mPty.slave(), buffer.data() + held, buffer.size() - held);
+            sem_post(&mReadDone);
+            held += n > 0 ? static_cast<size_t>(n) : 0;
+            if (held >= kPacketBytes) {
+                held -= kPacketBytes;
+                mPty.taken();
+            }
+        }
+    }
+
+    RawPty mPty{O_NONBLOCK};
+    int mStop[2] = {-1, -1};
+    bool mSemaphores = false;
+    sem_t mReadAsked{};
+    sem_t mReadDone{};
+    std::atomic<bool> mRunning{true};
+    std::thread mReader;
+    std::thread mWatcher;
 };
 
 void BM_H4ReceiveAgainstBarePty(benchmark::State& state)
 {
     H4Path path;
     BarePty bare;
-    if (!path.ready() || !bare.ready()) {
-        state.SkipWithError("the library's transport or the bare pty could not be set up");
+    BareHandOff handOff;
+    if (!path.ready() || !bare.ready() || !handOff.ready()) {
+        state.SkipWithError("the library's transport or a bare pty could not be set up");
         return;
     }
     const Bytes packet = aclPacket();
@@ -213,21 +351,32 @@ void BM_H4ReceiveAgainstBarePty(benchmark::State& state)
         times.push_back(zorv::bench::elapsedSince<std::micro>(start) / kPacketsPerSample);
         return carried;
     };
-    std::vector<double> oursUs;
-    std::vector<double> bareUs;
+    constexpr size_t kSides = 3;
+    std::array<std::vector<double>, kSides> times;
+    size_t sample = 0;
     for (auto _ : state) {
         bool carried = true;
-        zorv::bench::sideByTurns(
-            oursUs.size(), [&] { carried = timed(path, oursUs) && carried; },
-            [&] { carried = timed(bare, bareUs) && carried; });
+        // Each side goes first in a third of the samples.
+        for (size_t turn = 0; turn < kSides; ++turn) {
+            switch ((sample + turn) % kSides) {
+            case 0: carried = timed(path, times[0]) && carried; break;
+            case 1: carried = timed(bare, times[1]) && carried; break;
+            default: carried = timed(handOff, times[2]) && carried; break;
+            }
+        }
+        ++sample;
         if (!carried) {
             zorv::bench::caseFailed() = true;
             state.SkipWithError("a packet did not arrive whole");
             return;
         }
     }
-    zorv::bench::reportAgainstBare(state, "us per packet", oursUs, bareUs, kH4GoalRatio);
+    zorv::bench::reportAgainstBare(state, "us per packet", times[0], times[1], kH4GoalRatio);
+    const double handOffUs = zorv::bench::median(times[2]);
+    state.counters["handoff_us"] = handOffUs;
+    state.counters["handoff_ratio"] = handOffUs > 0 ? zorv::bench::median(times[0]) / handOffUs : 0;
 }
+
 BENCHMARK(BM_H4ReceiveAgainstBarePty)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(40));
 
 } // namespace
