@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -236,9 +237,11 @@ const char* CFStringGetCStringPtr(CFStringRef string, CFStringEncoding)
 CFStringRef CFSTR(const char* text)
 {
     static auto* mutex = new std::mutex();
-    static auto* constants = new std::map<std::string, CFStringObject*>();
+    // Looked up by the caller's text itself: a real CFSTR costs nothing at run time, and a key
+    // made for each look-up would cost the framework's code an allocation per constant it names.
+    static auto* constants = new std::map<std::string, CFStringObject*, std::less<>>();
     std::lock_guard<std::mutex> lock(*mutex);
-    auto found = constants->find(text);
+    auto found = constants->find(std::string_view(text));
     if (found == constants->end()) {
         auto* object = new CFStringObject(text);
         object->mConstant = true;
