@@ -1,11 +1,10 @@
 // The daemon's communicator.
 #include "tarq/communicator/QlmCommunicator.h"
 
-#include <pthread.h>
-
 #include <system_error>
 #include <thread>
 
+#include "common/NamedThread.h"
 #include "common/Settings.h"
 #include "platform/plumex/plumex.h"
 #include "tarq/communicator/QlmCommunicatorStubImpl.h"
@@ -240,10 +239,9 @@ bool QlmCommunicator::gMainLoopStart_l()
     mGMainLoopRestarting = false;
     try {
         std::lock_guard<std::mutex> lock(mGMainLoopMutex);
-        std::thread gdbusThread(&QlmCommunicator::run_l, this);
+        std::thread gdbusThread = zorv::startNamedThread("gMainLoop", [this] { run_l(this); });
         mGMainLoopStarting = true;
         mGMainLoopStopRequested = false;
-        pthread_setname_np(gdbusThread.native_handle(), "gMainLoop");
         const auto handle = static_cast<uint64_t>(gdbusThread.native_handle());
         mThreadMap[kThreadKey] = handle;
         TARQ_LOG(COMM, DLT_LOG_DEBUG, "gdbusThread.native_handle : ", static_cast<unsigned long>(handle));

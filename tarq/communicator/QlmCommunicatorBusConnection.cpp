@@ -7,13 +7,13 @@
 // processor would otherwise be idle, not while the main thread and the policy manager build
 // what comes before it; what the frames that start after the pause need (their libraries, the
 // process's hub) is prepared there first (QlmFrameBegin::prepareAhead).
-#include <pthread.h>
 #include <sched.h>
 
 #include <mutex>
 #include <system_error>
 #include <thread>
 
+#include "common/NamedThread.h"
 #include "tarq/communicator/CommunicatorLog.h"
 #include "tarq/communicator/QlmCommunicator.h"
 #include "tarq/communicator/QlmCommunicatorGenerated.h"
@@ -93,9 +93,7 @@ void connectBus()
 void QlmCommunicator::connectBusAhead()
 {
     try {
-        std::thread connecting(connectBus);
-        pthread_setname_np(connecting.native_handle(), "BusConnect");
-        connecting.detach();
+        zorv::startNamedThread("BusConnect", connectBus).detach();
     } catch (const std::system_error& ex) {
         // Only the head start is lost: the name request connects by itself.
         TARQ_LOG(COMM, DLT_LOG_WARN, kWarn, "std::system_error execption occur! ",

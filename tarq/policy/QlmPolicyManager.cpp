@@ -7,6 +7,8 @@
 #include <thread>
 #include <utility>
 
+#include "common/NamedThread.h"
+#include "common/SleepWithoutSlack.h"
 #include "tarq/reconnect/QlmReconnectManager.h"
 #include "tarq/runtime/monitor/QlmThreadMonitor.h"
 #include "tarq/policy/QlmController.h"
@@ -196,9 +198,7 @@ bool QlmPolicyManager::prepareReconnectManager_l()
 {
     TARQ_LOG(VOSK_PM, DLT_LOG_DEBUG, "");
     try {
-        std::thread reconnectThread(&QlmPolicyManager::qlm_thread_reconnect_manager_main_l);
-        pthread_setname_np(reconnectThread.native_handle(), "ReconnectMgr");
-        reconnectThread.detach();
+        zorv::startNamedThread("ReconnectMgr", &QlmPolicyManager::qlm_thread_reconnect_manager_main_l).detach();
     } catch (const std::system_error& ex) {
         // Without its reconnect thread the policy manager does not report prepared.
         TARQ_LOG(VOSK_PM, DLT_LOG_ERROR, kErr, "std::system_error execption occur! ",
@@ -207,7 +207,7 @@ bool QlmPolicyManager::prepareReconnectManager_l()
     }
     // The helpers that wait for the start's pause (the early bus connection) run in it.
     StartupPauseGate::open();
-    std::this_thread::sleep_for(kThreadStartPause);
+    zorv::sleepWithoutSlack(kThreadStartPause);
     const bool prepared = mUtil.checkThreadPrepared(QlmReconnectManager::getPreparedState, "PolicyManager");
     if (prepared) {
         waitUntilReconnectManagerIsPublished();

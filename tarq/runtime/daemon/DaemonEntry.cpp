@@ -9,6 +9,8 @@
 #include <system_error>
 #include <thread>
 
+#include "common/NamedThread.h"
+#include "common/SleepWithoutSlack.h"
 #include "platform/plumex/TraceLevels.h"
 #include "platform/plumex/plumex.h"
 #include "tarq/communicator/QlmCommunicator.h"
@@ -38,8 +40,9 @@ constexpr int kStartTraceLevel = plumex::kTraceInfo;
 constexpr int kStartTraceChannel = 3584;
 constexpr int kStartTraceSubchannel = 1792;
 
-// Starts a detached, named thread.
-void startNamedThread(void (*_body)(), const char* _name)
+// Starts a detached thread that is named by its starter, so that the name stands from the
+// thread's creation on, whether or not it has run yet.
+void startThreadNamedByStarter(void (*_body)(), const char* _name)
 {
     std::thread thread(_body);
     pthread_setname_np(thread.native_handle(), _name);
@@ -53,17 +56,20 @@ void createModuleWithThread_l()
     TARQ_LOG(VOSK_ENTRY, DLT_LOG_DEBUG, "");
     QlmUtil util;
     try {
-        startNamedThread(qlm_thread_policy_manager_main_l, "PolicyMgr");
-        std::this_thread::sleep_for(kThreadStartPause);
+        // The policy manager names itself: the name is in place before its first step and long
+        // before the name is owned, which waits for the policy manager to report prepared.
+        zorv::startNamedThread("PolicyMgr", qlm_thread_policy_manager_main_l).detach();
+        zorv::sleepWithoutSlack(kThreadStartPause);
         if (!util.checkThreadPrepared(QlmPolicyManager::getPreparedState, "Communicator")) {
             TARQ_LOG(VOSK_ENTRY, DLT_LOG_ERROR, kErr, "checkThreadPrepared(QlmPolicyManager) failed!");
         }
     } catch (const std::system_error& ex) {
         TARQ_LOG(VOSK_ENTRY, DLT_LOG_ERROR, kErr, "std::system_error execption occur! ", std::string(ex.what()));
     }
-    // The running daemon relies on the monitor: without it the daemon does not start.
+    // The running daemon relies on the monitor: without it the daemon does not start. Nothing
+    // waits for the monitor to run before the daemon reports ready, so its starter names it.
     try {
-        startNamedThread(qlm_thread_agent_monitor_main_l, "ThreadMonitor");
+        startThreadNamedByStarter(qlm_thread_agent_monitor_main_l, "ThreadMonitor");
     } catch (const std::system_error& ex) {
         TARQ_LOG(VOSK_ENTRY, DLT_LOG_ERROR, kErr, "std::system_error execption occur! ", std::string(ex.what()));
         tarq::endProcess(1);

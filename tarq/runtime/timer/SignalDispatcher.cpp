@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "common/NamedThread.h"
 #include "tarq/runtime/log/VoskLogWrapper.h"
 
 std::string SignalDispatcher::tag(const char* _method) {
@@ -71,9 +72,7 @@ bool SignalDispatcher::start() {
         return true;
     }
     try {
-        std::thread receiver([this] { receive(); });
-        pthread_setname_np(receiver.native_handle(), "QlmSignal");
-        receiver.detach();
+        zorv::startNamedThread("QlmSignal", [this] { receive(); }).detach();
     } catch (const std::system_error& ex) {
         TARQ_LOG(QLM_SIGNAL, DLT_LOG_ERROR, "@@@ ERR. ", "std::system_error execption occur! ", ex.what());
         return false;
