@@ -64,6 +64,8 @@ USocketSource::~USocketSource()
 
 void USocketSource::Interrupt()
 {
+    // Set before the wake, so that a look without a wait that comes after the wake sees it.
+    mInterrupted.store(true);
     const std::uint64_t one = 1;
     if (mWake >= 0 && ::write(mWake, &one, sizeof one) < 0) {
         ULOG(kLogFailure, "failed to interrupt %s", std::strerror(errno));
@@ -74,23 +76,31 @@ UUeventSource::Result USocketSource::ReceiveFrom(int socket, char* buffer, std::
                                                  std::size_t& length, void* sender, std::size_t senderSize)
 {
     length = 0;
-    // Never read, so that it stays readable: every later wait ends at once too.
-    pollfd ready[2] = {{socket, POLLIN, 0}, {mWake, POLLIN, 0}};
-    const int polled = ::poll(ready, mWake >= 0 ? 2 : 1, timeoutMs);
-    if (polled < 0 && errno == EINTR) {
+    // A look without a wait (for the rest of a burst) reads at once: the read itself says
+    // whether a datagram is there, and the interruption is the flag set before its wake.
+    const bool look = timeoutMs == 0;
+    if (look && mInterrupted.load()) {
         return Result::Timeout;
     }
-    if (polled < 0) {
-        ULOG(kLogFailure, "error in select %s", std::strerror(errno));
-        return Result::Error;
-    }
-    if (polled == 0 || (ready[1].revents & POLLIN) != 0) {
-        ULOG(kLogDetail, "select timeout");
-        return Result::Timeout;
-    }
-    if ((ready[0].revents & POLLIN) == 0) {
-        ULOG(kLogFailure, "set another fd");
-        return Result::Error;
+    if (!look) {
+        // Never read, so that it stays readable: every later wait ends at once too.
+        pollfd ready[2] = {{socket, POLLIN, 0}, {mWake, POLLIN, 0}};
+        const int polled = ::poll(ready, mWake >= 0 ? 2 : 1, timeoutMs);
+        if (polled < 0 && errno == EINTR) {
+            return Result::Timeout;
+        }
+        if (polled < 0) {
+            ULOG(kLogFailure, "error in select %s", std::strerror(errno));
+            return Result::Error;
+        }
+        if (polled == 0 || (ready[1].revents & POLLIN) != 0) {
+            ULOG(kLogDetail, "select timeout");
+            return Result::Timeout;
+        }
+        if ((ready[0].revents & POLLIN) == 0) {
+            ULOG(kLogFailure, "set another fd");
+            return Result::Error;
+        }
     }
     iovec part{buffer, size};
     msghdr message{};
@@ -98,7 +108,11 @@ UUeventSource::Result USocketSource::ReceiveFrom(int socket, char* buffer, std::
     message.msg_namelen = static_cast<socklen_t>(senderSize);
     message.msg_iov = &part;
     message.msg_iovlen = 1;
-    const ssize_t got = ::recvmsg(socket, &message, 0);
+    const ssize_t got = ::recvmsg(socket, &message, look ? MSG_DONTWAIT : 0);
+    if (got < 0 && look && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+        ULOG(kLogDetail, "select timeout");
+        return Result::Timeout;
+    }
     if (got < 0) {
         ULOG(kLogFailure, "fail to read sock msg");
         return Result::Error;

@@ -3,6 +3,7 @@
 // socket where a test plays the kernel (setting VORSK_UEVENT_SOCKET), or what a test feeds in
 // process. Receive waits up to timeoutMs (for ever when negative) for one datagram.
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -48,6 +49,7 @@ protected:
 
 private:
     int mWake = -1;  // an eventfd, readable once interrupted
+    std::atomic<bool> mInterrupted{false};
 };
 
 // The kernel's uevent netlink socket (multicast group 1). Only datagrams whose sender is the
