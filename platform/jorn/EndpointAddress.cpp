@@ -2,6 +2,7 @@
 
 #include "common/Settings.h"
 
+#include <charconv>
 #include <cstddef>
 #include <cstring>
 
@@ -25,15 +26,23 @@ std::string endpointNamespace()
 
 std::optional<EndpointAddress> endpointAddress(const std::string& nameSpace, unsigned short id)
 {
-    const std::string name = nameOf(nameSpace, id);
+    // Written straight into the address, as nameOf spells it: every packet sent works its
+    // receiver's address out, and a string of the name would cost allocations each time.
+    char digits[5];
+    const std::size_t idLength =
+        static_cast<std::size_t>(std::to_chars(digits, digits + sizeof digits, id).ptr - digits);
+    const std::size_t nameLength = nameSpace.size() + 1 + idLength;
     EndpointAddress result;
     // The leading zero byte of sun_path makes the name abstract.
-    if (name.size() + 1 > sizeof(result.address.sun_path)) {
+    if (nameLength + 1 > sizeof(result.address.sun_path)) {
         return std::nullopt;
     }
     result.address.sun_family = AF_UNIX;
-    std::memcpy(result.address.sun_path + 1, name.data(), name.size());
-    result.length = static_cast<socklen_t>(kPathOffset + 1 + name.size());
+    char* at = result.address.sun_path + 1;
+    std::memcpy(at, nameSpace.data(), nameSpace.size());
+    at[nameSpace.size()] = '/';
+    std::memcpy(at + nameSpace.size() + 1, digits, idLength);
+    result.length = static_cast<socklen_t>(kPathOffset + 1 + nameLength);
     return result;
 }
 

@@ -60,4 +60,14 @@ TEST(EndpointAddress, ANamespaceTooLongForASocketNameGivesNoAddress)
 {
     EXPECT_FALSE(jorn::endpointAddress(std::string(120, 'n'), 1).has_value());
     EXPECT_TRUE(jorn::endpointAddress(std::string(100, 'n'), 65535).has_value());
+    // At the edge: the name and its leading zero byte fill sun_path exactly, or one byte more.
+    const std::size_t room = sizeof(sockaddr_un::sun_path) - 1;
+    for (const auto& [id, digits] : {std::pair<unsigned short, std::size_t>{65535, 5}, {7, 1}}) {
+        const std::string fits(room - 1 - digits, 'n');
+        const auto address = jorn::endpointAddress(fits, id);
+        ASSERT_TRUE(address.has_value()) << id;
+        EXPECT_EQ(address->length, sizeof(sockaddr_un)) << id;
+        EXPECT_EQ(jorn::endpointId(fits, address->address, address->length), id);
+        EXPECT_FALSE(jorn::endpointAddress(fits + "n", id).has_value()) << id;
+    }
 }

@@ -47,18 +47,11 @@ void UDevData::ParseText(const char* text)
         while (lineEnd < length && text[lineEnd] != '\n' && text[lineEnd] != '\r') {
             ++lineEnd;
         }
-        const char* line = text + lineStart;
-        for (int key = 0; key < KEY_COUNT; ++key) {
-            const std::size_t keyLength = std::strlen(kStringID[key]);
-            if (lineEnd - lineStart >= keyLength && std::strncmp(line, kStringID[key], keyLength) == 0) {
-                // A value ends at the end of its line or at a blank.
-                std::size_t valueEnd = lineStart + keyLength;
-                while (valueEnd < lineEnd && text[valueEnd] != ' ') {
-                    ++valueEnd;
-                }
-                SetValue(static_cast<E_KEY>(key), std::string(line + keyLength, valueEnd - lineStart - keyLength));
-                break;
-            }
+        std::string_view value;
+        const E_KEY key = KeyOf(std::string_view(text + lineStart, lineEnd - lineStart), value);
+        if (key != KEY_COUNT) {
+            // A value ends at the end of its line or at a blank.
+            SetValue(key, value.substr(0, value.find(' ')));
         }
         lineStart = lineEnd + 1;
     }

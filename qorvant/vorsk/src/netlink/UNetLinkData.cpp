@@ -5,13 +5,14 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace qlm::usb {
 
 namespace {
 
 // The device-controller driver reports its state as USB_STATE; it fills the STATE slot.
-constexpr const char* kUsbStateKey = "USB_STATE=";
+constexpr std::string_view kUsbStateKey = "USB_STATE=";
 
 } // namespace
 
@@ -37,32 +38,28 @@ bool UNetLinkData::ParseData(const char* text, std::size_t length)
         ULOG(kLogUnexpected, "not a kernel uevent: no action@devpath header");
         return false;
     }
-    const std::string headerAction(header, static_cast<std::size_t>(at - header));
-    const std::string headerPath(at + 1, header + headerLength);
+    const std::string_view headerAction(header, static_cast<std::size_t>(at - header));
+    const std::string_view headerPath(at + 1, static_cast<std::size_t>(header + headerLength - at - 1));
 
     bool anyRecord = false;
     for (std::size_t position = headerLength + 1; position < usable;) {
-        const char* record = text + position;
-        const std::size_t recordLength = strnlen(record, usable - position);
-        for (int key = 0; key < KEY_COUNT; ++key) {
-            const std::size_t keyLength = std::strlen(kStringID[key]);
-            if (std::strncmp(record, kStringID[key], keyLength) == 0) {
-                SetValue(static_cast<E_KEY>(key), std::string(record + keyLength, recordLength - keyLength));
-                break;
-            }
+        const std::string_view record(text + position, strnlen(text + position, usable - position));
+        std::string_view value;
+        const E_KEY key = KeyOf(record, value);
+        if (key != KEY_COUNT) {
+            SetValue(key, value);
         }
-        const std::size_t aliasLength = std::strlen(kUsbStateKey);
-        if (std::strncmp(record, kUsbStateKey, aliasLength) == 0) {
-            SetValue(KEY_STATE, std::string(record + aliasLength, recordLength - aliasLength));
+        if (record.compare(0, kUsbStateKey.size(), kUsbStateKey) == 0) {
+            SetValue(KEY_STATE, record.substr(kUsbStateKey.size()));
         }
-        anyRecord = anyRecord || recordLength > 0;
-        position += recordLength + 1;
+        anyRecord = anyRecord || !record.empty();
+        position += record.size() + 1;
     }
     const bool consistent = anyRecord && (!m_value[KEY_ACTION] || *m_value[KEY_ACTION] == headerAction) &&
                             (!m_value[KEY_DEVPATH] || *m_value[KEY_DEVPATH] == headerPath);
     if (!consistent) {
-        ULOG(kLogUnexpected, "uevent header %s@%s does not match its records", headerAction.c_str(),
-             headerPath.c_str());
+        ULOG(kLogUnexpected, "uevent header %.*s@%.*s does not match its records", static_cast<int>(headerAction.size()),
+             headerAction.data(), static_cast<int>(headerPath.size()), headerPath.data());
         Clear();
         return false;
     }

@@ -5,6 +5,7 @@
 #include "qorvant/vorsk/src/base/UMisc.h"
 #include "qorvant/vorsk/src/base/UPort.h"
 
+#include <array>
 #include <cstring>
 
 namespace qlm::usb {
@@ -30,11 +31,30 @@ void UEventData::Clear()
     }
 }
 
-void UEventData::SetValue(E_KEY key, const std::string& value)
+void UEventData::SetValue(E_KEY key, std::string_view value)
 {
     if (!m_value[key] && !value.empty()) {
-        m_value[key] = value;
+        m_value[key].emplace(value);
     }
+}
+
+UEventData::E_KEY UEventData::KeyOf(std::string_view record, std::string_view& value)
+{
+    // Measured once: every record of every uevent is matched against the keys.
+    static const auto keys = [] {
+        std::array<std::string_view, KEY_COUNT> texts;
+        for (int key = 0; key < KEY_COUNT; ++key) {
+            texts[key] = kStringID[key];
+        }
+        return texts;
+    }();
+    for (int key = 0; key < KEY_COUNT; ++key) {
+        if (record.compare(0, keys[key].size(), keys[key]) == 0) {
+            value = record.substr(keys[key].size());
+            return static_cast<E_KEY>(key);
+        }
+    }
+    return KEY_COUNT;
 }
 
 const char* UEventData::ShortDevPath()

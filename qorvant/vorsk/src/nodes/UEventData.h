@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace qlm::usb {
 
@@ -83,7 +84,10 @@ protected:
 
     void Clear();
     // Stores a value unless the slot already holds one: the first record of a key counts.
-    void SetValue(E_KEY key, const std::string& value);
+    void SetValue(E_KEY key, std::string_view value);
+    // The key a record ("KEY=value") begins with, and in `value` the rest of the record;
+    // KEY_COUNT, `value` untouched, when it begins with none.
+    static E_KEY KeyOf(std::string_view record, std::string_view& value);
     // The device path without the board prefix, for the log.
     const char* ShortDevPath();
 
