@@ -6,12 +6,42 @@
 #include <Poco/Net/TCPServerConnection.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <ctime>
 #include <exception>
 #include <memory>
-#include <optional>
 #include <system_error>
 
 namespace kelp::detail {
+
+namespace {
+
+// Waits for `semaphore` at most `wait`; false when the time ran out. The time is the wall
+// clock's, which the thread checker sees through: it only tells when an idle thread leaves.
+bool waitAtMost(sem_t& semaphore, std::chrono::milliseconds wait)
+{
+    timespec deadline{};
+    ::clock_gettime(CLOCK_REALTIME, &deadline);
+    const auto total = static_cast<long long>(deadline.tv_nsec) + (wait.count() % 1000) * 1000000LL;
+    deadline.tv_sec += static_cast<time_t>(wait.count() / 1000 + total / 1000000000LL);
+    deadline.tv_nsec = static_cast<long>(total % 1000000000LL);
+    for (;;) {
+        if (::sem_timedwait(&semaphore, &deadline) == 0) {
+            return true;
+        }
+        if (errno != EINTR) {
+            return false;
+        }
+    }
+}
+
+void waitForPost(sem_t& semaphore)
+{
+    while (::sem_wait(&semaphore) != 0 && errno == EINTR) {
+    }
+}
+
+} // namespace
 
 RequestThreads::RequestThreads(Poco::Net::TCPServerConnectionFactory::Ptr factory, std::size_t maxThreads,
                                std::size_t maxQueued, std::chrono::milliseconds idle, std::function<void()> served)
@@ -27,22 +57,29 @@ RequestThreads::~RequestThreads()
 
 bool RequestThreads::enqueue(const Poco::Net::StreamSocket& socket)
 {
-    {
-        std::lock_guard<std::mutex> guard(mMutex);
-        if (mStopped || mQueue.size() >= mMaxQueued) {
-            return false;
-        }
-        mQueue.push_back(socket);
-        if (mQueue.size() > mWaiting && mThreads.size() < mMaxThreads) {
-            try {
-                mThreads.emplace_back([this] { run(); });
-            } catch (const std::system_error& e) {
-                // The threads there serve it, later.
-                BRAX_LOG(plumex::kTraceWarning, "no further request thread: %s", e.what());
-            }
+    std::lock_guard<std::mutex> guard(mMutex);
+    if (mStopped) {
+        return false;
+    }
+    if (!mIdleThreads.empty()) {
+        Idle* idle = mIdleThreads.back();
+        mIdleThreads.pop_back();
+        idle->socket = socket;
+        ::sem_post(&idle->ready);
+        return true;
+    }
+    if (mQueue.size() >= mMaxQueued) {
+        return false;
+    }
+    mQueue.push_back(socket);
+    if (mThreads.size() < mMaxThreads) {
+        try {
+            mThreads.emplace_back([this] { run(); });
+        } catch (const std::system_error& e) {
+            // The threads there serve it, later.
+            BRAX_LOG(plumex::kTraceWarning, "no further request thread: %s", e.what());
         }
     }
-    mQueued.notify_one();
     return true;
 }
 
@@ -53,41 +90,71 @@ void RequestThreads::stop()
         std::lock_guard<std::mutex> guard(mMutex);
         mStopped = true;
         mQueue.clear();
+        // Woken without a connection, a waiting thread sees the stop and ends.
+        for (Idle* idle : mIdleThreads) {
+            ::sem_post(&idle->ready);
+        }
+        mIdleThreads.clear();
         threads.swap(mThreads);
     }
-    mQueued.notify_all();
     for (std::thread& thread : threads) {
         thread.join();
     }
 }
 
+void RequestThreads::leave()
+{
+    // Nothing of this object is touched after the lock, so stop() joins only the threads that
+    // are still there.
+    const auto self = std::find_if(mThreads.begin(), mThreads.end(),
+                                   [](const std::thread& thread) { return thread.get_id() == std::this_thread::get_id(); });
+    if (self != mThreads.end()) {
+        self->detach();
+        mThreads.erase(self);
+    }
+}
+
 void RequestThreads::run()
 {
+    Idle idle;
+    ::sem_init(&idle.ready, 0, 0);
     for (;;) {
         std::optional<Poco::Net::StreamSocket> socket;
+        bool waits = false;
         {
-            std::unique_lock<std::mutex> lock(mMutex);
-            ++mWaiting;
-            const bool woken = mQueued.wait_for(lock, mIdle, [this] { return mStopped || !mQueue.empty(); });
-            --mWaiting;
+            std::lock_guard<std::mutex> guard(mMutex);
             if (mStopped) {
-                return;
+                break;
             }
-            if (!woken) {
-                // Idle for long: the thread goes. Its handle is let go of here, under the lock, so
-                // stop() joins only the threads that are still there; nothing of this object is
-                // touched after the lock.
-                const auto self = std::find_if(mThreads.begin(), mThreads.end(), [](const std::thread& thread) {
-                    return thread.get_id() == std::this_thread::get_id();
-                });
-                if (self != mThreads.end()) {
-                    self->detach();
-                    mThreads.erase(self);
+            if (!mQueue.empty()) {
+                socket.emplace(mQueue.front());
+                mQueue.pop_front();
+            } else {
+                mIdleThreads.push_back(&idle);
+                waits = true;
+            }
+        }
+        if (waits) {
+            if (!waitAtMost(idle.ready, mIdle)) {
+                std::unique_lock<std::mutex> lock(mMutex);
+                const auto self = std::find(mIdleThreads.begin(), mIdleThreads.end(), &idle);
+                if (self != mIdleThreads.end()) {
+                    // Idle for long: the thread goes.
+                    mIdleThreads.erase(self);
+                    leave();
+                    lock.unlock();
+                    ::sem_destroy(&idle.ready);
+                    return;
                 }
-                return;
+                // Taken off the list meanwhile: its post is on its way.
+                lock.unlock();
+                waitForPost(idle.ready);
             }
-            socket.emplace(mQueue.front());
-            mQueue.pop_front();
+            // Posted: what the poster left here is this thread's now.
+            socket.swap(idle.socket);
+            if (!socket) {
+                break;  // stopped
+            }
         }
         try {
             std::unique_ptr<Poco::Net::TCPServerConnection> connection(mFactory->createConnection(*socket));
@@ -103,6 +170,7 @@ void RequestThreads::run()
             mServed();
         }
     }
+    ::sem_destroy(&idle.ready);
 }
 
 } // namespace kelp::detail

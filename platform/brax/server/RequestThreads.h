@@ -4,11 +4,12 @@
 #include <Poco/Net/TCPServerConnectionFactory.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <semaphore.h>
 #include <thread>
 #include <vector>
 
@@ -19,8 +20,10 @@ namespace kelp::detail {
 // thread starts when a connection finds every thread busy, up to `maxThreads`, and stays until
 // it has waited `idle` for work: so handing a connection over wakes one waiting thread and
 // waits for none, where a pool that lets a thread go whenever its queue is empty makes the next
-// hand-over start one and wait for it to run, a round trip on every request. `served` runs on the
-// thread after each connection, once the thread holds no copy of its socket any more.
+// hand-over start one and wait for it to run, a round trip on every request. A connection goes
+// to the thread that began to wait last, whose stack and data are the likeliest still in the
+// processor's caches, and wakes that one thread alone. `served` runs on the thread after each
+// connection, once the thread holds no copy of its socket any more.
 class RequestThreads {
 public:
     RequestThreads(Poco::Net::TCPServerConnectionFactory::Ptr factory, std::size_t maxThreads, std::size_t maxQueued,
@@ -37,7 +40,16 @@ public:
     void stop();
 
 private:
+    // A thread waiting for a connection: a hand-over fills `socket` and posts `ready` (a
+    // semaphore, so the thread wakes without taking a lock another thread may hold).
+    struct Idle {
+        sem_t ready;
+        std::optional<Poco::Net::StreamSocket> socket;
+    };
+
     void run();
+    // The calling thread leaves: its handle is let go of (under the lock).
+    void leave();
 
     Poco::Net::TCPServerConnectionFactory::Ptr mFactory;
     const std::size_t mMaxThreads;
@@ -45,9 +57,8 @@ private:
     const std::chrono::milliseconds mIdle;
     const std::function<void()> mServed;
     std::mutex mMutex;
-    std::condition_variable mQueued;
-    std::deque<Poco::Net::StreamSocket> mQueue;
-    std::size_t mWaiting = 0;  // threads waiting for a connection
+    std::deque<Poco::Net::StreamSocket> mQueue;  // while no thread waits
+    std::vector<Idle*> mIdleThreads;             // waiting, the last to begin at the back
     bool mStopped = false;
     std::vector<std::thread> mThreads;
 };
