@@ -9,9 +9,10 @@
 #include <cctype>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -100,14 +101,41 @@ RequestGate::RequestGate(const Poco::Net::ServerSocket& socket, const Limits& li
     if (::pipe2(mWake, O_CLOEXEC | O_NONBLOCK) != 0) {
         throw Poco::Net::NetException("no wake pipe for the request gate");
     }
+    mEpoll = ::epoll_create1(EPOLL_CLOEXEC);
+    epoll_event event{};
+    event.events = EPOLLIN;
+    event.data.fd = mWake[0];
+    if (mEpoll < 0 || ::epoll_ctl(mEpoll, EPOLL_CTL_ADD, mWake[0], &event) != 0) {
+        const int error = errno;
+        if (mEpoll >= 0) {
+            ::close(mEpoll);
+        }
+        ::close(mWake[0]);
+        ::close(mWake[1]);
+        throw Poco::Net::NetException(std::string("no descriptor set for the request gate: ") + std::strerror(error));
+    }
     mSocket.setBlocking(false);
 }
 
 RequestGate::~RequestGate()
 {
     stop(true);
+    ::close(mEpoll);
     ::close(mWake[0]);
     ::close(mWake[1]);
+}
+
+bool RequestGate::watch(int fd, const std::string& peer, bool add)
+{
+    epoll_event event{};
+    event.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
+    event.data.fd = fd;
+    if (::epoll_ctl(mEpoll, add ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, fd, &event) != 0 &&
+        (add || errno != ENOENT || ::epoll_ctl(mEpoll, EPOLL_CTL_ADD, fd, &event) != 0)) {
+        BRAX_LOG(plumex::kTraceWarning, "connection of %s not watched: %s, closed", peer.c_str(), std::strerror(errno));
+        return false;
+    }
+    return true;
 }
 
 void RequestGate::start()
@@ -211,6 +239,7 @@ void RequestGate::hold(int fd, const Poco::Net::StreamSocket& socket)
 
 void RequestGate::heldDone()
 {
+    bool wakeGate = false;
     {
         std::lock_guard<std::mutex> guard(mMutex);
         const auto given = mGivenBack.find(std::this_thread::get_id());
@@ -218,16 +247,28 @@ void RequestGate::heldDone()
             return;
         }
         if (!mStopped) {
-            mHeld.insert(mHeld.end(), given->second.begin(), given->second.end());
+            // Watched before the gate can know of it (it takes mHeld under this lock), so a
+            // connection the gate closes is never added after its descriptor went to another.
+            for (Held& held : given->second) {
+                if (watch(held.socket.impl()->sockfd(), held.peer, false)) {
+                    mHeld.push_back(std::move(held));
+                }
+            }
+            // The gate sleeps no longer than its idle time while it has connections out (see
+            // run()), so only a gate asleep past it must be woken to look at the new one.
+            wakeGate = Clock::now() + mLimits.keepAlive < mGateWakes;
         }
         mGivenBack.erase(given);
     }
-    wake();
+    if (wakeGate) {
+        wake();
+    }
 }
 
 void RequestGate::run()
 {
-    std::vector<pollfd> fds;
+    std::vector<epoll_event> events(64);
+    std::vector<std::pair<int, std::uint32_t>> ready;
     for (;;) {
         auto now = Clock::now();
         auto next = now + std::chrono::hours(1);
@@ -251,17 +292,30 @@ void RequestGate::run()
                 next = std::min(next, served->second.deadline);
                 ++served;
             }
+            // A connection out at the request threads gets its next deadline, a request's bound
+            // or a kept connection's idle time, from now on: a gate that sleeps no longer than
+            // the shorter of the two looks at it in time without being woken for it, however
+            // often the connection comes and goes.
+            if (!mServed.empty() || !mGivenBack.empty() || !mHeld.empty()) {
+                next = std::min(next, now + std::min(mLimits.bound, mLimits.keepAlive));
+            }
         }
         takeHeld(now);
-        fds.clear();
-        fds.push_back({mWake[0], POLLIN, 0});
         const bool listening = now >= mAcceptPaused;
-        fds.push_back({listening ? mSocket.impl()->sockfd() : -1, POLLIN, 0});
+        if (listening != mListening) {
+            epoll_event event{};
+            event.events = EPOLLIN;
+            event.data.fd = mSocket.impl()->sockfd();
+            if (::epoll_ctl(mEpoll, listening ? EPOLL_CTL_ADD : EPOLL_CTL_DEL, event.data.fd, &event) == 0) {
+                mListening = listening;
+            } else {
+                BRAX_LOG(plumex::kTraceError, "listening socket not watched: %s", std::strerror(errno));
+            }
+        }
         if (!listening) {
             next = std::min(next, mAcceptPaused);
         }
         for (const Waiting& waiting : mWaiting) {
-            fds.push_back({waiting.socket.impl()->sockfd(), POLLIN | POLLRDHUP, 0});
             next = std::min(next, waiting.deadline);
         }
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1;
@@ -269,29 +323,50 @@ void RequestGate::run()
             std::lock_guard<std::mutex> guard(mMutex);
             mGateWakes = next;
         }
-        if (::poll(fds.data(), fds.size(), static_cast<int>(std::max<long long>(wait, 0))) < 0 && errno != EINTR) {
-            BRAX_LOG(plumex::kTraceError, "request gate poll failed: %d", errno);
+        const int count = ::epoll_wait(mEpoll, events.data(), static_cast<int>(events.size()),
+                                       static_cast<int>(std::max<long long>(wait, 0)));
+        if (count < 0 && errno != EINTR) {
+            BRAX_LOG(plumex::kTraceError, "request gate wait failed: %d", errno);
             return;
         }
-        if ((fds[0].revents & POLLIN) != 0) {
-            char drained[64];
-            while (::read(mWake[0], drained, sizeof(drained)) > 0) {
+        ready.clear();
+        bool accepting = false;
+        for (int i = 0; i < count; ++i) {
+            const int fd = events[i].data.fd;
+            if (fd == mWake[0]) {
+                char drained[64];
+                while (::read(mWake[0], drained, sizeof(drained)) > 0) {
+                }
+            } else if (mListening && fd == mSocket.impl()->sockfd()) {
+                accepting = true;
+            } else {
+                const std::uint32_t happened = events[i].events;
+                ready.emplace_back(fd, happened);
             }
         }
-        // Settle the connections that were polled; new ones are looked at in the next round.
+        std::sort(ready.begin(), ready.end());
+        // Connections given back while the gate waited may be among those that have sent.
         now = Clock::now();
+        takeHeld(now);
         std::vector<Waiting> kept;
         kept.reserve(mWaiting.size());
-        for (std::size_t i = 0; i < mWaiting.size(); ++i) {
-            const short events = fds[i + 2].revents;
-            if ((events != 0 || mWaiting[i].deadline <= now) &&
-                settle(mWaiting[i], now, (events & (POLLRDHUP | POLLHUP | POLLERR)) != 0)) {
+        for (Waiting& waiting : mWaiting) {
+            const auto event = std::lower_bound(ready.begin(), ready.end(),
+                                                std::make_pair(waiting.socket.impl()->sockfd(), std::uint32_t{0}));
+            const std::uint32_t happened =
+                event != ready.end() && event->first == waiting.socket.impl()->sockfd() ? event->second : 0;
+            if ((happened != 0 || waiting.deadline <= now) &&
+                settle(waiting, now, (happened & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0)) {
                 continue;
             }
-            kept.push_back(std::move(mWaiting[i]));
+            if (happened != 0 && !watch(waiting.socket.impl()->sockfd(), waiting.peer, false)) {
+                waiting.socket.close();
+                continue;
+            }
+            kept.push_back(std::move(waiting));
         }
         mWaiting.swap(kept);
-        if ((fds[1].revents & POLLIN) != 0) {
+        if (accepting) {
             acceptAll(now);
         }
     }
@@ -305,7 +380,7 @@ void RequestGate::takeHeld(Clock::time_point now)
         held.swap(mHeld);
     }
     for (Held& kept : held) {
-        admit({kept.socket, now + mLimits.keepAlive, now, std::move(kept.peer), true, 0});
+        admit({kept.socket, now + mLimits.keepAlive, now, std::move(kept.peer), true, 0, 1});
     }
 }
 
@@ -337,7 +412,11 @@ void RequestGate::acceptAll(Clock::time_point now)
         } catch (const Poco::Exception&) {
             continue;  // gone meanwhile
         }
-        admit({socket, now + mLimits.bound, now, peer, false, 0});
+        if (!watch(fd, peer, true)) {
+            socket.close();
+            continue;
+        }
+        admit({socket, now + mLimits.bound, now, peer, false, 0, 1});
     }
 }
 
@@ -388,19 +467,27 @@ bool RequestGate::settle(Waiting& waiting, Clock::time_point now, bool hungUp)
     }
     waiting.seen = bytes.size();
     if (requestArrived(bytes, kWindow)) {
-        const int one = 1;
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &one, sizeof(one));
-        // The gate thread lets go of its copies of a served connection under the lock the request
+        // The request thread reads it all now (the gate watches it no more: it has sent).
+        if (waiting.lowWater != 1) {
+            const int one = 1;
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &one, sizeof(one));
+        }
+        {
+            std::lock_guard<std::mutex> guard(mMutex);
+            mServed[fd] = {waiting.socket, Clock::time_point::max(), waiting.peer};
+        }
+        // Woken while the gate holds no lock, the request thread does not have to wait for it.
+        const bool queued = mReady(waiting.socket);
+        // The gate thread lets go of its copy of a served connection under the lock the request
         // thread takes when it is done with it, so the socket is freed after every use of it
         // there in an order the threads see (its count is the socket library's own).
         std::lock_guard<std::mutex> guard(mMutex);
-        Served& served = mServed[fd] = {waiting.socket, Clock::time_point::max(), waiting.peer};
-        waiting.socket = Poco::Net::StreamSocket();
-        if (!mReady(served.socket)) {
-            BRAX_LOG(plumex::kTraceWarning, "request threads' queue full, %s closed", served.peer.c_str());
-            served.socket.close();
+        if (!queued) {
+            BRAX_LOG(plumex::kTraceWarning, "request threads' queue full, %s closed", waiting.peer.c_str());
+            waiting.socket.close();
             mServed.erase(fd);
         }
+        waiting.socket = Poco::Net::StreamSocket();
         return true;
     }
     if (hungUp) {
@@ -422,6 +509,7 @@ bool RequestGate::settle(Waiting& waiting, Clock::time_point now, bool hungUp)
     // once more of them have come.
     const int more = static_cast<int>(bytes.size() + 1);
     ::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &more, sizeof(more));
+    waiting.lowWater = more;
     return false;
 }
 

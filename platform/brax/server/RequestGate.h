@@ -68,7 +68,8 @@ public:
     // The calling request thread holds no copy of the connections it gave back any more. The
     // socket library counts a socket's copies where no thread checker sees it, so the gate
     // thread may drop its copy, maybe the last, only after the request thread's drops: the
-    // lock between them orders the freeing after every use.
+    // lock between them orders the freeing after every use. The connection is watched for its
+    // next request from here on, without waking the gate.
     void heldDone();
 
     // How many bytes of a request the gate looks at.
@@ -86,6 +87,7 @@ private:
         std::string peer;
         bool kept = false;              // idle after an answer, no byte of a next request yet
         std::size_t seen = 0;           // bytes of its request there at the last look
+        int lowWater = 1;               // the socket's SO_RCVLOWAT: 1 unless part of a request waits
     };
     // A connection queued for or on a request thread; its deadline is set while its request is
     // read.
@@ -104,11 +106,20 @@ private:
     // True when the connection is done with at the gate (handed over or closed).
     bool settle(Waiting& waiting, Clock::time_point now, bool hungUp);
     void wake();
+    // Has the gate wait on `fd` for its next bytes, once (`add` for a descriptor new to the set);
+    // false (with a log line) when it cannot. A connection that has sent is watched no more until
+    // this is called again, so a request being read at the request threads wakes no one.
+    bool watch(int fd, const std::string& peer, bool add);
 
     Poco::Net::ServerSocket mSocket;
     const Limits mLimits;
     Ready mReady;
     int mWake[2] = {-1, -1};
+    // What the gate waits on: the wake pipe, the listening socket and the waiting connections.
+    // A request thread watches a kept connection again itself, so giving it back costs the gate
+    // no wake.
+    int mEpoll = -1;
+    bool mListening = false;        // the gate thread's alone: the listening socket is watched
     std::vector<Waiting> mWaiting;  // the gate thread's alone
     std::vector<char> mPeeked;      // the gate thread's alone: a waiting request's bytes
     Clock::time_point mAcceptPaused{};
@@ -123,7 +134,7 @@ private:
     std::map<std::thread::id, std::vector<Held>> mGivenBack;
     std::vector<Held> mHeld;  // given back and let go of, not yet taken by the gate thread
     std::map<int, Served> mServed;               // by descriptor: open while its entry is here
-    // When the gate thread's poll ends at the latest; the earliest time while it is awake.
+    // When the gate thread's wait ends at the latest; the earliest time while it is awake.
     Clock::time_point mGateWakes = Clock::time_point::min();
 };
 

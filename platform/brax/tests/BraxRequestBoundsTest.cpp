@@ -32,6 +32,15 @@ public:
 
     void send(const std::string& bytes) { mSocket.sendBytes(bytes.data(), static_cast<int>(bytes.size())); }
 
+    // Sends `bytes` one segment a byte, each as soon as it is given.
+    void sendByteByByte(const std::string& bytes)
+    {
+        mSocket.setNoDelay(true);
+        for (const char byte : bytes) {
+            send(std::string(1, byte));
+        }
+    }
+
     // Sends a whole GET and reads its answer; its status.
     int get(const std::string& uri)
     {
@@ -163,6 +172,40 @@ TEST(BraxRequestBounds, ARequestSentSlowlyIsClosedAtItsBoundWhicheverRequestItIs
         }
         EXPECT_TRUE(log.contains("not whole within 300 ms, connection closed"));
         EXPECT_EQ(server.resource.hookCalls, hooksBefore + 1);  // the fresh GET's
+    }
+}
+
+// A request that comes a byte at a time is answered once it is whole, whatever part of it the
+// gate saw last: on a connection's first request or a later one, with a body or without.
+TEST(BraxRequestBounds, ARequestSentInPiecesIsAnsweredOnceWholeWhicheverRequestItIs)
+{
+    struct Case {
+        const char* name;
+        bool later;  // a whole GET is answered on the connection first
+        std::string request;
+        int status;
+    };
+    const std::string get = "GET /shop/items/ HTTP/1.1\r\nHost: test\r\n\r\n";
+    const std::string body = R"({"color":"red","size":3})";
+    const std::string post = "POST /shop/items/ HTTP/1.1\r\nHost: test\r\nContent-Length: " +
+                             std::to_string(body.size()) + "\r\n\r\n" + body;
+    const Case cases[] = {
+        {"first GET", false, get, 200},
+        {"later GET", true, get, 200},
+        {"first POST", false, post, 201},
+        {"later POST", true, post, 201},
+    };
+    TestServer server({"-brax-server.requestTimeout=3600000", "-brax-server.keepAliveTimeout=3600000",
+                       "-brax-server.maxThreads=2"});
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        RawConnection connection(server);
+        if (test.later) {
+            ASSERT_EQ(connection.get(kItems), 200);
+        }
+        connection.sendByteByByte(test.request);
+        EXPECT_EQ(connection.readAnswer(), test.status);
+        EXPECT_EQ(connection.get(kItems), 200);  // and the connection is kept
     }
 }
 
