@@ -243,7 +243,7 @@ TEST(ProxyBinding, UnsubscribingEndsTheBindingInTheMiddleOfAnEndlessBurst)
     std::atomic<int> afterUnsubscribe{0};
     std::atomic<int> delivered{0};
     ara::com::internal::ProxyBase proxy(handle);
-    proxy.SubscribeEvents([&](std::uint16_t, const std::string&) {
+    proxy.SubscribeEvents([&](std::uint16_t, std::string_view) {
         ++delivered;
         if (unsubscribed) {
             ++afterUnsubscribe;

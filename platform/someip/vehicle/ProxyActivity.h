@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 // A proxy activity of the vehicle-data library: it holds the proxy of one service (empty until
 // the service has been found) and the sink its events go to. The base does nothing on start
@@ -61,7 +62,7 @@ public:
         if (!proxy || sink == nullptr) {
             return -1;
         }
-        proxy->SubscribeEvents([sink](std::uint16_t eventId, const std::string& payload) {
+        proxy->SubscribeEvents([sink](std::uint16_t eventId, std::string_view payload) {
             if (!deliver(Proxy::kServiceId, eventId, payload, *sink)) {
                 SOMEIP_LOG(plumex::kTraceWarning, "event 0x%04x of service %s dropped: not of its layout\n", eventId,
                            serviceName(Proxy::kServiceId));

@@ -259,7 +259,7 @@ std::optional<std::string> encodePayload(const EventKind& kind, const std::vecto
     return out.bytes();
 }
 
-bool deliver(std::uint16_t serviceId, std::uint16_t eventId, const std::string& payload, IVYNSomeipServiceCB& sink)
+bool deliver(std::uint16_t serviceId, std::uint16_t eventId, std::string_view payload, IVYNSomeipServiceCB& sink)
 {
     for (const auto& kind : kEvents) {
         if (kind.serviceId == serviceId && kind.eventId == eventId) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The events of the three vehicle services, each with its payload layout and the callback it
@@ -47,6 +48,6 @@ std::optional<std::string> encodePayload(const EventKind& kind, const std::vecto
 
 // Hands a received event to the sink; false for an event the service does not have or a
 // payload that does not hold the event's layout.
-bool deliver(std::uint16_t serviceId, std::uint16_t eventId, const std::string& payload, IVYNSomeipServiceCB& sink);
+bool deliver(std::uint16_t serviceId, std::uint16_t eventId, std::string_view payload, IVYNSomeipServiceCB& sink);
 
 } // namespace someip::vehicle

@@ -40,7 +40,7 @@ std::string encode(const Header& header, const std::string& payload)
     return out;
 }
 
-bool decode(const char* data, std::size_t size, Message& message)
+bool decodeHeader(const char* data, std::size_t size, Header& header)
 {
     if (data == nullptr || size < kHeaderSize) {
         return false;
@@ -49,13 +49,21 @@ bool decode(const char* data, std::size_t size, Message& message)
     if (length != size - 8 || byteAt(data, 12) != kProtocolVersion) {
         return false;
     }
-    message.header.serviceId = get16(data, 0);
-    message.header.methodId = get16(data, 2);
-    message.header.clientId = get16(data, 8);
-    message.header.sessionId = get16(data, 10);
-    message.header.interfaceVersion = static_cast<std::uint8_t>(data[13]);
-    message.header.type = static_cast<MessageType>(data[14]);
-    message.header.returnCode = static_cast<ReturnCode>(data[15]);
+    header.serviceId = get16(data, 0);
+    header.methodId = get16(data, 2);
+    header.clientId = get16(data, 8);
+    header.sessionId = get16(data, 10);
+    header.interfaceVersion = static_cast<std::uint8_t>(data[13]);
+    header.type = static_cast<MessageType>(data[14]);
+    header.returnCode = static_cast<ReturnCode>(data[15]);
+    return true;
+}
+
+bool decode(const char* data, std::size_t size, Message& message)
+{
+    if (!decodeHeader(data, size, message.header)) {
+        return false;
+    }
     message.payload.assign(data + kHeaderSize, size - kHeaderSize);
     return true;
 }

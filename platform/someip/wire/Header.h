@@ -61,5 +61,8 @@ std::optional<Message> decode(const char* data, std::size_t size);
 // The same into `message`, whose payload keeps its storage for the next datagram of a loop;
 // false, with `message` as it was, for a datagram that is not a message.
 bool decode(const char* data, std::size_t size, Message& message);
+// The header alone, for a reader that takes the payload where it lies (the datagram's bytes
+// after kHeaderSize); the same test of the datagram, false with `header` as it was.
+bool decodeHeader(const char* data, std::size_t size, Header& header);
 
 } // namespace someip::wire

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 // Payload values as SOME/IP serialises them by default: big-endian integers and IEEE 754
 // floating-point numbers in network order.
@@ -24,10 +25,10 @@ private:
 };
 
 // Reads values in order; a read past the end answers 0 and marks the reader failed, so that a
-// caller checks once after all reads.
+// caller checks once after all reads. It reads the bytes where they lie: they must outlast it.
 class PayloadReader {
 public:
-    explicit PayloadReader(const std::string& bytes) : mBytes(bytes) {}
+    explicit PayloadReader(std::string_view bytes) : mBytes(bytes) {}
     std::uint8_t u8() { return static_cast<std::uint8_t>(take(1)); }
     std::uint16_t u16() { return static_cast<std::uint16_t>(take(2)); }
     std::int32_t i32() { return static_cast<std::int32_t>(static_cast<std::uint32_t>(take(4))); }
@@ -64,7 +65,7 @@ private:
         mAt += size;
         return value;
     }
-    const std::string& mBytes;
+    const std::string_view mBytes;
     std::size_t mAt = 0;
     bool mOk = true;
 };

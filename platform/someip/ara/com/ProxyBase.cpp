@@ -25,9 +25,7 @@ void bindingLoop(int socketFd, int wakeFd, std::uint16_t serviceId, const ProxyB
                  const std::atomic<bool>& stopping)
 {
     std::string datagram(65535, '\0');
-    // Kept across datagrams: a payload longer than a short string's room is not allocated anew
-    // for each event.
-    someip::wire::Message message;
+    someip::wire::Header header;
     while (!stopping.load(std::memory_order_relaxed)) {
         const ssize_t size = ::recv(socketFd, datagram.data(), datagram.size(), MSG_DONTWAIT);
         if (size < 0) {
@@ -42,15 +40,17 @@ void bindingLoop(int socketFd, int wakeFd, std::uint16_t serviceId, const ProxyB
             }
             continue;  // a refusal while the vehicle side is away; its next notification comes as usual
         }
-        if (!someip::wire::decode(datagram.data(), static_cast<std::size_t>(size), message) ||
-            message.header.serviceId != serviceId) {
+        // The payload is handed on where it lies in the receive buffer, not copied per event.
+        if (!someip::wire::decodeHeader(datagram.data(), static_cast<std::size_t>(size), header) ||
+            header.serviceId != serviceId) {
             continue;
         }
-        if (message.header.type == someip::wire::MessageType::Notification) {
-            handler(message.header.methodId, message.payload);
-        } else if (message.header.type == someip::wire::MessageType::Error) {
+        if (header.type == someip::wire::MessageType::Notification) {
+            handler(header.methodId, std::string_view(datagram.data() + someip::wire::kHeaderSize,
+                                                      static_cast<std::size_t>(size) - someip::wire::kHeaderSize));
+        } else if (header.type == someip::wire::MessageType::Error) {
             SOMEIP_LOG(plumex::kTraceWarning, "subscription of service 0x%04x refused (code 0x%02x)\n", serviceId,
-                       static_cast<unsigned>(message.header.returnCode));
+                       static_cast<unsigned>(header.returnCode));
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 namespace ara::com::internal {
@@ -18,7 +19,9 @@ namespace ara::com::internal {
 // own, from the found endpoint only; each proxy has its own, so several proxies deliver at once.
 class ProxyBase {
 public:
-    using EventHandler = std::function<void(std::uint16_t eventId, const std::string& payload)>;
+    // The payload is a view into the binding's receive buffer, valid only during the call: a
+    // handler that keeps it copies it.
+    using EventHandler = std::function<void(std::uint16_t eventId, std::string_view payload)>;
 
     explicit ProxyBase(HandleType handle) : mHandle(handle) {}
     virtual ~ProxyBase();
