@@ -260,14 +260,12 @@ void CHeadUnit::getSensorInfo(SENSOR_INFO_T* out) const
 
 void CHeadUnit::setSensorSpeed(int speed)
 {
-    std::lock_guard<std::mutex> hold(mMutex);
-    mSensorSpeed = speed;
+    mSensorSpeed.store(speed, std::memory_order_relaxed);
 }
 
 int CHeadUnit::getSensorSpeed() const
 {
-    std::lock_guard<std::mutex> hold(mMutex);
-    return mSensorSpeed;
+    return mSensorSpeed.load(std::memory_order_relaxed);
 }
 
 bool CHeadUnit::isUseCase2(const std::string& ip)

@@ -2,6 +2,7 @@
 
 // The head unit's facts that the CarLife session tells the phone, set by the IPC adapters.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -84,10 +85,14 @@ private:
     std::string mVehicleId;
     std::string mWifiSsid;
     SENSOR_INFO_T mSensorInfo{};
-    int mSensorSpeed = 0;
     std::string mModelIdentifier;
     std::string mManufacturer;
     std::string mMorlanNumber;
     std::string mBoardId;
     UseCase2Data mUseCase2;
+    // The speed is a plain store and fetch of its own, on a cache line of its own: the odometry's
+    // binding thread writes it at every speed while the GNSS binding thread hands over positions
+    // under the lock above, and a lock or a line shared with the position would make each wait
+    // for the other.
+    alignas(64) std::atomic<int> mSensorSpeed{0};
 };

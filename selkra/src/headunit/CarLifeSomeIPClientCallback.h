@@ -69,14 +69,16 @@ private:
     // Written by the SOME/IP callbacks, read and cleared through the accessors, whichever thread
     // calls them. mMotionMutex guards the speed and the gear, mPositionMutex the positions, their
     // log counters and the sensor record. mServiceStarted is written under both and read under
-    // either.
-    mutable std::mutex mMotionMutex;
-    mutable std::mutex mPositionMutex;
+    // either. Each lock with what it guards, and the started flag that both threads read, lie on
+    // cache lines of their own, so that the odometry's and the GNSS binding threads do not pass a
+    // line back and forth at every event.
+    alignas(64) mutable std::mutex mMotionMutex;
     double mSensorSpeed = 0;
     int mAutoGear = 0;
+    alignas(64) bool mServiceStarted = false;
+    alignas(64) mutable std::mutex mPositionMutex;
     PositionRecord mGnssDRData;
     PositionRecord mGnssData;
-    bool mServiceStarted = false;
     int mGnssLogCounter = 0;
     int mGnssDRLogCounter = 0;
     SENSOR_INFO_T mSensorInfo{};
