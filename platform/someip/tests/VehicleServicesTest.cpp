@@ -148,6 +148,31 @@ TEST_F(VehicleServicesTest, StartedActivitiesDeliverEventsOnBindingThreadsOfThei
     EXPECT_EQ(speeds.back(), "callbackSpeed(19)");
 }
 
+// The binding reads every datagram into one buffer and hands the payload on where it lies:
+// each event, after a longer or a shorter one, is decoded from its own bytes alone.
+TEST_F(VehicleServicesTest, EventsOfEveryLengthInARowAreEachReadFromTheirOwnBytes)
+{
+    test::RecordingSink sink;
+    GnssProxyActivity gnss(&sink);
+    findAndStart<GnssProxyActivity, GNSSProxy>(gnss, "gnss");
+    const std::vector<std::pair<std::string, std::string>> events = {
+        {"satellites 5:1:45:180:38.5:1 12:2:10:90:20:0", "callbackGnssSalInfo(5:1:45:180:38.5:1,12:2:10:90:20:0)"},
+        {"gnss 7 31.5 121.25 4.5 12 90 10.25 10.5 1 2 3 4 5", "callbackGnss(7,31.5,121.25,4.5,12,90,10.25,10.5,1,2,3,4,5)"},
+        {"satellites", "callbackGnssSalInfo()"},
+        {"quality 1 2 3 4 3 10 8 1", "callbackGnssPositioningQuality(1,2,3,4,3,10,8,1)"},
+        {"dr 1", "callbackDRPositioning(1,0,0,0,0,0,0,0,0,0,0,0,0)"},
+        {"satellites 9:3:1:2:3:1", "callbackGnssSalInfo(9:3:1:2:3:1)"},
+    };
+    std::vector<std::string> expected;
+    for (const auto& [line, call] : events) {
+        command("send " + line, "sent " + line.substr(0, line.find(' ')) + " to 1");
+        expected.push_back(call);
+    }
+    ASSERT_TRUE(sink.waitForCount(events.size()));
+    EXPECT_EQ(sink.calls(), expected);
+    gnss.stop();
+}
+
 TEST_F(VehicleServicesTest, StopEndsTheSubscriptionAndAWithdrawnServiceRefusesOne)
 {
     test::RecordingSink sink;
