@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -23,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 
@@ -34,11 +36,54 @@ namespace zorv::bench {
 
 using VehicleClock = std::chrono::steady_clock;
 
+// The processors on which the receiving threads of a window drain: the k-th thread that stands
+// at either side's gate drains on the processor where the first k-th thread of the window stood.
+// A receiver drains faster on the processor that sent the datagrams (their buffers are in its
+// cache and are freed there) than on another one, and threads live for the whole run: where the
+// scheduler happened to put each side's thread moved a whole run's figure by a fifth either way.
+// With the k-th threads of both sides on one processor, each window holds both sides in the same
+// place.
+class GateSeats {
+public:
+    static constexpr std::size_t kSeats = 4;
+    // Before each window.
+    void reset()
+    {
+        for (auto& cpu : mCpus) {
+            cpu = kFree;
+        }
+    }
+    // Called by the receiving thread that takes the seat, before it waits at its gate: the first
+    // to take it gives the seat its own processor, and each stays on the seat's processor.
+    void sit(std::size_t seat)
+    {
+        int cpu = ::sched_getcpu();
+        if (seat >= kSeats || cpu < 0) {
+            return;
+        }
+        int seated = kFree;
+        if (!mCpus[seat].compare_exchange_strong(seated, cpu)) {
+            cpu = seated;
+        }
+        cpu_set_t only;
+        CPU_ZERO(&only);
+        CPU_SET(cpu, &only);
+        ::sched_setaffinity(0, sizeof only, &only);
+    }
+
+private:
+    static constexpr int kFree = -1;
+    std::array<std::atomic<int>, kSeats> mCpus{};
+};
+
 // When the first and the last event of a sample arrived, and how many did; and a gate that
 // holds every receiving thread at its first event, so that the rest of a window waits in its
 // socket until the gate opens.
 class Arrivals {
 public:
+    // Both sides' arrivals share the seats.
+    explicit Arrivals(GateSeats& seats) : mSeats(seats) {}
+    GateSeats& seats() const { return mSeats; }
     void reset()
     {
         mCount = 0;
@@ -50,6 +95,7 @@ public:
         if (mClosed.load(std::memory_order_acquire)) {
             std::unique_lock<std::mutex> lock(mGateMutex);
             if (mHeld) {
+                mSeats.sit(mHolding);
                 ++mHolding;
                 mGate.notify_all();
                 mGate.wait(lock, [this] { return !mHeld; });
@@ -128,6 +174,7 @@ public:
 
 private:
     static constexpr std::uint64_t kNoneAwaited = ~std::uint64_t{0};
+    GateSeats& mSeats;
     std::atomic<std::uint64_t> mCount{0};
     std::atomic<std::uint64_t> mAwaited{kNoneAwaited};  // the count whose arrival wakes the waiter
     std::atomic<VehicleClock::rep> mFirst{0};
@@ -283,6 +330,7 @@ inline void drainInTurns(someip::test::VehsimProcess& vehsim, const WindowedDriv
 {
     for (std::size_t window = 0; window < drive.files().size(); ++window) {
         const std::size_t events = drive.counts()[window];
+        ours.seats().reset();
         ours.reset();
         bare.reset();
         ours.hold();

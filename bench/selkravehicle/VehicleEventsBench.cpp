@@ -77,8 +77,9 @@ void BM_VehicleEventsThroughTheCarLifeCache(benchmark::State& state)
     someip::test::VehsimProcess vehsim(VEHSIM_PROGRAM, {"--offer", "odometry,gnss"});
     const auto address =
         someip::wire::socketAddress("127.0.0.1", static_cast<std::uint16_t>(std::atoi(vehsim.port().c_str())));
-    Arrivals ours;
-    Arrivals bare;
+    zorv::bench::GateSeats seats;
+    Arrivals ours(seats);
+    Arrivals bare(seats);
     CSomeIPClientCb* cache = CSomeIPClientCb::GetInstance();
     CountingSink sink(*cache, ours);
     OdometryProxyActivity odometry(&sink);

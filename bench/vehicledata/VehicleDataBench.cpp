@@ -53,8 +53,9 @@ void BM_VehicleEventsToTheSensorStore(benchmark::State& state)
     }
     const zorv::bench::WindowedDrive drive(dir, lines, zorv::bench::kWindowEvents);
     const auto address = someip::wire::socketAddress("127.0.0.1", static_cast<std::uint16_t>(std::atoi(vehsim.port().c_str())));
-    Arrivals ours;
-    Arrivals bare;
+    zorv::bench::GateSeats seats;
+    Arrivals ours(seats);
+    Arrivals bare(seats);
     CountingSink sink(*CSomeipPositioningCB::GetInstance(), ours);
     OdometryProxyActivity activity(&sink);
     BareReceiver receiver(*address, someip::vehicle::kOdometryService, bare);
