@@ -2,6 +2,7 @@
 
 #include "platform/someip/wire/Payload.h"
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -193,6 +194,26 @@ const std::vector<EventKind> kEvents = {
     {"gear", kPowertrainService, 0x8001, "i", gear},
 };
 
+// The events of a service are numbered from kFirstEventId on; no service has more than
+// kEventsPerService.
+constexpr unsigned kFirstEventId = 0x8001;
+constexpr std::size_t kEventsPerService = 8;
+
+// 0, 1, 2 for the three services; 3 for any other id.
+std::size_t serviceIndex(std::uint16_t serviceId)
+{
+    switch (serviceId) {
+    case kGnssService:
+        return 0;
+    case kOdometryService:
+        return 1;
+    case kPowertrainService:
+        return 2;
+    default:
+        return 3;
+    }
+}
+
 } // namespace
 
 const char* serviceName(std::uint16_t serviceId)
@@ -261,13 +282,22 @@ std::optional<std::string> encodePayload(const EventKind& kind, const std::vecto
 
 bool deliver(std::uint16_t serviceId, std::uint16_t eventId, std::string_view payload, IVYNSomeipServiceCB& sink)
 {
-    for (const auto& kind : kEvents) {
-        if (kind.serviceId == serviceId && kind.eventId == eventId) {
-            wire::PayloadReader in(payload);
-            return kind.decode(in, sink);
+    // Each kind by its ids without a walk through the list: a received event reaches its decoding
+    // through one small table.
+    static const auto decodings = [] {
+        std::array<std::array<decltype(EventKind::decode), kEventsPerService>, 3> table{};
+        for (const auto& kind : kEvents) {
+            table.at(serviceIndex(kind.serviceId)).at(kind.eventId - kFirstEventId) = kind.decode;
         }
+        return table;
+    }();
+    const std::size_t service = serviceIndex(serviceId);
+    const unsigned event = static_cast<unsigned>(eventId) - kFirstEventId;
+    if (service >= decodings.size() || event >= kEventsPerService || decodings[service][event] == nullptr) {
+        return false;
     }
-    return false;
+    wire::PayloadReader in(payload);
+    return decodings[service][event](in, sink);
 }
 
 } // namespace someip::vehicle

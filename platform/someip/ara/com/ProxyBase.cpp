@@ -5,39 +5,26 @@
 #include "platform/someip/wire/Payload.h"
 
 #include <atomic>
-#include <cerrno>
-#include <fcntl.h>
 #include <functional>
-#include <poll.h>
 #include <sys/socket.h>
 #include <system_error>
-#include <unistd.h>
 
 namespace ara::com::internal {
 namespace {
 
 std::atomic<std::uint16_t> gSubscriptionSession{0};
 
-// Reads without waiting while datagrams are there, and waits in poll only once the socket is
-// empty: a burst costs one system call per datagram, not two. `stopping` ends a burst that
-// would otherwise keep the loop from ever seeing the wake.
-void bindingLoop(int socketFd, int wakeFd, std::uint16_t serviceId, const ProxyBase::EventHandler& handler,
+// One blocking read per datagram. The stop sets `stopping` and shuts the socket's reading side
+// down, which wakes a read that waits and makes every later one return at once: a burst ends
+// at the next datagram, and a stop that comes between the test and the read is not missed.
+void bindingLoop(int socketFd, std::uint16_t serviceId, const ProxyBase::EventHandler& handler,
                  const std::atomic<bool>& stopping)
 {
     std::string datagram(65535, '\0');
     someip::wire::Header header;
     while (!stopping.load(std::memory_order_relaxed)) {
-        const ssize_t size = ::recv(socketFd, datagram.data(), datagram.size(), MSG_DONTWAIT);
+        const ssize_t size = ::recv(socketFd, datagram.data(), datagram.size(), 0);
         if (size < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                pollfd entries[2] = {{socketFd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-                if (::poll(entries, 2, -1) < 0 && errno != EINTR) {
-                    return;
-                }
-                if (entries[1].revents != 0) {
-                    return;
-                }
-            }
             continue;  // a refusal while the vehicle side is away; its next notification comes as usual
         }
         // The payload is handed on where it lies in the receive buffer, not copied per event.
@@ -80,18 +67,14 @@ void ProxyBase::SubscribeEvents(EventHandler handler)
     std::lock_guard<std::mutex> lock(mMutex);
     if (!mBinding.joinable()) {
         auto socket = someip::wire::UdpSocket::connectedTo(mHandle.endpoint);
-        if (!socket || ::pipe2(mWake, O_CLOEXEC) != 0) {
+        if (!socket) {
             throw Exception("no event socket for service " + std::to_string(mHandle.serviceId));
         }
         mSocket = std::move(socket);
         try {
             mStopping = false;
-            mBinding = std::thread(bindingLoop, mSocket->fd(), mWake[0], mHandle.serviceId, std::move(handler),
-                                   std::cref(mStopping));
+            mBinding = std::thread(bindingLoop, mSocket->fd(), mHandle.serviceId, std::move(handler), std::cref(mStopping));
         } catch (const std::system_error& error) {
-            ::close(mWake[0]);
-            ::close(mWake[1]);
-            mWake[0] = mWake[1] = -1;
             mSocket.reset();
             throw Exception(std::string("no binding thread: ") + error.what());
         }
@@ -111,13 +94,8 @@ void ProxyBase::UnsubscribeEvents()
     }
     sendSubscription(someip::wire::kMethodUnsubscribe);
     mStopping = true;
-    const char wake = 1;
-    while (::write(mWake[1], &wake, 1) < 0 && errno == EINTR) {
-    }
+    ::shutdown(mSocket->fd(), SHUT_RD);
     mBinding.join();
-    ::close(mWake[0]);
-    ::close(mWake[1]);
-    mWake[0] = mWake[1] = -1;
     mSocket.reset();
 }
 

@@ -41,10 +41,10 @@ private:
     bool sendSubscription(std::uint16_t method);
 
     const HandleType mHandle;
-    std::mutex mMutex;  // the socket, the wake pipe and the thread
+    std::mutex mMutex;  // the socket and the thread
     std::optional<someip::wire::UdpSocket> mSocket;
-    int mWake[2] = {-1, -1};
-    // Set before the wake, so that a binding thread busy with a burst ends as well.
+    // Set before the socket's reading side is shut down, so that a binding thread busy with a
+    // burst ends as well.
     std::atomic<bool> mStopping{false};
     std::thread mBinding;
 };
