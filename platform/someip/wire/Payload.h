@@ -29,19 +29,19 @@ private:
 class PayloadReader {
 public:
     explicit PayloadReader(std::string_view bytes) : mBytes(bytes) {}
-    std::uint8_t u8() { return static_cast<std::uint8_t>(take(1)); }
-    std::uint16_t u16() { return static_cast<std::uint16_t>(take(2)); }
-    std::int32_t i32() { return static_cast<std::int32_t>(static_cast<std::uint32_t>(take(4))); }
+    std::uint8_t u8() { return static_cast<std::uint8_t>(take<1>()); }
+    std::uint16_t u16() { return static_cast<std::uint16_t>(take<2>()); }
+    std::int32_t i32() { return static_cast<std::int32_t>(static_cast<std::uint32_t>(take<4>())); }
     float f32()
     {
-        const auto bits = static_cast<std::uint32_t>(take(4));
+        const auto bits = static_cast<std::uint32_t>(take<4>());
         float value = 0;
         std::memcpy(&value, &bits, sizeof value);
         return value;
     }
     double f64()
     {
-        const std::uint64_t bits = take(8);
+        const std::uint64_t bits = take<8>();
         double value = 0;
         std::memcpy(&value, &bits, sizeof value);
         return value;
@@ -51,18 +51,22 @@ public:
 
 private:
     // In the header: an event's decoding reads each of its fields through here, and a call per
-    // field would cost more than the read.
-    std::uint64_t take(std::size_t size)
+    // field would cost more than the read. The bytes are copied out whole first, so that the
+    // compiler turns the loop into one load and a byte swap.
+    template <std::size_t Size>
+    std::uint64_t take()
     {
-        if (!mOk || mBytes.size() - mAt < size) {
+        if (!mOk || mBytes.size() - mAt < Size) {
             mOk = false;
             return 0;
         }
+        unsigned char bytes[Size];
+        std::memcpy(bytes, mBytes.data() + mAt, Size);
         std::uint64_t value = 0;
-        for (std::size_t i = 0; i < size; ++i) {
-            value = value << 8 | static_cast<std::uint8_t>(mBytes[mAt + i]);
+        for (const unsigned char byte : bytes) {
+            value = value << 8 | byte;
         }
-        mAt += size;
+        mAt += Size;
         return value;
     }
     const std::string_view mBytes;
