@@ -1,6 +1,7 @@
 // Runs the events of one event-loop thread, one at a time, on that thread.
 #include "tarq/runtime/event/QlmEventHandler.h"
 
+#include <cstdint>
 #include <deque>
 #include <exception>
 
@@ -52,11 +53,11 @@ void QlmEventHandler::addEventToQueue(QlmEvent* event, bool emergency) {
             mEventQueue.push_back(event);
         }
     }
-    // Signalled once the mutex is free, so that the woken owner does not block on it at once
-    // and need a second wake-up. No wake-up is lost: the owner checks the queues under the
-    // mutex before it waits. The handler outlives this call: it is only deleted by withdrawing
-    // it, under the lock that the poster holds.
-    mCond.notify_one();
+    // Woken once the mutex is free, so that the woken owner does not block on it at once and
+    // need a second wake-up. No wake-up is lost: the owner takes its ticket under the mutex,
+    // after it found the queues empty. The handler outlives this call: it is only deleted by
+    // withdrawing it, under the lock that the poster holds.
+    mWake.wake();
 }
 
 // A stopped handler does not wait: stop() may have signalled before the
@@ -69,7 +70,10 @@ bool QlmEventHandler::waitForNextEvent() {
         if (!getRunnable_l()) {
             return true;
         }
-        mCond.wait(lock);
+        const std::uint32_t ticket = mWake.ticket();
+        lock.unlock();
+        mWake.wait(ticket);
+        lock.lock();
         // Woken by a post, the owner goes on to run it without another turn through this call.
         return mEmergencyEventQueue.empty() && mEventQueue.empty();
     }
@@ -95,7 +99,7 @@ void QlmEventHandler::run() {
 
 bool QlmEventHandler::wakeup() {
     std::lock_guard<std::mutex> lock(mMutex);
-    mCond.notify_one();
+    mWake.wake();
     return true;
 }
 
@@ -191,7 +195,10 @@ void QlmEventHandler::pauseBeforeRetry_l() {
         if (std::chrono::steady_clock::now() >= deadline) {
             return;
         }
-        mCond.wait_until(lock, deadline);
+        const std::uint32_t ticket = mWake.ticket();
+        lock.unlock();
+        mWake.waitUntil(ticket, deadline);
+        lock.lock();
     }
 }
 

@@ -2,12 +2,12 @@
 // Runs the events of one event-loop thread, one at a time, on that thread.
 
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
 
 #include "tarq/runtime/event/EvtDoneType.h"
+#include "tarq/runtime/event/OwnerWake.h"
 #include "tarq/runtime/event/QlmEventQueue.h"
 #include "tarq/runtime/log/DltTypes.h"
 
@@ -71,11 +71,11 @@ private:
     bool getRunnable_l();
 
     const Worker mWorker;
-    // Guards the four event queues, with mCond: the posting threads push under it, the owning event
-    // loop's thread takes from them and waits on mCond under it. Taken before
-    // QlmEventQueue::mMutexForReconnectEvent.
+    // Guards the four event queues: the posting threads push under it and then wake the owner,
+    // the owning event loop's thread takes from them and, finding them empty, takes its wake-up
+    // ticket under it before it waits. Taken before QlmEventQueue::mMutexForReconnectEvent.
     std::mutex mMutex;
-    std::condition_variable mCond;
+    OwnerWake mWake;
     // Guards mRunnable: taken by the owning loop's thread (with mMutex held) and by the thread that
     // stops the handler.
     std::mutex mMutexForRunnable;

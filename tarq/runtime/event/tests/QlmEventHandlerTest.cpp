@@ -18,6 +18,7 @@
 #include "tarq/runtime/event/tests/TestEvent.h"
 #include "platform/plumex/TraceLevels.h"
 #include "tarq/runtime/event/tests/MarkerLevels.h"
+#include "testsupport/ThreadState.h"
 #include "testsupport/WaitFor.h"
 
 namespace {
@@ -430,6 +431,28 @@ TEST_F(EventHandlerTest, PostFromAnotherThreadWakesTheOwnerLoop) {
         expected.push_back(id);
     }
     EXPECT_EQ(ran(), expected);
+}
+
+// The post that the owner sleeps through is the one that comes once it has gone to sleep.
+TEST_F(EventHandlerTest, PostToAnOwnerAsleepInItsWaitWakesIt) {
+    for (bool emergency : {false, true}) {
+        zorv::test::NotedThreadId ownerId;
+        std::atomic<bool> waited{true};
+        std::atomic<bool> returned{false};
+        std::thread owner([&] {
+            ownerId.note();
+            waited = mHandler.waitForNextEvent();
+            returned = true;
+        });
+        ASSERT_TRUE(zorv::test::waitFor([&] { return zorv::test::threadAsleep(ownerId.get()); }));
+        post(1, emergency);
+        EXPECT_TRUE(zorv::test::waitFor([&] { return returned.load(); }, std::chrono::seconds(30)))
+            << "the owner slept through the post; emergency " << emergency;
+        joinWhileWaking(owner);
+        EXPECT_FALSE(waited) << "the owner found no event; emergency " << emergency;
+        mHandler.run();
+    }
+    EXPECT_EQ(ran(), (std::vector<int>{1, 1}));
 }
 
 // Normal events posted from another thread during the pause wake the
