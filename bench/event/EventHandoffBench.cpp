@@ -14,11 +14,19 @@
 #include "tarq/runtime/event/EventGeneral.h"
 #include "tarq/runtime/event/QlmEventHandler.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
+#include "testsupport/ThreadState.h"
 
 using bench_event::kFailed;
 using bench_event::now;
 
 namespace {
+
+// Returns once the thread has gone back to its wait.
+void awaitSleep(long tid) {
+    while (!zorv::test::threadAsleep(tid)) {
+        std::this_thread::yield();
+    }
+}
 
 // A daemon event-loop thread: its handler is the target of the reconnect
 // manager's thread, and its worker notes when it starts.
@@ -31,6 +39,7 @@ public:
         });
         mUtilEvent.setEnvForEventTransfer(THREAD_RECONNECT_MANAGER, mHandler);
         mOwner = std::thread([this] {
+            mReceiver.note();
             while (!mStop.load()) {
                 if (!mHandler->waitForNextEvent()) {
                     mHandler->run();
@@ -64,6 +73,8 @@ public:
         return started - posted;
     }
 
+    long receiverId() const { return mReceiver.get(); }
+
 private:
     QlmUtilEvent mUtilEvent;
     QlmEventHandler* mHandler;  // belongs to QlmUtilEvent
@@ -71,6 +82,7 @@ private:
     std::atomic<bool> mStop{false};
     std::atomic<bool> mFinished{false};
     std::atomic<long> mStarted{0};
+    zorv::test::NotedThreadId mReceiver;
 };
 
 // The same hand-off with nothing but a mutex and a condition variable.
@@ -78,6 +90,7 @@ class BareThread {
 public:
     BareThread()
         : mOwner([this] {
+              mReceiver.note();
               std::unique_lock<std::mutex> lock(mMutex);
               for (;;) {
                   mCond.wait(lock, [this] { return mPending || mStop; });
@@ -112,7 +125,10 @@ public:
         return started - posted;
     }
 
+    long receiverId() const { return mReceiver.get(); }
+
 private:
+    zorv::test::NotedThreadId mReceiver;
     std::mutex mMutex;
     std::condition_variable mCond;
     bool mPending = false;
@@ -124,8 +140,11 @@ private:
 
 // One repetition: a fresh pair of threads (the daemon's and the bare one, each placed anew by the
 // scheduler) and `samples` hand-offs of each side in turns, `daemonFirst` saying which side opens
-// each pair. The sides strictly alternate: a side posted to twice in a row could find its thread
-// still awake from the hand-off before, which would time no wake-up at all. Each side's figure of
+// each pair. A hand-off times a wake-up, so each starts with both receiving threads back in their
+// waits: a side posted to while its thread is still awake from the hand-off before would time no
+// wake-up at all, and one posted to while the other side's thread is still on its way back to its
+// wait (on the processor this side's thread is woken on, or on the caches both use) would be
+// timed with the other side's last steps. Each side's figure of
 // the repetition is the median of its samples: a hand-off that the scheduler delays by a whole
 // time slice says nothing about either side. False when an event could not be posted.
 bool handOffsInTurns(std::size_t samples, bool daemonFirst, double& daemonMedian, double& bareMedian) {
@@ -135,13 +154,23 @@ bool handOffsInTurns(std::size_t samples, bool daemonFirst, double& daemonMedian
     std::vector<long> bareNs;
     daemonNs.reserve(samples);
     bareNs.reserve(samples);
+    const long daemonTid = daemon.receiverId();
+    const long bareTid = bare.receiverId();
+    const auto bothAsleep = [&] {
+        awaitSleep(daemonTid);
+        awaitSleep(bareTid);
+    };
     for (std::size_t sample = 0; sample < samples; ++sample) {
         long daemonHandOff = 0;
         if (daemonFirst) {
+            bothAsleep();
             daemonHandOff = daemon.handOff();
+            bothAsleep();
             bareNs.push_back(bare.handOff());
         } else {
+            bothAsleep();
             bareNs.push_back(bare.handOff());
+            bothAsleep();
             daemonHandOff = daemon.handOff();
         }
         if (daemonHandOff == kFailed) {
