@@ -1,6 +1,8 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <pthread.h>
+#include <sched.h>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -21,6 +23,32 @@ using bench_event::now;
 
 namespace {
 
+// The processors this program may run on.
+std::vector<int> allowedProcessors() {
+    std::vector<int> processors;
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+            if (CPU_ISSET(cpu, &allowed)) {
+                processors.push_back(cpu);
+            }
+        }
+    }
+    return processors;
+}
+
+// Keeps the calling thread on one processor; -1 leaves it where it may run.
+void keepOn(int processor) {
+    if (processor < 0) {
+        return;
+    }
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(processor, &one);
+    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+}
+
 // Returns once the thread has gone back to its wait.
 void awaitSleep(long tid) {
     while (!zorv::test::threadAsleep(tid)) {
@@ -32,13 +60,14 @@ void awaitSleep(long tid) {
 // manager's thread, and its worker notes when it starts.
 class DaemonThread {
 public:
-    DaemonThread() {
+    explicit DaemonThread(int processor) {
         mHandler = new QlmEventHandler([this](QlmEvent*) {
             mStarted.store(now(), std::memory_order_release);
             return EVT_DONE_OK;
         });
         mUtilEvent.setEnvForEventTransfer(THREAD_RECONNECT_MANAGER, mHandler);
-        mOwner = std::thread([this] {
+        mOwner = std::thread([this, processor] {
+            keepOn(processor);
             mReceiver.note();
             while (!mStop.load()) {
                 if (!mHandler->waitForNextEvent()) {
@@ -88,8 +117,9 @@ private:
 // The same hand-off with nothing but a mutex and a condition variable.
 class BareThread {
 public:
-    BareThread()
-        : mOwner([this] {
+    explicit BareThread(int processor)
+        : mOwner([this, processor] {
+              keepOn(processor);
               mReceiver.note();
               std::unique_lock<std::mutex> lock(mMutex);
               for (;;) {
@@ -147,9 +177,10 @@ private:
 // timed with the other side's last steps. Each side's figure of
 // the repetition is the median of its samples: a hand-off that the scheduler delays by a whole
 // time slice says nothing about either side. False when an event could not be posted.
-bool handOffsInTurns(std::size_t samples, bool daemonFirst, double& daemonMedian, double& bareMedian) {
-    DaemonThread daemon;
-    BareThread bare;
+bool handOffsInTurns(std::size_t samples, bool daemonFirst, int processor, double& daemonMedian,
+                     double& bareMedian) {
+    DaemonThread daemon(processor);
+    BareThread bare(processor);
     std::vector<long> daemonNs;
     std::vector<long> bareNs;
     daemonNs.reserve(samples);
@@ -185,18 +216,24 @@ bool handOffsInTurns(std::size_t samples, bool daemonFirst, double& daemonMedian
 
 // Each iteration is one repetition with threads of its own: where the scheduler puts a pair of
 // threads decides much of a hand-off's time (one run's bare thread was a third faster than in any
-// other), so one pair's luck must not make the figure. The side that opens the pairs changes from
-// one repetition to the next. Both sides' figures are the medians of their repetitions' medians,
-// taken the same way.
+// other), so one pair's luck must not make the figure. Both receiving threads of a repetition are
+// kept on the same processor, the next allowed one at each repetition: left to the scheduler, it
+// woke one side's thread on the poster's processor and the other's behind a busy loop on another
+// for whole repetitions, which moved the ratio threefold beside busy loops. The side that opens
+// the pairs changes from one repetition to the next. Both sides' figures are the medians of their
+// repetitions' medians, taken the same way.
 void BM_EventHandoff(benchmark::State& state) {
     const std::size_t samples = zorv::bench::quick() ? 200 : 2000;
     std::vector<double> daemonNs;
     std::vector<double> bareNs;
     bool daemonFirst = true;
+    const std::vector<int> processors = allowedProcessors();
+    std::size_t repetition = 0;
     for (auto _ : state) {
+        const int processor = processors.empty() ? -1 : processors[repetition++ % processors.size()];
         double daemonMedian = 0;
         double bareMedian = 0;
-        const bool done = handOffsInTurns(samples, daemonFirst, daemonMedian, bareMedian);
+        const bool done = handOffsInTurns(samples, daemonFirst, processor, daemonMedian, bareMedian);
         daemonFirst = !daemonFirst;
         if (!done) {
             state.SkipWithError("the event could not be posted");
