@@ -36,4 +36,54 @@ private:
     bool mHeld = false;
 };
 
+// Starts both sides' receiving threads on one processor and keeps the calling thread (the
+// sender) on the others, until destroyed. Where a case's receiving threads live for the whole run,
+// wherever the scheduler first put each (beside the sender, on a processor that sleeps between
+// bursts, or on one another program uses) set the run's figure: the iAP2 switch's device data
+// moved by a third from one whole run to the next with neither side changed (0.87 to 1.44), and
+// read 1.02 to 1.11 with both relays on one processor. A thread takes the processors of the
+// thread that starts it, so the receivers are started while the caller is held on theirs.
+class ReceiversOnOneProcessor {
+public:
+    // `processor`: the receivers' processor; -1 for the one the caller runs on.
+    explicit ReceiversOnOneProcessor(int processor = -1)
+    {
+        mHeld = sched_getaffinity(0, sizeof mAllowed, &mAllowed) == 0 && CPU_COUNT(&mAllowed) > 1;
+        mReceivers = processor >= 0 ? processor : sched_getcpu();
+        if (!mHeld || mReceivers < 0 || !CPU_ISSET(mReceivers, &mAllowed)) {
+            mHeld = false;
+            return;
+        }
+        cpu_set_t only;
+        CPU_ZERO(&only);
+        CPU_SET(mReceivers, &only);
+        mHeld = sched_setaffinity(0, sizeof only, &only) == 0;
+    }
+    ~ReceiversOnOneProcessor()
+    {
+        if (mHeld) {
+            sched_setaffinity(0, sizeof mAllowed, &mAllowed);
+        }
+    }
+    ReceiversOnOneProcessor(const ReceiversOnOneProcessor&) = delete;
+    ReceiversOnOneProcessor& operator=(const ReceiversOnOneProcessor&) = delete;
+
+    int processor() const { return mHeld ? mReceivers : -1; }
+
+    // Once the receivers are started: the caller goes to the other processors.
+    void receiversStarted()
+    {
+        if (mHeld) {
+            cpu_set_t others = mAllowed;
+            CPU_CLR(mReceivers, &others);
+            sched_setaffinity(0, sizeof others, &others);
+        }
+    }
+
+private:
+    cpu_set_t mAllowed{};
+    int mReceivers = -1;
+    bool mHeld = false;
+};
+
 } // namespace zorv::bench

@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
+#include "bench/OneProcessor.h"
 #include "common/VynPackets.h"
 #include "common/VynTechnologyPackets.h"
 #include "dravo/tests/RunningFrame.h"
@@ -126,9 +127,16 @@ void recordsToEngine(benchmark::State& state, const std::string& packet, Calls c
 {
     auto& engine = dravo::test::EngineDouble::instance();
     engine.setRecording(false);
+    // The service's threads and the bare endpoint's receive on one processor, the same for both
+    // cases (the service's frame runs from the first case on), the sender on the others.
+    static int receivers = -1;
+    zorv::bench::ReceiversOnOneProcessor placement(receivers);
+    receivers = placement.processor();
     BareEndpoint bare;
     const auto sender = jorn::Interface::open(kProjectionService);
-    if (!dravo::test::runServiceFrame() || !bare.run() || !sender) {
+    const bool opened = dravo::test::runServiceFrame() && bare.run() && sender;
+    placement.receiversStarted();
+    if (!opened) {
         state.SkipWithError("the service's endpoint, the bare endpoint or the sender could not be opened");
         return;
     }

@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
+#include "bench/OneProcessor.h"
 #include "libwhorl/Sources/Whorl.h"
 #include "libwhorl/Sources/iAp2IpcHeader.h"
 #include "testsupport/TempDir.h"
@@ -389,11 +390,15 @@ private:
     std::thread mThread;
 };
 
+// Both sides' relaying threads (the switch's receiver, the bare poll loop) run on one processor
+// for the whole run, the benchmark's thread on the others (see ReceiversOnOneProcessor).
 void BM_DeviceDataToApplication(benchmark::State& state)
 {
     zorv::test::TempDir dir;
+    zorv::bench::ReceiversOnOneProcessor placement;
     SwitchRig whorlSwitch(dir.file("iAp2Socket"));
     BareRelay bareRelay(dir.file("bareRelay"));
+    placement.receiversStarted();
     if (!whorlSwitch.ready() || !bareRelay.ready()) {
         state.SkipWithError("the switch or the bare relay could not be set up");
         return;
