@@ -232,7 +232,7 @@ void RequestGate::hold(int fd, const Poco::Net::StreamSocket& socket)
             mServed.erase(served);
         }
         if (!mStopped) {
-            mGivenBack[std::this_thread::get_id()].push_back({socket, std::move(peer)});
+            mGivenBack[std::this_thread::get_id()].push_back({socket, std::move(peer), Clock::now()});
         }
     }
 }
@@ -380,7 +380,11 @@ void RequestGate::takeHeld(Clock::time_point now)
         held.swap(mHeld);
     }
     for (Held& kept : held) {
-        admit({kept.socket, now + mLimits.keepAlive, now, std::move(kept.peer), true, 0, 1});
+        // Taken when the gate next looks, which may be up to the shorter of the bound and the idle
+        // time after the give-back (the gate is not woken for it): the idle time is the peer's
+        // since its answer ended.
+        const Clock::time_point since = std::min(kept.givenBack, now);
+        admit({kept.socket, since + mLimits.keepAlive, since, std::move(kept.peer), true, 0, 1});
     }
 }
 

@@ -129,6 +129,8 @@ private:
     struct Held {
         Poco::Net::StreamSocket socket;
         std::string peer;
+        // When its answer ended: its idle time counts from here, not from the gate's next look.
+        Clock::time_point givenBack;
     };
     // Given back by request threads that may still hold copies of them, by thread.
     std::map<std::thread::id, std::vector<Held>> mGivenBack;
