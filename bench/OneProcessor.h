@@ -4,6 +4,15 @@
 
 namespace zorv::bench {
 
+// Keeps the calling thread (and the threads it starts from now on) on processor `cpu` alone.
+inline bool keepOnlyOn(int cpu)
+{
+    cpu_set_t only;
+    CPU_ZERO(&only);
+    CPU_SET(cpu, &only);
+    return sched_setaffinity(0, sizeof only, &only) == 0;
+}
+
 // Keeps the calling thread, and the threads it starts from now on, on the processor it runs on,
 // until destroyed. A case whose sides run on different threads (ours on a thread of the path,
 // the bare side on the benchmark's) would otherwise set one processor's speed against another's
@@ -14,13 +23,7 @@ public:
     OneProcessor()
     {
         const int cpu = sched_getcpu();
-        mHeld = cpu >= 0 && sched_getaffinity(0, sizeof mBefore, &mBefore) == 0;
-        if (mHeld) {
-            cpu_set_t only;
-            CPU_ZERO(&only);
-            CPU_SET(cpu, &only);
-            mHeld = sched_setaffinity(0, sizeof only, &only) == 0;
-        }
+        mHeld = cpu >= 0 && sched_getaffinity(0, sizeof mBefore, &mBefore) == 0 && keepOnlyOn(cpu);
     }
     ~OneProcessor()
     {
@@ -54,10 +57,7 @@ public:
             mHeld = false;
             return;
         }
-        cpu_set_t only;
-        CPU_ZERO(&only);
-        CPU_SET(mReceivers, &only);
-        mHeld = sched_setaffinity(0, sizeof only, &only) == 0;
+        mHeld = keepOnlyOn(mReceivers);
     }
     ~ReceiversOnOneProcessor()
     {
