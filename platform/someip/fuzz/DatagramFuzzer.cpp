@@ -27,29 +27,18 @@ public:
     {
         return take(positionX + positionY + yawAngle);
     }
-    bool callbackGnss(const _stDRData& data) override { return position(data); }
-    bool callbackGnssDR(const _stDRData& data) override { return position(data); }
-    bool callbackGnssPositioningQuality(const _stGnssQuality& quality) override
-    {
-        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&quality);
-        unsigned sum = 0;
-        for (std::size_t i = 0; i < sizeof quality; ++i) {
-            sum += bytes[i];
-        }
-        return take(sum);
-    }
+    bool callbackGnss(const _stDRData& data) override { return take(bytesOf(data)); }
+    bool callbackGnssDR(const _stDRData& data) override { return take(bytesOf(data)); }
+    bool callbackGnssPositioningQuality(const _stGnssQuality& quality) override { return take(bytesOf(quality)); }
     bool callbackGnssSalInfo(const std::vector<_stSatelliteInfo>& satellites) override
     {
         double sum = 0;
         for (const _stSatelliteInfo& satellite : satellites) {
-            const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&satellite);
-            for (std::size_t i = 0; i < sizeof satellite; ++i) {
-                sum += bytes[i];
-            }
+            sum += bytesOf(satellite);
         }
         return take(sum);
     }
-    bool callbackDRPositioning(const _stDRData& data) override { return position(data); }
+    bool callbackDRPositioning(const _stDRData& data) override { return take(bytesOf(data)); }
     bool callbackGearValue(int gear) override { return take(gear); }
 
     double seen = 0;
@@ -60,14 +49,16 @@ private:
         seen += value == value ? 1 : 0;
         return true;
     }
-    bool position(const _stDRData& data)
+    // Every byte of a record, so that one the decoding left unset is read.
+    template <typename Record>
+    static unsigned bytesOf(const Record& record)
     {
-        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&data);
+        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(&record);
         unsigned sum = 0;
-        for (std::size_t i = 0; i < sizeof data; ++i) {
+        for (std::size_t i = 0; i < sizeof record; ++i) {
             sum += bytes[i];
         }
-        return take(sum);
+        return sum;
     }
 };
 
