@@ -7,7 +7,9 @@
 // and its goal.
 
 #include "bench/GoalRatio.h"
+#include "bench/OneProcessor.h"
 #include "platform/brax/core/Addressing.h"
+#include "platform/brax/server/WsResource.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,6 +31,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -321,6 +324,51 @@ private:
     std::thread mThread; // last: started once the rest is made
 };
 
+// Holds the served side's publishing thread, the one that delivers `resource`'s publications, on
+// one processor until destroyed. The thread is the server's and lives for the whole program, so
+// it is moved by a task it runs in order with its publications.
+class PublisherOnProcessor {
+public:
+    PublisherOnProcessor(kelp::WsResource& resource, int processor) : mResource(resource)
+    {
+        if (processor >= 0) {
+            mHeld = onPublisher([this, processor] {
+                return sched_getaffinity(0, sizeof mBefore, &mBefore) == 0 && keepOnlyOn(processor);
+            });
+        }
+    }
+    ~PublisherOnProcessor()
+    {
+        if (mHeld) {
+            onPublisher([this] { return sched_setaffinity(0, sizeof mBefore, &mBefore) == 0; });
+        }
+    }
+    PublisherOnProcessor(const PublisherOnProcessor&) = delete;
+    PublisherOnProcessor& operator=(const PublisherOnProcessor&) = delete;
+
+private:
+    // Runs `step` on the publishing thread and waits for its outcome; false when the resource is
+    // not served or the task was dropped.
+    template <typename Step>
+    bool onPublisher(Step step)
+    {
+        auto outcome = std::make_shared<std::promise<bool>>();
+        std::future<bool> done = outcome->get_future();
+        if (!mResource.afterPublications([outcome, step] { outcome->set_value(step()); })) {
+            return false;
+        }
+        try {
+            return done.get();
+        } catch (const std::future_error&) {
+            return false;  // the server stopped and dropped the task
+        }
+    }
+
+    kelp::WsResource& mResource;
+    cpu_set_t mBefore{};
+    bool mHeld = false;
+};
+
 // A publication to every subscriber against the bare fan-out of the same message: each iteration
 // `next()` makes the change (outside the measured time), `publish(change)` makes the served side
 // publish it and the message is read off every served subscriber; the bare server's publisher is
@@ -329,15 +377,28 @@ private:
 // turns at going first (a bare turn that goes first publishes the data of the served side's turn
 // before). The case fails when the bare message differs from the served one. Reports the ratio
 // and closes both sides' sockets.
+//
+// Both sides' publisher threads run on the processor of the thread that reads the subscribers.
+// A round is a race between the thread that sends and the one that reads: on two processors the
+// reader catches up with the sends and sleeps, or not, and a processor left idle between rounds
+// is woken for the first; under load, a busy loop's time slice falls on one processor or the
+// other. Where the scheduler had put each side's publisher for the whole run set the run's
+// figure (the navigation publication 0.68 to 1.29 in whole runs, 0.39 to 1.08 with two busy
+// loops on the case's two processors). On one processor each round is, for either side, the same
+// writing, sends and reads one after the other, with the same hand-off to the publisher.
+// `servedResource` is a resource of the served side, whose publishing thread is moved.
 template <typename Next, typename Publish>
 void measureFanOut(benchmark::State& state, std::vector<std::unique_ptr<Poco::Net::WebSocket>>& served,
                    std::vector<std::unique_ptr<Poco::Net::WebSocket>>& bareClients,
                    const std::vector<std::shared_ptr<Poco::Net::WebSocket>>& bareServerSockets, Next next,
-                   Publish publish, double goalRatio)
+                   Publish publish, kelp::WsResource& servedResource, double goalRatio)
 {
     std::string message;
     std::vector<double> servedUs;
     std::vector<double> bareUs;
+    // The bare publisher's thread, started while the reader is held, takes its processor.
+    const OneProcessor reader;
+    const PublisherOnProcessor servedPublisher(servedResource, reader.processor());
     BareFanOut bare(bareServerSockets);
     const auto servedTurn = [&] {
         const auto change = next();

@@ -22,8 +22,8 @@ class OneProcessor {
 public:
     OneProcessor()
     {
-        const int cpu = sched_getcpu();
-        mHeld = cpu >= 0 && sched_getaffinity(0, sizeof mBefore, &mBefore) == 0 && keepOnlyOn(cpu);
+        mProcessor = sched_getcpu();
+        mHeld = mProcessor >= 0 && sched_getaffinity(0, sizeof mBefore, &mBefore) == 0 && keepOnlyOn(mProcessor);
     }
     ~OneProcessor()
     {
@@ -34,8 +34,12 @@ public:
     OneProcessor(const OneProcessor&) = delete;
     OneProcessor& operator=(const OneProcessor&) = delete;
 
+    // The processor the caller is held on; -1 when it could not be held.
+    int processor() const { return mHeld ? mProcessor : -1; }
+
 private:
     cpu_set_t mBefore{};
+    int mProcessor = -1;
     bool mHeld = false;
 };
 

@@ -145,7 +145,7 @@ void BM_PublishToSubscribersRatio(benchmark::State& state)
         state, served, bareClients, bareServerSockets,
         [] { return phoneRecord(("Pixel " + std::to_string(++changes)).c_str()); },
         [&](const qlm::QlmBraxDevice& renamed) { devices.updateElement(renamed, renamed); },
-        kPublicationGoal);
+        devices, kPublicationGoal);
 }
 BENCHMARK(BM_PublishToSubscribersRatio)->UseRealTime();
 

@@ -134,7 +134,7 @@ void BM_NavigationPublishRatio(benchmark::State& state)
             contexts.handleClUpdateDrivingContext("", road);
             contexts.publishPending();
         },
-        kPublicationGoal);
+        contexts, kPublicationGoal);
 }
 BENCHMARK(BM_NavigationPublishRatio)->UseRealTime();
 
