@@ -248,4 +248,35 @@ TEST_F(PlatformControls, AScreenInitOutlastingItsWaitIsLoggedAndStillWaitedFor)
     EXPECT_TRUE(mPlayer->isScreenSetup());
 }
 
+// A session's end on one of the framework's threads while the next start's screen-init work
+// still runs on another: the end's work does not wait behind the start's, and each call returns
+// only when its own work has ended.
+TEST_F(PlatformControls, AScreenExitOverlappingAScreenInitRunsBesideIt)
+{
+    const auto listener = std::make_shared<SurfaceThreadListener>();
+    mManager->setScreenStreamListener(listener);
+    listener->hold();
+    std::atomic<bool> startReturned{false};
+    std::thread starter([&] {
+        mManager->getScreenControl()->handleSessionStarted(nullptr);
+        startReturned = true;
+    });
+    ASSERT_TRUE(zorv::test::waitFor([&] { return listener->seen().has_value(); }));
+    std::atomic<bool> endReturned{false};
+    std::thread ender([&] {
+        mManager->getScreenControl()->handleSessionFinalized(nullptr);
+        endReturned = true;
+    });
+    EXPECT_TRUE(zorv::test::waitFor([&] { return endReturned.load(); })) << "the end waited behind the start";
+    EXPECT_THAT(mCapture, zorv::test::Logged("handleSessionFinalized: screen-exit thread terminated"));
+    EXPECT_FALSE(startReturned) << "the start returned while its work was held";
+    EXPECT_THAT(mCapture, ::testing::Not(zorv::test::Logged("screen-init thread ended")));
+    listener->release();
+    starter.join();
+    ender.join();
+    EXPECT_THAT(mCapture, zorv::test::Logged("handleSessionStarted: screen-init thread terminated"));
+    const std::vector<std::string> texts = mCapture.texts();
+    EXPECT_LT(lineOf(texts, "screen-init thread ended"), lineOf(texts, "handleSessionStarted: end"));
+}
+
 } // namespace

@@ -8,20 +8,35 @@
 #include "libpavane/Sources/Core/MediaFrameworkPlugin.h"
 #include "platform/airplay/Clock.h"
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <sys/resource.h>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 namespace {
 
 constexpr const char* kScreenControlSource = "Sources/Sorrel2022/ZEPHONScreenControl";
 constexpr uint64_t kScreenTaskWaitTicks = 5 * airplay::kTicksPerSecond;
 constexpr int kScreenInitNice = -16;
+
+// How long a caller that has handed its task over watches for the task's end before it sleeps.
+// A screen task takes some tens of microseconds; a caller asleep for it has its processor go
+// idle, and waking an idle processor again costs about as much on some machines (10 to 30 us on
+// a virtual one). Watching costs only the caller's own processor, and no longer than this; and
+// it stops early when the task has not been taken up soon after its hand-over: its thread is
+// then waiting for a processor that others keep busy, and a watching caller would only take
+// processor time from them and from its own next turn.
+constexpr std::chrono::microseconds kEndWatch{100};
+constexpr std::chrono::microseconds kTakeUpWatch{30};
+
+class ScreenTaskThread;
 
 // A screen task handed to a screen-task thread: made by the caller, which waits for it at most
 // 5 seconds and logs how it went, and at its own end waits for the task's end whatever the log
@@ -34,36 +49,122 @@ public:
     ScreenTask& operator=(const ScreenTask&) = delete;
 
     // On the screen-task thread. An exception of the body is dropped, as nobody reads a screen
-    // task's result. Signalling the end is the last the thread does with the task.
-    void run()
+    // task's result.
+    void run() noexcept
     {
         try {
             mBody();
         } catch (...) {
         }
-        std::lock_guard<std::mutex> hold(mMutex);
-        mDone = true;
-        // Under the lock: once the caller sees the end, it may destroy the task at once.
-        mEnded.notify_all();
     }
 
 private:
     std::function<void()> mBody;
-    // Guards mDone: the screen-task thread sets it as its last step, the caller waits on mEnded;
-    // a leaf.
-    std::mutex mMutex;
-    std::condition_variable mEnded;
-    bool mDone = false;
-    bool mHandedOver = false;
+    // The thread running the task, from its hand-over to the task's end; null when none took it.
+    ScreenTaskThread* mThread = nullptr;
 };
 
-// The threads that run screen tasks, kept for the process. A task goes to an idle one; only
-// when none is idle is one more started, so a task never waits behind another (a session's end
-// may overlap the next one's start on another of the framework's threads), and a session's
-// start or end pays no thread's start and end (some 25 to 50 us each). Each task begins at the
-// nice value the thread was started with, as it would on a thread of its own: the screen-init
-// work raises its thread's priority for the player it creates, and that must not carry over to
-// the next task.
+// One thread that runs screen tasks, kept for the process, and the state of its task. The end
+// of a task is signalled here, on the thread's own state, not on the task: a caller that sees
+// the end may destroy its task at once while the thread goes on to its next step. A thread
+// belongs to one caller's task from the hand-over until that caller has seen the end, and only
+// then takes another.
+class ScreenTaskThread {
+public:
+    // Runs `task`, which the caller keeps alive until ended().
+    void start(ScreenTask& task)
+    {
+        {
+            std::lock_guard<std::mutex> hold(mMutex);
+            mTask = &task;
+            mEnded.store(false, std::memory_order_relaxed);
+            mTakenUp.store(false, std::memory_order_relaxed);
+        }
+        mChanged.notify_all();
+    }
+
+    bool ended() const { return mEnded.load(std::memory_order_acquire); }
+
+    // True once the task has ended; false when `deadline` on the clock came first.
+    bool waitForEnd(airplay::Clock& clock, uint64_t deadline)
+    {
+        const auto handedOver = std::chrono::steady_clock::now();
+        while (!ended()) {
+            const auto watched = std::chrono::steady_clock::now() - handedOver;
+            if (watched >= kEndWatch || (watched >= kTakeUpWatch && !mTakenUp.load(std::memory_order_relaxed))) {
+                break;
+            }
+            cpuRelax();
+        }
+        std::unique_lock<std::mutex> hold(mMutex);
+        while (!ended()) {
+            if (clock.waitUntil(mChanged, hold, deadline) == std::cv_status::timeout) {
+                return ended();
+            }
+        }
+        return true;
+    }
+
+    void waitForEnd()
+    {
+        std::unique_lock<std::mutex> hold(mMutex);
+        mChanged.wait(hold, [this] { return ended(); });
+    }
+
+    // The thread's loop. Each task begins at the nice value the thread was started with, as it
+    // would on a thread of its own: the screen-init work raises its thread's priority for the
+    // player it creates, and that must not carry over to the next task.
+    void serve()
+    {
+        errno = 0;
+        const int ownNice = ::getpriority(PRIO_PROCESS, 0);
+        const bool niceKnown = ownNice != -1 || errno == 0;
+        std::unique_lock<std::mutex> hold(mMutex);
+        for (;;) {
+            mChanged.wait(hold, [this] { return mTask != nullptr; });
+            ScreenTask* task = mTask;
+            mTakenUp.store(true, std::memory_order_relaxed);
+            hold.unlock();
+            task->run();
+            hold.lock();
+            mTask = nullptr;
+            mEnded.store(true, std::memory_order_release);
+            hold.unlock();
+            // A caller that watched for the end instead of sleeping is not woken: no waiter, no
+            // wake-up.
+            mChanged.notify_all();
+            if (niceKnown) {
+                // Back from a raised priority: always allowed, and a no-op when unchanged.
+                ::setpriority(PRIO_PROCESS, 0, ownNice);
+            }
+            hold.lock();
+        }
+    }
+
+private:
+    static void cpuRelax()
+    {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#elif defined(__aarch64__)
+        asm volatile("yield");
+#endif
+    }
+
+    // Guards mTask, with mChanged; mEnded and mTakenUp are written under it and read with or
+    // without it. A leaf.
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    ScreenTask* mTask = nullptr;
+    std::atomic<bool> mEnded{true};
+    // The thread has taken its task up: only a hint to a watching caller.
+    std::atomic<bool> mTakenUp{false};
+};
+
+// The screen-task threads, kept for the process. A task goes to an idle one; only when none is
+// idle is one more started, so a task never waits behind another (a session's end may overlap
+// the next one's start on another of the framework's threads), and a session's start or end
+// pays no thread's start and end (some 25 to 50 us each).
 class ScreenTaskThreads {
 public:
     static ScreenTaskThreads& instance()
@@ -73,91 +174,67 @@ public:
         return *threads;
     }
 
-    // Hands `task` to a thread. False when no thread is idle and none can be started for now
-    // (the system's temporary lack of resources): the task then never runs. Any other failure
+    // A thread for a task, the caller's until it gives it back. Null when no thread is idle and
+    // none can be started for now (the system's temporary lack of resources). Any other failure
     // to start a thread is thrown.
-    bool handOver(ScreenTask& task)
+    ScreenTaskThread* take()
     {
-        {
-            std::lock_guard<std::mutex> hold(mMutex);
-            if (mIdle == mTasks.size()) {
-                try {
-                    std::thread([this] { serve(); }).detach();
-                } catch (const std::system_error& error) {
-                    if (error.code() == std::errc::resource_unavailable_try_again) {
-                        return false;
-                    }
-                    throw;
-                }
-                ++mIdle;
-            }
-            mTasks.push_back(&task);
+        std::lock_guard<std::mutex> hold(mMutex);
+        if (!mIdle.empty()) {
+            ScreenTaskThread* thread = mIdle.back();
+            mIdle.pop_back();
+            return thread;
         }
-        mWork.notify_one();
-        return true;
+        auto thread = std::make_unique<ScreenTaskThread>();
+        try {
+            std::thread([served = thread.get()] { served->serve(); }).detach();
+        } catch (const std::system_error& error) {
+            if (error.code() == std::errc::resource_unavailable_try_again) {
+                return nullptr;
+            }
+            throw;
+        }
+        // It lives as long as the process, as its thread does.
+        return thread.release();
+    }
+
+    // Back from a caller that has seen its task end.
+    void giveBack(ScreenTaskThread* thread)
+    {
+        std::lock_guard<std::mutex> hold(mMutex);
+        mIdle.push_back(thread);
     }
 
 private:
-    void serve()
-    {
-        errno = 0;
-        const int ownNice = ::getpriority(PRIO_PROCESS, 0);
-        const bool niceKnown = ownNice != -1 || errno == 0;
-        std::unique_lock<std::mutex> hold(mMutex);
-        for (;;) {
-            mWork.wait(hold, [this] { return !mTasks.empty(); });
-            ScreenTask* task = mTasks.front();
-            mTasks.pop_front();
-            --mIdle;
-            hold.unlock();
-            task->run();
-            if (niceKnown) {
-                // Back from a raised priority: always allowed, and a no-op when unchanged.
-                ::setpriority(PRIO_PROCESS, 0, ownNice);
-            }
-            hold.lock();
-            ++mIdle;
-        }
-    }
-
-    // Guards the tasks not yet taken and the count of threads not running one, with mWork; a
-    // leaf.
+    // Guards the idle threads; a leaf.
     std::mutex mMutex;
-    std::condition_variable mWork;
-    std::deque<ScreenTask*> mTasks;
-    size_t mIdle = 0;
+    std::vector<ScreenTaskThread*> mIdle;
 };
 
 ScreenTask::ScreenTask(const char* operation, const char* which, std::function<void()> body)
-    : mBody(std::move(body))
+    : mBody(std::move(body)), mThread(ScreenTaskThreads::instance().take())
 {
-    mHandedOver = ScreenTaskThreads::instance().handOver(*this);
+    if (mThread != nullptr) {
+        mThread->start(*this);
+    }
     SCREENLOG(kLogLevelInfo, "%s: waiting %s thread\n", operation, which);
-    if (!mHandedOver) {
+    if (mThread == nullptr) {
         SCREENLOG(kLogLevelInfo, "%s: %s thread not started\n", operation, which);
         return;
     }
-    bool timedOut = false;
-    {
-        const std::shared_ptr<airplay::Clock> clock = airplay::currentClock();
-        std::unique_lock<std::mutex> hold(mMutex);
-        const uint64_t deadline = clock->upTicks() + kScreenTaskWaitTicks;
-        while (!mDone && !timedOut) {
-            timedOut = clock->waitUntil(mEnded, hold, deadline) == std::cv_status::timeout && !mDone;
-        }
-    }
-    if (timedOut) {
-        SCREENLOG(kLogLevelWarning, "%s: %s thread wait timeout\n", operation, which);
-    } else {
+    const std::shared_ptr<airplay::Clock> clock = airplay::currentClock();
+    if (mThread->waitForEnd(*clock, clock->upTicks() + kScreenTaskWaitTicks)) {
         SCREENLOG(kLogLevelInfo, "%s: %s thread terminated\n", operation, which);
+    } else {
+        SCREENLOG(kLogLevelWarning, "%s: %s thread wait timeout\n", operation, which);
     }
 }
 
 ScreenTask::~ScreenTask()
 {
-    if (mHandedOver) {
-        std::unique_lock<std::mutex> hold(mMutex);
-        mEnded.wait(hold, [this] { return mDone; });
+    if (mThread != nullptr) {
+        mThread->waitForEnd();
+        ScreenTaskThreads::instance().giveBack(mThread);
     }
 }
 
