@@ -57,15 +57,22 @@ long semaphoreTimeoutMs()
 SemaphoreWait waitDeviceListSemaphore(sem_t* sema, bool mayRecover)
 {
     SemaphoreWait result;
+    const auto taken = [&result, sema, mayRecover] {
+        result.acquired = true;
+        if (mayRecover) {
+            result.surplus = takeBackSurplus(sema);
+        }
+        return result;
+    };
+    // A free lock is taken at once: the limit, the clock and the deadline matter only to a wait.
+    if (sem_trywait(sema) == 0) {
+        return taken();
+    }
     const long timeoutMs = semaphoreTimeoutMs();
     timespec deadline = deadlineFromNow(timeoutMs);
     for (;;) {
         if (sem_clockwait(sema, CLOCK_MONOTONIC, &deadline) == 0) {
-            result.acquired = true;
-            if (mayRecover) {
-                result.surplus = takeBackSurplus(sema);
-            }
-            return result;
+            return taken();
         }
         const int errnum = errno;
         if (errnum == EINTR) {

@@ -208,17 +208,26 @@ bool QlmSharedMemory::shmGetSize(DevShmInfo& _info, unsigned long& size)
 
 bool QlmSharedMemory::isInvalidFileDescriptor(DevShmInfo& _info)
 {
-    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG);
+    unsigned long size = 0;
+    return !validDescriptorSize_l(_info, size);
+}
+
+bool QlmSharedMemory::validDescriptorSize_l(DevShmInfo& _info, unsigned long& size)
+{
+    const char* const operation = "isInvalidFileDescriptor";
+    TARQ_LOG_AS(VOSK_SHM, DLT_LOG_DEBUG, operation);
     if (_info.fd < 0) {
-        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "invalid _info.fd");
-        return true;
+        TARQ_LOG_AS(VOSK_SHM, DLT_LOG_ERROR, operation, kErr, "invalid _info.fd");
+        return false;
     }
     struct stat fileInfo {};
     if (fstat(_info.fd, &fileInfo) == -1) {
-        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "(fstat(db->fd, &fileInfo) == -1) is true. errno:", errno);
-        return true;
+        TARQ_LOG_AS(VOSK_SHM, DLT_LOG_ERROR, operation, kErr, "(fstat(db->fd, &fileInfo) == -1) is true. errno:",
+                    errno);
+        return false;
     }
-    return false;
+    size = static_cast<unsigned long>(fileInfo.st_size);
+    return true;
 }
 
 bool QlmSharedMemory::objectSize_l(int fd, unsigned long& size, const char* operation)
@@ -322,14 +331,17 @@ void* QlmSharedMemory::shmGetPtr(DevShmInfo& _info, unsigned long _sizeToAcceess
         TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, kReaderNeverWrites);
         return nullptr;
     }
-    if (isInvalidFileDescriptor(_info)) {
+    // One look at the object both checks the descriptor and, for a writer, finds whether the
+    // object still has the length its mapping was made for: a publish makes it under the
+    // semaphore, where each system call is paid by every reader waiting for it.
+    unsigned long objectSize = 0;
+    if (!validDescriptorSize_l(_info, objectSize)) {
         TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "_info.fd is invalid. Return false! ");
         return nullptr;
     }
     const unsigned long wanted =
         (_info.size > _sizeToAcceess) ? static_cast<unsigned long>(_info.size) : _sizeToAcceess;
-    unsigned long objectSize = 0;
-    const bool objectFits = _readOnly || (objectSize_l(_info.fd, objectSize, __func__) && objectSize == wanted);
+    const bool objectFits = _readOnly || objectSize == wanted;
     if (static_cast<unsigned long>(_info.resized_size) == wanted && objectFits) {
         return _info.address;
     }

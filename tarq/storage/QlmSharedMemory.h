@@ -89,6 +89,9 @@ private:
     // copy changed.
     bool beginLockedWrite_l();
     bool endLockedWrite_l(DevShmInfo& _info, bool copied, bool changed);
+    // The check of isInvalidFileDescriptor, with its lines; a valid descriptor also gives the
+    // size of its object.
+    bool validDescriptorSize_l(DevShmInfo& _info, unsigned long& size);
     // Size of the object behind an open descriptor; false when it cannot be examined.
     bool objectSize_l(int fd, unsigned long& size, const char* operation);
     // Gives an object the daemon opened to create it the daemon's mode and group; false when
