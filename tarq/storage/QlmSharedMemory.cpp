@@ -20,6 +20,20 @@ namespace {
 
 constexpr const char kReaderNeverWrites[] = "A read-only instance never writes. Return!";
 
+// The length of the object behind an open descriptor, from a seek to its end. Of the calls
+// that give it, the seek is the cheapest: it gathers and copies out no attributes, and it is
+// made under the device-list semaphore on every publish and every read. No descriptor of these
+// objects is read or written through its file position.
+bool seekEnd(int fd, unsigned long& size)
+{
+    const off_t end = lseek(fd, 0, SEEK_END);
+    if (end < 0) {
+        return false;
+    }
+    size = static_cast<unsigned long>(end);
+    return true;
+}
+
 } // namespace
 
 std::string QlmSharedMemory::tag(const char* operation)
@@ -208,36 +222,39 @@ bool QlmSharedMemory::shmGetSize(DevShmInfo& _info, unsigned long& size)
 
 bool QlmSharedMemory::isInvalidFileDescriptor(DevShmInfo& _info)
 {
-    unsigned long size = 0;
-    return !validDescriptorSize_l(_info, size);
-}
-
-bool QlmSharedMemory::validDescriptorSize_l(DevShmInfo& _info, unsigned long& size)
-{
-    const char* const operation = "isInvalidFileDescriptor";
-    TARQ_LOG_AS(VOSK_SHM, DLT_LOG_DEBUG, operation);
+    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG);
     if (_info.fd < 0) {
-        TARQ_LOG_AS(VOSK_SHM, DLT_LOG_ERROR, operation, kErr, "invalid _info.fd");
-        return false;
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "invalid _info.fd");
+        return true;
     }
     struct stat fileInfo {};
     if (fstat(_info.fd, &fileInfo) == -1) {
-        TARQ_LOG_AS(VOSK_SHM, DLT_LOG_ERROR, operation, kErr, "(fstat(db->fd, &fileInfo) == -1) is true. errno:",
-                    errno);
-        return false;
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "(fstat(db->fd, &fileInfo) == -1) is true. errno:", errno);
+        return true;
     }
-    size = static_cast<unsigned long>(fileInfo.st_size);
-    return true;
+    return false;
+}
+
+// A seek to the end answers both whether the descriptor is open and how long its object is;
+// the descriptor's own check runs only when the seek fails, for its lines.
+bool QlmSharedMemory::validDescriptorSize_l(DevShmInfo& _info, unsigned long& size)
+{
+    if (_info.fd >= 0 && seekEnd(_info.fd, size)) {
+        return true;
+    }
+    const int errnum = errno;
+    if (!isInvalidFileDescriptor(_info)) {
+        TARQ_LOG_AS(VOSK_SHM, DLT_LOG_ERROR, "isInvalidFileDescriptor", kErr, "lseek() failed! errno:", errnum);
+    }
+    return false;
 }
 
 bool QlmSharedMemory::objectSize_l(int fd, unsigned long& size, const char* operation)
 {
-    struct stat buffer {};
-    if (fd < 0 || fstat(fd, &buffer) != 0) {
-        TARQ_LOG_AS(VOSK_SHM, DLT_LOG_ERROR, operation, kErr, "fstat() failed! errno:", (fd < 0) ? EBADF : errno);
+    if (fd < 0 || !seekEnd(fd, size)) {
+        TARQ_LOG_AS(VOSK_SHM, DLT_LOG_ERROR, operation, kErr, "lseek() failed! errno:", (fd < 0) ? EBADF : errno);
         return false;
     }
-    size = static_cast<unsigned long>(buffer.st_size);
     return true;
 }
 

@@ -89,8 +89,8 @@ private:
     // copy changed.
     bool beginLockedWrite_l();
     bool endLockedWrite_l(DevShmInfo& _info, bool copied, bool changed);
-    // The check of isInvalidFileDescriptor, with its lines; a valid descriptor also gives the
-    // size of its object.
+    // Whether the descriptor is valid, with the lines of isInvalidFileDescriptor when it is not;
+    // a valid descriptor also gives the size of its object.
     bool validDescriptorSize_l(DevShmInfo& _info, unsigned long& size);
     // Size of the object behind an open descriptor; false when it cannot be examined.
     bool objectSize_l(int fd, unsigned long& size, const char* operation);

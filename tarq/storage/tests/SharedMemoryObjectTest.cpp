@@ -176,6 +176,72 @@ TEST(StorageSharedMemoryObject, GetPtrResizesOnlyWhenTheAccessNeedsAnotherLength
     EXPECT_EQ(objectSize(info.name), 125680);
 }
 
+namespace {
+
+// A descriptor that no longer stands for an object: its number, and the line that says why.
+struct SpoiledDescriptorCase : LabelledCase {
+    int (*spoil)(int objectFd, int& keep);
+    const char* line;
+};
+
+const SpoiledDescriptorCase kSpoiledDescriptors[] = {
+    {{"Negative"}, [](int, int&) { return -1; }, "invalid _info.fd"},
+    {{"Closed"},
+     [](int objectFd, int&) {
+         close(objectFd);
+         return objectFd;
+     },
+     "(fstat(db->fd, &fileInfo) == -1) is true. errno:9"},
+    {{"Pipe"},
+     [](int objectFd, int& keep) {
+         int ends[2];
+         if (pipe(ends) != 0) {
+             return -1;
+         }
+         close(ends[1]);
+         keep = objectFd;
+         return ends[0];
+     },
+     "lseek() failed! errno:29"},
+};
+
+class StorageSpoiledDescriptor : public ::testing::TestWithParam<SpoiledDescriptorCase> {};
+
+} // namespace
+
+ZORV_ISOLATED_CASES("StorageSharedMemoryObject/StorageSpoiledDescriptor.*");
+
+// Neither a writer nor a reader hands out its mapping for a descriptor that is not the object's:
+// each logs why and answers none.
+TEST_P(StorageSpoiledDescriptor, GetPtrAnswersNoMappingAndSaysWhy)
+{
+    QlmSharedMemory writer(false);
+    DevShmInfo info = discoveredRecordsInfo();
+    ASSERT_TRUE(writer.shmComposeDeviceInfoOnBoot(info, SHM_OPEN_RWCREATE));
+    QlmSharedMemory reader(true);
+    DevShmInfo readerInfo = discoveredRecordsInfo();
+    ASSERT_TRUE(reader.shmComposeDeviceInfoOnBoot(readerInfo, SHM_OPEN_RD));
+    plumex::LogCapture capture;
+    int writerKept = -1;
+    int readerKept = -1;
+    info.fd = GetParam().spoil(info.fd, writerKept);
+    readerInfo.fd = GetParam().spoil(readerInfo.fd, readerKept);
+
+    EXPECT_EQ(writer.shmGetPtr(info, 32, false), nullptr);
+    EXPECT_EQ(reader.shmGetPtr(readerInfo, 32, true), nullptr);
+
+    EXPECT_THAT(capture, zorv::test::LoggedTimes(GetParam().line, 2));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("_info.fd is invalid. Return false! ", 2));
+    for (const int kept : {writerKept, readerKept}) {
+        if (kept >= 0) {
+            close(kept);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(StorageSharedMemoryObject, StorageSpoiledDescriptor, ::testing::ValuesIn(kSpoiledDescriptors),
+                         CaseName());
+
 TEST(StorageSharedMemoryObject, WriteResizesTheObjectBeforeCopying)
 {
     QlmSharedMemory writer(false);
