@@ -548,24 +548,54 @@ INSTANTIATE_TEST_SUITE_P(StorageSharedMemoryObject, StorageUncomposed, ::testing
                          CaseName());
 
 // A record's copy gives the bytes of one memcpy, whatever the length's remainder after the
-// 64-byte steps and whatever the offsets of source and target within a line, and writes nothing
-// beyond the target's range.
+// vector steps and whatever the offsets of source and target within a line, and writes nothing
+// beyond the target's range: the copy as the objects use it, and each vector copy this
+// processor can run, the narrower one included.
 TEST(StorageSharedMemoryObject, RecordCopyGivesTheBytesOfOneCopyAtEveryLengthAndOffset)
 {
-    const std::size_t lengths[] = {0, 1, 15, 16, 63, 64, 65, 127, 128, 200, sizeof(DEVICE)};
+    using Copy = void (*)(unsigned char*, const unsigned char*, std::size_t);
+    struct Copier {
+        const char* name;
+        Copy copy;
+        std::size_t least;
+    };
+    std::vector<Copier> copiers = {
+        {"copyRecord",
+         [](unsigned char* to, const unsigned char* from, std::size_t size) {
+             tarq::storage::copyRecord(to, from, size);
+         },
+         0}};
+#if defined(__SSE2__)
+    copiers.push_back({"16-byte vectors", &tarq::storage::detail::copyWith16ByteVectors,
+                       tarq::storage::detail::kVectorCopyLeast});
+#endif
+#if defined(TARQ_COPY_HAS_32_BYTE_VECTORS)
+    if (tarq::storage::detail::has32ByteVectors()) {
+        copiers.push_back({"32-byte vectors", &tarq::storage::detail::copyWith32ByteVectors,
+                           tarq::storage::detail::kVectorCopyLeast});
+    }
+#endif
+    const std::size_t lengths[] = {0,   1,   15,  16,  63,  64,  65,  127, 128,
+                                   129, 191, 192, 255, 256, 257, 300, sizeof(DEVICE)};
     constexpr std::size_t kGuard = 64;
-    for (const std::size_t length : lengths) {
-        for (std::size_t from = 0; from < 64; from += 7) {
-            for (std::size_t to = 0; to < 64; to += 13) {
-                std::vector<unsigned char> source(length + from);
-                for (std::size_t i = 0; i < source.size(); ++i) {
-                    source[i] = static_cast<unsigned char>(i * 31 + 7);
+    for (const Copier& copier : copiers) {
+        for (const std::size_t length : lengths) {
+            if (length < copier.least) {
+                continue;
+            }
+            for (std::size_t from = 0; from < 64; from += 7) {
+                for (std::size_t to = 0; to < 64; to += 13) {
+                    std::vector<unsigned char> source(length + from);
+                    for (std::size_t i = 0; i < source.size(); ++i) {
+                        source[i] = static_cast<unsigned char>(i * 31 + 7);
+                    }
+                    std::vector<unsigned char> target(kGuard + to + length + kGuard, 0xA5);
+                    copier.copy(target.data() + kGuard + to, source.data() + from, length);
+                    std::vector<unsigned char> expected(target.size(), 0xA5);
+                    std::memcpy(expected.data() + kGuard + to, source.data() + from, length);
+                    ASSERT_EQ(target, expected)
+                        << copier.name << ": length " << length << ", from +" << from << ", to +" << to;
                 }
-                std::vector<unsigned char> target(kGuard + to + length + kGuard, 0xA5);
-                tarq::storage::copyRecord(target.data() + kGuard + to, source.data() + from, length);
-                std::vector<unsigned char> expected(target.size(), 0xA5);
-                std::memcpy(expected.data() + kGuard + to, source.data() + from, length);
-                ASSERT_EQ(target, expected) << "length " << length << ", from +" << from << ", to +" << to;
             }
         }
     }
