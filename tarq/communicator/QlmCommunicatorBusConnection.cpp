@@ -7,13 +7,13 @@
 // processor would otherwise be idle, not while the main thread and the policy manager build
 // what comes before it; what the frames that start after the pause need (their libraries, the
 // process's hub) is prepared there first (QlmFrameBegin::prepareAhead).
-#include <sched.h>
-
+#include <chrono>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
 #include "common/NamedThread.h"
+#include "common/SleepWithoutSlack.h"
 #include "tarq/communicator/CommunicatorLog.h"
 #include "tarq/communicator/QlmCommunicator.h"
 #include "tarq/communicator/QlmCommunicatorGenerated.h"
@@ -24,6 +24,10 @@ namespace {
 
 using communicator_log::tag;
 using vosk::kWarn;
+
+// Far more than the opener needs from the gate to its pause (a few microseconds), and little
+// beside the pause's 5 ms.
+constexpr auto kOpenerReachesItsPause = std::chrono::microseconds(50);
 
 // The early connection until the name request has taken it up. Never destroyed: the
 // connecting thread may still reach it while the process ends.
@@ -44,9 +48,13 @@ BusAhead& busAhead()
 void connectBus()
 {
     StartupPauseGate::waitUntilOpen();
-    // The thread that opened the gate is about to begin its pause; on a busy processor this
-    // thread, just woken, would otherwise run first and hold that pause off.
-    sched_yield();
+    // The thread that opened the gate is a few system calls short of its pause. Woken on that
+    // thread's processor, as the kernel places a thread woken by another, this one took the
+    // processor from it and held the pause off while it prepared and connected (1 to 1.7 ms in a
+    // scheduler trace, with the other processor idle); a yield gives the processor back only
+    // to a thread the scheduler deems due, which a thread that has just run for a while is not.
+    // A short sleep of its own lets the opener run into its pause first.
+    zorv::sleepWithoutSlack(kOpenerReachesItsPause);
     // What the frames that start after the pause start on is prepared here too, before the
     // connection, which is wanted only after the frames start.
     qlm::QlmFrameBegin::prepareAhead();
