@@ -4,9 +4,9 @@
 // waits for that set-up instead of making its own. Nothing is exported and no name is asked
 // for here.
 // The connection is set up in the start's prescribed pause (StartupPauseGate), when the
-// processor would otherwise be idle, not while the main thread and the policy manager build
+// processors would otherwise be idle, not while the main thread and the policy manager build
 // what comes before it; what the frames that start after the pause need (their libraries, the
-// process's hub) is prepared there first (QlmFrameBegin::prepareAhead).
+// process's hub) is prepared there too, beside it (QlmFrameBegin::prepareAhead).
 #include <chrono>
 #include <mutex>
 #include <system_error>
@@ -45,6 +45,23 @@ BusAhead& busAhead()
     return *state;
 }
 
+// What the frames that start after the pause start on (their libraries, the process's hub) is
+// prepared on a thread of its own, beside the connection: each takes some 2 ms, and one after
+// the other they filled most of the pause, or more than all of it where the processors were
+// shared with other work, so that the frames' start or the name request waited for them. Side
+// by side, on processors the pause leaves idle, both are done in half the time.
+void prepareFramesBeside()
+{
+    try {
+        zorv::startNamedThread("FramePrepare", qlm::QlmFrameBegin::prepareAhead).detach();
+    } catch (const std::system_error& ex) {
+        // No thread to spare: prepared here, before the connection, which is wanted later.
+        TARQ_LOG_AS(QlmCommunicator::COMM, DLT_LOG_WARN, "connectBusAhead", kWarn,
+                    "std::system_error execption occur! ", std::string(ex.what()));
+        qlm::QlmFrameBegin::prepareAhead();
+    }
+}
+
 void connectBus()
 {
     StartupPauseGate::waitUntilOpen();
@@ -55,9 +72,7 @@ void connectBus()
     // to a thread the scheduler deems due, which a thread that has just run for a while is not.
     // A short sleep of its own lets the opener run into its pause first.
     zorv::sleepWithoutSlack(kOpenerReachesItsPause);
-    // What the frames that start after the pause start on is prepared here too, before the
-    // connection, which is wanted only after the frames start.
-    qlm::QlmFrameBegin::prepareAhead();
+    prepareFramesBeside();
     {
         // The name request came first: it sets up the connection itself.
         BusAhead& ahead = busAhead();
