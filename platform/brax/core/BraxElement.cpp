@@ -90,10 +90,10 @@ BraxElement::~BraxElement()
     detail::refMapRemove(getId(), this);
 }
 
-std::string BraxElement::getURI() const
+void BraxElement::appendURI(std::string& uri) const
 {
-    const BraxObject* parent = getParent();
-    return (parent != nullptr ? parent->getURI() : std::string("/")) + getId();
+    appendParentURI(uri);
+    appendId(uri);
 }
 
 void BraxElement::setUUID(const std::string& id)

@@ -22,8 +22,6 @@ public:
     explicit BraxElement(BraxObject* parent = nullptr);
     ~BraxElement() override;
 
-    // The resource's URI followed by the id.
-    std::string getURI() const override;
     // Gives the element an id of its own (for example one that a peer reported); the
     // reference map follows.
     virtual void setUUID(const std::string& id);
@@ -51,6 +49,10 @@ public:
     // under m_rwLock, their resources empty it. The library does not read it.
     mutable Util::ReadWriteLock m_rwLock;
     std::set<std::string> m_changedAttributes;
+
+protected:
+    // The resource's URI followed by the id.
+    void appendURI(std::string& uri) const override;
 
 private:
     mutable std::mutex mConfigurationMutex;

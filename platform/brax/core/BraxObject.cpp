@@ -14,11 +14,38 @@ BraxObject::~BraxObject() = default;
 
 std::string BraxObject::getURI() const
 {
+    std::string uri;
+    // Room for a service, a resource and an element id at once.
+    uri.reserve(96);
+    appendURI(uri);
+    return uri;
+}
+
+void BraxObject::appendParentURI(std::string& uri) const
+{
     const BraxObject* parent = getParent();
-    const std::string above = parent != nullptr ? parent->getURI() : std::string("/");
+    if (parent != nullptr) {
+        parent->appendURI(uri);
+    } else {
+        uri += '/';
+    }
+}
+
+void BraxObject::appendURI(std::string& uri) const
+{
+    appendParentURI(uri);
+    std::lock_guard<std::mutex> guard(mMutex);
     // The service and resource of the empty name are served at "/".
-    const std::string name = getName();
-    return name.empty() ? above : above + name + "/";
+    if (!mName.empty()) {
+        uri += mName;
+        uri += '/';
+    }
+}
+
+void BraxObject::appendId(std::string& uri) const
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    uri += mId;
 }
 
 void BraxObject::setName(const std::string& name)
@@ -33,10 +60,22 @@ std::string BraxObject::getName() const
     return mName;
 }
 
+bool BraxObject::hasName(std::string_view name) const
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    return mName == name;
+}
+
 std::string BraxObject::getId() const
 {
     std::lock_guard<std::mutex> guard(mMutex);
     return mId;
+}
+
+bool BraxObject::hasId(std::string_view id) const
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    return mId == id;
 }
 
 void BraxObject::setId(const std::string& id)

@@ -4,6 +4,7 @@
 
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace kelp {
 
@@ -26,8 +27,13 @@ public:
     virtual std::string getURI() const;
     virtual void setName(const std::string& name);
     std::string getName() const;
+    // Whether the name is `name`, read without a copy of it: routes match names on every request.
+    bool hasName(std::string_view name) const;
     // Empty for services and resources.
     std::string getId() const;
+    // Whether the id is `id`, read without a copy of it: elements are looked up by id on every
+    // request that names or refers to one.
+    bool hasId(std::string_view id) const;
     virtual void setParent(BraxObject* parent);
     BraxObject* getParent() const;
 
@@ -40,6 +46,12 @@ public:
 
 protected:
     void setId(const std::string& id);
+    // Appends the URI to `uri`: every level writes into the one text, where a URI built from
+    // its parent's returned text copies each level's text again.
+    virtual void appendURI(std::string& uri) const;
+    // The parent's URI, or "/" without one.
+    void appendParentURI(std::string& uri) const;
+    void appendId(std::string& uri) const;
 
 private:
     mutable std::mutex mMutex;  // name, id and parent may be read on server threads

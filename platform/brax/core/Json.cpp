@@ -7,41 +7,89 @@
 #include <Poco/JSON/Parser.h>
 #include <Poco/JSON/Stringifier.h>
 
-#include <sstream>
+#include <ostream>
+#include <streambuf>
 
 namespace kelp::detail {
 
 namespace {
 
+// The text of one writing, in a buffer that keeps its room from one writing to the next: an
+// answer grows a fresh buffer to its size through a handful of copies, and is copied once more
+// when the text is taken out of a string stream.
+class KeptTextBuffer : public std::streambuf {
+public:
+    void restart()
+    {
+        if (mText.empty()) {
+            mText.resize(kFirstRoom);
+        }
+        setp(mText.data(), mText.data() + mText.size());
+    }
+    std::string_view text() const { return {pbase(), static_cast<std::size_t>(pptr() - pbase())}; }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        const std::ptrdiff_t used = pptr() - pbase();
+        mText.resize(mText.size() * 2);
+        setp(mText.data(), mText.data() + mText.size());
+        pbump(static_cast<int>(used));
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+
+private:
+    static constexpr std::size_t kFirstRoom = 4096;
+    std::string mText;
+};
+
 // One text stream per thread, emptied before each use: a stream's construction (its locale
 // and buffer set-up) costs about as much as writing a small object into it.
-std::ostringstream& emptyTextStream()
+struct TextWriter {
+    KeptTextBuffer buffer;
+    std::ostream stream{&buffer};
+};
+
+std::ostream& emptyTextStream(TextWriter& writer)
 {
-    thread_local std::ostringstream text;
-    text.str(std::string());
-    text.clear();
-    return text;
+    writer.buffer.restart();
+    writer.stream.clear();
+    return writer.stream;
 }
+
+thread_local TextWriter tWriter;
 
 } // namespace
 
 std::string toJSONText(const Poco::Dynamic::Var& value)
 {
-    std::ostringstream& text = emptyTextStream();
-    Poco::JSON::Stringifier::condense(value, text);
-    return text.str();
+    return std::string(writeJSONText(value));
 }
 
 std::string toJSONText(const Poco::JSON::Object& object)
 {
+    return std::string(writeJSONText(object));
+}
+
+std::string_view writeJSONText(const Poco::Dynamic::Var& value)
+{
+    Poco::JSON::Stringifier::condense(value, emptyTextStream(tWriter));
+    return tWriter.buffer.text();
+}
+
+std::string_view writeJSONText(const Poco::JSON::Object& object)
+{
     if (object.getEscapeUnicode()) {
         // Held in a value, the object is written with the writer's escaping, not its own.
-        return toJSONText(Poco::Dynamic::Var(object));
+        return writeJSONText(Poco::Dynamic::Var(object));
     }
-    std::ostringstream& text = emptyTextStream();
     // What condense writes for an object: no indentation, no spaces.
-    object.stringify(text, 0, -1);
-    return text.str();
+    object.stringify(emptyTextStream(tWriter), 0, -1);
+    return tWriter.buffer.text();
 }
 
 Poco::JSON::Object::Ptr parseJSONObject(const std::string& text, const std::string& what)

@@ -5,6 +5,7 @@
 #include <Poco/JSON/Object.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelp {
@@ -20,6 +21,10 @@ std::string toJSONText(const Poco::Dynamic::Var& value);
 // be copied first (every member's value cloned) only to be written and dropped, and an answer
 // or a message is written once per request or per subscriber round.
 std::string toJSONText(const Poco::JSON::Object& object);
+// The same texts in the calling thread's own buffer, valid until the thread's next writing: an
+// answer is handed to the connection's stream from there without a copy.
+std::string_view writeJSONText(const Poco::Dynamic::Var& value);
+std::string_view writeJSONText(const Poco::JSON::Object& object);
 // Parses a JSON object; anything else (bad syntax, an array, a number) throws
 // kelp::BraxBadRequestException with `what` in its text.
 Poco::JSON::Object::Ptr parseJSONObject(const std::string& text, const std::string& what);

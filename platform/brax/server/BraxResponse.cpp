@@ -78,10 +78,10 @@ bool BraxResponse::sent() const
 
 void BraxResponse::sendJSON(int status, const Poco::JSON::Object& body, const std::string& location)
 {
-    sendBody(status, "application/json", detail::toJSONText(body), location);
+    sendBody(status, "application/json", detail::writeJSONText(body), location);
 }
 
-void BraxResponse::sendBody(int status, const std::string& contentType, const std::string& body,
+void BraxResponse::sendBody(int status, const std::string& contentType, std::string_view body,
                             const std::string& location)
 {
     if (mRequest.mCompleted) {
@@ -96,7 +96,7 @@ void BraxResponse::sendBody(int status, const std::string& contentType, const st
         mResponse.set(wire::HEADER_LOCATION, location);
     }
     mResponse.setContentLength(static_cast<std::streamsize>(body.size()));
-    mResponse.send() << body;
+    mResponse.send().write(body.data(), static_cast<std::streamsize>(body.size()));
 }
 
 } // namespace kelp

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Poco::Net {
@@ -49,7 +50,7 @@ public:
 
 private:
     void sendJSON(int status, const Poco::JSON::Object& body, const std::string& location);
-    void sendBody(int status, const std::string& contentType, const std::string& body, const std::string& location);
+    void sendBody(int status, const std::string& contentType, std::string_view body, const std::string& location);
 
     BraxRequest& mRequest;
     Poco::Net::HTTPServerResponse& mResponse;

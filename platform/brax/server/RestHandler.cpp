@@ -66,8 +66,6 @@ void RestHandler::handleRequest(Poco::Net::HTTPServerRequest& httpRequest, Poco:
 {
     const std::string method = httpRequest.getMethod();
     const std::string target = httpRequest.getURI();
-    BraxRequest plainRequest(method, target, BraxQueryOption::NO_FILTER, nullptr);
-    BraxResponse plainResponse(plainRequest, httpResponse);
 
     BraxResource* resource = nullptr;
     std::string id;
@@ -105,6 +103,9 @@ void RestHandler::handleRequest(Poco::Net::HTTPServerRequest& httpRequest, Poco:
         }
         request = std::make_unique<BraxRequest>(method, target, option, json);
     } catch (const BraxException& e) {
+        // Refused before its hook: answered as a request without a query or a body.
+        BraxRequest plainRequest(method, target, BraxQueryOption::NO_FILTER, nullptr);
+        BraxResponse plainResponse(plainRequest, httpResponse);
         plainResponse.sendError(statusOf(e), e.message());
         if (mCore.dump) {
             BRAX_LOG(plumex::kTraceDebug, "%s %s -> %d", method.c_str(), target.c_str(), statusOf(e));

@@ -12,6 +12,7 @@
 #include <Poco/Net/WebSocket.h>
 
 #include <algorithm>
+#include <string_view>
 
 namespace kelp::detail {
 
@@ -45,41 +46,66 @@ void ServerCore::addService(WsService* service)
 
 ServerCore::Target ServerCore::route(const std::string& path) const
 {
-    std::vector<std::string> segments;
-    Util::StringUtil::split(path.empty() || path[0] != '/' ? path : path.substr(1), '/', segments, false);
+    // The path's segments, read in place: a route is found for every request.
+    std::string_view rest(path);
+    if (!rest.empty() && rest[0] == '/') {
+        rest.remove_prefix(1);
+    }
+    constexpr std::size_t kMostSegments = 5;  // more than any path that names something
+    std::string_view segments[kMostSegments];
+    std::size_t count = 0;
+    while (!rest.empty() || count > 0) {
+        const std::size_t slash = rest.find('/');
+        if (count == kMostSegments) {
+            throw BraxNotFoundException("no resource at " + path);
+        }
+        segments[count++] = rest.substr(0, slash);
+        if (slash == std::string_view::npos) {
+            break;
+        }
+        rest.remove_prefix(slash + 1);
+    }
     // "svc/res", "svc/res/" and "svc/res/id" name something; a trailing "/" after an id is allowed.
-    if (segments.size() == 4 && segments[3].empty()) {
-        segments.pop_back();
+    if (count == 4 && segments[3].empty()) {
+        --count;
     }
-    if (segments.size() == 2 && segments[1].empty()) {
-        segments.pop_back();  // "x/": an id at "/" (a service alone names nothing)
+    if (count == 2 && segments[1].empty()) {
+        --count;  // "x/": an id at "/" (a service alone names nothing)
     }
-    if (segments.size() <= 1) {
+    std::string_view service;
+    std::string_view resource;
+    std::string_view id;
+    if (count <= 1) {
         // "/" and "/id": the service of the empty name serves its resource of the empty name there.
-        segments.insert(segments.begin(), 2, std::string());
-    } else if (segments.size() > 3 || segments[0].empty() || segments[1].empty()) {
+        id = count == 1 ? segments[0] : std::string_view();
+        count += 2;
+    } else if (count > 3 || segments[0].empty() || segments[1].empty()) {
         throw BraxNotFoundException("no resource at " + path);
+    } else {
+        service = segments[0];
+        resource = segments[1];
+        id = count == 3 ? segments[2] : std::string_view();
     }
     Target target;
-    target.service = findService(segments[0]);
+    target.service = findService(service);
     if (target.service == nullptr) {
-        throw BraxNotFoundException("no service \"" + segments[0] + "\"");
+        throw BraxNotFoundException("no service \"" + std::string(service) + "\"");
     }
-    target.resource = target.service->getResource(segments[1]);
+    target.resource = target.service->getResource(resource);
     if (target.resource == nullptr) {
-        throw BraxNotFoundException("no resource " + segments[1] + " in " + segments[0]);
+        throw BraxNotFoundException("no resource " + std::string(resource) + " in " + std::string(service));
     }
-    if (segments.size() == 3) {
-        target.id = segments[2];
+    if (count == 3) {
+        target.id = std::string(id);
     }
     return target;
 }
 
-WsService* ServerCore::findService(const std::string& name) const
+WsService* ServerCore::findService(std::string_view name) const
 {
     std::lock_guard<std::mutex> guard(mMutex);
     for (WsService* service : mServices) {
-        if (service->getName() == name) {
+        if (service->hasName(name)) {
             return service;
         }
     }

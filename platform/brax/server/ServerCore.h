@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Poco::Net {
@@ -58,7 +59,7 @@ public:
     void adopt(const Poco::Net::WebSocket& socket);
 
 private:
-    WsService* findService(const std::string& name) const;
+    WsService* findService(std::string_view name) const;
 
     std::string mName;
     std::shared_ptr<Publisher> mPublisher;

@@ -58,11 +58,11 @@ void WsService::removeResource(BraxResource* resource)
     resource->setParent(nullptr);
 }
 
-BraxResource* WsService::getResource(const std::string& name) const
+BraxResource* WsService::getResource(std::string_view name) const
 {
     std::lock_guard<std::mutex> guard(mMutex);
     for (BraxResource* resource : mResources) {
-        if (resource->getName() == name) {
+        if (resource->hasName(name)) {
             return resource;
         }
     }

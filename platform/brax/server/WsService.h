@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelp {
@@ -25,7 +26,7 @@ public:
     // Serves the resource under "/service/resource/"; the service becomes its parent.
     void addResource(BraxResource* resource);
     void removeResource(BraxResource* resource);
-    BraxResource* getResource(const std::string& name) const;
+    BraxResource* getResource(std::string_view name) const;
 
 private:
     friend class BraxServer;

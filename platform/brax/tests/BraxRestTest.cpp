@@ -87,6 +87,47 @@ TEST(BraxRest, ErrorsAreAnsweredWithTheirStatusAndAnErrorBody)
               "Query option non match");
 }
 
+TEST(BraxRest, APathNamesAListOrAnElementOnlyInTheShapesServed)
+{
+    TestServer test;
+    const std::string existing = test.resource.create("Lamp", "red")->getURI();
+    struct Case {
+        std::string path;
+        int status;
+        // What the answer holds: a list ("data"), the element ("uri") or the error's text.
+        std::string holds;
+    };
+    const Case cases[] = {
+        {"/shop/items", 200, "data"},
+        {kItems, 200, "data"},
+        {existing, 200, "uri"},
+        {existing + "/", 200, "uri"},
+        {existing + "//", 404, "no resource at " + existing + "//"},
+        {existing + "/more/segments", 404, "no resource at " + existing + "/more/segments"},
+        {"/a/b/c/d/e/f/g", 404, "no resource at /a/b/c/d/e/f/g"},
+        {"//shop/items/", 404, "no resource at //shop/items/"},
+        {"/shop//", 404, "no resource at /shop//"},
+        {"/shop/items/a/b", 404, "no resource at /shop/items/a/b"},
+        // A service alone, a single segment and the root name the root service's resource,
+        // which this server does not have.
+        {"/shop/", 404, "no service \"\""},
+        {"/shop", 404, "no service \"\""},
+        {"/", 404, "no service \"\""},
+        {"/nothing/items/", 404, "no service \"nothing\""},
+        {"/shop/nothing/x", 404, "no resource nothing in shop"},
+    };
+    for (const Case& c : cases) {
+        const Answer answer = test.call("GET", c.path);
+        EXPECT_EQ(answer.status, c.status) << c.path;
+        const Poco::JSON::Object::Ptr json = answer.json();
+        if (c.status == 200) {
+            EXPECT_TRUE(json->has(c.holds)) << c.path << ": " << answer.body;
+        } else {
+            EXPECT_EQ(json->getValue<std::string>("errMsg"), c.holds) << c.path;
+        }
+    }
+}
+
 TEST(BraxRest, InvalidJsonIsRefusedBeforeAnyHookRuns)
 {
     TestServer test;

@@ -18,6 +18,10 @@ ReadWriteLock::~ReadWriteLock() = default;
 template <typename Ready>
 bool ReadWriteLock::waitUntil(std::unique_lock<std::mutex>& lock, Ready ready)
 {
+    // Most locks are granted at once: the time-out's deadline, a clock read, is for a wait.
+    if (ready()) {
+        return true;
+    }
     if (mTimeoutMillis < 0) {
         mChanged.wait(lock, ready);
         return true;
