@@ -70,6 +70,9 @@ bool textSearchInt(const kelp::BraxQueryOption& option, int value)
 void setReference(Poco::JSON::Object& object, const std::string& key, const kelp::BraxElementRef& reference,
                   int depth)
 {
+    if (reference.getId().empty()) {
+        return;  // refers to nothing: it writes no key, and no object need be made for it
+    }
     Poco::JSON::Object::Ptr referenced = new Poco::JSON::Object();
     reference.refToJSON(*referenced, kelp::BraxQueryOption::NO_FILTER, depth - 1);
     if (referenced->size() > 0) {

@@ -37,7 +37,7 @@ VynPhoneElementDevice* VynPhoneResDevice::find_l(const qlm::QlmBraxDevice& recor
 VynPhoneElementDevice* VynPhoneResDevice::find_l(const std::string& id) const
 {
     for (VynPhoneElementDevice* device : mDevices) {
-        if (device->getId() == id) {
+        if (device->hasId(id)) {
             return device;
         }
     }

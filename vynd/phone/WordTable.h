@@ -13,16 +13,18 @@ template <typename T>
 using WordTable = std::vector<std::pair<T, std::string>>;
 
 // The word of the first pair with the value; the empty text when there is none (an attribute
-// whose word is empty is left out of the JSON).
+// whose word is empty is left out of the JSON). The table's own text: an element writes its
+// words on every answer.
 template <typename T>
-std::string DataTypeToStatus(const WordTable<T>& table, T value)
+const std::string& DataTypeToStatus(const WordTable<T>& table, T value)
 {
     for (const auto& [key, word] : table) {
         if (key == value) {
             return word;
         }
     }
-    return {};
+    static const std::string none;
+    return none;
 }
 
 // The value of a word, when the table has it.

@@ -87,7 +87,7 @@ template <typename E>
 kelp::BraxElement* getElementCommon(const std::string& id, const ElementMap<E>& map)
 {
     for (const auto& [key, element] : map) {
-        if (element != nullptr && element->getId() == id) {
+        if (element != nullptr && element->hasId(id)) {
             return element;
         }
     }
