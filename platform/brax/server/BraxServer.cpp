@@ -79,8 +79,9 @@ Poco::Net::ServerSocket listenOn(unsigned short port, bool wildcard)
 
 namespace detail {
 
-// The HTTP side of a server: the gate takes each connection and, once a request is whole, queues
-// it for the request threads, which serve it and give a kept connection back to the gate.
+// The HTTP side of a server: the gate takes each connection and, once a request is whole, has the
+// thread that runs it serve it while a request thread takes the gate over, or queues it for the
+// request threads; each gives a kept connection back to the gate.
 // How long a request thread waits for work before it goes: Poco's own servers' idle time.
 constexpr std::chrono::seconds kRequestThreadIdle{10};
 
@@ -88,11 +89,18 @@ struct HttpFront {
     HttpFront(const Poco::Net::ServerSocket& socket, std::size_t maxThreads,
               const Poco::Net::HTTPServerParams::Ptr& params, ServerCore& core, const RequestGate::Limits& limits)
         : handlers(new HandlerFactory(core)),
-          gate(socket, limits, [this](const Poco::Net::StreamSocket& ready) { return threads.enqueue(ready); }),
-          threads(new GatedConnectionFactory(params, handlers, gate), maxThreads, limits.maxConnections + maxThreads,
-                  kRequestThreadIdle, [this] { gate.heldDone(); })
+          gate(
+              socket, limits, [this](const Poco::Net::StreamSocket& ready) { return threads.enqueue(ready); },
+              [this] { return threads.promote(); }),
+          // One thread more than serve at once: the one that runs the gate meanwhile.
+          threads(new GatedConnectionFactory(params, handlers, gate), maxThreads + 1,
+                  limits.maxConnections + maxThreads, kRequestThreadIdle, [this] { gate.heldDone(); },
+                  [this] { return gate.lead(); })
     {
     }
+    ~HttpFront() { stop(true); }
+    HttpFront(const HttpFront&) = delete;
+    HttpFront& operator=(const HttpFront&) = delete;
 
     // Running requests are finished (or, with `abortCurrent`, cut by the gate) before it returns.
     void stop(bool abortCurrent)

@@ -95,8 +95,8 @@ bool requestArrived(std::string_view bytes, std::size_t window)
     return bytes.size() - bodyStart >= declared;
 }
 
-RequestGate::RequestGate(const Poco::Net::ServerSocket& socket, const Limits& limits, Ready ready)
-    : mSocket(socket), mLimits(limits), mReady(std::move(ready)), mPeeked(kWindow)
+RequestGate::RequestGate(const Poco::Net::ServerSocket& socket, const Limits& limits, Ready ready, Promote promote)
+    : mSocket(socket), mLimits(limits), mReady(std::move(ready)), mPromote(std::move(promote)), mPeeked(kWindow)
 {
     if (::pipe2(mWake, O_CLOEXEC | O_NONBLOCK) != 0) {
         throw Poco::Net::NetException("no wake pipe for the request gate");
@@ -140,7 +140,35 @@ bool RequestGate::watch(int fd, const std::string& peer, bool add)
 
 void RequestGate::start()
 {
-    mThread = std::thread([this] { run(); });
+    if (!mPromote()) {
+        throw Poco::Net::NetException("no thread for the request gate");
+    }
+}
+
+std::optional<Poco::Net::StreamSocket> RequestGate::lead()
+{
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        // The thread that handed the gate over may not have left it yet.
+        mRoleFree.wait(lock, [this] { return mStopped || !mLeading; });
+        if (mStopped) {
+            return std::nullopt;
+        }
+        mLeading = true;
+    }
+    // Left however the gate's run ends, so that a stop never waits for a thread that is gone.
+    struct Leave {
+        RequestGate& gate;
+        ~Leave()
+        {
+            {
+                std::lock_guard<std::mutex> guard(gate.mMutex);
+                gate.mLeading = false;
+            }
+            gate.mRoleFree.notify_all();
+        }
+    } leave{*this};
+    return run();
 }
 
 void RequestGate::wake()
@@ -172,9 +200,11 @@ void RequestGate::stop(bool abortCurrent)
         mHeld.clear();
         mGivenBack.clear();
     }
+    mRoleFree.notify_all();
     wake();
-    if (mThread.joinable()) {
-        mThread.join();
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        mRoleFree.wait(lock, [this] { return !mLeading; });
     }
     mWaiting.clear();
     mSocket.close();
@@ -265,7 +295,7 @@ void RequestGate::heldDone()
     }
 }
 
-void RequestGate::run()
+std::optional<Poco::Net::StreamSocket> RequestGate::run()
 {
     std::vector<epoll_event> events(64);
     std::vector<std::pair<int, std::uint32_t>> ready;
@@ -275,7 +305,7 @@ void RequestGate::run()
         {
             std::lock_guard<std::mutex> guard(mMutex);
             if (mStopped) {
-                return;
+                return std::nullopt;
             }
             // Awake: a deadline set from now on is looked at only if the gate is woken for it.
             mGateWakes = Clock::time_point::min();
@@ -327,7 +357,7 @@ void RequestGate::run()
                                        static_cast<int>(std::max<long long>(wait, 0)));
         if (count < 0 && errno != EINTR) {
             BRAX_LOG(plumex::kTraceError, "request gate wait failed: %d", errno);
-            return;
+            return std::nullopt;
         }
         ready.clear();
         bool accepting = false;
@@ -369,7 +399,44 @@ void RequestGate::run()
         if (accepting) {
             acceptAll(now);
         }
+        if (mWhole.empty()) {
+            continue;
+        }
+        for (std::size_t i = 0; i + 1 < mWhole.size(); ++i) {
+            handOver(mWhole[i]);
+        }
+        // The last request found whole is answered by this thread, the one its bytes woke, while
+        // the promoted thread runs the gate on: a hand-over would wake a second thread for it.
+        Whole& last = mWhole.back();
+        std::optional<Poco::Net::StreamSocket> own;
+        if (mPromote()) {
+            own = last.socket;
+            std::lock_guard<std::mutex> guard(mMutex);
+            last.socket = Poco::Net::StreamSocket();
+        } else {
+            handOver(last);
+        }
+        mWhole.clear();
+        if (own) {
+            return own;
+        }
     }
+}
+
+void RequestGate::handOver(Whole& whole)
+{
+    // Woken while the gate holds no lock, the request thread does not have to wait for it.
+    const bool queued = mReady(whole.socket);
+    // The gate lets go of its copy of a served connection under the lock the request thread
+    // takes when it is done with it, so the socket is freed after every use of it there in an
+    // order the threads see (its count is the socket library's own).
+    std::lock_guard<std::mutex> guard(mMutex);
+    if (!queued) {
+        BRAX_LOG(plumex::kTraceWarning, "request threads' queue full, %s closed", whole.peer.c_str());
+        whole.socket.close();
+        mServed.erase(whole.fd);
+    }
+    whole.socket = Poco::Net::StreamSocket();
 }
 
 void RequestGate::takeHeld(Clock::time_point now)
@@ -476,21 +543,10 @@ bool RequestGate::settle(Waiting& waiting, Clock::time_point now, bool hungUp)
             const int one = 1;
             ::setsockopt(fd, SOL_SOCKET, SO_RCVLOWAT, &one, sizeof(one));
         }
-        {
-            std::lock_guard<std::mutex> guard(mMutex);
-            mServed[fd] = {waiting.socket, Clock::time_point::max(), waiting.peer};
-        }
-        // Woken while the gate holds no lock, the request thread does not have to wait for it.
-        const bool queued = mReady(waiting.socket);
-        // The gate thread lets go of its copy of a served connection under the lock the request
-        // thread takes when it is done with it, so the socket is freed after every use of it
-        // there in an order the threads see (its count is the socket library's own).
+        // Handed over once every connection that has sent was looked at (run()).
         std::lock_guard<std::mutex> guard(mMutex);
-        if (!queued) {
-            BRAX_LOG(plumex::kTraceWarning, "request threads' queue full, %s closed", waiting.peer.c_str());
-            waiting.socket.close();
-            mServed.erase(fd);
-        }
+        mServed[fd] = {waiting.socket, Clock::time_point::max(), waiting.peer};
+        mWhole.push_back({waiting.socket, waiting.peer, fd});
         waiting.socket = Poco::Net::StreamSocket();
         return true;
     }

@@ -4,10 +4,12 @@
 #include <Poco/Net/StreamSocket.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -22,14 +24,18 @@ namespace kelp::detail {
 // rest, still within the request's bound.
 bool requestArrived(std::string_view bytes, std::size_t window);
 
-// Takes the connections of a listening socket on one thread of its own and keeps each until a
-// request has arrived whole, then hands it to `ready`; a request thread gives a kept connection
-// back after its answer (hold). So a client that sends slowly, or keeps its connection idle,
-// holds no request thread. Every request, the first or a later one, arrives whole within
-// `bound` from its first byte (a fresh connection: from its accept), head and body, or its
-// connection is closed; the request thread's reads of a request stay within the same bound
-// (arrived). A kept connection that sends nothing for `keepAlive` is closed. At most
-// `maxConnections` wait at once: beyond, the one silent for the longest goes first.
+// Takes the connections of a listening socket and keeps each until a request has arrived whole,
+// then hands it to `ready`; a request thread gives a kept connection back after its answer
+// (hold). So a client that sends slowly, or keeps its connection idle, holds no request thread.
+// The gate runs on one thread at a time, taken in turns by the request threads (lead): the
+// thread that finds a request whole serves it itself once `promote` had another thread take the
+// gate over, so the request is answered by the thread its bytes woke, without a second thread
+// woken first; a request found whole beside it, or when no thread can take the gate over, goes to
+// `ready`. Every request, the first or a later one, arrives whole within `bound` from its first
+// byte (a fresh connection: from its accept), head and body, or its connection is closed; the
+// request thread's reads of a request stay within the same bound (arrived). A kept connection
+// that sends nothing for `keepAlive` is closed. At most `maxConnections` wait at once: beyond,
+// the one silent for the longest goes first.
 class RequestGate {
 public:
     struct Limits {
@@ -39,15 +45,22 @@ public:
     };
     // Queues a connection for the request threads; false when their queue is full.
     using Ready = std::function<bool(const Poco::Net::StreamSocket&)>;
+    // Has another thread call lead(); false when none can.
+    using Promote = std::function<bool()>;
 
-    RequestGate(const Poco::Net::ServerSocket& socket, const Limits& limits, Ready ready);
+    RequestGate(const Poco::Net::ServerSocket& socket, const Limits& limits, Ready ready, Promote promote);
     ~RequestGate();
     RequestGate(const RequestGate&) = delete;
     RequestGate& operator=(const RequestGate&) = delete;
 
+    // Has a thread take the gate (promote).
     void start();
+    // Runs the gate on the calling thread, once the thread before has left it. Returns the
+    // connection of a request found whole, for this thread to serve, once another thread was
+    // promoted to run the gate; nothing once the gate stopped.
+    std::optional<Poco::Net::StreamSocket> lead();
     // Stops taking connections and closes those waiting; with `abortCurrent` also those being
-    // served. The listening socket is closed.
+    // served. The listening socket is closed. Returns once no thread runs the gate.
     void stop(bool abortCurrent);
     bool stopping() const;
 
@@ -66,8 +79,8 @@ public:
     // thread has let go of its own copies (heldDone).
     void hold(int fd, const Poco::Net::StreamSocket& socket);
     // The calling request thread holds no copy of the connections it gave back any more. The
-    // socket library counts a socket's copies where no thread checker sees it, so the gate
-    // thread may drop its copy, maybe the last, only after the request thread's drops: the
+    // socket library counts a socket's copies where no thread checker sees it, so the thread
+    // running the gate may drop its copy, maybe the last, only after the request thread's drops: the
     // lock between them orders the freeing after every use. The connection is watched for its
     // next request from here on, without waking the gate.
     void heldDone();
@@ -97,7 +110,15 @@ private:
         std::string peer;
     };
 
-    void run();
+    // A request found whole, handed over once every connection that has sent was looked at.
+    struct Whole {
+        Poco::Net::StreamSocket socket;
+        std::string peer;
+        int fd = -1;
+    };
+
+    std::optional<Poco::Net::StreamSocket> run();
+    void handOver(Whole& whole);
     void acceptAll(Clock::time_point now);
     void takeHeld(Clock::time_point now);
     void admit(Waiting waiting);
@@ -114,18 +135,22 @@ private:
     Poco::Net::ServerSocket mSocket;
     const Limits mLimits;
     Ready mReady;
+    Promote mPromote;
     int mWake[2] = {-1, -1};
     // What the gate waits on: the wake pipe, the listening socket and the waiting connections.
     // A request thread watches a kept connection again itself, so giving it back costs the gate
     // no wake.
     int mEpoll = -1;
-    bool mListening = false;        // the gate thread's alone: the listening socket is watched
-    std::vector<Waiting> mWaiting;  // the gate thread's alone
-    std::vector<char> mPeeked;      // the gate thread's alone: a waiting request's bytes
+    // The running gate's alone, handed from one thread to the next under mMutex (mLeading):
+    bool mListening = false;        // the listening socket is watched
+    std::vector<Waiting> mWaiting;
+    std::vector<char> mPeeked;      // a waiting request's bytes
+    std::vector<Whole> mWhole;
     Clock::time_point mAcceptPaused{};
-    std::thread mThread;
     mutable std::mutex mMutex;
     bool mStopped = false;
+    bool mLeading = false;               // a thread runs the gate
+    std::condition_variable mRoleFree;   // mLeading turned false, or the gate stopped
     struct Held {
         Poco::Net::StreamSocket socket;
         std::string peer;
@@ -134,9 +159,9 @@ private:
     };
     // Given back by request threads that may still hold copies of them, by thread.
     std::map<std::thread::id, std::vector<Held>> mGivenBack;
-    std::vector<Held> mHeld;  // given back and let go of, not yet taken by the gate thread
+    std::vector<Held> mHeld;  // given back and let go of, not yet taken by the running gate
     std::map<int, Served> mServed;               // by descriptor: open while its entry is here
-    // When the gate thread's wait ends at the latest; the earliest time while it is awake.
+    // When the running gate's wait ends at the latest; the earliest time while it is awake.
     Clock::time_point mGateWakes = Clock::time_point::min();
 };
 

@@ -44,9 +44,10 @@ void waitForPost(sem_t& semaphore)
 } // namespace
 
 RequestThreads::RequestThreads(Poco::Net::TCPServerConnectionFactory::Ptr factory, std::size_t maxThreads,
-                               std::size_t maxQueued, std::chrono::milliseconds idle, std::function<void()> served)
+                               std::size_t maxQueued, std::chrono::milliseconds idle, std::function<void()> served,
+                               Lead lead)
     : mFactory(std::move(factory)), mMaxThreads(std::max<std::size_t>(1, maxThreads)), mMaxQueued(maxQueued),
-      mIdle(idle), mServed(std::move(served))
+      mIdle(idle), mServed(std::move(served)), mLead(std::move(lead))
 {
 }
 
@@ -80,6 +81,32 @@ bool RequestThreads::enqueue(const Poco::Net::StreamSocket& socket)
             BRAX_LOG(plumex::kTraceWarning, "no further request thread: %s", e.what());
         }
     }
+    return true;
+}
+
+bool RequestThreads::promote()
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    if (mStopped) {
+        return false;
+    }
+    if (!mIdleThreads.empty()) {
+        Idle* idle = mIdleThreads.back();
+        mIdleThreads.pop_back();
+        idle->lead = true;
+        ::sem_post(&idle->ready);
+        return true;
+    }
+    if (mThreads.size() >= mMaxThreads) {
+        return false;
+    }
+    try {
+        mThreads.emplace_back([this] { run(); });
+    } catch (const std::system_error& e) {
+        BRAX_LOG(plumex::kTraceWarning, "no further request thread: %s", e.what());
+        return false;
+    }
+    mLeadWanted = true;
     return true;
 }
 
@@ -121,15 +148,20 @@ void RequestThreads::run()
     for (;;) {
         std::optional<Poco::Net::StreamSocket> socket;
         bool waits = false;
+        bool leads = false;
         {
             std::lock_guard<std::mutex> guard(mMutex);
             if (mStopped) {
                 break;
             }
-            if (!mQueue.empty()) {
+            if (mLeadWanted) {
+                mLeadWanted = false;
+                leads = true;
+            } else if (!mQueue.empty()) {
                 socket.emplace(mQueue.front());
                 mQueue.pop_front();
             } else {
+                idle.lead = false;
                 mIdleThreads.push_back(&idle);
                 waits = true;
             }
@@ -152,8 +184,15 @@ void RequestThreads::run()
             }
             // Posted: what the poster left here is this thread's now.
             socket.swap(idle.socket);
-            if (!socket) {
+            leads = idle.lead;
+            if (!socket && !leads) {
                 break;  // stopped
+            }
+        }
+        if (leads) {
+            socket = mLead();
+            if (!socket) {
+                continue;  // the gate stopped
             }
         }
         try {

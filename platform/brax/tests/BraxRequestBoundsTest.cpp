@@ -241,6 +241,32 @@ TEST(BraxRequestBounds, SlowAndIdleConnectionsHoldNoRequestThread)
     EXPECT_EQ(open, waiting.size());
 }
 
+// A request held in its hook leaves the gate to another thread: with a single request thread, a
+// connection that sends half a request meanwhile is still closed at its bound, and a whole
+// request sent meanwhile is answered once the held one is.
+TEST(BraxRequestBounds, ARequestHeldInItsHookLeavesTheGateGoingOn)
+{
+    plumex::LogCapture log;
+    const std::chrono::seconds patience(kBoundsPatience.totalSeconds());
+    TestServer test({"-brax-server.requestTimeout=300", "-brax-server.maxThreads=1",
+                     "-brax-server.keepAliveTimeout=3600000"},
+                    static_cast<long>(kBoundsPatience.totalMilliseconds()));
+    const std::string lamp = test.resource.create("Lamp", "red")->getURI();
+    test.resource.lock.writeLock();
+    RawConnection held(test);
+    held.send("GET " + lamp + " HTTP/1.1\r\nHost: test\r\n\r\n");
+    ASSERT_TRUE(zorv::test::waitFor([&] { return test.resource.hookCalls == 1; }, patience));
+    RawConnection slow(test);
+    slow.send("GET /shop/items/ HTTP/1.1\r\nHo");
+    RawConnection next(test);
+    next.send("GET /nothing/items/ HTTP/1.1\r\nHost: test\r\n\r\n");
+    EXPECT_TRUE(zorv::test::waitFor([&] { return slow.closed(); }, patience));
+    test.resource.lock.writeUnlock();
+    EXPECT_EQ(held.readAnswer(), 200);
+    EXPECT_EQ(next.readAnswer(), 404);
+    EXPECT_TRUE(log.contains("not whole within 300 ms, connection closed"));
+}
+
 // A kept connection is served again and again; once it stays idle for its keep-alive time it is
 // closed, without a warning.
 TEST(BraxRequestBounds, AKeptConnectionIdleForItsKeepAliveTimeIsClosed)
