@@ -147,28 +147,59 @@ void RequestGate::start()
 
 std::optional<Poco::Net::StreamSocket> RequestGate::lead()
 {
-    {
-        std::unique_lock<std::mutex> lock(mMutex);
-        // The thread that handed the gate over may not have left it yet.
-        mRoleFree.wait(lock, [this] { return mStopped || !mLeading; });
-        if (mStopped) {
+    if (!takeGate(true)) {
+        return std::nullopt;
+    }
+    for (;;) {
+        std::optional<Whole> found;
+        try {
+            found = run();
+        } catch (...) {
+            leaveGate();  // a stop never waits for a thread that is gone
+            throw;
+        }
+        // Left before the promotion, so that the promoted thread takes the gate at once instead
+        // of waiting for this one.
+        leaveGate();
+        if (!found) {
             return std::nullopt;
         }
-        mLeading = true;
-    }
-    // Left however the gate's run ends, so that a stop never waits for a thread that is gone.
-    struct Leave {
-        RequestGate& gate;
-        ~Leave()
-        {
-            {
-                std::lock_guard<std::mutex> guard(gate.mMutex);
-                gate.mLeading = false;
-            }
-            gate.mRoleFree.notify_all();
+        if (mPromote()) {
+            Poco::Net::StreamSocket own = found->socket;
+            std::lock_guard<std::mutex> guard(mMutex);
+            found->socket = Poco::Net::StreamSocket();
+            return own;
         }
-    } leave{*this};
-    return run();
+        // No thread can take the gate over: this one runs it on, and the request is queued.
+        const bool again = takeGate(false);
+        handOver(*found);
+        if (!again) {
+            return std::nullopt;
+        }
+    }
+}
+
+bool RequestGate::takeGate(bool wait)
+{
+    std::unique_lock<std::mutex> lock(mMutex);
+    if (wait) {
+        // The thread that handed the gate over may not have left it yet.
+        mRoleFree.wait(lock, [this] { return mStopped || !mLeading; });
+    }
+    if (mStopped || mLeading) {
+        return false;
+    }
+    mLeading = true;
+    return true;
+}
+
+void RequestGate::leaveGate()
+{
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        mLeading = false;
+    }
+    mRoleFree.notify_all();
 }
 
 void RequestGate::wake()
@@ -295,7 +326,7 @@ void RequestGate::heldDone()
     }
 }
 
-std::optional<Poco::Net::StreamSocket> RequestGate::run()
+std::optional<RequestGate::Whole> RequestGate::run()
 {
     std::vector<epoll_event> events(64);
     std::vector<std::pair<int, std::uint32_t>> ready;
@@ -405,21 +436,16 @@ std::optional<Poco::Net::StreamSocket> RequestGate::run()
         for (std::size_t i = 0; i + 1 < mWhole.size(); ++i) {
             handOver(mWhole[i]);
         }
-        // The last request found whole is answered by this thread, the one its bytes woke, while
-        // the promoted thread runs the gate on: a hand-over would wake a second thread for it.
-        Whole& last = mWhole.back();
-        std::optional<Poco::Net::StreamSocket> own;
-        if (mPromote()) {
-            own = last.socket;
+        // The last request found whole is for this thread, the one its bytes woke, to answer
+        // while a promoted thread runs the gate on (lead()): a hand-over would wake a second
+        // thread for it.
+        Whole last = mWhole.back();
+        {
             std::lock_guard<std::mutex> guard(mMutex);
-            last.socket = Poco::Net::StreamSocket();
-        } else {
-            handOver(last);
+            mWhole.back().socket = Poco::Net::StreamSocket();
         }
         mWhole.clear();
-        if (own) {
-            return own;
-        }
+        return last;
     }
 }
 

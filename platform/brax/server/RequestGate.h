@@ -117,7 +117,13 @@ private:
         int fd = -1;
     };
 
-    std::optional<Poco::Net::StreamSocket> run();
+    // Runs the gate until a request is found whole for the calling thread (it still runs the
+    // gate then), or until the gate stops.
+    std::optional<Whole> run();
+    // Has the calling thread run the gate; `wait` for the thread before to leave it. False when
+    // stopped or when another thread runs it.
+    bool takeGate(bool wait);
+    void leaveGate();
     void handOver(Whole& whole);
     void acceptAll(Clock::time_point now);
     void takeHeld(Clock::time_point now);
