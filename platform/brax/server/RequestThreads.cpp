@@ -56,15 +56,34 @@ RequestThreads::~RequestThreads()
     stop();
 }
 
+RequestThreads::Idle* RequestThreads::takeIdle()
+{
+    if (mIdleThreads.empty()) {
+        return nullptr;
+    }
+    Idle* idle = mIdleThreads.back();
+    mIdleThreads.pop_back();
+    return idle;
+}
+
+bool RequestThreads::startThread()
+{
+    try {
+        mThreads.emplace_back([this] { run(); });
+        return true;
+    } catch (const std::system_error& e) {
+        BRAX_LOG(plumex::kTraceWarning, "no further request thread: %s", e.what());
+        return false;
+    }
+}
+
 bool RequestThreads::enqueue(const Poco::Net::StreamSocket& socket)
 {
     std::lock_guard<std::mutex> guard(mMutex);
     if (mStopped) {
         return false;
     }
-    if (!mIdleThreads.empty()) {
-        Idle* idle = mIdleThreads.back();
-        mIdleThreads.pop_back();
+    if (Idle* idle = takeIdle()) {
         idle->socket = socket;
         ::sem_post(&idle->ready);
         return true;
@@ -74,12 +93,7 @@ bool RequestThreads::enqueue(const Poco::Net::StreamSocket& socket)
     }
     mQueue.push_back(socket);
     if (mThreads.size() < mMaxThreads) {
-        try {
-            mThreads.emplace_back([this] { run(); });
-        } catch (const std::system_error& e) {
-            // The threads there serve it, later.
-            BRAX_LOG(plumex::kTraceWarning, "no further request thread: %s", e.what());
-        }
+        startThread();  // when none starts, the threads there serve it later
     }
     return true;
 }
@@ -90,20 +104,12 @@ bool RequestThreads::promote()
     if (mStopped) {
         return false;
     }
-    if (!mIdleThreads.empty()) {
-        Idle* idle = mIdleThreads.back();
-        mIdleThreads.pop_back();
+    if (Idle* idle = takeIdle()) {
         idle->lead = true;
         ::sem_post(&idle->ready);
         return true;
     }
-    if (mThreads.size() >= mMaxThreads) {
-        return false;
-    }
-    try {
-        mThreads.emplace_back([this] { run(); });
-    } catch (const std::system_error& e) {
-        BRAX_LOG(plumex::kTraceWarning, "no further request thread: %s", e.what());
+    if (mThreads.size() >= mMaxThreads || !startThread()) {
         return false;
     }
     mLeadWanted = true;

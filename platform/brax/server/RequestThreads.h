@@ -56,6 +56,10 @@ private:
     };
 
     void run();
+    // Under mMutex: the thread that began to wait last, taken off the list, or null.
+    Idle* takeIdle();
+    // Under mMutex: false (with a log line) when no thread could start.
+    bool startThread();
     // The calling thread leaves: its handle is let go of (under the lock).
     void leave();
 
