@@ -54,6 +54,8 @@ ServerCore::Target ServerCore::route(const std::string& path) const
     constexpr std::size_t kMostSegments = 5;  // more than any path that names something
     std::string_view segments[kMostSegments];
     std::size_t count = 0;
+    // An empty path has no segment; any other one more than it has slashes, so a trailing slash
+    // leaves an empty last segment: the loop ends at the segment with no slash after it.
     while (!rest.empty() || count > 0) {
         const std::size_t slash = rest.find('/');
         if (count == kMostSegments) {
