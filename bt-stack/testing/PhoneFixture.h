@@ -40,7 +40,7 @@ namespace quenta::test {
 using zorv::test::waitFor;
 
 // One event as the application saw it: the record copied, the names it pointed to copied and
-// given back, the library's clock when it came.
+// given back (with the library's answer to the release), the library's clock when it came.
 struct SeenEvent {
     uint32_t event;
     uint32_t service;
@@ -48,6 +48,7 @@ struct SeenEvent {
     std::vector<uint8_t> record;
     std::string name;
     uint32_t time;
+    QJSTATUS_t nameRelease = QJSTATUS_OK;
 
     template <typename Record>
     Record as() const
@@ -244,7 +245,7 @@ inline void trackService(uint32_t event, const void* param)
 
 inline void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
 {
-    SeenEvent seen{event, service, fid, {}, "", QJOSAL_Time()};
+    SeenEvent seen{event, service, fid, {}, "", QJOSAL_Time(), QJSTATUS_OK};
     if (param != nullptr) {
         const auto* bytes = static_cast<const uint8_t*>(param);
         seen.record.assign(bytes, bytes + recordSize(event));
@@ -256,7 +257,7 @@ inline void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
         }
         if (name != nullptr) {
             seen.name = name;
-            QUENTA_DataRelease(name);
+            seen.nameRelease = QUENTA_DataRelease(name);
         }
     }
     trackService(event, param);

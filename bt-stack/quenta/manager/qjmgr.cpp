@@ -466,9 +466,21 @@ uint32_t initFid()
     return m.initFid;
 }
 
-void raise(uint32_t event, uint32_t fid, void* param, uint16_t length)
+bool raise(uint32_t event, uint32_t fid, void* param, uint16_t length)
 {
-    QJWORKER_GenerateServiceEvent(event, fid, param, length, 0);
+    return QJWORKER_GenerateServiceEvent(event, fid, param, length, 0) == QJSTATUS_OK;
+}
+
+void raiseHandingOver(uint32_t event, uint32_t fid, void* param, uint16_t length, std::initializer_list<void*> blocks)
+{
+    if (raise(event, fid, param, length)) {
+        return;
+    }
+    for (void* block : blocks) {
+        if (block != nullptr) {
+            QJOSAL_Free(block);
+        }
+    }
 }
 
 void failStart(uint32_t event, uint32_t fid, void* param, uint16_t length)
@@ -797,7 +809,10 @@ QJSTATUS_t QJMGR_UpdateClassOfDevice(uint32_t cod)
 
 QJSTATUS_t QJMGR_DataRelease(void* pointer)
 {
-    if (m.state.load() != QJMGR_STATE_ACTIVE) {
+    // A stop delivers the events queued before it, and the application gives their blocks back
+    // as it takes them: refused then, they would stay allocated for good.
+    const uint32_t state = m.state.load();
+    if (state != QJMGR_STATE_ACTIVE && state != QJMGR_STATE_DEINIT) {
         return QJSTATUS_NOT_ALLOWED;
     }
     if (!QJOSAL_Free(pointer)) {

@@ -688,7 +688,7 @@ void pairingComplete(uint8_t error, const bdAddr& address)
         Locked locked;
         fid = state.initiated ? QUENTA_FID_AUTHENTICATE : QUENTA_FID_NONE;
     }
-    raise(QUENTA_EVENT_PAIRING_COMPLETE, fid, &record, sizeof record);
+    raiseHandingOver(QUENTA_EVENT_PAIRING_COMPLETE, fid, &record, sizeof record, {record.name});
     {
         Locked locked;
         if (sameAddr(address, authAddr()) || sameAddr(address, state.justWorksAddr)) {
@@ -748,7 +748,7 @@ void raisePairingRequest(char* name)
         state.waitName = false;
         fid = state.initiated ? QUENTA_FID_AUTHENTICATE : QUENTA_FID_NONE;
     }
-    raise(QUENTA_EVENT_PAIRING_REQUEST, fid, &record, sizeof record);
+    raiseHandingOver(QUENTA_EVENT_PAIRING_REQUEST, fid, &record, sizeof record, {record.name});
 }
 
 void nameResultForPairing(const StackEvent& event)

@@ -13,6 +13,8 @@
 #include "portal/osal/common/qjosal_lock.h"
 #include "quenta/runtime/qjcheck.h"
 
+#include <initializer_list>
+
 namespace quenta::manager {
 
 constexpr uint8_t kModule = kModMgr;
@@ -74,8 +76,14 @@ void changeState(uint32_t state);
 QUENTA_Settings& settings();
 QUENTA_LocalInfo_t& localInfo();
 uint32_t initFid();
-// Raises an event for the application through the event queue.
-void raise(uint32_t event, uint32_t fid, void* param, uint16_t length);
+// Raises an event for the application through the event queue; false when the queue did not
+// take it (full, or the library on its way down), and the event reaches nobody.
+bool raise(uint32_t event, uint32_t fid, void* param, uint16_t length);
+// Raises an event whose record hands blocks of the tracked heap to the application, which gives
+// them back with QUENTA_DataRelease. An event the queue does not take reaches nobody, so its
+// blocks are freed here instead. Null blocks are skipped.
+void raiseHandingOver(uint32_t event, uint32_t fid, void* param, uint16_t length,
+                      std::initializer_list<void*> blocks);
 // Ends a start that cannot finish: raises `event` (the start's end for the application), then
 // takes everything the start set up down again on a thread of its own and stops the library.
 // The stop counts as under way before the event is raised, so that a stop or a start that the

@@ -608,7 +608,8 @@ void sendFound(Search& s)
         }
     }
     QUENTA_ServiceFound_t event = s.found;
-    raise(QUENTA_EVENT_SERVICE_FOUND, QUENTA_FID_SERVICE_CHECK, &event, sizeof event);
+    raiseHandingOver(QUENTA_EVENT_SERVICE_FOUND, QUENTA_FID_SERVICE_CHECK, &event, sizeof event,
+                     {event.pattern, event.extInfo, event.deviceIdInfo});
 }
 
 // The details of one record: each wanted attribute in turn, carried over continuations.
@@ -760,7 +761,7 @@ void stepDeviceIdResponse(Search& s, Locked& locked)
             event.service = 0;
             event.profile = QUENTA_PROFILE_DEVICE_ID;
             event.deviceIdInfo = info;
-            raise(QUENTA_EVENT_SERVICE_FOUND, QUENTA_FID_SERVICE_CHECK, &event, sizeof event);
+            raiseHandingOver(QUENTA_EVENT_SERVICE_FOUND, QUENTA_FID_SERVICE_CHECK, &event, sizeof event, {info});
         }
     }
     locked.lock();

@@ -5,6 +5,18 @@
 
 #include "bt-stack/testing/PhoneFixture.h"
 
+#include <quenta/qjeventq.h>
+#include <quenta/qjosal_heap.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
+
 namespace quenta::test {
 namespace {
 
@@ -76,6 +88,21 @@ protected:
             *seen = all.front();
         }
         return all.front().as<QUENTA_PairingComplete_t>();
+    }
+
+    // Starts the library and pairs phone A with the fixed PIN; the application takes the
+    // completion, so the library knows the phone's name from then on.
+    void startPairedWithItsName()
+    {
+        addPhone(phoneA_, [](STACKKIT_Phone& p) {
+            p.simplePairing = FALSE;
+            std::snprintf(p.pin, sizeof p.pin, "6047");
+        });
+        start();
+        ASSERT_EQ(authenticate(phoneA_, QUENTA_PAIRING_START, true), QJSTATUS_OK);
+        SeenEvent first{};
+        completion(&first);
+        ASSERT_EQ(first.name, "Phone 5501");
     }
 };
 
@@ -311,6 +338,128 @@ TEST_F(Pairing, APairedPhoneIsAuthenticatedWithTheStoredKeyAfterARestart)
     EXPECT_EQ(count(QUENTA_EVENT_LINK_KEY_INVALID), 0u);
     EXPECT_EQ(phoneState(phoneA_).authentications, 1u);
     EXPECT_EQ(phoneState(phoneA_).pairings, 1u);
+}
+
+// The blocks of the tracked heap that the name list's file allocated and that are still held.
+size_t nameBlocksHeld()
+{
+    size_t held = 0;
+    QJOSAL_ForEachMemoryLocation(
+        [](void* context, const QJOSAL_MemLocation_t* location) {
+            if (location->file != nullptr && std::strcmp(location->file, "qjmgr_name.cpp") == 0) {
+                ++*static_cast<size_t*>(context);
+            }
+        },
+        &held);
+    return held;
+}
+
+// A pairing's end hands the phone's name to the application with its event. When the event
+// queue is full the event reaches nobody, and the name's copy must not stay behind.
+TEST_F(Pairing, ACompletionTheFullEventQueueDropsLeavesNoNameBehind)
+{
+    ASSERT_NO_FATAL_FAILURE(startPairedWithItsName());
+    const size_t before = nameBlocksHeld();
+
+    // The application holds the first link figure it is given, so the queue fills behind it.
+    struct Hold {
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool holding = true;
+        bool held = false;
+        void release()
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            holding = false;
+            changed.notify_all();
+        }
+    };
+    auto hold = std::make_shared<Hold>();
+    {
+        std::lock_guard<std::mutex> lock(recorder().mutex);
+        recorder().reaction = [hold](const SeenEvent& seen) {
+            if (seen.event != QUENTA_EVENT_RSSI) {
+                return;
+            }
+            std::unique_lock<std::mutex> lock(hold->mutex);
+            hold->held = true;
+            hold->changed.notify_all();
+            hold->changed.wait(lock, [&] { return !hold->holding; });
+        };
+    }
+    struct Release {
+        std::shared_ptr<Hold> hold;
+        ~Release() { hold->release(); }
+    } release{hold};
+    ASSERT_EQ(QUENTA_GetRSSI(&phoneA_), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([&] {
+        std::lock_guard<std::mutex> lock(hold->mutex);
+        return hold->held;
+    }));
+    // The manager has one command of its own under way at a time: a query is taken once the
+    // answer to the one before came.
+    for (uint32_t i = 0; i < EVENTQ_NUM_EVENTS + 20 && !logHas("pElement != NULL"); ++i) {
+        ASSERT_TRUE(waitFor([&] { return QUENTA_GetRSSI(&phoneA_) == QJSTATUS_OK; }));
+    }
+    ASSERT_TRUE(waitFor([&] { return logHas("pElement != NULL"); })) << "the queue was full";
+
+    ASSERT_EQ(authenticate(phoneA_, QUENTA_PAIRING_START, true), QJSTATUS_OK);
+    ASSERT_TRUE(logged("Failed to send event 26"));
+    hold->release();
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_INTERNAL_ERROR));
+    EXPECT_EQ(count(QUENTA_EVENT_PAIRING_COMPLETE), 1u);
+    EXPECT_EQ(nameBlocksHeld(), before);
+}
+
+// The lines of the log so far that hold `part`.
+size_t linesHolding(const std::vector<std::string>& lines, const std::string& part)
+{
+    return static_cast<size_t>(
+        std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(part) != std::string::npos; }));
+}
+
+// A stop delivers the events queued before it, and the application gives back what they hand
+// over as it takes them: a name that comes during the stop is released like any other.
+TEST_F(Pairing, ANameDeliveredWhileTheLibraryStopsCanBeGivenBack)
+{
+    ASSERT_NO_FATAL_FAILURE(startPairedWithItsName());
+
+    // The application holds a link figure until the stop has begun, so the next pairing's end
+    // waits in the queue behind it and is delivered by the stop.
+    struct Hold {
+        std::atomic<bool> holding{true};
+        std::atomic<bool> held{false};
+    };
+    auto hold = std::make_shared<Hold>();
+    {
+        std::lock_guard<std::mutex> lock(recorder().mutex);
+        recorder().reaction = [hold](const SeenEvent& seen) {
+            if (seen.event != QUENTA_EVENT_RSSI) {
+                return;
+            }
+            hold->held = true;
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (hold->holding && QJMGRINT_CurrentState() != QJMGR_STATE_DEINIT &&
+                   std::chrono::steady_clock::now() < limit) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        };
+    }
+    struct Release {
+        std::shared_ptr<Hold> hold;
+        ~Release() { hold->holding = false; }
+    } release{hold};
+    ASSERT_EQ(QUENTA_GetRSSI(&phoneA_), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([&] { return hold->held.load(); }));
+    ASSERT_EQ(authenticate(phoneA_, QUENTA_PAIRING_START, true), QJSTATUS_OK);
+    ASSERT_TRUE(advanceUntil([&] { return linesHolding(logTexts(), "Pairing complete, errCode") == 2; }, kWaitLimitMs));
+    EXPECT_EQ(count(QUENTA_EVENT_PAIRING_COMPLETE), 1u) << "the second end is still queued";
+
+    stop();
+    const auto ends = eventsOf(QUENTA_EVENT_PAIRING_COMPLETE);
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_EQ(ends[1].name, "Phone 5501");
+    EXPECT_EQ(ends[1].nameRelease, QJSTATUS_OK);
 }
 
 } // namespace
