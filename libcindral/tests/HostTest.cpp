@@ -39,6 +39,10 @@ std::string packet(uint32_t id, const std::string& name, int32_t textIdHmi)
     return bytes;
 }
 
+// The adaptor starts its notification client on a thread of its own once its frame runs; a
+// report that comes before is given up ("Client not set"), so the cases report after it.
+constexpr const char* kClientStarted = "Start Qlm Client";
+
 std::vector<std::string> hostSettings(std::vector<std::string> settings)
 {
     settings.push_back("PLUMEX_LOG_LEVEL=verbose");
@@ -52,6 +56,7 @@ TEST(Host, AReportedWirelessChangeIsNotifiedUntilTheUserDismissesItAndOtherPacke
     ASSERT_TRUE(
         host.waitForLine("cindral-host ready: the hub on IPC id 12, wireless availability taken on IPC id 1061"));
     EXPECT_EQ(host.countLines("is reachable"), 1u);
+    ASSERT_TRUE(host.waitForLine(kClientStarted));
     jorn::test::Peer wifi(kReporter);
     ASSERT_TRUE(wifi.isOpen());
 
@@ -110,6 +115,7 @@ TEST(Host, WithoutANotificationManagerItStartsSaysSoOnceAndKeepsServingAndASecon
                       hostSettings({"CINDRAL_NOTIFICATION_HOST=::1", "CINDRAL_NOTIFICATION_PORT=" + nobody}));
     ASSERT_TRUE(host.waitForLine("cindral-host ready: "));
     EXPECT_EQ(host.countLines("the notification manager at [::1]:" + nobody + " is not reachable"), 1u);
+    ASSERT_TRUE(host.waitForLine(kClientStarted));
 
     jorn::test::Peer wifi(kReporter);
     ASSERT_TRUE(wifi.send(kInput, packet(qlm::MSGID_NOTI_AA_WIRELESS_OFF, "Android Auto", 76)));
