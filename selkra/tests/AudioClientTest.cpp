@@ -182,11 +182,14 @@ TEST_F(CarLifeAudioClient, RecordsEachConnectionStatusAndReactsByTheSession)
             EXPECT_EQ(posts().size(), 1U);
         }
     }
-    // The mute reported while no phone was connected left the user mute alone.
+    // The mute reported while no phone was connected left the user mute alone. The client logs
+    // a report before it acts on it, so the mute is read once the next report is logged: the
+    // reports are handled one after the other.
+    report(audio::kMedia, AUDIO_TYPE_MEDIA, "paused", AUDIO_CONNECTION_PAUSED);
     EXPECT_FALSE(mClient->getUserMute());
     mSession.connState = 2;
     report(audio::kMute, AUDIO_TYPE_MUTE, "started", AUDIO_CONNECTION_STARTED);
-    EXPECT_TRUE(mClient->getUserMute());
+    EXPECT_TRUE(zorv::test::eventually([&] { return mClient->getUserMute(); }));
 }
 
 TEST_F(CarLifeAudioClient, FadeHandshakeOnTheMainSource)
