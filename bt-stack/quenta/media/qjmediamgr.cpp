@@ -493,6 +493,9 @@ QJSTATUS_t QJMEDIA_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, u
     ch.haltState = kHaltNone;
     ch.hciHandle = 0;
     ch.a2dpState = QJMEDIA_A2DP_NONE;
+    // The counts that space the stall and dropped-packet lines start again with each service, so
+    // that its first stall and first dropped packet are logged.
+    ch.playStalls = ch.droppedPackets = 0;
     setNullAddress(ch.remoteAddr);
     ch.numEndPoints = static_cast<uint8_t>(moduleVars.codecTable->count);
     for (uint8_t i = 0; i < ch.numEndPoints; ++i) {

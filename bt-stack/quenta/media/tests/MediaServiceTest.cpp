@@ -387,6 +387,30 @@ TEST_F(MediaService, PacketsBeforeTheStreamStartsAreDroppedAndTheStartedStreamPl
     EXPECT_TRUE(advanceUntil([&] { return pcmOwner.samplesWritten() >= writtenBefore + pcm.size(); }, 5, 2000));
 }
 
+// Each service counts the packets it drops on its own: the first one a new service drops is
+// logged, whatever the service before it dropped.
+TEST_F(MediaService, ANewServiceLogsTheFirstPacketItDrops)
+{
+    const libsbc::Samples pcm = libsbc::tone(44100, 128 * 16, 440);
+    size_t frameLen = 0;
+    const libsbc::Bytes frames = libsbc::encode(SBC_FREQ_44100, pcm, 53, &frameLen);
+    for (int service = 1; service <= 2; ++service) {
+        SCOPED_TRACE("service " + std::to_string(service));
+        create();
+        phoneOpens();
+        const U32 sentBefore = phoneState(kPhone).packetsSent;
+        STACKKIT_MediaPlaySbc(kPhone, frames.data(), static_cast<U32>(frames.size()), 4, FALSE);
+        ASSERT_TRUE(waitFor([&] { return phoneState(kPhone).packetsSent == sentBefore + 4; }));
+        settle();
+        EXPECT_TRUE(waitFor([] {
+            return lib().logHas("Media packet while the stream is not started, dropped (1 so far)");
+        }));
+        endService();
+        lib().forget();
+        clearEvents();
+    }
+}
+
 // The phone's music holds its link: the manager drops a link that no service uses once its idle
 // time is over, and it finds the services on a link by their remote address, the classic
 // address of the link (type 0x20). The media service must name the phone that way, or the
