@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -103,6 +102,45 @@ protected:
         SeenEvent first{};
         completion(&first);
         ASSERT_EQ(first.name, "Phone 5501");
+    }
+
+    // The application holds the event lane on a link figure, so that the events after it wait
+    // in the queue: until the hold is released (at the latest when it goes) or the library's
+    // stop has begun.
+    class LaneHold {
+    public:
+        LaneHold() = default;
+        LaneHold(const LaneHold&) = delete;
+        LaneHold& operator=(const LaneHold&) = delete;
+        ~LaneHold() { release(); }
+        void release() { state_->holding = false; }
+
+    private:
+        friend class Pairing;
+        struct State {
+            std::atomic<bool> holding{true};
+            std::atomic<bool> held{false};
+        };
+        std::shared_ptr<State> state_ = std::make_shared<State>();
+    };
+
+    // Asks for a link figure and holds the lane on it with `hold`; true once it is held.
+    bool holdLaneOnALinkFigure(const LaneHold& hold)
+    {
+        {
+            std::lock_guard<std::mutex> lock(recorder().mutex);
+            recorder().reaction = [state = hold.state_](const SeenEvent& seen) {
+                if (seen.event != QUENTA_EVENT_RSSI || state->held.exchange(true)) {
+                    return;
+                }
+                const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+                while (state->holding && QJMGRINT_CurrentState() != QJMGR_STATE_DEINIT &&
+                       std::chrono::steady_clock::now() < limit) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            };
+        }
+        return QUENTA_GetRSSI(&phoneA_) == QJSTATUS_OK && waitFor([&] { return hold.state_->held.load(); });
     }
 };
 
@@ -361,41 +399,9 @@ TEST_F(Pairing, ACompletionTheFullEventQueueDropsLeavesNoNameBehind)
     ASSERT_NO_FATAL_FAILURE(startPairedWithItsName());
     const size_t before = nameBlocksHeld();
 
-    // The application holds the first link figure it is given, so the queue fills behind it.
-    struct Hold {
-        std::mutex mutex;
-        std::condition_variable changed;
-        bool holding = true;
-        bool held = false;
-        void release()
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            holding = false;
-            changed.notify_all();
-        }
-    };
-    auto hold = std::make_shared<Hold>();
-    {
-        std::lock_guard<std::mutex> lock(recorder().mutex);
-        recorder().reaction = [hold](const SeenEvent& seen) {
-            if (seen.event != QUENTA_EVENT_RSSI) {
-                return;
-            }
-            std::unique_lock<std::mutex> lock(hold->mutex);
-            hold->held = true;
-            hold->changed.notify_all();
-            hold->changed.wait(lock, [&] { return !hold->holding; });
-        };
-    }
-    struct Release {
-        std::shared_ptr<Hold> hold;
-        ~Release() { hold->release(); }
-    } release{hold};
-    ASSERT_EQ(QUENTA_GetRSSI(&phoneA_), QJSTATUS_OK);
-    ASSERT_TRUE(waitFor([&] {
-        std::lock_guard<std::mutex> lock(hold->mutex);
-        return hold->held;
-    }));
+    // The application holds a link figure, so the queue fills behind it.
+    LaneHold hold;
+    ASSERT_TRUE(holdLaneOnALinkFigure(hold));
     // The manager has one command of its own under way at a time: a query is taken once the
     // answer to the one before came.
     for (uint32_t i = 0; i < EVENTQ_NUM_EVENTS + 20 && !logHas("pElement != NULL"); ++i) {
@@ -405,7 +411,7 @@ TEST_F(Pairing, ACompletionTheFullEventQueueDropsLeavesNoNameBehind)
 
     ASSERT_EQ(authenticate(phoneA_, QUENTA_PAIRING_START, true), QJSTATUS_OK);
     ASSERT_TRUE(logged("Failed to send event 26"));
-    hold->release();
+    hold.release();
     ASSERT_TRUE(waitForEvent(QUENTA_EVENT_INTERNAL_ERROR));
     EXPECT_EQ(count(QUENTA_EVENT_PAIRING_COMPLETE), 1u);
     EXPECT_EQ(nameBlocksHeld(), before);
@@ -426,31 +432,8 @@ TEST_F(Pairing, ANameDeliveredWhileTheLibraryStopsCanBeGivenBack)
 
     // The application holds a link figure until the stop has begun, so the next pairing's end
     // waits in the queue behind it and is delivered by the stop.
-    struct Hold {
-        std::atomic<bool> holding{true};
-        std::atomic<bool> held{false};
-    };
-    auto hold = std::make_shared<Hold>();
-    {
-        std::lock_guard<std::mutex> lock(recorder().mutex);
-        recorder().reaction = [hold](const SeenEvent& seen) {
-            if (seen.event != QUENTA_EVENT_RSSI) {
-                return;
-            }
-            hold->held = true;
-            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (hold->holding && QJMGRINT_CurrentState() != QJMGR_STATE_DEINIT &&
-                   std::chrono::steady_clock::now() < limit) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        };
-    }
-    struct Release {
-        std::shared_ptr<Hold> hold;
-        ~Release() { hold->holding = false; }
-    } release{hold};
-    ASSERT_EQ(QUENTA_GetRSSI(&phoneA_), QJSTATUS_OK);
-    ASSERT_TRUE(waitFor([&] { return hold->held.load(); }));
+    LaneHold hold;
+    ASSERT_TRUE(holdLaneOnALinkFigure(hold));
     ASSERT_EQ(authenticate(phoneA_, QUENTA_PAIRING_START, true), QJSTATUS_OK);
     ASSERT_TRUE(advanceUntil([&] { return linesHolding(logTexts(), "Pairing complete, errCode") == 2; }, kWaitLimitMs));
     EXPECT_EQ(count(QUENTA_EVENT_PAIRING_COMPLETE), 1u) << "the second end is still queued";
