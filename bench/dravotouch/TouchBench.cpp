@@ -12,11 +12,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -26,7 +27,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr unsigned short kProjectionService = 40;
 constexpr unsigned short kBareEndpoint = 4021;
-constexpr int kPacketsPerSample = 1000;
+constexpr int kPacketsPerSample = 200;
+constexpr auto kPatience = std::chrono::seconds(10);
 constexpr double kGoalRatio = 1.2;
 
 // The service in an IPC id space and with shared memory of its own, logging at the level of a
@@ -73,7 +75,8 @@ std::string touchPacket()
     return packet;
 }
 
-// The bare counterpart: a jorn endpoint that copies every packet it receives and counts it.
+// The bare counterpart: a jorn endpoint that copies every packet it receives and counts it,
+// waking a waiter as the engine double's count of its calls does.
 class BareEndpoint : public frame::Frame {
 public:
     BareEndpoint() : frame::Frame(kBareEndpoint, nullptr) {}
@@ -82,25 +85,39 @@ public:
     void event_handler(unsigned long, unsigned int length, char* data) override
     {
         mCopy.assign(data, data + length);
-        ++mCount;
+        {
+            std::lock_guard<std::mutex> lock(mCountMutex);
+            ++mCount;
+        }
+        mCounted.notify_all();
     }
     std::uint64_t count() const { return mCount; }
+    bool waitForCount(std::uint64_t count)
+    {
+        std::unique_lock<std::mutex> lock(mCountMutex);
+        return mCounted.wait_for(lock, kPatience, [&] { return mCount >= count; });
+    }
 
 private:
     std::vector<char> mCopy;
+    std::mutex mCountMutex;
+    std::condition_variable mCounted;
     std::atomic<std::uint64_t> mCount{0};
 };
 
-// Sends one sample's packets and answers the microseconds per packet until the last arrived.
-template <typename Arrived>
-double sample(jorn::Interface& sender, unsigned short to, const std::string& packet, Arrived arrived)
+// Sends one sample's records one at a time, each after the one before it arrived, the sender
+// asleep until then (`arrived(n)`: waits until the side has taken n records; `taken()`: how many
+// it has). The microseconds per record; negative when a record did not arrive in time.
+template <typename Taken, typename Arrived>
+double sample(jorn::Interface& sender, unsigned short to, const std::string& packet, Taken taken, Arrived arrived)
 {
     const auto start = Clock::now();
     for (int i = 0; i < kPacketsPerSample; ++i) {
+        const std::uint64_t wanted = taken() + 1;
         sender.send_pkt(to, static_cast<unsigned int>(packet.size()), packet.data());
-    }
-    while (!arrived()) {
-        std::this_thread::yield();
+        if (!arrived(wanted)) {
+            return -1;
+        }
     }
     return zorv::bench::elapsedSince<std::micro>(start) / kPacketsPerSample;
 }
@@ -118,25 +135,46 @@ std::string keyPacket()
     return packet;
 }
 
+// The service's frame, the bare endpoint and the sender, started by the first case on the
+// receivers' processor and kept for the program: the service's frame runs once per process, so
+// a bare endpoint started anew by a later case would receive on another processor than ours.
+struct Endpoints {
+    BareEndpoint bare;
+    std::shared_ptr<jorn::Interface> sender = jorn::Interface::open(kProjectionService);
+    bool opened = dravo::test::runServiceFrame() && bare.run() && sender;
+};
+
+Endpoints& endpoints()
+{
+    static Endpoints started;
+    return started;
+}
+
+// The receivers' processor: the one the first case ran on.
+int gReceivers = -1;
+
 // Records from the projection service to the HiCar service's endpoint, through its HMI handling
-// to the engine's call (`calls`: the engine double's count of that call), against the bare
-// endpoint copying the same packets; the sides take turns, each going first in every other
-// sample. The medians per record, their ratio and the goal.
-template <typename Calls>
-void recordsToEngine(benchmark::State& state, const std::string& packet, Calls calls, const char* unit)
+// to the engine's call, against the bare endpoint copying the same packets. One record at a
+// time, the sender asleep until it arrived: a burst of records would measure the sender's pace
+// and how the scheduler shares the processors among both sides' threads rather than what a
+// record costs. `taken(engine)`: the engine double's count of the call; `arrived(engine, n)`:
+// waits for n of them. The sides take turns, each going first in every other sample. The
+// medians per record, their ratio and the goal.
+template <typename Taken, typename Arrived>
+void recordsToEngine(benchmark::State& state, const std::string& packet, Taken taken, Arrived arrived,
+                     const char* unit)
 {
     auto& engine = dravo::test::EngineDouble::instance();
     engine.setRecording(false);
-    // The service's threads and the bare endpoint's receive on one processor, the same for both
-    // cases (the service's frame runs from the first case on), the sender on the others.
-    static int receivers = -1;
-    zorv::bench::ReceiversOnOneProcessor placement(receivers);
-    receivers = placement.processor();
-    BareEndpoint bare;
-    const auto sender = jorn::Interface::open(kProjectionService);
-    const bool opened = dravo::test::runServiceFrame() && bare.run() && sender;
+    // The service's threads and the bare endpoint's receive on one processor, the sender on the
+    // others.
+    zorv::bench::ReceiversOnOneProcessor placement(gReceivers);
+    gReceivers = placement.processor();
+    Endpoints& started = endpoints();
     placement.receiversStarted();
-    if (!opened) {
+    BareEndpoint& bare = started.bare;
+    const std::shared_ptr<jorn::Interface>& sender = started.sender;
+    if (!started.opened) {
         state.SkipWithError("the service's endpoint, the bare endpoint or the sender could not be opened");
         return;
     }
@@ -147,31 +185,43 @@ void recordsToEngine(benchmark::State& state, const std::string& packet, Calls c
         zorv::bench::sideByTurns(
             turn++,
             [&] {
-                const std::uint64_t wanted = calls(engine) + kPacketsPerSample;
-                serviceUs.push_back(sample(*sender, 1020, packet, [&] { return calls(engine) >= wanted; }));
+                serviceUs.push_back(sample(
+                    *sender, 1020, packet, [&] { return taken(engine); },
+                    [&](std::uint64_t count) { return arrived(engine, count); }));
             },
             [&] {
-                const std::uint64_t copies = bare.count() + kPacketsPerSample;
-                bareUs.push_back(sample(*sender, kBareEndpoint, packet, [&] { return bare.count() >= copies; }));
+                bareUs.push_back(sample(
+                    *sender, kBareEndpoint, packet, [&] { return bare.count(); },
+                    [&](std::uint64_t count) { return bare.waitForCount(count); }));
             });
+        if (serviceUs.back() < 0 || bareUs.back() < 0) {
+            zorv::bench::caseFailed() = true;
+            state.SkipWithError("a record did not arrive in time");
+            return;
+        }
     }
     zorv::bench::reportAgainstBare(state, unit, serviceUs, bareUs, kGoalRatio);
 }
 
 void BM_TouchToEngine(benchmark::State& state)
 {
-    recordsToEngine(state, touchPacket(), [](const dravo::test::EngineDouble& e) { return e.touchCalls(); },
-                    "us per touch");
+    recordsToEngine(
+        state, touchPacket(), [](const dravo::test::EngineDouble& e) { return e.touchCalls(); },
+        [](dravo::test::EngineDouble& e, std::uint64_t count) { return e.waitForTouchCalls(count); }, "us per touch");
 }
 BENCHMARK(BM_TouchToEngine)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(zorv::bench::iterations(30));
 
 void BM_KeysToEngine(benchmark::State& state)
 {
-    recordsToEngine(state, keyPacket(), [](const dravo::test::EngineDouble& e) { return e.keyCalls(); },
-                    "us per key");
+    recordsToEngine(
+        state, keyPacket(), [](const dravo::test::EngineDouble& e) { return e.keyCalls(); },
+        [](dravo::test::EngineDouble& e, std::uint64_t count) { return e.waitForKeyCalls(count); }, "us per key");
 }
 BENCHMARK(BM_KeysToEngine)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(zorv::bench::iterations(30));
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return zorv::bench::runCases(argc, argv);
+}

@@ -115,6 +115,32 @@ int EngineDouble::record(const std::string& operation, const std::string& argume
     return result == mResults.end() ? 0 : result->second;
 }
 
+void EngineDouble::count(std::atomic<std::uint64_t>& calls)
+{
+    {
+        std::lock_guard<std::mutex> lock(mCountMutex);
+        ++calls;
+    }
+    mCounted.notify_all();
+}
+
+bool EngineDouble::waitForCount(const std::atomic<std::uint64_t>& calls, std::uint64_t count,
+                                std::chrono::milliseconds limit)
+{
+    std::unique_lock<std::mutex> lock(mCountMutex);
+    return mCounted.wait_for(lock, limit, [&] { return calls >= count; });
+}
+
+bool EngineDouble::waitForTouchCalls(std::uint64_t count, std::chrono::milliseconds limit)
+{
+    return waitForCount(mTouchCalls, count, limit);
+}
+
+bool EngineDouble::waitForKeyCalls(std::uint64_t count, std::chrono::milliseconds limit)
+{
+    return waitForCount(mKeyCalls, count, limit);
+}
+
 std::string EngineDouble::text(const std::string& operation, const std::string& arguments)
 {
     record(operation, arguments);
@@ -198,7 +224,7 @@ int EngineDouble::hiCarEngineChangeProjectionState(bool isShow)
 
 int EngineDouble::hiCarEngineTouch(HiCar_TouchEventDetails& touch)
 {
-    ++mTouchCalls;
+    count(mTouchCalls);
     if (!mRecording) {
         return record("hiCarEngineTouch", "");
     }
@@ -212,7 +238,7 @@ int EngineDouble::hiCarEngineTouch(HiCar_TouchEventDetails& touch)
 
 int EngineDouble::hiCarEngineHardKey(HiCar_KeyEventDetails& key)
 {
-    ++mKeyCalls;
+    count(mKeyCalls);
     if (!mRecording) {
         return record("hiCarEngineHardKey", "");
     }

@@ -41,6 +41,10 @@ public:
     // off, so that it measures the service rather than the double's bookkeeping.
     std::uint64_t touchCalls() const { return mTouchCalls; }
     std::uint64_t keyCalls() const { return mKeyCalls; }
+    // Wait, asleep, until there have been `count` touch (or hard-key) calls; false at the limit.
+    // Each call wakes the waiter, so a benchmark's sender can sleep until its record arrived.
+    bool waitForTouchCalls(std::uint64_t count, std::chrono::milliseconds limit = std::chrono::seconds(10));
+    bool waitForKeyCalls(std::uint64_t count, std::chrono::milliseconds limit = std::chrono::seconds(10));
     void setRecording(bool recording) { mRecording = recording; }
 
     int hiCarEngineInit(HiCar_SystemConfigInfo& config) override;
@@ -90,6 +94,11 @@ private:
     std::map<std::string, std::string> mTexts;
     std::vector<HiCar_TrustPhoneInfo> mPhones;
     HiCar_CarListener* mListener = nullptr;
+    // The counts change under mCountMutex, so that a waiter on mCounted misses no call.
+    void count(std::atomic<std::uint64_t>& calls);
+    bool waitForCount(const std::atomic<std::uint64_t>& calls, std::uint64_t count, std::chrono::milliseconds limit);
+    std::mutex mCountMutex;
+    std::condition_variable mCounted;
     std::atomic<std::uint64_t> mTouchCalls{0};
     std::atomic<std::uint64_t> mKeyCalls{0};
     std::atomic<bool> mRecording{true};
