@@ -9,14 +9,12 @@
 #include "platform/jorn/Frame.h"
 #include "platform/jorn/Interface.h"
 #include "platform/shm/SsmInterface.h"
+#include "testsupport/WakingCount.h"
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -85,24 +83,14 @@ public:
     void event_handler(unsigned long, unsigned int length, char* data) override
     {
         mCopy.assign(data, data + length);
-        {
-            std::lock_guard<std::mutex> lock(mCountMutex);
-            ++mCount;
-        }
-        mCounted.notify_all();
+        mCount.add();
     }
-    std::uint64_t count() const { return mCount; }
-    bool waitForCount(std::uint64_t count)
-    {
-        std::unique_lock<std::mutex> lock(mCountMutex);
-        return mCounted.wait_for(lock, kPatience, [&] { return mCount >= count; });
-    }
+    std::uint64_t count() const { return mCount.value(); }
+    bool waitForCount(std::uint64_t count) { return mCount.waitUntil(count, kPatience); }
 
 private:
     std::vector<char> mCopy;
-    std::mutex mCountMutex;
-    std::condition_variable mCounted;
-    std::atomic<std::uint64_t> mCount{0};
+    zorv::test::WakingCount mCount;
 };
 
 // Sends one sample's records one at a time, each after the one before it arrived, the sender

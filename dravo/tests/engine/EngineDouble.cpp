@@ -115,30 +115,14 @@ int EngineDouble::record(const std::string& operation, const std::string& argume
     return result == mResults.end() ? 0 : result->second;
 }
 
-void EngineDouble::count(std::atomic<std::uint64_t>& calls)
-{
-    {
-        std::lock_guard<std::mutex> lock(mCountMutex);
-        ++calls;
-    }
-    mCounted.notify_all();
-}
-
-bool EngineDouble::waitForCount(const std::atomic<std::uint64_t>& calls, std::uint64_t count,
-                                std::chrono::milliseconds limit)
-{
-    std::unique_lock<std::mutex> lock(mCountMutex);
-    return mCounted.wait_for(lock, limit, [&] { return calls >= count; });
-}
-
 bool EngineDouble::waitForTouchCalls(std::uint64_t count, std::chrono::milliseconds limit)
 {
-    return waitForCount(mTouchCalls, count, limit);
+    return mTouchCalls.waitUntil(count, limit);
 }
 
 bool EngineDouble::waitForKeyCalls(std::uint64_t count, std::chrono::milliseconds limit)
 {
-    return waitForCount(mKeyCalls, count, limit);
+    return mKeyCalls.waitUntil(count, limit);
 }
 
 std::string EngineDouble::text(const std::string& operation, const std::string& arguments)
@@ -224,7 +208,7 @@ int EngineDouble::hiCarEngineChangeProjectionState(bool isShow)
 
 int EngineDouble::hiCarEngineTouch(HiCar_TouchEventDetails& touch)
 {
-    count(mTouchCalls);
+    mTouchCalls.add();
     if (!mRecording) {
         return record("hiCarEngineTouch", "");
     }
@@ -238,7 +222,7 @@ int EngineDouble::hiCarEngineTouch(HiCar_TouchEventDetails& touch)
 
 int EngineDouble::hiCarEngineHardKey(HiCar_KeyEventDetails& key)
 {
-    count(mKeyCalls);
+    mKeyCalls.add();
     if (!mRecording) {
         return record("hiCarEngineHardKey", "");
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "morvin/API/kastrel_api.h"
+#include "testsupport/WakingCount.h"
 
 #include <atomic>
 #include <chrono>
@@ -39,8 +40,8 @@ public:
     HiCar_CarListener* listener() const;
     // Touch and hard-key calls so far, recorded or not. A benchmark turns the recording of calls
     // off, so that it measures the service rather than the double's bookkeeping.
-    std::uint64_t touchCalls() const { return mTouchCalls; }
-    std::uint64_t keyCalls() const { return mKeyCalls; }
+    std::uint64_t touchCalls() const { return mTouchCalls.value(); }
+    std::uint64_t keyCalls() const { return mKeyCalls.value(); }
     // Wait, asleep, until there have been `count` touch (or hard-key) calls; false at the limit.
     // Each call wakes the waiter, so a benchmark's sender can sleep until its record arrived.
     bool waitForTouchCalls(std::uint64_t count, std::chrono::milliseconds limit = std::chrono::seconds(10));
@@ -94,13 +95,8 @@ private:
     std::map<std::string, std::string> mTexts;
     std::vector<HiCar_TrustPhoneInfo> mPhones;
     HiCar_CarListener* mListener = nullptr;
-    // The counts change under mCountMutex, so that a waiter on mCounted misses no call.
-    void count(std::atomic<std::uint64_t>& calls);
-    bool waitForCount(const std::atomic<std::uint64_t>& calls, std::uint64_t count, std::chrono::milliseconds limit);
-    std::mutex mCountMutex;
-    std::condition_variable mCounted;
-    std::atomic<std::uint64_t> mTouchCalls{0};
-    std::atomic<std::uint64_t> mKeyCalls{0};
+    zorv::test::WakingCount mTouchCalls;
+    zorv::test::WakingCount mKeyCalls;
     std::atomic<bool> mRecording{true};
 };
 
