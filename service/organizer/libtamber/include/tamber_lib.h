@@ -32,9 +32,10 @@
 extern "C" {
 #endif
 
-/* The loaded phonebook of one slot. The count and the modification information are those of
-   the last phonebook file read, also when its records were refused; records are present only
-   when the file's size matched its count. */
+/* The loaded phonebook of one slot: the count, the modification information and the records of
+   the last phonebook file that was taken whole. A file that is refused (its size does not match
+   its count, it is cut, or it changed while it was read) changes nothing, so the count is
+   always the number of records present. */
 typedef struct orglib_phonebook {
     int32_t count;
     uint64_t modified_info;
@@ -50,9 +51,12 @@ extern orglib_callstack_t *orglib_callstack[ORGLIB_PROFILE_SLOTS];
 /* Held for the whole of a load and of a release. */
 extern pthread_mutex_t g_orglib_mutex;
 
-/* Reads the files of every slot. A file is taken only when it has its exact size and was read
-   whole; data it replaces is freed. A slot whose files are missing or broken keeps what an
-   earlier load gave it. Every text field is ended inside its field. */
+/* Reads the files of every slot. A file is taken only when it has its exact size, was read
+   whole and did not change while it was read; data it replaces is freed. A slot whose files are
+   missing or broken keeps what an earlier load gave it. Every text field is ended inside its
+   field. A writer must write a new file and rename it into place: a change made in place within
+   the file system's time granularity, without a change of size, cannot be told from a whole
+   file. */
 void load_profile_from_file(void);
 /* Frees everything loaded; each phonebook count becomes 0 (its modification information stays). */
 void release_data_profile(void);
@@ -60,7 +64,8 @@ void release_data_profile(void);
 /* Phonebook operations of the loader; no locking of their own. */
 void init_data_profile_phonebook(int32_t profile_index);
 void reset_user_data_profile_phonebook(int32_t profile_index);
-/* Takes an unscrambled phonebook data image: 1 when its records were taken, else 0. */
+/* Takes an unscrambled phonebook data image: 1 when its records were taken (they replace the
+   slot's phonebook), else 0 (the slot keeps what it had). */
 int read_user_data_profile_phonebook_from_byte(int32_t profile_index, const uint8_t *data, int64_t size);
 
 /* Stores in *mask the XOR of all bytes of the phrase (0 for an empty phrase). */

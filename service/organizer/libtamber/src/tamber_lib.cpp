@@ -81,10 +81,13 @@ void endTexts(orglib_callstack_t& calls)
     endTexts(calls.received.entries);
 }
 
-// A file of the profile directory, opened for reading, with its size.
+// A file of the profile directory, opened for reading, with its name and its status when it
+// was opened (its size, and the times that tell a later change).
 struct ProfileFile {
     int fd = -1;
     off_t size = 0;
+    struct stat status {};
+    char path[tamber::kFileNameBufferSize] = {};
 };
 
 void logNotRegular(const char* function, const char* path)
@@ -98,7 +101,7 @@ void logNotRegular(const char* function, const char* path)
 // device may never end. Opened without waiting, so that a named pipe cannot hold up the caller.
 bool openProfileFile(const char* function, const char* name, int slot, ProfileFile& file)
 {
-    char path[tamber::kFileNameBufferSize];
+    char (&path)[tamber::kFileNameBufferSize] = file.path;
     if (!tamber::formatProfileFileName(path, name, slot)) {
         TAMBER_LOG_AS(tamber::kModuleOrglib, function, tamber::kLevelError,
                       "orgLib file name too long, name[%s] slot[%d]\n", name, slot);
@@ -128,7 +131,29 @@ bool openProfileFile(const char* function, const char* name, int slot, ProfileFi
     }
     file.fd = fd;
     file.size = status.st_size;
+    file.status = status;
     return true;
+}
+
+bool sameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// A writer that rewrites a file in place, rather than renaming a new one into place, can change
+// it while it is read: the bytes read may then mix two versions, or lie. Such a read is dropped
+// as a broken file is, and the slot keeps what it had. A change within the file system's time
+// granularity and without a change of size cannot be seen: writers must rename into place.
+bool unchangedSinceOpened(const ProfileFile& file)
+{
+    struct stat now {};
+    if (::fstat(file.fd, &now) == 0 && now.st_size == file.status.st_size &&
+        sameTime(now.st_mtim, file.status.st_mtim) && sameTime(now.st_ctim, file.status.st_ctim)) {
+        return true;
+    }
+    TAMBER_LOG_AS(tamber::kModuleOrglib, kLoadFunction, tamber::kLevelError,
+                  "orgLib file[%s] changed while it was read\n", file.path);
+    return false;
 }
 
 // The file is skipped, as a missing one is, but not without a word: the client would otherwise
@@ -178,7 +203,7 @@ bool loadFixedImage(const char* name, int slot, Scrambling scrambling, Image*& t
                       static_cast<long>(size), static_cast<unsigned long>(sizeof(Image)));
     } else if (auto* image = static_cast<Image*>(std::malloc(sizeof(Image)))) {
         sized = true;
-        if (readWhole(fd, image, sizeof(Image), scrambling)) {
+        if (readWhole(fd, image, sizeof(Image), scrambling) && unchangedSinceOpened(file)) {
             endTexts(*image);
             std::free(target);
             target = image;
@@ -207,8 +232,10 @@ void loadPhonebook(int slot)
                       static_cast<unsigned long long>(limit));
     } else if (size > 0) {
         if (auto* data = static_cast<uint8_t*>(std::malloc(static_cast<std::size_t>(size)))) {
-            if (readWhole(fd, data, static_cast<std::size_t>(size), Scrambling::KeyPhrase)) {
-                reset_user_data_profile_phonebook(slot);
+            // The slot's phonebook is replaced only by one that is read whole: a broken or
+            // changing file leaves the reader the phonebook it had.
+            if (readWhole(fd, data, static_cast<std::size_t>(size), Scrambling::KeyPhrase) &&
+                unchangedSinceOpened(file)) {
                 read_user_data_profile_phonebook_from_byte(slot, data, size);
             }
             std::free(data);
@@ -298,12 +325,10 @@ extern "C" int read_user_data_profile_phonebook_from_byte(int32_t profile_index,
     }
     orglib_phonebook_header_t head;
     std::memcpy(&head, data, sizeof head);
-    orglib_phonebook_t& phonebook = orglib_phonebook_data[profile_index];
-    phonebook.count = head.count;
-    std::memcpy(&phonebook.modified_info, head.modified_info, sizeof phonebook.modified_info);
-    // Records stored before belong to another image: they go in every case.
-    freeRecords(profile_index);
 
+    // The new image is checked and copied whole before it replaces the slot's phonebook, so
+    // that a refused one leaves the slot as it was, and a count is only ever that of records a
+    // reader can read.
     // An i32 count times the record size cannot overflow 64 bits.
     const int64_t recordsSize = static_cast<int64_t>(head.count) * static_cast<int64_t>(sizeof(orglib_contact_t));
     if (head.count < 0 || size != kHeadSize + recordsSize) {
@@ -311,17 +336,22 @@ extern "C" int read_user_data_profile_phonebook_from_byte(int32_t profile_index,
                    static_cast<int>(kHeadSize), static_cast<long long>(recordsSize), static_cast<long long>(size));
         return 0;
     }
-    if (head.count == 0) {
-        return 1;
+    orglib_contact_t* records = nullptr;
+    if (head.count > 0) {
+        records = static_cast<orglib_contact_t*>(std::calloc(static_cast<std::size_t>(head.count), sizeof(orglib_contact_t)));
+        if (records == nullptr) {
+            logAllocationFailed("phonebook records", static_cast<std::size_t>(recordsSize));
+            return 0;
+        }
+        std::memcpy(records, data + kHeadSize, static_cast<std::size_t>(recordsSize));
+        for (int32_t i = 0; i < head.count; ++i) {
+            endTexts(records[i]);
+        }
     }
-    auto* records = static_cast<orglib_contact_t*>(std::calloc(static_cast<std::size_t>(head.count), sizeof(orglib_contact_t)));
-    if (records == nullptr) {
-        return 0;
-    }
-    std::memcpy(records, data + kHeadSize, static_cast<std::size_t>(recordsSize));
-    for (int32_t i = 0; i < head.count; ++i) {
-        endTexts(records[i]);
-    }
+    orglib_phonebook_t& phonebook = orglib_phonebook_data[profile_index];
+    freeRecords(profile_index);
+    phonebook.count = head.count;
+    std::memcpy(&phonebook.modified_info, head.modified_info, sizeof phonebook.modified_info);
     phonebook.records = records;
     return 1;
 }

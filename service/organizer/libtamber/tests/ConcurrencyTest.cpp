@@ -1,10 +1,13 @@
-// Loads and releases from several threads at once: the library's lock keeps them apart.
+// Loads and releases from several threads at once: the library's lock keeps them apart; and a
+// reader beside a writer that rewrites its files in place.
 #include "service/organizer/libtamber/tests/TamberTestFixture.h"
 
 #include "tamber_lib.h"
 
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -51,6 +54,69 @@ TEST_F(ConcurrencyTest, LoadsAndReleasesOnSeveralThreadsNeverOverlap)
     EXPECT_STREQ(get_first_name(3, 0), "Ann");
     EXPECT_STREQ(get_photo_url(0, 0), "http://a");
     EXPECT_EQ(get_cs_combined_count(2), 0);
+}
+
+Phonebook generation(const char* firstName, const char* lastName, std::size_t contacts)
+{
+    Phonebook phonebook = annPhonebook();
+    phonebook.contacts.front().firstName = firstName;
+    phonebook.contacts.front().lastName = lastName;
+    phonebook.contacts.resize(contacts, phonebook.contacts.front());
+    return phonebook;
+}
+
+// The writer truncates the phonebook and writes the next generation into the same file, as a
+// writer that does not rename into place does. A reader that keeps loading without a release
+// must never lose the phonebook it had, and never get a count above the records it can read
+// (the sanitizer sees a record read past the ones allocated).
+TEST_F(ConcurrencyTest, AReaderBesideAnInPlaceWriterNeverLosesItsPhonebook)
+{
+    const Phonebook generations[] = {generation("Ann", "A", 40), generation("Bob", "B", 25)};
+    mWriter.writeBase(0, pixelBase());
+    mWriter.writePhonebook(0, generations[0]);
+    load_profile_from_file();
+    ASSERT_EQ(get_phonebook_count(0), 40);
+
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        ProfileFixtureWriter inPlace(mWriter.directory());
+        for (std::size_t round = 0; !done.load(); ++round) {
+            inPlace.writePhonebook(0, generations[round % 2]);
+        }
+    });
+    constexpr int kLoads = 3000;
+    int lost = 0;
+    int aboveRecords = 0;
+    int mixed = 0;
+    for (int load = 0; load < kLoads; ++load) {
+        load_profile_from_file();
+        const int32_t count = get_phonebook_count(0);
+        if (count != 40 && count != 25) {
+            ++lost;
+            continue;
+        }
+        for (int32_t i = 0; i < count; ++i) {
+            const char* first = get_first_name(0, i);
+            const char* last = get_last_name(0, i);
+            if (first == nullptr || last == nullptr) {
+                ++aboveRecords;
+                break;
+            }
+            const bool ann = std::strcmp(first, "Ann") == 0 && std::strcmp(last, "A") == 0;
+            const bool bob = std::strcmp(first, "Bob") == 0 && std::strcmp(last, "B") == 0;
+            if (!ann && !bob) {
+                ++mixed;
+                break;
+            }
+        }
+    }
+    done = true;
+    writer.join();
+    EXPECT_EQ(lost, 0);
+    EXPECT_EQ(aboveRecords, 0);
+    // Texts of two generations in one load can only come from a change the file system's times
+    // did not show (see tamber_lib.h): counted, not held to nought.
+    RecordProperty("loads_with_mixed_generations", mixed);
 }
 
 } // namespace

@@ -129,40 +129,59 @@ TEST_F(LoaderTest, TwelveBytePhonebookHoldsNoContacts)
     EXPECT_EQ(get_first_name(0, 0), nullptr);
 }
 
-// A phonebook whose size does not match its count keeps the count and no records.
+// A phonebook whose size does not match its count is refused whole: a fresh reader gets no
+// count and no records, and a reader that had a phonebook keeps it, its count with it.
 TEST_F(LoaderTest, PhonebookSizeThatDoesNotMatchItsCountIsRefused)
 {
     const std::vector<uint8_t> one = phonebookImage(annPhonebook());
     Phonebook two = annPhonebook();
     two.contacts.push_back(two.contacts.front());
+    Phonebook hundred = annPhonebook();
+    hundred.contacts.resize(40, hundred.contacts.front());
+    const std::vector<uint8_t> forty = phonebookImage(hundred);
     struct Case {
         const char* name;
         std::vector<uint8_t> image;
-        int32_t storedCount;
         const char* line;
     };
     const Case cases[] = {
-        {"count above the records", withPhonebookCount(one, 2), 2,
+        {"count above the records", withPhonebookCount(one, 2),
          "BT#ORGLIB:read_user_data_profile_phonebook_from_byte:profile[0] pos[12] data_valid_size_2[7152] != size[3588]\n"},
-        {"count below the records", withPhonebookCount(phonebookImage(two), 1), 1,
+        {"count below the records", withPhonebookCount(phonebookImage(two), 1),
          "BT#ORGLIB:read_user_data_profile_phonebook_from_byte:profile[0] pos[12] data_valid_size_2[3576] != size[7164]\n"},
-        {"negative count", withPhonebookCount(one, -1), -1,
+        {"negative count", withPhonebookCount(one, -1),
          "BT#ORGLIB:read_user_data_profile_phonebook_from_byte:profile[0] pos[12] data_valid_size_2[-3576] != size[3588]\n"},
-        {"count whose size overflows 32 bits", withPhonebookCount(one, 0x7FFFFFFF), 0x7FFFFFFF,
+        {"count whose size overflows 32 bits", withPhonebookCount(one, 0x7FFFFFFF),
          "BT#ORGLIB:read_user_data_profile_phonebook_from_byte:profile[0] pos[12] data_valid_size_2[7679401521672] != size[3588]\n"},
-        {"one byte short", std::vector<uint8_t>(one.begin(), one.end() - 1), 1,
+        {"one byte short", std::vector<uint8_t>(one.begin(), one.end() - 1),
          "BT#ORGLIB:read_user_data_profile_phonebook_from_byte:profile[0] pos[12] data_valid_size_2[3576] != size[3587]\n"},
+        {"a phonebook of 100 cut after 40 records", withPhonebookCount(forty, 100),
+         "BT#ORGLIB:read_user_data_profile_phonebook_from_byte:profile[0] pos[12] data_valid_size_2[357600] != size[143052]\n"},
     };
     mWriter.writeBase(0, pixelBase());
+    Phonebook kept = annPhonebook();
+    kept.modifiedInfo = 0x99;
+    kept.contacts.front().firstName = "Kept";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        // A fresh reader.
         mWriter.writeImage(FileKind::PhonebookData, 0, c.image);
         mLog.clear();
         load_profile_from_file();
-        EXPECT_EQ(get_phonebook_count(0), c.storedCount);
+        EXPECT_EQ(get_phonebook_count(0), 0);
         EXPECT_EQ(orglib_phonebook_data[0].records, nullptr);
         EXPECT_EQ(get_first_name(0, 0), nullptr);
         EXPECT_EQ(mLog.levelOf(c.line), 192);
+        release_data_profile();
+
+        // A reader that had a whole phonebook and loads again without a release.
+        mWriter.writePhonebook(0, kept);
+        load_profile_from_file();
+        mWriter.writeImage(FileKind::PhonebookData, 0, c.image);
+        load_profile_from_file();
+        EXPECT_EQ(get_phonebook_count(0), 1);
+        EXPECT_STREQ(get_first_name(0, 0), "Kept");
+        EXPECT_EQ(get_phonebook_modified_info(0), 0x99u);
         release_data_profile();
     }
 }
