@@ -4,6 +4,8 @@
 #include "dravo/src/DravoLog.h"
 #include "dravo/src/DravoSettings.h"
 
+#include "common/WholeWrite.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -69,15 +71,8 @@ bool CAlbumArtFiles::writeFile(int directory, const std::string& name, const cha
         return false;
     }
     HC_LOG(plumex::kTraceInfo, "[HC] ofstream is writing...\n");
-    bool written = ::fchmod(file, 0644) == 0;
-    for (int done = 0; written && done < size;) {
-        const ssize_t count = ::write(file, bytes + done, static_cast<std::size_t>(size - done));
-        if (count < 0 && errno == EINTR) {
-            continue;
-        }
-        written = count > 0;
-        done += written ? static_cast<int>(count) : 0;
-    }
+    // On the disk before the rename: a power cut then leaves the old picture or the new one whole.
+    bool written = ::fchmod(file, 0644) == 0 && zorv::writeAllDurably(file, bytes, static_cast<std::size_t>(size));
     written = ::close(file) == 0 && written;
     // The rename replaces whatever holds the name, a planted link included, without following it.
     if (!written || ::renameat(directory, temporary.c_str(), directory, name.c_str()) != 0) {

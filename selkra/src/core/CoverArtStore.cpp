@@ -3,6 +3,7 @@
 #include "selkra/src/core/CoverArtStore.h"
 
 #include "common/Settings.h"
+#include "common/WholeWrite.h"
 #include "selkra/src/utils/Log.h"
 
 #include <cerrno>
@@ -19,21 +20,6 @@ constexpr mode_t kFileMode = 0644;
 
 #define COVER_LOG(level, ...) CARLIFE_LOG(kCoverLog, level, __VA_ARGS__)
 
-bool writeAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
 } // namespace
 
 std::string CoverArtStore::defaultDirectory()
@@ -80,7 +66,8 @@ bool CoverArtStore::write(const std::string& name, const void* data, std::size_t
     if (fd < 0) {
         return false;
     }
-    const bool written = fchmod(fd, kFileMode) == 0 && writeAll(fd, static_cast<const char*>(data), size);
+    // On the disk before the rename: a power cut then leaves the old cover or the new one whole.
+    const bool written = fchmod(fd, kFileMode) == 0 && zorv::writeAllDurably(fd, data, size);
     const bool closed = close(fd) == 0;
     if (!written || !closed || rename(temporary.c_str(), path.c_str()) != 0) {
         unlink(temporary.c_str());

@@ -6,6 +6,8 @@
 #include "tarq/store/log/StoreLog.h"
 #include "tarq/store/sqlite/DatabaseFileCheck.h"
 
+#include "common/WholeWrite.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -35,22 +37,6 @@ void syncDirectory(const std::string& path)
         ::fsync(fd);
         ::close(fd);
     }
-}
-
-bool writeAll(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
 }
 
 // Creates or empties a temporary copy. A copy holds link keys and passphrases: readable and
@@ -123,7 +109,7 @@ bool QlmSchemaProvider::writeTemporaryCopy(const std::string& source, const std:
             copied = count == 0;
             break;
         }
-        copied = writeAll(out, block, static_cast<std::size_t>(count));
+        copied = zorv::writeAll(out, block, static_cast<std::size_t>(count));
     }
     copied = copied && ::fsync(out) == 0;
     copied = ::close(out) == 0 && copied;
@@ -142,7 +128,7 @@ bool QlmSchemaProvider::writeTemporaryImage(const DatabaseImage& image, const st
         TARQ_LOG_AS(TARQ_SCHEMA, DLT_LOG_ERROR, "copyFile", kErr, "file open. _dest:", temporary);
         return false;
     }
-    bool written = writeAll(out, reinterpret_cast<const char*>(image.data()), image.size()) && ::fdatasync(out) == 0;
+    bool written = zorv::writeAll(out, image.data(), image.size()) && ::fdatasync(out) == 0;
     written = ::close(out) == 0 && written;
     if (!written) {
         TARQ_LOG_AS(TARQ_SCHEMA, DLT_LOG_ERROR, "copyFile", kErr, "copy failed. _dest:", temporary);
