@@ -138,6 +138,20 @@ TEST_F(CarLifeSessionProcess, SessionBeginsAndIsEndedByThePhone)
     EXPECT_EQ(mService.countLines("t0k3n"), 0U);
 }
 
+// The engine may begin a session it has begun already: the daemon hears of the session once.
+TEST_F(CarLifeSessionProcess, SessionBegunTwiceIsReportedOnce)
+{
+    startWiredSession("D1");
+    ASSERT_EQ(control("callback onBeginSession"), "ok 0");
+    EXPECT_EQ(nextFromService<qlm::PontiloConnectPacket>(qlm::PONTILO_CONNECT).result, 0);
+    nextFromService<qlm::PontiloBtAddressPacket>(qlm::PONTILO_BT_CONNECT);
+    ASSERT_EQ(control("callback onBeginSession"), "ok 0");
+    EXPECT_TRUE(mService.waitForLine("[CARLIFE] session already begun"));
+
+    ASSERT_EQ(control("callback onEndSession"), "ok 0");
+    EXPECT_EQ(nextFromService<qlm::PontiloDisconnectPacket>(qlm::PONTILO_DISCONNECT).result, 8);
+}
+
 TEST_F(CarLifeSessionProcess, WirelessPhoneIsReportedAsTheSystemItTells)
 {
     // A wireless request does not say which system the phone runs; its device information does.

@@ -518,6 +518,13 @@ void CCarLifeCore::notifyDisconnected()
 void CCarLifeCore::onBeginCarLifeSession()
 {
     CORE_TRACE("Enter");
+    // The engine's callbacks come one after the other; a second begin of the session that is
+    // running would report it to the daemon again, which takes it for a new connection.
+    if (mSessionReady.load()) {
+        CORE_LOG(plumex::kTraceInfo, "[CARLIFE] session already begun");
+        CORE_TRACE("Exit");
+        return;
+    }
     if (mBraxBtPhone.load() == nullptr) {
         mBraxBtPhone = CarLifeBRAXBtPhone::getInstance();
     }
