@@ -97,7 +97,12 @@ void QlmController::addControl(unsigned int _control_mode, unsigned int _control
 
 void QlmController::processControlMode()
 {
-    std::unique_lock<std::mutex> lock(mMutex);
+    std::lock_guard<std::mutex> lock(mMutex);
+    runControlMode_l();
+}
+
+void QlmController::runControlMode_l()
+{
     mWaiting = false;
     stopWaitTimer_l();
     if (!processPopProcessingControlMode_l()) {
@@ -244,11 +249,11 @@ bool QlmController::processPostControlMode_l()
     return item != FUNC_FACTORY_RESET;
 }
 
+// The inner run goes on under the lock its caller holds: giving the lock back in the middle of
+// a step would let another thread see the control mode half carried out.
 void QlmController::processControlModeForRecursiveCall_l()
 {
-    mMutex.unlock();
-    processControlMode();
-    mMutex.lock();
+    runControlMode_l();
 }
 
 bool QlmController::checkControlMode_l(uint32_t _bits)

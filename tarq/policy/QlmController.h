@@ -74,7 +74,9 @@ private:
     QlmController();
     void initialize_l();
 
-    // Queue and run.
+    // Queue and run. A run and a step's recursive run of the same control mode both go on under
+    // the mMutex that processControlMode took.
+    void runControlMode_l();
     bool processPopProcessingControlMode_l();
     void processReleaseProcessingControlMode_l();
     bool processValidCheck_l();

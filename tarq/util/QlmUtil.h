@@ -166,7 +166,8 @@ public:
     void resetCount(unsigned char& _count);
 
     // ---- Logic status and list-update wait ----
-    // Despite their suffix, the `_l` operations take the locks they need.
+    // Despite their suffix, the `_l` operations take the locks they need (the suffix's rule and
+    // its two exceptions: docs/components.md).
     void setLogicStatus(LOGIC_STATUS_TYPE _status);
     LOGIC_STATUS_TYPE getLogicStatus_l();
     void resetLogicStatus_l();
