@@ -1,4 +1,5 @@
-// The display names of the connection technologies, for the log.
+// The display names of the connection technologies, for the log, and their twins over the
+// other medium.
 #include "common/Technology.h"
 
 namespace {
@@ -21,4 +22,22 @@ const char* getTechnologyName(TECHNOLOGY_e technology)
         return kTechnologyNames[TECH_MAX];
     }
     return kTechnologyNames[technology];
+}
+
+TECHNOLOGY_e otherMediumTwin(TECHNOLOGY_e technology)
+{
+    static constexpr TECHNOLOGY_e kTwins[][2] = {
+        {TECH_CARPLAY_WIRELESS, TECH_CARPLAY_WIRED},         {TECH_ANDROIDAUTO_WIRELESS, TECH_ANDROIDAUTO_WIRED},
+        {TECH_MIRRORLINK_WIRELESS, TECH_MIRRORLINK_WIRED},   {TECH_BCL_ANDROID_WIRELESS, TECH_BCL_ANDROID_WIRED},
+        {TECH_BCL_IOS_WIRELESS, TECH_BCL_IOS_WIRED},         {TECH_HICAR_WIRELESS, TECH_HICAR_WIRED},
+    };
+    for (const auto& pair : kTwins) {
+        if (pair[0] == technology) {
+            return pair[1];
+        }
+        if (pair[1] == technology) {
+            return pair[0];
+        }
+    }
+    return TECH_MAX;
 }

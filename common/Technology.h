@@ -46,3 +46,8 @@ constexpr unsigned kTechnologyCount = 31;
 // Display name of a technology as it appears in log lines, e.g. "(CP.WL)". A value outside
 // the enumeration gives the name of TECH_MAX.
 const char* getTechnologyName(TECHNOLOGY_e technology);
+
+// The same projection technology over the other medium, wireless for wired and wired for
+// wireless: CarPlay, Android Auto, MirrorLink, CarLife for Android and for iPhone, HiCar.
+// TECH_MAX for any other technology.
+TECHNOLOGY_e otherMediumTwin(TECHNOLOGY_e technology);

@@ -117,7 +117,7 @@ void QlmHandler::updateLastConnectedOnPairTech(std::string deviceId, TECHNOLOGY_
         TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "Unknown Tech :", text(technology));
         return;
     }
-    const TECHNOLOGY_e twin = static_cast<TECHNOLOGY_e>(technology % 2 == 0 ? technology + 1 : technology - 1);
+    const TECHNOLOGY_e twin = otherMediumTwin(technology);
     if (mKnownDeviceList->isTechInDevIDStatusOn(deviceId, twin, SESSION_STATE_SUPPORTED)) {
         TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "Pair Tech is supported. Update last_connected :", text(twin));
         mKnownDeviceList->updateSessionState(deviceId, twin, SESSION_STATE_LAST_CONNECTED, onoff);

@@ -1,3 +1,5 @@
+// The wake-up of an event loop's owning thread: the word every wake-up changes, and the futex calls
+// that sleep on it and wake it.
 #include "tarq/runtime/event/OwnerWake.h"
 
 #include <climits>

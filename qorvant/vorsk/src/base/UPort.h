@@ -32,7 +32,12 @@ public:
     // 2 while the head unit's own two-port hub is attached, else 0. Written by the event thread,
     // read by every thread of the service.
     static std::atomic<std::uint8_t> m_hub_max_port;
-    // Charging capability of the attached hub: 0 unknown, 1 = 2.1 A, 2 = 3 A.
+    // Charging capability of the attached hub, by these codes.
+    enum HubMaxCurrent : std::int32_t { kHubCurrentUnknown = 0, kHubCurrent2_1A = 1, kHubCurrent3A = 2 };
+    // One value for the whole service, not one per port: the head unit has one hub, whose node
+    // learns its capability from the hub's product and serial texts when it is attached, and
+    // the voltage-supply item reads it for every port. Written by the hub's node on the event
+    // thread, read by the items on the monitor thread.
     static std::atomic<std::int32_t> m_max_current;
 
 private:

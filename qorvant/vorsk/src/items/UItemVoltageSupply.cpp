@@ -96,7 +96,7 @@ int UItemVoltageSupply::Process(const timespec& now, int& remainMs)
     const int result = ProcessInternal(now, remainMs);
     if (result == 1) {
         const E_VOLTAGE_SECTION wanted =
-            UPort::m_max_current.load() == 2 ? VOLTAGE_SECTION_NON_CRITICAL : VOLTAGE_SECTION_NON_CRITICAL_2_1;
+            UPort::m_max_current.load() == UPort::kHubCurrent3A ? VOLTAGE_SECTION_NON_CRITICAL : VOLTAGE_SECTION_NON_CRITICAL_2_1;
         if (m_voltage_section == wanted) {
             ULOG(kLogDetail, wanted == VOLTAGE_SECTION_NON_CRITICAL ? "already non_critical" : "already non_critical_2.1");
         } else {

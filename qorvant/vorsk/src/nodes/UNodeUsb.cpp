@@ -387,7 +387,7 @@ void UNodeUsb::PerformDeviceHub(E_ACTION action)
 
 void UNodeUsb::CheckHubCapability(bool isHubController)
 {
-    int current = 0;
+    int current = UPort::kHubCurrentUnknown;
     const std::string product = GetProduct();
     const std::size_t p1 = product.find("P1");
     if (product.compare(0, 2, "Ve") == 0 && p1 != std::string::npos) {
@@ -398,18 +398,18 @@ void UNodeUsb::CheckHubCapability(bool isHubController)
             break;
         case 'i':
             ULOG(kLogNormal, "charging message:2.1A");
-            current = 1;
+            current = UPort::kHubCurrent2_1A;
             break;
         case 'j':
             ULOG(kLogUnexpected, "charging message:2.4A");
             break;
         case 'c':
             ULOG(kLogNormal, "charging message:3A");
-            current = 2;
+            current = UPort::kHubCurrent3A;
             break;
         case 'p':
             ULOG(kLogNormal, "charging message:3A usb power delivery supported on the user port");
-            current = 2;
+            current = UPort::kHubCurrent3A;
             break;
         default:
             ULOG(kLogUnexpected, "charging message:unknown:%c", code);
@@ -419,7 +419,7 @@ void UNodeUsb::CheckHubCapability(bool isHubController)
         ULOG(kLogUnexpected, "product parsing is invalid");
         if (GetSerial().find("953") != std::string::npos) {
             ULOG(kLogNormal, "serial include 953");
-            current = 1;
+            current = UPort::kHubCurrent2_1A;
         }
     }
     if (m_notifier == nullptr || !m_list_item) {
@@ -427,22 +427,22 @@ void UNodeUsb::CheckHubCapability(bool isHubController)
              static_cast<void*>(m_list_item.get()));
         return;
     }
-    if (current != 0 && current == UPort::m_max_current.load()) {
+    if (current != UPort::kHubCurrentUnknown && current == UPort::m_max_current.load()) {
         ULOG(kLogNormal, "max current is same");
         return;
     }
-    if (current == 1) {
+    if (current == UPort::kHubCurrent2_1A) {
         ULOG(kLogNormal, "max current is 2.1A because of 953 hub");
-        UPort::m_max_current = 1;
+        UPort::m_max_current = UPort::kHubCurrent2_1A;
         m_notifier->SendDiagHubSupport(true);
         m_list_item->AddVoltageItem(VOLTAGE_SECTION_NON_CRITICAL_2_1);
         return;
     }
-    if (!isHubController && current != 2) {
+    if (!isHubController && current != UPort::kHubCurrent3A) {
         return;
     }
-    ULOG(kLogNormal, current == 2 ? "max current is 3A" : "isHubController, default 3A");
-    UPort::m_max_current = 2;
+    ULOG(kLogNormal, current == UPort::kHubCurrent3A ? "max current is 3A" : "isHubController, default 3A");
+    UPort::m_max_current = UPort::kHubCurrent3A;
     m_notifier->SendDiagHubSupport(false);
     m_list_item->AddVoltageItem(VOLTAGE_SECTION_NON_CRITICAL);
 }
