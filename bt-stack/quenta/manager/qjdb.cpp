@@ -179,8 +179,12 @@ DeviceNode* nodeOf(const QJDB_DeviceRecord_t* record)
     return nullptr;
 }
 
-// Under the lock: drops blocks older than 3000 ms; refreshes or removes the block of `address`.
-bool checkBlock(const bdAddr* address, bool refresh, bool remove)
+// What checkBlock does to the block of the address it looks up.
+enum class BlockAction { Look, Refresh, Remove };
+
+// Under the lock: drops blocks older than 3000 ms; answers whether `address` is blocked, and
+// refreshes or removes its block as asked.
+bool checkBlock(const bdAddr* address, BlockAction action)
 {
     const uint32_t now = QJOSAL_Time();
     bool matched = false;
@@ -191,10 +195,10 @@ bool checkBlock(const bdAddr* address, bool refresh, bool remove)
         }
         if (sameAddress(entry.address, address)) {
             matched = true;
-            if (remove) {
+            if (action == BlockAction::Remove) {
                 continue;
             }
-            if (refresh) {
+            if (action == BlockAction::Refresh) {
                 entry.time = now;
             }
         }
@@ -654,7 +658,7 @@ BtStatus DDB_AddRecord(const BtDeviceRecord* record)
     bdAddr address{};
     memcpy(address.addr, record->bdAddr, sizeof address.addr);
     Locked locked;
-    if (checkBlock(&address, false, false)) {
+    if (checkBlock(&address, BlockAction::Look)) {
         DB_LOG(4, "Writing to DB blocked by application reject");
         return 1;
     }
@@ -841,7 +845,7 @@ uint8_t QJDB_RecordCreate(const bdAddr* address)
         return 0;
     }
     Locked locked;
-    if (findDevice(address) != nullptr || checkBlock(address, false, false)) {
+    if (findDevice(address) != nullptr || checkBlock(address, BlockAction::Look)) {
         return 0;
     }
     auto node = std::make_unique<DeviceNode>();
@@ -981,7 +985,7 @@ void QJDB_BlockPairing(const bdAddr* address)
         return;
     }
     Locked locked;
-    if (!checkBlock(address, true, false)) {
+    if (!checkBlock(address, BlockAction::Refresh)) {
         dbase.blocked.push_back(Blocked{*address, QJOSAL_Time()});
     }
 }
@@ -993,7 +997,7 @@ void QJDB_UnblockPairing(const bdAddr* address)
         return;
     }
     Locked locked;
-    checkBlock(address, false, true);
+    checkBlock(address, BlockAction::Remove);
 }
 
 Boolean QJDB_CheckBlockedPairing(const bdAddr* address)
@@ -1003,7 +1007,7 @@ Boolean QJDB_CheckBlockedPairing(const bdAddr* address)
         return FALSE;
     }
     Locked locked;
-    return checkBlock(address, false, false) ? TRUE : FALSE;
+    return checkBlock(address, BlockAction::Look) ? TRUE : FALSE;
 }
 
 void QJDB_SetDeinitializing(void)

@@ -73,7 +73,7 @@ void invalidateOldKey(const bdAddr& address)
     }
     if (address.addr[6] == kBrEdr) {
         MGR_LOG(7, "Mark prev linkkey as invalid");
-        deleteDeviceInt(address, false, false);
+        deleteDeviceInt(address, DeletionReport::None);
     } else {
         MGR_LOG(7, "Mark device to delete upon disconnection");
         markDeleteUponDisconnection(address);
@@ -230,7 +230,7 @@ void bondRequest(const StackEvent& event)
     locked.unlock();
     if (replace) {
         MGR_LOG(6, "BTEVENT_BOND_REQ SSP key replace - request accepted");
-        deleteDeviceInt(address, false, false);
+        deleteDeviceInt(address, DeletionReport::None);
         SEC_UserConfirm(event.remDev, TRUE, kSecurityStore);
     } else {
         MGR_LOG(6, "BTEVENT_BOND_REQ SSP key replace - request denied");
@@ -596,7 +596,7 @@ void handleAuthenticatedEvent(const StackEvent& event)
         MGR_LOG(4, "Link key not valid or pairing not allowed, consider repairing!");
         if (settings().markPrevLinkKeyInvalid) {
             MGR_LOG(4, "Mark prev linkkey as invalid");
-            deleteDeviceInt(event.addr, false, false);
+            deleteDeviceInt(event.addr, DeletionReport::None);
         }
         bdAddr record = event.addr;
         raise(QUENTA_EVENT_LINK_KEY_INVALID, QUENTA_FID_NONE, &record, sizeof record);

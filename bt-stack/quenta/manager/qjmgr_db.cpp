@@ -30,10 +30,9 @@ constexpr uint32_t kResumeAfterMs = 2501;
 struct Deletion {
     bdAddr identityAddr{};
     bdAddr currentAddr{};
-    bool report = false;
+    DeletionReport report = DeletionReport::None;
     bool waitingForResolving = false;
     QJSTATUS_t status = QJSTATUS_OK;
-    bool notifyApp = false;
     uint32_t startTime = 0;
     uint16_t step = 1;
     bool securityFailed = false;
@@ -195,14 +194,14 @@ void stackListStep(Deletion& item)
 
 void completeStep(const Deletion& item)
 {
-    if (item.report) {
+    if (item.report != DeletionReport::None) {
         if (item.status == QJSTATUS_OK) {
             MGR_LOG(6, "QJDB: Deleted device: " ADDR_FMT " from QJDB", ADDR_ARGS(item.identityAddr));
         } else {
             MGR_LOG(3, "QJDB: Failed to delete device: " ADDR_FMT " from QJDB - with status code: %d",
                     ADDR_ARGS(item.identityAddr), static_cast<int>(item.status));
         }
-        if (item.notifyApp) {
+        if (item.report == DeletionReport::LogAndApplication) {
             QUENTA_FunctionComplete_t record{};
             record.status = item.status;
             raise(QUENTA_EVENT_FUNCTION_COMPLETE, QUENTA_FID_DELETE_DEVICE, &record, sizeof record);
@@ -412,11 +411,11 @@ QJSTATUS_t deleteDevice(const bdAddr* address, bool notifyApp)
             return QJSTATUS_NOT_ALLOWED;
         }
     }
-    deleteDeviceInt(*address, true, notifyApp);
+    deleteDeviceInt(*address, notifyApp ? DeletionReport::LogAndApplication : DeletionReport::Log);
     return QJSTATUS_OK;
 }
 
-void deleteDeviceInt(const bdAddr& address, bool report, bool notifyApp)
+void deleteDeviceInt(const bdAddr& address, DeletionReport report)
 {
     Deletion copy;
     {
@@ -429,7 +428,6 @@ void deleteDeviceInt(const bdAddr& address, bool report, bool notifyApp)
         item->identityAddr = address;
         item->currentAddr = address;
         item->report = report;
-        item->notifyApp = notifyApp;
         item->startTime = QJOSAL_Time();
         copy = *item;
         del.items.push_back(std::move(item));

@@ -212,7 +212,10 @@ void inquiryHciError();
 void deletionInit();
 void deletionDeInit();
 QJSTATUS_t deleteDevice(const bdAddr* address, bool notifyApp);
-void deleteDeviceInt(const bdAddr& address, bool report, bool notifyApp);
+// Who hears of a deletion's end: nobody (a deletion the manager makes of its own, such as an old
+// key's), the log, or the log and the application.
+enum class DeletionReport { None, Log, LogAndApplication };
+void deleteDeviceInt(const bdAddr& address, DeletionReport report);
 void markDeleteUponDisconnection(const bdAddr& address);
 void deleteWaiting(const bdAddr& identity, const bdAddr* current);
 bool pendingDeletionsEmpty();
