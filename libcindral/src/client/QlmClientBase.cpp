@@ -27,8 +27,8 @@ namespace {
 
 kelp::BraxClientConnectOption connectOption(const std::string& host, uint16_t port)
 {
-    return kelp::BraxClientConnectOption(port, host, false, false, kelp::BraxClientConnectOption::DEFAULT_USER,
-                                         true);
+    return kelp::BraxClientConnectOption(port, host, /*secure=*/false, /*debug=*/false,
+                                         kelp::BraxClientConnectOption::DEFAULT_USER, /*keepAlive=*/true);
 }
 
 std::string compactText(const Poco::JSON::Object& object)

@@ -76,7 +76,8 @@ protected:
     static brax_test::Answer call(const std::string& method, const std::string& uri, const std::string& body = "")
     {
         auto client = kelp::BraxClientFactory::instance().get(kelp::BraxClientConnectOption(
-            49533, "::1", false, false, kelp::BraxClientConnectOption::DEFAULT_USER, false));
+            49533, "::1", /*secure=*/false, /*debug=*/false, kelp::BraxClientConnectOption::DEFAULT_USER,
+            /*keepAlive=*/false));
         return brax_test::TestServer::callWith(*client, method, uri, body);
     }
 
