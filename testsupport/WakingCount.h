@@ -1,4 +1,5 @@
 #pragma once
+// A count of events that a waiter sleeps on until it reaches a figure.
 
 #include <atomic>
 #include <chrono>
@@ -33,6 +34,8 @@ public:
     }
 
 private:
+    // Held for each change of the count and by a waiter between its look at the count and its
+    // sleep, so that no change falls between the two.
     std::mutex mMutex;
     std::condition_variable mChanged;
     std::atomic<std::uint64_t> mCount{0};
