@@ -4,7 +4,7 @@
 #include <quenta/qjconfig.h>
 #include <quenta/qjlog.h>
 
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <cstdlib>
 #include <cstring>

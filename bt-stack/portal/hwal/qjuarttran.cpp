@@ -13,7 +13,7 @@
 #include <quenta/qjuart.h>
 #include <quenta/qjuarttran.h>
 
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <atomic>
 #include <cstring>

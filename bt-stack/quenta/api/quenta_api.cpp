@@ -8,7 +8,7 @@
 
 #include "quenta/api/quenta_api_trace.h"
 #include "quenta/manager/qjmgr_internal.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <atomic>
 #include <cstring>

@@ -3,6 +3,7 @@
 // records and request parameters are never traced.
 
 #include <quenta/quenta.h>
+#include <quenta/qjcallmgr.h>
 #include <quenta/quenta_call.h>
 
 #include "quenta/api/quenta_api_trace.h"

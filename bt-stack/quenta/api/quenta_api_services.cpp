@@ -2,6 +2,11 @@
 // hands it to the module of the service type. Settings records and data buffers are never traced.
 
 #include <quenta/qjmgr.h>
+#include <quenta/qjcallmgr.h>
+#include <quenta/qjmediamgr.h>
+#include <quenta/qjmessmgr.h>
+#include <quenta/qjpimgr.h>
+#include <quenta/qjspp.h>
 #include <quenta/quenta.h>
 
 #include "quenta/api/quenta_api_trace.h"

@@ -6,7 +6,7 @@
 #include <quenta/qjlog.h>
 #include <quenta/qjmgr.h>
 
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 namespace quenta::api {
 

@@ -5,7 +5,7 @@
 #include <quenta/qjutils.h>
 #include <quenta/quentaleutils.h>
 
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <cstring>
 

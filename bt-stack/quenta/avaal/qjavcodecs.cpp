@@ -3,8 +3,8 @@
 
 #include <quenta/qjavaal.h>
 
-#include "quenta/avaal/qjaudiolog.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjaudiolog.h"
+#include "quenta/base/qjcheck.h"
 
 #include <cstring>
 #include <mutex>

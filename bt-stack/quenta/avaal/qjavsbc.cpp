@@ -5,9 +5,9 @@
 #include <quenta/qjjobqueue.h>
 #include <quenta/qjq.h>
 
-#include "quenta/avaal/qjaudiolog.h"
+#include "quenta/base/qjaudiolog.h"
 #include "quenta/avaal/qjavsbc_internal.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <cstring>
 #include <mutex>

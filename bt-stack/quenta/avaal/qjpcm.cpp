@@ -8,9 +8,9 @@
 #include <quenta/qjpcmutils.h>
 #include <quenta/qjsll.h>
 
-#include "quenta/avaal/qjaudiolog.h"
+#include "quenta/base/qjaudiolog.h"
 #include "quenta/avaal/qjpcm_internal.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <chrono>
 #include <condition_variable>

@@ -8,12 +8,12 @@
 #include <quenta/qjosal.h>
 #include <quenta/qjtime.h>
 
-#include "quenta/avaal/qjaudiolog.h"
+#include "quenta/base/qjaudiolog.h"
 #include "quenta/avaal/qjavaal_negotiation.h"
 #include "quenta/avaal/qjavsbc_internal.h"
 #include "quenta/avaal/qjowner.h"
 #include "quenta/avaal/qjpcm_internal.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <cstring>
 #include <mutex>

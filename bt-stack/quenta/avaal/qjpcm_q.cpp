@@ -5,9 +5,9 @@
 #include <quenta/qjpcm_q.h>
 #include <quenta/qjpcmutils.h>
 
-#include "quenta/avaal/qjaudiolog.h"
+#include "quenta/base/qjaudiolog.h"
 #include "quenta/avaal/qjpcm_q_internal.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,10 +5,10 @@
 #include <quenta/qjosal_heap.h>
 #include <quenta/qjworker.h>
 
-#include "quenta/avaal/qjaudiolog.h"
+#include "quenta/base/qjaudiolog.h"
 #include "quenta/avaal/qjowner.h"
 #include "quenta/avaal/qjpcmbuf_internal.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <cstring>
 

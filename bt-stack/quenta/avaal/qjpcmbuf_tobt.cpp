@@ -1,10 +1,10 @@
 // PCM buffer manager, hardware-to-Bluetooth side: captured audio that the application writes
 // into "WrToBtQ" and the stream layer reads when it sends.
 
-#include "quenta/avaal/qjaudiolog.h"
+#include "quenta/base/qjaudiolog.h"
 #include "quenta/avaal/qjpcm_q_internal.h"
 #include "quenta/avaal/qjpcmbuf_internal.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 namespace quenta::pcmbuf {
 namespace {

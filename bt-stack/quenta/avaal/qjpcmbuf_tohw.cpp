@@ -1,10 +1,10 @@
 // PCM buffer manager, Bluetooth-to-hardware side: decoded audio that the stream layer writes into
 // "WrToHwQ" and the application reads.
 
-#include "quenta/avaal/qjaudiolog.h"
+#include "quenta/base/qjaudiolog.h"
 #include "quenta/avaal/qjpcm_q_internal.h"
 #include "quenta/avaal/qjpcmbuf_internal.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 namespace quenta::pcmbuf {
 namespace {

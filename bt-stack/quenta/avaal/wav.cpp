@@ -3,7 +3,7 @@
 #include <quenta/qjutils.h>
 #include <quenta/wav.h>
 
-#include "quenta/avaal/qjaudiolog.h"
+#include "quenta/base/qjaudiolog.h"
 
 #include <cstring>
 

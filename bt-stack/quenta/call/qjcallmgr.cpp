@@ -10,7 +10,7 @@
 #include <quenta/qjworker.h>
 
 #include "quenta/call/qjcallmgr_internal.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 #include "quenta/service/qjservice_modules.h"
 
 #include <cstdlib>

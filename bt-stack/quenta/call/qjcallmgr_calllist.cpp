@@ -3,7 +3,7 @@
 // short-lived states only once they have settled.
 
 #include "quenta/call/qjcallmgr_internal.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // completion of the pending command.
 
 #include "quenta/call/qjcallmgr_internal.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <atomic>
 #include <cstring>

@@ -7,6 +7,7 @@
 
 #include <quenta/qjcallmgr.h>
 #include <quenta/qjjobqueue.h>
+#include <quenta/quenta.h>
 #include <quenta/qjlog.h>
 #include <quenta/qjosal.h>
 #include <quenta/qjscomgr.h>

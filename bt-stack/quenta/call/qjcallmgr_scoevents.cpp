@@ -7,7 +7,7 @@
 #include <quenta/qjutils.h>
 
 #include "quenta/call/qjcallmgr_internal.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 namespace quenta::call {
 

@@ -5,7 +5,7 @@
 
 #include "portal/osal/common/qjosal_lock.h"
 #include "quenta/call/qjcallmgr_internal.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <cstring>
 

@@ -19,7 +19,7 @@
 
 #include "portal/osal/common/qjosal_lock.h"
 #include "quenta/manager/qjmgr_modules.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <cstring>
 #include <deque>

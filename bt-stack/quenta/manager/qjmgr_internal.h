@@ -11,7 +11,7 @@
 #include <quenta/qjosal.h>
 
 #include "portal/osal/common/qjosal_lock.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <initializer_list>
 

@@ -7,7 +7,7 @@
 
 #include "quenta/manager/qjmgr_modules.h"
 #include "quenta/manager/qjmgr_multidevice.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 namespace quenta::manager {
 namespace {

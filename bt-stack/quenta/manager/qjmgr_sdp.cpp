@@ -14,7 +14,7 @@
 #include <quenta/quenta_servicecheck.h>
 
 #include "quenta/runtime/qjfree.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 #include "quenta/manager/qjmgr_modules.h"
 #include "quenta/manager/qjmgr_sdp_values.h"
 

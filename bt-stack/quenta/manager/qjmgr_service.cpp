@@ -5,6 +5,9 @@
 // the multi-device handling makes of them: qjmgr_multidevice.cpp).
 
 #include <quenta/qjosal.h>
+#include <quenta/qjcallmgr.h>
+#include <quenta/qjmediamgr.h>
+#include <quenta/qjspp.h>
 #include <quenta/qjosal_heap.h>
 #include <quenta/qjworker.h>
 

@@ -5,12 +5,13 @@
 #include <stackkit/sdp.h>
 
 #include <quenta/qjmgrmps.h>
+#include <quenta/qjmediamgr.h>
 #include <quenta/qjosal_heap.h>
 #include <quenta/qjtime.h>
 #include <quenta/qjutils.h>
 
 #include "quenta/manager/qjmgr_modules.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 #include "quenta/service/qjservice_modules.h"
 
 #include <cstring>

@@ -19,6 +19,7 @@
 #include <quenta/qjmediamgr.h>
 #include <quenta/qjosal.h>
 #include <quenta/qjworker.h>
+#include <quenta/quenta.h>
 
 #include "portal/osal/common/qjosal_lock.h"
 #include "quenta/service/qjservice_modules.h"

@@ -9,7 +9,7 @@
 #include <quenta/qjhwal.h>
 #include <quenta/qjutils.h>
 
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <algorithm>
 #include <cstring>

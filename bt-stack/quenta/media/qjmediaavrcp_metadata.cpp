@@ -15,7 +15,7 @@
 #include <quenta/qjutf.h>
 #include <quenta/qjutils.h>
 
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <cstdio>
 #include <cstring>

@@ -7,7 +7,7 @@
 
 #include "quenta/media/qjmedia_internal.h"
 
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include <quenta/qjosal_heap.h>
 #include <quenta/qjtime.h>
 
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <cstring>
 #include <mutex>

@@ -8,7 +8,7 @@
 #include <quenta/qjutils.h>
 #include <quenta/qjosal_heap.h>
 
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <atomic>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include <quenta/qjutils.h>
 
 #include "quenta/message/qjmessmgr_internal.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 #include "quenta/service/qjservice_modules.h"
 
 #include <cstring>

@@ -9,7 +9,7 @@
 #include <quenta/qjutils.h>
 
 #include "quenta/message/qjmessmgr_internal.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 #include <quenta/qjtime.h>
 
 #include "quenta/message/qjmessmgr_internal.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <cstdint>
 #include <cstring>

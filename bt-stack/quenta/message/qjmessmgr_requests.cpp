@@ -5,7 +5,7 @@
 #include <quenta/qjosal_heap.h>
 
 #include "quenta/message/qjmessmgr_internal.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -4,7 +4,7 @@
 // worker's job queue, on the library's clock, and only post worker codes.
 
 #include "quenta/phonebook/qjpimgr_internal.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 namespace quenta::pim {
 namespace {

@@ -8,7 +8,7 @@
 #include <quenta/qjutils.h>
 
 #include "quenta/runtime/qjfree.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 #include "quenta/phonebook/qjpimgr_internal.h"
 
 #include <stackkit/remote.h>

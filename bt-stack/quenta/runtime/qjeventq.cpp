@@ -17,7 +17,7 @@
 
 #include "portal/osal/common/qjosal_lock.h"
 #include "portal/osal/posix/qjclock_internal.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <atomic>
 #include <cstddef>

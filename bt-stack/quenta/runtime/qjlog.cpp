@@ -11,7 +11,7 @@
 #include "portal/osal/common/qjosal_lock.h"
 #include "portal/osal/common/qjosal_internal.h"
 #include "portal/osal/posix/qjclock_internal.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <atomic>
 #include <cstdarg>

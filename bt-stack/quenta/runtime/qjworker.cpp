@@ -8,7 +8,7 @@
 #include <quenta/qjworker.h>
 
 #include "portal/osal/common/qjosal_lock.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <atomic>
 #include <condition_variable>

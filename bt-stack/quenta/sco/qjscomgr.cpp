@@ -16,7 +16,7 @@
 #include <quenta/qjutils.h>
 
 #include "portal/osal/common/qjosal_lock.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <cstring>
 

@@ -1,16 +1,16 @@
 #pragma once
 
-// What the service registry and the API call of the profile service modules: the call
-// (hands-free), media, phonebook, message and serial-port modules. Their instances live in the modules; a
-// created instance is announced with QUENTA_EVENT_SERVICE_CREATED, whose record carries its id.
+// The service registry's own view of the profile service modules (the call (hands-free), media,
+// phonebook, message and serial-port modules): what it and the API call of them beyond the
+// modules' own headers, and the phonebook's and message's entry points, which the registry
+// reaches only through this view because those two services stand above the manager (they read
+// its device database). Their instances live in the modules; a created instance is announced
+// with QUENTA_EVENT_SERVICE_CREATED, whose record carries its id.
 // A module's connection information record begins with the service id and the connected device.
 // The modules are internal to the library: the application reaches them through QUENTA_ calls.
 
-#include <quenta/qjcallmgr.h>
-#include <quenta/qjmediamgr.h>
-#include <quenta/qjmessmgr.h>
-#include <quenta/qjspp.h>
-#include <quenta/quenta.h>
+#include <quenta/qjtypes.h>
+#include <quenta/quenta_service.h>
 
 QJ_EXTERN_C_BEGIN
 
@@ -36,12 +36,20 @@ QJ_API QJSTATUS_t QJMEDIA_ServiceDelete(QUENTA_ServiceId id);
 QJ_API QJSTATUS_t QJMEDIA_ServiceConnInfo(QUENTA_ServiceId id, void* pInfo);
 // The media service's further operations are those of <quenta/qjmediamgr.h>.
 
-// Phonebook module: its operations are those of <quenta/qjpimgr.h>, which take the id's channel.
-QJ_EXTERN_C_END
-#include <quenta/qjpimgr.h>
-QJ_EXTERN_C_BEGIN
+// Phonebook module: its operations are those of <quenta/qjpimgr.h>; the registry starts, stops,
+// connects and describes its services with these.
+QJ_API QJSTATUS_t QJPIM_Init(void);
+QJ_API QJSTATUS_t QJPIM_DeInit(void);
+QJ_API QJSTATUS_t QJPIM_ServiceConnect(QUENTA_ServiceId id, const uint8_t* pDevice);
+QJ_API QJSTATUS_t QJPIM_ServiceDisconnect(QUENTA_ServiceId id);
+QJ_API QJSTATUS_t QJPIM_ServiceConnInfo(QUENTA_ServiceId id, void* pInfo);
 
-// Message module: its operations are those of <quenta/qjmessmgr.h>.
+// Message module: its operations are those of <quenta/qjmessmgr.h>; the registry's use of it:
+QJ_API QJSTATUS_t QJMSG_Init(void);
+QJ_API QJSTATUS_t QJMSG_DeInit(void);
+QJ_API QJSTATUS_t QJMSG_ServiceConnect(QUENTA_ServiceId id, const uint8_t* address);
+QJ_API QJSTATUS_t QJMSG_ServiceDisconnect(QUENTA_ServiceId id);
+QJ_API QJSTATUS_t QJMSG_ServiceConnInfo(QUENTA_ServiceId id, void* pInfo);
 
 // Serial-port module: its operations are those of <quenta/qjspp.h>; the new port's id comes with
 // its QUENTA_EVENT_SERVICE_CREATED.

@@ -2,7 +2,7 @@
 
 #include <quenta/lin2log.h>
 
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 namespace quenta::g711 {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <quenta/qjsll.h>
 
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 namespace quenta::sll {
 namespace {

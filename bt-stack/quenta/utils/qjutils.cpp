@@ -4,7 +4,7 @@
 #include <quenta/qjutf.h>
 #include <quenta/qjutils.h>
 
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 #include "quenta/utils/qjhexdigit.h"
 
 #include <cstdio>

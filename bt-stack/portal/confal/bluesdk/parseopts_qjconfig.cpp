@@ -5,7 +5,7 @@
 
 #include <quenta/qjconfig.h>
 
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 using namespace quenta;
 

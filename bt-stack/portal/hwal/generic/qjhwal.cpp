@@ -11,7 +11,7 @@
 #include <quenta/qjuart.h>
 
 #include "portal/hwal/generic/qjhwal_internal.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <atomic>
 #include <mutex>

@@ -11,7 +11,7 @@
 #include "platform/plumex/TraceLevels.h"
 #include "portal/hwal/generic/qjhwal_internal.h"
 #include "portal/osal/posix/qjclock_internal.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <cerrno>
 #include <cstdio>

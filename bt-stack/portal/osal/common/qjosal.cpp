@@ -12,7 +12,7 @@
 
 #include "portal/osal/common/qjosal_internal.h"
 #include "portal/osal/common/qjosal_tables.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <atomic>
 #include <cstdio>

@@ -8,7 +8,7 @@
 #include <quenta/qjq.h>
 
 #include "portal/osal/common/qjosal_internal.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <pthread.h>
 

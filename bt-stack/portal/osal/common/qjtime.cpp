@@ -4,7 +4,7 @@
 #include <quenta/qjosal.h>
 #include <quenta/qjtime.h>
 
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <atomic>
 

@@ -7,7 +7,7 @@
 
 #include "portal/osal/common/qjosal_internal.h"
 #include "portal/osal/posix/qjclock_internal.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <algorithm>
 #include <atomic>

@@ -6,7 +6,7 @@
 #include <quenta/qjosal.h>
 #include <quenta/qjuart.h>
 
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <atomic>
 #include <initializer_list>

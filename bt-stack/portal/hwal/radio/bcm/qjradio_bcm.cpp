@@ -11,7 +11,7 @@
 
 #include "portal/hwal/radio/bcm/bcm_internal.h"
 #include "portal/osal/posix/qjclock_internal.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <cstring>
 

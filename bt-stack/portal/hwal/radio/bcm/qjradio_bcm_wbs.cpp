@@ -14,7 +14,7 @@
 #include "portal/osal/common/qjosal_lock.h"
 #include "portal/hwal/radio/bcm/bcm_internal.h"
 #include "portal/osal/posix/qjclock_internal.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <cstring>
 

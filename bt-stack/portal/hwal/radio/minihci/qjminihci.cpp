@@ -7,7 +7,7 @@
 #include <quenta/qjlog.h>
 
 #include "portal/osal/posix/qjclock_internal.h"
-#include "quenta/runtime/qjcheck.h"
+#include "quenta/base/qjcheck.h"
 
 #include <cstring>
 #include <ctime>
