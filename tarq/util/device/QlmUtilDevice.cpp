@@ -29,21 +29,6 @@ const DeviceNameAttribute kDeviceNameAttributes[] = {
     {ATTR_DEVICE_NAME, NAME_USB_INFO},
 };
 
-// The projection technologies that run both wired and wireless. HiCar has no partner: its
-// wired and wireless sessions are not interchangeable.
-struct WirePair {
-    TECHNOLOGY_e wireless;
-    TECHNOLOGY_e wired;
-};
-
-const WirePair kWirePairs[] = {
-    {TECH_CARPLAY_WIRELESS, TECH_CARPLAY_WIRED},
-    {TECH_ANDROIDAUTO_WIRELESS, TECH_ANDROIDAUTO_WIRED},
-    {TECH_MIRRORLINK_WIRELESS, TECH_MIRRORLINK_WIRED},
-    {TECH_BCL_ANDROID_WIRELESS, TECH_BCL_ANDROID_WIRED},
-    {TECH_BCL_IOS_WIRELESS, TECH_BCL_IOS_WIRED},
-};
-
 std::string tag(const char* _method)
 {
     return std::string(kTag) + "[" + _method + "] ";
@@ -146,15 +131,11 @@ bool QlmUtilDevice::isTechnologyWireless(TECHNOLOGY_e _technology) const
 void QlmUtilDevice::getPairWireTech(TECHNOLOGY_e _srcTech, TECHNOLOGY_e& _pairTech) const
 {
     logTechnology(__func__, "_srcTech :", _srcTech);
-    for (const WirePair& pair : kWirePairs) {
-        if (pair.wireless == _srcTech) {
-            _pairTech = pair.wired;
-            return;
-        }
-        if (pair.wired == _srcTech) {
-            _pairTech = pair.wireless;
-            return;
-        }
+    // HiCar has no partner here: its wired and wireless sessions are not interchangeable.
+    const TECHNOLOGY_e twin = otherMediumTwin(_srcTech);
+    if (twin != TECH_MAX && twin != TECH_HICAR_WIRED && twin != TECH_HICAR_WIRELESS) {
+        _pairTech = twin;
+        return;
     }
     TARQ_LOG(QLM_UTIL_DEVICE, DLT_LOG_DEBUG, "This is not pontilo tech.");
     _pairTech = TECH_MAX;
