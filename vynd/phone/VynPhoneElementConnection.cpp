@@ -115,6 +115,12 @@ void VynPhoneElementConnection::convertFromJornData(const qlm::QlmBraxConnection
     m_device = kelp::BraxElementRef(VynPhoneResDevice::getInstance().getElementUri(device));
 }
 
+void VynPhoneElementConnection::clearAnswer()
+{
+    m_errorReason = kNotSet;
+    m_errorMessage.clear();
+}
+
 bool VynPhoneElementConnection::match(const kelp::BraxQueryOption& option) const
 {
     return kelp::BraxObject::match(option) &&

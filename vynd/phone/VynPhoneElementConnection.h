@@ -47,6 +47,8 @@ public:
     // a device element or a unique id does not fit its field.
     bool convertToJornData(qlm::QlmBraxConnection& record) const;
     void convertFromJornData(const qlm::QlmBraxConnection& record);
+    // Forgets the connection manager's answer: the element holds a request not answered yet.
+    void clearAnswer();
 
     bool match(const kelp::BraxQueryOption& option) const override;
     bool textSearch(const kelp::BraxQueryOption& option) const override;

@@ -97,6 +97,9 @@ void VynPhoneResConnection::onUpdateElement(const std::string& id, kelp::BraxReq
             VYN_LOG(kLogInfo, "[VYN][Server] Ignore Abort request");
             forward = false;
         }
+        if (forward) {
+            awaitAnswer_l(*element);
+        }
         publishElement(element);
     }
     if (forward) {
@@ -129,10 +132,19 @@ void VynPhoneResConnection::onUpdateElementList(kelp::BraxRequest& request, kelp
         throw;
     }
     for (std::size_t i = 0; i < selected.size(); ++i) {
+        awaitAnswer_l(*selected[i]);
         publishElement(selected[i]);
         forwardConnection(records[i]);
     }
     response.sendOk();
+}
+
+void VynPhoneResConnection::awaitAnswer_l(VynPhoneElementConnection& element)
+{
+    // A changed request is a new one: the answer to the request before it, which an element
+    // without a subscriber keeps, neither completes it nor is shown with it.
+    element.clearAnswer();
+    m_resultReceived = false;
 }
 
 bool VynPhoneResConnection::takeCompletedPair_l()

@@ -32,6 +32,9 @@ private:
     friend class ElementCollection<VynPhoneResConnection, VynPhoneElementConnection>;
 
     VynPhoneResConnection();
+    // A write forwarded as a new request: the element waits for that request's answer.
+    // Under the write lock.
+    void awaitAnswer_l(VynPhoneElementConnection& element);
     // Whether the answer is in and a subscriber has been served; when both are, resets the two
     // flags and returns true: the caller then empties the collection. Under the write lock.
     bool takeCompletedPair_l();

@@ -264,12 +264,8 @@ std::string connectionAnswer(const std::string& id, uint8_t errorCode, const std
 
 TEST_F(PhoneServerProcessTest, AConnectionRequestIsSentOnceAndEmptiedAfterItsAnswer)
 {
-    ASSERT_NO_FATAL_FAILURE(serving());
-    sendAsDaemon(knownList({kGalaxy}));
-    const std::string galaxy = deviceUri("Galaxy");
-    ASSERT_FALSE(galaxy.empty());
-    drain();
-    const std::string device = R"("device":")" + galaxy + R"(")";
+    std::string device;
+    ASSERT_NO_FATAL_FAILURE(servingGalaxy(device));
     // Refused bodies: answered 400, nothing kept, nothing sent (the next packet of the daemon
     // is the accepted request's).
     const std::vector<std::string> refused{
@@ -351,6 +347,49 @@ TEST_F(PhoneServerProcessTest, AConnectionRequestIsSentOnceAndEmptiedAfterItsAns
     EXPECT_TRUE(sVynd->waitForLine("HandleJORN_UpdateElement FAIL"));
     EXPECT_EQ(sVynd->countLines("HandleJORN_UpdateElement FAIL"), 1u);
     EXPECT_EQ(sDaemon->waiting(), 0u);
+}
+
+// An answered element nobody subscribed to, changed by a PUT: the changed request waits for its
+// own answer, and the subscriber is shown that answer, not the one before.
+TEST_F(PhoneServerProcessTest, ARequestChangedByAPutWaitsForItsOwnAnswer)
+{
+    std::string device;
+    ASSERT_NO_FATAL_FAILURE(servingGalaxy(device));
+    const Answer created = call("POST", kConnections, "{" + device + R"(,"serviceType":"carplay","type":"connect"})");
+    ASSERT_EQ(created.status, 201) << created.body;
+    ASSERT_TRUE(sDaemon->next().has_value());
+    sendAsDaemon(connectionAnswer("B2", 0xFF, ""));
+    ASSERT_EQ(listOf(kConnections)->size(), 1u);
+
+    const std::string element = created.json()->getValue<std::string>("uri");
+    const Answer changed = call("PUT", element, "{" + device + R"(,"serviceType":"androidAuto","type":"connect"})");
+    ASSERT_EQ(changed.status, 200) << changed.body;
+    const auto request = sDaemon->next();
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request->bytes[4 + 265], 3);
+    // The element no longer shows the answer of the request before.
+    EXPECT_FALSE(call("GET", element).json()->has("errorReason")) << call("GET", element).body;
+
+    brax_test::Recorder recorder;
+    auto subscriber = kelp::WsSubscribeClientFactory::instance().get(option());
+    ASSERT_TRUE(subscriber->subscribe(
+        kelp::WsSubscribeCondition(element, 0, 0, kelp::WsSubscribeCondition::NO_AUTH_TOKEN, false),
+        recorder.callback()));
+    ASSERT_TRUE(sVynd->waitForLine("[VYN][Server] HMI subscribed element " + created.json()->getValue<std::string>("id")));
+    // The subscription logs its clearing at once, in the same step; a record of the daemon's
+    // that the manager thread handled after it shows that none came.
+    handled();
+    EXPECT_EQ(sVynd->countLines("[VYN][Server] Clear connection"), 0u);
+    EXPECT_EQ(listOf(kConnections)->size(), 1u);
+    sendAsDaemon(connectionAnswer("B2", 12, "timed out"));
+    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return listOf(kConnections)->size(); }, ::testing::Eq(0)));
+    EXPECT_TRUE(zorv::test::waitFor([&] {
+        return receivedText(recorder).find("errorServiceConnectionTimeout") != std::string::npos ||
+               sVynd->countLines("HandleJORN_UpdateElement FAIL") > 0;
+    }));
+    EXPECT_NE(receivedText(recorder).find("errorServiceConnectionTimeout"), std::string::npos)
+        << receivedText(recorder);
+    EXPECT_EQ(sVynd->countLines("HandleJORN_UpdateElement FAIL"), 0u);
 }
 
 } // namespace
