@@ -31,7 +31,12 @@ enum ePcmMsgType : int32_t {
     eMergeDeviceId = 19,
     // The daemon came (back) on the bus: a restarted daemon sends its lists only once asked.
     eDaemonBack = 20,
-    ePcmMsgTypeCount = 21,
+    // The daemon left the bus: the requests it did not answer never will be.
+    eDaemonGone = 21,
+    // A request could not be sent to the daemon, which is not running; the payload is the
+    // request's packet id.
+    eRequestNotSent = 22,
+    ePcmMsgTypeCount = 23,
 };
 
 } // namespace vyn::core

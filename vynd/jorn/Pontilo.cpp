@@ -226,13 +226,23 @@ void CPontilo::sendConnection(const qlm::QlmBraxConnection* c)
     }
     VYN_LOG(kLogInfo, "[VYN][Jorn][Pnto] SendConnection:mServiceType = %d mErrorCode = %d mType = %d", c->mServiceType,
             c->mErrorCode, c->mType);
-    sendRecord(kDaemonId, qlm::E_CONNECTION, c, sizeof(*c), kPacketIdSize + sizeof(*c));
+    if (!sendRecord(kDaemonId, qlm::E_CONNECTION, c, sizeof(*c), kPacketIdSize + sizeof(*c))) {
+        requestNotSent(qlm::E_CONNECTION);
+    }
 }
 
 void CPontilo::sendDeviceRemoval(const qlm::QlmBraxDeviceRemoval& removal)
 {
     VYN_LOG(kLogInfo, "[VYN][Jorn][Pnto] SendDeviceRemoval:mErrorCode = %d", removal.mErrorCode);
-    sendRecord(kDaemonId, qlm::E_DEVICE_REMOVAL, &removal, sizeof(removal), kPacketIdSize + sizeof(removal));
+    if (!sendRecord(kDaemonId, qlm::E_DEVICE_REMOVAL, &removal, sizeof(removal), kPacketIdSize + sizeof(removal))) {
+        requestNotSent(qlm::E_DEVICE_REMOVAL);
+    }
+}
+
+void CPontilo::requestNotSent(int32_t packetId)
+{
+    // No answer will come for it: the phone-connection server answers it instead.
+    queuePhone(core::eRequestNotSent, &packetId, sizeof(packetId));
 }
 
 void CPontilo::sendKnownDeviceList()

@@ -96,6 +96,8 @@ private:
     void updateStatePtt(const char* payload, const eTechnology& technology);
     void updateVisibilityDiag(const char* payload, const eTechnology& technology);
     void askDaemonAgain(const char* payload, const eTechnology& technology);
+    void answerForGoneDaemon(const char* payload, const eTechnology& technology);
+    void answerNotSent(const char* payload, const eTechnology& technology);
 
     template <typename List, typename Lookup>
     void takeInRecords(const List& list, Lookup storedRecordOf);

@@ -35,6 +35,9 @@ bool uniqueIdOfReference(const kelp::BraxElementRef& reference, char (&field)[5]
     return reference.getURI().empty() || VynPhoneResDevice::getInstance().copyUniqueDeviceId(reference, field);
 }
 
+// The word "errorGeneral" of the error codes.
+constexpr uint8_t kErrorGeneral = 2;
+
 std::string textOfField(const char* field, std::size_t size)
 {
     return std::string(field, strnlen(field, size));
@@ -119,6 +122,12 @@ void VynPhoneElementConnection::clearAnswer()
 {
     m_errorReason = kNotSet;
     m_errorMessage.clear();
+}
+
+void VynPhoneElementConnection::answerAsFailed(const std::string& why)
+{
+    m_errorReason = kErrorGeneral;
+    m_errorMessage = why;
 }
 
 bool VynPhoneElementConnection::match(const kelp::BraxQueryOption& option) const

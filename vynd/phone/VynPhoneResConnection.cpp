@@ -173,13 +173,37 @@ void VynPhoneResConnection::updateElement(const qlm::QlmBraxConnection& record)
                 static_cast<unsigned long>(mElements.size()));
         VynPhoneElementConnection* element = mElements.begin()->second;
         element->convertFromJornData(record);
-        m_resultReceived = true;
-        VYN_LOG(kLogInfo, "[VYN][Server][VYN][Server] publishElement %s", element->getId().c_str());
-        completed = takeCompletedPair_l();
+        completed = answered_l(*element);
     }
     if (completed) {
         clearElements();
     }
+}
+
+void VynPhoneResConnection::answerUnanswered(const std::string& why)
+{
+    bool completed = false;
+    {
+        kelp::Util::ScopedWriteLock writing(mLock);
+        if (mElements.size() != 1 || m_resultReceived) {
+            return;
+        }
+        VynPhoneElementConnection* element = mElements.begin()->second;
+        VYN_LOG(kLogError, "[VYN][Server] connection %s answered as failed: %s", element->getId().c_str(),
+                why.c_str());
+        element->answerAsFailed(why);
+        completed = answered_l(*element);
+    }
+    if (completed) {
+        clearElements();
+    }
+}
+
+bool VynPhoneResConnection::answered_l(VynPhoneElementConnection& element)
+{
+    m_resultReceived = true;
+    VYN_LOG(kLogInfo, "[VYN][Server][VYN][Server] publishElement %s", element.getId().c_str());
+    return takeCompletedPair_l();
 }
 
 void VynPhoneResConnection::onPublishElement(kelp::WsSubscription* subscription)
