@@ -151,8 +151,9 @@ TEST_F(PhoneServerProcessTest, WritesSendTheirRequestsAndRefusedBodiesSendNothin
     const std::string properties = kProperties + okta()->getValue<std::string>("id");
     const std::string messaging = listOf(kServices + "?type=messaging")->getObject(0)->getValue<std::string>("uri");
     const std::vector<Write> writes{
-        {galaxy, R"({"foregroundPhone":false})", 200, {{8, 16, 23}, {12, 1013, 9}}, std::string("0\0\0\0\0", 5)},
-        {galaxy, R"({"foregroundPhone":true})", 200, {{8, 16, 23}, {12, 1013, 9}}, std::string("B2\0\0\0", 5)},
+        {galaxy, R"({"foregroundPhone":false})", 202, {{8, 16, 23}, {12, 1013, 9}}, std::string("0\0\0\0\0", 5)},
+        {galaxy, R"({"foregroundPhone":true})", 202, {{8, 16, 23}, {12, 1013, 9}}, std::string("B2\0\0\0", 5)},
+        {galaxy, R"({})", 200, {}, ""},
         {galaxy, R"({"foregroundPhone":"true"})", 400, {}, ""},
         {galaxy, R"({"name":"x","foregroundPhone":true})", 400, {}, ""},
         {properties, R"({"bluetoothState":"on"})", 200, {{8, 7, 8}}, std::string("\x01\0\0\0", 4)},
@@ -183,7 +184,7 @@ TEST_F(PhoneServerProcessTest, WritesSendTheirRequestsAndRefusedBodiesSendNothin
             EXPECT_EQ(last, write.lastPayload) << label;
         }
         // Nothing else was sent: the next packets the peers receive are those of a probe.
-        ASSERT_EQ(call("PUT", galaxy, R"({"foregroundPhone":false})").status, 200);
+        ASSERT_EQ(call("PUT", galaxy, R"({"foregroundPhone":false})").status, 202);
         const auto probeBluetooth = sBluetooth->next();
         const auto probeDaemon = sDaemon->next();
         ASSERT_TRUE(probeBluetooth && probeDaemon) << label;
@@ -195,8 +196,16 @@ TEST_F(PhoneServerProcessTest, WritesSendTheirRequestsAndRefusedBodiesSendNothin
     EXPECT_EQ(okta()->getValue<std::string>("automaticReconnectStatus"), "suspended");
     const auto service = call("GET", messaging).json();
     EXPECT_EQ(service->getValue<std::string>("dataTransferConsentState"), "accepted");
-    // The foreground flag holds what the connection manager reported, not what was written.
+    // The foreground flag holds what the connection manager reported, not what was written:
+    // the write's answer has no element of vynd's to show, and the daemon's record changes it.
+    const Answer asked = call("PUT", galaxy, R"({"foregroundPhone":true})");
+    EXPECT_EQ(asked.status, 202);
+    EXPECT_EQ(asked.body.find("\"foregroundPhone\""), std::string::npos) << asked.body;
     EXPECT_FALSE(call("GET", galaxy).json()->getValue<bool>("foregroundPhone"));
+    Phone foreground = kGalaxy;
+    foreground.flags = 1;
+    sendAsDaemon(knownList({foreground}));
+    EXPECT_TRUE(call("GET", galaxy).json()->getValue<bool>("foregroundPhone"));
 }
 
 TEST_F(PhoneServerProcessTest, RefusedVerbsAndReads)
