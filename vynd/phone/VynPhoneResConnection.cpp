@@ -71,6 +71,10 @@ void VynPhoneResConnection::onCreateElement(kelp::BraxRequest& request, kelp::Br
     auto element = std::make_unique<VynPhoneElementConnection>(this);
     element->setName("Connection");
     const qlm::QlmBraxConnection record = applyRequest(*element, request.getBodyAsJSON().get());
+    // A new request starts with neither half of the pair: the clearing of the one before
+    // publishes that element once more, and the publication marks it served again.
+    m_hmiSubscribed = false;
+    m_resultReceived = false;
     VynPhoneElementConnection* stored = element.release();
     addElement(stored);
     response.sendCreated(stored);

@@ -358,6 +358,47 @@ TEST_F(PhoneServerProcessTest, AConnectionRequestIsSentOnceAndEmptiedAfterItsAns
     EXPECT_EQ(sDaemon->waiting(), 0u);
 }
 
+// A request served in the order subscription, then answer: its clearing publishes the element
+// once more, which must not count as a subscription of the next request, whose answer then
+// waits for a subscriber of its own.
+TEST_F(PhoneServerProcessTest, TheNextRequestWaitsForASubscriberOfItsOwn)
+{
+    std::string device;
+    ASSERT_NO_FATAL_FAILURE(servingGalaxy(device));
+    const std::string body = "{" + device + R"(,"serviceType":"hfp","type":"connect"})";
+    for (int i = 0; i < 5; ++i) {
+        const Answer first = call("POST", kConnections, body);
+        ASSERT_EQ(first.status, 201) << first.body;
+        brax_test::Recorder recorder;
+        auto subscriber = kelp::WsSubscribeClientFactory::instance().get(option());
+        ASSERT_TRUE(subscriber->subscribe(kelp::WsSubscribeCondition(first.json()->getValue<std::string>("uri"), 0, 0,
+                                                                     kelp::WsSubscribeCondition::NO_AUTH_TOKEN, false),
+                                          recorder.callback()));
+        ASSERT_TRUE(sVynd->waitForLine("[VYN][Server] HMI subscribed element " +
+                                       first.json()->getValue<std::string>("id")));
+        sendAsDaemon(connectionAnswer("B2", 0xFF, ""));
+        ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return listOf(kConnections)->size(); }, ::testing::Eq(0)));
+        subscriber->unsubscribe(first.json()->getValue<std::string>("uri"));
+
+        const Answer next = call("POST", kConnections, body);
+        ASSERT_EQ(next.status, 201) << next.body;
+        sendAsDaemon(connectionAnswer("B2", 12, "timed out"));
+        EXPECT_EQ(listOf(kConnections)->size(), 1u) << "round " << i;
+        // Its own subscriber lets it go.
+        brax_test::Recorder nextRecorder;
+        auto nextSubscriber = kelp::WsSubscribeClientFactory::instance().get(option());
+        ASSERT_TRUE(nextSubscriber->subscribe(
+            kelp::WsSubscribeCondition(next.json()->getValue<std::string>("uri"), 0, 0,
+                                       kelp::WsSubscribeCondition::NO_AUTH_TOKEN, false),
+            nextRecorder.callback()));
+        EXPECT_TRUE(zorv::test::waitFor(
+            [&] { return receivedText(nextRecorder).find("errorServiceConnectionTimeout") != std::string::npos; }))
+            << receivedText(nextRecorder);
+        ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return listOf(kConnections)->size(); }, ::testing::Eq(0)));
+        drain();
+    }
+}
+
 // An answered element nobody subscribed to, changed by a PUT: the changed request waits for its
 // own answer, and the subscriber is shown that answer, not the one before.
 TEST_F(PhoneServerProcessTest, ARequestChangedByAPutWaitsForItsOwnAnswer)
