@@ -14,7 +14,10 @@
 enum VOSK_NOTICE_e : uint32_t {
     UPDATED_KNOWN_LIST = 0,
     UPDATED_DISCOVERED_LIST = 1,
-    CHANGED_DEVICE_ID = 6
+    CHANGED_DEVICE_ID = 6,
+    // To one application client only: it left three list notices unconfirmed and is no longer
+    // registered; it hears nothing more until it registers again (the first text is its name).
+    UNREGISTERED_CLIENT = 30
 };
 
 // The condition that goes with a session action to a core. 0 is a plain connect or

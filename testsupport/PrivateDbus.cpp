@@ -77,4 +77,14 @@ void PrivateDbus::stop()
     }
 }
 
+void PrivateDbus::stall()
+{
+    mDaemon->sendSignal(SIGSTOP);
+}
+
+void PrivateDbus::resume()
+{
+    mDaemon->sendSignal(SIGCONT);
+}
+
 } // namespace zorv::test

@@ -23,6 +23,10 @@ public:
     std::string output() const { return mDaemon->output(); }
     // Ends the bus daemon, as a bus that goes away under its clients.
     void stop();
+    // Stops the bus daemon (SIGSTOP) and lets it go on (SIGCONT): a stalled bus, whose clients
+    // stay connected while nothing is delivered.
+    void stall();
+    void resume();
 
 private:
     TempDir mDir;

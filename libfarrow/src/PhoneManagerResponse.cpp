@@ -277,7 +277,7 @@ void PhoneManagerResponse::UpdateDiscoveredDevices(BaseMsg* msg)
     const auto list = recordOf<DeviceListRefMsg>(msg);
     const int32_t count = list.count > 0 ? list.count : 0;
     KLOG_DEBUG("numDevices:%d", count);
-    CheckTechnologySelection(false, count, list.devices);
+    CheckDiscoveredListSelections(count, list.devices);
     mPhoneManagerAction->DiscoveredDevicesToVyn(count, list.devices);
     mPhoneManagerInfo->UpdateDiscoveredDeviceList(count, list.devices);
 }
@@ -297,7 +297,7 @@ void PhoneManagerResponse::UpdateKnownDevices(BaseMsg* msg)
     }
     KLOG_DEBUG("numDevices:%d", count);
     info.ModulateAAKnownDeviceList(count, list.devices, false, nullptr);
-    CheckTechnologySelection(true, count, list.devices);
+    CheckKnownListSelections(count, list.devices);
     const bool foregroundChanged = CheckForegroundPhone(count, list.devices);
     action.KnownDevicesToVyn(count, list.devices);
     action.KnownDevicesToBT(count, list.devices);
@@ -599,40 +599,58 @@ void PhoneManagerResponse::IndicateErrorHint(BaseMsg* msg)
 // ---------------------------------------------------------------------------------------------
 // Decisions on every list update.
 
-void PhoneManagerResponse::CheckTechnologySelection(bool knownList, int32_t count, IntenalDevice* list)
+bool PhoneManagerResponse::HasListAndInfo(const IntenalDevice* list) const
 {
     if (list == nullptr || mPhoneManagerInfo == nullptr) {
-        KLOG_DEBUG("no deviceList(%p) or mPhoneManagerInfo(%p)", static_cast<void*>(list),
+        KLOG_DEBUG("no deviceList(%p) or mPhoneManagerInfo(%p)", static_cast<const void*>(list),
                    static_cast<void*>(mPhoneManagerInfo));
+        return false;
+    }
+    return true;
+}
+
+void PhoneManagerResponse::CheckKnownListSelections(int32_t count, IntenalDevice* list)
+{
+    if (!HasListAndInfo(list)) {
         return;
     }
     PhoneManagerInfo& info = *mPhoneManagerInfo;
     for (int32_t i = 0; i < count; ++i) {
         const IntenalDevice& device = list[i];
         const char* id = device.deviceId.c_str();
-        if (knownList) {
-            if ((device.serviceStateCPWL & kSessionSupported) == 0) {
-                info.RemoveSelection(id, E_SELECTION_CPWL);
-            } else if (device.supportUpdateCntCPWL == 1) {
-                if (info.IsSelectionExceededExist()) {
-                    KLOG_INFO("skip cpwl id:%s because incoming exceeded is shown", id);
-                } else {
-                    KLOG_INFO("cpwl id:%s", id);
-                    info.InsertSelection(device.deviceId, E_SELECTION_CPWL);
-                }
+        if ((device.serviceStateCPWL & kSessionSupported) == 0) {
+            info.RemoveSelection(id, E_SELECTION_CPWL);
+        } else if (device.supportUpdateCntCPWL == 1) {
+            if (info.IsSelectionExceededExist()) {
+                KLOG_INFO("skip cpwl id:%s because incoming exceeded is shown", id);
+            } else {
+                KLOG_INFO("cpwl id:%s", id);
+                info.InsertSelection(device.deviceId, E_SELECTION_CPWL);
             }
-            if ((device.serviceStateAAWL & kSessionSupported) != 0 && device.supportUpdateCntAAWL == 1 &&
-                !connectedIn(device.serviceStateAAWired) && !connectedIn(device.serviceStateMLWired)) {
-                if (info.IsSelectionExceededExist()) {
-                    KLOG_INFO("skip service selection for aawl if incoming exceeded is shown");
-                    info.InsertSelection(device.deviceId, E_SELECTION_EXCEEDED_AAWL);
-                } else {
-                    KLOG_INFO("aawl id:%s", id);
-                    info.InsertSelection(device.deviceId, E_SELECTION_AAWL);
-                }
-            }
-            continue;
         }
+        if ((device.serviceStateAAWL & kSessionSupported) != 0 && device.supportUpdateCntAAWL == 1 &&
+            !connectedIn(device.serviceStateAAWired) && !connectedIn(device.serviceStateMLWired)) {
+            if (info.IsSelectionExceededExist()) {
+                KLOG_INFO("skip service selection for aawl if incoming exceeded is shown");
+                info.InsertSelection(device.deviceId, E_SELECTION_EXCEEDED_AAWL);
+            } else {
+                KLOG_INFO("aawl id:%s", id);
+                info.InsertSelection(device.deviceId, E_SELECTION_AAWL);
+            }
+        }
+    }
+    info.RemoveNoExistSelection(count, list, true);
+}
+
+void PhoneManagerResponse::CheckDiscoveredListSelections(int32_t count, IntenalDevice* list)
+{
+    if (!HasListAndInfo(list)) {
+        return;
+    }
+    PhoneManagerInfo& info = *mPhoneManagerInfo;
+    for (int32_t i = 0; i < count; ++i) {
+        const IntenalDevice& device = list[i];
+        const char* id = device.deviceId.c_str();
         const bool isCP = newlyWired(device.serviceStateCPWired, device.supportUpdateCntCPWired);
         const bool isAA = newlyWired(device.serviceStateAAWired, device.supportUpdateCntAAWired);
         const bool isHC = newlyWired(device.serviceStateHCWired, device.supportUpdateCntHCWired);
@@ -660,7 +678,7 @@ void PhoneManagerResponse::CheckTechnologySelection(bool knownList, int32_t coun
             info.InsertSelection(device.deviceId, E_SELECTION_HCWIRED);
         }
     }
-    info.RemoveNoExistSelection(count, list, knownList);
+    info.RemoveNoExistSelection(count, list, false);
 }
 
 bool PhoneManagerResponse::CheckForegroundPhone(int32_t count, IntenalDevice* list)

@@ -54,7 +54,13 @@ public:
     void IndicateMergeDeviceID(BaseMsg* msg);
     void IndicateErrorHint(BaseMsg* msg);
 
-    void CheckTechnologySelection(bool knownList, int32_t count, IntenalDevice* list);
+    // The service selections a known list offers (the wireless CarPlay and Android Auto
+    // sessions a phone newly supports) and those a discovered list offers (a newly wired
+    // CarPlay, Android Auto or HiCar phone); each also drops its kind's selections of phones no
+    // longer in the list.
+    void CheckKnownListSelections(int32_t count, IntenalDevice* list);
+    void CheckDiscoveredListSelections(int32_t count, IntenalDevice* list);
+    bool HasListAndInfo(const IntenalDevice* list) const;
     bool CheckForegroundPhone(int32_t count, IntenalDevice* list);
     void CheckTechnologyState(int32_t count, IntenalDevice* list);
 

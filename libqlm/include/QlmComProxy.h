@@ -49,6 +49,10 @@ public:
     void agentCallback(bool _appeared);
     void callRcvTARQReady(bool _isReady);
     void retryRegisterMe();
+    // The daemon told this client that it no longer counts it as registered (it left the
+    // daemon's list notices unconfirmed, as during a bus stall): registers again at once, and
+    // the new registration delivers the lists again as on an appearance.
+    void registerAgain();
     // Process-wide: the signal number that the recovery timer delivers (-1: no recovery timer).
     bool setSignalNoForRecovery(int _signalNo);
     std::string getAdjustedName_l(const std::string& _clientName);

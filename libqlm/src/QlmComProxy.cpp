@@ -420,6 +420,14 @@ void QlmComProxy::retryRegisterMe()
     mImplQlmComProxy->scheduleRegisterRetry();
 }
 
+void QlmComProxy::registerAgain()
+{
+    libLog(QLMLIB, DLT_LOG_WARN, kTag, __func__, kWarn, "The daemon unregistered this client: registerMe again");
+    std::lock_guard<std::recursive_mutex> handshake(mHandshakeMutex);
+    mImplQlmComProxy->mBackoff.reset();
+    mImplQlmComProxy->registerMe();
+}
+
 bool QlmComProxy::setSignalNoForRecovery(int _signalNo)
 {
     libLog(QLMLIB, DLT_LOG_INFO, kTag, __func__, "signalNo:", _signalNo);

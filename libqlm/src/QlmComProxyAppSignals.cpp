@@ -187,6 +187,12 @@ void QlmComProxyApp::ImplQlmComProxyApp::receiveNoticeToApp(const uint32_t& noti
                                                             const uint32_t& info2)
 {
     log(DLT_LOG_INFO, __func__, "_notice:", notice, ", _info1:", info1, ", _info2:", info2);
+    if (notice == UNREGISTERED_CLIENT) {
+        // The client's own affair, not its callbacks': they hear the lists again once the new
+        // registration is taken.
+        mpOwner->registerAgain();
+        return;
+    }
     const std::list<QlmCallBackApp*> list = callbacksToNotify(__func__, "mCbList is empty! Return!");
     const auto technology = static_cast<TECHNOLOGY_e>(info2);
     for (QlmCallBackApp* cb : list) {

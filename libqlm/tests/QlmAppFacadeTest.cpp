@@ -10,6 +10,7 @@
 
 #include "QlmComProxyApp.h"
 #include "QlmLibUtil.h"
+#include "common/ClientRequests.h"
 #include "libqlm/tests/FakeDaemon.h"
 #include "libqlm/tests/RecordingApp.h"
 #include "tarq/frame/tests/DeviceListWriter.h"
@@ -211,6 +212,19 @@ TEST_F(QlmAppFacadeTest, ARefusedRegistrationIsRetriedUntilTaken)
     EXPECT_EQ(mDaemon->count("refused registerMe 100 " + adjustedName()), 3u);
     EXPECT_EQ(mDaemon->count("registerMe 100 " + adjustedName()), 1u);
     EXPECT_EQ(recorder().count("ready 1"), 1u);
+}
+
+// A client the daemon erased (its list notices left unconfirmed, as during a bus stall) is told
+// so, and registers again by itself: it is ready again and reads the lists anew.
+TEST_F(QlmAppFacadeTest, AClientTheDaemonUnregisteredRegistersAgain)
+{
+    registeredApp();
+    ASSERT_TRUE(mLists.writeKnown({"dev0"}));
+    mDaemon->emit("noticeToApp", g_variant_new("(usi)", static_cast<guint32>(UNREGISTERED_CLIENT),
+                                               adjustedName().c_str(), 30));
+    EXPECT_TRUE(mDaemon->waitForCall("registerMe 100 " + adjustedName(), 2));
+    EXPECT_TRUE(recorder().waitFor("ready 1", 2));
+    EXPECT_EQ(recorder().waitForPrefix("known dev0 "), "known dev0 1");
 }
 
 // Without a daemon: the instance rules and requests that fail at once.

@@ -48,11 +48,11 @@ class QlmClientTarqTest : public ::testing::Test {
 protected:
     QlmClientTarqTest() { std::ofstream(zorv::test::isolatedSettings().bootKpiFile) << ""; }
 
-    void startTarq()
+    void startTarq(std::vector<std::string> settings = {})
     {
         // Some steps the tests wait for are the daemon's detail lines.
-        mTarq = std::make_unique<ChildProcess>(TARQ_PROGRAM, std::vector<std::string>{},
-                                               std::vector<std::string>{"PLUMEX_LOG_LEVEL=debug"});
+        settings.push_back("PLUMEX_LOG_LEVEL=debug");
+        mTarq = std::make_unique<ChildProcess>(TARQ_PROGRAM, std::vector<std::string>{}, settings);
         tarq::test::BusClient bus(mBus.address());
         ASSERT_TRUE(zorv::test::waitFor([&] { return bus.nameHasOwner(kBusName); })) << mTarq->output();
     }
@@ -228,6 +228,51 @@ TEST_F(QlmClientTarqTest, APhoneGoneWhileTheDaemonWasDownLeavesTheClientsList)
     startTarq();
     ASSERT_TRUE(recorder().waitFor("ready 1", 2)) << mTarq->output();
     EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return lastDiscovered(); }, ::testing::Eq("discovered  1")))
+        << mTarq->output();
+}
+
+// The bus stalls while the daemon sends three list notices: the client confirms none in time and
+// the daemon erases it. Once the bus is back the client hears that, registers again by itself,
+// and is served: it reads the next list change and confirms it.
+TEST_F(QlmClientTarqTest, AClientErasedDuringABusStallRegistersAgainWhenTheBusIsBack)
+{
+    jorn::test::Peer carlife{1013};
+    ASSERT_TRUE(carlife.isOpen());
+    startTarq({"TARQ_SYNC_TIMEOUT_MS=50"});
+    registeredApp();
+    const auto report = [&](int index, bool available) {
+        qlm::PontiloUpnpDevicePacket record{};
+        record.id = qlm::PONTILO_RESPONSE_UPNP_DEVICE;
+        std::strcpy(record.wlanIp, "192.168.43.21");
+        std::snprintf(record.upnpName, sizeof record.upnpName, "CarLife Phone %d", index);
+        std::snprintf(record.wifiMac, sizeof record.wifiMac, "3c:2e:ff:5a:0c:%02x", index);
+        record.available = available ? 1 : 0;
+        record.serviceType = qlm::ePONTILO_TECH_CARLIFE_UNKNOWN_WIRELESS;
+        std::string bytes(sizeof(record), '\0');
+        std::memcpy(bytes.data(), &record, sizeof(record));
+        return carlife.send(12, bytes);
+    };
+
+    mBus.stall();
+    struct Resume {
+        zorv::test::PrivateDbus& bus;
+        ~Resume() { bus.resume(); }
+    } resume{mBus};
+    const std::string client = "[" + QlmLibUtil::getClientName() + ".qlmtest]";
+    for (int round = 1; round <= 3; ++round) {
+        ASSERT_TRUE(report(round, true));
+        ASSERT_TRUE(mTarq->waitForLine("change state to SYNC_CS_EXPIRED : " + client +
+                                       " (Increased expired count:" + std::to_string(round) + ")"))
+            << mTarq->output();
+    }
+    ASSERT_TRUE(mTarq->waitForLine("Reached to max expire count! Earse this!")) << mTarq->output();
+    mBus.resume();
+
+    EXPECT_TRUE(recorder().waitFor("ready 1", 2)) << mTarq->output();
+    const std::size_t confirmed = mTarq->countLines("[handleRcvConfirmed] _clientName:" + client);
+    ASSERT_TRUE(report(4, true));
+    EXPECT_TRUE(zorv::test::eventuallyMatches(
+        [&] { return mTarq->countLines("[handleRcvConfirmed] _clientName:" + client); }, ::testing::Gt(confirmed)))
         << mTarq->output();
 }
 

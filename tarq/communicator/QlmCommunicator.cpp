@@ -91,6 +91,7 @@ QlmCommunicator::QlmCommunicator(std::shared_ptr<QlmCommunicatorStubImpl> _stub)
         return;
     }
     mStub = std::move(_stub);
+    mQlmSyncher->setErasedClientCallback([this](const QlmClientInfo& _client) { tellUnregistered_l(_client); });
     setGMainLoopStartNotiFunc_l();
 
     zq_log_print(__FILE__, "QlmCommunicator", __LINE__, kReadyTraceLevel, kReadyTraceChannel, kReadyTraceSubchannel,

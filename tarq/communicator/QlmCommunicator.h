@@ -130,6 +130,9 @@ private:
     // ---- List notices and confirmation (QlmCommunicatorNotice.cpp) ----
     bool processMessageNoticeToApp_l(QlmEvent* _pEvent);
     bool sendKnownToNewClients_l(VOSK_NOTICE_e _notice, std::list<DEVICE>* _deviceList, const std::string& _info1);
+    // Tells an application client the syncher erased that it is no longer registered
+    // (UNREGISTERED_CLIENT), so that it registers again.
+    void tellUnregistered_l(const QlmClientInfo& _client);
     bool processMessageInformFromApp_l(QlmEvent* _pEvent);
     bool gMainLoopStart_l();
     void setGMainLoopStartNotiFunc_l();

@@ -52,6 +52,14 @@ bool QlmCommunicator::processMessageNoticeToApp_l(QlmEvent* _pEvent)
     return true;
 }
 
+void QlmCommunicator::tellUnregistered_l(const QlmClientInfo& _client)
+{
+    TARQ_LOG(COMM, DLT_LOG_WARN, kWarn, "Unregistered, told to register again: ", _client.mName);
+    std::string name = _client.mName;
+    std::string none;
+    mStub->sendNoticeToApp(name, _client.mDBusId, UNREGISTERED_CLIENT, nullptr, name, none, TECH_MAX);
+}
+
 bool QlmCommunicator::sendKnownToNewClients_l(VOSK_NOTICE_e _notice, std::list<DEVICE>* _deviceList,
                                               const std::string& _info1)
 {

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "common/Settings.h"
+
 #include "tarq/runtime/event/EventApp.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
 
@@ -65,6 +67,11 @@ void QlmSyncher::setReleaseStateCallback(std::function<void()> _callback)
     mReleaseStateCallback = std::move(_callback);
 }
 
+void QlmSyncher::setErasedClientCallback(std::function<void(const QlmClientInfo&)> _callback)
+{
+    mErasedClientCallback = std::move(_callback);
+}
+
 bool QlmSyncher::start(std::vector<QlmClientInfo>& _clients, bool _onlyNew)
 {
     TARQ_LOG(QLM_SYNCHER, DLT_LOG_DEBUG, "");
@@ -86,7 +93,8 @@ bool QlmSyncher::start(std::vector<QlmClientInfo>& _clients, bool _onlyNew)
         client.mSyncState = SYNC_CS_NOTIFIED;
     }
     std::lock_guard<std::mutex> lock(mTimerIdMutex);
-    mTimer.start(timeOutCallback, kTimeoutMs, &mTimerID, kTimerSignal, "QlmSyncher::start");
+    mTimer.start(timeOutCallback, zorv::positiveSetting("TARQ_SYNC_TIMEOUT_MS", kTimeoutMs), &mTimerID, kTimerSignal,
+                 "QlmSyncher::start");
     return true;
 }
 
@@ -242,7 +250,13 @@ void QlmSyncher::syncWithRegisteredClients_l(const QlmClientInfo& _expiredClient
     registered->mExpiredCount = _expiredClient.mExpiredCount;
     if (registered->mExpiredCount > kMaxExpiredCount) {
         TARQ_LOG(QLM_SYNCHER, DLT_LOG_WARN, kWarn, "Reached to max expire count! Earse this!");
+        const QlmClientInfo erased = *registered;
         pmRegisteredClients->erase(registered);
+        // A client that is still there (a stalled bus, a client stopped for a while) would
+        // otherwise wait for answers that never come, believing it is registered.
+        if (mErasedClientCallback) {
+            mErasedClientCallback(erased);
+        }
     }
 }
 

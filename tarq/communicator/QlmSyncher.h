@@ -12,9 +12,10 @@
 #include "tarq/runtime/log/VoskLogWrapper.h"
 #include "tarq/runtime/timer/QlmTimer.h"
 
-// A round starts with a list notice, ends when every notified client has confirmed or 3000 ms
-// later, and its end releases the policy manager's wait (the release callback). A client that
-// leaves three rounds unconfirmed is erased from the communicator's application clients.
+// A round starts with a list notice, ends when every notified client has confirmed or
+// TARQ_SYNC_TIMEOUT_MS (kTimeoutMs) later, and its end releases the policy manager's wait (the release callback). A client that
+// leaves three rounds unconfirmed is erased from the communicator's application clients, and
+// the erased-client callback tells it so.
 //
 // Everything but the timer's expiry runs on the communicator thread; the expiry only hands the
 // time-out to that thread (EventSyncTimeout), which then runs handleTimeout_l.
@@ -32,6 +33,9 @@ public:
     bool handleRcvConfirmed(const std::string& _senderId, const std::string& _clientName);
     void handleForcedRelease();
     void setReleaseStateCallback(std::function<void()> _callback);
+    // What runs, on the communicator thread, for a client erased after its third unconfirmed
+    // round: the erased record's copy.
+    void setErasedClientCallback(std::function<void(const QlmClientInfo&)> _callback);
     // The running round no longer waits for a client that has left the bus.
     void dropClient_l(const std::string& _senderId);
 
@@ -69,6 +73,7 @@ private:
     std::vector<QlmClientInfo> mAllClients;
     SYNC_DETECT_STATE_e mDetectState = SYNC_DS_READY;
     std::function<void()> mReleaseStateCallback;
+    std::function<void(const QlmClientInfo&)> mErasedClientCallback;
     // Guards mDetectState: taken by the communicator thread and by the round's timer expiry.
     std::mutex mStateMutex;
 

@@ -5,7 +5,7 @@
 #include "platform/brax/core/BraxException.h"
 #include "platform/brax/core/BraxObject.h"
 #include "platform/brax/util/StringUtil.h"
-#include "vynd/resources/JsonInteger.h"
+#include "vynd/common/JsonInteger.h"
 
 #include <Poco/JSON/Array.h>
 

@@ -15,10 +15,12 @@ namespace vyn {
 
 struct DaemonPresence::Loop {
     std::function<void()> cameBack;
+    std::function<void()> wentAway;
     GMainContext* context = g_main_context_new();
     GMainLoop* loop = g_main_loop_new(context, FALSE);
     // Read and written only on the loop's thread.
     bool hadNoOwner = false;
+    bool hadOwner = false;
     guint watch = 0;
     std::thread thread;
 
@@ -27,6 +29,7 @@ struct DaemonPresence::Loop {
         Loop& state = *static_cast<Loop*>(self);
         VYN_LOG(kLogInfo, "[VYN][Jorn][Pnto] daemon's bus name %s owned by %s%s", name, owner,
                 state.hadNoOwner ? ": the daemon is back" : "");
+        state.hadOwner = true;
         if (state.hadNoOwner) {
             state.hadNoOwner = false;
             state.cameBack();
@@ -37,7 +40,12 @@ struct DaemonPresence::Loop {
     {
         VYN_LOG(kLogInfo, "[VYN][Jorn][Pnto] daemon's bus name %s has no owner%s", name,
                 connection == nullptr ? " (no bus)" : "");
-        static_cast<Loop*>(self)->hadNoOwner = true;
+        Loop& state = *static_cast<Loop*>(self);
+        state.hadNoOwner = true;
+        if (state.hadOwner) {
+            state.hadOwner = false;
+            state.wentAway();
+        }
     }
 
     void run()
@@ -61,9 +69,10 @@ struct DaemonPresence::Loop {
     }
 };
 
-DaemonPresence::DaemonPresence(std::function<void()> cameBack) : mLoop(new Loop())
+DaemonPresence::DaemonPresence(std::function<void()> cameBack, std::function<void()> wentAway) : mLoop(new Loop())
 {
     mLoop->cameBack = std::move(cameBack);
+    mLoop->wentAway = std::move(wentAway);
     mLoop->thread = std::thread([loop = mLoop.get()] {
         pthread_setname_np(pthread_self(), "vynDaemonWatch");
         loop->run();

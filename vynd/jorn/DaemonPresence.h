@@ -10,12 +10,13 @@ namespace vyn {
 
 // Watches the daemon's bus name (`TARQ_DBUS_NAME`, the daemon takes it once its IPC endpoint is
 // open) on a thread of its own. Each time the name gets an owner after it had none (the daemon
-// started after this service, or it was restarted), `cameBack` runs on that thread. An owner
-// already there when the watch starts is no return: the phone-connection server asks for the
-// lists when it starts. Without a reachable bus nothing is ever reported.
+// started after this service, or it was restarted), `cameBack` runs on that thread; each time
+// an owner it saw loses the name (the daemon ended or died), `wentAway` does. An owner already
+// there when the watch starts is no return: the phone-connection server asks for the lists when
+// it starts. Without a reachable bus nothing is ever reported.
 class DaemonPresence {
 public:
-    explicit DaemonPresence(std::function<void()> cameBack);
+    DaemonPresence(std::function<void()> cameBack, std::function<void()> wentAway);
     ~DaemonPresence();
     DaemonPresence(const DaemonPresence&) = delete;
     DaemonPresence& operator=(const DaemonPresence&) = delete;

@@ -3,6 +3,7 @@
 #include "vynd/jorn/Pontilo.h"
 
 #include "vynd/common/DiagnosisStatus.h"
+#include "vynd/common/PcmMsgType.h"
 #include "vynd/common/Queue.h"
 #include "vynd/common/VynLog.h"
 #include "vynd/jorn/AndroidAuto.h"
@@ -20,7 +21,7 @@ namespace {
 
 constexpr int32_t kPhone = kQueuePhoneConnectionServer;
 
-void queuePhone(int32_t subtype, const void* payload, int32_t length)
+void queuePhone(core::ePcmMsgType subtype, const void* payload, int32_t length)
 {
     QUEUE()->QueueAdd(0, kPhone, subtype, payload, length);
 }
@@ -48,44 +49,44 @@ void CPontilo::receiveMessage(char* data, unsigned int length)
     const char* p = packet.payload;
     switch (packet.id) {
     case vynbtapp::E_BTAPP_AUTHENTICATION:
-        queuePhone(5, p, sizeof(vynbtapp::authentication_));
+        queuePhone(core::eBtAuthentication, p, sizeof(vynbtapp::authentication_));
         break;
     case vynbtapp::E_BTAPP_RESPONSE_CHANGE_VISIBLE:
-        queuePhone(14, p, sizeof(vynbtapp::DiscoveryModeBluetooth));
+        queuePhone(core::eResponseVisible, p, sizeof(vynbtapp::DiscoveryModeBluetooth));
         break;
     case vynbtapp::E_BTAPP_RESPONSE_FRIENDLY_NAME:
-        queuePhone(12, p, sizeof(vynbtapp::FriendlyNameBluetooth_));
+        queuePhone(core::eResponseName, p, sizeof(vynbtapp::FriendlyNameBluetooth_));
         break;
     case vynbtapp::E_BTAPP_RESPONSE_STATE:
-        queuePhone(13, p, sizeof(vynbtapp::StateBluetooth));
+        queuePhone(core::eResponseState, p, sizeof(vynbtapp::StateBluetooth));
         break;
     case vynbtapp::E_BTAPP_START_STATE:
-        queuePhone(11, p, sizeof(vynbtapp::StateBluetooth));
+        queuePhone(core::eStartState, p, sizeof(vynbtapp::StateBluetooth));
         break;
     case vynbtapp::E_BTAPP_START_FRIENDLY_NAME:
-        queuePhone(10, p, sizeof(vynbtapp::FriendlyNameBluetooth_));
+        queuePhone(core::eFriendlyName, p, sizeof(vynbtapp::FriendlyNameBluetooth_));
         break;
     case vynbtapp::E_BTAPP_SERVICE_TYPE:
-        queuePhone(15, p, sizeof(vynbtapp::btSupportedServices_));
+        queuePhone(core::eServiceType, p, sizeof(vynbtapp::btSupportedServices_));
         break;
     case vynbtapp::E_BTAPP_STATE_PTT:
-        queuePhone(17, nullptr, 0);
+        queuePhone(core::eStatePtt, nullptr, 0);
         break;
     case vynbtapp::E_BTAPP_VISIBILITY_DIAG:
         VYN_LOG(kLogInfo, "[VYN][pnto] %s", "updateVisibilityDiag");
-        queuePhone(18, p, sizeof(vynbtapp::VisibilityDiag));
+        queuePhone(core::eVisibilityDiag, p, sizeof(vynbtapp::VisibilityDiag));
         break;
     case vynbtapp::E_BTAPP_OOB_PAIRING_REQUEST:
-        queuePhone(16, p, sizeof(vynbtapp::StateBluetooth));
+        queuePhone(core::eOobPairingRequest, p, sizeof(vynbtapp::StateBluetooth));
         break;
     case qlm::E_CONNECTION_NOTIFICATION:
-        queuePhone(2, p, sizeof(qlm::QlmBraxConnectionNotification));
+        queuePhone(core::eConnectionNotification, p, sizeof(qlm::QlmBraxConnectionNotification));
         break;
     case qlm::E_CONNECTION:
-        queuePhone(1, p, sizeof(qlm::QlmBraxConnection));
+        queuePhone(core::eConnection, p, sizeof(qlm::QlmBraxConnection));
         break;
     case qlm::E_DEVICE_REMOVAL:
-        queuePhone(3, p, sizeof(qlm::QlmBraxDeviceRemoval));
+        queuePhone(core::eDeviceRemoval, p, sizeof(qlm::QlmBraxDeviceRemoval));
         break;
     case qlm::E_KNOWN_DEVICES:
         notifyDeviceList(packet, true);
@@ -94,7 +95,7 @@ void CPontilo::receiveMessage(char* data, unsigned int length)
         notifyDeviceList(packet, false);
         break;
     case qlm::E_DISCOVERY:
-        queuePhone(0, p, sizeof(qlm::QlmBraxDiscovery));
+        queuePhone(core::eDiscovery, p, sizeof(qlm::QlmBraxDiscovery));
         break;
     case qlm::E_FACTORY_RESET: {
         VYN_LOG(kLogInfo, "[VYN][Jorn][Pnto] qlm::E_FACTORYRESET_STATE e_state: %d", static_cast<uint8_t>(p[0]));
@@ -104,7 +105,7 @@ void CPontilo::receiveMessage(char* data, unsigned int length)
     }
     case qlm::E_BT_PROPERTY:
         VYN_LOG(kLogDebug, "[VYN][pnto] E_BT_PROPERTY");
-        queuePhone(4, p, 68);
+        queuePhone(core::eBtProperty, p, 68);
         break;
     case qlm::E_DIAG:
         notifyDiag(packet);
@@ -118,7 +119,7 @@ void CPontilo::receiveMessage(char* data, unsigned int length)
     case qlm::E_RECONNECT_CONFIGURATION:
         break;
     case qlm::E_AUTO_RECONNECT_STATUS:
-        queuePhone(9, p, sizeof(qlm::QlmBraxAutomaticReconnectStatus));
+        queuePhone(core::eReconnectStatus, p, sizeof(qlm::QlmBraxAutomaticReconnectStatus));
         break;
     case qlm::E_WLAN_NOTIFICATION: {
         const int32_t length = sizeof(qlm::QlmBraxNotifications);
@@ -138,7 +139,7 @@ void CPontilo::receiveMessage(char* data, unsigned int length)
         VYN_LOG(kLogInfo, "[VYN][Jorn] update merge deviceId : removeDeviceId: %s, remainDeviceId: %s",
                 wire::textOf(merge.mRemovedDeviceId).c_str(), wire::textOf(merge.mRemainDeviceId).c_str());
         const int32_t length = sizeof(merge);
-        QUEUE()->QueueUpsert(0, kPhone, 19, p, length);
+        QUEUE()->QueueUpsert(0, kPhone, core::eMergeDeviceId, p, length);
         break;
     }
     case qlm::E_APPLY_PERMISSION: {
@@ -191,9 +192,9 @@ void CPontilo::notifyDeviceList(const ReceivedPacket& packet, bool known)
         }
     }
     if (known) {
-        queuePhone(6, list, length);
+        queuePhone(core::eKnownDevices, list, length);
     } else {
-        QUEUE()->QueueUpsert(0, kPhone, 7, list, length);
+        QUEUE()->QueueUpsert(0, kPhone, core::eDiscoveredDevices, list, length);
     }
 }
 
@@ -225,13 +226,23 @@ void CPontilo::sendConnection(const qlm::QlmBraxConnection* c)
     }
     VYN_LOG(kLogInfo, "[VYN][Jorn][Pnto] SendConnection:mServiceType = %d mErrorCode = %d mType = %d", c->mServiceType,
             c->mErrorCode, c->mType);
-    sendRecord(kDaemonId, qlm::E_CONNECTION, c, sizeof(*c), kPacketIdSize + sizeof(*c));
+    if (!sendRecord(kDaemonId, qlm::E_CONNECTION, c, sizeof(*c), kPacketIdSize + sizeof(*c))) {
+        requestNotSent(qlm::E_CONNECTION);
+    }
 }
 
 void CPontilo::sendDeviceRemoval(const qlm::QlmBraxDeviceRemoval& removal)
 {
     VYN_LOG(kLogInfo, "[VYN][Jorn][Pnto] SendDeviceRemoval:mErrorCode = %d", removal.mErrorCode);
-    sendRecord(kDaemonId, qlm::E_DEVICE_REMOVAL, &removal, sizeof(removal), kPacketIdSize + sizeof(removal));
+    if (!sendRecord(kDaemonId, qlm::E_DEVICE_REMOVAL, &removal, sizeof(removal), kPacketIdSize + sizeof(removal))) {
+        requestNotSent(qlm::E_DEVICE_REMOVAL);
+    }
+}
+
+void CPontilo::requestNotSent(int32_t packetId)
+{
+    // No answer will come for it: the phone-connection server answers it instead.
+    queuePhone(core::eRequestNotSent, &packetId, sizeof(packetId));
 }
 
 void CPontilo::sendKnownDeviceList()

@@ -20,6 +20,8 @@ public:
     void receiveMessage(char* data, unsigned int length) override;
 
     void sendConnectionNotification(const qlm::QlmBraxConnectionNotification* notification);
+    // A request the daemon cannot be sent (it is not running) is answered by the
+    // phone-connection server instead (eRequestNotSent).
     void sendConnection(const qlm::QlmBraxConnection* connection);
     void sendDeviceRemoval(const qlm::QlmBraxDeviceRemoval& removal);
     void sendKnownDeviceList();
@@ -44,6 +46,7 @@ public:
     void sendForegroundPhone(const vynbtapp::BTForegroundPhone& phone);
 
 private:
+    void requestNotSent(int32_t packetId);
     void notifyDeviceList(const ReceivedPacket& packet, bool known);
     void notifyDiag(const ReceivedPacket& packet);
 };

@@ -80,6 +80,8 @@ void CPcmServer::regCallackFunction()
     m_callbacks[eVisibilityDiag] = &CPcmServer::updateVisibilityDiag;
     m_callbacks[eMergeDeviceId] = &CPcmServer::updateMergeDeviceId;
     m_callbacks[eDaemonBack] = &CPcmServer::askDaemonAgain;
+    m_callbacks[eDaemonGone] = &CPcmServer::answerForGoneDaemon;
+    m_callbacks[eRequestNotSent] = &CPcmServer::answerNotSent;
 }
 
 void CPcmServer::startServer()
@@ -307,6 +309,30 @@ void CPcmServer::askDaemonAgain(const char*, const eTechnology&)
     // there is nothing to ask for: its start asks.
     VYN_LOG(kLogInfo, "[VYN][PCM] the daemon is back: known devices asked again");
     CPontilo::getInstance()->sendKnownDeviceList();
+}
+
+void CPcmServer::answerForGoneDaemon(const char*, const eTechnology&)
+{
+    // A daemon that went away answers nothing it was asked, and one that comes back knows
+    // nothing of it. Whether the request was carried out in part nobody can tell; sending it
+    // again could do twice what was done once (a connect that replaces a session).
+    const std::string why = "the connection manager stopped before it answered; the request may not have been carried out";
+    VynPhoneResConnection::getInstance().answerUnanswered(why);
+    VynPhoneResDevRemoval::getInstance().answerUnanswered(why);
+}
+
+void CPcmServer::answerNotSent(const char* payload, const eTechnology&)
+{
+    if (payload == nullptr) {
+        return;
+    }
+    const auto packetId = queuedRecord<int32_t>(payload);
+    const std::string why = "the connection manager is not running; the request was not sent";
+    if (packetId == qlm::E_CONNECTION) {
+        VynPhoneResConnection::getInstance().answerUnanswered(why);
+    } else if (packetId == qlm::E_DEVICE_REMOVAL) {
+        VynPhoneResDevRemoval::getInstance().answerUnanswered(why);
+    }
 }
 
 void CPcmServer::updateVisibilityDiag(const char* payload, const eTechnology&)

@@ -1,9 +1,10 @@
 #pragma once
 
-// The phone-connection server and the subtypes of its queued records.
+// The phone-connection server.
 
 #include "common/VynPackets.h"
 #include "platform/brax/server/BraxServer.h"
+#include "vynd/common/PcmMsgType.h"
 #include "vynd/phone/VynPhoneElementDevList.h"
 
 #include <cstdint>
@@ -13,33 +14,6 @@
 #include <vector>
 
 namespace vyn::core {
-
-// Subtypes of the phone-connection server's queued records (queue type 2).
-enum ePcmMsgType : int32_t {
-    eDiscovery = 0,
-    eConnection = 1,
-    eConnectionNotification = 2,
-    eDeviceRemoval = 3,
-    eBtProperty = 4,
-    eBtAuthentication = 5,
-    eKnownDevices = 6,
-    eDiscoveredDevices = 7,
-    eQlmDiag = 8,
-    eReconnectStatus = 9,
-    eFriendlyName = 10,
-    eStartState = 11,
-    eResponseName = 12,
-    eResponseState = 13,
-    eResponseVisible = 14,
-    eServiceType = 15,
-    eOobPairingRequest = 16,
-    eStatePtt = 17,
-    eVisibilityDiag = 18,
-    eMergeDeviceId = 19,
-    // The daemon came (back) on the bus: a restarted daemon sends its lists only once asked.
-    eDaemonBack = 20,
-    ePcmMsgTypeCount = 21,
-};
 
 // What the phone-connection server's bookkeeping hands to the projection sessions of the
 // smartphone-integration server, which installs it when it starts: until then no session
@@ -122,6 +96,8 @@ private:
     void updateStatePtt(const char* payload, const eTechnology& technology);
     void updateVisibilityDiag(const char* payload, const eTechnology& technology);
     void askDaemonAgain(const char* payload, const eTechnology& technology);
+    void answerForGoneDaemon(const char* payload, const eTechnology& technology);
+    void answerNotSent(const char* payload, const eTechnology& technology);
 
     template <typename List, typename Lookup>
     void takeInRecords(const List& list, Lookup storedRecordOf);

@@ -35,6 +35,9 @@ bool uniqueIdOfReference(const kelp::BraxElementRef& reference, char (&field)[5]
     return reference.getURI().empty() || VynPhoneResDevice::getInstance().copyUniqueDeviceId(reference, field);
 }
 
+// The word "errorGeneral" of the error codes.
+constexpr uint8_t kErrorGeneral = 2;
+
 std::string textOfField(const char* field, std::size_t size)
 {
     return std::string(field, strnlen(field, size));
@@ -113,6 +116,18 @@ void VynPhoneElementConnection::convertFromJornData(const qlm::QlmBraxConnection
     std::memcpy(device.mDeviceId, record.mDeviceId, sizeof(device.mDeviceId));
     device.mDeviceId[sizeof(device.mDeviceId) - 1] = '\0';
     m_device = kelp::BraxElementRef(VynPhoneResDevice::getInstance().getElementUri(device));
+}
+
+void VynPhoneElementConnection::clearAnswer()
+{
+    m_errorReason = kNotSet;
+    m_errorMessage.clear();
+}
+
+void VynPhoneElementConnection::answerAsFailed(const std::string& why)
+{
+    m_errorReason = kErrorGeneral;
+    m_errorMessage = why;
 }
 
 bool VynPhoneElementConnection::match(const kelp::BraxQueryOption& option) const

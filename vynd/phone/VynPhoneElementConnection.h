@@ -47,6 +47,11 @@ public:
     // a device element or a unique id does not fit its field.
     bool convertToJornData(qlm::QlmBraxConnection& record) const;
     void convertFromJornData(const qlm::QlmBraxConnection& record);
+    // Forgets the connection manager's answer: the element holds a request not answered yet.
+    void clearAnswer();
+    // Answers the request as failed (errorGeneral) on the connection manager's behalf, which
+    // cannot answer it; `why` says what happened.
+    void answerAsFailed(const std::string& why);
 
     bool match(const kelp::BraxQueryOption& option) const override;
     bool textSearch(const kelp::BraxQueryOption& option) const override;

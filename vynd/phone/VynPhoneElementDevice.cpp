@@ -163,28 +163,32 @@ void VynPhoneElementDevice::toJSON(Poco::JSON::Object& object, const kelp::BraxQ
     put(KEY_FOREGROUNDPHONE, m_foregroundPhone);
 }
 
-kelp::BraxElement* VynPhoneElementDevice::fromJSON(const Poco::JSON::Object* body)
+std::optional<bool> VynPhoneElementDevice::foregroundPhoneOf(const Poco::JSON::Object* body)
 {
     if (body == nullptr) {
-        return this;
+        return std::nullopt;
     }
     if (body->has(KEY_NAME)) {
         throw kelp::BraxBadRequestException();
     }
-    bool foreground = false;
-    const bool written = body->has(KEY_FOREGROUNDPHONE);
-    if (written) {
-        const Poco::Dynamic::Var value = body->get(KEY_FOREGROUNDPHONE);
-        if (value.isEmpty() || value.type() != typeid(bool)) {
-            throw kelp::BraxBadRequestException();
-        }
-        foreground = value.extract<bool>();
+    if (!body->has(KEY_FOREGROUNDPHONE)) {
+        return std::nullopt;
     }
-    kelp::BraxElement::fromJSON(body);
-    if (!written) {
-        return this;
+    const Poco::Dynamic::Var value = body->get(KEY_FOREGROUNDPHONE);
+    if (value.isEmpty() || value.type() != typeid(bool)) {
+        throw kelp::BraxBadRequestException();
     }
+    return value.extract<bool>();
+}
 
+kelp::BraxElement* VynPhoneElementDevice::fromJSON(const Poco::JSON::Object* body)
+{
+    foregroundPhoneOf(body);
+    return this;
+}
+
+void VynPhoneElementDevice::requestForegroundPhone(bool foreground) const
+{
     vynbtapp::BTForegroundPhone bluetooth{};
     std::memcpy(bluetooth.mBtAddress, m_bluetoothDeviceAddress.data(),
                 std::min(m_bluetoothDeviceAddress.size(), sizeof(bluetooth.mBtAddress)));
@@ -195,7 +199,6 @@ kelp::BraxElement* VynPhoneElementDevice::fromJSON(const Poco::JSON::Object* bod
     const std::string id = foreground ? m_uniqueDeviceId : kNoForegroundPhone;
     std::memcpy(daemon.mDeviceId, id.data(), std::min(id.size(), sizeof(daemon.mDeviceId)));
     CPontilo::getInstance()->sendForegroundPhone(daemon);
-    return this;
 }
 
 void VynPhoneElementDevice::updateServicesProperty(const std::map<std::string, VynPhoneElementService*>& services,

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,9 +40,15 @@ public:
     bool match(const kelp::BraxQueryOption& option) const override;
     bool textSearch(const kelp::BraxQueryOption& option) const override;
     void toJSON(Poco::JSON::Object& object, const kelp::BraxQueryOption& option, int depth) const override;
-    // {"foregroundPhone": bool} is forwarded to the Bluetooth application and the connection
-    // manager; the element keeps its value until the next device record.
+    // A write of the user interface: the foreground phone it asks for, if it names one; a
+    // "name", or a "foregroundPhone" that is not a boolean, is a bad request. Reads only.
+    static std::optional<bool> foregroundPhoneOf(const Poco::JSON::Object* body);
+    // Checks a write (foregroundPhoneOf); the element keeps every value, which only the device
+    // records change.
     kelp::BraxElement* fromJSON(const Poco::JSON::Object* body) override;
+    // Asks the Bluetooth application and the connection manager to make this phone the
+    // foreground phone, or none; the element shows the change with the next device record.
+    void requestForegroundPhone(bool foreground) const;
 
     // Rebuilds the two reference lists from the services (id to element) that name this
     // device; sets `changed` when a list changed.

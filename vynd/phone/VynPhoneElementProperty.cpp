@@ -8,7 +8,7 @@
 #include "vynd/jorn/Pontilo.h"
 #include "vynd/phone/VynPhoneResProperty.h"
 #include "vynd/phone/WordTable.h"
-#include "vynd/resources/JsonInteger.h"
+#include "vynd/common/JsonInteger.h"
 
 #include <Poco/JSON/Array.h>
 

@@ -71,6 +71,10 @@ void VynPhoneResConnection::onCreateElement(kelp::BraxRequest& request, kelp::Br
     auto element = std::make_unique<VynPhoneElementConnection>(this);
     element->setName("Connection");
     const qlm::QlmBraxConnection record = applyRequest(*element, request.getBodyAsJSON().get());
+    // A new request starts with neither half of the pair: the clearing of the one before
+    // publishes that element once more, and the publication marks it served again.
+    m_hmiSubscribed = false;
+    m_resultReceived = false;
     VynPhoneElementConnection* stored = element.release();
     addElement(stored);
     response.sendCreated(stored);
@@ -96,6 +100,9 @@ void VynPhoneResConnection::onUpdateElement(const std::string& id, kelp::BraxReq
         if (previousType == 1 && element->m_type == 2) {
             VYN_LOG(kLogInfo, "[VYN][Server] Ignore Abort request");
             forward = false;
+        }
+        if (forward) {
+            awaitAnswer_l(*element);
         }
         publishElement(element);
     }
@@ -129,10 +136,19 @@ void VynPhoneResConnection::onUpdateElementList(kelp::BraxRequest& request, kelp
         throw;
     }
     for (std::size_t i = 0; i < selected.size(); ++i) {
+        awaitAnswer_l(*selected[i]);
         publishElement(selected[i]);
         forwardConnection(records[i]);
     }
     response.sendOk();
+}
+
+void VynPhoneResConnection::awaitAnswer_l(VynPhoneElementConnection& element)
+{
+    // A changed request is a new one: the answer to the request before it, which an element
+    // without a subscriber keeps, neither completes it nor is shown with it.
+    element.clearAnswer();
+    m_resultReceived = false;
 }
 
 bool VynPhoneResConnection::takeCompletedPair_l()
@@ -161,13 +177,37 @@ void VynPhoneResConnection::updateElement(const qlm::QlmBraxConnection& record)
                 static_cast<unsigned long>(mElements.size()));
         VynPhoneElementConnection* element = mElements.begin()->second;
         element->convertFromJornData(record);
-        m_resultReceived = true;
-        VYN_LOG(kLogInfo, "[VYN][Server][VYN][Server] publishElement %s", element->getId().c_str());
-        completed = takeCompletedPair_l();
+        completed = answered_l(*element);
     }
     if (completed) {
         clearElements();
     }
+}
+
+void VynPhoneResConnection::answerUnanswered(const std::string& why)
+{
+    bool completed = false;
+    {
+        kelp::Util::ScopedWriteLock writing(mLock);
+        if (mElements.size() != 1 || m_resultReceived) {
+            return;
+        }
+        VynPhoneElementConnection* element = mElements.begin()->second;
+        VYN_LOG(kLogError, "[VYN][Server] connection %s answered as failed: %s", element->getId().c_str(),
+                why.c_str());
+        element->answerAsFailed(why);
+        completed = answered_l(*element);
+    }
+    if (completed) {
+        clearElements();
+    }
+}
+
+bool VynPhoneResConnection::answered_l(VynPhoneElementConnection& element)
+{
+    m_resultReceived = true;
+    VYN_LOG(kLogInfo, "[VYN][Server][VYN][Server] publishElement %s", element.getId().c_str());
+    return takeCompletedPair_l();
 }
 
 void VynPhoneResConnection::onPublishElement(kelp::WsSubscription* subscription)

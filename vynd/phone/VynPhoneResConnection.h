@@ -20,6 +20,10 @@ public:
 
     // The connection manager's answer, on the manager thread.
     void updateElement(const qlm::QlmBraxConnection& record);
+    // The connection manager can no longer answer the request it was sent, or never got it:
+    // an element still waiting for its answer is answered as failed, saying `why`, and goes as
+    // an answered element goes. On the manager thread.
+    void answerUnanswered(const std::string& why);
     // Publishes every element with its last state, then removes them all.
     void clearElements();
 
@@ -32,6 +36,12 @@ private:
     friend class ElementCollection<VynPhoneResConnection, VynPhoneElementConnection>;
 
     VynPhoneResConnection();
+    // The answer is in: completes the pair when the subscriber was served. Under the write lock;
+    // true when the caller must empty the collection.
+    bool answered_l(VynPhoneElementConnection& element);
+    // A write forwarded as a new request: the element waits for that request's answer.
+    // Under the write lock.
+    void awaitAnswer_l(VynPhoneElementConnection& element);
     // Whether the answer is in and a subscriber has been served; when both are, resets the two
     // flags and returns true: the caller then empties the collection. Under the write lock.
     bool takeCompletedPair_l();

@@ -16,6 +16,8 @@ namespace {
 
 constexpr int kRemovalStatusBadRequest = 400;
 constexpr int kStatusInternalError = 500;
+// The word "errorGeneral" of the removal's error codes.
+constexpr uint8_t kRemovalErrorGeneral = 0;
 const char* const kOnlyOneRemoval = "Only one devRemovalObject at a time allowed";
 
 void forwardRemoval(const qlm::QlmBraxDeviceRemoval& record)
@@ -146,6 +148,20 @@ void VynPhoneResDevRemoval::updateElement(const qlm::QlmBraxDeviceRemoval& recor
         m_resultReceived = true;
         VYN_LOG(kLogInfo, "[VYN][Server]update element from jorn");
     }
+    clearWhenCompleted_l();
+}
+
+void VynPhoneResDevRemoval::answerUnanswered(const std::string& why)
+{
+    kelp::Util::ScopedWriteLock writing(mLock);
+    if (mElements.empty() || m_resultReceived) {
+        return;
+    }
+    for (auto& [id, element] : mElements) {
+        VYN_LOG(kLogError, "[VYN][Server] device removal %s answered as failed: %s", id.c_str(), why.c_str());
+        element->m_errorReason = kRemovalErrorGeneral;
+    }
+    m_resultReceived = true;
     clearWhenCompleted_l();
 }
 

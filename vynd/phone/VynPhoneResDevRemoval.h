@@ -19,6 +19,10 @@ public:
 
     // The connection manager's answer, on the manager thread.
     void updateElement(const qlm::QlmBraxDeviceRemoval& record);
+    // The connection manager can no longer answer the removal it was sent, or never got it: a
+    // removal still waiting for its answer is answered as failed (errorGeneral). On the manager
+    // thread.
+    void answerUnanswered(const std::string& why);
     void onCreateElement(kelp::BraxRequest& request, kelp::BraxResponse& response) override;
     void onUpdateElementList(kelp::BraxRequest& request, kelp::BraxResponse& response) override;
     void onPublishElement(kelp::WsSubscription* subscription) override;

@@ -8,8 +8,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace vyn {
+
+namespace {
+
+// A write the connection manager carries out: answered before it has stored anything.
+constexpr int kStatusAccepted = 202;
+const char* const kForegroundAccepted = "foreground phone requested; the element shows it with the next device list";
+
+} // namespace
 
 VynPhoneResDevice& VynPhoneResDevice::getInstance()
 {
@@ -315,22 +324,22 @@ void VynPhoneResDevice::onReadElementList(kelp::BraxRequest& request, kelp::Brax
 void VynPhoneResDevice::onUpdateElement(const std::string& id, kelp::BraxRequest& request,
                                         kelp::BraxResponse& response)
 {
-    {
-        kelp::Util::ScopedWriteLock writing(mLock);
-        VynPhoneElementDevice* device = find_l(id);
-        if (device == nullptr) {
-            VYN_LOG(kLogError, "[VYN][Server] the element %s is not found", id.c_str());
-            throw kelp::BraxNotFoundException();
-        }
-        device->fromJSON(request.getBodyAsJSON().get());
+    const Poco::JSON::Object::Ptr body = request.getBodyAsJSON();
+    kelp::Util::ScopedReadLock reading(mLock);
+    const VynPhoneElementDevice* device = find_l(id);
+    if (device == nullptr) {
+        VYN_LOG(kLogError, "[VYN][Server] the element %s is not found", id.c_str());
+        throw kelp::BraxNotFoundException();
     }
-    {
-        kelp::Util::ScopedReadLock reading(mLock);
-        if (const VynPhoneElementDevice* device = find_l(id)) {
-            response.sendOk(device);
-        }
+    const std::optional<bool> foreground = VynPhoneElementDevice::foregroundPhoneOf(body.get());
+    if (!foreground) {
+        response.sendOk(device);
+        return;
     }
-    addPublish(id);
+    device->requestForegroundPhone(*foreground);
+    // Nothing is stored yet: the element shows the change once the connection manager's next
+    // device record carries it, and its subscribers are given it then.
+    response.send(kStatusAccepted, kForegroundAccepted);
 }
 
 void VynPhoneResDevice::onPublishElement(kelp::WsSubscription* subscription)

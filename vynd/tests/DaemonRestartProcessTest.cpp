@@ -5,6 +5,7 @@
 #include "libmesquite/include/BtWifiPackets.h"
 #include "libmesquite/include/ServiceTypes.h"
 #include "libmesquite/include/TechnologyPackets.h"
+#include "platform/brax/tests/TestServer.h"
 #include "platform/jorn/testing/JornPeer.h"
 #include "tarq/frame/tests/PeerPackets.h"
 #include "testsupport/ChildProcess.h"
@@ -149,11 +150,83 @@ std::unique_ptr<ChildProcess> startVynd(unsigned short phonePort,
                                      std::to_string(zorv::test::freeLoopbackPort())});
 }
 
+// The user interface on vynd's phone-connection server: its requests and its subscription to
+// one request element.
+class UserInterface {
+public:
+    explicit UserInterface(unsigned short port)
+        : mOption(port, "::1", false, false, kelp::BraxClientConnectOption::DEFAULT_USER, false)
+    {
+    }
+
+    brax_test::Answer call(const std::string& method, const std::string& uri, const std::string& body = "")
+    {
+        auto client = kelp::BraxClientFactory::instance().get(mOption);
+        return brax_test::TestServer::callWith(*client, method, uri, body);
+    }
+
+    // Subscribes to the element as the user interface does after its POST, which lets the
+    // answered element go.
+    bool subscribe(const std::string& uri)
+    {
+        mSubscriber = kelp::WsSubscribeClientFactory::instance().get(mOption);
+        return mSubscriber->subscribe(
+            kelp::WsSubscribeCondition(uri, 0, 0, kelp::WsSubscribeCondition::NO_AUTH_TOKEN, false),
+            mRecorder.callback());
+    }
+
+    // The "errorReason" and "errorMessage" the subscriber was shown last, joined by " / ".
+    std::string shownAnswer()
+    {
+        std::string shown;
+        for (const auto& received : mRecorder.received()) {
+            if (received.handler == "data" && received.body && received.body->has(kelp::WsClientMessage::FIELD_DATA)) {
+                const auto element = received.body->getObject(kelp::WsClientMessage::FIELD_DATA);
+                if (element && element->has("errorReason")) {
+                    shown = element->getValue<std::string>("errorReason") + " / " +
+                            element->optValue<std::string>("errorMessage", "");
+                }
+            }
+        }
+        return shown;
+    }
+
+private:
+    kelp::BraxClientConnectOption mOption;
+    Poco::SharedPtr<kelp::WsSubscribeClient> mSubscriber;
+    brax_test::Recorder mRecorder;
+};
+
+const std::string kConnections = "/phoneconnectionmanager/connections/";
+const std::string kRemovals = "/phoneconnectionmanager/deviceRemovals/";
+
 // A record the diagnosis gateway reports: read data (0x22) of an identifier, high byte first.
 std::string gatewayRecord(uint16_t identifier, const std::string& data)
 {
     return std::string{'\x83', '\x60', '\x22', static_cast<char>(identifier >> 8), static_cast<char>(identifier & 0xFF)} +
            data;
+}
+
+// A daemon whose Bluetooth application reports the first phone, and a vynd beside it that
+// serves and lists that phone.
+struct HeadUnit {
+    std::unique_ptr<ChildProcess> tarq;
+    std::unique_ptr<ChildProcess> vynd;
+    unsigned short port = zorv::test::freeLoopbackPort();
+    unsigned short integration = zorv::test::freeLoopbackPort();
+};
+
+void startWithFirstPhone(BluetoothApplication& bluetooth, HeadUnit& unit)
+{
+    std::ofstream(zorv::test::isolatedSettings().bootKpiFile) << "";
+    unit.tarq = startDaemon();
+    ASSERT_TRUE(bluetooth.answerDaemonStart({kFirst})) << unit.tarq->output();
+    unit.vynd = startVynd(unit.port, unit.integration);
+    ASSERT_TRUE(unit.vynd->waitForLine("[VYN][Manager] vynd ready", 60s));
+    ASSERT_TRUE(bluetooth.tellStartState());
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return deviceNames(unit.port).count(kFirst.name); },
+                                              ::testing::Eq(1)))
+        << unit.vynd->output();
 }
 
 TEST(DaemonRestartProcess, VyndsDeviceListFollowsARestartedDaemon)
@@ -223,17 +296,11 @@ TEST(DaemonRestartProcess, ARestartedVyndLearnsTheCodingAgain)
     jorn::test::Peer gateway{59};
     ASSERT_TRUE(bluetooth.isOpen());
     ASSERT_TRUE(gateway.isOpen());
-    std::ofstream(zorv::test::isolatedSettings().bootKpiFile) << "";
-    const auto tarq = startDaemon();
-    ASSERT_TRUE(bluetooth.answerDaemonStart({kFirst})) << tarq->output();
-
-    const unsigned short port = zorv::test::freeLoopbackPort();
-    const unsigned short integration = zorv::test::freeLoopbackPort();
-    auto vynd = startVynd(port, integration);
-    ASSERT_TRUE(vynd->waitForLine("[VYN][Manager] vynd ready", 60s));
-    ASSERT_TRUE(bluetooth.tellStartState());
-    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return deviceNames(port).count(kFirst.name); }, ::testing::Eq(1)))
-        << vynd->output();
+    HeadUnit unit;
+    ASSERT_NO_FATAL_FAILURE(startWithFirstPhone(bluetooth, unit));
+    const unsigned short port = unit.port;
+    const unsigned short integration = unit.integration;
+    auto& vynd = unit.vynd;
 
     // A car coded for CarPlay, Android Auto and CarLife (MirrorLink off) and HiCar; the
     // connectivity coding last, when the daemon holds every part.
@@ -265,15 +332,10 @@ TEST(DaemonRestartProcess, AWirelessCarLifePhoneIsListedWhileTheCarLifeServiceRe
     jorn::test::Peer gateway{59};
     jorn::test::Peer carlife{1013};
     ASSERT_TRUE(bluetooth.isOpen() && gateway.isOpen() && carlife.isOpen());
-    std::ofstream(zorv::test::isolatedSettings().bootKpiFile) << "";
-    const auto tarq = startDaemon();
-    ASSERT_TRUE(bluetooth.answerDaemonStart({kFirst})) << tarq->output();
-    const unsigned short port = zorv::test::freeLoopbackPort();
-    const auto vynd = startVynd(port);
-    ASSERT_TRUE(vynd->waitForLine("[VYN][Manager] vynd ready", 60s));
-    ASSERT_TRUE(bluetooth.tellStartState());
-    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return deviceNames(port).count(kFirst.name); }, ::testing::Eq(1)))
-        << vynd->output();
+    HeadUnit unit;
+    ASSERT_NO_FATAL_FAILURE(startWithFirstPhone(bluetooth, unit));
+    const unsigned short port = unit.port;
+    const auto& tarq = unit.tarq;
     // A car coded for CarLife over USB and Wi-Fi.
     ASSERT_TRUE(gateway.send(12, gatewayRecord(0x0582, "\x03")));
     ASSERT_TRUE(gateway.send(12, gatewayRecord(0x0B33, "\x01")));
@@ -316,15 +378,11 @@ TEST(DaemonRestartProcess, APhoneGoneWhileTheDaemonWasDownLeavesVyndsList)
     jorn::test::Peer gateway{59};
     jorn::test::Peer carlife{1013};
     ASSERT_TRUE(bluetooth.isOpen() && gateway.isOpen() && carlife.isOpen());
-    std::ofstream(zorv::test::isolatedSettings().bootKpiFile) << "";
-    auto tarq = startDaemon();
-    ASSERT_TRUE(bluetooth.answerDaemonStart({kFirst})) << tarq->output();
-    const unsigned short port = zorv::test::freeLoopbackPort();
-    const auto vynd = startVynd(port);
-    ASSERT_TRUE(vynd->waitForLine("[VYN][Manager] vynd ready", 60s));
-    ASSERT_TRUE(bluetooth.tellStartState());
-    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return deviceNames(port).count(kFirst.name); }, ::testing::Eq(1)))
-        << vynd->output();
+    HeadUnit unit;
+    ASSERT_NO_FATAL_FAILURE(startWithFirstPhone(bluetooth, unit));
+    const unsigned short port = unit.port;
+    auto& tarq = unit.tarq;
+    const auto& vynd = unit.vynd;
     ASSERT_TRUE(gateway.send(12, gatewayRecord(0x0582, "\x03")));
     ASSERT_TRUE(gateway.send(12, gatewayRecord(0x0B33, "\x01")));
     ASSERT_TRUE(gateway.send(12, gatewayRecord(0x0555, std::string("\x00\x54\x00\x00\x30\x00", 6))));
@@ -357,6 +415,74 @@ TEST(DaemonRestartProcess, APhoneGoneWhileTheDaemonWasDownLeavesVyndsList)
         const auto names = deviceNames(port);
         return names.count(kFirst.name) == 1 && names.count(record.upnpName) == 0;
     })) << vynd->output() << tarq->output();
+}
+
+// A hands-free connect that the daemon took and died with, and a connect and a removal made
+// while the daemon is gone: each is answered as failed, saying why, and its collection takes the
+// next request.
+TEST(DaemonRestartProcess, ARequestTheDaemonCannotAnswerIsAnsweredAndTheNextIsTaken)
+{
+    zorv::test::PrivateDbus bus;
+    BluetoothApplication bluetooth;
+    ASSERT_TRUE(bluetooth.isOpen());
+    HeadUnit unit;
+    ASSERT_NO_FATAL_FAILURE(startWithFirstPhone(bluetooth, unit));
+    const unsigned short port = unit.port;
+    auto& tarq = unit.tarq;
+    const auto& vynd = unit.vynd;
+    ASSERT_TRUE(vynd->waitForLine("daemon's bus name com.zorv.qlm_communicator owned by")) << vynd->output();
+    const std::set<std::string> uris = fieldsAt(port, "/phoneconnectionmanager/devices/?$search=First", "uri");
+    ASSERT_EQ(uris.size(), 1u);
+    const std::string body = R"({"device":")" + *uris.begin() + R"(","serviceType":"hfp","type":"connect"})";
+    const std::string removal = R"({"device":")" + *uris.begin() + R"("})";
+
+    struct Step {
+        const char* label;
+        const std::string& resource;
+        const std::string& body;
+        const char* sent;     // vynd's line when it sent the request
+        bool killAfterPost;   // the daemon dies right after vynd sent the request
+        const char* because;  // what the answer's message says (a removal's answer has none)
+    };
+    const Step steps[] = {
+        {"connect in flight", kConnections, body, "[VYN][Jorn][Pnto] SendConnection:", true,
+         "connection manager stopped"},
+        {"connect while the daemon is gone", kConnections, body, "[VYN][Jorn][Pnto] SendConnection:", false,
+         "connection manager is not running"},
+        {"removal while the daemon is gone", kRemovals, removal, "[VYN][Jorn][Pnto] SendDeviceRemoval:", false, ""},
+    };
+    for (const Step& step : steps) {
+        UserInterface user(port);
+        const std::size_t sentBefore = vynd->countLines(step.sent);
+        const brax_test::Answer created = user.call("POST", step.resource, step.body);
+        ASSERT_EQ(created.status, 201) << step.label << created.body << vynd->output();
+        ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return vynd->countLines(step.sent); },
+                                                  ::testing::Gt(sentBefore)));
+        if (step.killAfterPost) {
+            tarq->sendSignal(SIGKILL);
+            ASSERT_TRUE(tarq->waitForExit());
+        }
+        ASSERT_TRUE(user.subscribe(created.json()->getValue<std::string>("uri"))) << step.label;
+        EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return user.shownAnswer(); },
+                                                  ::testing::StartsWith("errorGeneral / ")))
+            << step.label << vynd->output();
+        EXPECT_THAT(user.shownAnswer(), ::testing::HasSubstr(step.because)) << step.label;
+        EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return fieldsAt(port, step.resource, "uri").size(); },
+                                                  ::testing::Eq(0)))
+            << step.label << vynd->output();
+    }
+
+    // The daemon back: the next request goes to it and waits for its answer.
+    tarq = startDaemon();
+    ASSERT_TRUE(bluetooth.answerDaemonStart({kFirst})) << tarq->output();
+    ASSERT_TRUE(vynd->waitForLine(kAskedAgain)) << vynd->output();
+    UserInterface user(port);
+    const std::size_t sentBefore = vynd->countLines("[VYN][Jorn][Pnto] SendConnection:");
+    ASSERT_EQ(user.call("POST", kConnections, body).status, 201) << vynd->output();
+    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return vynd->countLines("[VYN][Jorn][Pnto] SendConnection:"); },
+                                              ::testing::Gt(sentBefore)));
+    EXPECT_EQ(fieldsAt(port, kConnections, "uri").size(), 1u);
+    EXPECT_EQ(vynd->countLines("connection manager is not running"), 2u) << vynd->output();
 }
 
 } // namespace

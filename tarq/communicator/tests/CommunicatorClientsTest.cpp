@@ -235,13 +235,23 @@ TEST_F(CommunicatorClientsTest, ClientThatLeavesThreeRoundsUnconfirmedIsErased)
                                                  std::to_string(round) + ")"));
     }
     EXPECT_THAT(mCapture, zorv::test::LoggedTimes("Reached to max expire count! Earse this!", 1U));
+    // The erased client is told, so that it registers again; the client that confirmed is not.
+    ASSERT_TRUE(silent->waitForSignals("noticeToApp", 4));
+    EXPECT_EQ(silent->signals().back().body, "(uint32 30, 'silent', 30)");
 
     post(listNotice());
     ASSERT_TRUE(
         zorv::test::eventuallyMatches([&] { return countSignals(*keeping, "noticeToApp"); }, ::testing::Eq(4U)));
-    ASSERT_TRUE(silent->waitForSignals("noticeToApp", 3));
     settle();
-    EXPECT_EQ(countSignals(*silent, "noticeToApp"), 3U);
+    EXPECT_EQ(countSignals(*silent, "noticeToApp"), 4U);
+    for (const auto& signal : keeping->signals()) {
+        EXPECT_EQ(signal.body.find("uint32 30,"), std::string::npos) << signal.body;
+    }
+
+    // Registered again, it hears the next notices.
+    ASSERT_TRUE(silent->registerMe(CLIENT_APP, "silent"));
+    post(listNotice());
+    EXPECT_TRUE(silent->waitForSignals("noticeToApp", 5));
 }
 
 TEST_F(CommunicatorClientsTest, ClientThatLeavesTheBusIsUnregisteredAndNoLongerAwaited)

@@ -168,6 +168,17 @@ protected:
         drain();
     }
 
+    // A serving server that knows Galaxy; `device` becomes the member of a body naming it.
+    static void servingGalaxy(std::string& device)
+    {
+        ASSERT_NO_FATAL_FAILURE(serving());
+        sendAsDaemon(knownList({kGalaxy}));
+        const std::string galaxy = deviceUri("Galaxy");
+        ASSERT_FALSE(galaxy.empty());
+        drain();
+        device = R"("device":")" + galaxy + R"(")";
+    }
+
     static Answer call(const std::string& method, const std::string& uri, const std::string& body = "")
     {
         auto client = kelp::BraxClientFactory::instance().get(option());

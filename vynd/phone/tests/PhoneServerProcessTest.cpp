@@ -151,8 +151,9 @@ TEST_F(PhoneServerProcessTest, WritesSendTheirRequestsAndRefusedBodiesSendNothin
     const std::string properties = kProperties + okta()->getValue<std::string>("id");
     const std::string messaging = listOf(kServices + "?type=messaging")->getObject(0)->getValue<std::string>("uri");
     const std::vector<Write> writes{
-        {galaxy, R"({"foregroundPhone":false})", 200, {{8, 16, 23}, {12, 1013, 9}}, std::string("0\0\0\0\0", 5)},
-        {galaxy, R"({"foregroundPhone":true})", 200, {{8, 16, 23}, {12, 1013, 9}}, std::string("B2\0\0\0", 5)},
+        {galaxy, R"({"foregroundPhone":false})", 202, {{8, 16, 23}, {12, 1013, 9}}, std::string("0\0\0\0\0", 5)},
+        {galaxy, R"({"foregroundPhone":true})", 202, {{8, 16, 23}, {12, 1013, 9}}, std::string("B2\0\0\0", 5)},
+        {galaxy, R"({})", 200, {}, ""},
         {galaxy, R"({"foregroundPhone":"true"})", 400, {}, ""},
         {galaxy, R"({"name":"x","foregroundPhone":true})", 400, {}, ""},
         {properties, R"({"bluetoothState":"on"})", 200, {{8, 7, 8}}, std::string("\x01\0\0\0", 4)},
@@ -183,7 +184,7 @@ TEST_F(PhoneServerProcessTest, WritesSendTheirRequestsAndRefusedBodiesSendNothin
             EXPECT_EQ(last, write.lastPayload) << label;
         }
         // Nothing else was sent: the next packets the peers receive are those of a probe.
-        ASSERT_EQ(call("PUT", galaxy, R"({"foregroundPhone":false})").status, 200);
+        ASSERT_EQ(call("PUT", galaxy, R"({"foregroundPhone":false})").status, 202);
         const auto probeBluetooth = sBluetooth->next();
         const auto probeDaemon = sDaemon->next();
         ASSERT_TRUE(probeBluetooth && probeDaemon) << label;
@@ -195,8 +196,16 @@ TEST_F(PhoneServerProcessTest, WritesSendTheirRequestsAndRefusedBodiesSendNothin
     EXPECT_EQ(okta()->getValue<std::string>("automaticReconnectStatus"), "suspended");
     const auto service = call("GET", messaging).json();
     EXPECT_EQ(service->getValue<std::string>("dataTransferConsentState"), "accepted");
-    // The foreground flag holds what the connection manager reported, not what was written.
+    // The foreground flag holds what the connection manager reported, not what was written:
+    // the write's answer has no element of vynd's to show, and the daemon's record changes it.
+    const Answer asked = call("PUT", galaxy, R"({"foregroundPhone":true})");
+    EXPECT_EQ(asked.status, 202);
+    EXPECT_EQ(asked.body.find("\"foregroundPhone\""), std::string::npos) << asked.body;
     EXPECT_FALSE(call("GET", galaxy).json()->getValue<bool>("foregroundPhone"));
+    Phone foreground = kGalaxy;
+    foreground.flags = 1;
+    sendAsDaemon(knownList({foreground}));
+    EXPECT_TRUE(call("GET", galaxy).json()->getValue<bool>("foregroundPhone"));
 }
 
 TEST_F(PhoneServerProcessTest, RefusedVerbsAndReads)
@@ -264,12 +273,8 @@ std::string connectionAnswer(const std::string& id, uint8_t errorCode, const std
 
 TEST_F(PhoneServerProcessTest, AConnectionRequestIsSentOnceAndEmptiedAfterItsAnswer)
 {
-    ASSERT_NO_FATAL_FAILURE(serving());
-    sendAsDaemon(knownList({kGalaxy}));
-    const std::string galaxy = deviceUri("Galaxy");
-    ASSERT_FALSE(galaxy.empty());
-    drain();
-    const std::string device = R"("device":")" + galaxy + R"(")";
+    std::string device;
+    ASSERT_NO_FATAL_FAILURE(servingGalaxy(device));
     // Refused bodies: answered 400, nothing kept, nothing sent (the next packet of the daemon
     // is the accepted request's).
     const std::vector<std::string> refused{
@@ -351,6 +356,90 @@ TEST_F(PhoneServerProcessTest, AConnectionRequestIsSentOnceAndEmptiedAfterItsAns
     EXPECT_TRUE(sVynd->waitForLine("HandleJORN_UpdateElement FAIL"));
     EXPECT_EQ(sVynd->countLines("HandleJORN_UpdateElement FAIL"), 1u);
     EXPECT_EQ(sDaemon->waiting(), 0u);
+}
+
+// A request served in the order subscription, then answer: its clearing publishes the element
+// once more, which must not count as a subscription of the next request, whose answer then
+// waits for a subscriber of its own.
+TEST_F(PhoneServerProcessTest, TheNextRequestWaitsForASubscriberOfItsOwn)
+{
+    std::string device;
+    ASSERT_NO_FATAL_FAILURE(servingGalaxy(device));
+    const std::string body = "{" + device + R"(,"serviceType":"hfp","type":"connect"})";
+    for (int i = 0; i < 5; ++i) {
+        const Answer first = call("POST", kConnections, body);
+        ASSERT_EQ(first.status, 201) << first.body;
+        brax_test::Recorder recorder;
+        auto subscriber = kelp::WsSubscribeClientFactory::instance().get(option());
+        ASSERT_TRUE(subscriber->subscribe(kelp::WsSubscribeCondition(first.json()->getValue<std::string>("uri"), 0, 0,
+                                                                     kelp::WsSubscribeCondition::NO_AUTH_TOKEN, false),
+                                          recorder.callback()));
+        ASSERT_TRUE(sVynd->waitForLine("[VYN][Server] HMI subscribed element " +
+                                       first.json()->getValue<std::string>("id")));
+        sendAsDaemon(connectionAnswer("B2", 0xFF, ""));
+        ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return listOf(kConnections)->size(); }, ::testing::Eq(0)));
+        subscriber->unsubscribe(first.json()->getValue<std::string>("uri"));
+
+        const Answer next = call("POST", kConnections, body);
+        ASSERT_EQ(next.status, 201) << next.body;
+        sendAsDaemon(connectionAnswer("B2", 12, "timed out"));
+        EXPECT_EQ(listOf(kConnections)->size(), 1u) << "round " << i;
+        // Its own subscriber lets it go.
+        brax_test::Recorder nextRecorder;
+        auto nextSubscriber = kelp::WsSubscribeClientFactory::instance().get(option());
+        ASSERT_TRUE(nextSubscriber->subscribe(
+            kelp::WsSubscribeCondition(next.json()->getValue<std::string>("uri"), 0, 0,
+                                       kelp::WsSubscribeCondition::NO_AUTH_TOKEN, false),
+            nextRecorder.callback()));
+        EXPECT_TRUE(zorv::test::waitFor(
+            [&] { return receivedText(nextRecorder).find("errorServiceConnectionTimeout") != std::string::npos; }))
+            << receivedText(nextRecorder);
+        ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return listOf(kConnections)->size(); }, ::testing::Eq(0)));
+        drain();
+    }
+}
+
+// An answered element nobody subscribed to, changed by a PUT: the changed request waits for its
+// own answer, and the subscriber is shown that answer, not the one before.
+TEST_F(PhoneServerProcessTest, ARequestChangedByAPutWaitsForItsOwnAnswer)
+{
+    std::string device;
+    ASSERT_NO_FATAL_FAILURE(servingGalaxy(device));
+    const Answer created = call("POST", kConnections, "{" + device + R"(,"serviceType":"carplay","type":"connect"})");
+    ASSERT_EQ(created.status, 201) << created.body;
+    ASSERT_TRUE(sDaemon->next().has_value());
+    sendAsDaemon(connectionAnswer("B2", 0xFF, ""));
+    ASSERT_EQ(listOf(kConnections)->size(), 1u);
+
+    const std::string element = created.json()->getValue<std::string>("uri");
+    const Answer changed = call("PUT", element, "{" + device + R"(,"serviceType":"androidAuto","type":"connect"})");
+    ASSERT_EQ(changed.status, 200) << changed.body;
+    const auto request = sDaemon->next();
+    ASSERT_TRUE(request.has_value());
+    EXPECT_EQ(request->bytes[4 + 265], 3);
+    // The element no longer shows the answer of the request before.
+    EXPECT_FALSE(call("GET", element).json()->has("errorReason")) << call("GET", element).body;
+
+    brax_test::Recorder recorder;
+    auto subscriber = kelp::WsSubscribeClientFactory::instance().get(option());
+    ASSERT_TRUE(subscriber->subscribe(
+        kelp::WsSubscribeCondition(element, 0, 0, kelp::WsSubscribeCondition::NO_AUTH_TOKEN, false),
+        recorder.callback()));
+    ASSERT_TRUE(sVynd->waitForLine("[VYN][Server] HMI subscribed element " + created.json()->getValue<std::string>("id")));
+    // The subscription logs its clearing at once, in the same step; a record of the daemon's
+    // that the manager thread handled after it shows that none came.
+    handled();
+    EXPECT_EQ(sVynd->countLines("[VYN][Server] Clear connection"), 0u);
+    EXPECT_EQ(listOf(kConnections)->size(), 1u);
+    sendAsDaemon(connectionAnswer("B2", 12, "timed out"));
+    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return listOf(kConnections)->size(); }, ::testing::Eq(0)));
+    EXPECT_TRUE(zorv::test::waitFor([&] {
+        return receivedText(recorder).find("errorServiceConnectionTimeout") != std::string::npos ||
+               sVynd->countLines("HandleJORN_UpdateElement FAIL") > 0;
+    }));
+    EXPECT_NE(receivedText(recorder).find("errorServiceConnectionTimeout"), std::string::npos)
+        << receivedText(recorder);
+    EXPECT_EQ(sVynd->countLines("HandleJORN_UpdateElement FAIL"), 0u);
 }
 
 } // namespace

@@ -1,4 +1,6 @@
-#include "vynd/resources/JsonInteger.h"
+// A JSON body's integer member, checked against the 32-bit range and refused as a bad request.
+
+#include "vynd/common/JsonInteger.h"
 
 #include "platform/brax/core/BraxException.h"
 

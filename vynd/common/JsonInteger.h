@@ -1,5 +1,8 @@
 #pragma once
 
+// The reading of an integer member of a client's JSON body, shared by the REST resources and
+// their elements.
+
 #include <Poco/Dynamic/Var.h>
 
 #include <cstdint>
