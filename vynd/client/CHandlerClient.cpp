@@ -20,13 +20,6 @@
 
 namespace vyn::client {
 
-namespace {
-
-// The diagnosis subtype of the projection and phone-connection servers' queues.
-constexpr int32_t kServerDiagSubtype = 8;
-
-} // namespace
-
 CHandlerClient& CHandlerClient::getInstance()
 {
     static CHandlerClient instance(processActions());
@@ -136,10 +129,10 @@ void CHandlerClient::HandleDiag(const char* payload)
                               startClients();
                           });
         }
-        QUEUE()->QueueAdd(0, kQueueProjectionServer, kServerDiagSubtype, &diag, length, technologyNone);
-        QUEUE()->QueueAdd(0, kQueuePhoneConnectionServer, kServerDiagSubtype, &diag, length, technologyNone);
+        QUEUE()->QueueAdd(0, kQueueProjectionServer, core::eTechParamDiag, &diag, length, technologyNone);
+        QUEUE()->QueueAdd(0, kQueuePhoneConnectionServer, core::eQlmDiag, &diag, length, technologyNone);
     } else {
-        QUEUE()->QueueAdd(0, kQueueProjectionServer, kServerDiagSubtype, &diag, length, technologyNone);
+        QUEUE()->QueueAdd(0, kQueueProjectionServer, core::eTechParamDiag, &diag, length, technologyNone);
     }
     if (mActions.notifySignalDiag) {
         mActions.notifySignalDiag();

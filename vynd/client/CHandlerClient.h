@@ -4,6 +4,7 @@
 // technologies' bridges received for the clients of the other head-unit services. Runs on the
 // manager thread; work that may block on a REST request goes to a detached thread of its own.
 
+#include "vynd/common/QueueSubtypes.h"
 #include "common/VynPackets.h"
 #include "vynd/common/QueueMsg.h"
 
@@ -12,20 +13,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-
-namespace vyn::core {
-
-// The subtypes of queue type 4.
-enum eClientMsgType : int32_t {
-    CLIENT_COLLECT_FACTORY_RESET = 0,
-    CLIENT_FACTORY_RESET = 1,
-    CLIENT_DIAG = 2,
-    CLIENT_WLAN_NOTIFICATION = 3,
-    CLIENT_APPLY_PERMISSION = 4,
-    CLIENT_DISPLAY_LOCATION_ICON = 5,
-};
-
-} // namespace vyn::core
 
 namespace vyn::client {
 

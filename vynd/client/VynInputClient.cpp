@@ -6,6 +6,7 @@
 #include "vynd/hmi/HandlerHmi.h"
 
 #include "vynd/common/Queue.h"
+#include "vynd/common/QueueSubtypes.h"
 #include "vynd/common/VynLog.h"
 #include "vynd/jorn/IpcFrame.h"
 #include "vynd/jorn/IpcService.h"
@@ -32,9 +33,6 @@ constexpr uint8_t kSkipBackwardKey = 24;
 constexpr uint8_t kTouchActionEnd = 2;
 constexpr uint8_t kUnknownTouchAction = 255;
 constexpr std::size_t kMaxTouches = 5;
-// The projection server's operation that publishes the touch target in every technology's
-// parameters.
-constexpr int32_t kTouchTargetSubtype = 33;
 
 // Reads up to five numbers of an array into `fields`; answers how many were stored.
 std::size_t readIntegers(const Poco::JSON::Object::Ptr& data, const char* key, int32_t* fields)
@@ -203,7 +201,7 @@ void VynInputClient::postTouchTarget()
                 m_touchTargetUri.size());
     }
     const int32_t length = sizeof(payload);
-    QUEUE()->QueueAdd(0, kQueueProjectionServer, kTouchTargetSubtype, payload, length, technologyNone);
+    QUEUE()->QueueAdd(0, kQueueProjectionServer, core::eClientInputTechParams, payload, length, technologyNone);
 }
 
 std::string VynInputClient::_createInputTargetElement(const std::string& name, eTypeSelector selector)

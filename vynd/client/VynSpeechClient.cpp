@@ -5,6 +5,7 @@
 #include "vynd/client/ClientFailure.h"
 #include "vynd/client/PhoneBridges.h"
 #include "vynd/common/Queue.h"
+#include "vynd/common/QueueSubtypes.h"
 #include "vynd/common/VynLog.h"
 #include "vynd/jorn/IpcService.h"
 
@@ -38,8 +39,6 @@ namespace {
 const char* const kSpeechStateQuery = "?$fields=activationState";
 const char* const kSpeechActive = "active";
 const char* const kSpeechNotActive = "notActive";
-// The projection server's operation that links the session to the phone assistant's state.
-constexpr int32_t kSasObjectSubtype = 34;
 
 const FailureTexts kSpeechFailure{"[VYN][Client] SpeechClient [BraxClientException] : %s",
                             "[VYN][Client] SpeechClient [Poco Exception] : %s",
@@ -145,7 +144,7 @@ SpeechPeers speechProcessPeers()
         }
     };
     peers.linkAssistantState = [](const std::string& stateUri) {
-        QUEUE()->QueueAdd(0, kQueueProjectionServer, kSasObjectSubtype, stateUri.c_str(),
+        QUEUE()->QueueAdd(0, kQueueProjectionServer, core::eSasObject, stateUri.c_str(),
                           static_cast<int32_t>(stateUri.size() + 1), technologyNone);
     };
     return peers;

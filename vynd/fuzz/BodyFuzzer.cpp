@@ -127,7 +127,7 @@ struct Harness {
         // Every technology coded and one phone known with its services: the resources have
         // elements to write to.
         const char coding[5] = {1, 1, 1, 1, 1};
-        vyn::QUEUE()->QueueAdd(0, vyn::kQueueProjectionServer, 8, coding, 5, vyn::technologyNone);
+        vyn::QUEUE()->QueueAdd(0, vyn::kQueueProjectionServer, vyn::core::eTechParamDiag, coding, 5, vyn::technologyNone);
         std::string known(1691, '\0');
         known[0] = 1;
         known.replace(1, 4, "A1");

@@ -3,7 +3,7 @@
 #include "vynd/jorn/Pontilo.h"
 
 #include "vynd/common/DiagnosisStatus.h"
-#include "vynd/common/PcmMsgType.h"
+#include "vynd/common/QueueSubtypes.h"
 #include "vynd/common/Queue.h"
 #include "vynd/common/VynLog.h"
 #include "vynd/jorn/AndroidAuto.h"
@@ -100,7 +100,7 @@ void CPontilo::receiveMessage(char* data, unsigned int length)
     case qlm::E_FACTORY_RESET: {
         VYN_LOG(kLogInfo, "[VYN][Jorn][Pnto] qlm::E_FACTORYRESET_STATE e_state: %d", static_cast<uint8_t>(p[0]));
         const int32_t one = 1;
-        QUEUE()->QueueAdd(0, kQueueClientTask, 1, p, one);
+        QUEUE()->QueueAdd(0, kQueueClientTask, core::CLIENT_FACTORY_RESET, p, one);
         break;
     }
     case qlm::E_BT_PROPERTY:
@@ -112,7 +112,7 @@ void CPontilo::receiveMessage(char* data, unsigned int length)
         break;
     case qlm::E_COLLECT_FACTORY_RESET: {
         const int32_t length = sizeof(qlm::QlmBraxCollectFactoryReset);
-        QUEUE()->QueueAdd(0, kQueueClientTask, 0, p, length);
+        QUEUE()->QueueAdd(0, kQueueClientTask, core::CLIENT_COLLECT_FACTORY_RESET, p, length);
         break;
     }
     case qlm::E_COEX_MODE:
@@ -123,7 +123,7 @@ void CPontilo::receiveMessage(char* data, unsigned int length)
         break;
     case qlm::E_WLAN_NOTIFICATION: {
         const int32_t length = sizeof(qlm::QlmBraxNotifications);
-        QUEUE()->QueueAdd(0, kQueueClientTask, 3, p, length);
+        QUEUE()->QueueAdd(0, kQueueClientTask, core::CLIENT_WLAN_NOTIFICATION, p, length);
         break;
     }
     case qlm::E_SESSION_STATE: {
@@ -131,7 +131,7 @@ void CPontilo::receiveMessage(char* data, unsigned int length)
                 "[VYN][Jorn] Create New rendering Surface of mUniqueDeviceID, technology:%d, ConnectionType: %d ",
                 static_cast<uint8_t>(p[5]), static_cast<uint8_t>(p[6]));
         const int32_t length = sizeof(qlm::QlmBraxSessionState);
-        QUEUE()->QueueAdd(0, kQueueProjectionServer, 28, p, length);
+        QUEUE()->QueueAdd(0, kQueueProjectionServer, core::eSessionState, p, length);
         break;
     }
     case qlm::E_MERGE_DEVICE_ID: {
@@ -145,7 +145,7 @@ void CPontilo::receiveMessage(char* data, unsigned int length)
     case qlm::E_APPLY_PERMISSION: {
         VYN_LOG(kLogInfo, "Update ApplyPermissionRequest");
         const int32_t length = sizeof(qlm::QlmBraxApplyPermission);
-        QUEUE()->QueueAdd(0, kQueueClientTask, 4, p, length);
+        QUEUE()->QueueAdd(0, kQueueClientTask, core::CLIENT_APPLY_PERMISSION, p, length);
         break;
     }
     default:
@@ -208,7 +208,7 @@ void CPontilo::notifyDiag(const ReceivedPacket& packet)
     CCarlife::getInstance()->mIsEnabled = isTechnologyEnabled(diag.mCL);
     CHicar::getInstance()->mIsEnabled = isTechnologyEnabled(diag.mHC);
     const int32_t length = sizeof(diag);
-    QUEUE()->QueueAdd(0, kQueueClientTask, 2, &diag, length);
+    QUEUE()->QueueAdd(0, kQueueClientTask, core::CLIENT_DIAG, &diag, length);
 }
 
 void CPontilo::sendConnectionNotification(const qlm::QlmBraxConnectionNotification* notification)

@@ -4,6 +4,7 @@
 
 #include "common/VynPackets.h"
 #include "vynd/common/QueueMsg.h"
+#include "vynd/common/QueueSubtypes.h"
 
 namespace vyn {
 
@@ -30,29 +31,29 @@ ReceiveRoute ignored(int32_t id)
 
 ReceiveRoute routeGuidance(bool alsoNavigation, const char* note = nullptr)
 {
-    return {qlm::E_GUIDANCE_ACTIVE_STS, alsoNavigation ? RouteKind::RouteGuidance : RouteKind::Queue, kServer, 6,
+    return {qlm::E_GUIDANCE_ACTIVE_STS, alsoNavigation ? RouteKind::RouteGuidance : RouteKind::Queue, kServer, core::eRouteGuidanceState,
             sizeof(stGuidanceMsg), note};
 }
 
 ReceiveRoute locationIcon(const char* note)
 {
-    return {qlm::E_PERMISSIONMANAGER_LOCATION_ICON, RouteKind::LocationIcon, kClientTask, 5, 2, note};
+    return {qlm::E_PERMISSIONMANAGER_LOCATION_ICON, RouteKind::LocationIcon, kClientTask, core::CLIENT_DISPLAY_LOCATION_ICON, 2, note};
 }
 
 // Messages every technology process sends alike (Android Auto, CarPlay, CarLife, HiCar).
 std::vector<ReceiveRoute> commonRoutes()
 {
     return {
-        toServer(qlm::E_PLAYBACK_META_INFO, 3, sizeof(stPlaybackMetaInfo)),
-        toServer(qlm::E_PLAYBACK_STATE, 5, sizeof(stPlaybackState)),
-        toServer(qlm::E_RESOLUTION, 1, sizeof(stResolution)),
-        toServer(qlm::E_SCREEN_OWNER, 0, sizeof(stScreenOwnerType)),
-        toServer(qlm::E_SPEECH_ACTIVE_STS, 14, 1),
-        toServer(qlm::E_VIDEO_AVAILABLE, 2, 1),
-        {qlm::E_COVER_PATH, RouteKind::CoverPath, kServer, 4, 0, nullptr},
-        toServer(qlm::E_ASR_GRANT_EVENT, 27, sizeof(stAsrGrantEvent)),
-        toServer(qlm::E_MEDIAAUDIOSTARTREQUEST, 25, 1),
-        toServer(qlm::E_START_PREVIOUS_MEDIA_SOURCE, 26, 1),
+        toServer(qlm::E_PLAYBACK_META_INFO, core::ePlaybackMetaInfo, sizeof(stPlaybackMetaInfo)),
+        toServer(qlm::E_PLAYBACK_STATE, core::ePlaybackState, sizeof(stPlaybackState)),
+        toServer(qlm::E_RESOLUTION, core::eAvailableResolution, sizeof(stResolution)),
+        toServer(qlm::E_SCREEN_OWNER, core::eScreenOwnerType, sizeof(stScreenOwnerType)),
+        toServer(qlm::E_SPEECH_ACTIVE_STS, core::eSpeechActive, 1),
+        toServer(qlm::E_VIDEO_AVAILABLE, core::eVideoAvailable, 1),
+        {qlm::E_COVER_PATH, RouteKind::CoverPath, kServer, core::ePlaybackCoverPath, 0, nullptr},
+        toServer(qlm::E_ASR_GRANT_EVENT, core::ePermissionRequest, sizeof(stAsrGrantEvent)),
+        toServer(qlm::E_MEDIAAUDIOSTARTREQUEST, core::eMediaAudioStartRequest, 1),
+        toServer(qlm::E_START_PREVIOUS_MEDIA_SOURCE, core::eStartPreviousMediaSource, 1),
     };
 }
 
@@ -61,10 +62,10 @@ std::vector<ReceiveRoute> phoneRoutes()
 {
     return {
         ignored(qlm::E_CALL_STATE_TRANSITIONS),
-        {qlm::E_CALLS, RouteKind::Call, kServer, 16, sizeof(stCalls), nullptr},
-        toServer(qlm::E_PHONE_INSTANCES, 17, sizeof(stPhoneInstances)),
-        toServer(qlm::E_PHONE_INSTANCE_BATTERY_LEVEL, 18, sizeof(uint32_t)),
-        {qlm::E_STOP_REQUEST, RouteKind::StopRequest, kServer, 29, sizeof(stAsrGrantEvent), nullptr},
+        {qlm::E_CALLS, RouteKind::Call, kServer, core::eCallData, sizeof(stCalls), nullptr},
+        toServer(qlm::E_PHONE_INSTANCES, core::ePhoneData, sizeof(stPhoneInstances)),
+        toServer(qlm::E_PHONE_INSTANCE_BATTERY_LEVEL, core::eBatteryLevel, sizeof(uint32_t)),
+        {qlm::E_STOP_REQUEST, RouteKind::StopRequest, kServer, core::eStopRequest, sizeof(stAsrGrantEvent), nullptr},
     };
 }
 
@@ -80,11 +81,11 @@ std::vector<ReceiveRoute> androidAutoRoutes()
 {
     return joined(commonRoutes(), {
         routeGuidance(true),
-        toServer(qlm::E_DEVICE_BATTERY_LOW, 11, 1),
-        toNavigation(qlm::E_TURN_BY_TURN, 1, sizeof(stTurnByTurnAA)),
-        toNavigation(qlm::E_TURN_BY_TURN_MANEUVER, 4, sizeof(stManeuversAA)),
-        toNavigation(qlm::E_TURN_BY_TURN_DESTINATION, 8, sizeof(stManeuversAA)),
-        toServer(qlm::E_LAST_USED_NAV_DEVICE, 31, 1),
+        toServer(qlm::E_DEVICE_BATTERY_LOW, core::eBatteryLevelLow, 1),
+        toNavigation(qlm::E_TURN_BY_TURN, core::eNavAaTurnByTurn, sizeof(stTurnByTurnAA)),
+        toNavigation(qlm::E_TURN_BY_TURN_MANEUVER, core::eNavAaManeuverUpdate, sizeof(stManeuversAA)),
+        toNavigation(qlm::E_TURN_BY_TURN_DESTINATION, core::eNavAaLaneUpdate, sizeof(stManeuversAA)),
+        toServer(qlm::E_LAST_USED_NAV_DEVICE, core::eLastUseNav, 1),
     });
 }
 
@@ -92,14 +93,14 @@ std::vector<ReceiveRoute> carPlayRoutes()
 {
     return joined(joined(commonRoutes(), phoneRoutes()), {
         routeGuidance(false, "[VYN][Jorn][CP] Notify RouteGuidace State"),
-        toNavigation(qlm::E_TURN_BY_TURN, 2, sizeof(stCarPlayRouteGuidance), "[VYN][Jorn][CP] notify TurnByTurn"),
-        toNavigation(qlm::E_TURN_BY_TURN_MANEUVER, 5, sizeof(stCarPlayManeuverUpdate),
+        toNavigation(qlm::E_TURN_BY_TURN, core::eNavCpTurnByTurn, sizeof(stCarPlayRouteGuidance), "[VYN][Jorn][CP] notify TurnByTurn"),
+        toNavigation(qlm::E_TURN_BY_TURN_MANEUVER, core::eNavCpManeuverUpdate, sizeof(stCarPlayManeuverUpdate),
                      "[VYN][Jorn][CP] Notify TurnByTurn Maneuver Update"),
-        toNavigation(qlm::E_TURN_BY_TURN_LANE_GUIDANCE, 7, sizeof(stCarPlayLaneGuidanceInfoUpdate),
+        toNavigation(qlm::E_TURN_BY_TURN_LANE_GUIDANCE, core::eNavCpLaneGuidanceUpdate, sizeof(stCarPlayLaneGuidanceInfoUpdate),
                      "[VYN][Jorn][CP] turn by turn Lane Guidance"),
         locationIcon("[VYN][Jorn][CP] Notify display Carplay locationIcon"),
-        toServer(qlm::E_RESPONSE_DTMF, 30, sizeof(stRequestSendDTMFTones), "[VYN][Jorn][CP] ResponseDTMF from CP"),
-        toServer(qlm::E_LAST_USED_NAV_DEVICE, 31, 1),
+        toServer(qlm::E_RESPONSE_DTMF, core::eDtmfResponse, sizeof(stRequestSendDTMFTones), "[VYN][Jorn][CP] ResponseDTMF from CP"),
+        toServer(qlm::E_LAST_USED_NAV_DEVICE, core::eLastUseNav, 1),
     });
 }
 
@@ -107,9 +108,9 @@ std::vector<ReceiveRoute> carLifeRoutes()
 {
     return joined(commonRoutes(), {
         routeGuidance(true),
-        toServer(qlm::E_DEVICE_BATTERY_LOW, 11, 1),
-        toNavigation(qlm::E_TURN_BY_TURN, 3, sizeof(stManeuversCL)),
-        toNavigation(qlm::E_TURN_BY_TURN_MANEUVER, 6, sizeof(stManeuversCL)),
+        toServer(qlm::E_DEVICE_BATTERY_LOW, core::eBatteryLevelLow, 1),
+        toNavigation(qlm::E_TURN_BY_TURN, core::eNavClTurnByTurn, sizeof(stManeuversCL)),
+        toNavigation(qlm::E_TURN_BY_TURN_MANEUVER, core::eNavClManeuverUpdate, sizeof(stManeuversCL)),
         locationIcon("[VYN][Jorn][CL] Notify display Carlife locationIcon"),
     });
 }
@@ -118,7 +119,7 @@ std::vector<ReceiveRoute> hiCarRoutes()
 {
     return joined(joined(commonRoutes(), phoneRoutes()), {
         routeGuidance(false, "[VYN][Jorn][HC] Notify RouteGuidace State"),
-        toServer(qlm::E_DEVICE_BATTERY_LOW, 11, 1),
+        toServer(qlm::E_DEVICE_BATTERY_LOW, core::eBatteryLevelLow, 1),
         ignored(qlm::E_TURN_BY_TURN),
         ignored(qlm::E_TURN_BY_TURN_MANEUVER),
         locationIcon("[VYN][Jorn][HC] Notify display Hicar locationIcon"),
@@ -130,23 +131,23 @@ std::vector<ReceiveRoute> mirrorLinkRoutes()
     return {
         ignored(qlm::E_PLAYBACK_META_INFO),
         ignored(qlm::E_PLAYBACK_STATE),
-        toServer(qlm::E_RESOLUTION, 1, sizeof(stResolution)),
-        toServer(qlm::E_SCREEN_OWNER, 0, sizeof(stScreenOwnerType)),
+        toServer(qlm::E_RESOLUTION, core::eAvailableResolution, sizeof(stResolution)),
+        toServer(qlm::E_SCREEN_OWNER, core::eScreenOwnerType, sizeof(stScreenOwnerType)),
         routeGuidance(true),
-        toServer(qlm::E_SPEECH_ACTIVE_STS, 14, 1),
+        toServer(qlm::E_SPEECH_ACTIVE_STS, core::eSpeechActive, 1),
         {qlm::E_VIDEO_AVAILABLE, RouteKind::LogOnly, 0, 0, 0, "[VYN][Jorn][ML] VideoAvailableState do nothing"},
-        toServer(qlm::E_ASR_GRANT_EVENT, 27, sizeof(stAsrGrantEvent)),
-        toServer(qlm::E_MEDIAAUDIOSTARTREQUEST, 25, 1),
-        toServer(qlm::E_UPDATE_APPS_LIST, 13, sizeof(stListApps), "[VYN][Jorn][ML] Receive Update apps list"),
-        toServer(qlm::E_UPDATE_NOTIFICATIONS, 15, sizeof(stMLNotifications)),
-        toServer(qlm::E_GET_CLIENT_CAPABILITIES, 19, sizeof(stMlResClientCapabilities)),
-        toServer(qlm::E_RESPONSE_CLIENTCAPABILITIES, 20, sizeof(stMlResClientCapabilities)),
-        toServer(qlm::E_UPDATE_DEVICE_STATUS, 12, 1),
-        toServer(qlm::E_RESPONSE_LAUNCH_APP, 21, sizeof(stAppResult)),
-        toServer(qlm::E_RESPONSE_TERMINATE_APP, 22, sizeof(stAppResult)),
-        toServer(qlm::E_UPDATE_APP_STATUS, 22, sizeof(stAppResult)),
-        toServer(qlm::E_UPDATE_ACCESS_MODE, 23, 1),
-        toServer(qlm::E_UPDATE_UNCERTIFIED_CONTENT, 24, 1),
+        toServer(qlm::E_ASR_GRANT_EVENT, core::ePermissionRequest, sizeof(stAsrGrantEvent)),
+        toServer(qlm::E_MEDIAAUDIOSTARTREQUEST, core::eMediaAudioStartRequest, 1),
+        toServer(qlm::E_UPDATE_APPS_LIST, core::eUpdateAppsList, sizeof(stListApps), "[VYN][Jorn][ML] Receive Update apps list"),
+        toServer(qlm::E_UPDATE_NOTIFICATIONS, core::eNotifications, sizeof(stMLNotifications)),
+        toServer(qlm::E_GET_CLIENT_CAPABILITIES, core::eGetClientCapabilities, sizeof(stMlResClientCapabilities)),
+        toServer(qlm::E_RESPONSE_CLIENTCAPABILITIES, core::eClientCapabilities, sizeof(stMlResClientCapabilities)),
+        toServer(qlm::E_UPDATE_DEVICE_STATUS, core::eDeviceLocked, 1),
+        toServer(qlm::E_RESPONSE_LAUNCH_APP, core::eLaunchApp, sizeof(stAppResult)),
+        toServer(qlm::E_RESPONSE_TERMINATE_APP, core::eAppStatus, sizeof(stAppResult)),
+        toServer(qlm::E_UPDATE_APP_STATUS, core::eAppStatus, sizeof(stAppResult)),
+        toServer(qlm::E_UPDATE_ACCESS_MODE, core::eAccessMode, 1),
+        toServer(qlm::E_UPDATE_UNCERTIFIED_CONTENT, core::eCertifyContent, 1),
     };
 }
 

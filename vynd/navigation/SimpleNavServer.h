@@ -2,6 +2,7 @@
 
 // The navigation server that handles the navigation records of the queue.
 
+#include "vynd/common/QueueSubtypes.h"
 #include "common/VynNavigationPackets.h"
 #include "common/VynTechnologyPackets.h"
 
@@ -10,20 +11,6 @@
 #include <vector>
 
 namespace vyn::core {
-
-// Subtypes of the navigation records (queue type 3).
-enum eSimpleNavMsgType : int32_t {
-    eNavRouteGuidanceState = 0,
-    eNavAaTurnByTurn = 1,
-    eNavCpTurnByTurn = 2,
-    eNavClTurnByTurn = 3,
-    eNavAaManeuverUpdate = 4,
-    eNavCpManeuverUpdate = 5,
-    eNavClManeuverUpdate = 6,
-    eNavCpLaneGuidanceUpdate = 7,
-    eNavAaLaneUpdate = 8,
-    eSimpleNavMsgTypeCount = 9,
-};
 
 // The navigation server: turns the turn-by-turn records of Android Auto, CarPlay and CarLife
 // into the elements of the service "simplenavigation". It alone changes them, on the manager

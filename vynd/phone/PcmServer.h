@@ -4,7 +4,7 @@
 
 #include "common/VynPackets.h"
 #include "platform/brax/server/BraxServer.h"
-#include "vynd/common/PcmMsgType.h"
+#include "vynd/common/QueueSubtypes.h"
 #include "vynd/phone/VynPhoneElementDevList.h"
 
 #include <cstdint>

@@ -1,7 +1,8 @@
 #pragma once
 
-// The smartphone-integration server and the subtypes of its queued records.
+// The smartphone-integration server.
 
+#include "vynd/common/QueueSubtypes.h"
 #include "common/VynTechnologyPackets.h"
 #include "platform/brax/server/BraxServer.h"
 #include "platform/brax/util/ReadWriteLock.h"
@@ -12,44 +13,6 @@
 #include <vector>
 
 namespace vyn::core {
-
-// Subtypes of the smartphone-integration server's queued records (queue type 1).
-enum eVynMsgType : int32_t {
-    eScreenOwnerType = 0,
-    eAvailableResolution = 1,
-    eVideoAvailable = 2,
-    ePlaybackMetaInfo = 3,
-    ePlaybackCoverPath = 4,
-    ePlaybackState = 5,
-    eRouteGuidanceState = 6,
-    eTechParamDiag = 8,
-    eWifiSignalBad = 10,
-    eBatteryLevelLow = 11,
-    eDeviceLocked = 12,
-    eUpdateAppsList = 13,
-    eSpeechActive = 14,
-    eNotifications = 15,
-    eCallData = 16,
-    ePhoneData = 17,
-    eBatteryLevel = 18,
-    eGetClientCapabilities = 19,
-    eClientCapabilities = 20,
-    eLaunchApp = 21,
-    eAppStatus = 22,
-    eAccessMode = 23,
-    eCertifyContent = 24,
-    eMediaAudioStartRequest = 25,
-    eStartPreviousMediaSource = 26,
-    ePermissionRequest = 27,
-    eSessionState = 28,
-    eStopRequest = 29,
-    eDtmfResponse = 30,
-    eLastUseNav = 31,
-    ePhoneServices = 32,
-    eClientInputTechParams = 33,
-    eSasObject = 34,
-    eVynMsgTypeCount = 35,
-};
 
 // The smartphone-integration server: the REST and WebSocket server
 // "smartphoneintegration_server" (port 49533) with the service "smartphoneintegration", the
