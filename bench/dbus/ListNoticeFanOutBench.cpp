@@ -546,9 +546,15 @@ struct Setup {
         const bool arrived = arrivals.waitFor(toDaemon, expected);
         Announced figures;
         figures.deliveredUs = zorv::bench::elapsedSince<std::micro>(start);
-        // Every client has the notice, so every emission has returned.
-        const bool recorded =
-            record.emitted.load(std::memory_order_acquire) - emittedBefore == static_cast<std::uint64_t>(standing + 1);
+        // Every client has the notice, so every emission was made; the sender may still be on
+        // its way out of the last one, whose record follows its return.
+        const std::uint64_t emissions = standing + 1;
+        const auto recordedBy = std::chrono::steady_clock::now() + kArrivalLimit;
+        while (arrived && record.emitted.load(std::memory_order_acquire) - emittedBefore < emissions &&
+               std::chrono::steady_clock::now() < recordedBy) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        const bool recorded = record.emitted.load(std::memory_order_acquire) - emittedBefore == emissions;
         const auto sinceStart = [&](const std::atomic<std::int64_t>& reading) {
             return std::chrono::duration<double, std::micro>(
                        std::chrono::nanoseconds(reading.load(std::memory_order_relaxed)) - start.time_since_epoch())
