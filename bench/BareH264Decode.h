@@ -12,12 +12,26 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 }
 
+#include <malloc.h>
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace zorv::bench {
+
+// Keeps the memory the program frees for its own later use: a picture buffer (1.4 MB at
+// 1280 x 720) is then taken from the heap, and the heap is not cut back when a decoder's
+// pictures go. Set once, before either side runs. Without it, the bare decoder, the last user
+// of its pictures' memory at its stream's end, handed it back to the system, and its next
+// stream took some 1,550 page faults (6 MB of new pages) that our side, whose player keeps its
+// last picture and whose heap holds the session's objects above it, never took.
+inline void keepFreedMemory()
+{
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
 
 // Answers the nanoseconds the decoding took and, in `pictures`, the pictures it put out.
 inline double bareH264Decode(const std::vector<std::vector<uint8_t>>& units, size_t& pictures)

@@ -13,6 +13,7 @@
 
 #include "bench/BareH264Decode.h"
 #include "bench/GoalRatio.h"
+#include "bench/InjectedCost.h"
 #include "libbramble/Sources/Sorrel2022/CinemoMediaEngineUtils.h"
 #include "libbramble/tests/ScreenListener.h"
 #include "libpavane/Sources/Core/CarPlayContextManager.h"
@@ -43,6 +44,7 @@ struct ScreenStreamBenchSettings {
         // The plug-in of the build tree, as an installed system names its own.
         setenv("PAVANE_MEDIA_PLUGIN", BENCH_MEDIA_PLUGIN, 0);
         setenv("PLUMEX_LOG_LEVEL", "error", 0);
+        zorv::bench::keepFreedMemory();
     }
 };
 __attribute__((init_priority(101))) ScreenStreamBenchSettings gScreenSettings;
@@ -92,6 +94,8 @@ public:
         }
         const auto start = std::chrono::steady_clock::now();
         for (size_t i = 0; i < file.units.size(); ++i) {
+            // A measurement's cost added to our side is spent on each unit's way in.
+            zorv::bench::burnOursCost();
             if (airplay::sendScreenFrame(mSession, file.units[i], (i + 1) * 33333333ULL) != kNoErr) {
                 airplay::tearDownScreenStream(mSession);
                 return -1;

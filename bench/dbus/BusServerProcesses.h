@@ -17,20 +17,22 @@
 namespace zorv::bench {
 
 // The daemon at the level of a head unit in the car, warnings and errors, as every case
-// measures, unless PLUMEX_LOG_LEVEL is given.
-inline std::unique_ptr<zorv::test::ChildProcess> startDaemon(const char* program)
+// measures, unless PLUMEX_LOG_LEVEL is given; `environment`: settings of the case's own.
+inline std::unique_ptr<zorv::test::ChildProcess> startDaemon(const char* program,
+                                                             std::vector<std::string> environment = {})
 {
     const char* level = std::getenv("PLUMEX_LOG_LEVEL");
-    return std::make_unique<zorv::test::ChildProcess>(
-        program, std::vector<std::string>{},
-        std::vector<std::string>{std::string("PLUMEX_LOG_LEVEL=") + (level != nullptr ? level : "warning")});
+    environment.push_back(std::string("PLUMEX_LOG_LEVEL=") + (level != nullptr ? level : "warning"));
+    return std::make_unique<zorv::test::ChildProcess>(program, std::vector<std::string>{}, environment);
 }
 
 // This program started again as the bare server, given the bus's address after the option.
 inline std::unique_ptr<zorv::test::ChildProcess> startBareServer(const std::string& option,
-                                                                 const std::string& address)
+                                                                 const std::string& address,
+                                                                 const std::vector<std::string>& environment = {})
 {
-    return std::make_unique<zorv::test::ChildProcess>("/proc/self/exe", std::vector<std::string>{option + address});
+    return std::make_unique<zorv::test::ChildProcess>("/proc/self/exe", std::vector<std::string>{option + address},
+                                                      environment);
 }
 
 // Takes the name on the bus, replacing no one (the bus's flag 4: do not queue).

@@ -3,8 +3,11 @@
 // registered application, each on its own unique name. The bare side is a process that answers
 // the same registration and sends the same signal, with the same body, to each client it
 // recorded, with plain GDBus calls. The same client connections, each subscribed to the signal,
-// receive both; each sample is timed from the registration's sending to the last client's
-// notice, the two sides in turns. The standing clients live in processes of their own, 25 to a
+// receive both; the two sides take turns. Each sample is timed from the registration's sending
+// to the sender's last notice emitted (the emit clock preloaded into both senders, EmitClock.cpp):
+// the sender's own way, which is the figure of the case. The time to the last client's notice,
+// the delivery, is shown beside it; most of it is the bus daemon's routing of the 200 messages,
+// the same whoever sends them. The standing clients live in processes of their own, 25 to a
 // process, which report each notice to the measuring process as one byte on a pipe: all GDBus
 // connections of a process are read by its one worker thread, which polls every one of their
 // sockets each time it wakes, so that 200 connections in one process do not stand for 200
@@ -25,6 +28,7 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -32,6 +36,7 @@
 
 #include "bench/GoalRatio.h"
 #include "bench/dbus/BusServerProcesses.h"
+#include "bench/dbus/NoticeEmitRecord.h"
 #include "tarq/communicator/tests/BusThread.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/PrivateDbus.h"
@@ -402,12 +407,74 @@ std::string ownerOf(GDBusConnection* connection, const char* name)
     return result;
 }
 
+// A sender's emission record: a file in a folder of the run's own, mapped here and by the
+// sender's preloaded emit clock.
+class EmitRecordFile {
+public:
+    explicit EmitRecordFile(const std::string& file) : mPath(file)
+    {
+        const int fd = ::open(mPath.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            return;
+        }
+        if (::ftruncate(fd, sizeof(zorv::bench::NoticeEmitRecord)) == 0) {
+            void* mapped = ::mmap(nullptr, sizeof(zorv::bench::NoticeEmitRecord), PROT_READ | PROT_WRITE, MAP_SHARED,
+                                  fd, 0);
+            mRecord = mapped != MAP_FAILED ? static_cast<zorv::bench::NoticeEmitRecord*>(mapped) : nullptr;
+        }
+        ::close(fd);
+    }
+    ~EmitRecordFile()
+    {
+        if (mRecord != nullptr) {
+            ::munmap(mRecord, sizeof(zorv::bench::NoticeEmitRecord));
+        }
+        ::unlink(mPath.c_str());
+    }
+    EmitRecordFile(const EmitRecordFile&) = delete;
+    EmitRecordFile& operator=(const EmitRecordFile&) = delete;
+
+    // The sender's settings: the emit clock preloaded, writing here.
+    std::vector<std::string> senderSettings() const
+    {
+        return {std::string("LD_PRELOAD=") + EMIT_CLOCK_LIBRARY,
+                std::string(zorv::bench::kNoticeEmitRecordSetting) + "=" + mPath};
+    }
+    zorv::bench::NoticeEmitRecord* record() const { return mRecord; }
+
+private:
+    std::string mPath;
+    zorv::bench::NoticeEmitRecord* mRecord = nullptr;
+};
+
+std::string recordFolder()
+{
+    char folder[] = "/tmp/bench-fanout-XXXXXX";
+    return ::mkdtemp(folder) != nullptr ? folder : "";
+}
+
+// One sample of one side: from the registration's sending to the sender's last notice emitted,
+// and to the last client's notice, in us; negative when a notice did not arrive or was not
+// recorded.
+struct Announced {
+    double emittedUs = -1;
+    double deliveredUs = -1;
+    // To the first notice emitted: the sender's work before its fan-out.
+    double firstEmittedUs = -1;
+};
+
 // The bus, the daemon, the bare announcer and the standing clients, registered with both.
 struct Setup {
     Setup()
     {
-        daemon = zorv::bench::startDaemon(TARQ_PROGRAM);
-        bare = zorv::bench::startBareServer(kBareAnnouncerOption, bus.address());
+        // A measurement's cost added to our side is spent in the daemon alone.
+        std::vector<std::string> bareSettings = bareRecord.senderSettings();
+        bareSettings.emplace_back("ZORV_BENCH_OURS_COST_US=0");
+        daemon = zorv::bench::startDaemon(TARQ_PROGRAM, daemonRecord.senderSettings());
+        bare = zorv::bench::startBareServer(kBareAnnouncerOption, bus.address(), bareSettings);
+        if (daemonRecord.record() == nullptr || bareRecord.record() == nullptr) {
+            return;
+        }
         GDBusConnection* probe = tarq::test::connectToBus(bus.address());
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         std::string bareOwner;
@@ -463,18 +530,38 @@ struct Setup {
         bare->waitForExit();
         daemon->sendSignal(SIGTERM);
         daemon->waitForExit();
+        ::rmdir(folder.c_str());
     }
 
-    // One newcomer's registration to the side, until every registered client has the notice:
-    // the time in us, or a negative figure when a notice did not arrive.
-    double announce(bool toDaemon, std::size_t sample)
+    // One newcomer's registration to the side, until every registered client has the notice.
+    Announced announce(bool toDaemon, std::size_t sample)
     {
         auto newcomer = std::make_unique<Client>(bus.address(), "newcomer-" + std::to_string(sample), arrivals);
         const std::size_t expected = arrivals.of(toDaemon) + standing + 1;
+        zorv::bench::NoticeEmitRecord& record = *(toDaemon ? daemonRecord : bareRecord).record();
+        const std::uint64_t emittedBefore = record.emitted.load(std::memory_order_acquire);
+        record.firstNs.store(0, std::memory_order_relaxed);
         const auto start = std::chrono::steady_clock::now();
         newcomer->registerWith(toDaemon ? kDaemonName : kBareName);
         const bool arrived = arrivals.waitFor(toDaemon, expected);
-        const double us = zorv::bench::elapsedSince<std::micro>(start);
+        Announced figures;
+        figures.deliveredUs = zorv::bench::elapsedSince<std::micro>(start);
+        // Every client has the notice, so every emission was made; the sender may still be on
+        // its way out of the last one, whose record follows its return.
+        const std::uint64_t emissions = standing + 1;
+        const auto recordedBy = std::chrono::steady_clock::now() + kArrivalLimit;
+        while (arrived && record.emitted.load(std::memory_order_acquire) - emittedBefore < emissions &&
+               std::chrono::steady_clock::now() < recordedBy) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        const bool recorded = record.emitted.load(std::memory_order_acquire) - emittedBefore == emissions;
+        const auto sinceStart = [&](const std::atomic<std::int64_t>& reading) {
+            return std::chrono::duration<double, std::micro>(
+                       std::chrono::nanoseconds(reading.load(std::memory_order_relaxed)) - start.time_since_epoch())
+                .count();
+        };
+        figures.emittedUs = sinceStart(record.lastNs);
+        figures.firstEmittedUs = sinceStart(record.firstNs);
         // Outside the time: the daemon's round ends with every confirmation, and the newcomer
         // leaves, so that each sample's round goes to the same number of clients.
         bool confirmed = true;
@@ -488,7 +575,7 @@ struct Setup {
         }
         newcomer.reset();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        return arrived && confirmed ? us : -1;
+        return arrived && confirmed && recorded ? figures : Announced{};
     }
 
     std::size_t answered(std::size_t Arrivals::*counter)
@@ -498,6 +585,9 @@ struct Setup {
     }
 
     zorv::test::PrivateDbus bus;
+    const std::string folder = recordFolder();
+    EmitRecordFile daemonRecord{folder + "/daemon"};
+    EmitRecordFile bareRecord{folder + "/bare"};
     std::unique_ptr<zorv::test::ChildProcess> daemon;
     std::unique_ptr<zorv::test::ChildProcess> bare;
     Arrivals arrivals;
@@ -530,24 +620,41 @@ void BM_ListNoticeToRegisteredClients(benchmark::State& state)
     }
     std::vector<double> oursUs;
     std::vector<double> bareUs;
+    std::vector<double> oursDeliveredUs;
+    std::vector<double> bareDeliveredUs;
+    std::vector<double> oursFirstUs;
+    std::vector<double> bareFirstUs;
     std::size_t sample = 0;
     for (auto _ : state) {
-        double ours = 0;
-        double bare = 0;
+        Announced ours;
+        Announced bare;
         zorv::bench::sideByTurns(
             sample, [&] { ours = setup->announce(true, sample); }, [&] { bare = setup->announce(false, sample); });
         ++sample;
-        if (ours < 0 || bare < 0) {
+        if (ours.emittedUs < 0 || bare.emittedUs < 0) {
             zorv::bench::caseFailed() = true;
-            state.SkipWithError(ours < 0 ? "a client did not get the daemon's notice"
-                                         : "a client did not get the bare side's notice");
+            state.SkipWithError(ours.emittedUs < 0 ? "a client did not get the daemon's notice, or its emission was not recorded"
+                                                   : "a client did not get the bare side's notice, or its emission was not recorded");
             return;
         }
-        oursUs.push_back(ours);
-        bareUs.push_back(bare);
+        oursUs.push_back(ours.emittedUs);
+        bareUs.push_back(bare.emittedUs);
+        oursDeliveredUs.push_back(ours.deliveredUs);
+        bareDeliveredUs.push_back(bare.deliveredUs);
+        oursFirstUs.push_back(ours.firstEmittedUs);
+        bareFirstUs.push_back(bare.firstEmittedUs);
     }
     state.counters["clients"] = static_cast<double>(setup->standing + 1);
-    zorv::bench::reportAgainstBare(state, "us per list change", oursUs, bareUs, 1.2);
+    zorv::bench::reportAgainstBare(state, "us per list change, to the last notice emitted", oursUs, bareUs, 1.2);
+    // The delivery to the last client, our side's and its ratio to the bare side's.
+    const double delivered = zorv::bench::median(oursDeliveredUs);
+    const double bareDelivered = zorv::bench::median(bareDeliveredUs);
+    state.counters["delivered_us"] = delivered;
+    state.counters["bare_delivered_us"] = bareDelivered;
+    state.counters["delivered_ratio"] = bareDelivered > 0 ? delivered / bareDelivered : 0;
+    // Each side's work before its first notice.
+    state.counters["first_emitted_us"] = zorv::bench::median(oursFirstUs);
+    state.counters["bare_first_emitted_us"] = zorv::bench::median(bareFirstUs);
 }
 BENCHMARK(BM_ListNoticeToRegisteredClients)->Iterations(zorv::bench::iterations(30))->UseRealTime();
 

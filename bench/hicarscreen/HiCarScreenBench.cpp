@@ -15,6 +15,7 @@
 
 #include "bench/BareH264Decode.h"
 #include "bench/GoalRatio.h"
+#include "bench/InjectedCost.h"
 #include "bench/OneProcessor.h"
 #include "morvin/impl/media/HiCarMediaManager.h"
 #include "platform/airplay/testing/MediaFiles.h"
@@ -41,6 +42,7 @@ struct HiCarScreenBenchSettings {
         setenv("PLUMEX_LOG_LEVEL", "error", 0);
         setenv("HICAR_DUMP_DIR", "/nonexistent/hicar-dump/", 1);
         setenv("HICAR_VIDEO_RUNTIME_DIR", "/nonexistent/run", 1);
+        zorv::bench::keepFreedMemory();
     }
 };
 __attribute__((init_priority(101))) HiCarScreenBenchSettings gScreenSettings;
@@ -60,6 +62,8 @@ double playThroughEngine(const std::vector<std::vector<uint8_t>>& units)
     }
     const auto start = std::chrono::steady_clock::now();
     for (size_t i = 0; i < units.size(); ++i) {
+        // A measurement's cost added to our side is spent on each unit's way in.
+        zorv::bench::burnOursCost();
         auto frame = std::make_unique<uint8_t[]>(units[i].size());
         std::copy(units[i].begin(), units[i].end(), frame.get());
         media.writeVideobuffer(std::move(frame), static_cast<uint32_t>(units[i].size()), static_cast<int64_t>(i));

@@ -15,6 +15,7 @@
 #include <quenta/quenta_service.h>
 
 #include "bench/GoalRatio.h"
+#include "bench/InjectedCost.h"
 #include "bt-stack/quenta/avaal/qjpcmbuf_internal.h"
 #include "bt-stack/quenta/avaal/tests/LibsbcStreams.h"
 
@@ -47,6 +48,8 @@ constexpr uint32_t kRate = 44100;
 constexpr uint32_t kFramesPerPayload = 10;
 constexpr uint8_t kBitpool = 53;
 constexpr size_t kPayloadsInFlight = 6;
+// The longest a reader sleeps for a payload's samples before it looks again.
+constexpr uint32_t kReadPatienceMs = 1000;
 
 Samples tone(uint32_t frames)
 {
@@ -161,6 +164,9 @@ private:
 
 // Hands payloads to the audio path through `send` as fast as it takes them and reads the decoded
 // samples as the jitter buffer holds them, so the decode job runs on while payloads come and go.
+// With nothing to send and nothing to read it sleeps in the buffer's wait until the next
+// payload's samples are there, as the bare sink's reader sleeps on its condition variable (a
+// reader that yields and looks again loses its turn to whatever else runs on a busy processor).
 class PayloadPump {
 public:
     using Send = std::function<bool(size_t index)>;
@@ -200,7 +206,7 @@ public:
                 progressed = true;
             }
             if (!progressed) {
-                std::this_thread::yield();
+                QJPCMBUF_WaitReadSampsReady(h_, kPayloadSamples, kReadPatienceMs, &ready);
             }
         }
     }
@@ -698,6 +704,8 @@ void BM_KitToPcm(benchmark::State& state)
         state.SkipWithError("the phone's stream did not start");
     } else {
         PayloadPump pump(app, [&](size_t i) {
+            // A measurement's cost added to our side is spent on each packet's way in.
+            zorv::bench::burnOursCost();
             STACKKIT_MediaSendPacket(kPhone, packets[i].data(), static_cast<U16>(packets[i].size()));
             return true;
         });

@@ -4,12 +4,14 @@
 // checks against the session and the media audio's state and its mapping to a CarLife key, to
 // the input module's key call; the engine interface is a counting stub. Against a bare endpoint
 // whose handler copies the same packets.
-// The two take turns in one run; each sample sends a burst and waits until every record has
-// arrived. The figures are the medians per record, their ratio and the goal: the service takes at
-// most 1.2 times the time of the bare endpoint.
+// The two take turns in one run; each sample sends its records one at a time, each after the
+// one before it arrived, the sender asleep until then. The figures are the medians per record,
+// their ratio and the goal: the service takes at most 1.2 times the time of the bare endpoint.
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
+#include "bench/InjectedCost.h"
+#include "bench/OneProcessor.h"
 #include "common/VynPackets.h"
 #include "platform/jorn/Frame.h"
 #include "platform/jorn/Interface.h"
@@ -19,8 +21,8 @@
 #include "selkra/src/jorn/CarLifeJORN.h"
 #include "testsupport/FreePort.h"
 #include "testsupport/WaitFor.h"
+#include "testsupport/WakingCount.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -35,7 +37,8 @@ using Clock = std::chrono::steady_clock;
 constexpr unsigned short kProjection = 40;
 constexpr unsigned short kService = 1013;
 constexpr unsigned short kBare = 1900;
-constexpr int kRecordsPerSample = 256;
+constexpr int kRecordsPerSample = 200;
+constexpr auto kPatience = std::chrono::seconds(10);
 constexpr double kGoalRatio = 1.2;
 
 // The service in an IPC id space of its own, logging at the level of a head unit in the car
@@ -54,26 +57,31 @@ struct TouchBenchSettings {
 };
 __attribute__((init_priority(101))) TouchBenchSettings gSettings;
 
-// The engine's input interface, counting the touches that reach it.
+// The engine's input interface, counting the touches and keys that reach it and waking the
+// sender that waits for them. A measurement's cost added to our side (bench/InjectedCost.h) is
+// spent in each of these calls.
 class CountingInput : public CinemoRefCounted<ICinemoCarLifeInput> {
 public:
     CinemoError SendTouch(uint32_t, uint32_t, uint32_t) override
     {
-        touches.fetch_add(1, std::memory_order_release);
+        zorv::bench::burnOursCost();
+        touches.add();
         return CinemoNoError;
     }
     CinemoError SendMultiTouch(uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) override { return CinemoNoError; }
     CinemoError SendKey(int32_t) override
     {
-        keys.fetch_add(1, std::memory_order_release);
+        zorv::bench::burnOursCost();
+        keys.add();
         return CinemoNoError;
     }
 
-    std::atomic<long> touches{0};
-    std::atomic<long> keys{0};
+    zorv::test::WakingCount touches;
+    zorv::test::WakingCount keys;
 };
 
-// The bare counterpart: an endpoint whose handler copies each packet and counts it.
+// The bare counterpart: an endpoint whose handler copies each packet and counts it, waking the
+// sender as the counting input does.
 class CopyingEndpoint : public frame::Frame {
 public:
     CopyingEndpoint() : frame::Frame(kBare, nullptr) {}
@@ -81,10 +89,10 @@ public:
     void event_handler(unsigned long, unsigned int length, char* data) override
     {
         std::memcpy(mCopy.data(), data, std::min<std::size_t>(length, mCopy.size()));
-        copied.fetch_add(1, std::memory_order_release);
+        copied.add();
     }
 
-    std::atomic<long> copied{0};
+    zorv::test::WakingCount copied;
 
 private:
     std::vector<char> mCopy = std::vector<char>(vyn::kPacketBufferSize);
@@ -155,31 +163,33 @@ struct Service {
     bool ready = false;
 };
 
-// Sends the burst from the peer and waits until `arrived` has counted all of it; the seconds
-// per record, or a negative figure when the records did not all arrive.
-double sample(jorn::Interface& peer, unsigned short to, const std::vector<std::vector<char>>& burst,
-              const std::atomic<long>& arrived)
+// Sends one sample's records one at a time, each after the one before it arrived, the sender
+// asleep until then: a burst outruns the datagram queue (10 packets), so that the rest wait in
+// the IPC library's outbox and the sample measures the library's drain, whatever either
+// handler does. The microseconds per record, or a negative figure when a record did not arrive
+// in time.
+double sample(jorn::Interface& peer, unsigned short to, const std::vector<std::vector<char>>& records,
+              zorv::test::WakingCount& arrived)
 {
-    const long before = arrived.load(std::memory_order_acquire);
     const auto start = Clock::now();
-    for (const std::vector<char>& packet : burst) {
+    for (const std::vector<char>& packet : records) {
+        const std::uint64_t wanted = arrived.value() + 1;
         peer.send_pkt(to, static_cast<unsigned int>(packet.size()), packet.data());
+        if (!arrived.waitUntil(wanted, kPatience)) {
+            return -1;
+        }
     }
-    const long wanted = before + static_cast<long>(burst.size());
-    if (!zorv::test::waitFor([&] { return arrived.load(std::memory_order_acquire) >= wanted; })) {
-        return -1;
-    }
-    const std::chrono::duration<double> taken = Clock::now() - start;
-    return taken.count() / static_cast<double>(burst.size());
+    return zorv::bench::elapsedSince<std::micro>(start) / static_cast<double>(records.size());
 }
 
-// One case: bursts of records made by `packetOf` against the bare endpoint; `arrived` is the
-// engine call's count.
-// The service's session and the bare endpoint serve both cases.
+// The service's session, the bare endpoint and the peer, started by the first case on the
+// receivers' processor and kept for the program: the service runs once per process, so a bare
+// endpoint started anew by a later case would receive on another processor than ours.
 struct Sides {
     Service service;
     CopyingEndpoint bare;
     bool bareRuns = bare.run();
+    std::shared_ptr<jorn::Interface> peer = jorn::Interface::open(kProjection);
 };
 Sides& sides()
 {
@@ -187,59 +197,66 @@ Sides& sides()
     return both;
 }
 
+// The receivers' processor: the one the first case ran on.
+int gReceivers = -1;
+
+// One case: the records made by `packetOf` against the bare endpoint; `arrived` is the engine
+// call's count. The sides take turns, each going first in every other sample.
 template <typename PacketOf>
-void recordsAgainstBareEndpoint(benchmark::State& state, PacketOf packetOf, std::atomic<long> CountingInput::*arrived)
+void recordsAgainstBareEndpoint(benchmark::State& state, PacketOf packetOf, zorv::test::WakingCount CountingInput::*arrived)
 {
-    Service& service = sides().service;
-    CopyingEndpoint& bare = sides().bare;
-    const bool bareRuns = sides().bareRuns;
-    std::shared_ptr<jorn::Interface> peer = jorn::Interface::open(kProjection);
-    if (!service.ready || !bareRuns || !peer) {
+    // The service's threads and the bare endpoint's receive on one processor, the sender on the
+    // others.
+    zorv::bench::ReceiversOnOneProcessor placement(gReceivers);
+    gReceivers = placement.processor();
+    Sides& started = sides();
+    placement.receiversStarted();
+    if (!started.service.ready || !started.bareRuns || !started.peer) {
+        zorv::bench::caseFailed() = true;
         state.SkipWithError("the service, the bare endpoint or the peer could not be set up");
         return;
     }
-    std::vector<std::vector<char>> burst;
+    std::vector<std::vector<char>> records;
     for (int record = 0; record < kRecordsPerSample; ++record) {
-        burst.push_back(packetOf(record));
+        records.push_back(packetOf(record));
     }
     std::vector<double> ours;
-    std::vector<double> bareSamples;
-    bool oursFirst = true;
+    std::vector<double> bare;
+    size_t turn = 0;
     for (auto _ : state) {
-        // The two sides take turns in going first, so that neither always meets the other's
-        // last packets on their way out.
-        double oursPerRecord = 0;
-        double barePerRecord = 0;
-        if (oursFirst) {
-            oursPerRecord = sample(*peer, kService, burst, service.input->*arrived);
-            barePerRecord = sample(*peer, kBare, burst, bare.copied);
-        } else {
-            barePerRecord = sample(*peer, kBare, burst, bare.copied);
-            oursPerRecord = sample(*peer, kService, burst, service.input->*arrived);
-        }
-        oursFirst = !oursFirst;
-        if (oursPerRecord < 0 || barePerRecord < 0) {
-            state.SkipWithError("records were lost");
+        zorv::bench::sideByTurns(
+            turn++, [&] { ours.push_back(sample(*started.peer, kService, records, started.service.input->*arrived)); },
+            [&] { bare.push_back(sample(*started.peer, kBare, records, started.bare.copied)); });
+        if (ours.back() < 0 || bare.back() < 0) {
+            zorv::bench::caseFailed() = true;
+            state.SkipWithError("a record did not arrive in time");
             return;
         }
-        ours.push_back(oursPerRecord * 1e6);
-        bareSamples.push_back(barePerRecord * 1e6);
     }
-    zorv::bench::reportAgainstBare(state, "us per record", ours, bareSamples, kGoalRatio);
+    zorv::bench::reportAgainstBare(state, "us per record", ours, bare, kGoalRatio);
 }
 
 void BM_TouchRecordsAgainstBareEndpoint(benchmark::State& state)
 {
     recordsAgainstBareEndpoint(state, [](int record) { return touchPacket(record % 1280); }, &CountingInput::touches);
 }
-BENCHMARK(BM_TouchRecordsAgainstBareEndpoint)->Iterations(zorv::bench::iterations(50))->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TouchRecordsAgainstBareEndpoint)
+    ->UseRealTime()
+    ->Iterations(zorv::bench::iterations(60))
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_KeyRecordsAgainstBareEndpoint(benchmark::State& state)
 {
     recordsAgainstBareEndpoint(state, [](int) { return keyPacket(); }, &CountingInput::keys);
 }
-BENCHMARK(BM_KeyRecordsAgainstBareEndpoint)->Iterations(zorv::bench::iterations(50))->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyRecordsAgainstBareEndpoint)
+    ->UseRealTime()
+    ->Iterations(zorv::bench::iterations(60))
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    return zorv::bench::runCases(argc, argv);
+}

@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
+#include "bench/InjectedCost.h"
 #include "common/IpcPeerId.h"
 #include "common/Settings.h"
 #include "platform/jorn/EndpointAddress.h"
@@ -334,7 +335,12 @@ void measureArrivals(benchmark::State& state, const Scene& scene)
 
     {
         jorn::test::Peer diagnosis(IPC_PEER_DIAG);
-        zorv::test::ChildProcess service(VORSKD_PROGRAM);
+        // A measurement's cost added to our side is spent in the service alone, per uevent.
+        std::vector<std::string> serviceSettings;
+        if (zorv::bench::oursCostUs() > 0) {
+            serviceSettings.push_back(std::string("LD_PRELOAD=") + UEVENT_COST_LIBRARY);
+        }
+        zorv::test::ChildProcess service(VORSKD_PROGRAM, {}, serviceSettings);
         // The start-up reports end with the scan's last.
         bool scanned = false;
         while (!scanned) {

@@ -6,6 +6,15 @@ namespace frame {
 
 bool Message::push(unsigned long eventType, unsigned int length, const char* data)
 {
+    if (!pushWithoutWake(eventType, length, data)) {
+        return false;
+    }
+    mChanged.notify_all();
+    return true;
+}
+
+bool Message::pushWithoutWake(unsigned long eventType, unsigned int length, const char* data)
+{
     if (data == nullptr && length > 0) {
         return false;
     }
@@ -36,7 +45,6 @@ bool Message::push(unsigned long eventType, unsigned int length, const char* dat
         mItems.splice(mItems.end(), node);
         mBytes += length;
     }
-    mChanged.notify_all();
     return true;
 }
 
@@ -87,7 +95,12 @@ bool Message::take(Item& item, const std::atomic<bool>& stop, std::chrono::stead
 
 void Message::interrupt()
 {
-    // Taking the lock orders this wake-up after a waiter's check of the stop flag.
+    wakeReader();
+}
+
+void Message::wakeReader()
+{
+    // Taking the lock orders this wake-up after a waiter's check of its condition.
     { std::lock_guard<std::mutex> lock(mMutex); }
     mChanged.notify_all();
 }

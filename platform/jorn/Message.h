@@ -33,6 +33,12 @@ public:
     // for long: only the queue's lock is taken (the copy is made under it when a node of an
     // earlier event is reused).
     bool push(unsigned long eventType, unsigned int length, const char* data);
+    // As push, but the reader is not woken for it: a reader that is awake, or looks, takes it;
+    // one asleep in take sleeps on until wakeReader or a later push. For a pusher that tells a
+    // reader of several events at once, when it is done with them.
+    bool pushWithoutWake(unsigned long eventType, unsigned int length, const char* data);
+    // Wakes a reader waiting in take to look again.
+    void wakeReader();
 
     // Most events and bytes that may wait at once; without a call, the queue takes any number.
     void setLimit(std::size_t events, std::size_t bytes);

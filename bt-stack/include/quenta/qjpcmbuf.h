@@ -67,5 +67,13 @@ QJ_API uint32_t QJPCMBUF_WriteInterleaved(QJPCMBUF_Handle_t stream, const int16_
 QJ_API uint32_t QJPCMBUF_Read(QJPCMBUF_Handle_t stream, int16_t* const* ppBufs, uint32_t nBufs, uint32_t* pFrames);
 QJ_API uint32_t QJPCMBUF_ReadStereo(QJPCMBUF_Handle_t stream, int16_t* pLeft, int16_t* pRight, uint32_t* pFrames);
 QJ_API uint32_t QJPCMBUF_ReadInterleaved(QJPCMBUF_Handle_t stream, int16_t* pSamples, uint32_t* pCount);
+// Waits, asleep, until a Bluetooth-to-hardware stream holds at least `count` readable samples,
+// so that a reader need not poll: woken by each write of the stream layer, by the close and by
+// the destruction. QJSTATUS_OK when they are there; QJSTATUS_BUSY once the stream is closed or
+// destroyed (the application drains what is left); QJSTATUS_NO_ACTION when `timeoutMs` passed
+// first; QJSTATUS_ERROR for an invalid stream or a null count pointer. The readable samples at
+// the end are set in `pReady` (0 for an invalid or destroyed stream).
+QJ_API QJSTATUS_t QJPCMBUF_WaitReadSampsReady(QJPCMBUF_Handle_t stream, uint32_t count, uint32_t timeoutMs,
+                                              uint32_t* pReady);
 
 QJ_EXTERN_C_END

@@ -74,6 +74,7 @@ void close(JitBuf* s, bool notify)
         QJPCMQ_SetMode(&s->queue, 0, 0);
     }
     setOpen(s, 0);
+    wakeReaders();
     if (notify && qjpcm_buf.setups[s->eventSource].eventCb != nullptr) {
         QJA_LOG(6, dir->traits->module, "Callback for Event Closed");
         tellApplication(s, QJPCMBUF_EVENT_STREAM_CLOSED, 0, 0);
@@ -410,6 +411,7 @@ QJ_API QJSTATUS_t QJPCMBUF_Destroy(QJPCMBUF_Handle_t stream)
         close(s, false);
     }
     setThisId(s, nullptr);
+    wakeReaders();
     // The stream layer may keep the stream open longer than the record lives.
     clearSlot(s);
     QJ_CHECK(kModule, QJJOBQ_QueueJob(&s->deleteJobAlloc, kDestroyDelayMs, destroyJob, s) != QJJOBQ_ID_INVALID,

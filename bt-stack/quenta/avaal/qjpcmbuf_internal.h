@@ -72,6 +72,10 @@ extern const DirectionTraits kToBtTraits;
 // process: close events of the stream layer may still arrive after the last de-initialisation.
 std::recursive_mutex& ctrlMutex();
 
+// Wakes every reader waiting in QJPCMBUF_WaitReadSampsReady to look at its stream again: after
+// a write into a Bluetooth-to-hardware queue, a close and a destruction.
+void wakeReaders();
+
 // The record behind a handle while the handle is valid, else null.
 JitBuf* validStream(QJPCMBUF_Handle_t handle);
 bool isOpen(const JitBuf* s);

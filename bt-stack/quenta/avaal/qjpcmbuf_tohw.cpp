@@ -6,6 +6,10 @@
 #include "quenta/avaal/qjpcmbuf_internal.h"
 #include "quenta/base/qjcheck.h"
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
 namespace quenta::pcmbuf {
 namespace {
 
@@ -30,7 +34,29 @@ uint32_t readResult(JitBuf* s, bool full)
     return full && QJPCMQ_GetState(&s->queue) == 1 ? QJSTATUS_OK : QJSTATUS_BUSY;
 }
 
+// The waiting readers' lock and their wake. Made on first use and never destroyed: the stream
+// layer's writes and closes may come after the last de-initialisation.
+std::mutex& readersMutex()
+{
+    static auto* mutex = new std::mutex;
+    return *mutex;
+}
+
+std::condition_variable& readersWake()
+{
+    static auto* wake = new std::condition_variable;
+    return *wake;
+}
+
 } // namespace
+
+void wakeReaders()
+{
+    // Taken once between the change and the wake, so that a reader that found nothing to read
+    // and is about to sleep misses no change.
+    { std::lock_guard<std::mutex> passed(readersMutex()); }
+    readersWake().notify_all();
+}
 
 const DirectionTraits kToHwTraits{0,
                                   "WrToHwQ",
@@ -63,6 +89,7 @@ void qjpcmbuf_WriteToHwCb(uintptr_t stream, QJPCM_PcmBuffer_t* pData, uint32_t n
     }
     QJ_CHECK(kToHwModule, nBufs == 1, "nBufs == 1");
     pcmq::writeSamples(&s->queue, pData->pSampBuf, pData->nSamps);
+    wakeReaders();
 }
 
 extern "C" {
@@ -93,6 +120,38 @@ QJ_API uint32_t QJPCMBUF_ReadInterleaved(QJPCMBUF_Handle_t stream, int16_t* pSam
     const uint32_t asked = *pCount;
     *pCount = pcmq::readSamples(&s->queue, pSamples, asked);
     return readResult(s, *pCount == asked);
+}
+
+QJ_API QJSTATUS_t QJPCMBUF_WaitReadSampsReady(QJPCMBUF_Handle_t stream, uint32_t count, uint32_t timeoutMs,
+                                              uint32_t* pReady)
+{
+    if (pReady == nullptr) {
+        return QJSTATUS_ERROR;
+    }
+    *pReady = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool waited = false;
+    std::unique_lock<std::mutex> lock(readersMutex());
+    for (;;) {
+        // Looked up again at every wake: the handle is refused from its destruction on, and the
+        // record is freed only a second after it.
+        JitBuf* s = validStream(stream);
+        if (s == nullptr || s->pMgr != &qjpcm_buf.btToHw) {
+            return waited ? QJSTATUS_BUSY : QJSTATUS_ERROR;
+        }
+        *pReady = QJPCMQ_GetReadSampsReady(&s->queue);
+        if (*pReady >= count) {
+            return QJSTATUS_OK;
+        }
+        if (!isOpen(s)) {
+            return QJSTATUS_BUSY;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return QJSTATUS_NO_ACTION;
+        }
+        readersWake().wait_until(lock, deadline);
+        waited = true;
+    }
 }
 
 } // extern "C"

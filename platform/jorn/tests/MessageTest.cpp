@@ -82,6 +82,42 @@ TEST(JornMessage, LimitsHoldForEventsOnReusedNodes)
 
 // Two pushers and one reader pass the nodes and buffers round: every event arrives whole, each
 // pusher's in its order.
+// An event pushed without a wake is queued at once and in order with the others: a reader that
+// looks takes it, and one asleep takes it once woken.
+TEST(JornMessage, AnEventPushedWithoutAWakeIsQueuedAndTakenOnceTheReaderIsWoken)
+{
+    frame::Message queue;
+    ASSERT_TRUE(queue.push(1, 1, "a"));
+    ASSERT_TRUE(queue.pushWithoutWake(2, 1, "b"));
+    EXPECT_EQ(queue.size(), 2u);
+    frame::Message::Item item;
+    ASSERT_TRUE(takeNow(queue, item));
+    EXPECT_EQ(text(item), "a");
+    ASSERT_TRUE(takeNow(queue, item));
+    EXPECT_EQ(text(item), "b");
+    EXPECT_FALSE(queue.pushWithoutWake(3, 1, nullptr));
+    queue.setLimit(1, 100);
+    ASSERT_TRUE(queue.pushWithoutWake(3, 1, "c"));
+    EXPECT_FALSE(queue.pushWithoutWake(4, 1, "d")) << "beyond the limit";
+    ASSERT_TRUE(takeNow(queue, item));
+
+    std::atomic<bool> took{false};
+    const std::atomic<bool> stop{false};
+    std::string got;
+    std::thread reader([&] {
+        frame::Message::Item asleep;
+        if (queue.take(asleep, stop)) {
+            got = text(asleep);
+            took = true;
+        }
+    });
+    ASSERT_TRUE(queue.pushWithoutWake(5, 1, "e"));
+    queue.wakeReader();
+    reader.join();
+    EXPECT_TRUE(took);
+    EXPECT_EQ(got, "e");
+}
+
 TEST(JornMessage, EventsOfTwoPushersArriveWholeAndInOrderWhileTheReaderTakes)
 {
     constexpr unsigned long kEach = 5000;

@@ -15,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <deque>
+#include <optional>
+#include <thread>
 #include <set>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -194,6 +197,31 @@ TEST_F(EventFrameTest, UeventComingAfterABurstIsWaitedForInTheSameCall)
     EXPECT_TRUE(mScript->later.empty());
     EXPECT_EQ(mHub.drainIds(QlmMessage::INDEX_USB), (std::vector<std::uint32_t>{MSGID_USB_NET_ADD, MSGID_USB_NET_ADD}));
     EXPECT_EQ(mScript->timeouts, (std::vector<int>{-1, 0, -1, 0, -1}));
+}
+
+// The frames told of a burst are woken once it is handled, not at each push: a reader asleep on
+// the USB queue before the burst takes its messages, in order, after the call; none stays asleep
+// with a message waiting.
+TEST_F(EventFrameTest, AReaderAsleepOnTheUsbQueueTakesTheBurstsMessagesOnceItIsHandled)
+{
+    for (int pass = 0; pass < 3; ++pass) {
+        call();
+    }
+    ASSERT_EQ(mFrame->GetState(), UEventFrame::STATE_RUNNING);
+    mHub.drainIds(QlmMessage::INDEX_USB);
+    std::optional<std::string> first;
+    std::thread reader([&] { first = mHub.next(QlmMessage::INDEX_USB); });
+    for (const char* name : {"w0", "w1"}) {
+        mScript->datagrams.push_back(uevent("add", std::string("/devices/virtual/net/") + name, {{"SUBSYSTEM", "net"}}));
+    }
+    call();
+    reader.join();
+    ASSERT_TRUE(first.has_value()) << "the reader was never woken";
+    BaseMsg header{};
+    ASSERT_GE(first->size(), sizeof header);
+    std::memcpy(&header, first->data(), sizeof header);
+    EXPECT_EQ(header.msgId, MSGID_USB_NET_ADD);
+    EXPECT_EQ(mHub.drainIds(QlmMessage::INDEX_USB), std::vector<std::uint32_t>{MSGID_USB_NET_ADD});
 }
 
 TEST_F(EventFrameTest, WithTheTwoPortHubTheScanReportsNothingToDiagnosis)

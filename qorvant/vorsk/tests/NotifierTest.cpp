@@ -8,10 +8,13 @@
 #include "qorvant/vorsk/tests/VorskTest.h"
 #include "testsupport/IsolatedCases.h"
 #include "testsupport/LogMatchers.h"
+#include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 namespace qlm::usb::test {
 namespace {
@@ -225,6 +228,80 @@ TEST_F(NotifierTest, JornOutputReachesQueuesAndPeers)
     ASSERT_TRUE(packet.has_value());
     EXPECT_EQ(packet->source, IPC_PEER_QLM);
     EXPECT_EQ(packet->bytes, std::string("\x01\x60\x19\x06\x65\x00", 6));
+}
+
+// A reader asleep on one of the hub's queues until it takes one message; `took` once it has.
+struct QueueReader {
+    explicit QueueReader(frame::Message& queue)
+        : thread([this, &queue] {
+              frame::Message::Item item;
+              if (queue.take(item, stop)) {
+                  got.assign(item.bytes.data(), item.length);
+                  took = true;
+              }
+          })
+    {
+    }
+    ~QueueReader()
+    {
+        stop = true;
+        thread.join();
+    }
+    std::atomic<bool> stop{false};
+    std::atomic<bool> took{false};
+    std::string got;
+    std::thread thread;
+};
+
+// Held wakes: what the holding thread pushes is queued at once, in order, and its readers take
+// it once the outermost hold ends; its packets go at once; another thread's push wakes its
+// reader while the hold lasts.
+TEST_F(NotifierTest, HeldWakesQueueAtOnceAndWakeTheReadersWhenTheHoldEnds)
+{
+    auto interface = jorn::Interface::open(IPC_PEER_QLM);
+    ASSERT_TRUE(interface);
+    frame::Message usb;
+    frame::Message tarq;
+    frame::Message umonitor;
+    UJornOutput output(interface, &usb, &tarq, &umonitor);
+    const auto push = [&output](Queue queue, const std::string& bytes) {
+        output.Push(queue, kInternalMsgEventType, static_cast<unsigned int>(bytes.size()), bytes.data());
+    };
+    jorn::test::Peer diagnosis(IPC_PEER_DIAG);
+    ASSERT_TRUE(diagnosis.isOpen());
+    const std::string first = message(MSGID_USB_SCAN_FINISHED, 0);
+    const std::string second = message(MSGID_USB_SCAN_FINISHED, 1);
+    const std::string other = message(MSGID_USB_SCAN_FINISHED, 2);
+    {
+        QueueReader usbReader(usb);
+        QueueReader tarqReader(tarq);
+        {
+            const QueueWakesHeld outer;
+            {
+                const QueueWakesHeld inner;
+                push(Queue::USB, first);
+            }
+            push(Queue::TARQ, second);
+            const unsigned short diag = IPC_PEER_DIAG;
+            output.Send(&diag, 1, static_cast<unsigned int>(other.size()), other.data());
+            const auto packet = diagnosis.next();
+            ASSERT_TRUE(packet.has_value());
+            EXPECT_EQ(packet->bytes, other);
+
+            QueueReader umonitorReader(umonitor);
+            std::thread([&] { push(Queue::UMONITOR, other); }).join();
+            EXPECT_TRUE(zorv::test::waitFor([&] { return umonitorReader.took.load(); }))
+                << "another thread's push wakes its reader while this one holds";
+        }
+        EXPECT_TRUE(zorv::test::waitFor([&] { return usbReader.took.load() && tarqReader.took.load(); }));
+        EXPECT_EQ(usbReader.got, first);
+        EXPECT_EQ(tarqReader.got, second);
+    }
+    // Without a hold a push wakes at once, as before.
+    QueueReader usbReader(usb);
+    push(Queue::USB, other);
+    EXPECT_TRUE(zorv::test::waitFor([&] { return usbReader.took.load(); }));
+    EXPECT_EQ(usbReader.got, other);
 }
 
 } // namespace

@@ -4,6 +4,9 @@
 #include <quenta/qjjobqueue.h>
 #include <quenta/qjpcmbuf.h>
 
+#include <atomic>
+#include <thread>
+
 #include "bt-stack/testing/RuntimeFixture.h"
 #include "bt-stack/quenta/avaal/qjowner.h"
 #include "bt-stack/quenta/avaal/qjpcmbuf_internal.h"
@@ -199,6 +202,102 @@ TEST_F(PcmBufferManager, DecodedAudioIsReadUntilDrainedAfterTheClose)
     EXPECT_EQ(QJPCMBUF_ReadInterleaved(h, out.data(), &count), QJSTATUS_BUSY);
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(QJPCMBUF_Destroy(h), QJSTATUS_OK);
+}
+
+// A reader asleep in the wait, and what wakes it: the stream layer's write, the close, the
+// destruction. Each row's reader waits far longer than the case may take, so an answer other
+// than the row's is a wake that never came.
+TEST_F(PcmBufferManager, AReaderWaitsAsleepUntilTheSamplesComeOrTheStreamEnds)
+{
+    enum class Wake { Write, Close, Destroy };
+    const struct {
+        Wake wake;
+        QJSTATUS_t answer;
+        bool samplesReady;
+    } rows[] = {
+        {Wake::Write, QJSTATUS_OK, true},
+        {Wake::Close, QJSTATUS_BUSY, false},
+        {Wake::Destroy, QJSTATUS_BUSY, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(static_cast<int>(row.wake));
+        QJPCM_StreamId_t pcm = nullptr;
+        QJPCMBUF_Handle_t h = open(true, QJPCM_SOURCE_MEDIA, 2, 8000, &pcm);
+        ASSERT_NE(h, nullptr);
+        std::atomic<bool> answered{false};
+        QJSTATUS_t answer = QJSTATUS_ERROR;
+        uint32_t ready = 1;
+        std::thread reader([&] {
+            answer = QJPCMBUF_WaitReadSampsReady(h, 400, 60000, &ready);
+            answered = true;
+        });
+        // Nothing readable yet: the reader stays asleep.
+        uint32_t now = 1;
+        EXPECT_EQ(QJPCMBUF_WaitReadSampsReady(h, 400, 0, &now), QJSTATUS_NO_ACTION);
+        EXPECT_EQ(now, 0u);
+        EXPECT_FALSE(answered);
+        Samples decoded(1600, 5);
+        QJPCM_PcmBuffer_t block{decoded.data(), 1600};
+        switch (row.wake) {
+        case Wake::Write:
+            ASSERT_TRUE(waitFor([&] { return QJPCMPriv_WriteBtToHwInterleaved(pcm, &block) == QJSTATUS_OK; }));
+            break;
+        case Wake::Close:
+            ASSERT_EQ(QJPCMPriv_CloseBtToHw(pcm), QJSTATUS_OK);
+            break;
+        case Wake::Destroy:
+            ASSERT_EQ(QJPCMBUF_Destroy(h), QJSTATUS_OK);
+            break;
+        }
+        EXPECT_TRUE(waitFor([&] { return answered.load(); }));
+        if (!answered) {
+            // Let the reader go before the case ends, whatever the fault.
+            QJPCMPriv_CloseBtToHw(pcm);
+        }
+        reader.join();
+        if (row.wake == Wake::Destroy && answer == QJSTATUS_ERROR) {
+            // The reader came only after the destruction: the handle was refused at once.
+            SUCCEED();
+        } else {
+            EXPECT_EQ(answer, row.answer);
+        }
+        EXPECT_EQ(ready, row.samplesReady ? 1600u - 160u : 0u) << "less the crossfade reserve";
+        if (row.wake != Wake::Destroy) {
+            if (row.wake == Wake::Write) {
+                ASSERT_EQ(QJPCMPriv_CloseBtToHw(pcm), QJSTATUS_OK);
+            }
+            ASSERT_TRUE(waitFor([&] { return app_.count() % 2 == 0; }));
+            EXPECT_EQ(QJPCMBUF_Destroy(h), QJSTATUS_OK);
+        }
+    }
+}
+
+TEST_F(PcmBufferManager, AWaitForSamplesAnswersAtOnceWhenTheyAreThereOrTheStreamIsGone)
+{
+    QJPCM_StreamId_t pcm = nullptr;
+    QJPCMBUF_Handle_t h = open(true, QJPCM_SOURCE_MEDIA, 2, 8000, &pcm);
+    ASSERT_NE(h, nullptr);
+    Samples decoded(1600, 5);
+    QJPCM_PcmBuffer_t block{decoded.data(), 1600};
+    ASSERT_TRUE(waitFor([&] { return QJPCMPriv_WriteBtToHwInterleaved(pcm, &block) == QJSTATUS_OK; }));
+    uint32_t ready = 0;
+    EXPECT_EQ(QJPCMBUF_WaitReadSampsReady(h, 1440, 0, &ready), QJSTATUS_OK);
+    EXPECT_EQ(ready, 1440u);
+    EXPECT_EQ(QJPCMBUF_WaitReadSampsReady(h, 1441, 0, &ready), QJSTATUS_NO_ACTION);
+    EXPECT_EQ(QJPCMBUF_WaitReadSampsReady(h, 400, 0, nullptr), QJSTATUS_ERROR);
+
+    // Closed: what is left is still told; more never comes.
+    ASSERT_EQ(QJPCMPriv_CloseBtToHw(pcm), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([&] { return app_.count() == 2; }));
+    EXPECT_EQ(QJPCMBUF_WaitReadSampsReady(h, 1600, 60000, &ready), QJSTATUS_OK)
+        << "the close hands out the crossfade reserve too";
+    EXPECT_EQ(QJPCMBUF_WaitReadSampsReady(h, 1601, 60000, &ready), QJSTATUS_BUSY);
+    EXPECT_EQ(ready, 1600u);
+
+    EXPECT_EQ(QJPCMBUF_Destroy(h), QJSTATUS_OK);
+    EXPECT_EQ(QJPCMBUF_WaitReadSampsReady(h, 400, 60000, &ready), QJSTATUS_ERROR);
+    EXPECT_EQ(ready, 0u);
+    EXPECT_EQ(QJPCMBUF_WaitReadSampsReady(nullptr, 400, 0, &ready), QJSTATUS_ERROR);
 }
 
 TEST_F(PcmBufferManager, CapturedAudioIsWrittenUntilTheClose)

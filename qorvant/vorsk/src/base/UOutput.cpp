@@ -6,7 +6,51 @@
 #include "libmesquite/src/QlmMessage.h"
 #include "qorvant/vorsk/src/base/ULog.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace qlm::usb {
+
+namespace {
+
+// The calling thread's holds and the queues whose readers it owes a wake.
+struct HeldWakes {
+    int depth = 0;
+    std::vector<frame::Message*> owed;
+};
+thread_local HeldWakes tHeld;
+
+} // namespace
+
+QueueWakesHeld::QueueWakesHeld()
+{
+    ++tHeld.depth;
+}
+
+QueueWakesHeld::~QueueWakesHeld()
+{
+    if (--tHeld.depth > 0) {
+        return;
+    }
+    for (frame::Message* queue : tHeld.owed) {
+        queue->wakeReader();
+    }
+    tHeld.owed.clear();
+}
+
+bool QueueWakesHeld::Push(frame::Message& queue, unsigned long type, unsigned int length, const char* data)
+{
+    if (tHeld.depth == 0) {
+        return queue.push(type, length, data);
+    }
+    if (!queue.pushWithoutWake(type, length, data)) {
+        return false;
+    }
+    if (std::find(tHeld.owed.begin(), tHeld.owed.end(), &queue) == tHeld.owed.end()) {
+        tHeld.owed.push_back(&queue);
+    }
+    return true;
+}
 
 UJornOutput::UJornOutput(std::shared_ptr<jorn::Interface> interface, frame::Message* usb, frame::Message* tarq,
                          frame::Message* umonitor)
@@ -41,7 +85,7 @@ void UJornOutput::Push(Queue queue, unsigned long type, unsigned int length, con
 {
     frame::Message* target = queue == Queue::USB ? mUsb : queue == Queue::TARQ ? mTarq : mUmonitor;
     if (target != nullptr) {
-        target->push(type, length, data);
+        QueueWakesHeld::Push(*target, type, length, data);
     }
 }
 

@@ -21,6 +21,26 @@ public:
     virtual void Send(const unsigned short* ids, unsigned int count, unsigned int length, const char* data) = 0;
 };
 
+// While one lives on a thread, the queues' readers are woken for what that thread pushes only
+// when it ends: each message is queued at once and in order, but its reader sleeps on until
+// then. The uevent thread holds one over each burst: a device's uevent tells the USB frame of
+// the device first and diagnosis hears of it only at the last interface, and the frame's
+// thread, woken by that first push, took the processor from the burst's handling before
+// diagnosis was told (a woken thread may run at once on its waker's processor). What the
+// thread sends to other processes still goes at once. Holds on one thread may nest; other
+// threads' pushes wake their readers as always.
+class QueueWakesHeld {
+public:
+    QueueWakesHeld();
+    ~QueueWakesHeld();
+    QueueWakesHeld(const QueueWakesHeld&) = delete;
+    QueueWakesHeld& operator=(const QueueWakesHeld&) = delete;
+
+    // For an output: pushes `data` to `queue`, its reader's wake held back while the calling
+    // thread holds wakes.
+    static bool Push(frame::Message& queue, unsigned long type, unsigned int length, const char* data);
+};
+
 // The output over the platform's queues and an open IPC id.
 class UJornOutput : public UOutput {
 public:

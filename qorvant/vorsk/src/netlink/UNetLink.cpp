@@ -1,5 +1,6 @@
 // The uevent loop of the event thread: one kernel uevent at a time into the device tree.
 #include "qorvant/vorsk/src/netlink/UNetLink.h"
+#include "qorvant/vorsk/src/base/UOutput.h"
 
 #include "qorvant/vorsk/src/lists/UListNode.h"
 #include "qorvant/vorsk/src/base/ULog.h"
@@ -40,6 +41,8 @@ bool UNetLink::DriveNetLink()
     if (first != UUeventSource::Result::Datagram) {
         return false;
     }
+    // The frames told of the burst wake once it is handled (see QueueWakesHeld).
+    const QueueWakesHeld held;
     ProcessDatagram(m_buffer, length);
     // The kernel sends a device's uevents in a burst (the device, then each interface); those
     // already waiting are handled in the same call, in order, so that a long burst cannot fill
