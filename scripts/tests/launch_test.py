@@ -118,7 +118,11 @@ def machine_bus_namespace():
     a machine with systemd; None where that cannot be had (not root, no unshare)."""
     if os.geteuid() != 0 or shutil.which("unshare") is None or not os.path.exists("/usr/share/dbus-1/system.conf"):
         return None
+    # The policy folders are emptied there: a policy of this project that an install left on the
+    # machine is not seen.
     return ["unshare", "--mount", "--net", "--fork", "sh", "-c",
+            'for folder in /usr/share/dbus-1/system.d /etc/dbus-1/system.d; do '
+            '[ ! -d "$folder" ] || mount -t tmpfs tmpfs "$folder" || exit 1; done; '
             'mount -t tmpfs tmpfs /run/dbus && ip link set lo up && dbus-daemon --system --fork && "$@"; '
             'status=$?; kill "$(cat /run/dbus/pid)"; exit $status', "sh"]
 
@@ -219,12 +223,18 @@ def check_earlier_run_alive(build, var):
 
 def check_machine_bus_refused(build, var, prefix):
     """--system-bus on a machine bus without the daemon's policy stops with how to install it."""
-    done = subprocess.run(prefix + [sys.executable, LAUNCH, "--build", build, "--var", var, "--system-bus"],
-                          capture_output=True, text=True, timeout=60, stdin=subprocess.DEVNULL,
-                          env=dict(os.environ, BRAX_PORT_MAP=port_map()))
-    if done.returncode == 0 or "has no policy for the daemon's name" not in done.stderr \
-            or "/etc/dbus-1/system.d/" not in done.stderr or " started (pid " in done.stdout:
-        print(done.stdout, done.stderr)
+    launch = subprocess.Popen(prefix + [sys.executable, LAUNCH, "--build", build, "--var", var, "--system-bus"],
+                              stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, stdin=subprocess.DEVNULL,
+                              env=dict(os.environ, BRAX_PORT_MAP=port_map()), start_new_session=True)
+    try:
+        stdout, stderr = launch.communicate(timeout=60)
+    except subprocess.TimeoutExpired:
+        # It started the run instead: stopped as Ctrl-C stops it.
+        os.killpg(launch.pid, signal.SIGINT)
+        stdout, stderr = launch.communicate(timeout=STOP_LIMIT_S)
+    if launch.returncode == 0 or "has no policy for the daemon's name" not in stderr \
+            or "/etc/dbus-1/system.d/" not in stderr or " started (pid " in stdout:
+        print(stdout, stderr)
         print("FAILED: --system-bus without the installed policy is not refused with how to install it")
         sys.exit(1)
     print("ok: --system-bus without the installed policy is refused, saying how to install it")
