@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The head unit started by scripts/launch, as scripts/run starts it, with every port the test's
 own (free ones): every program reaches ready in order (vynd's head-unit clients started), the
-daemon's first start writes no warning or error, each scripts/demo runs beside it twice, a
-program left out is not started; SIGINT (Ctrl-C), SIGHUP (a closed terminal) and SIGKILL of the
+first start of the daemon, its core clients, dravo and selkra writes no warning or error, each
+scripts/demo runs beside it twice, a program left out is not started; SIGINT (Ctrl-C), SIGHUP (a closed terminal) and SIGKILL of the
 launcher each leave no process, no shared-memory object and no env file of the run behind, and
 the next run in the folder comes up. The folder's path has a space and a quote; where the test
 may (root), the first run goes in a namespace with the machine's own system bus running, without
@@ -39,7 +39,9 @@ READY_LIMIT_S = 240
 STOP_LIMIT_S = 90
 # The end of the daemon's boot reconnection, which ends its start-up.
 BOOT_END = r"^tarq +\| .*AutomaticReconnect Status:ACTIVE > INACTIVE$"
-FAULT = re.compile(r"^tarq +\| \S+ (WARN |ERROR|FATAL) \[")
+# The warnings and errors of the programs whose first start is checked: the daemon, its core
+# clients, the HiCar and the CarLife service.
+FAULT = re.compile(r"^(tarq|carplay-core|androidauto-core|dravo|selkra) +\| \S+ (WARN |ERROR|FATAL) ")
 # The run's fixed ports (scripts/launch), each of which the test moves to a port of its own.
 FIXED_PORTS = [80, 49611, 49706, 49600, 30001, 49670, 49501, 49521, 49580, 49550, 49531, 49533]
 
@@ -157,7 +159,7 @@ def check_run(build, var, without, stop, run_demo=False, prefix=None, leftover=N
             fail("the daemon's boot reconnection did not end", launch)
         faults = [line for line in launch.text().split("\n") if FAULT.match(line)]
         if faults:
-            fail("the daemon's first start wrote warnings or errors:\n" + "\n".join(faults), launch)
+            fail("a first start wrote warnings or errors:\n" + "\n".join(faults), launch)
     if not os.path.exists(os.path.join(var, "env")):
         fail("no env file for a second terminal", launch)
     launcher = int(re.search(r"^run +\| launcher pid (\d+),", text, re.M).group(1))
