@@ -50,7 +50,9 @@ bool HiCarApiImpl::connected()
 {
     const int state = CHiCarConnectManager::getInstance().getConnectState();
     if (state != HICAR_CONNECT_STATE_CONNECTED) {
-        MLOG(kLogFailure, "Currently not connected.[%d]", state);
+        // A call without a phone (the service asks the engine's version and state at its start,
+        // keys come without a session) is refused by its answer: the usual case, not a failure.
+        MLOG(kLogDetail, "Currently not connected.[%d]", state);
         return false;
     }
     return true;

@@ -2,8 +2,10 @@
 settings, the head unit's Bluetooth application played over the jorn tools, and the projection
 service's REST interface."""
 
+import fcntl
 import json
 import os
+import shlex
 import struct
 import subprocess
 import sys
@@ -49,18 +51,35 @@ PORT_DISCONNECTED = 4
 WLAN_DEVICES = 2128
 
 
+def run_is_live(var):
+    """Whether a launcher runs on the folder: it holds the lock of <var>/run.lock while it runs."""
+    try:
+        with open(os.path.join(var, "run.lock"), "r") as lock:
+            fcntl.flock(lock, fcntl.LOCK_SH | fcntl.LOCK_NB)
+    except FileNotFoundError:
+        return False
+    except OSError:
+        return True
+    return False
+
+
 def read_environment(var):
-    """The settings the running scripts/run wrote to <var>/env."""
+    """The settings the running scripts/run wrote to <var>/env (shell words, quoted)."""
     path = os.path.join(var, "env")
+    me = os.path.basename(sys.argv[0])
     if not os.path.exists(path):
-        sys.exit(f"{os.path.basename(sys.argv[0])}: {path} is missing: start scripts/run first (in another terminal)")
+        sys.exit(f"{me}: {path} is missing: start scripts/run first (in another terminal)")
+    if not run_is_live(var):
+        sys.exit(f"{me}: {path} is left from a run that ended: no scripts/run runs on {var}; start it first "
+                 f"(it removes what the ended run left)")
     env = {}
     for line in open(path):
-        if not line.startswith("export "):
+        words = shlex.split(line, comments=True)
+        if words[:1] != ["export"]:
             continue
-        for assignment in line[len("export "):].strip().split("' "):
+        for assignment in words[1:]:
             key, value = assignment.split("=", 1)
-            env[key] = value.strip("'")
+            env[key] = value
     return env
 
 

@@ -4,8 +4,9 @@
     docs_test.py <source folder>
 
 - every environment variable that the code of a program or library reads (through getenv or one
-  of the settings helpers) is in a table of docs/settings.md, and every variable those tables
-  name is read somewhere in the tree (the code, the scripts or the tests' support);
+  of the settings helpers), or a script reads (a shell default, a Python look-up), is in a table
+  of docs/settings.md, and every variable those tables name is read somewhere in the tree (the
+  code, the scripts or the tests' support);
 - every method and signal of the daemon's introspection data is a row of docs/dbus.md, with the
   arguments in the order and types the data gives, and docs/dbus.md names no other.
 Each mismatch is printed with what is missing and where; the test fails on any.
@@ -24,8 +25,21 @@ READERS = r"(?:getenv|secure_getenv|setting|directorySetting|positiveSetting|set
 READ_CALL = re.compile(READERS + r"\s*\(\s*\"([A-Z][A-Z0-9]*_[A-Z0-9_]+|[A-Z]+)\"")
 # A setting's name kept in a constant first, then read through it.
 NAME_CONSTANT = re.compile(r"\bk\w*(?:Setting|Variable|Env)\w*\s*=\s*\"([A-Z][A-Z0-9]*_[A-Z0-9_]+)\"")
+# A control tool's socket setting, the last but one field of its program record.
+CONTROL_PROGRAM = re.compile(r'ControlClientProgram\s+\w+\s*\{.*?"([A-Z][A-Z0-9]*_[A-Z0-9_]+)",\s*"[^"]*"\s*\};', re.S)
+# A script's reads: a shell default (${NAME:-...}, ${NAME-...}, ${NAME:=...}) and Python's
+# environment look-ups (a plain os.environ["NAME"] only where it is not assigned).
+SCRIPT_READS = [
+    re.compile(r"\$\{([A-Z][A-Z0-9_]+):?[-=]"),
+    re.compile(r"os\.environ\.(?:get|setdefault)\(\s*\"([A-Z][A-Z0-9_]+)\""),
+    re.compile(r"os\.getenv\(\s*\"([A-Z][A-Z0-9_]+)\""),
+    re.compile(r"os\.environ\[\s*\"([A-Z][A-Z0-9_]+)\"\s*\](?!\s*=[^=])"),
+]
 # What the system's environment holds for every process; not settings of this system.
 SYSTEM_VARIABLES = {"PATH", "HOME", "TMPDIR", "XDG_RUNTIME_DIR", "LD_LIBRARY_PATH", "ASAN_OPTIONS"}
+# Other tools' settings, to which a script gives a default of its own: the sanitizers' and the
+# compiler cache's (each script's --help names them).
+TOOL_VARIABLES = {"UBSAN_OPTIONS", "TSAN_OPTIONS", "CCACHE_BASEDIR", "CCACHE_NOHASHDIR", "CCACHE_SLOPPINESS"}
 # Code that is not a program or library of the system: its reads are the tests' own knobs.
 NOT_PRODUCT = re.compile(r"(^|/)(tests?|fuzz|bench|testsupport|install)/")
 SOURCE = re.compile(r"\.(c|cc|cpp|h|hpp)$")
@@ -44,10 +58,28 @@ def read_settings(root, files):
             continue
         with open(os.path.join(root, name), encoding="utf-8", errors="replace") as source:
             text = source.read()
-        for match in list(READ_CALL.finditer(text)) + list(NAME_CONSTANT.finditer(text)):
+        for match in list(READ_CALL.finditer(text)) + list(NAME_CONSTANT.finditer(text)) + \
+                list(CONTROL_PROGRAM.finditer(text)):
             variable = match.group(1)
             if variable not in SYSTEM_VARIABLES:
                 found.setdefault(variable, name)
+    return found
+
+
+def script_settings(root, files):
+    """Variable name -> first script that reads it, over scripts/ and the CI's."""
+    found = {}
+    for name in files:
+        path = os.path.join(root, name)
+        if not name.startswith(("scripts/", ".ci/")) or name.startswith("scripts/tests/") or not os.path.isfile(path):
+            continue
+        with open(path, encoding="utf-8", errors="replace") as script:
+            text = script.read()
+        for pattern in SCRIPT_READS:
+            for match in pattern.finditer(text):
+                variable = match.group(1)
+                if variable not in SYSTEM_VARIABLES | TOOL_VARIABLES:
+                    found.setdefault(variable, name)
     return found
 
 
@@ -79,6 +111,8 @@ def tree_text(root, files):
 def check_settings(root, files):
     failures = []
     read = read_settings(root, files)
+    for variable, name in script_settings(root, files).items():
+        read.setdefault(variable, name)
     documented = documented_settings(os.path.join(root, "docs/settings.md"))
     for variable in sorted(set(read) - set(documented)):
         failures.append(f"docs/settings.md: {variable} is read by {read[variable]} but documented in no table")

@@ -1,14 +1,30 @@
 #!/usr/bin/env python3
-"""Every program of the system answers --help and --version without starting anything (and without
-a log line), and refuses an unknown option with its usage line and exit status 2.
+"""Every program of the system, and the test builds that take the daemon's options, answers
+--help and --version without starting anything (and without a log line), and refuses an unknown
+option with its usage line and exit status 2. Every script of scripts/ answers --help with its
+text without building, installing or starting anything: the build and package tools it would
+call are stand-ins here that note any call, and the checkout's folders stay as they were.
 
     program_options_test.py <build folder>
 """
 
 import os
+import stat
 import subprocess
 import sys
 import tempfile
+
+ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
+# Each script with a word its help has to carry.
+SCRIPTS = {
+    "run": "scripts/launch", "launch": "--free-ports", "test": "--tsan", "fuzz": "--list", "bench": "--quick",
+    "stress-tests": "ZORV_STRESS_CORES", "test-cases": "build directory", "setup": "Debian packages",
+    "demo": "bluetooth", "soak": "--kill", "ci-cost": ".ci/run", "doc-examples": "--list",
+    "request-lines": "--check",
+}
+# What a script would build, install or start with.
+TOOLS = ["cmake", "ctest", "ninja", "make", "apt-get", "sudo", "dpkg-query", "groupadd", "clang", "clang++", "gcc",
+         "g++", "dbus-daemon", "taskset", "git", "unshare"]
 
 PROGRAMS = [
     "tarq/runtime/daemon/tarq", "qorvant/vorsk/vorskd", "vynd/vynd", "dravo/dravo", "selkra/selkra",
@@ -19,9 +35,42 @@ PROGRAMS = [
     "platform/btcontroller/bt-fake-controller", "bt-stack/quenta-host", "morvin/hicar-host",
     "libpavane/carplay-host", "dravo/audiomanagement-double", "dravo/vehicleservices-double",
     "selkra/selkra-service-doubles", "dravo/dravo_on_scripted_usb", "dravo/dravo_on_double",
+    "tarq/runtime/daemon/tarq_on_scripted_usb",
 ]
 
 SAME_MAIN = {"dravo_on_scripted_usb": "dravo", "dravo_on_double": "dravo"}
+
+
+def check_scripts(scratch):
+    """The failures of the scripts' --help."""
+    failures = []
+    tools = os.path.join(scratch, "tools")
+    calls = os.path.join(scratch, "calls")
+    os.makedirs(tools)
+    for tool in TOOLS:
+        path = os.path.join(tools, tool)
+        with open(path, "w") as stub:
+            stub.write(f"#!/bin/sh\necho \"{tool} $*\" >>'{calls}'\nexit 1\n")
+        os.chmod(path, stat.S_IRWXU)
+    env = dict(os.environ, PATH=tools + os.pathsep + os.environ.get("PATH", ""))
+    before = sorted(os.listdir(ROOT)) + sorted(os.listdir(os.path.join(ROOT, "scripts")))
+    for name, word in SCRIPTS.items():
+        try:
+            done = subprocess.run([os.path.join(ROOT, "scripts", name), "--help"], env=env, capture_output=True,
+                                  text=True, timeout=20, stdin=subprocess.DEVNULL)
+        except subprocess.TimeoutExpired:
+            failures.append(f"scripts/{name} --help: still running after 20 s (it started)")
+            continue
+        if done.returncode != 0 or word not in done.stdout:
+            failures.append(f"scripts/{name} --help: status {done.returncode}, no \"{word}\" in its text: "
+                            f"{(done.stdout + done.stderr)[:300]!r}")
+        if os.path.exists(calls):
+            with open(calls) as called:
+                failures.append(f"scripts/{name} --help called: {called.read().strip()}")
+            os.unlink(calls)
+    if sorted(os.listdir(ROOT)) + sorted(os.listdir(os.path.join(ROOT, "scripts"))) != before:
+        failures.append("the scripts' --help made files in the checkout")
+    return failures
 
 
 def main():
@@ -58,6 +107,7 @@ def main():
         left = [entry for entry in os.listdir(scratch)]
         if left:
             failures.append(f"a program made files although it was only asked for help: {left}")
+        failures += check_scripts(scratch)
     shm = [name for name in os.listdir("/dev/shm") if f"zorv-options-{os.getpid()}" in name]
     if shm:
         failures.append(f"shared-memory objects made: {shm}")
@@ -65,7 +115,8 @@ def main():
         print("\n".join(failures))
         print(f"FAILED: {len(failures)} of the programs' answers are wrong")
         sys.exit(1)
-    print(f"ok: {len(PROGRAMS)} programs answer --help, --version and refuse an unknown option")
+    print(f"ok: {len(PROGRAMS)} programs answer --help, --version and refuse an unknown option; {len(SCRIPTS)} "
+          f"scripts answer --help without building or starting anything")
 
 
 if __name__ == "__main__":

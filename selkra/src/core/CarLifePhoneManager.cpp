@@ -124,7 +124,8 @@ void CarLifePhoneManager::checkDevice()
     }
     AutoLock hold(monitor->lock());
     const std::size_t size = monitor->getDeviceSizeLocked();
-    PHONES_LOG(plumex::kTraceInfo, "[CARLIFE] device count: %zu", size);
+    // Every pass of the discovery (2.5 s) counts the announced phones: detail, not news.
+    PHONES_LOG(plumex::kTraceDebug, "[CARLIFE] device count: %zu", size);
     if (size == 0) {
         return;
     }

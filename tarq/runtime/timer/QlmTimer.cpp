@@ -224,7 +224,9 @@ bool QlmTimer::erase(timer_t& timer, bool log) {
     TARQ_LOG(QLM_TIMER, DLT_LOG_DEBUG, "_timerId:", handleOf(timer), ", &_timerId:", addressOf(&timer), ", _log:", log);
     std::lock_guard<std::mutex> lock(mTimerMutex);
     if (mTimerInfoList.empty()) {
-        TARQ_LOG(QLM_TIMER, DLT_LOG_WARN, "@@@ WARN. ", "mTimerInfoList is empty! Return!");
+        // A timer erased before any was started (a client's first stop of a timer it never set):
+        // there is nothing to do, which is no fault.
+        TARQ_LOG(QLM_TIMER, DLT_LOG_DEBUG, "mTimerInfoList is empty! Return!");
         return true;
     }
     if (log) {

@@ -4,12 +4,14 @@
 // writes the sysfs tree and sends the uevents the service reads (VORSK_SYS_ROOT,
 // VORSK_UEVENT_SOCKET). Everything else runs as in the daemon of the head unit.
 #include "common/ControlLineSocket.h"
+#include "common/ProgramOptions.h"
 #include "common/Settings.h"
 #include "platform/usbphone/BusLines.h"
 #include "qorvant/vorsk/src/UDevAccessor.h"
 #include "qorvant/vorsk/src/USingleton.h"
 #include "qorvant/vorsk/src/ports/UUsbBackend.h"
 #include "tarq/runtime/daemon/DaemonEntry.h"
+#include "tarq/runtime/daemon/DaemonHelp.h"
 
 #include <cstdio>
 #include <cstring>
@@ -19,6 +21,13 @@
 #include <unistd.h>
 
 namespace {
+
+const zorv::ProgramHelp kHelp{
+    "tarq_on_scripted_usb",
+    "The daemon tarq whose USB device service meets the phone of the USB phone stand-in (usbphone serve).",
+    "[--help] [--version]", "",
+    "  USBPHONE_SOCKET     control socket of the USB phone stand-in, usbphone serve (default usbphone)\n"
+    TARQ_HELP_SETTINGS};
 
 constexpr int kNoDevice = -4;  // libusb's LIBUSB_ERROR_NO_DEVICE: the stand-in is gone
 
@@ -103,8 +112,9 @@ private:
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    zorv::answerProgramOptions(argc, argv, kHelp);
     const std::string socket = zorv::setting("USBPHONE_SOCKET", "usbphone");
     qlm::usb::USingleton<qlm::usb::UDevAccessor>::GetInstance()->SetBackend(std::make_shared<StandInBus>(socket));
     say("the USB bus is the stand-in's on \"" + socket + "\"");

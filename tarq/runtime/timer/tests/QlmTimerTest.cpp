@@ -293,7 +293,7 @@ TEST_F(QlmTimerTest, EraseOnOneRegistryNeverFindsAnEntryOfAnother) {
     const timer_t held = gTimerId;
 
     EXPECT_TRUE(other.erase(gTimerId, true));
-    EXPECT_THAT(capture, zorv::test::Logged("[QLMT][erase] @@@ WARN. mTimerInfoList is empty! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[QLMT][erase] mTimerInfoList is empty! Return!"));
     EXPECT_EQ(gTimerId, held);
 
     timer_t otherId = nullptr;
@@ -349,7 +349,7 @@ TEST_F(QlmTimerTest, LinesHaveTheirTextsAndLevels) {
             int level;
         } cases[] = {
             {"[QLMT][QlmTimer] constructor", plumex::kTraceDebug},
-            {"[QLMT][erase] @@@ WARN. mTimerInfoList is empty! Return!", plumex::kTraceWarning},
+            {"[QLMT][erase] mTimerInfoList is empty! Return!", plumex::kTraceDebug},
             {"[QLMT][start] _msec:2500, _pTimerId:" + variable + ", _signo:39, _owner:handleSuccessInVorskReq_l",
              plumex::kTraceDebug},
             {"[QLMT][setTimer_l] _msec:2500, _pTimerId:" + variable + ", _signo:39", plumex::kTraceDebug},
@@ -403,7 +403,7 @@ TEST_F(QlmTimerTest, NegativeDurationsCreateNothingThatLasts) {
     // The registry holds nothing: erasing finds it empty.
     plumex::LogCapture capture;
     EXPECT_TRUE(mTimer.erase(gTimerId, true));
-    EXPECT_THAT(capture, zorv::test::Logged("[QLMT][erase] @@@ WARN. mTimerInfoList is empty! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[QLMT][erase] mTimerInfoList is empty! Return!"));
 }
 
 // The armed value is the duration split into whole seconds and the
@@ -520,7 +520,7 @@ TEST_F(QlmTimerTest, AllDaemonTimersRunningAtOnceEachReachTheirOwnHandler) {
     EXPECT_EQ(kernelTimerCount(), 0);
     plumex::LogCapture capture;
     EXPECT_TRUE(mTimer.erase(gTimerId, true));
-    EXPECT_THAT(capture, zorv::test::Logged("mTimerInfoList is empty! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[QLMT][erase] mTimerInfoList is empty! Return!"));
 }
 
 // A timeout callback may start the next timer on the same variable from the
