@@ -544,6 +544,12 @@ BtStatus TRAN_Shutdown(void)
     return UARTTRAN_Shutdown() == 0 ? BT_STATUS_SUCCESS : BT_STATUS_FAILED;
 }
 
+BOOL STACKKIT_CommandsAnswered(void)
+{
+    StackLock lock;
+    return !hci.outstanding && hci.queue.empty() ? TRUE : FALSE;
+}
+
 void STACKKIT_ReportEvent(U8 type, U8 errCode)
 {
     const uintptr_t packed = static_cast<uintptr_t>(type) | static_cast<uintptr_t>(errCode) << 8;

@@ -108,6 +108,7 @@ def watched(world):
     launch.watch("usb hicar request", HICAR_REQUEST)
     for state in (1, 2, 3, 4):
         launch.watch(f"usb hicar {state}", HICAR_STATE.format(state))
+    launch.watch("usb hicar state", HICAR_STATE.format(r"(\d)"))
     for kind in PERMISSION_KINDS:
         launch.watch(f"usb permission {kind}", PERMISSION_ASKED.format(kind))
     launch.watch("usb carlife add", DETECTED.format(0, CARLIFE_SERIAL, r"CL\.A\.WD"))
@@ -239,15 +240,21 @@ def hicar_display(world):
     return eventually(lambda: counted(world, "usb hicar 1") > before)
 
 
+def engine_state(world):
+    """The HiCar engine's connection state, as its last state line gave it."""
+    return world.launch.last("usb hicar state")
+
+
 def hicar_engine_has_phone(world):
-    """The phone is on dravo's bus and the engine has it waiting (state 2)."""
-    before = counted(world, "usb hicar 2")
+    """The phone is on dravo's bus and the engine has it waiting (state 2). A phone plugged back
+    within the second after it left writes no state line: the engine never left state 2, so the
+    step waits for the state, not for a line."""
     answer = hicar_usb(world, "attach", *HICAR_VID_PID, HICAR_SERIAL)
     if answer is None:
         # Already attached (a step lost before): take it off so that the next try attaches anew.
         hicar_usb(world, "detach", HICAR_SERIAL)
         return False
-    return eventually(lambda: counted(world, "usb hicar 2") > before)
+    return eventually(lambda: engine_state(world) == "2")
 
 
 def plugged_in(world, kind, serial, added, name, technology):

@@ -6,7 +6,8 @@ stand-in plays it on the HiCar engine's bus and its side of the session, the med
 the CarLife engine's begin and end. The sessions are the soak's (scripts/lib/soak_usb_sessions.py):
 each step waits for what both sides show (the engine's states and the services' lines, the
 daemon's detector notices, vynd's device list and service states over REST) and fails the test
-when it does not come within its bound.
+when it does not come within its bound. The phone is first left on the engine's bus, as a step
+lost before leaves it, so that the first attach step plugs it back at once.
 
     usb_sessions_test.py <build folder>
 """
@@ -64,6 +65,12 @@ def main():
                 raise AssertionError("the daemon did not take the Wi-Fi service's state")
             if not usb.hicar_display(world):
                 raise AssertionError("the HiCar engine did not start on the HMI's display record")
+            # The phone is left on the engine's bus, as by a step lost before: the first attach
+            # step takes it off and plugs it back within the second, which the engine rides
+            # out in the state it was in.
+            if usb.hicar_usb(world, "attach", *usb.HICAR_VID_PID, usb.HICAR_SERIAL) is None \
+                    or not usb.eventually(lambda: usb.counted(world, "usb hicar 2") > 0):
+                raise AssertionError("the HiCar engine did not take the phone left on its bus")
             ops = soak.Operations()
             # Twice each: a session ended on both sides leaves nothing in the way of the next.
             for _ in range(2):

@@ -326,7 +326,8 @@ bool QlmAdapterFromTarq::sendActionToVorsk(USB_SERVICE_REQUEST_e _request, const
 
 bool QlmAdapterFromTarq::sendCheckFuncOpModeToMedium(VOSK_MEDIUM_e _medium, VOSK_MEDIUM_FUNC_ITEM_e _item)
 {
-    TARQ_LOG_START(ADTX, DLT_LOG_INFO, kTag, "sendCheckFuncOpModeToMedium() _medium:", static_cast<unsigned>(_medium),
+    // The stub's line names the question; these are its copies.
+    TARQ_LOG_START(ADTX, DLT_LOG_DEBUG, kTag, "sendCheckFuncOpModeToMedium() _medium:", static_cast<unsigned>(_medium),
                    ", _item:", static_cast<unsigned>(_item));
     switch (_medium) {
     case M_BT:
@@ -335,7 +336,7 @@ bool QlmAdapterFromTarq::sendCheckFuncOpModeToMedium(VOSK_MEDIUM_e _medium, VOSK
         auto msg = qlm::makeMsg<qlm::Uint32Msg>(qlm::MSG_ORIGIN_TARQ,
                                                 bt ? qlm::MSGID_TARQ_BT_STATE : qlm::MSGID_TARQ_WLAN_STATE);
         msg.value = _item;
-        TARQ_LOG(ADTX, DLT_LOG_INFO, bt ? "VOSKMEDIUM_BT" : "VOSKMEDIUM_WLAN", " item:", static_cast<int>(_item));
+        TARQ_LOG(ADTX, DLT_LOG_DEBUG, bt ? "VOSKMEDIUM_BT" : "VOSKMEDIUM_WLAN", " item:", static_cast<int>(_item));
         push_l(mpTarqQueue, msg);
         return true;
     }

@@ -242,7 +242,7 @@ bool QlmAdapterFromTarq::sendSessionConnect_l(TECHNOLOGY_e _technology, const st
                  " servicetype:", static_cast<int>(packet.serviceType), " portNum:", static_cast<int>(packet.portNum),
                  " usbSerial:", shown(packet.usbSerial), " devPath:", shown(packet.devPath));
     } else {
-        TARQ_LOG(ADTX, DLT_LOG_INFO, "PONTILO_CONNECT id:", shown(packet.deviceId),
+        TARQ_LOG(ADTX, DLT_LOG_DEBUG, "PONTILO_CONNECT id:", shown(packet.deviceId),
                  " servicetype:", static_cast<int>(packet.serviceType));
     }
     send_l(route->peer, packet);

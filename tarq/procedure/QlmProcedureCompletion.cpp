@@ -138,7 +138,7 @@ bool QlmProcedure::setResultToRequestFromReconnector_l(QlmRequest* _request, con
         TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Found the same request reconnector from mReqList. Set result to this.");
         return true;
     }
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "Extracted other request!", " savedDevId:", _request->getDeviceId(),
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Extracted other request!", " savedDevId:", _request->getDeviceId(),
              ", savedReqRec:", saved, ", savedTech:", _request->getTechnology());
     return false;
 }

@@ -239,15 +239,16 @@ void QlmReconnectManager::callPublished(const char* _operation,
 void QlmReconnectManager::setReliabilityOnUSB(bool _mode)
 {
     TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "_mode:", _mode);
-    storeReadiness(__func__, {&mReliableInfoOnUSB, "mReliableInfoOnUSB", &mCondOnScanFinished}, _mode);
+    storeReadiness(__func__, {&mReliableInfoOnUSB, "mReliableInfoOnUSB", &mCondOnScanFinished}, _mode, false);
 }
 
-void QlmReconnectManager::storeReadiness(const char* _method, const ClientReadiness& _readiness, bool _mode)
+void QlmReconnectManager::storeReadiness(const char* _method, const ClientReadiness& _readiness, bool _mode,
+                                         bool _repeatExpected)
 {
     std::lock_guard<std::mutex> lock(mMutexForReliableInfo);
     if (*_readiness.flag == _mode) {
-        TARQ_LOG_AS(QLM_RECONNECT_MANAGER, DLT_LOG_WARN, _method, kWarn, "(", _readiness.name,
-                    " ==  _mode) is true. Duplicated");
+        TARQ_LOG_AS(QLM_RECONNECT_MANAGER, _repeatExpected ? DLT_LOG_DEBUG : DLT_LOG_WARN, _method,
+                    _repeatExpected ? "" : kWarn, "(", _readiness.name, " ==  _mode) is true. Duplicated");
         return;
     }
     *_readiness.flag = _mode;
@@ -293,7 +294,9 @@ void QlmReconnectManager::setReliabilityOnClient(CLIENT_TYPE_e _client, bool _mo
         TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "unknown client");
         return;
     }
-    storeReadiness(__func__, readiness, _mode);
+    // Every client of a type reports its readiness when it registers, and a type's clients stay
+    // ready for the life of the process: a second one changes nothing.
+    storeReadiness(__func__, readiness, _mode, true);
 }
 
 void QlmReconnectManager::setReconnectEnableSignal(bool _mode)

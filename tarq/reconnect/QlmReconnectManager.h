@@ -180,7 +180,9 @@ private:
     bool waitOn_l(pthread_cond_t* _cond, int _seconds);
     // Stores a readiness under mMutexForReliableInfo (a repeated value is only warned) and
     // wakes the wait on its condition.
-    void storeReadiness(const char* _method, const ClientReadiness& _readiness, bool _mode);
+    // _repeatExpected: the same value again is the usual case (a second client of the type that
+    // registers), written at debug; otherwise it is warned.
+    void storeReadiness(const char* _method, const ClientReadiness& _readiness, bool _mode, bool _repeatExpected);
     bool readReadiness(CLIENT_TYPE_e _client);
     bool checkReliabilityOnUSB_l();
     bool waitForScanFinishedFromDetector_l();

@@ -449,7 +449,7 @@ bool QlmReconnectManager::setReconnector_l(QlmReconnector* _reconnector)
 unsigned int QlmReconnectManager::startReconnectPontilo_l(std::string _deviceId, TECHNOLOGY_e _attemptedTechnology,
                                                           const ProjectionAttempt& _attempt)
 {
-    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, " _deviceId:", _deviceId, ", _isAppReq:", _attempt.fromApp,
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, " _deviceId:", _deviceId, ", _isAppReq:", _attempt.fromApp,
              ", _isOnceTry:", _attempt.onceTry, ", _attemptedTechnology:", static_cast<int>(_attemptedTechnology),
              getTechnologyName(_attemptedTechnology), ", _isDedicatedTechnology:", _attempt.dedicated);
     if (!checkReliabilityOnUSB_l()) {

@@ -134,10 +134,10 @@ bool QlmReconnectManager::getReliabilityOnUSB()
 
 bool QlmReconnectManager::checkReliabilityOnUSB_l()
 {
-    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO);
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG);
     armWait_l(&mCondOnScanFinished);
     if (getReliabilityOnUSB()) {
-        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "mReliableInfoOnUSB is true already.");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "mReliableInfoOnUSB is true already.");
         return true;
     }
     if (!waitForScanFinishedFromDetector_l()) {
@@ -150,13 +150,13 @@ bool QlmReconnectManager::checkReliabilityOnUSB_l()
 
 bool QlmReconnectManager::waitForScanFinishedFromDetector_l()
 {
-    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO);
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG);
     return waitOn_l(&mCondOnScanFinished, kScanWaitSec);
 }
 
 bool QlmReconnectManager::checkReliabilityOnClient_l(TECHNOLOGY_e _technology)
 {
-    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "_technology:", static_cast<int>(_technology),
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "_technology:", static_cast<int>(_technology),
              getTechnologyName(_technology));
     ClientPair pair{};
     if (!clientPairOf(_technology, pair)) {
@@ -166,7 +166,7 @@ bool QlmReconnectManager::checkReliabilityOnClient_l(TECHNOLOGY_e _technology)
     }
     armWait_l(getClientReadiness(pair.core).cond);
     if (readReadiness(pair.core)) {
-        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "Reliability on core was set already.");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "Reliability on core was set already.");
     } else {
         if (!waitForRegisterFinishedFromClient_l(pair.core)) {
             TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr,
@@ -181,7 +181,7 @@ bool QlmReconnectManager::checkReliabilityOnClient_l(TECHNOLOGY_e _technology)
     }
     armWait_l(getClientReadiness(pair.app).cond);
     if (readReadiness(pair.app)) {
-        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "Reliability on app was set already.");
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "Reliability on app was set already.");
         return true;
     }
     if (!waitForRegisterFinishedFromClient_l(pair.app)) {

@@ -395,7 +395,7 @@ bool QlmReconnector::waitHFPConnectAndCheckHFP_l(std::string _deviceId)
 
 bool QlmReconnector::checkParamValidation(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "_deviceId:", _deviceId, " technology:",
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "_deviceId:", _deviceId, " technology:",
              static_cast<int>(_technology), getTechnologyName(_technology));
     if (_deviceId.empty()) {
         TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "_deviceId.empty() is true!");
@@ -411,7 +411,7 @@ bool QlmReconnector::checkParamValidation(std::string _deviceId, TECHNOLOGY_e _t
 
 bool QlmReconnector::checkWiredCondition(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "_deviceId:", _deviceId, " technology:",
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "_deviceId:", _deviceId, " technology:",
              static_cast<int>(_technology), getTechnologyName(_technology));
     std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
     TECHNOLOGY_e wired = TECH_MAX;
@@ -473,7 +473,7 @@ bool QlmReconnector::checkWiredCondition(std::string _deviceId, TECHNOLOGY_e _te
 bool QlmReconnector::beginPontiloAttempt(const char* _method, const std::string& _deviceId, TECHNOLOGY_e _technology,
                                          const ProjectionAttempt& _attempt, const char* _invalidParamLine)
 {
-    TARQ_LOG_AS(QLM_RECONNECTOR, DLT_LOG_INFO, _method, "_deviceId:", _deviceId,
+    TARQ_LOG_AS(QLM_RECONNECTOR, DLT_LOG_DEBUG, _method, "_deviceId:", _deviceId,
                 ", _technology:", static_cast<int>(_technology), getTechnologyName(_technology),
                 ", _isAppReq:", _attempt.fromApp, ", _isDedicatedTechnology:", _attempt.dedicated);
     if (!checkParamValidation(_deviceId, _technology)) {
@@ -490,7 +490,7 @@ bool QlmReconnector::connectPontiloAndHFP(std::string _deviceId, TECHNOLOGY_e _t
     // The base's start, whichever subclass runs the step (tag() makes the subclass's).
     const char* method = __func__;
     const std::string prefix = std::string("[RE_P][") + method + "] ";
-    TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_INFO, prefix, "_deviceId:", _deviceId, ", _isAppReq:", _isAppReq,
+    TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_DEBUG, prefix, "_deviceId:", _deviceId, ", _isAppReq:", _isAppReq,
                    ", _technology:", static_cast<int>(_technology), getTechnologyName(_technology));
     if (!mMediumCtrlBT) {
         TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_ERROR, prefix, kErr, "mMediumCtrlBT is nullptr!");
@@ -503,7 +503,7 @@ bool QlmReconnector::connectPontiloAndHFP(std::string _deviceId, TECHNOLOGY_e _t
     }
     const VOSK_RESULT_e result = connect(_technology, _isAppReq);
     if (result == kResultWaitingForUser) {
-        TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_INFO, prefix, "AA's FRX. Wait For User. Return!");
+        TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_DEBUG, prefix, "AA's FRX. Wait For User. Return!");
         return true;
     }
     if (result != VOSKRES_SUCCESS) {

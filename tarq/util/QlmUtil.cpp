@@ -84,14 +84,16 @@ T QlmUtil::getItem(const char* _method, const char* _label, const T& _item, std:
 template <typename T>
 void QlmUtil::setItem(const char* _method, const char* _label, T& _item, T _value,
                       std::mutex* _guard, DltLogLevelType _duplicateLevel,
-                      const char* _duplicateText, bool _storeDuplicate)
+                      const char* _duplicateText, bool _storeDuplicate,
+                      DltLogLevelType _changeLevel)
 {
     std::unique_lock<std::mutex> lock;
     if (_guard != nullptr) {
         lock = std::unique_lock<std::mutex>(*_guard);
     }
-    // A value set again is no change: only a new value is an operator's line.
-    TARQ_LOG_AS(QLM_UTIL, _item == _value ? DLT_LOG_DEBUG : DLT_LOG_INFO, _method, _label, _value);
+    // A value set again is no change: only a new value is an operator's line, unless the item
+    // changes as a step of something that has its own line.
+    TARQ_LOG_AS(QLM_UTIL, _item == _value ? DLT_LOG_DEBUG : _changeLevel, _method, _label, _value);
     if (_duplicateText != nullptr && _item == _value) {
         TARQ_LOG_AS(QLM_UTIL, _duplicateLevel, _method, _duplicateText);
         if (!_storeDuplicate) {
@@ -186,8 +188,10 @@ bool QlmUtil::getReorderMode()
 
 void QlmUtil::setReorderMode(const bool& _mode)
 {
+    // The controller turns reordering off and on again around every control mode it carries out,
+    // whose request and answer have their lines: a step of it.
     setItem(__func__, "_mode:", mReorderMode, _mode, &mMutexForReorderMode, DLT_LOG_INFO,
-            "Already in same mode. return ~", false);
+            "Already in same mode. return ~", false, DLT_LOG_DEBUG);
 }
 
 bool QlmUtil::getCountryCodeChangingState()

@@ -203,7 +203,8 @@ private:
               DltLogLevelType _level);
     template <typename T>
     void setItem(const char* _method, const char* _label, T& _item, T _value, std::mutex* _guard,
-                 DltLogLevelType _duplicateLevel, const char* _duplicateText, bool _storeDuplicate);
+                 DltLogLevelType _duplicateLevel, const char* _duplicateText, bool _storeDuplicate,
+                 DltLogLevelType _changeLevel = DLT_LOG_INFO);
 
     bool isPortLocationValid(const char* _method, PORT_LOCATION_e _port);
     bool isClientReady(const char* _method, CLIENT_CATEGORY_e _category,

@@ -446,7 +446,7 @@ bool QlmUtil::checkReconnectStopConditionBase(bool _checkSuspendedState)
 bool QlmUtil::setWakeUpCallbackOnMediumResponse(VOSK_MEDIUM_e _medium,
                                                 std::function<void()> _wakeUp)
 {
-    TARQ_LOG(QLM_UTIL, DLT_LOG_INFO, "_medium:", _medium);
+    TARQ_LOG(QLM_UTIL, DLT_LOG_DEBUG, "_medium:", _medium);
     std::lock_guard<std::mutex> lock(mMutexForMediumResponse);
     if (static_cast<unsigned>(_medium) >= M_MAX) {
         TARQ_LOG(QLM_UTIL, DLT_LOG_ERROR, "@@@ ERR. ", "Unexpected _medium!");
@@ -475,7 +475,8 @@ void QlmUtil::clearWakeUpCallbackOnMediumResponse(VOSK_MEDIUM_e _medium)
 
 void QlmUtil::fireWakeUp_l(VOSK_MEDIUM_e _medium)
 {
-    TARQ_LOG_AS(QLM_UTIL, DLT_LOG_INFO, "wakeUpOnReconnectSuspend", "Wake up on medium:", _medium,
+    // A step of the medium controller's boot check, which a boot and every emergency call's end make.
+    TARQ_LOG_AS(QLM_UTIL, DLT_LOG_DEBUG, "wakeUpOnReconnectSuspend", "Wake up on medium:", _medium,
                 getMediumName(_medium));
     // One-shot: the slot is empty once its wake-up has run.
     std::function<void()> wakeUp = std::move(mReconnectorWakeUpCbFuncArr[_medium]);

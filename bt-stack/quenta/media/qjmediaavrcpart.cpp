@@ -654,6 +654,9 @@ void artDeinit()
 
 QJSTATUS_t artCreate()
 {
+    // The media worker takes pending signals off the queue under the lock, and a round of it may
+    // still run for the service before this one.
+    ArtLock lock;
     ArtVars& a = art();
     if (a.initialized != 0) {
         return QJSTATUS_NO_ACTION;

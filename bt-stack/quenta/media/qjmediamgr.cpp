@@ -363,8 +363,14 @@ QJSTATUS_t QJMEDIA_Init(QJMEDIA_AudioEventCb_t audioEventCb)
     if (audioEventCb == nullptr) {
         return QJSTATUS_INVALID_PARAMETER;
     }
-    v = ModuleVars{};
-    v.mediaEventCb = audioEventCb;
+    {
+        // A timer job the module queued before its last stop may still run (the global job queue
+        // outlives the module); it works on the module's state under the stack lock, so the state
+        // is made anew under it too.
+        StackGuard guard;
+        v = ModuleVars{};
+        v.mediaEventCb = audioEventCb;
+    }
     if (!A2VDP_Init() || !AVRCP_Init()) {
         return QJSTATUS_ERROR;
     }
@@ -382,16 +388,19 @@ QJSTATUS_t QJMEDIA_Init(QJMEDIA_AudioEventCb_t audioEventCb)
     v.initialised = 1;
     Channel& ch = mediaChannel;
     openSignalQ();
-    ch.avdtpConns.clear();
-    ch.channelIndex = 0;
-    ch.inUse = 0;
-    for (Endpoint*& ep : ch.endPoints) {
-        ep = new Endpoint{};
+    {
+        StackGuard guard;
+        ch.avdtpConns.clear();
+        ch.channelIndex = 0;
+        ch.inUse = 0;
+        for (Endpoint*& ep : ch.endPoints) {
+            ep = new Endpoint{};
+        }
+        ch.update = QJMEDIA_ServiceUpdate{};
+        ch.update.id = {kFree, QUENTA_SERVICE_MEDIA_AUDIO};
+        ch.connInfo = QJMEDIA_ConnInfo{};
+        ch.connInfo.id = ch.update.id;
     }
-    ch.update = QJMEDIA_ServiceUpdate{};
-    ch.update.id = {kFree, QUENTA_SERVICE_MEDIA_AUDIO};
-    ch.connInfo = QJMEDIA_ConnInfo{};
-    ch.connInfo.id = ch.update.id;
     v.codecTable = QJAVAAL_Init();
     const uint32_t count = v.codecTable != nullptr ? v.codecTable->count : 0;
     if (!QJ_CHECK(kModule, count >= 1 && count <= kMaxEndpoints, "codec count 1..5")) {

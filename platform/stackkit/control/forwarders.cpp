@@ -412,6 +412,12 @@ BOOL STACKKIT_Settled(void)
     return entry();
 }
 
+BOOL STACKKIT_CommandsAnswered(void)
+{
+    static const auto entry = stackkit::control::entry<decltype(&STACKKIT_CommandsAnswered)>("STACKKIT_CommandsAnswered");
+    return entry();
+}
+
 BOOL STACKKIT_StartTimer(U32 durationMs, STACKKIT_Work work, void* context)
 {
     static const auto entry = stackkit::control::entry<decltype(&STACKKIT_StartTimer)>("STACKKIT_StartTimer");

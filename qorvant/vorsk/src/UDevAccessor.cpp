@@ -75,7 +75,7 @@ bool UDevAccessor::GetAOAPProtocol(UUsbHandle& handle, unsigned int timeoutMs)
         const int result = handle.ControlTransfer(kVendorIn, kAoaGetProtocol, 0, 0, version, 2, timeoutMs);
         if (result == 2) {
             const int protocol = version[0] | (version[1] << 8);
-            ULOG(kLogNormal, "%d try, succeed to get protocol (ver=%d)", attempt, protocol);
+            ULOG(kLogDetail, "%d try, succeed to get protocol (ver=%d)", attempt, protocol);
             return protocol != 0;
         }
         ULOG(kLogFailure, "%d try, failed to get protocol with the error:%d %s", attempt, result,
@@ -96,7 +96,7 @@ bool UDevAccessor::IdentifyInformation(UUsbHandle& handle)
 {
     const char* const strings[] = {kAccessoryManufacturerName, kAccessoryModelName, kAccessoryDescription,
                                    kAccessoryVersion,          kAccessoryURI,       m_accessory_serial.c_str()};
-    ULOG(kLogNormal, "accessory serial number:%s", m_accessory_serial.c_str());
+    ULOG(kLogDetail, "accessory serial number:%s", m_accessory_serial.c_str());
     // A phone that drops one string gets the whole sequence once more.
     for (int pass = 0; pass < 2; ++pass) {
         bool complete = true;
@@ -138,7 +138,8 @@ int UDevAccessor::StartAoapHandshake(UUsbHandle& handle)
 
 int UDevAccessor::StartAOAP(std::uint16_t vid, std::uint16_t pid, std::uint8_t port)
 {
-    ULOG(kLogNormal, "v:%x p:%x port:%d", vid, pid, port);
+    // Steps of a mode change, whose request and result the port's state lines tell.
+    ULOG(kLogDetail, "v:%x p:%x port:%d", vid, pid, port);
     if (vid == 0x18D1 && (pid & ~0x0005) == 0x2D00) {
         return 1;
     }
@@ -169,7 +170,7 @@ int UDevAccessor::StartCarLifeAccessoryMode(UUsbHandle& handle)
 
 int UDevAccessor::StartCarLifeAOAP(std::uint16_t vid, std::uint16_t pid, std::uint8_t port)
 {
-    ULOG(kLogNormal, "v:%x p:%x port:%d", vid, pid, port);
+    ULOG(kLogDetail, "v:%x p:%x port:%d", vid, pid, port);
     return WithDevice(vid, pid, port, -1, [this](UUsbHandle& handle) { return StartCarLifeAccessoryMode(handle); });
 }
 
@@ -380,7 +381,7 @@ int UDevAccessor::StartRemoveUsb(std::uint8_t port, const char* devpath)
         return -1;
     }
     const std::string attribute = resolvedDevice + "/remove";
-    ULOG(kLogNormal, "%s", attribute.c_str());
+    ULOG(kLogDetail, "%s", attribute.c_str());
     std::lock_guard<std::mutex> lock(mLock);
     if (!UFile::WriteNumber(attribute, 1)) {
         ULOG(kLogFailure, "error in remove %s", std::strerror(errno));

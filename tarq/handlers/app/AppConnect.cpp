@@ -127,7 +127,7 @@ bool QlmHandlerApp::checkWiredCapability_l(std::string _deviceId, TECHNOLOGY_e _
 
 bool QlmHandlerApp::checkAvailableOnReconnectRequest_l(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     return !mUtilDevice.isTechnologyWired(_technology) || checkWiredCapability_l(_deviceId, _technology);
 }
 
@@ -286,7 +286,7 @@ bool QlmHandlerApp::connectPhoneProjectionTechnology_l(std::string _deviceId, TE
         return false;
     }
     if (isReplace || needToUseReconnector) {
-        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_WARN, kWarn, "Skip.. addAppReqList(APPREQTYPE_CONNECT)!",
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "Skip.. addAppReqList(APPREQTYPE_CONNECT)!",
                  " isReplace:", isReplace, ", needToUseReconnector:", needToUseReconnector);
     } else {
         mHdlrList.addAppReqList(APPREQ_CONN, _deviceId, "", selected, TECH_MAX, false);

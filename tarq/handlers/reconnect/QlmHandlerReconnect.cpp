@@ -416,7 +416,7 @@ void QlmHandlerReconnect::runFinalSteps_l(const QlmReconnectInfo& _info, bool _r
 void QlmHandlerReconnect::reconnectFromAppDone_l(VOSK_RESULT_e _result, std::string _deviceId,
                                                  TECHNOLOGY_e _technology)
 {
-    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "_result:", static_cast<unsigned>(_result),
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "_result:", static_cast<unsigned>(_result),
              ", _deviceId:", _deviceId, ", _technology:", static_cast<int>(_technology), getTechnologyName(_technology));
     if (mHdlrSwitch->isInReplace() && _result == VOSKRES_SUCCESS && handleConnectDoneOnReplace(_deviceId, _technology)) {
         return;

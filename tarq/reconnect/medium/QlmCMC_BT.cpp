@@ -132,7 +132,8 @@ void QlmCMC_BT::waitForBootReport()
     const int seconds = ReconnectWaitTime::seconds(kMediumResponseWaitSec);
     if (util().wait(&mCondForBT, &mMutexForBT, seconds, &mResponseDelivered, CLOCK_MONOTONIC)) {
         std::lock_guard<std::mutex> lock(mSetMutex);
-        TARQ_LOG_AS(QLM_CMC_B, DLT_LOG_INFO, "checkFullyBootedUp",
+        // A step of the boot check; the stack's state is the frame's line of its report.
+        TARQ_LOG_AS(QLM_CMC_B, DLT_LOG_DEBUG, "checkFullyBootedUp",
                     "Received! mBTStatus.fullyBootedUp:", static_cast<unsigned>(mBTStatus.fullyBootedUp));
         return;
     }
@@ -152,7 +153,7 @@ bool QlmCMC_BT::checkAnotherBTDeviceConnected(std::string _deviceId)
 
 bool QlmCMC_BT::registerCallbackOnMediumResponse_l()
 {
-    TARQ_LOG(QLM_CMC_B, DLT_LOG_INFO);
+    TARQ_LOG(QLM_CMC_B, DLT_LOG_DEBUG);
     if (!util().setWakeUpCallbackOnMediumResponse(M_BT, [this]() { wakeUpOnResponse(); })) {
         TARQ_LOG(QLM_CMC_B, DLT_LOG_ERROR, kErr, "registerCallback fail!");
         return false;
@@ -168,7 +169,7 @@ bool QlmCMC_BT::sendEventCheckToBT_l(VOSK_MEDIUM_FUNC_ITEM_e _item)
 
 void QlmCMC_BT::wakeUpOnResponse()
 {
-    TARQ_LOG(QLM_CMC_B, DLT_LOG_INFO);
+    TARQ_LOG(QLM_CMC_B, DLT_LOG_DEBUG);
     if (util().getBtRestartWaitState()) {
         util().setBtRestartWaitState(false);
     }

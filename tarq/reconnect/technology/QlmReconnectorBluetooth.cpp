@@ -71,7 +71,9 @@ bool QlmReconnectorBluetooth::execute(std::string _deviceId, TECHNOLOGY_e _techn
     mDeviceId = _deviceId;
     recordDeviceId(_deviceId);
     if (!checkWirelessCondition("")) {
-        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn, "checkWirelessCondition() failed! Return!");
+        // A refusal of the condition (its own line says which) is the reconnection's usual
+        // outcome while the Bluetooth stack is down, as an emergency call keeps it.
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "checkWirelessCondition() failed! Return!");
         return false;
     }
     if (mUtil.getReconnectInfo(RECINFO_ACTION) == static_cast<unsigned int>(RECACT_START_ONE_HFP_FOR_FRX) && _technology == TECH_HFP &&
@@ -118,7 +120,9 @@ bool QlmReconnectorBluetooth::checkWirelessCondition(std::string _deviceId)
         return false;
     }
     if (!mMediumCtrlBT->checkFullyBootedUp()) {
-        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "checkFullyBootedUp() failed! Return");
+        // The stack is down: an emergency call's end restarts the reconnection before the
+        // Bluetooth application has brought the stack up again. The stack's boot report says so.
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "checkFullyBootedUp() failed! Return");
         return false;
     }
     if (!QlmCMC_BT::checkSwitchedOnUI()) {

@@ -261,7 +261,9 @@ TEST_P(ClientReliabilityTest, StoresEachClientsReadinessAndWarnsOnRepeats)
         return;
     }
     EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ ERR. unknown client", 0U));
-    EXPECT_THAT(capture, zorv::test::LoggedTimes(std::string("@@@ WARN. (") + param.member + " ==  _mode) is true. Duplicated", 1U));
+    // A second client of the type is the usual case: no warning.
+    EXPECT_THAT(capture, zorv::test::LoggedTimes(std::string("(") + param.member + " ==  _mode) is true. Duplicated", 1U));
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ WARN.", 0U));
     // Only the change wakes the client's wait.
     EXPECT_THAT(capture, zorv::test::LoggedTimes("[UTIL][wakeup]", 1U));
     EXPECT_TRUE(manager.getReliabilityOnClient(param.client));

@@ -59,7 +59,7 @@ std::vector<LineCase> reconnectLineCases()
         {"StopCondition", [](QlmUtil& u) { u.checkReconnectStopConditionBase(true); },
          "[UTIL][checkReconnectStopConditionBase] _checkSuspendedState:1", kTraceDebug},
         {"SetWakeUp", [](QlmUtil& u) { u.setWakeUpCallbackOnMediumResponse(M_WLAN, [] {}); },
-         "[UTIL][setWakeUpCallbackOnMediumResponse] _medium:1", kTraceInfo},
+         "[UTIL][setWakeUpCallbackOnMediumResponse] _medium:1", kTraceDebug},
         {"ClearWakeUp", [](QlmUtil& u) { u.clearWakeUpCallbackOnMediumResponse(M_USB); },
          "[UTIL][clearWakeUpCallbackOnMediumResponse] _medium:2", kTraceDebug},
         {"WakeOne", [](QlmUtil& u) { u.wakeUpOnReconnectSuspend(M_WLAN); },
@@ -77,7 +77,7 @@ std::vector<LineCase> reconnectLineCases()
              u.setWakeUpCallbackOnMediumResponse(M_USB, [] {});
              u.wakeUpOnReconnectSuspend(M_USB);
          },
-         "[UTIL][wakeUpOnReconnectSuspend] Wake up on medium:2(M_USB)", kTraceInfo},
+         "[UTIL][wakeUpOnReconnectSuspend] Wake up on medium:2(M_USB)", kTraceDebug},
         {"UnexpectedMedium", [](QlmUtil& u) { u.clearWakeUpCallbackOnMediumResponse(M_MAX); },
          "[UTIL][clearWakeUpCallbackOnMediumResponse] @@@ ERR. Unexpected _medium!", kTraceError},
         {"EmptyWakeUp", [](QlmUtil& u) { u.setWakeUpCallbackOnMediumResponse(M_BT, nullptr); },

@@ -341,7 +341,7 @@ std::vector<LineCase> switchLineCases()
         {"GetReorderMode", [](QlmUtil& u) { u.getReorderMode(); },
          "[UTIL][getReorderMode] mReorderMode:1", kTraceDebug},
         {"SetReorderMode", [](QlmUtil& u) { u.setReorderMode(false); },
-         "[UTIL][setReorderMode] _mode:0", kTraceInfo},
+         "[UTIL][setReorderMode] _mode:0", kTraceDebug},
         {"GetCountryCode", [](QlmUtil& u) { u.getCountryCodeChangingState(); },
          "[UTIL][getCountryCodeChangingState] mCountryCodeChangingState:0", kTraceInfo},
         {"SetCountryCode", [](QlmUtil& u) { u.setCountryCodeChangingState(true); },

@@ -437,7 +437,11 @@ TEST_F(MediaLink, ThePhonesLinkStaysUpWhileItsMusicPlays)
     const std::vector<MediaEvent> connected = events(QUENTA_EVENT_SERVICE_CONNECTED);
     ASSERT_EQ(connected.size(), 1u);
 
-    // Well past every idle time of a link (2.5 s, and the minute of a link never used).
+    // Well past every idle time of a link (2.5 s, and the minute of a link never used). The
+    // stream's start sent the controller the A2DP hint; the step also passes the transport's
+    // command watchdog, which runs on this clock, so it waits for the controller's answer: taken
+    // before it, the step ends the HCI, and the link with it, over a command still on the line.
+    ASSERT_TRUE(waitFor([] { return STACKKIT_CommandsAnswered() != FALSE; }));
     ASSERT_TRUE(advanceClock(70000));
     STACKKIT_PhoneState phone{};
     ASSERT_TRUE(STACKKIT_GetPhoneState(kPhone, &phone));

@@ -171,14 +171,16 @@ std::uint32_t UString::GetInterfaceString2Value(const std::string& path, const c
 
 bool UFile::ReadData(const std::string& path, char* buffer, std::uint32_t length)
 {
-    ULOG(kLogNormal, "path:%s buf_len:%u", path.c_str(), length);
+    ULOG(kLogDetail, "path:%s buf_len:%u", path.c_str(), length);
     if (buffer == nullptr) {
         ULOG(kLogFailure, "data is null");
         return false;
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        ULOG(kLogFailure, "failed to open %s", path.c_str());
+        // A file not written yet (the accessory serial before the first accessory start) is
+        // the caller's to judge; any other failure to open is one.
+        ULOG(errno == ENOENT ? kLogDetail : kLogFailure, "failed to open %s", path.c_str());
         return false;
     }
     std::uint32_t done = 0;
@@ -210,7 +212,7 @@ bool UFile::WriteData(const std::string& path, const char* data, std::uint32_t l
     if (length == 0) {
         length = static_cast<std::uint32_t>(std::strlen(data));
     }
-    ULOG(kLogNormal, "path:%s data:%.*s size:%u", path.c_str(), static_cast<int>(length), data, length);
+    ULOG(kLogDetail, "path:%s data:%.*s size:%u", path.c_str(), static_cast<int>(length), data, length);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
     if (fd < 0) {
         ULOG(kLogFailure, "failed to open %s", path.c_str());

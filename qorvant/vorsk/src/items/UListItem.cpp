@@ -69,10 +69,10 @@ void UListItem::Append_l(std::unique_ptr<UItem> item, const char* detail)
 }
 
 template <typename MakeItem>
-void UListItem::AddUnique_l(E_ITEM kind, std::uint8_t port, bool unitsDigit, MakeItem make)
+void UListItem::AddUnique_l(E_ITEM kind, std::uint8_t port, bool unitsDigit, MakeItem make, int duplicateLevel)
 {
     if (FindItem_l(kind, port, unitsDigit)) {
-        ULOG(kLogUnexpected, "port:%d already exists", port);
+        ULOG(duplicateLevel, "port:%d already exists", port);
     } else {
         Append_l(make(), "");
     }
@@ -88,7 +88,9 @@ void UListItem::AddTimed(E_ITEM kind, std::uint8_t port, MakeItem make)
         ULOG(kLogFailure, "no mNotifier(%p)", static_cast<void*>(mNotifier));
         return;
     }
-    AddUnique_l(kind, port, true, make);
+    // A phone switched into another mode comes back on the port while its time-out still runs:
+    // the running time-out is kept, which is the usual case.
+    AddUnique_l(kind, port, true, make, kLogDetail);
 }
 
 void UListItem::AddModeTimeoutItem(std::uint8_t port)
@@ -122,7 +124,7 @@ void UListItem::AddMountErrorItem(std::uint8_t port, const st_storage_pkt* packe
         return;
     }
     AddUnique_l(ITEM_MOUNT_ERROR, port, true,
-                [&] { return std::make_unique<UItemMountError>(port, mNotifier, *packet); });
+                [&] { return std::make_unique<UItemMountError>(port, mNotifier, *packet); }, kLogUnexpected);
 }
 
 void UListItem::AddOverCurrentItem(std::uint8_t port, const char* devpath)

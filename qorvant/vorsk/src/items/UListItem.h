@@ -58,7 +58,8 @@ private:
     template <typename MakeItem>
     void AddTimed(E_ITEM kind, std::uint8_t port, MakeItem make);
     template <typename MakeItem>
-    void AddUnique_l(E_ITEM kind, std::uint8_t port, bool unitsDigit, MakeItem make);
+    // duplicateLevel: the level of the line that tells an item of the kind is on the port already.
+    void AddUnique_l(E_ITEM kind, std::uint8_t port, bool unitsDigit, MakeItem make, int duplicateLevel);
     void Append_l(std::unique_ptr<UItem> item, const char* detail);
     bool FindItem_l(E_ITEM kind, std::uint8_t port, bool unitsDigit) const;
 

@@ -221,7 +221,7 @@ TEST_F(BluetoothReconnector, NothingIsAskedWithoutTheDeviceOrTheRadio)
     reportRadios(off);
     EXPECT_FALSE(reconnector->execute("21", TECH_MAX, BluetoothAttempt().InPass(1)));
     EXPECT_FALSE(reconnector->executeLinkLoss("21"));
-    EXPECT_THAT(capture, zorv::test::Logged("[RE_B][execute] @@@ WARN. checkWirelessCondition() failed! Return!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[RE_B][execute] checkWirelessCondition() failed! Return!"));
     EXPECT_THAT(capture, zorv::test::Logged("[RE_B][executeLinkLoss] @@@ ERR. checkWirelessCondition() failed! Return!"));
     EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. checkSwitchedOnUI() is false! Return"));
     EXPECT_TRUE(mPolicy.requests().empty());

@@ -268,7 +268,7 @@ TEST(ReconnectorConditionsTest, BluetoothNeedsItsMediumBootedAndSwitchedOn)
                  {"empty device id is not tested", [](World& w) { w.deviceId.clear(); }, true, ""},
                  {"country code change does not matter", [](World& w) { w.countryCodeChanging = true; }, true, ""},
                  {"no controllers", noControllers, false, "@@@ ERR. mMediumCtrlBT is nullptr! Return"},
-                 {"Bluetooth not booted", bluetoothNotBooted, false, "@@@ ERR. checkFullyBootedUp() failed! Return"},
+                 {"Bluetooth not booted", bluetoothNotBooted, false, "checkFullyBootedUp() failed! Return"},
                  {"Bluetooth switched off", bluetoothSwitchedOff, false,
                   "@@@ ERR. checkSwitchedOnUI() is false! Return"},
                  {"WLAN not booted does not matter", wlanNotBooted, true, ""},

@@ -25,6 +25,11 @@ KIT_CONTROL_API void STACKKIT_PostWork(STACKKIT_Work work, void* context);
 // Whether the kit has caught up with the host's clock: no work waiting or running, no timer of
 // its own due. A test that steps the clock waits for it between steps.
 KIT_CONTROL_API BOOL STACKKIT_Settled(void);
+// Whether the controller has answered every HCI command the kit queued: none waits to be sent or
+// for its event. The transport's command watchdog runs on the host's clock, so a test whose
+// controller is to answer waits for this before a step of the clock that passes the watchdog's
+// time, or the step fires the watchdog on a command the controller had had no time to answer.
+KIT_CONTROL_API BOOL STACKKIT_CommandsAnswered(void);
 // Starts the host's timer directly (not for use beside the kit's own timers); on expiry the kit
 // posts `work`.
 KIT_CONTROL_API BOOL STACKKIT_StartTimer(U32 durationMs, STACKKIT_Work work, void* context);
