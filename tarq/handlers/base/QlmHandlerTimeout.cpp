@@ -121,6 +121,11 @@ bool QlmHandler::postHandleTimeOutForUSB_l(HandlerTimerKey key)
     if (type == PR_REPLACE && endReplaceOnPortResetTimeout_l()) {
         return true;
     }
+    // A removal's reset followed the end of the phone's session: the removal goes on without the
+    // phone's return, and ends as it does after the reset.
+    if (type == PR_DEL && handleTechnologyDisconnectDoneOnDelete(deviceId, technology)) {
+        return true;
+    }
     const bool deviceGone = !mUtil.isDeviceIdValid(deviceId) || !mKnownDeviceList->findDevice(deviceId);
     if (deviceGone) {
         TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr,
