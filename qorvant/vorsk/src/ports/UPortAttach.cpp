@@ -321,8 +321,12 @@ void UPortState::Detach(const Step&, const Event& event)
     SetState(STATE_DETACH);
 }
 
-void UPortState::ExpectBack(const Step&, const Event&)
+void UPortState::ExpectBack(const Step& step, const Event&)
 {
+    if (step.item == ITEM_CP_ENUM_TIMEOUT) {
+        m_list_item->AddCpEnumTimeoutItem(m_port);
+        return;
+    }
     m_list_item->AddEnumTimeoutItem(m_port);
 }
 
