@@ -62,6 +62,9 @@ public:
     static constexpr int kCapabilityAAWirelessTimeoutMs = 32000;
     static constexpr int kSessionConnectAAWirelessTimeoutMs = 47000;
     static constexpr int kBTTimeoutMs = 40000;
+    // The wait for the Bluetooth application's answer to a request (all but a profile's
+    // disconnect) as the process uses it: TARQ_BT_WAIT_MS, kBTTimeoutMs (read at each wait).
+    static int btWaitTimeoutMs();
     static constexpr int kBTDisconnectTimeoutMs = 10000;
     static constexpr int kBTSppWaitTimeoutMs = 20000;
     static constexpr int kUSBTimeoutMs = 25000;
