@@ -71,6 +71,8 @@ bool QlmHandler::postHandleForTimeout(int message, HandlerTimerKey key)
         }
         return expiry();
     }
+    case kStoreRetryMessage:
+        return retryStoringKnownList_l(key);
     default:
         TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "Unexpected message!");
         return false;
