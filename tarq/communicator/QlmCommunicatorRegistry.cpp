@@ -85,11 +85,13 @@ bool preConditionOf(CLIENT_TYPE_e _type, PREPARED_ITEM_t& _item, bool& _fromApp)
 }
 
 // The policy manager starts the capability checks once both sides of CarPlay or Android Auto
-// are there.
+// are there, and ends what a projection core's earlier process left as connected whenever a core
+// registers (a restarted HiCar, CarLife or MirrorLink service registers again over IPC).
 bool tellsReadyState(CLIENT_TYPE_e _type)
 {
     return _type == CLIENT_APP_CARPLAY || _type == CLIENT_APP_ANDROIDAUTO || _type == CLIENT_CORE_CARPLAY ||
-           _type == CLIENT_CORE_ANDROIDAUTO;
+           _type == CLIENT_CORE_ANDROIDAUTO || _type == CLIENT_CORE_CARLIFE || _type == CLIENT_CORE_HICAR ||
+           _type == CLIENT_CORE_MIRRORLINK;
 }
 
 } // namespace

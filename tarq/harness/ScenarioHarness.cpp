@@ -160,6 +160,12 @@ uint8_t ScenarioHarness::knownSessionState(const std::string& deviceId, TECHNOLO
     return QlmKnownDeviceList::getInstance()->getSessionState(deviceId, technology);
 }
 
+bool ScenarioHarness::inKnownList(const std::string& deviceId)
+{
+    std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
+    return QlmKnownDeviceList::getInstance()->findDevice(deviceId);
+}
+
 void ScenarioHarness::setClientsReady(PREPARED_ITEM_t core, PREPARED_ITEM_t app)
 {
     QlmUtil util;

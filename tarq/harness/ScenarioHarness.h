@@ -66,6 +66,7 @@ public:
     // Known-list helpers; they take the known-device-list lock as "PolicyMgr" does.
     void addKnownDevice(const DEVICE& device);
     uint8_t knownSessionState(const std::string& deviceId, TECHNOLOGY_e technology);
+    bool inKnownList(const std::string& deviceId);
     // Marks the core and the application client of a projection technology as registered.
     void setClientsReady(PREPARED_ITEM_t core, PREPARED_ITEM_t app);
 

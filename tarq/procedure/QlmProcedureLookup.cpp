@@ -60,9 +60,14 @@ bool QlmProcedure::resolvesUnknownCarLife(TECHNOLOGY_e _requested, TECHNOLOGY_e 
 }
 
 // Whether work reported under one technology is the work a request asked for: the same
-// technology, its wired/wireless twin, or the resolved system of an unknown wireless CarLife.
+// technology, its wired/wireless twin, or the resolved system of an unknown wireless CarLife. A
+// request of no technology (a removal) is carried out by whatever work its device needs (a
+// session's end, the Bluetooth application's removal, a port reset), so any of it answers it.
 bool QlmProcedure::isRequestedTechnology_l(TECHNOLOGY_e _requested, TECHNOLOGY_e _reported) const
 {
+    if (_requested == TECH_MAX) {
+        return true;
+    }
     TECHNOLOGY_e pair = TECH_MAX;
     mUtilDevice.getPairWireTech(_requested, pair);
     return _reported == _requested || _reported == pair || resolvesUnknownCarLife(_requested, _reported);

@@ -2,7 +2,9 @@
 #include "tarq/storage/QlmStorageDb.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tarq/runtime/config/QlmConfig.h"
 #include "tarq/storage/StorageLog.h"
@@ -10,6 +12,33 @@
 namespace {
 
 DltContext VOSK_SDB;
+
+// Present while the database holds every known list the daemon announced. A write the store
+// refused removes it (a removal needs no free space) and the next write it takes puts it back,
+// so a start that misses it knows that the last run ended with changes it could not store.
+std::string allStoredMarkerPath()
+{
+    return QlmConfig::mDB_PATH + ".stored";
+}
+
+void markAllStored(bool stored)
+{
+    const std::string path = allStoredMarkerPath();
+    if (!stored) {
+        ::unlink(path.c_str());
+        return;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0640);
+    if (fd >= 0) {
+        ::close(fd);
+    }
+}
+
+bool isMarkedAllStored()
+{
+    struct stat status {};
+    return ::stat(allStoredMarkerPath().c_str(), &status) == 0;
+}
 
 } // namespace
 
@@ -39,14 +68,29 @@ bool QlmStorageDb::writeKnown(std::list<DEVICE>& _deviceList, bool _syncToFile)
         // The database keeps its content until the next write that asks for it.
         return true;
     }
-    return mDeviceProvider->setDeviceList(DLIST_KNOWN, _deviceList);
+    const bool written = mDeviceProvider->setDeviceList(DLIST_KNOWN, _deviceList);
+    if (written != isMarkedAllStored()) {
+        markAllStored(written);
+    }
+    return written;
 }
 
 bool QlmStorageDb::readKnown(std::list<DEVICE>& _deviceList)
 {
     TARQ_LOG(VOSK_SDB, DLT_LOG_DEBUG);
     _deviceList.clear();
-    return mDeviceProvider->getDeviceList(DLIST_KNOWN, _deviceList);
+    const bool read = mDeviceProvider->getDeviceList(DLIST_KNOWN, _deviceList);
+    if (read && !mLastRunChecked) {
+        mLastRunChecked = true;
+        if (!isMarkedAllStored() && !_deviceList.empty()) {
+            TARQ_LOG(VOSK_SDB, DLT_LOG_WARN, tarq::storage::kWarn,
+                     "The last run ended with changes of the known list that the store refused; they are lost. "
+                     "The list is the one it last stored: ", static_cast<unsigned long>(_deviceList.size()), " devices.");
+        }
+        // What is read now is what this run announces: all of it is stored.
+        markAllStored(true);
+    }
+    return read;
 }
 
 bool QlmStorageDb::deleteKnown()

@@ -23,4 +23,6 @@ public:
 
 private:
     std::unique_ptr<tarq::QlmDeviceProvider> mDeviceProvider;
+    // Whether the first read told what the last run left unstored.
+    bool mLastRunChecked = false;
 };

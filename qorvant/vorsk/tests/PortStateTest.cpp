@@ -580,6 +580,62 @@ TEST_F(PortStateTest, HiCarPhoneIsTakenUpWhenItReturnsFromAnEnumerationReset)
     EXPECT_TRUE(takeTarq().empty());  // HiCar was answered when it was granted
 }
 
+// The daemon resets a phone's port and the phone never comes back: it is unplugged after the
+// reset's wait ran out with the port still connected (the iPhone, whose node stayed), or during
+// that wait (the HiCar phone, taken off the bus for its reset). Either way the port reports the
+// phone gone once it finds the port empty.
+TEST_F(PortStateTest, PhoneUnpluggedAfterAResetThatNeverEndedIsReportedGone)
+{
+    struct Case {
+        const char* what;
+        bool apple;
+        State resetting;
+        E_MSGID wait;
+    };
+    const Case cases[] = {
+        {"iPhone unplugged after the wait", true, UPortState::STATE_CP_RESETTING, MSGID_USB_CP_ENUM_TIMEOUT},
+        {"HiCar phone unplugged during the wait", false, UPortState::STATE_HC_RESETTING, MSGID_USB_ENUM_TIMEOUT},
+    };
+    const bool carplay = true;
+    scriptedIphone(1, &carplay);
+    scripted(kHuawei, kHuaweiPhone, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mList.DeleteAllPortStates();
+        USingleton<UListItem>::GetInstance()->DeleteAllItems();
+        setPortConnected(true);
+        const std::uint16_t vid = c.apple ? kApple : kHuawei;
+        const std::uint16_t pid = c.apple ? kIphone : kHuaweiPhone;
+        const std::string phone = c.apple ? attachApple("1", "PHONE1") : attachAndroid("1", vid, pid, "PHONE1");
+        if (!c.apple) {
+            ask(MSGID_USB_CHMODE_HC, phone, vid, pid, "PHONE1", "dev-1");
+            attachAndroid("1", vid, pid, "PHONE1");
+        }
+        takeTarq();
+
+        ask(MSGID_USB_CHMODE_RESET, phone, vid, pid, "PHONE1", "dev-1");
+        const auto reset = results(takeTarq());
+        ASSERT_EQ(reset.size(), 1u);
+        EXPECT_EQ(reset[0].result, E_RESULT_SUCCESS);
+        ASSERT_EQ(state(1), c.resetting);
+        if (c.apple) {
+            ASSERT_TRUE(fire(c.wait));
+            EXPECT_EQ(state(1), c.resetting) << "the port still reads connected";
+            EXPECT_TRUE(takeTarq().empty());
+            detach(phone, 2);
+        } else {
+            detach(phone);
+        }
+        setPortConnected(false);
+        EXPECT_TRUE(takeTarq().empty());
+        ASSERT_TRUE(fire(c.wait));
+        const auto gone = detects(takeTarq());
+        ASSERT_EQ(gone.size(), 1u);
+        EXPECT_EQ(gone[0].header.msgId, MSGID_USB_DETECT_REMOVE);
+        EXPECT_EQ(state(1), UPortState::STATE_DETACH);
+    }
+}
+
 TEST_F(PortStateTest, CarLifeIosLinkEndsWithTheGadgetSuspend)
 {
     const bool carplay = true;

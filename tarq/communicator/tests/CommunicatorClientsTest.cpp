@@ -118,13 +118,15 @@ TEST_F(CommunicatorClientsTest, RegistrationsTellThePolicyManagerWhatItWaitsFor)
         {CLIENT_APP_ANDROIDAUTO, 2, QLM_COMM_MSG_CHECK_CLIENT_READY, "102"},
         {CLIENT_CORE_CARPLAY, 2, QLM_COMM_MSG_CHECK_CLIENT_READY, "201"},
         {CLIENT_CORE_ANDROIDAUTO, 2, QLM_COMM_MSG_CHECK_CLIENT_READY, "202"},
+        // A projection core's registration ends what its earlier process left as connected.
+        {CLIENT_CORE_HICAR, 2, QLM_COMM_MSG_CHECK_CLIENT_READY, "205"},
     };
     std::vector<std::unique_ptr<InterfaceClient>> clients;
     for (const Case& c : cases) {
         clients.push_back(registeredClient(c.type, "client-" + std::to_string(c.type)));
     }
     // These kinds are registered without telling the policy manager.
-    for (unsigned type : {CLIENT_APP_MIRRORLINK, CLIENT_APP_IPOD, CLIENT_CORE_HICAR, CLIENT_BT, CLIENT_CM_CONTROLLER}) {
+    for (unsigned type : {CLIENT_APP_MIRRORLINK, CLIENT_APP_IPOD, CLIENT_BT, CLIENT_CM_CONTROLLER}) {
         clients.push_back(registeredClient(type, "quiet-" + std::to_string(type)));
     }
     settle();

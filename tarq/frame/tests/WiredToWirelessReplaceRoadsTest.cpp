@@ -11,6 +11,7 @@
 #include "common/VoskRequest.h"
 #include "libmesquite/include/BtWifiPackets.h"
 #include "tarq/communicator/tests/InterfaceClient.h"
+#include "tarq/communicator/tests/NoticeConfirmer.h"
 #include "tarq/frame/tests/ListedDevice.h"
 #include "tarq/frame/tests/PairedAndroidPhone.h"
 #include "tarq/frame/tests/PeerPackets.h"
@@ -63,21 +64,7 @@ protected:
         ASSERT_TRUE(tarq->waitForLine("CarplayApp", kLimit)) << tarq->output();
         user = std::make_unique<tarq::test::InterfaceClient>(bus.address());
         ASSERT_TRUE(user->registerMe(CLIENT_APP, "user")) << tarq->output();
-        // The user's application confirms each list notice, as the client library does; the
-        // daemon holds its next notice until then.
-        confirmer = std::thread([this] {
-            std::size_t confirmed = 0;
-            while (!stopConfirming) {
-                std::size_t notices = 0;
-                for (const auto& received : user->signals()) {
-                    notices += received.name == "noticeToApp" ? 1 : 0;
-                }
-                for (; confirmed < notices; ++confirmed) {
-                    user->call("informFromApp", g_variant_new("(uss)", 0u, "user", ""));
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-        });
+        confirmer = std::make_unique<tarq::test::NoticeConfirmer>(*user, "user");
 
         ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_RESPONSE_GET_HEAD_ADDRESS, "\x66\x55\x44\x33\x22\x11", 6)));
         ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_TRUST_DEVICE, tarq::test::pairedAndroidPhone())));
@@ -92,14 +79,6 @@ protected:
 
         iPhoneId = connectCarPlay();
         ASSERT_FALSE(iPhoneId.empty());
-    }
-
-    void TearDown() override
-    {
-        stopConfirming = true;
-        if (confirmer.joinable()) {
-            confirmer.join();
-        }
     }
 
     std::unique_ptr<ChildProcess> startCore(const std::string& kind, const std::string& socket)
@@ -202,8 +181,8 @@ protected:
     std::unique_ptr<ChildProcess> carPlayCore;
     std::unique_ptr<ChildProcess> androidAutoCore;
     std::unique_ptr<tarq::test::InterfaceClient> user;
-    std::atomic<bool> stopConfirming{false};
-    std::thread confirmer;
+    // The user's application confirms each list notice; it goes before the user.
+    std::unique_ptr<tarq::test::NoticeConfirmer> confirmer;
     std::string androidId;
     std::string iPhoneId;
 };

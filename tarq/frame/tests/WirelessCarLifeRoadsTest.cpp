@@ -117,6 +117,39 @@ protected:
         return carlife.send(IPC_PEER_QLM, peerPacket(record.id, &record.deviceId, sizeof(record) - sizeof(record.id)));
     }
 
+    // The phone announced, connected by the user through the reconnector and reported up by the
+    // service under Android; `id` receives its id.
+    void connectSession(std::string& id)
+    {
+        ASSERT_TRUE(announce(true));
+        std::optional<DEVICE> phone;
+        ASSERT_TRUE(zorv::test::waitFor([&] { return (phone = listed(DLIST_DISCOVERED)).has_value(); }, kLimit))
+            << tarq->output();
+        id = phone->mAttribute[ATTR_UNIQUE_ID];
+
+        ASSERT_TRUE(actionFromApp(APPREQ_TECHNOLOGY_START, id, TECH_BCL_UNKNOWN_WIRELESS)) << tarq->output();
+        const auto request = nextFromDaemon(carlife, qlm::eSERVICE_REQUEST_PONTILO_CONNECT, kLimit);
+        ASSERT_TRUE(request) << tarq->output();
+        qlm::PontiloConnectRequestPacket asked{};
+        ASSERT_EQ(request->size(), sizeof(asked));
+        std::memcpy(&asked, request->data(), sizeof(asked));
+        EXPECT_EQ(std::string(asked.deviceId, strnlen(asked.deviceId, sizeof(asked.deviceId))), id.substr(0, 4));
+        EXPECT_EQ(asked.serviceType, qlm::ePONTILO_TECH_CARLIFE_UNKNOWN_WIRELESS);
+        EXPECT_EQ(std::string(asked.wlanIp), kPhoneIp);
+
+        ASSERT_TRUE(reportConnected(id, qlm::ePONTILO_TECH_CARLIFE_ANDROID_WIRELESS));
+        ASSERT_TRUE(reportNoBluetoothAddress(id));
+        // The reconnector is answered with the session's success at once, not after its wait ran out.
+        EXPECT_TRUE(tarq->waitForLine("Awaked now ~ (mResultOnRequestDone:0)", kLimit)) << tarq->output();
+        EXPECT_TRUE(zorv::test::waitFor(
+            [&] {
+                const auto known = listed(DLIST_KNOWN);
+                return known && (known->mSessionState[TECH_BCL_ANDROID_WIRELESS] & SESSION_STATE_CONNECTED) != 0;
+            },
+            kLimit))
+            << tarq->output();
+    }
+
     // The phone's record in one of the daemon's lists, or nothing.
     static std::optional<DEVICE> listed(DEVICE_LIST_TYPE list)
     {
@@ -137,33 +170,9 @@ ZORV_ISOLATED_CASES("WirelessCarLifeRoadsTest.*");
 
 TEST_F(WirelessCarLifeRoadsTest, TheSessionReportedUnderThePhonesSystemAnswersTheReconnectorAndFreesTheUsersNextRequest)
 {
-    ASSERT_TRUE(announce(true));
-    std::optional<DEVICE> phone;
-    ASSERT_TRUE(zorv::test::waitFor([&] { return (phone = listed(DLIST_DISCOVERED)).has_value(); }, kLimit))
-        << tarq->output();
-    const std::string id = phone->mAttribute[ATTR_UNIQUE_ID];
-
-    ASSERT_TRUE(actionFromApp(APPREQ_TECHNOLOGY_START, id, TECH_BCL_UNKNOWN_WIRELESS)) << tarq->output();
-    const auto request = nextFromDaemon(carlife, qlm::eSERVICE_REQUEST_PONTILO_CONNECT, kLimit);
-    ASSERT_TRUE(request) << tarq->output();
-    qlm::PontiloConnectRequestPacket asked{};
-    ASSERT_EQ(request->size(), sizeof(asked));
-    std::memcpy(&asked, request->data(), sizeof(asked));
-    EXPECT_EQ(std::string(asked.deviceId, strnlen(asked.deviceId, sizeof(asked.deviceId))), id.substr(0, 4));
-    EXPECT_EQ(asked.serviceType, qlm::ePONTILO_TECH_CARLIFE_UNKNOWN_WIRELESS);
-    EXPECT_EQ(std::string(asked.wlanIp), kPhoneIp);
-
-    ASSERT_TRUE(reportConnected(id, qlm::ePONTILO_TECH_CARLIFE_ANDROID_WIRELESS));
-    ASSERT_TRUE(reportNoBluetoothAddress(id));
-    // The reconnector is answered with the session's success at once, not after its wait ran out.
-    EXPECT_TRUE(tarq->waitForLine("Awaked now ~ (mResultOnRequestDone:0)", kLimit)) << tarq->output();
-    EXPECT_TRUE(zorv::test::waitFor(
-        [&] {
-            const auto known = listed(DLIST_KNOWN);
-            return known && (known->mSessionState[TECH_BCL_ANDROID_WIRELESS] & SESSION_STATE_CONNECTED) != 0;
-        },
-        kLimit))
-        << tarq->output();
+    std::string id;
+    connectSession(id);
+    ASSERT_FALSE(HasFatalFailure());
 
     // The user's disconnect is handled: the daemon asks the service to end the session.
     ASSERT_TRUE(actionFromApp(APPREQ_TECHNOLOGY_STOP, id, TECH_BCL_ANDROID_WIRELESS)) << tarq->output();
@@ -173,6 +182,31 @@ TEST_F(WirelessCarLifeRoadsTest, TheSessionReportedUnderThePhonesSystemAnswersTh
     ASSERT_EQ(ending->size(), sizeof(end));
     std::memcpy(&end, ending->data(), sizeof(end));
     EXPECT_EQ(end.serviceType, qlm::ePONTILO_TECH_CARLIFE_ANDROID_WIRELESS);
+}
+
+// The CarLife service dies in the session and its unit starts it again: the new process says it
+// is ready and registers the service anew. It carries no session, so the session its dead
+// process held ends at once, in the lists every client reads, instead of showing connected
+// until the phone leaves.
+TEST_F(WirelessCarLifeRoadsTest, TheSessionOfAServiceThatRegistersAgainEnds)
+{
+    std::string id;
+    connectSession(id);
+    ASSERT_FALSE(HasFatalFailure());
+
+    qlm::PontiloHmiReadyPacket ready{};
+    ready.id = qlm::PONTILO_HMI_READY;
+    ASSERT_TRUE(carlife.send(IPC_PEER_QLM, peerPacket(ready.id, &ready.reserved, sizeof(ready.reserved))));
+
+    EXPECT_TRUE(tarq->waitForLine("The core registered again; its earlier session ends: " + id, kLimit))
+        << tarq->output();
+    EXPECT_TRUE(zorv::test::waitFor(
+        [&] {
+            const auto known = listed(DLIST_KNOWN);
+            return known && (known->mSessionState[TECH_BCL_ANDROID_WIRELESS] & SESSION_STATE_CONNECTED) == 0;
+        },
+        kLimit))
+        << tarq->output();
 }
 
 } // namespace

@@ -202,7 +202,7 @@ bool QlmHandlerApp::connectBTTechnology_l(std::string _deviceId, TECHNOLOGY_e _t
         return false;
     }
     // The timer comes first so that a connect that could not be guarded is never sent.
-    const HandlerTimerKey key = startRequestTimer(QLM_COMM_MSG_TIMEOUT_BT, kBTTimeoutMs, "connectBTTechnology_l");
+    const HandlerTimerKey key = startRequestTimer(QLM_COMM_MSG_TIMEOUT_BT, btWaitTimeoutMs(), "connectBTTechnology_l");
     if (key == kNoHandlerTimer) {
         TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_ERROR, kErr, "startRequestTimer() failed! Nothing sent.");
         return false;

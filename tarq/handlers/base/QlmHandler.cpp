@@ -43,6 +43,7 @@ std::mutex QlmHandler::mMutex;
 
 HandlerTimerKey QlmHandler::mCCCTimerKey = kNoHandlerTimer;
 HandlerTimerKey QlmHandler::mDisableBtGuardKey = kNoHandlerTimer;
+HandlerTimerKey QlmHandler::mStoreRetryKey = kNoHandlerTimer;
 HandlerTimerKey QlmHandler::mPermissionInfoTimerKey = kNoHandlerTimer;
 std::mutex QlmHandler::mMutexForPermissionInfo;
 int QlmHandler::mEmergencyCallResendCount = 0;

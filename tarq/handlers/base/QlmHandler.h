@@ -62,6 +62,9 @@ public:
     static constexpr int kCapabilityAAWirelessTimeoutMs = 32000;
     static constexpr int kSessionConnectAAWirelessTimeoutMs = 47000;
     static constexpr int kBTTimeoutMs = 40000;
+    // The wait for the Bluetooth application's answer to a request (all but a profile's
+    // disconnect) as the process uses it: TARQ_BT_WAIT_MS, kBTTimeoutMs (read at each wait).
+    static int btWaitTimeoutMs();
     static constexpr int kBTDisconnectTimeoutMs = 10000;
     static constexpr int kBTSppWaitTimeoutMs = 20000;
     static constexpr int kUSBTimeoutMs = 25000;
@@ -88,9 +91,15 @@ public:
     static constexpr int kSignalCCC = 44;
     static constexpr int kSignalMedia = 45;
     static constexpr int kSignalPermissionInfo = 46;
+    static constexpr int kSignalStoreRetry = 48;
 
     // Timer message of the Bluetooth-disable guard, beside QLM_MSG_TIMER_e.
     static constexpr int kDisableBtGuardMessage = 1007;
+    // Timer message of the next try to store a known list the store could not take, and its
+    // pause as the process uses it: TARQ_STORE_RETRY_MS, kStoreRetryMs (read at each try).
+    static constexpr int kStoreRetryMessage = 1009;
+    static constexpr int kStoreRetryMs = 2000;
+    static int storeRetryMs();
 
     // Emergency-call re-sends are bounded.
     static constexpr int kEmergencyCallResendLimit = 3;
@@ -349,6 +358,10 @@ public:
     void handleTimeoutOnIAP2WiredOnlyDisconnecting_l(std::string deviceId, bool& needFinalize);
     bool finalizeOnAbnormalDisconnectOnCpwlAfterReqForCpwd(std::string deviceId);
     bool postHandleTimeOutForCCC_l();
+    // The known list the store could not take is kept and written again on a timer until the
+    // store takes it.
+    void keepUnstoredKnownList_l();
+    bool retryStoringKnownList_l(HandlerTimerKey key);
     bool postHandleTimeOutForPermissionInfo_l();
     bool postHandleTimeOutForUSB_l(HandlerTimerKey key);
     bool endReplaceOnPortResetTimeout_l();
@@ -403,6 +416,9 @@ protected:
     // disable requests under way, and a new request restarts it.
     static HandlerTimerKey mDisableBtGuardKey;
     static HandlerTimerKey mPermissionInfoTimerKey;
+    // The next try to store the known list, while the store refuses it (kNoHandlerTimer when it
+    // holds what was announced).
+    static HandlerTimerKey mStoreRetryKey;
     // Guards mPermissionInfoTimerKey: taken by the policy manager's thread as the permission
     // information arrives and by the permission wait's timer expiry.
     static std::mutex mMutexForPermissionInfo;

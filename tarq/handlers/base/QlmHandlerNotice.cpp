@@ -1,6 +1,7 @@
 // Every change of a device list ends in updateListAndNoticeToApp: store, rewrite the
 // known-devices file, post the list notice. The next list update waits for the clients'
 // confirmation of the previous notice (the logic-status gate of QlmUtil, at most 5 s).
+#include "common/Settings.h"
 #include "tarq/devices/lists/QlmDiscoverdDeviceList.h"
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 #include "tarq/handlers/base/HandlerLog.h"
@@ -17,7 +18,9 @@ bool QlmHandler::updateListAndNoticeToApp(DEVICE_LIST_TYPE listType, bool syncTo
     TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_listType:", number(listType), ", _syncToFile:", syncToFile);
     mUtil.setLogicStatus(LSTATUS_LIST_UPDATING);
     if (listType == DLIST_KNOWN) {
-        mKnownDeviceList->updateList(syncToFile);
+        if (!mKnownDeviceList->updateList(syncToFile || mStoreRetryKey != kNoHandlerTimer)) {
+            keepUnstoredKnownList_l();
+        }
         mKnownDeviceList->updateSharedMemoryWithDummy();
         if (sendEventNoticeToApp(UPDATED_KNOWN_LIST, "")) {
             return true;
@@ -34,6 +37,42 @@ bool QlmHandler::updateListAndNoticeToApp(DEVICE_LIST_TYPE listType, bool syncTo
     }
     mUtil.setLogicStatus(LSTATUS_READY);
     return false;
+}
+
+int QlmHandler::storeRetryMs()
+{
+    return zorv::positiveSetting("TARQ_STORE_RETRY_MS", kStoreRetryMs);
+}
+
+// The store refused the known list (its disk is full, its file cannot be written): the list is
+// kept as it is and written whole again every storeRetryMs(), and with every later change, until
+// the store takes it. Nothing of it is lost while the daemon runs; what a kill meanwhile loses,
+// the log says.
+void QlmHandler::keepUnstoredKnownList_l()
+{
+    if (mStoreRetryKey != kNoHandlerTimer) {
+        return;
+    }
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "The known list is not stored! It is kept and stored again every ",
+             storeRetryMs(), " ms until the store takes it.");
+    mStoreRetryKey = startRequestTimer(static_cast<QLM_MSG_TIMER_e>(kStoreRetryMessage), storeRetryMs(),
+                                       "keepUnstoredKnownList_l");
+}
+
+bool QlmHandler::retryStoringKnownList_l(HandlerTimerKey key)
+{
+    if (key != mStoreRetryKey) {
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "Expiry of a stopped timer. Drop it!");
+        return false;
+    }
+    if (!mKnownDeviceList->updateList(true)) {
+        mStoreRetryKey = startRequestTimer(static_cast<QLM_MSG_TIMER_e>(kStoreRetryMessage), storeRetryMs(),
+                                           "retryStoringKnownList_l");
+        return false;
+    }
+    mStoreRetryKey = kNoHandlerTimer;
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "The known list is stored again.");
+    return true;
 }
 
 namespace {

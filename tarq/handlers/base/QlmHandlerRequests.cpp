@@ -49,7 +49,7 @@ bool QlmHandler::sendEventActionToBT(APPREQ_TYPE type, VOSK_REQUEST_e request, s
     TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_type:", getAppReqTypeName(type), ", _request:", number(request),
              ", _deviceId:", deviceId, ", _technology:", text(technology), ", _mac:", macAddress,
              ", _isReconnect:", isReconnect);
-    const int duration = request == VOSK_REQ_SESSION_DISCONNECT ? kBTDisconnectTimeoutMs : kBTTimeoutMs;
+    const int duration = request == VOSK_REQ_SESSION_DISCONNECT ? kBTDisconnectTimeoutMs : btWaitTimeoutMs();
     if (macAddress.empty() && !mKnownDeviceList->findMacBTWithDeviceId(deviceId, macAddress) &&
         !mDiscoveredDeviceList->findMacBTWithDeviceId(deviceId, macAddress)) {
         TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "DeviceList->findMacBTWithDeviceId() failed!");
@@ -292,6 +292,11 @@ bool QlmHandler::sendEventActionToVorsk(USB_SERVICE_REQUEST_e request, std::stri
     }
     mHdlrList.addUSBTimeoutList(deviceId, request, key);
     return true;
+}
+
+int QlmHandler::btWaitTimeoutMs()
+{
+    return zorv::positiveSetting("TARQ_BT_WAIT_MS", kBTTimeoutMs);
 }
 
 int QlmHandler::portResetWaitTimeoutMs()

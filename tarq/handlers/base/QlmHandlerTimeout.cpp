@@ -71,6 +71,8 @@ bool QlmHandler::postHandleForTimeout(int message, HandlerTimerKey key)
         }
         return expiry();
     }
+    case kStoreRetryMessage:
+        return retryStoringKnownList_l(key);
     default:
         TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "Unexpected message!");
         return false;
@@ -119,6 +121,11 @@ bool QlmHandler::postHandleTimeOutForUSB_l(HandlerTimerKey key)
     const APPREQ_TYPE appReqType = mHdlrList.checkAppReqList(deviceId);
     TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "AppReqType:", getAppReqTypeName(appReqType));
     if (type == PR_REPLACE && endReplaceOnPortResetTimeout_l()) {
+        return true;
+    }
+    // A removal's reset followed the end of the phone's session: the removal goes on without the
+    // phone's return, and ends as it does after the reset.
+    if (type == PR_DEL && handleTechnologyDisconnectDoneOnDelete(deviceId, technology)) {
         return true;
     }
     const bool deviceGone = !mUtil.isDeviceIdValid(deviceId) || !mKnownDeviceList->findDevice(deviceId);

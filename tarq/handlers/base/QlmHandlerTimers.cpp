@@ -25,6 +25,9 @@ int signalOf(QLM_MSG_TIMER_e message)
     if (message == QlmHandler::kDisableBtGuardMessage) {
         return QlmHandler::kSignalDisableBT;
     }
+    if (message == QlmHandler::kStoreRetryMessage) {
+        return QlmHandler::kSignalStoreRetry;
+    }
     return 0;
 }
 

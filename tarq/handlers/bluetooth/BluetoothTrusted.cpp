@@ -264,6 +264,7 @@ bool QlmHandlerBluetooth::onOobPaired(std::string _macAddress)
     // Stored before it is reported, so a restart does not lose the pairing.
     if (!mKnownDeviceList->updateList(true)) {
         TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_ERROR, kErr, "updateList() failed!");
+        keepUnstoredKnownList_l();
         return false;
     }
     return true;

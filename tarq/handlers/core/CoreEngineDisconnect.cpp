@@ -361,17 +361,46 @@ bool QlmHandlerCoreEngine::onDisconnectDoneOnWirelessCore_l(APPREQ_TYPE appReqTy
     }
     runPostponedCapabilityOff_l(deviceId, technology);
     std::string wlanMac;
-    if (isTechnologyCLWL(technology) && !mKnownDeviceList->getWLanMacAddress(deviceId, wlanMac)) {
-        if (!mKnownDeviceList->remove(deviceId) || !updateListAndNoticeToApp(DLIST_KNOWN, true)) {
-            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "Failed remove() or DLIST_KNOW");
-            return false;
-        }
-        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "update remove() & DLIST_KNOW");
+    if (isTechnologyCLWL(technology) && !mKnownDeviceList->getWLanMacAddress(deviceId, wlanMac) &&
+        !forgetWirelessCarLifeOfPhoneWithoutWifi_l(deviceId)) {
+        return false;
     }
     if (!mUtil.getNeedToSkipProcCtrlMode()) {
         TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "Check whether event is existed in process control mode.");
         processControlMode();
     }
+    return true;
+}
+
+// A wireless CarLife phone without a Wi-Fi address cannot be found again over the air, so its
+// record goes when the session ends. A phone known by another technology too (paired over
+// Bluetooth, its CarLife record merged into the paired one) keeps its record, its stored
+// services and their connections: only its CarLife wireless service goes.
+bool QlmHandlerCoreEngine::forgetWirelessCarLifeOfPhoneWithoutWifi_l(const std::string& deviceId)
+{
+    std::string btMac;
+    bool knownOtherwise = mKnownDeviceList->findMacBTWithDeviceId(deviceId, btMac) && !btMac.empty();
+    for (int technology = 0; technology < static_cast<int>(TECH_MAX) && !knownOtherwise; ++technology) {
+        const auto other = static_cast<TECHNOLOGY_e>(technology);
+        knownOtherwise = !isTechnologyCLWL(other) && mKnownDeviceList->isTechnologySupported(deviceId, other);
+    }
+    if (knownOtherwise) {
+        for (const TECHNOLOGY_e carLife : {TECH_BCL_ANDROID_WIRELESS, TECH_BCL_IOS_WIRELESS, TECH_BCL_UNKNOWN_WIRELESS}) {
+            mKnownDeviceList->overwriteSessionState(deviceId, carLife, 0);
+        }
+        if (!updateListAndNoticeToApp(DLIST_KNOWN, true)) {
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");
+            return false;
+        }
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Known by another technology: only its CarLife wireless "
+                 "service is removed. _deviceId:", deviceId);
+        return true;
+    }
+    if (!mKnownDeviceList->remove(deviceId) || !updateListAndNoticeToApp(DLIST_KNOWN, true)) {
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "Failed remove() or DLIST_KNOW");
+        return false;
+    }
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "update remove() & DLIST_KNOW");
     return true;
 }
 

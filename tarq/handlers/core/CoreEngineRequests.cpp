@@ -7,11 +7,28 @@
 #include "tarq/runtime/event/EventController.h"
 #include "tarq/runtime/event/EventCore.h"
 
+#include <vector>
+
 using namespace core_log;
 using vosk::kErr;
 using vosk::kWarn;
 
 namespace {
+
+// The session technologies a projection core's process carries; none for any other client.
+std::vector<TECHNOLOGY_e> technologiesOfCore(CLIENT_TYPE_e clientType)
+{
+    switch (clientType) {
+    case CLIENT_CORE_CARPLAY: return {TECH_CARPLAY_WIRED, TECH_CARPLAY_WIRELESS};
+    case CLIENT_CORE_ANDROIDAUTO: return {TECH_ANDROIDAUTO_WIRED, TECH_ANDROIDAUTO_WIRELESS};
+    case CLIENT_CORE_MIRRORLINK: return {TECH_MIRRORLINK_WIRED, TECH_MIRRORLINK_WIRELESS};
+    case CLIENT_CORE_HICAR: return {TECH_HICAR_WIRED, TECH_HICAR_WIRELESS};
+    case CLIENT_CORE_CARLIFE:
+        return {TECH_BCL_ANDROID_WIRED, TECH_BCL_IOS_WIRED, TECH_BCL_ANDROID_WIRELESS, TECH_BCL_IOS_WIRELESS,
+                TECH_BCL_UNKNOWN_WIRELESS};
+    default: return {};
+    }
+}
 
 // Answers of a Wi-Fi start request to the Android Auto core.
 constexpr CONNECT_CONDITION_e kConditionWifiOff = static_cast<CONNECT_CONDITION_e>(6);
@@ -232,6 +249,11 @@ void QlmHandlerCoreEngine::handleCheckClientReadyState(CLIENT_TYPE_e clientType)
         technology = TECH_ANDROIDAUTO_WIRELESS;
         uuid = UUID_AA;
         break;
+    case CLIENT_CORE_CARLIFE:
+    case CLIENT_CORE_HICAR:
+    case CLIENT_CORE_MIRRORLINK:
+        // No capability check over Bluetooth: ending their earlier sessions was all.
+        return;
     default:
         TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "Unexpected clientType. Return!");
         return;
@@ -267,12 +289,7 @@ void QlmHandlerCoreEngine::handleCoreClientLeft(CLIENT_TYPE_e clientType)
 void QlmHandlerCoreEngine::endSessionsOfAGoneCore(CLIENT_TYPE_e clientType, const std::list<std::string>& deviceIds,
                                                   const char* why)
 {
-    if (clientType != CLIENT_CORE_CARPLAY && clientType != CLIENT_CORE_ANDROIDAUTO) {
-        return;
-    }
-    const TECHNOLOGY_e technologies[] = {
-        clientType == CLIENT_CORE_CARPLAY ? TECH_CARPLAY_WIRED : TECH_ANDROIDAUTO_WIRED,
-        clientType == CLIENT_CORE_CARPLAY ? TECH_CARPLAY_WIRELESS : TECH_ANDROIDAUTO_WIRELESS};
+    const std::vector<TECHNOLOGY_e> technologies = technologiesOfCore(clientType);
     for (const std::string& deviceId : deviceIds) {
         for (const TECHNOLOGY_e technology : technologies) {
             if (!mKnownDeviceList->isTechnologyConnected(deviceId, technology)) {

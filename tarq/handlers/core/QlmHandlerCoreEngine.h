@@ -159,6 +159,7 @@ private:
                                  TECHNOLOGY_e technology, bool roleSwitchDone, bool waitForUser);
     // Runs a capability-off of wireless CarPlay that waited for the CarPlay core's answer.
     void runPostponedCapabilityOff_l(const std::string& deviceId, TECHNOLOGY_e technology);
+    bool forgetWirelessCarLifeOfPhoneWithoutWifi_l(const std::string& deviceId);
     void setCallbackOnDisableBtTimeout_l();
     // Settles one Bluetooth-disable request: its core gets the failure answer and the
     // disconnecting marks of HFP and A2DP are dropped. True when the known list changed.

@@ -129,8 +129,14 @@ bool QlmHandlerVorsk::handleFailedInVorskReq_l(USB_SERVICE_REQUEST_e _request, s
         std::string resetDeviceId;
         TECHNOLOGY_e resetTechnology = TECH_MAX;
         std::string resetInfo;
-        mHdlrList.checkPortResetList(_usbInfo.serial, resetDeviceId, resetTechnology, resetInfo);
+        const PORT_RESET_TYPE type =
+            mHdlrList.checkPortResetList(_usbInfo.serial, resetDeviceId, resetTechnology, resetInfo);
         handleUnfinishedUsbRequest_l(_usbInfo, _deviceId, true);
+        // A removal's reset only follows the end of the phone's session, which is over: the
+        // removal goes on without the phone's return (it was unplugged, or its port is dead).
+        if (type == PR_DEL) {
+            return handleTechnologyDisconnectDoneOnDelete(_deviceId, resetTechnology);
+        }
         sendEventRequestDone(VOSKRES_FAIL, _deviceId, resetTechnology);
         return true;
     }

@@ -18,6 +18,8 @@
     "  TARQ_EVENT_RETRY_PAUSE_MS  pause before events asking another try run again (default 1000)\n" \
     "  TARQ_PORT_RESET_WAIT_MS    longest wait for a phone to come back after its USB port reset (default 10000)\n" \
     "  TARQ_SYNC_TIMEOUT_MS       longest wait for the clients' confirmation of a list notice (default 3000)\n" \
+    "  TARQ_BT_WAIT_MS            longest wait for the Bluetooth application's answer to a request (default 40000)\n" \
+    "  TARQ_STORE_RETRY_MS        pause between tries to store a known list the store refused (default 2000)\n" \
     "  DBUS_SYSTEM_BUS_ADDRESS    the bus served on (default: the system bus)\n" \
     "  MESQUITE_TEST_INTERFACE    1 serves the test interface (IPC id 42) (default 0)\n" \
     ZORV_HELP_NOTIFY_SETTINGS ZORV_HELP_IPC_SETTINGS ZORV_HELP_SHM_SETTINGS ZORV_HELP_USB_SETTINGS \

@@ -1,6 +1,7 @@
 // The database back end of the known list over the SQLite device store.
 #include "testsupport/LogMatchers.h"
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -12,6 +13,7 @@
 #include "tarq/runtime/config/QlmConfig.h"
 #include "tarq/storage/QlmStorageDb.h"
 #include "tarq/storage/tests/StorageTestSupport.h"
+#include "tarq/store/tests/RefusingStore.h"
 #include "testsupport/IsolatedCases.h"
 
 using namespace storagetest;
@@ -42,6 +44,34 @@ TEST(StorageFrontDb, StoresTheKnownListOnlyWhenAskedAndReadsItBackWhole)
     ASSERT_TRUE(storage.doRead(read));
     EXPECT_EQ(read.size(), 3u);
     EXPECT_EQ(deviceId(read.front()), "second0");
+}
+
+// A run whose last changes the store refused (a full disk) and that then ends (killed) leaves
+// the list it last stored: the next start says that changes are lost, once; a start after a
+// run whose changes were all stored says nothing.
+TEST(StorageFrontDb, AStartSaysWhenTheLastRunEndedWithChangesTheStoreRefused)
+{
+    ::setenv("TARQ_DB_BUSY_TIMEOUT_MS", "20", 1);
+    DEVICE_LIST_TYPE type = DLIST_KNOWN;
+    {
+        QlmStorageDb run;
+        std::list<DEVICE> two = makeDevices(2, "paired");
+        ASSERT_TRUE(run.doWrite(type, two, true));
+        storetest::RefusingStore refusing(QlmConfig::mDB_PATH);
+        ASSERT_TRUE(refusing.held());
+        std::list<DEVICE> four = makeDevices(4, "paired");
+        EXPECT_FALSE(run.doWrite(type, four, true));
+    }
+    const char* const lost = "The last run ended with changes of the known list that the store refused";
+    for (const bool afterTheLoss : {true, false}) {
+        SCOPED_TRACE(afterTheLoss ? "the start after the loss" : "the start after it");
+        plumex::LogCapture log;
+        QlmStorageDb start;
+        std::list<DEVICE> read;
+        ASSERT_TRUE(start.doRead(read));
+        EXPECT_EQ(read.size(), 2u);
+        EXPECT_EQ(log.contains(lost), afterTheLoss);
+    }
 }
 
 TEST(StorageFrontDb, DeleteEmptiesTheStoreAndReleaseHasNothingToDo)

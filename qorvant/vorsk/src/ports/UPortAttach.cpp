@@ -321,9 +321,17 @@ void UPortState::Detach(const Step&, const Event& event)
     SetState(STATE_DETACH);
 }
 
-void UPortState::ExpectBack(const Step&, const Event&)
+void UPortState::ExpectBack(const Step& step, const Event&)
 {
-    m_list_item->AddEnumTimeoutItem(m_port);
+    if (step.item != ITEM_CP_ENUM_TIMEOUT) {
+        m_list_item->AddEnumTimeoutItem(m_port);
+        return;
+    }
+    // The reset's own removal finds the wait the reset started; a removal after it ran out
+    // starts another.
+    if (!m_list_item->FindItem(ITEM_CP_ENUM_TIMEOUT, m_port, false)) {
+        m_list_item->AddCpEnumTimeoutItem(m_port);
+    }
 }
 
 void UPortState::ExpectCarplayBack(const Step&, const Event&)

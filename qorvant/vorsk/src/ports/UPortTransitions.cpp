@@ -101,6 +101,10 @@ const UPortState::Transition& UPortState::FindTransition(E_EVENT event, E_CON_ST
           STATE_ACL_RESETTING, STATE_AA_ENUMERATING, STATE_ML_ENUMERATING, STATE_ACL_ENUMERATING, STATE_HC_CHANGING,
           STATE_HC_RESETTING, STATE_HC_ENUMERATING},
          &UPortState::ExpectBack, kNone},
+        // An Apple phone's reset: the phone is waited for as long as after the reset's start, so
+        // that one unplugged after its reset's wait ran out is still reported gone.
+        {EVENT_USB_REMOVE, {STATE_CP_RESETTING, STATE_ICL_RESETTING, STATE_IAP_RESETTING}, &UPortState::ExpectBack,
+         kNone.Waits(ITEM_CP_ENUM_TIMEOUT)},
         {EVENT_USB_REMOVE, {STATE_CP_CHANGING1}, &UPortState::ExpectCarplayBack, kNone},
         {EVENT_USB_REMOVE, {STATE_CP_CHANGING2}, &UPortState::Enter, kNone.Then(STATE_CP)},
         {EVENT_USB_REMOVE, {STATE_ICL_CHANGING}, &UPortState::Enter, kNone.Then(STATE_ICL)},
@@ -112,7 +116,7 @@ const UPortState::Transition& UPortState::FindTransition(E_EVENT event, E_CON_ST
         {EVENT_ENUM_TIMEOUT, {STATE_ACL_CHANGING}, &UPortState::EnumTimeoutChanging, kAclSwitch},
         {EVENT_ENUM_TIMEOUT, {STATE_HC_CHANGING}, &UPortState::EnumTimeoutChanging,
          kHcChange.ResetBy(RESET_HC).Retry(STATE_HC_ENUMERATING)},
-        {EVENT_ENUM_TIMEOUT, {STATE_AA_RESETTING, STATE_ML_RESETTING, STATE_ACL_RESETTING},
+        {EVENT_ENUM_TIMEOUT, {STATE_AA_RESETTING, STATE_ML_RESETTING, STATE_ACL_RESETTING, STATE_HC_RESETTING},
          &UPortState::ResetTimedOut, kNone},
         {EVENT_ENUM_TIMEOUT, {STATE_AA_ENUMERATING}, &UPortState::EnumTimeoutEnumerating, kAaChange.ResetBy(RESET_AA)},
         {EVENT_ENUM_TIMEOUT, {STATE_ML_ENUMERATING}, &UPortState::EnumTimeoutEnumerating, kMlChange.ResetBy(RESET_ML)},

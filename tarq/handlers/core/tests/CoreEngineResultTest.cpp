@@ -163,6 +163,43 @@ TEST(CoreEngineResultTest, LostWirelessCarPlaySessionIsAnnouncedAndRestoredOnce)
     EXPECT_TRUE(scenario.completions().empty()) << "nobody asked for this disconnect";
 }
 
+// A wireless CarLife session of a phone without a Wi-Fi address ends: a phone the head unit
+// knows only by that session leaves the known list, while a phone paired over Bluetooth (its
+// CarLife record merged into the paired one) keeps its record and its hands-free connection and
+// loses only its CarLife wireless service.
+TEST(CoreEngineResultTest, EndOfAWirelessCarLifeSessionWithoutWifiAddressKeepsAPairedPhone)
+{
+    struct Case {
+        const char* what;
+        DeviceSpec phone;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"CarLife only", DeviceSpec{"11", "", "", 0, {{TECH_BCL_ANDROID_WIRELESS, kConnected}}}, false},
+        {"paired, hands-free up",
+         DeviceSpec{"12", "AA:BB:CC:DD:EE:12", "", 0, {{TECH_HFP, kConnected}, {TECH_BCL_ANDROID_WIRELESS, kConnected}}},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CoreEngineScenario scenario;
+        scenario.mHarness.addKnownDevice(makeDevice(c.phone));
+        scenario.mHarness.outgoing().take();
+        const std::string& id = c.phone.deviceId;
+
+        ASSERT_TRUE(scenario.report(COREINFO_ACTION_COMPLETE, VOSK_REQ_SESSION_DISCONNECT, VOSKRES_SUCCESS, id,
+                                    TECH_BCL_ANDROID_WIRELESS));
+
+        EXPECT_EQ(scenario.mHarness.inKnownList(id), c.kept);
+        if (c.kept) {
+            EXPECT_TRUE(scenario.mHarness.knownSessionState(id, TECH_HFP) & SESSION_STATE_CONNECTED);
+            EXPECT_EQ(scenario.mHarness.knownSessionState(id, TECH_BCL_ANDROID_WIRELESS), 0);
+        }
+        EXPECT_FALSE(ofMessage(scenario.mHarness.outgoing().take(), QLM_COMM_MSG_NOTICE_TO_APP).empty())
+            << "the applications hear of the changed list";
+    }
+}
+
 // A connect that waits for the phone's Bluetooth address is completed by the address report,
 // once, and only for the reporting phone.
 TEST(CoreEngineResultTest, HeldBackConnectIsCompletedOnceByTheIdentityReport)
