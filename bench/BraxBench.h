@@ -177,6 +177,8 @@ private:
     Poco::Net::ServerSocket mSocket;
     Poco::ThreadPool mThreads;
     std::unique_ptr<Poco::Net::HTTPServer> mServer;
+    // Guards the subscribers' sockets, which the server's handler threads add as they upgrade
+    // and the benchmark takes once all are there; it waits on mChanged.
     std::mutex mMutex;
     std::condition_variable mChanged;
     std::vector<std::shared_ptr<Poco::Net::WebSocket>> mSockets;
