@@ -446,8 +446,14 @@ void SBraxClientPermission::onTechnologyData(uint8_t service, const kelp::WsClie
 {
     try {
         const Poco::JSON::Object::Ptr data = dataObject(message.getBody());
-        if (data.isNull() || !data->has("action")) {
-            throw Poco::NullPointerException("permission change without data or action");
+        if (data.isNull()) {
+            throw Poco::NullPointerException("permission change without data");
+        }
+        // The element's state as the subscription first hands it over names no action: there
+        // is nothing to change yet.
+        if (!data->has("action")) {
+            VYN_LOG(kLogDebug, "[VYN][Client][Permission] Service:%d state without an action", service);
+            return;
         }
         const std::string action = textOf(data->get("action"));
         if (action != "updatePermission" && action != "applyPermission" && action != "updateMicService" &&

@@ -218,4 +218,28 @@ TEST(PermissionChangeHandlers, StoreSendAndLogPerBrandAndValue)
     }
 }
 
+// The element's state that a subscription first hands over names no action: nothing is told,
+// nothing stored, and no warning or error is written for it.
+TEST(PermissionChangeHandlers, AStateWithoutAnActionChangesNothing)
+{
+    zorv::test::TempDir dir;
+    for (uint8_t service : {1, 2, 3}) {
+        SCOPED_TRACE(static_cast<int>(service));
+        ChangePeers peers;
+        SBraxClientPermission client(peers.peers(), dir.path() + "/missing", std::chrono::milliseconds(0));
+        plumex::LogCapture log;
+
+        deliver(client, service, R"({"locationService": true, "locationPermission": true, "micPermission": true})");
+
+        EXPECT_TRUE(peers.toDaemon.empty());
+        EXPECT_TRUE(peers.toTechnology.empty());
+        EXPECT_EQ(vyn::kLogDebug,
+                  log.levelOf("[VYN][Client][Permission] Service:" + std::to_string(service) + " state without an action"));
+        for (const plumex::LogLine& line : log.lines()) {
+            EXPECT_LT(line.level, vyn::kLogError) << line.text;
+        }
+        EXPECT_EQ((StoredSwitches{1, 0, 1, 0}), storedOf(client, peers, service));
+    }
+}
+
 } // namespace
