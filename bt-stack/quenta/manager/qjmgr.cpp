@@ -809,10 +809,11 @@ QJSTATUS_t QJMGR_UpdateClassOfDevice(uint32_t cod)
 
 QJSTATUS_t QJMGR_DataRelease(void* pointer)
 {
-    // A stop delivers the events queued before it, and the application gives their blocks back
-    // as it takes them: refused then, they would stay allocated for good.
-    const uint32_t state = m.state.load();
-    if (state != QJMGR_STATE_ACTIVE && state != QJMGR_STATE_DEINIT) {
+    // The application gives a block back whenever it is done with it: during a stop, which
+    // delivers the events queued before it, or after a transport failure cut a download, whose
+    // blocks keep coming out of the event queue. Refused then, they would stay allocated for good.
+    // Only a library that never started (or has stopped) has no heap to give them back to.
+    if (m.state.load() == QJMGR_STATE_IDLE) {
         return QJSTATUS_NOT_ALLOWED;
     }
     if (!QJOSAL_Free(pointer)) {
