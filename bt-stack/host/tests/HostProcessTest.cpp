@@ -149,6 +149,35 @@ TEST_F(HostProcess, AStopBesideServicesOfEveryKindIsRefusedWithOneLinePerInstanc
     EXPECT_EQ(host_->countLines("event 0 service 0 fid 1 status 0"), 1u) << "the stop went through";
 }
 
+// quit in states whose links outlive any wait for them: a phone's link without a service (kept
+// for a minute), a pairing that waits for the user, an inquiry. The stop needs them gone: quit
+// ends them, and the library stops.
+TEST_F(HostProcess, QuitEndsTheLinksAPairingAndAnInquiryAndTheLibraryStops)
+{
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> steps;
+    } cases[] = {
+        {"a phone's link without a service", {{"phone connect 11:22:33:44:55:01", "event 6 "}}},
+        {"a pairing the phone asked for, waiting for the user",
+         {{"phone connect 11:22:33:44:55:01", "event 6 "}, {"phone pair 11:22:33:44:55:01", "event 24 "}}},
+        {"a pairing asked for here, waiting for the user", {{"pair 11:22:33:44:55:01", "event 24 "}}},
+        {"an inquiry", {{"inquiry 30", "inquiry: QJSTATUS_OK"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startHost();
+        run("phone add 11:22:33:44:55:01 Alpha", "phone add");
+        for (const auto& step : c.steps) {
+            run(step.first, step.second);
+        }
+        quitCleanly();
+        EXPECT_EQ(host_->countLines("quit: "), 0u) << "nothing was refused";
+        EXPECT_EQ(host_->countLines("event 0 service 0 fid 1 status 0"), 1u) << "the stop went through";
+        host_.reset();
+    }
+}
+
 // The entries of a /proc directory of the host (its threads, its open descriptors).
 size_t entriesOf(const std::string& directory)
 {
