@@ -25,7 +25,6 @@ constexpr uint32_t kJobs = 128;
 constexpr uint32_t kFilterMs = 250;
 constexpr uint32_t kVrActivationMs = 5000;
 constexpr uint32_t kExtraCallStatusMs = 3000;
-constexpr uint32_t kPendingAudioMs = 40000;
 constexpr uint32_t kDataEventLimit = 20;
 // How long the service waits for the phone's answer to an AT command before the request ends with
 // QJSTATUS_REMOTE_TIMEOUT (setting QUENTA_AT_ANSWER_MS): a phone that never answers must not hold
