@@ -7,7 +7,6 @@
 
 #include <quenta/qjeventq.h>
 #include <quenta/qjjobqueue.h>
-#include <quenta/qjosal.h>
 
 #include <algorithm>
 #include <atomic>
@@ -914,8 +913,10 @@ TEST_F(CallService, ThePhonesAudioRequestIsAuthorisedByTheApplicationWhenItAsks)
     ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_AUDIO_DISCONNECTED).empty(); }));
 }
 
-
-TEST_F(CallService, AnAudioSetUpThePhoneNeverAnswersEndsAfterFortySeconds)
+// The phone takes the codec connection but never sets the audio link up: the request ends with
+// the bound of every request the phone answers (QUENTA_AT_ANSWER_MS, 20 s here), and the next
+// one runs.
+TEST_F(CallService, AnAudioSetUpThePhoneNeverAnswersEndsAtTheAnswerBound)
 {
     const uint8_t id = create();
     connect(id);
@@ -926,7 +927,7 @@ TEST_F(CallService, AnAudioSetUpThePhoneNeverAnswersEndsAfterFortySeconds)
     ASSERT_TRUE(waitFor([] { return agGot("AT+BCC"); }));
     ASSERT_TRUE(waitFor(librarySettled));
     EXPECT_EQ(QJCALL_AudioConnect(id), QJSTATUS_NO_ACTION) << "its connect is pending";
-    stepClockUntil([] { return false; }, 39990, 3999);
+    stepClockUntil([] { return false; }, 19990, 1999);
     EXPECT_TRUE(lib().results(QJCALL_FID_AUDIO_CONNECT).empty()) << "not yet";
     ASSERT_TRUE(advanceUntil([] { return !lib().results(QJCALL_FID_AUDIO_CONNECT).empty(); }, 10, 100));
     EXPECT_EQ(lib().results(QJCALL_FID_AUDIO_CONNECT)[0].status, QJSTATUS_REMOTE_TIMEOUT);
@@ -1120,24 +1121,6 @@ TEST_F(CallService, ALinkThatEndsWhileTheWorkerStartsACommandLeavesTheCommandToT
     ASSERT_EQ(QUENTA_CallDialNumber(service, "4930123"), QJSTATUS_OK);
     ASSERT_TRUE(advanceUntil([] { return !lib().results(QJCALL_FID_DIAL).empty(); }));
     EXPECT_EQ(lib().results(QJCALL_FID_DIAL)[0].status, QJSTATUS_OK);
-}
-
-// The phone takes the codec connection but never sets the audio link up: the request ends with
-// the bound of every request the phone answers (QUENTA_AT_ANSWER_MS), and the next one runs.
-TEST_F(CallService, AnAudioLinkThePhoneNeverSetsUpEndsWithTheAnswerBound)
-{
-    const uint8_t id = create();
-    connect(id);
-    STACKKIT_AgIgnoreNext("AT+BCC");
-    ASSERT_EQ(QJCALL_AudioConnect(id), QJSTATUS_OK);
-    ASSERT_TRUE(waitFor([] { return agGot("AT+BCC"); }));
-    const uint32_t asked = QJOSAL_Time();
-    ASSERT_TRUE(advanceUntil([] { return !lib().results(QJCALL_FID_AUDIO_CONNECT).empty(); }, 100, 45000));
-    EXPECT_EQ(lib().results(QJCALL_FID_AUDIO_CONNECT)[0].status, QJSTATUS_REMOTE_TIMEOUT);
-    EXPECT_LE(QJOSAL_Time() - asked, 20000u + 100u) << "bounded as any request the phone answers";
-    lib().forget();
-    ASSERT_EQ(QJCALL_AudioConnect(id), QJSTATUS_OK);
-    ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_AUDIO_CONNECTED).empty(); }));
 }
 
 TEST_F(CallService, AnAudioConnectWhoseCodecSwitchFailsEndsAndLetsTheNextOneRun)
