@@ -157,16 +157,10 @@ void stateTimer(uint32_t context, uint32_t)
     if (context != kStateTimerTag) {
         return;
     }
-    Locked locked;
-    const uint32_t state = m.state.load();
-    if (state == QJMGR_STATE_INIT_CORE || state == QJMGR_STATE_INIT_BTSETTINGS || state == QJMGR_STATE_INIT_LOCALINFO) {
-        MGR_LOG(4, "QJMGR_TIMER_STATE, timeout during initialization, current state: %s", QJMGRINT_DebugState2Str(state));
-        const uint32_t fid = m.initFid;
-        m.initFid = QUENTA_FID_NONE;
-        locked.unlock();
-        failStart(QUENTA_EVENT_STACK_FAILURE, fid, nullptr, 0);
+    if (failStartUnderWay("QJMGR_TIMER_STATE, timeout during initialization")) {
         return;
     }
+    const uint32_t state = m.state.load();
     if (state != QJMGR_STATE_ACTIVE) {
         QJTIME_TimerStop(common.timerState);
         return;
@@ -513,6 +507,22 @@ void waitForUnwinding()
 {
     std::unique_lock<std::mutex> lock(unwindMutex);
     unwound.wait(lock, [] { return !unwinding; });
+}
+
+bool failStartUnderWay(const char* why)
+{
+    Locked locked;
+    const uint32_t state = m.state.load();
+    if (state != QJMGR_STATE_INIT_CORE && state != QJMGR_STATE_INIT_BTSETTINGS && state != QJMGR_STATE_INIT_LOCALINFO) {
+        return false;
+    }
+    MGR_LOG(4, "%s, current state: %s", why, QJMGRINT_DebugState2Str(state));
+    stopStateTimer();
+    const uint32_t fid = m.initFid;
+    m.initFid = QUENTA_FID_NONE;
+    locked.unlock();
+    failStart(QUENTA_EVENT_STACK_FAILURE, fid, nullptr, 0);
+    return true;
 }
 
 void stopStateTimer()
