@@ -410,6 +410,25 @@ std::vector<U8> offeredElements(const U8* elements, U8 length)
 
 } // namespace
 
+void mediaTransportLost(U16 reason)
+{
+    for (auto& entry : kit.sources) {
+        Source& s = *entry.second;
+        A2dpStream* stream = s.stream != nullptr ? s.stream : preferredStream(AVDTP_CODEC_TYPE_SBC);
+        if (s.stream != nullptr || s.asked != nullptr) {
+            closed(s, reason);
+        }
+        if (s.channel.state != 1) {
+            continue;
+        }
+        s.channel.state = 0;
+        A2dpCallbackParms parms{};
+        parms.event = A2VDP_EVENT_AVDTP_DISCONNECT;
+        parms.status = static_cast<BtStatus>(reason);
+        report(stream, &s, parms);
+    }
+}
+
 void resetMedia()
 {
     forgetSources();

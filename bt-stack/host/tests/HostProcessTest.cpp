@@ -178,6 +178,40 @@ TEST_F(HostProcess, QuitEndsTheLinksAPairingAndAnInquiryAndTheLibraryStops)
     }
 }
 
+// The controller's line dies with a service of every kind connected: the failure is reported
+// at once, and every service's link is reported gone with the transport, so that quit deletes
+// them and the library stops.
+TEST_F(HostProcess, ADeadLineEndsEveryConnectedService)
+{
+    const std::string phone = "66:55:44:33:22:11";
+    startHost();
+    const std::string book = dir_.file("book.vcf");
+    std::ofstream(book) << "BEGIN:VCARD\nVERSION:2.1\nN:A;B\nEND:VCARD\n";
+    for (const std::string& line :
+         {"mapphone instance " + phone + " 0 6 127 SMS", "pbap serve " + phone + " 100",
+          "pbap object " + phone + " telecom/pb.vcf " + book, "pim file " + dir_.file("received.vcf"),
+          "phone add " + phone}) {
+        send(line);
+    }
+    run("pim create", "event 28 service 64 ");
+    run("msg create", "event 28 service 256 ");
+    run("media create", "event 28 service 4 ");
+    run("call create", "event 28 service 1 ");
+    run("pim connect 0 " + phone, "event 8 service 64 ");
+    run("msg connect 0 " + phone, "event 8 service 256 ");
+    run("mphone caps " + phone, "mphone caps");
+    run("mphone open " + phone, "event 8 service 4 ");
+    run("call connect 0 " + phone, "event 8 service 1 ");
+    controller_.hangUp();
+    ASSERT_TRUE(host_->waitForLine("event 1 service 0 "));
+    for (const char* service : {"1", "4", "64", "256"}) {
+        SCOPED_TRACE(service);
+        EXPECT_TRUE(host_->waitForLine(std::string("event 9 service ") + service + " "));
+    }
+    quitCleanly();
+    EXPECT_EQ(host_->countLines("quit: "), 0u) << "nothing was refused";
+}
+
 // The entries of a /proc directory of the host (its threads, its open descriptors).
 size_t entriesOf(const std::string& directory)
 {
