@@ -212,6 +212,19 @@ TEST_F(HostProcess, ADeadLineEndsEveryConnectedService)
     EXPECT_EQ(host_->countLines("quit: "), 0u) << "nothing was refused";
 }
 
+// A serial port that "create 1024" made keeps the library from stopping until it is deleted;
+// the generic service command deletes it as any service.
+TEST_F(HostProcess, AServiceOfAnyTypeIsDeletedByItsTypeAndId)
+{
+    startHost();
+    run("create 1024", "event 28 service 1024 ");
+    run("deinit", "deinit: QJSTATUS_NOT_ALLOWED");
+    run("service delete 1024 0", "event 29 service 1024 ");
+    run("deinit", "deinit: QJSTATUS_OK");
+    run("service delete 1024 0", "service delete: ");
+    quitCleanly();
+}
+
 // The entries of a /proc directory of the host (its threads, its open descriptors).
 size_t entriesOf(const std::string& directory)
 {
