@@ -449,11 +449,14 @@ TEST_P(HostQuit, QuitEndsTheHostAndReleasesWhatItHolds)
     if (c.transportDies) {
         controller_.send({0x07});
         ASSERT_TRUE(host_->waitForLine("BTEVENT_HCI_FATAL_ERROR"));
-        // The stack reports the links of the dead transport gone, the call's audio link with them.
+        // The stack reports the links of the dead transport gone, the call's audio link and the
+        // music stream with them.
         EXPECT_TRUE(host_->waitForLine("event 12 service 1 "));
         EXPECT_TRUE(host_->waitForLine("event 9 service 1 "));
-    }
-    if (c.music == Music::Playing) {
+        if (c.music != Music::None) {
+            EXPECT_TRUE(host_->waitForLine("event 9 service 4 "));
+        }
+    } else if (c.music == Music::Playing) {
         run("mphone state", "mphone state: signalling 1 stream 4 ");
         EXPECT_EQ(host_->countLines(" queued 0"), 0u) << "the phone is still sending";
     }
