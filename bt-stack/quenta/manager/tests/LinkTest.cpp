@@ -202,6 +202,14 @@ TEST_F(Links, ALinkWhoseServiceLastedUnderOneTickGoesByTheIdleTimeOfAUsedLink)
     ASSERT_TRUE(waitFor([&] { return phoneState(phoneA_).lastDisconnectReason == 0x13; }))
         << "the link of a used service goes after 2 s, not the 600 s of an unused one";
     EXPECT_LE(phoneState(phoneA_).lastDisconnectTime - idleFrom, 3000u);
+
+    // The phone's closed port is read until the radio starts again, which forgets it: start and
+    // stop cycles keep no ports.
+    STACKKIT_RfPortState state{};
+    EXPECT_TRUE(STACKKIT_RfPhonePort(port, &state));
+    stop();
+    start();
+    EXPECT_FALSE(STACKKIT_RfPhonePort(port, &state)) << "forgotten at the radio's start";
 }
 
 TEST_F(Links, APhoneThatTakesTheSlaveRoleBackGetsTwoRoleSwitchRequests)
