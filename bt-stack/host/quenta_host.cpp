@@ -369,16 +369,26 @@ int main(int argc, char** argv)
     audio.reset();
     // A creation asked for just before quit is announced from its module's thread, maybe only
     // after the first round of deletions: a stop refused for a service is tried again once that
-    // service is deleted too, for a bounded time.
-    const auto stopDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    // service is deleted too, for a bounded time. A stop is refused while a link is up, an inquiry
+    // runs or a pairing waits for the user, whatever keeps them (a phone's link without a
+    // service, a link kept for its idle time): those are ended, and ended again each second for
+    // what came meanwhile (a phone that connects as the host quits).
+    const auto start = std::chrono::steady_clock::now();
+    const auto stopDeadline = start + std::chrono::seconds(10);
+    auto nextEnding = start;
     QJSTATUS_t stopped = QJSTATUS_NOT_ALLOWED;
     for (bool first = true;; first = false) {
         if (!first) {
             deleteServices();
         }
         stopped = library.deInit();
-        if (stopped != QJSTATUS_NOT_ALLOWED || std::chrono::steady_clock::now() >= stopDeadline) {
+        const auto now = std::chrono::steady_clock::now();
+        if (stopped != QJSTATUS_NOT_ALLOWED || now >= stopDeadline) {
             break;
+        }
+        if (now >= nextEnding) {
+            quenta::host::endRemoteActivity();
+            nextEnding = now + std::chrono::seconds(1);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }

@@ -20,6 +20,7 @@
 #include <iostream>
 #include <map>
 #include <mutex>
+#include <vector>
 
 namespace quenta::host {
 namespace {
@@ -54,6 +55,8 @@ Functions f;
 // thread.
 std::mutex requestsMutex;
 std::map<std::string, QUENTA_Authenticate_t> requests;
+// The links up, as their events tell: what quit ends.
+std::map<std::string, bdAddr> links;
 std::map<std::string, STACKKIT_Phone> phones;
 // The reply to a word that is not an address.
 constexpr const char* kUsage = "give an address AA:BB:CC:DD:EE:FF";
@@ -225,6 +228,30 @@ bool useDeviceStorage(const std::string& directory)
     return true;
 }
 
+size_t endRemoteActivity()
+{
+    std::vector<QUENTA_Authenticate_t> waiting;
+    std::vector<bdAddr> up;
+    {
+        std::lock_guard<std::mutex> lock(requestsMutex);
+        for (const auto& request : requests) {
+            waiting.push_back(request.second);
+        }
+        for (const auto& link : links) {
+            up.push_back(link.second);
+        }
+    }
+    f.inquiryStop();
+    for (QUENTA_Authenticate_t& reply : waiting) {
+        reply.accept = FALSE;
+        f.authenticate(&reply);
+    }
+    for (bdAddr& address : up) {
+        f.forceDisconnect(&address);
+    }
+    return up.size();
+}
+
 bool runRemoteCommand(const std::string& command, std::istringstream& words, std::ostream& out)
 {
     bdAddr address{};
@@ -287,9 +314,15 @@ void describeRemoteEvent(uint32_t event, void* param, std::ostream& line)
     }
     switch (event) {
     case QUENTA_EVENT_CONNECTED:
-    case QUENTA_EVENT_LINK_KEY_INVALID:
-        line << " addr " << formatAddress(*static_cast<const bdAddr*>(param));
+    case QUENTA_EVENT_LINK_KEY_INVALID: {
+        const bdAddr& device = *static_cast<const bdAddr*>(param);
+        if (event == QUENTA_EVENT_CONNECTED) {
+            std::lock_guard<std::mutex> lock(requestsMutex);
+            links[formatAddress(device)] = device;
+        }
+        line << " addr " << formatAddress(device);
         break;
+    }
     case QUENTA_EVENT_AUDIO_CONNECTED:
     case QUENTA_EVENT_AUDIO_DISCONNECTED: {
         // An audio link of no service: the controller test mode's.
@@ -300,6 +333,10 @@ void describeRemoteEvent(uint32_t event, void* param, std::ostream& line)
     }
     case QUENTA_EVENT_DISCONNECTED: {
         const auto* record = static_cast<const QUENTA_Disconnected_t*>(param);
+        {
+            std::lock_guard<std::mutex> lock(requestsMutex);
+            links.erase(formatAddress(record->addr));
+        }
         char reason[8];
         std::snprintf(reason, sizeof reason, "0x%02x", record->reason);
         line << " addr " << formatAddress(record->addr) << " reason " << reason;
@@ -342,6 +379,10 @@ void describeRemoteEvent(uint32_t event, void* param, std::ostream& line)
     }
     case QUENTA_EVENT_PAIRING_COMPLETE: {
         auto* record = static_cast<QUENTA_PairingComplete_t*>(param);
+        {
+            std::lock_guard<std::mutex> lock(requestsMutex);
+            requests.erase(formatAddress(record->addr));
+        }
         line << " addr " << formatAddress(record->addr) << " method " << record->method << " result " << record->result;
         if (record->name != nullptr) {
             line << " name " << record->name;

@@ -7,6 +7,7 @@
 
 #include <quenta/quenta.h>
 
+#include <cstddef>
 #include <iosfwd>
 #include <sstream>
 #include <string>
@@ -19,6 +20,9 @@ bool bindRemote(void* library);
 bool useDeviceStorage(const std::string& directory);
 // Runs `command` with the rest of its line; false when it is not one of these commands.
 bool runRemoteCommand(const std::string& command, std::istringstream& words, std::ostream& out);
+// What a stop needs ended: the inquiry stops, every pairing request still waiting for the user is
+// refused and every link up is dropped; the number of links it dropped.
+size_t endRemoteActivity();
 // Appends what an event of these commands carries to its line; may keep the event's record.
 void describeRemoteEvent(uint32_t event, void* param, std::ostream& line);
 extern const char* const kRemoteCommandHelp;

@@ -25,6 +25,7 @@ struct ServiceFunctions {
     decltype(&QUENTA_ServiceCreateEx) createEx = nullptr;
     decltype(&QUENTA_ServiceConnect) connect = nullptr;
     decltype(&QUENTA_ServiceDisconnect) disconnect = nullptr;
+    decltype(&QUENTA_ServiceDelete) remove = nullptr;
     decltype(&QUENTA_ServiceDataSend) dataSend = nullptr;
     decltype(&QUENTA_ServiceDataRelease) dataRelease = nullptr;
 };
@@ -49,6 +50,7 @@ bool bindAll(void* library)
     return bindSymbolsOrReport(library, {{f.createEx, "QUENTA_ServiceCreateEx"},
                                          {f.connect, "QUENTA_ServiceConnect"},
                                          {f.disconnect, "QUENTA_ServiceDisconnect"},
+                                         {f.remove, "QUENTA_ServiceDelete"},
                                          {f.dataSend, "QUENTA_ServiceDataSend"},
                                          {f.dataRelease, "QUENTA_ServiceDataRelease"}});
 }
@@ -107,26 +109,28 @@ void release(std::istringstream& words, std::ostream& out)
     replyNamed(out, "service release", f.dataRelease(id, data));
 }
 
-// The generic service commands: "service connect|disconnect|send|release <service type> <id> ...".
+// The generic service commands: "service connect|disconnect|delete|send|release <service type>
+// <id> ..."; delete serves every type, a serial port that "create 1024" made among them.
 void service(std::istringstream& words, std::ostream& out)
 {
     std::string action;
     words >> action;
     if (action == "connect") {
         connect(words, out);
-    } else if (action == "disconnect") {
+    } else if (action == "disconnect" || action == "delete") {
+        const std::string name = "service " + action;
         QUENTA_ServiceId id{};
         if (!readServiceId(words, id)) {
-            out << "service disconnect: give a service type and an id" << std::endl;
+            out << name << ": give a service type and an id" << std::endl;
         } else {
-            replyNamed(out, "service disconnect", f.disconnect(id));
+            replyNamed(out, name, action == "delete" ? f.remove(id) : f.disconnect(id));
         }
     } else if (action == "send") {
         send(words, out);
     } else if (action == "release") {
         release(words, out);
     } else {
-        out << "service: connect, disconnect, send or release" << std::endl;
+        out << "service: connect, disconnect, delete, send or release" << std::endl;
     }
 }
 
@@ -135,7 +139,7 @@ void service(std::istringstream& words, std::ostream& out)
 
 const char* const kServiceCommandHelp =
     "create <service type> [context], service connect <service type> <id> <addr>, "
-    "service disconnect|release <service type> <id>, service send <service type> <id> <text>, "
+    "service disconnect|delete|release <service type> <id>, service send <service type> <id> <text>, "
     "authorize <service type> <id|255> <addr> <0|1>, open <phone addr> <service type> <instance>, "
     "check <addr> [interest] [extensive] [final] [pattern hex bytes], "
     "phone-sdp <addr> <record hex bytes>, test <function> [addr|-] [hex bytes], spp <command> (spp help)";

@@ -105,14 +105,32 @@ FakeController::FakeController(FakeControllerOptions options)
 }
 
 FakeController::~FakeController() {
+  stopReader();
+  for (int fd : {masterFd_, slaveFd_, wakePipe_[0], wakePipe_[1]}) {
+    if (fd >= 0) {
+      close(fd);
+    }
+  }
+}
+
+void FakeController::stopReader() {
+  if (!reader_.joinable()) {
+    return;
+  }
   const char stop = 0;
   if (write(wakePipe_[1], &stop, 1) < 0) {
     std::perror("bt-fake-controller: wake");
   }
   reader_.join();
-  for (int fd : {masterFd_, slaveFd_, wakePipe_[0], wakePipe_[1]}) {
-    close(fd);
-  }
+}
+
+void FakeController::hangUp() {
+  stopReader();
+  std::lock_guard<std::mutex> writing(writeMutex_);
+  // Only the controller's end closes: its own descriptor of the device (for the line speed) is of
+  // the host's side, which now hangs up.
+  close(masterFd_);
+  masterFd_ = -1;
 }
 
 void FakeController::setFault(uint16_t opcode, Fault fault) {

@@ -408,7 +408,29 @@ std::vector<U8> offeredElements(const U8* elements, U8 length)
     return elements != nullptr ? std::vector<U8>(elements, elements + std::min<U8>(length, 16)) : std::vector<U8>{};
 }
 
+// The phone's stream closes and its signalling goes.
+void disconnectSource(Source& s, U16 reason)
+{
+    A2dpStream* stream = s.stream != nullptr ? s.stream : preferredStream(AVDTP_CODEC_TYPE_SBC);
+    closed(s, reason);
+    if (s.channel.state != 1) {
+        return;
+    }
+    s.channel.state = 0;
+    A2dpCallbackParms parms{};
+    parms.event = A2VDP_EVENT_AVDTP_DISCONNECT;
+    parms.status = static_cast<BtStatus>(reason);
+    report(stream, &s, parms);
+}
+
 } // namespace
+
+void mediaTransportLost(U16 reason)
+{
+    for (auto& entry : kit.sources) {
+        disconnectSource(*entry.second, reason);
+    }
+}
 
 void resetMedia()
 {
@@ -879,18 +901,7 @@ void STACKKIT_MediaClose(const U8 addr[6], U16 reason)
 
 void STACKKIT_MediaDisconnect(const U8 addr[6], U16 reason)
 {
-    later(addr, [reason](Source& s) {
-        A2dpStream* stream = s.stream != nullptr ? s.stream : preferredStream(AVDTP_CODEC_TYPE_SBC);
-        closed(s, reason);
-        if (s.channel.state != 1) {
-            return;
-        }
-        s.channel.state = 0;
-        A2dpCallbackParms parms{};
-        parms.event = A2VDP_EVENT_AVDTP_DISCONNECT;
-        parms.status = static_cast<BtStatus>(reason);
-        report(stream, &s, parms);
-    });
+    later(addr, [reason](Source& s) { disconnectSource(s, reason); });
 }
 
 void STACKKIT_MediaSendPacket(const U8 addr[6], const U8* packet, U16 length)

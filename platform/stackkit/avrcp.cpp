@@ -304,6 +304,13 @@ void avrcpLater(std::function<void()> work)
     later(std::move(work));
 }
 
+void avrcpTransportLost(U16 reason)
+{
+    if (kit.channel != nullptr && kit.channel->state != 0) {
+        down(reason);
+    }
+}
+
 void resetAvrcp()
 {
     forgetPhones();

@@ -26,4 +26,11 @@ void resetMedia();
 // Forgets the phones' AVRCP sides and the host's control channel.
 void resetAvrcp();
 
+// The transport to the controller is dead: every profile link goes with it, and the host hears
+// of each as of a lost link (in a stack pass). The media streams and their signalling, the
+// control channel, the OBEX sessions (phonebook, messages, cover art).
+void mediaTransportLost(U16 reason);
+void avrcpTransportLost(U16 reason);
+void obexTransportLost(U8 reason, U8 hciError);
+
 } // namespace stackkit

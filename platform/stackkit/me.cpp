@@ -12,6 +12,7 @@
 
 #include <stackkit/hci.h>
 #include <stackkit/kit_control.h>
+#include <stackkit/map.h>
 #include <stackkit/me.h>
 #include <stackkit/remote.h>
 #include <stackkit/options.h>
@@ -459,6 +460,9 @@ void hciTransportFailed(U8 reason)
             stopHci(why, initialising ? BTEVENT_HCI_INIT_ERROR : BTEVENT_HCI_FATAL_ERROR);
             // The profiles' links went with the transport.
             hfTransportLost();
+            mediaTransportLost(BEC_LOCAL_TERMINATED);
+            avrcpTransportLost(BEC_LOCAL_TERMINATED);
+            obexTransportLost(MAP_DISC_LINK_LOST, BEC_LOCAL_TERMINATED);
             // The transport is down: for the host the HCI is de-initialised.
             reportSimple(BTEVENT_HCI_DEINITIALIZED, why);
         },

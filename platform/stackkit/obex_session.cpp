@@ -216,6 +216,25 @@ Session* sessionOf(ObexAppHandle* app)
     return isOpen(session) ? session : nullptr;
 }
 
+} // namespace stackkit::obex
+
+namespace stackkit {
+
+void obexTransportLost(U8 reason, U8 hciError)
+{
+    std::vector<obex::Session*> open;
+    for (const auto& session : obex::registry.sessions) {
+        open.push_back(session.get());
+    }
+    for (obex::Session* session : open) {
+        session->close(reason, hciError);
+    }
+}
+
+} // namespace stackkit
+
+namespace stackkit::obex {
+
 void resetSessions()
 {
     registry.sessions.clear();

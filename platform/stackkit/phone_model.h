@@ -107,6 +107,9 @@ U8* putSyncParams(U8* out);
 
 // RFCOMM (rfcomm.cpp): the phone's ports close with its link.
 void rfcommLinkDown(const U8 addr[6], U8 reason);
+// At a radio start: the phones' ports that closed before it are forgotten (a test reads a port
+// after it closed, until the radio starts again); without it every start and stop kept its ports.
+void rfcommForgetClosedPorts();
 
 // Pairing (pairing.cpp).
 void startAuthentication(PhoneSim& phone, bool localInitiated);

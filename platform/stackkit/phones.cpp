@@ -142,6 +142,7 @@ bool deviceKnown(const U8* addr6)
 
 void radioStarted(const BD_ADDR& local)
 {
+    rfcommForgetClosedPorts();
     recordCall("DDB_Open by the kit");
     ddbOpen = DDB_Open(&local) == 0;
     // A host built for another record count cannot hold the kit's records.

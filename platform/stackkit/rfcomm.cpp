@@ -339,6 +339,20 @@ void rfcommLinkDown(const U8 addr[6], U8 reason)
     deliver(reports);
 }
 
+void rfcommForgetClosedPorts()
+{
+    std::lock_guard<std::mutex> lock(rfMutex);
+    const auto known = [](U32 id) {
+        return std::any_of(channels.begin(), channels.end(),
+                           [id](const auto& entry) { return entry.second.port == id || entry.second.request == id; });
+    };
+    ports.erase(std::remove_if(ports.begin(), ports.end(),
+                               [&](const std::unique_ptr<Port>& port) {
+                                   return port->state == STACKKIT_RF_CLOSED && !known(port->id);
+                               }),
+                ports.end());
+}
+
 void resetRfcomm()
 {
     std::lock_guard<std::mutex> lock(rfMutex);

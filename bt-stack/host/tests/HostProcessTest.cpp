@@ -149,6 +149,82 @@ TEST_F(HostProcess, AStopBesideServicesOfEveryKindIsRefusedWithOneLinePerInstanc
     EXPECT_EQ(host_->countLines("event 0 service 0 fid 1 status 0"), 1u) << "the stop went through";
 }
 
+// quit in states whose links outlive any wait for them: a phone's link without a service (kept
+// for a minute), a pairing that waits for the user, an inquiry. The stop needs them gone: quit
+// ends them, and the library stops.
+TEST_F(HostProcess, QuitEndsTheLinksAPairingAndAnInquiryAndTheLibraryStops)
+{
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> steps;
+    } cases[] = {
+        {"a phone's link without a service", {{"phone connect 11:22:33:44:55:01", "event 6 "}}},
+        {"a pairing the phone asked for, waiting for the user",
+         {{"phone connect 11:22:33:44:55:01", "event 6 "}, {"phone pair 11:22:33:44:55:01", "event 24 "}}},
+        {"a pairing asked for here, waiting for the user", {{"pair 11:22:33:44:55:01", "event 24 "}}},
+        {"an inquiry", {{"inquiry 30", "inquiry: QJSTATUS_OK"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startHost();
+        run("phone add 11:22:33:44:55:01 Alpha", "phone add");
+        for (const auto& step : c.steps) {
+            run(step.first, step.second);
+        }
+        quitCleanly();
+        EXPECT_EQ(host_->countLines("quit: "), 0u) << "nothing was refused";
+        EXPECT_EQ(host_->countLines("event 0 service 0 fid 1 status 0"), 1u) << "the stop went through";
+        host_.reset();
+    }
+}
+
+// The controller's line dies with a service of every kind connected: the failure is reported
+// at once, and every service's link is reported gone with the transport, so that quit deletes
+// them and the library stops.
+TEST_F(HostProcess, ADeadLineEndsEveryConnectedService)
+{
+    const std::string phone = "66:55:44:33:22:11";
+    startHost();
+    const std::string book = dir_.file("book.vcf");
+    std::ofstream(book) << "BEGIN:VCARD\nVERSION:2.1\nN:A;B\nEND:VCARD\n";
+    for (const std::string& line :
+         {"mapphone instance " + phone + " 0 6 127 SMS", "pbap serve " + phone + " 100",
+          "pbap object " + phone + " telecom/pb.vcf " + book, "pim file " + dir_.file("received.vcf"),
+          "phone add " + phone}) {
+        send(line);
+    }
+    run("pim create", "event 28 service 64 ");
+    run("msg create", "event 28 service 256 ");
+    run("media create", "event 28 service 4 ");
+    run("call create", "event 28 service 1 ");
+    run("pim connect 0 " + phone, "event 8 service 64 ");
+    run("msg connect 0 " + phone, "event 8 service 256 ");
+    run("mphone caps " + phone, "mphone caps");
+    run("mphone open " + phone, "event 8 service 4 ");
+    run("call connect 0 " + phone, "event 8 service 1 ");
+    controller_.hangUp();
+    ASSERT_TRUE(host_->waitForLine("event 1 service 0 "));
+    for (const char* service : {"1", "4", "64", "256"}) {
+        SCOPED_TRACE(service);
+        EXPECT_TRUE(host_->waitForLine(std::string("event 9 service ") + service + " "));
+    }
+    quitCleanly();
+    EXPECT_EQ(host_->countLines("quit: "), 0u) << "nothing was refused";
+}
+
+// A serial port that "create 1024" made keeps the library from stopping until it is deleted;
+// the generic service command deletes it as any service.
+TEST_F(HostProcess, AServiceOfAnyTypeIsDeletedByItsTypeAndId)
+{
+    startHost();
+    run("create 1024", "event 28 service 1024 ");
+    run("deinit", "deinit: QJSTATUS_NOT_ALLOWED");
+    run("service delete 1024 0", "event 29 service 1024 ");
+    run("deinit", "deinit: QJSTATUS_OK");
+    run("service delete 1024 0", "service delete: ");
+    quitCleanly();
+}
+
 // The entries of a /proc directory of the host (its threads, its open descriptors).
 size_t entriesOf(const std::string& directory)
 {
@@ -373,11 +449,14 @@ TEST_P(HostQuit, QuitEndsTheHostAndReleasesWhatItHolds)
     if (c.transportDies) {
         controller_.send({0x07});
         ASSERT_TRUE(host_->waitForLine("BTEVENT_HCI_FATAL_ERROR"));
-        // The stack reports the links of the dead transport gone, the call's audio link with them.
+        // The stack reports the links of the dead transport gone, the call's audio link and the
+        // music stream with them.
         EXPECT_TRUE(host_->waitForLine("event 12 service 1 "));
         EXPECT_TRUE(host_->waitForLine("event 9 service 1 "));
-    }
-    if (c.music == Music::Playing) {
+        if (c.music != Music::None) {
+            EXPECT_TRUE(host_->waitForLine("event 9 service 4 "));
+        }
+    } else if (c.music == Music::Playing) {
         run("mphone state", "mphone state: signalling 1 stream 4 ");
         EXPECT_EQ(host_->countLines(" queued 0"), 0u) << "the phone is still sending";
     }

@@ -182,10 +182,12 @@ QJ_API QJSTATUS_t QJCALL_ReadCallInfo(uint8_t channel, uint8_t callId, QJCALL_Ca
 // Tests interleave the phone's answer to a request with the request's answer bound: `hook` runs
 // on the thread of the phone's events while the service handles an answer, with
 // QJCALL_ANSWER_ARRIVED before the service looks at the request's command and with
-// QJCALL_ANSWER_TAKEN once it has taken the command for the answer, before it ends it. NULL
-// removes it.
+// QJCALL_ANSWER_TAKEN once it has taken the command for the answer, before it ends it; and on the
+// service's worker with QJCALL_PENDING_TAKEN once it has taken a command for its request, before
+// it starts it. NULL removes it.
 #define QJCALL_ANSWER_ARRIVED 0u
 #define QJCALL_ANSWER_TAKEN 1u
+#define QJCALL_PENDING_TAKEN 2u
 typedef void (*QJCALL_AnswerHook_t)(uint32_t stage, void* context);
 QJ_API void QJCALL_SetAnswerHook(QJCALL_AnswerHook_t hook, void* context);
 

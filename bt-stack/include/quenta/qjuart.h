@@ -13,6 +13,10 @@ QJ_EXTERN_C_BEGIN
 #define QJUART_EVENT_WRITE_DONE 2u
 #define QJUART_EVENT_INIT_COMPLETE 3u
 #define QJUART_EVENT_SHUTDOWN 4u
+// The device hung up (a read found its end, as when the adapter is pulled or the controller's end
+// of a pseudo-terminal closed): nothing comes from the line any more. Raised once; the port then
+// waits only for its shutdown.
+#define QJUART_EVENT_LINE_LOST 5u
 
 typedef void (*QJUART_EventHandler_t)(uint8_t event);
 

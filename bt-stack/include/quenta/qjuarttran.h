@@ -21,6 +21,8 @@ QJ_EXTERN_C_BEGIN
 #define QJUARTTRAN_ERROR_NO_BUFFER 8u
 // A received packet longer than its type allows or than the controller announced at start-up.
 #define QJUARTTRAN_ERROR_BAD_LENGTH 9u
+// The controller's line hung up (QJUART_EVENT_LINE_LOST).
+#define QJUARTTRAN_ERROR_LINE_LOST 10u
 
 QJ_API uint32_t QJUARTTRAN_Init(TranCallback callback);
 QJ_API uint32_t QJUARTTRAN_Shutdown(void);

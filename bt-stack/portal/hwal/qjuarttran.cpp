@@ -484,6 +484,11 @@ void uartEventHandler(uint8_t event)
             uaxprt.tranCallback(2, 0);
         }
         break;
+    case QJUART_EVENT_LINE_LOST:
+        // Nothing more comes from the controller: every command would wait for its answer in vain.
+        TRAN_LOG(3, "The controller's line hung up");
+        HciTransportError(QJUARTTRAN_ERROR_LINE_LOST);
+        break;
     default:
         QJ_FAIL(kModule);
         break;

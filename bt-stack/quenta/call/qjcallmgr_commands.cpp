@@ -246,6 +246,34 @@ bool removeInstant(Channel* channel, uint32_t fid)
     return false;
 }
 
+void workerHold(Channel* channel, Command* command)
+{
+    channel->workerHeld = command;
+    channel->workerHeldEnded = 0;
+}
+
+bool workerLetGo(Channel* channel, Command* command)
+{
+    LockedV lockedV;
+    const bool ended = channel->workerHeld == command && channel->workerHeldEnded != 0;
+    channel->workerHeld = nullptr;
+    channel->workerHeldEnded = 0;
+    lockedV.unlock();
+    if (ended) {
+        freeCmd(command);
+    }
+    return !ended;
+}
+
+bool endedHere(Channel* channel, const Command* command)
+{
+    if (command != nullptr && command == channel->workerHeld) {
+        channel->workerHeldEnded = 1;
+        return false;
+    }
+    return true;
+}
+
 void resetAndFreePendingCmd(Channel* channel)
 {
     LockedV lockedV;
@@ -253,8 +281,11 @@ void resetAndFreePendingCmd(Channel* channel)
     channel->pendingCommand = nullptr;
     channel->resultReported = 0;
     channel->answerWatched = 0;
+    const bool mine = endedHere(channel, command);
     lockedV.unlock();
-    freeCmd(command);
+    if (mine) {
+        freeCmd(command);
+    }
 }
 
 namespace {
@@ -293,11 +324,14 @@ void watchAnswer(Channel* channel)
     armAnswerTimer(now);
 }
 
-Command* holdPending(Channel* channel, bool& watched)
+Command* holdPending(Channel* channel, bool& watched, bool byWorker)
 {
     LockedV lockedV;
     watched = channel->answerWatched != 0;
     channel->answerWatched = 0;
+    if (byWorker) {
+        workerHold(channel, channel->pendingCommand);
+    }
     return channel->pendingCommand;
 }
 
@@ -322,6 +356,20 @@ bool keepRefusedStart(Channel* channel, const Command* c)
     return true;
 }
 
+bool takeRefusedStart(Channel* channel, Command* c)
+{
+    LockedV lockedV;
+    if (channel->pendingCommand != c) {
+        // Ended meanwhile by the answer timer or the link's end: no answer comes for its request.
+        channel->lateAnswer = 0;
+        return false;
+    }
+    channel->pendingCommand = nullptr;
+    channel->resultReported = 0;
+    channel->answerWatched = 0;
+    return true;
+}
+
 void answerTimerCallback(uint32_t, uint32_t)
 {
     for (Channel& channel : channels) {
@@ -337,24 +385,29 @@ void answerTimerCallback(uint32_t, uint32_t)
         // The command ends here. The kit may still hold its request: the answer that may still
         // come is that request's, not the next command's.
         const bool kitHolds = channel.answerArrived == 0;
+        const uint32_t type = c->functionType;
+        const uint32_t fid = c->functionId;
+        const bool mine = endedHere(&channel, c);
         channel.pendingCommand = nullptr;
         channel.answerWatched = 0;
         channel.lateAnswer = 1;
         channel.hangupAllStep = kHangupAllIdle;
         channel.operatorQueryStep = 0;
-        if (c->functionId == QJCALL_FID_DTMF) {
+        if (fid == QJCALL_FID_DTMF) {
             channel.dtmfDigits[0] = '\0';
             channel.dtmfCancel = 0;
-        } else if (c->functionId == QJCALL_FID_VOICE_DIAL) {
+        } else if (fid == QJCALL_FID_VOICE_DIAL) {
             channel.vrActivationPending = 0;
         }
         lockedV.unlock();
         CALL_LOG(3, "No answer from the phone within %u ms, channel %d, FID: %d", vars.atAnswerMs,
-                 channel.idService.id, c->functionId);
-        if (c->functionType == kExtPending) {
-            generateFunctionComplete(&channel, c->functionId, QJSTATUS_REMOTE_TIMEOUT);
+                 channel.idService.id, fid);
+        if (type == kExtPending) {
+            generateFunctionComplete(&channel, fid, QJSTATUS_REMOTE_TIMEOUT);
         }
-        freeCmd(c);
+        if (mine) {
+            freeCmd(c);
+        }
         if (kitHolds) {
             // The kit has one AT request out at a time and no way to take one back: while it
             // holds the unanswered one it turns every later request away, answering and hanging
@@ -381,8 +434,11 @@ void resetAndFreeAudioPendingCmd(Channel* channel)
     Command* command = channel->pPendingAudioCmd;
     channel->pPendingAudioCmd = nullptr;
     channel->audioResultReported = 0;
+    const bool mine = endedHere(channel, command);
     lockedV.unlock();
-    freeCmd(command);
+    if (mine) {
+        freeCmd(command);
+    }
 }
 
 void endPendingAudio(Channel* channel, uint32_t fid, QJSTATUS_t status, bool report)
@@ -478,7 +534,9 @@ void flushCmdList(Channel* channel)
                 CALL_LOG(7, "Function complete 0x%0X ignored because disconnected", c->functionId);
             }
         }
-        freeCmd(c);
+        if (endedHere(channel, c)) {
+            freeCmd(c);
+        }
     };
     if (taken != nullptr) {
         drop(taken);

@@ -15,14 +15,14 @@ namespace {
 std::atomic<QJCALL_AnswerHook_t> answerHook{nullptr};
 std::atomic<void*> answerHookContext{nullptr};
 
+} // namespace
+
 void atAnswerStage(uint32_t stage)
 {
     if (const QJCALL_AnswerHook_t hook = answerHook.load()) {
         hook(stage, answerHookContext.load());
     }
 }
-
-} // namespace
 
 PendingFunctions pendingFunctions(Channel* channel)
 {

@@ -26,7 +26,6 @@ constexpr uint32_t kJobs = 128;
 constexpr uint32_t kFilterMs = 250;
 constexpr uint32_t kVrActivationMs = 5000;
 constexpr uint32_t kExtraCallStatusMs = 3000;
-constexpr uint32_t kPendingAudioMs = 40000;
 constexpr uint32_t kDataEventLimit = 20;
 // How long the service waits for the phone's answer to an AT command before the request ends with
 // QJSTATUS_REMOTE_TIMEOUT (setting QUENTA_AT_ANSWER_MS): a phone that never answers must not hold
@@ -264,6 +263,12 @@ struct Channel {
     // Set when the kit reported the end of the pending command's request (under semaVId): from
     // then on the kit holds no request of the channel, whatever the command's own end.
     uint16_t answerArrived;
+    // The pending or audio command the worker is using outside semaVId, set under it as the worker
+    // takes the command: a side that ends that command meanwhile (the link's end, the answer, the
+    // answer timer) takes it off the channel but leaves its free to the worker (`workerHeldEnded`),
+    // which frees it as it lets go. A command is freed only by the side that owns it.
+    Command* workerHeld;
+    uint16_t workerHeldEnded;
     uint16_t disableNrec;
     uint16_t forwardAtData;
     uint16_t appAuthorisesAudio;
@@ -383,7 +388,8 @@ void watchAnswer(Channel* channel);
 // variables lock (the timer ends only a command that waits for an answer); `watched` tells
 // whether it waited. The caller then ends it, watches it again as its next request goes out, or
 // gives it back with releasePending. May be called under semaVId.
-Command* holdPending(Channel* channel, bool& watched);
+// The worker holds it as well (`byWorker`, see workerHold).
+Command* holdPending(Channel* channel, bool& watched, bool byWorker = false);
 // Gives a held command that is still pending back to the answer timer with the bound it had: a
 // bound that passed while it was held ends it now.
 void releasePending(Channel* channel, const Command* held, bool watched);
@@ -391,10 +397,23 @@ void releasePending(Channel* channel, const Command* held, bool watched);
 // and the caller ends it; false when the answer timer ended it meanwhile (the caller must not
 // touch it again).
 bool keepRefusedStart(Channel* channel, const Command* c);
+// The worker's form of keepRefusedStart for the command it started: when `c` is still pending it
+// is taken off the channel, so that no other side can end it, and the answer is true.
+bool takeRefusedStart(Channel* channel, Command* c);
+// Runs the test hook of QJCALL_SetAnswerHook, if any, at a stage.
+void atAnswerStage(uint32_t stage);
 void answerTimerCallback(uint32_t context, uint32_t parameter);
 bool removeInstant(Channel* channel, uint32_t fid);
 void flushCmdList(Channel* channel);
 void freeCmd(Command* command);
+// The worker holds the command it took, under semaVId: until workerLetGo, no other side frees it.
+void workerHold(Channel* channel, Command* command);
+// The worker is done with the command it held: frees it when another side ended it meanwhile,
+// and then answers false (the caller must not touch it again).
+bool workerLetGo(Channel* channel, Command* command);
+// A command taken off the channel by the side that ends it: true when that side frees it, false
+// when the worker holds it and frees it as it lets go. Under semaVId.
+bool endedHere(Channel* channel, const Command* command);
 void resetAndFreePendingCmd(Channel* channel);
 void resetAndFreeAudioPendingCmd(Channel* channel);
 // Ends the pending audio command before its result goes out (when `report`): the application,

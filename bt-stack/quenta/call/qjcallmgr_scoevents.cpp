@@ -97,7 +97,9 @@ void scoAudioHandlerCallback(QJSCOMGR_Handler* handler, uint32_t event, const QJ
             const BtStatus kit = HF_CreateAudioLink(&channel->hfChannel);
             if (kit == BT_STATUS_PENDING) {
                 if (channel->codecNegotiationSupported) {
-                    QJTIME_TimerStart(channel->pendingAudioTimer, id, kPendingAudioMs, FALSE);
+                    // The phone answers the codec connection with its codec choice, and sets the
+                    // link up: bounded as every request the phone answers.
+                    QJTIME_TimerStart(channel->pendingAudioTimer, id, vars.atAnswerMs, FALSE);
                 }
             } else {
                 if (kit != BT_STATUS_NO_CONNECTION && !channel->codecNegotiationSupported) {

@@ -267,8 +267,9 @@ BtStatus startDtmf(Channel* channel, Command* c, QJSTATUS_t& failure)
         const bool cancel = channel->dtmfCancel != 0;
         channel->dtmfCancel = 0;
         channel->dtmfDigits[0] = '\0';
-        lockedV.unlock();
+        // Under the lock: the link's end reads the pending command's function id.
         c->functionId = cancel ? QJCALL_FID_CANCEL_DTMF : QJCALL_FID_DTMF;
+        lockedV.unlock();
         failure = QJSTATUS_OK;
         return BT_STATUS_FAILED;
     }

@@ -148,9 +148,10 @@ bool workerInstant(Channel* channel, uint32_t now)
     case kIeHangupAllStep:
     case kIeQueryOperator: {
         bool watched = false;
-        Command* pending = holdPending(channel, watched);
+        Command* pending = holdPending(channel, watched, true);
         if (pending == nullptr || pending->functionType != kExtPending) {
             releasePending(channel, pending, watched);
+            workerLetGo(channel, pending);
             CALL_LOG(4, "Worker: IE, No pending command to check against");
             CALL_LOG(3, "Worker: IE command that is not handled by either case, FID: %d", ie->functionId);
             freeCmd(ie);
@@ -159,6 +160,7 @@ bool workerInstant(Channel* channel, uint32_t now)
         if (instantWithPending(channel, ie, pending)) {
             releasePending(channel, pending, watched);
         }
+        workerLetGo(channel, pending);
         freeCmd(ie);
         runCmdList(channel, 0);
         CALL_LOG(8, "Worker: IE, Executed pending dependent IE-command");
@@ -183,6 +185,7 @@ bool workerAudio(Channel* channel, uint32_t now)
     LockedQ lockedQ;
     Command* c = takeDue(channel, &channel->audioList, now, "APD");
     channel->pPendingAudioCmd = c;
+    workerHold(channel, c);
     lockedQ.unlock();
     lockedV.unlock();
     if (c == nullptr) {
@@ -231,10 +234,12 @@ bool workerAudio(Channel* channel, uint32_t now)
         }
     }
     if (kit == BT_STATUS_PENDING) {
+        workerLetGo(channel, c);
         return true;
     }
     CALL_LOG(4, "Worker: APD, Pending command failed!");
     resetAndFreeAudioPendingCmd(channel);
+    workerLetGo(channel, c);
     runCmdList(channel, 0);
     return false;
 }
@@ -250,6 +255,7 @@ void workerPending(Channel* channel, uint32_t now)
     LockedQ lockedQ;
     Command* c = takeDue(channel, &channel->pendingList, now, "PD");
     channel->pendingCommand = c;
+    workerHold(channel, c);
     if (c != nullptr) {
         std::memset(channel->pHfCommand, 0, sizeof *channel->pHfCommand);
         // Watched from before its request goes out, while the command is sure to be there: the
@@ -264,25 +270,26 @@ void workerPending(Channel* channel, uint32_t now)
     if (c == nullptr) {
         return;
     }
+    atAnswerStage(QJCALL_PENDING_TAKEN);
     QJSTATUS_t failure = kFidNone - 1; // none named: the kit's status
     const BtStatus kit = startPending(channel, c, failure);
     if (kit == BT_STATUS_PENDING) {
+        workerLetGo(channel, c);
         CALL_LOG(8, "Worker End: Executed PD Command");
         return;
     }
-    if (!keepRefusedStart(channel, c)) {
+    // The kit refused the request: the command ends here, unless the link's end or the answer
+    // timer ended it meanwhile. Taken off the channel first, so that it is the worker's alone.
+    const bool mine = takeRefusedStart(channel, c);
+    if (!workerLetGo(channel, c) || !mine) {
         return;
     }
     if (c->functionType == kExtPending && failure != kFidNone) {
-        {
-            LockedV lockedV;
-            channel->resultReported = 1;
-        }
         const QJSTATUS_t status = failure == kFidNone - 1 ? QJUTILS_ConvertBlueSdkStatus(kit) : failure;
         generateFunctionComplete(channel, c->functionId, status);
     }
     CALL_LOG(4, "Worker: PD, Pending command failed!");
-    resetAndFreePendingCmd(channel);
+    freeCmd(c);
     runCmdList(channel, 0);
 }
 

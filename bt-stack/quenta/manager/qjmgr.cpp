@@ -157,16 +157,10 @@ void stateTimer(uint32_t context, uint32_t)
     if (context != kStateTimerTag) {
         return;
     }
-    Locked locked;
-    const uint32_t state = m.state.load();
-    if (state == QJMGR_STATE_INIT_CORE || state == QJMGR_STATE_INIT_BTSETTINGS || state == QJMGR_STATE_INIT_LOCALINFO) {
-        MGR_LOG(4, "QJMGR_TIMER_STATE, timeout during initialization, current state: %s", QJMGRINT_DebugState2Str(state));
-        const uint32_t fid = m.initFid;
-        m.initFid = QUENTA_FID_NONE;
-        locked.unlock();
-        failStart(QUENTA_EVENT_STACK_FAILURE, fid, nullptr, 0);
+    if (failStartUnderWay("QJMGR_TIMER_STATE, timeout during initialization")) {
         return;
     }
+    const uint32_t state = m.state.load();
     if (state != QJMGR_STATE_ACTIVE) {
         QJTIME_TimerStop(common.timerState);
         return;
@@ -515,6 +509,22 @@ void waitForUnwinding()
     unwound.wait(lock, [] { return !unwinding; });
 }
 
+bool failStartUnderWay(const char* why)
+{
+    Locked locked;
+    const uint32_t state = m.state.load();
+    if (state != QJMGR_STATE_INIT_CORE && state != QJMGR_STATE_INIT_BTSETTINGS && state != QJMGR_STATE_INIT_LOCALINFO) {
+        return false;
+    }
+    MGR_LOG(4, "%s, current state: %s", why, QJMGRINT_DebugState2Str(state));
+    stopStateTimer();
+    const uint32_t fid = m.initFid;
+    m.initFid = QUENTA_FID_NONE;
+    locked.unlock();
+    failStart(QUENTA_EVENT_STACK_FAILURE, fid, nullptr, 0);
+    return true;
+}
+
 void stopStateTimer()
 {
     if (common.timerState != QJTIME_INVALID_ID) {
@@ -809,10 +819,11 @@ QJSTATUS_t QJMGR_UpdateClassOfDevice(uint32_t cod)
 
 QJSTATUS_t QJMGR_DataRelease(void* pointer)
 {
-    // A stop delivers the events queued before it, and the application gives their blocks back
-    // as it takes them: refused then, they would stay allocated for good.
-    const uint32_t state = m.state.load();
-    if (state != QJMGR_STATE_ACTIVE && state != QJMGR_STATE_DEINIT) {
+    // The application gives a block back whenever it is done with it: during a stop, which
+    // delivers the events queued before it, or after a transport failure cut a download, whose
+    // blocks keep coming out of the event queue. Refused then, they would stay allocated for good.
+    // Only a library that never started (or has stopped) has no heap to give them back to.
+    if (m.state.load() == QJMGR_STATE_IDLE) {
         return QJSTATUS_NOT_ALLOWED;
     }
     if (!QJOSAL_Free(pointer)) {

@@ -81,6 +81,9 @@ void hciLifeCycle(const StackEvent& event)
     switch (event.type) {
     case BTEVENT_HCI_INIT_ERROR:
         MGR_LOG(4, "BTEVENT_HCI_INIT_ERROR");
+        // The transport failed while the radio started (a command unanswered, a hung-up line):
+        // the start cannot finish, and says so now rather than at its time-out.
+        failStartUnderWay("Transport failure during initialization");
         break;
     case BTEVENT_HCI_INITIALIZED: {
         MGR_LOG(7, "HCI init OK");

@@ -89,6 +89,9 @@ void raiseHandingOver(uint32_t event, uint32_t fid, void* param, uint16_t length
 // The stop counts as under way before the event is raised, so that a stop or a start that the
 // application asks for on the event waits for it.
 void failStart(uint32_t event, uint32_t fid, void* param, uint16_t length);
+// Fails a start still under way (its event QUENTA_EVENT_STACK_FAILURE, as at its time-out), with a
+// log line of `why`; false when no start is under way.
+bool failStartUnderWay(const char* why);
 // Returns once a failed start has been taken down.
 void waitForUnwinding();
 // The manager's own HCI command: one at a time. Pending, or the kit's refusal.

@@ -287,6 +287,13 @@ void onServiceConnected(const QUENTA_ServiceId& id, const ServiceRecord* lastCal
             MGR_LOG(7, "Binding remote device to service: %s, id: %d, device: " ADDR_FMT, serviceTypeText(id.service),
                     id.id, ADDR_ARGS(connected));
             authorUpdateList(connected, id, TRUE);
+            // The link has served a service: from now on it goes by the idle time of a used link.
+            // Marked here, as the service connects: the link timer, which looks once a tick, never
+            // sees a service that ended within one.
+            if (Acl* acl = findAcl(connected)) {
+                acl->serviceSeen = true;
+                acl->everUsed = true;
+            }
         } else {
             MGR_LOG(3, "Can't find remote-device to bind to Service-list item, service: %s, id: %d",
                     serviceTypeText(id.service), id.id);

@@ -317,6 +317,10 @@ void fillConnInfo(const uint8_t* address, bool localStart);
 void sendUpdate(uint32_t kind, uint32_t value, uint32_t data, uint32_t fid);
 void sendEvent(uint32_t event, uint32_t fid, void* record, uint16_t length);
 QJJOBQ_JobId_t queueTimerJob(uintptr_t event, uint32_t delayMs);
+// Queues one of the module's delayed jobs (timers, retries, checks) on the low-priority queue.
+// The module's stop cancels them all and waits for one that runs: none reaches a module that has
+// stopped, or started again.
+QJJOBQ_JobId_t queueModuleJob(uint32_t delayMs, QJJOBQ_JobFunc_t job, void* param);
 
 // The signal queue and its worker.
 QJSTATUS_t postSignal(uint32_t code, uint32_t fid, const void* data);

@@ -388,7 +388,7 @@ void handleStreamOpen(A2dpStream* stream, const A2dpCallbackParms& parms)
             ch.avrcpConnectState = 1;
             MEDIA_LOG(6, "Adding timer to check avrcpConnectState %d", static_cast<int>(ch.avrcpConnectState));
             ch.avrcpConnectJob =
-                QJJOBQ_QueueGlobalJob(QJJOBQPRIO_LOW, fid == QJMEDIA_FID_CONNECT ? kAvrcpConnectLocalMs : kAvrcpConnectRemoteMs,
+                queueModuleJob(fid == QJMEDIA_FID_CONNECT ? kAvrcpConnectLocalMs : kAvrcpConnectRemoteMs,
                                       avrcpTimerCallback, reinterpret_cast<void*>(static_cast<uintptr_t>(ch.update.id.id)));
         }
     }

@@ -568,7 +568,7 @@ void handleCtrlDisconnect()
     if (status != BT_STATUS_NO_CONNECTION) {
         MEDIA_LOG(4, "AVRCP_Disconnect CT returned %u", static_cast<unsigned>(status));
     }
-    QJJOBQ_QueueGlobalJob(QJJOBQPRIO_LOW, kDiscRetryMs, avrcpDiscTimerCallback,
+    queueModuleJob(kDiscRetryMs, avrcpDiscTimerCallback,
                           reinterpret_cast<void*>(static_cast<uintptr_t>(ch.update.id.id)));
 }
 

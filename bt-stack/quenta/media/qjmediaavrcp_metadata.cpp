@@ -118,7 +118,7 @@ Boolean playStatusJobCallback(void*)
 
 void queuePlayStatusJob(uint32_t delayMs)
 {
-    channel().meta.playStatusJob = QJJOBQ_QueueGlobalJob(QJJOBQPRIO_LOW, delayMs, playStatusJobCallback, nullptr);
+    channel().meta.playStatusJob = queueModuleJob(delayMs, playStatusJobCallback, nullptr);
 }
 
 void handleMediaStatus(uint8_t status, bool isInterim)

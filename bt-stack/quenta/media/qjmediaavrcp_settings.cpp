@@ -473,7 +473,7 @@ void settingSet(uint32_t fid)
         return;
     }
     const uint32_t arg = fid << 16 | static_cast<uint32_t>(ch.update.id.id) << 8 | ch.meta.settingChangeCount[attribute];
-    QJJOBQ_QueueGlobalJob(QJJOBQPRIO_LOW, kSettingsCheckMs, settingsCheckCallback,
+    queueModuleJob(kSettingsCheckMs, settingsCheckCallback,
                           reinterpret_cast<void*>(static_cast<uintptr_t>(arg)));
 }
 

@@ -309,9 +309,25 @@ void sendUpdate(uint32_t kind, uint32_t value, uint32_t data, uint32_t fid)
     sendEvent(QUENTA_EVENT_SERVICE_UPDATED, fid, &u, sizeof u);
 }
 
+namespace {
+
+// The module's own delayed jobs: a job of the global allocator outlived the module's stop on the
+// low-priority queue, which the audio path keeps running across stops, and ran into the next
+// start's reset of the module.
+constexpr uint32_t kModuleJobs = 24;
+QJJOBQ_Allocator_t moduleJobs;
+QJJOBQ_Job_t moduleJobArray[kModuleJobs];
+
+} // namespace
+
+QJJOBQ_JobId_t queueModuleJob(uint32_t delayMs, QJJOBQ_JobFunc_t job, void* param)
+{
+    return QJJOBQ_QueueJob(&moduleJobs, delayMs, job, param);
+}
+
 QJJOBQ_JobId_t queueTimerJob(uintptr_t event, uint32_t delayMs)
 {
-    return QJJOBQ_QueueGlobalJob(QJJOBQPRIO_LOW, delayMs, timerCallback, reinterpret_cast<void*>(event));
+    return queueModuleJob(delayMs, timerCallback, reinterpret_cast<void*>(event));
 }
 
 // The worker's handling of a disconnect: close the stream, retrying a busy kit 100 ms later; the
@@ -342,7 +358,7 @@ bool handleDisconnectSignal()
     const bool retry = (status == BT_STATUS_IN_PROGRESS && ch.a2dpDiscRetries < kDiscRetries) ||
                        (status == BT_STATUS_NO_CONNECTION && !gone);
     if (retry) {
-        QJJOBQ_QueueGlobalJob(QJJOBQPRIO_LOW, kDiscRetryMs, a2dpTimerCallback,
+        queueModuleJob(kDiscRetryMs, a2dpTimerCallback,
                               reinterpret_cast<void*>(static_cast<uintptr_t>(ch.update.id.id)));
     }
     return false;
@@ -364,12 +380,13 @@ QJSTATUS_t QJMEDIA_Init(QJMEDIA_AudioEventCb_t audioEventCb)
         return QJSTATUS_INVALID_PARAMETER;
     }
     {
-        // A timer job the module queued before its last stop may still run (the global job queue
-        // outlives the module); it works on the module's state under the stack lock, so the state
-        // is made anew under it too.
+        // The kit's thread reads the module under the stack lock.
         StackGuard guard;
         v = ModuleVars{};
         v.mediaEventCb = audioEventCb;
+    }
+    if (QJJOBQ_InitAllocator(&moduleJobs, QJJOBQPRIO_LOW, moduleJobArray, kModuleJobs) != 0) {
+        return QJSTATUS_ERROR;
     }
     if (!A2VDP_Init() || !AVRCP_Init()) {
         return QJSTATUS_ERROR;
@@ -414,6 +431,11 @@ QJSTATUS_t QJMEDIA_DeInit(void)
     ModuleVars& v = moduleVars;
     if (v.initialised == 0) {
         return QJSTATUS_NO_ACTION;
+    }
+    // First, with the module still whole: a job that runs now finishes with it, and none runs
+    // later (outside the stack lock, which a running job takes).
+    if (QJJOBQ_DeInitAllocator(&moduleJobs, TRUE) != 0) {
+        MEDIA_LOG(4, "A delayed job of the module still runs");
     }
     QJAVAAL_DeInit();
     Channel& ch = mediaChannel;

@@ -77,6 +77,14 @@ TEST_F(H4Transport, AnEventWithoutParametersIsHandedOverAtOnceAndTheNextBytesFol
     EXPECT_EQ(second.bytes, (Bytes{0x0E, 0x04, 0x01, 0x03, 0x0C, 0x00}));
 }
 
+TEST_F(H4Transport, AHungUpLineFailsTheTransportAtOnce)
+{
+    controller_->hangUp();
+    ASSERT_TRUE(waitFor([] { return STACKKIT_LastTransportError() == QJUARTTRAN_ERROR_LINE_LOST; }));
+    EXPECT_TRUE(logged("The controller's line hung up"));
+    EXPECT_EQ(STACKKIT_CallCount("HciTransportError"), 1u);
+}
+
 TEST_F(H4Transport, AclDataSplitAcrossReadsArrivesAsOnePacket)
 {
     controller_->send({0x02, 0x40, 0x20, 0x05, 0x00, 0x01, 0x02});

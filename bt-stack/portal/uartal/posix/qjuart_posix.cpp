@@ -30,6 +30,9 @@ struct PortState {
     std::atomic<QJUART_EventHandler_t> handler{nullptr};
     std::atomic<bool> running{false};
     std::atomic<bool> written{false};
+    // Set by the read that found the device's end (or EIO, its hang-up): select() calls a hung-up
+    // device readable for ever, so the read task stops watching it.
+    std::atomic<bool> hungUp{false};
     int wake[2] = {-1, -1};
     // A read or a write done by the transport, signalled to the thread that told it to.
     QJOSAL_CntSemaHandle_t readDone = nullptr;
@@ -89,7 +92,10 @@ bool waitForDevice(bool forWrite)
         FD_ZERO(&readable);
         FD_ZERO(&writable);
         FD_SET(uartPort.wake[0], &readable);
-        FD_SET(fd, forWrite ? &writable : &readable);
+        const bool watched = forWrite || !uartPort.hungUp;
+        if (watched) {
+            FD_SET(fd, forWrite ? &writable : &readable);
+        }
         const int top = (fd > uartPort.wake[0] ? fd : uartPort.wake[0]) + 1;
         const int ready = select(top, &readable, forWrite ? &writable : nullptr, nullptr, nullptr);
         if (ready < 0) {
@@ -106,7 +112,7 @@ bool waitForDevice(bool forWrite)
         if (FD_ISSET(uartPort.wake[0], &readable) || !uartPort.running) {
             return false;
         }
-        if (FD_ISSET(fd, forWrite ? &writable : &readable)) {
+        if (watched && FD_ISSET(fd, forWrite ? &writable : &readable)) {
             return true;
         }
     }
@@ -126,6 +132,11 @@ void readTask(void* /*arg*/)
         notify(QJUART_EVENT_DATA_AVAILABLE);
         if (!QJOSAL_CntSemaWait(uartPort.readDone, kReadNotifyWaitMs) && uartPort.running) {
             UART_LOG(QJLOG_LEVEL_WARNING, "No read operation performed within %d s of notification.", 1);
+        }
+        if (uartPort.hungUp && uartPort.running) {
+            UART_LOG(QJLOG_LEVEL_ERROR, "The device hung up: the line is lost");
+            notify(QJUART_EVENT_LINE_LOST);
+            // From here on only the shutdown ends the wait.
         }
     }
 }
@@ -147,6 +158,7 @@ uint32_t portInit(QJUART_EventHandler_t handler)
     }
     UART_LOG(QJLOG_LEVEL_DEBUG, "Creating UART read & write threads.");
     uartPort.written = false;
+    uartPort.hungUp = false;
     if (pipe2(uartPort.wake, O_CLOEXEC | O_NONBLOCK) != 0) {
         UART_LOG(QJLOG_LEVEL_ERROR, "%s", strerror(errno));
         return 1;
@@ -203,6 +215,12 @@ uint16_t portRead(uint8_t* buffer, uint16_t length)
     } while (got < 0 && errno == EINTR);
     if (got < 0 && errno != EAGAIN) {
         UART_LOG(QJLOG_LEVEL_ERROR, "Read of %u bytes failed: %d (%s)", length, errno, strerror(errno));
+    }
+    // A read asked for after select() called the device readable finds no byte only at its end
+    // (the descriptor does not block: no data is EAGAIN). A terminal that hung up answers 0, or
+    // EIO.
+    if (length > 0 && (got == 0 || (got < 0 && errno == EIO))) {
+        uartPort.hungUp = true;
     }
     if (uartPort.readDone != nullptr) {
         QJOSAL_CntSemaSignal(uartPort.readDone, 1);

@@ -913,8 +913,10 @@ TEST_F(CallService, ThePhonesAudioRequestIsAuthorisedByTheApplicationWhenItAsks)
     ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_AUDIO_DISCONNECTED).empty(); }));
 }
 
-
-TEST_F(CallService, AnAudioSetUpThePhoneNeverAnswersEndsAfterFortySeconds)
+// The phone takes the codec connection but never sets the audio link up: the request ends with
+// the bound of every request the phone answers (QUENTA_AT_ANSWER_MS, 20 s here), and the next
+// one runs.
+TEST_F(CallService, AnAudioSetUpThePhoneNeverAnswersEndsAtTheAnswerBound)
 {
     const uint8_t id = create();
     connect(id);
@@ -925,7 +927,7 @@ TEST_F(CallService, AnAudioSetUpThePhoneNeverAnswersEndsAfterFortySeconds)
     ASSERT_TRUE(waitFor([] { return agGot("AT+BCC"); }));
     ASSERT_TRUE(waitFor(librarySettled));
     EXPECT_EQ(QJCALL_AudioConnect(id), QJSTATUS_NO_ACTION) << "its connect is pending";
-    stepClockUntil([] { return false; }, 39990, 3999);
+    stepClockUntil([] { return false; }, 19990, 1999);
     EXPECT_TRUE(lib().results(QJCALL_FID_AUDIO_CONNECT).empty()) << "not yet";
     ASSERT_TRUE(advanceUntil([] { return !lib().results(QJCALL_FID_AUDIO_CONNECT).empty(); }, 10, 100));
     EXPECT_EQ(lib().results(QJCALL_FID_AUDIO_CONNECT)[0].status, QJSTATUS_REMOTE_TIMEOUT);
@@ -1077,6 +1079,48 @@ TEST_F(CallService, AnAnswerThatComesAfterItsBoundEndedTheRequestEndsNoOther)
     EXPECT_TRUE(agGot("AT+CNUM"));
     ASSERT_EQ(lib().events(QUENTA_EVENT_SERVICE_DATA).size(), 1u) << "the request's own answer came to it";
     EXPECT_EQ(lib().events(QUENTA_EVENT_SERVICE_DATA)[0].data, "+4930555");
+}
+
+// The link ends while the worker has taken a command and is about to start its request: the
+// link's end takes the command off the channel, but the worker, which still reads it, frees it.
+// The request meets a link that is gone; nothing is reported for it, and the next connection's
+// calls work.
+TEST_F(CallService, ALinkThatEndsWhileTheWorkerStartsACommandLeavesTheCommandToTheWorker)
+{
+    struct Case {
+        const char* name;
+        bool byPhone; // the phone drops the link, else the application disconnects it
+    };
+    const Case cases[] = {
+        {"the application disconnects", false},
+        {"the phone drops the link", true},
+    };
+    const uint8_t id = create();
+    const QUENTA_ServiceId service = callService(id);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        connect(id);
+        ASSERT_FALSE(HasFatalFailure());
+        {
+            AnswerGate gate(QJCALL_PENDING_TAKEN);
+            ASSERT_EQ(QUENTA_CallDialNumber(service, "4930123"), QJSTATUS_OK);
+            ASSERT_TRUE(gate.reached());
+            if (c.byPhone) {
+                STACKKIT_AgDisconnect(0x13, 0);
+            } else {
+                ASSERT_EQ(QJCALL_ServiceDisconnect(id), QJSTATUS_OK);
+            }
+            ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty(); }));
+            gate.release();
+        }
+        settle(100);
+        EXPECT_FALSE(agGot("ATD4930123;"));
+        EXPECT_TRUE(lib().results(QJCALL_FID_DIAL).empty()) << "the link's end drops the dial unreported";
+    }
+    connect(id);
+    ASSERT_EQ(QUENTA_CallDialNumber(service, "4930123"), QJSTATUS_OK);
+    ASSERT_TRUE(advanceUntil([] { return !lib().results(QJCALL_FID_DIAL).empty(); }));
+    EXPECT_EQ(lib().results(QJCALL_FID_DIAL)[0].status, QJSTATUS_OK);
 }
 
 TEST_F(CallService, AnAudioConnectWhoseCodecSwitchFailsEndsAndLetsTheNextOneRun)

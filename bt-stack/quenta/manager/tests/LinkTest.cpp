@@ -167,6 +167,51 @@ TEST_F(Links, AnIdleLinkIsDroppedAfterTheTimeoutOfItsOriginAndUse)
     }
 }
 
+// A service that connects and ends between two ticks of the 500 ms link timer, with the clock
+// standing, still made its link a used one: the link goes after the idle time of a used link,
+// not of a link that never served.
+TEST_F(Links, ALinkWhoseServiceLastedUnderOneTickGoesByTheIdleTimeOfAUsedLink)
+{
+    settings_.timeout.remoteIdle = 2000;
+    settings_.timeout.idleLinkUnused = 600000;
+    addPhone(phoneA_);
+    start();
+    QJSPP_ServiceSettings serial{};
+    ASSERT_EQ(QUENTA_GetDefaultServiceSettings(&serial, QUENTA_SERVICE_SERIAL_PORT), QJSTATUS_OK);
+    serial.role = QJSPP_ROLE_SERVER;
+    ASSERT_EQ(QUENTA_ServiceCreate(QUENTA_SERVICE_SERIAL_PORT, &serial), QJSTATUS_OK);
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_SERVICE_CREATED));
+    ASSERT_TRUE(relink(phoneA_));
+    U8 channel = 0;
+    for (U8 n = 1; n <= 30 && channel == 0; ++n) {
+        channel = STACKKIT_RfServerRegistered(n) ? n : 0;
+    }
+    ASSERT_NE(channel, 0);
+    const U32 port = STACKKIT_RfPhoneOpen(phoneA_.addr, channel);
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_AUTHORIZATION_REQUEST));
+    QUENTA_IdsAddr_t asked{};
+    std::memcpy(&asked, eventsOf(QUENTA_EVENT_AUTHORIZATION_REQUEST).front().record.data(), sizeof asked);
+    asked.id.id = 0xFF;
+    ASSERT_EQ(QUENTA_Authorize(&asked, TRUE), QJSTATUS_OK);
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_SERVICE_CONNECTED));
+    STACKKIT_RfPhoneClose(port);
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_SERVICE_DISCONNECTED));
+    ASSERT_TRUE(phoneState(phoneA_).linkUp);
+    const uint32_t idleFrom = now();
+    advance(2000 + 1000);
+    ASSERT_TRUE(waitFor([&] { return phoneState(phoneA_).lastDisconnectReason == 0x13; }))
+        << "the link of a used service goes after 2 s, not the 600 s of an unused one";
+    EXPECT_LE(phoneState(phoneA_).lastDisconnectTime - idleFrom, 3000u);
+
+    // The phone's closed port is read until the radio starts again, which forgets it: start and
+    // stop cycles keep no ports.
+    STACKKIT_RfPortState state{};
+    EXPECT_TRUE(STACKKIT_RfPhonePort(port, &state));
+    stop();
+    start();
+    EXPECT_FALSE(STACKKIT_RfPhonePort(port, &state)) << "forgotten at the radio's start";
+}
+
 TEST_F(Links, APhoneThatTakesTheSlaveRoleBackGetsTwoRoleSwitchRequests)
 {
     settings_.requestMasterRole = TRUE;

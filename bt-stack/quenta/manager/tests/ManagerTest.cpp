@@ -6,6 +6,7 @@
 
 #include <quenta/qjclock.h>
 #include <quenta/qjhwal.h>
+#include <quenta/qjosal.h>
 #include <quenta/qjradio.h>
 #include <quenta/qjmgr.h>
 #include <quenta/quenta.h>
@@ -338,12 +339,15 @@ TEST_F(Manager, StartsAndStopsThatAreRefused)
 
 TEST_F(Manager, AStartThatTimesOutIsTakenDownAndTheNextStartWorks)
 {
-    // The kit's own reset, the third of the start, gets no answer.
+    // The kit's own reset, the third of the start, gets no answer: the transport's watchdog fails
+    // it after 10 s, and the start reports that then, long before its own 50 s.
     controller_->ignoreResets(1, 2);
     ASSERT_EQ(start(), QJSTATUS_OK);
     ASSERT_TRUE(controller_->waitForCommand(0x0C03, zorv::test::kEventLimit, 3));
-    ASSERT_TRUE(advanceClock(50000));
-    ASSERT_TRUE(waitFor([] { return !eventsOf(QUENTA_EVENT_STACK_FAILURE).empty(); }));
+    const uint32_t sent = QJOSAL_Time();
+    ASSERT_TRUE(stepClockUntil([] { return !eventsOf(QUENTA_EVENT_STACK_FAILURE).empty(); }, 12000));
+    EXPECT_LE(QJOSAL_Time() - sent, 10500u) << "the watchdog's 10 s";
+    EXPECT_TRUE(waitFor([] { return logHas("Transport failure during initialization"); }));
     EXPECT_EQ(eventsOf(QUENTA_EVENT_STACK_FAILURE).at(0).fid, QUENTA_FID_INIT);
     EXPECT_TRUE(eventsOf(QUENTA_EVENT_FUNCTION_COMPLETE).empty());
     EXPECT_EQ(QUENTA_DeInit(), QJSTATUS_NO_ACTION) << "the failed start stopped the library itself";
@@ -351,6 +355,18 @@ TEST_F(Manager, AStartThatTimesOutIsTakenDownAndTheNextStartWorks)
 
     forgetEvents();
     startToActive();
+}
+
+TEST_F(Manager, ALineThatHangsUpDuringTheStartFailsItAtOnce)
+{
+    controller_->ignoreResets(1, 2);
+    ASSERT_EQ(start(), QJSTATUS_OK);
+    ASSERT_TRUE(controller_->waitForCommand(0x0C03, zorv::test::kEventLimit, 3));
+    controller_->hangUp();
+    ASSERT_TRUE(waitFor([] { return !eventsOf(QUENTA_EVENT_STACK_FAILURE).empty(); }));
+    EXPECT_EQ(eventsOf(QUENTA_EVENT_STACK_FAILURE).at(0).fid, QUENTA_FID_INIT);
+    EXPECT_EQ(QUENTA_DeInit(), QJSTATUS_NO_ACTION) << "the failed start stopped the library itself";
+    EXPECT_TRUE(waitFor([] { return libraryThreads().empty(); }));
 }
 
 TEST_F(Manager, AShortVersionAnswerFailsTheStartWithoutAnAssertion)

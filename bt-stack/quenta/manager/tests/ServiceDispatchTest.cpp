@@ -455,6 +455,28 @@ TEST_F(ServiceDispatch, BeforeTheStartOnlyTheCallsWithoutStateCheckReachTheModul
     EXPECT_EQ(QUENTA_ServiceDataRelease({0, QUENTA_SERVICE_PIM}, data), ERR);
 }
 
+// A block handed to the application comes back in whatever state the manager is: after a
+// transport failure, during a start or a stop too.
+TEST_F(ServiceDispatch, AHandedBackBlockIsFreedInEveryStateOfARunningLibrary)
+{
+    start();
+    const QUENTA_ServiceId call{0, QUENTA_SERVICE_CALL};
+    for (const uint32_t state : {QJMGR_STATE_INIT_CORE, QJMGR_STATE_INIT_BTSETTINGS, QJMGR_STATE_INIT_LOCALINFO,
+                                 QJMGR_STATE_DEINIT, QJMGR_STATE_FAIL, QJMGR_STATE_HCI_FAILURE, QJMGR_STATE_ACTIVE}) {
+        SCOPED_TRACE(state);
+        void* plain = QJOSAL_Malloc(600);
+        void* service = QJOSAL_Malloc(600);
+        const uint32_t before = QJOSALStats.numAllocs;
+        QJMGRINT_SetState(state);
+        const QJSTATUS_t plainReleased = QUENTA_DataRelease(plain);
+        const QJSTATUS_t serviceReleased = QUENTA_ServiceDataRelease(call, service);
+        QJMGRINT_SetState(QJMGR_STATE_ACTIVE);
+        EXPECT_EQ(plainReleased, OK);
+        EXPECT_EQ(serviceReleased, OK);
+        EXPECT_EQ(QJOSALStats.numAllocs, before - 2) << "both blocks freed";
+    }
+}
+
 TEST_F(ServiceDispatch, ModulesStartWithTheLibraryAndStopWithIt)
 {
     start();

@@ -285,6 +285,33 @@ TEST_F(MediaService, HaltAndRestoreForTheManager)
     EXPECT_TRUE(advanceUntil([] { return lib().logHas("tweakState 1"); }, 100, 2000));
 }
 
+// The module stops just after the phone's stream started: the delayed jobs of that session (the
+// remote volume's one-second hold among them) go with it, and none runs into a stopped module or
+// the next start's reset of it.
+TEST_F(MediaService, AStopCancelsTheDelayedJobsOfItsSession)
+{
+    create();
+    phoneOpens();
+    phoneStreams();
+    // The hold's job is queued by the worker as the stream starts.
+    ASSERT_TRUE(waitFor(librarySettled));
+    // While the module runs, its second passes.
+    ASSERT_TRUE(advanceUntil([] { return lib().logHas("Timer expired, event 3"); }));
+    STACKKIT_MediaSuspend(kPhone);
+    ASSERT_TRUE(waitFor([] { return hasUpdate(QJMEDIA_UPDATE_A2DP_STREAM, QJMEDIA_A2DP_STREAM_STOPPED); }));
+    STACKKIT_MediaStart(kPhone);
+    ASSERT_TRUE(waitFor(librarySettled));
+    endService();
+    ASSERT_TRUE(waitFor(librarySettled));
+    ASSERT_EQ(QJMEDIA_DeInit(), QJSTATUS_OK);
+    lib().forget();
+    QJCLOCK_Advance(2000);
+    EXPECT_TRUE(waitFor(librarySettled));
+    ASSERT_TRUE(lib().logCaughtUp());
+    EXPECT_FALSE(lib().logHas("Timer expired")) << "a job of the stopped module ran";
+    ASSERT_EQ(QJMEDIA_Init(onAudioEvent), QJSTATUS_OK);
+}
+
 TEST_F(MediaService, BusyClosesAreRetriedFiveTimesOneHundredMillisecondsApart)
 {
     create();

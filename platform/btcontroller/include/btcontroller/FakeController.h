@@ -45,6 +45,9 @@ public:
 
   // Writes bytes to the host as the controller would (events, ACL data, broken input).
   void send(const Bytes &bytes);
+  // The controller's end of the line closes, as when a USB serial adapter is pulled: the host's
+  // device hangs up, and nothing is read or answered any more.
+  void hangUp();
 
   // Waits until the `occurrence`-th command with `opcode` (counted from 1) has arrived.
   bool waitForCommand(uint16_t opcode, std::chrono::milliseconds timeout, int occurrence = 1);
@@ -61,6 +64,8 @@ public:
 
 private:
   void readLoop();
+  // Ends the reader thread, once.
+  void stopReader();
   void consume(const uint8_t *data, size_t size);
   void handlePacket(const Bytes &packet);
   void writeToHost(const Bytes &bytes);

@@ -35,6 +35,12 @@ public:
     }
     const std::string& device() const { return device_; }
     int master() const { return master_; }
+    // The controller's end goes, as when a USB serial adapter is pulled: the device hangs up.
+    void closeMaster()
+    {
+        close(master_);
+        master_ = -1;
+    }
 
     // The line speed the device side is set to, read through a descriptor of the test's own.
     speed_t deviceSpeed() const
@@ -54,6 +60,8 @@ private:
 std::atomic<int> dataEvents{0};
 std::atomic<int> writeEvents{0};
 std::atomic<int> shutdownEvents{0};
+std::atomic<int> lineLostEvents{0};
+const QJUART_Operations_t* readingPort = nullptr;
 
 void onPortEvent(uint8_t event)
 {
@@ -67,8 +75,21 @@ void onPortEvent(uint8_t event)
     case QJUART_EVENT_SHUTDOWN:
         ++shutdownEvents;
         break;
+    case QJUART_EVENT_LINE_LOST:
+        ++lineLostEvents;
+        break;
     default:
         break;
+    }
+}
+
+// Plays the transport, which reads at once when told to.
+void onPortEventReading(uint8_t event)
+{
+    onPortEvent(event);
+    if (event == QJUART_EVENT_DATA_AVAILABLE && readingPort != nullptr) {
+        uint8_t buffer[64];
+        readingPort->Read(buffer, sizeof buffer);
     }
 }
 
@@ -81,6 +102,7 @@ protected:
         dataEvents = 0;
         writeEvents = 0;
         shutdownEvents = 0;
+        lineLostEvents = 0;
     }
     void TearDown() override
     {
@@ -165,6 +187,28 @@ TEST_F(UartPort, ThreadsTellWhenToReadAndWhenTheWriteWentOut)
     EXPECT_EQ(ops->Shutdown(), 2u);
     EXPECT_TRUE(logged("UART already down"));
     // The port can be started again.
+    ASSERT_EQ(ops->Init(onPortEvent), 0u);
+    EXPECT_EQ(ops->Shutdown(), 0u);
+}
+
+// The controller's end of the line closes: the device stays readable for ever and every read
+// finds its end. The port says so once and watches the device no more, so nothing spins.
+TEST_F(UartPort, AHungUpLineIsReportedOnceAndWatchedNoMore)
+{
+    const QJUART_Operations_t* ops = open();
+    ASSERT_NE(ops, nullptr);
+    readingPort = ops;
+    ASSERT_EQ(ops->Init(onPortEventReading), 0u);
+    pty_.closeMaster();
+    ASSERT_TRUE(waitFor([] { return lineLostEvents.load() == 1; }));
+    EXPECT_TRUE(logged("The device hung up: the line is lost"));
+    const int notices = dataEvents.load();
+    EXPECT_EQ(ops->Shutdown(), 0u);
+    readingPort = nullptr;
+    EXPECT_EQ(lineLostEvents.load(), 1);
+    EXPECT_EQ(dataEvents.load(), notices) << "the hung-up device is no longer watched";
+    EXPECT_LE(notices, 2) << "one notice finds the end";
+    // A new start watches the line again.
     ASSERT_EQ(ops->Init(onPortEvent), 0u);
     EXPECT_EQ(ops->Shutdown(), 0u);
 }
