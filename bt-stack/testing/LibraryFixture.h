@@ -79,7 +79,7 @@ public:
     {
         static std::atomic<int> marks{0};
         const std::string mark = "log caught up " + std::to_string(marks.fetch_add(1));
-        QJLOG_Log(6, 0, __FILE__, __func__, __LINE__, "%s", mark.c_str());
+        QJLOG_Log(QJLOG_LEVEL_INFO, 0, __FILE__, __func__, __LINE__, "%s", mark.c_str());
         return waitFor([&] { return logHas(mark); });
     }
 

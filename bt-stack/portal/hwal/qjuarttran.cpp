@@ -117,8 +117,8 @@ void expectIndicator()
 
 void uartSetErrorState(uint8_t reason)
 {
-    TRAN_LOG(3, "UATRAN(rxState) == %d and UATRAN(buffType) == %d when error %d occurred.", uaxprt.rxState,
-             uaxprt.buffType, reason);
+    TRAN_LOG(QJLOG_LEVEL_ERROR, "UATRAN(rxState) == %d and UATRAN(buffType) == %d when error %d occurred.",
+             uaxprt.rxState, uaxprt.buffType, reason);
     uint8_t none = 0;
     UART_Read(&none, 0);
     uaxprt.maxReadLen = 1;
@@ -190,7 +190,7 @@ bool takeReceiveBuffer()
         return false;
     }
     if (payload > limit) {
-        TRAN_LOG(3, "%s, length %u past the limit of %u bytes", what, static_cast<unsigned>(payload),
+        TRAN_LOG(QJLOG_LEVEL_ERROR, "%s, length %u past the limit of %u bytes", what, static_cast<unsigned>(payload),
                  static_cast<unsigned>(limit));
         uartSetErrorState(QJUARTTRAN_ERROR_BAD_LENGTH);
         return false;
@@ -201,7 +201,7 @@ bool takeReceiveBuffer()
         return false; // the kit calls QJUARTTRAN_BufferAvailable when it has buffers again
     }
     if (status != BT_STATUS_SUCCESS) {
-        TRAN_LOG(3, "%s, buffer error, status: %d, len: %d", what, status, length);
+        TRAN_LOG(QJLOG_LEVEL_ERROR, "%s, buffer error, status: %d, len: %d", what, status, length);
         uartSetErrorState(QJUARTTRAN_ERROR_NO_BUFFER);
         return false;
     }
@@ -361,7 +361,7 @@ bool uartPumpOutTxBuf()
     const uint16_t left = static_cast<uint16_t>(qjuarttran_txbufcount - qjuarttran_txbufidx);
     const uint16_t written = UART_Write(qjuarttran_txbuf + qjuarttran_txbufidx, left);
     if (written == 0) {
-        TRAN_LOG(4, "Failed to write %d bytes", left);
+        TRAN_LOG(QJLOG_LEVEL_WARNING, "Failed to write %d bytes", left);
         return false;
     }
     qjuarttran_txbufidx = static_cast<uint16_t>(qjuarttran_txbufidx + written);
@@ -422,7 +422,7 @@ Boolean uartTransmitData(void*)
             uaxprt.txState = kTxIndicator;
         }
         if (!stageBytes()) {
-            TRAN_LOG(4, "Sending due to full TX buffer.");
+            TRAN_LOG(QJLOG_LEVEL_WARNING, "Sending due to full TX buffer.");
             uaxprt.txResumeState = uaxprt.txState;
             uaxprt.txState = kTxPump;
             continue;
@@ -447,7 +447,7 @@ void uartCommandWatchdog(EvmTimer*)
     }
     OS_ResumeHardware();
     if (unanswered) {
-        TRAN_LOG(3, "HCI Command was not acknowledged with an event");
+        TRAN_LOG(QJLOG_LEVEL_ERROR, "HCI Command was not acknowledged with an event");
         HciTransportError(QJUARTTRAN_ERROR_COMMAND_TIMEOUT);
     }
 }
@@ -486,7 +486,7 @@ void uartEventHandler(uint8_t event)
         break;
     case QJUART_EVENT_LINE_LOST:
         // Nothing more comes from the controller: every command would wait for its answer in vain.
-        TRAN_LOG(3, "The controller's line hung up");
+        TRAN_LOG(QJLOG_LEVEL_ERROR, "The controller's line hung up");
         HciTransportError(QJUARTTRAN_ERROR_LINE_LOST);
         break;
     default:
@@ -617,7 +617,7 @@ QJ_API void QJUARTTRAN_BufferAvailable(U8)
     const bool waiting = uaxprt.rxState == kRxWaitBuffer;
     OS_ResumeHardware();
     if (waiting) {
-        QJLOG_Log(8, kModule, __FILE__, __func__, __LINE__, "Buffer Now Available");
+        QJLOG_Log(QJLOG_LEVEL_VERBOSE, kModule, __FILE__, __func__, __LINE__, "Buffer Now Available");
         queueReceive();
     }
 }

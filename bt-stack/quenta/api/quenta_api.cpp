@@ -40,34 +40,38 @@ void quenta_logOutput(const char* text, uint32_t length, void* context, uint32_t
 void traceSettings(const QUENTA_Settings& s, const QUENTA_StackSettings* stack)
 {
     if (s.localName != nullptr) {
-        API_LOG(6, ">> QUENTA_Init: pSettings->localName = \"%s\"", s.localName);
+        API_LOG(QJLOG_LEVEL_INFO, ">> QUENTA_Init: pSettings->localName = \"%s\"", s.localName);
     } else {
-        API_LOG(6, ">> QUENTA_Init: pSettings->localName = NULL");
+        API_LOG(QJLOG_LEVEL_INFO, ">> QUENTA_Init: pSettings->localName = NULL");
     }
-    API_LOG(6, ">> QUENTA_Init: pSettings->cod = %#x", s.cod);
+    API_LOG(QJLOG_LEVEL_INFO, ">> QUENTA_Init: pSettings->cod = %#x", s.cod);
     // The PIN itself never reaches the log.
-    API_LOG(6, ">> QUENTA_Init: pSettings->fixedPin = %s", s.fixedPin != nullptr && s.fixedPin[0] != '\0' ? "<set>" : "<not set>");
-    API_LOG(6, ">> QUENTA_Init: pSettings->defaultStore = %#x", s.defaultStore);
+    API_LOG(QJLOG_LEVEL_INFO, ">> QUENTA_Init: pSettings->fixedPin = %s",
+            s.fixedPin != nullptr && s.fixedPin[0] != '\0' ? "<set>" : "<not set>");
+    API_LOG(QJLOG_LEVEL_INFO, ">> QUENTA_Init: pSettings->defaultStore = %#x", s.defaultStore);
     const uint8_t* a = s.setLocalBDAddress.addr;
-    API_LOG(6, ">> QUENTA_Init: pSettings->setLocalBDAddress = [%02x:%02x:%02x:%02x:%02x:%02x %02X]", a[5], a[4], a[3],
-            a[2], a[1], a[0], a[6]);
-    API_LOG(6, ">> QUENTA_Init: pSettings->ioCap = %#x", s.ioCap);
-    API_LOG(6, ">> QUENTA_Init: pSettings->linkPolicy = { allowRoleSwitch = %s, allowSniffMode = %s }",
+    API_LOG(QJLOG_LEVEL_INFO, ">> QUENTA_Init: pSettings->setLocalBDAddress = [%02x:%02x:%02x:%02x:%02x:%02x %02X]",
+            a[5], a[4], a[3], a[2], a[1], a[0], a[6]);
+    API_LOG(QJLOG_LEVEL_INFO, ">> QUENTA_Init: pSettings->ioCap = %#x", s.ioCap);
+    API_LOG(QJLOG_LEVEL_INFO, ">> QUENTA_Init: pSettings->linkPolicy = { allowRoleSwitch = %s, allowSniffMode = %s }",
             boolText(s.linkPolicy.allowRoleSwitch), boolText(s.linkPolicy.allowSniffMode));
-    API_LOG(6,
+    API_LOG(QJLOG_LEVEL_INFO,
             ">> QUENTA_Init: pSettings->timeout = { localIdle = %d, remoteIdle = %d, idleLinkUnused = %d, failed = %d, "
             "failedInteractive = %d, LST = %d }",
             static_cast<int>(s.timeout.localIdle), static_cast<int>(s.timeout.remoteIdle),
             static_cast<int>(s.timeout.idleLinkUnused), static_cast<int>(s.timeout.failed),
             static_cast<int>(s.timeout.failedInteractive), s.timeout.LST);
-    API_LOG(6, ">> QUENTA_Init: pSettings->mdHandling = %s", boolText(s.mdHandling));
-    API_LOG(6, ">> QUENTA_Init: pSettings->csrWorkaroundSspResult = %s", boolText(s.csrWorkaroundSspResult));
-    API_LOG(6, ">> QUENTA_Init: pSettings->requestMasterRole = %s", boolText(s.requestMasterRole));
-    API_LOG(6, ">> QUENTA_Init: INQUIRY_PROTECTION is disabled, allowing inquiry while connections exist.");
+    API_LOG(QJLOG_LEVEL_INFO, ">> QUENTA_Init: pSettings->mdHandling = %s", boolText(s.mdHandling));
+    API_LOG(QJLOG_LEVEL_INFO, ">> QUENTA_Init: pSettings->csrWorkaroundSspResult = %s",
+            boolText(s.csrWorkaroundSspResult));
+    API_LOG(QJLOG_LEVEL_INFO, ">> QUENTA_Init: pSettings->requestMasterRole = %s", boolText(s.requestMasterRole));
+    API_LOG(QJLOG_LEVEL_INFO,
+            ">> QUENTA_Init: INQUIRY_PROTECTION is disabled, allowing inquiry while connections exist.");
     if (stack != nullptr) {
-        API_LOG(6, ">> QUENTA_Init: pStackSettings->hfpSupportedFeatures = %#x", stack->hfpSupportedFeatures);
+        API_LOG(QJLOG_LEVEL_INFO, ">> QUENTA_Init: pStackSettings->hfpSupportedFeatures = %#x",
+                stack->hfpSupportedFeatures);
     } else {
-        API_LOG(6, ">> QUENTA_Init: pStackSettings = NULL");
+        API_LOG(QJLOG_LEVEL_INFO, ">> QUENTA_Init: pStackSettings = NULL");
     }
 }
 
@@ -119,7 +123,8 @@ extern "C" {
 QJSTATUS_t QUENTA_GetDefaultSettings(QUENTA_Settings* pSettings)
 {
     if (pSettings == nullptr) {
-        QJLOG_Log(4, kModApi, __FILE__, __func__, __LINE__, "QUENTA_GetDefaultSettings: pSettings = NULL");
+        QJLOG_Log(QJLOG_LEVEL_WARNING, kModApi, __FILE__, __func__, __LINE__,
+                  "QUENTA_GetDefaultSettings: pSettings = NULL");
         return QJSTATUS_INVALID_PARAMETER;
     }
     pSettings->localName = "quenta_default";
@@ -146,29 +151,29 @@ QJSTATUS_t QUENTA_GetDefaultSettings(QUENTA_Settings* pSettings)
 QJSTATUS_t QUENTA_Init(const QUENTA_Settings* pSettings, const QUENTA_StackSettings* pStackSettings,
                        QUENTA_EventCallback callback)
 {
-    QJLOG_Log(6, kModApi, __FILE__, __func__, __LINE__, ">> QUENTA_Init( ... )");
+    QJLOG_Log(QJLOG_LEVEL_INFO, kModApi, __FILE__, __func__, __LINE__, ">> QUENTA_Init( ... )");
     if (pSettings == nullptr) {
-        QJLOG_Log(4, kModApi, __FILE__, __func__, __LINE__, "QUENTA_Init: pSettings = NULL");
+        QJLOG_Log(QJLOG_LEVEL_WARNING, kModApi, __FILE__, __func__, __LINE__, "QUENTA_Init: pSettings = NULL");
         return QJSTATUS_INVALID_PARAMETER;
     }
     // A start that failed after it had been accepted may still be being taken down.
     manager::waitForUnwinding();
     if (api::started) {
-        QJLOG_Log(4, kModApi, __FILE__, __func__, __LINE__, "quenta already started");
+        QJLOG_Log(QJLOG_LEVEL_WARNING, kModApi, __FILE__, __func__, __LINE__, "quenta already started");
         return QJSTATUS_NO_ACTION;
     }
     if (pSettings->vendorId == 0xFFFF) {
-        QJLOG_Log(4, kModApi, __FILE__, "quenta_settingsWarnings", __LINE__,
+        QJLOG_Log(QJLOG_LEVEL_WARNING, kModApi, __FILE__, "quenta_settingsWarnings", __LINE__,
                   "Check if local device vendor ID value is correct (vendorId). Now default value is left.\n");
     }
     const QJSTATUS_t status =
         QJMGR_Init(pSettings, pStackSettings, callback, api::quenta_logOutput, &api::started);
     if (status != QJSTATUS_OK) {
-        QJLOG_Log(3, kModApi, __FILE__, __func__, __LINE__, "Init quenta failed.");
+        QJLOG_Log(QJLOG_LEVEL_ERROR, kModApi, __FILE__, __func__, __LINE__, "Init quenta failed.");
         return status;
     }
     api::started = TRUE;
-    QJLOG_Log(6, kModApi, __FILE__, __func__, __LINE__, "Init quenta started ok: v.%s",
+    QJLOG_Log(QJLOG_LEVEL_INFO, kModApi, __FILE__, __func__, __LINE__, "Init quenta started ok: v.%s",
               QJMGR_ReadLocalInfo(FALSE, 0)->libraryVersionText);
     api::traceSettings(*pSettings, pStackSettings);
     return QJSTATUS_OK;
@@ -176,10 +181,10 @@ QJSTATUS_t QUENTA_Init(const QUENTA_Settings* pSettings, const QUENTA_StackSetti
 
 QJSTATUS_t QUENTA_DeInit(void)
 {
-    QJLOG_Log(6, kModApi, __FILE__, __func__, __LINE__, ">> QUENTA_DeInit( )");
+    QJLOG_Log(QJLOG_LEVEL_INFO, kModApi, __FILE__, __func__, __LINE__, ">> QUENTA_DeInit( )");
     manager::waitForUnwinding();
     if (!api::started) {
-        QJLOG_Log(4, kModApi, __FILE__, __func__, __LINE__, "quenta already stopped");
+        QJLOG_Log(QJLOG_LEVEL_WARNING, kModApi, __FILE__, __func__, __LINE__, "quenta already stopped");
         return QJSTATUS_NO_ACTION;
     }
     return QJMGR_DeInit(&api::started);
@@ -187,7 +192,7 @@ QJSTATUS_t QUENTA_DeInit(void)
 
 QJSTATUS_t QUENTA_SetLocalName(const char* localName)
 {
-    QJLOG_Log(6, kModApi, __FILE__, __func__, __LINE__, ">> QUENTA_SetLocalName( localName = %s )",
+    QJLOG_Log(QJLOG_LEVEL_INFO, kModApi, __FILE__, __func__, __LINE__, ">> QUENTA_SetLocalName( localName = %s )",
               localName != nullptr ? localName : "NULL");
     if (!api::active()) {
         return QJSTATUS_ERROR;
@@ -197,11 +202,12 @@ QJSTATUS_t QUENTA_SetLocalName(const char* localName)
 
 QJSTATUS_t QUENTA_DiscoverableConnectable(uint32_t state, uint8_t access, const char* name)
 {
-    QJLOG_Log(6, kModApi, __FILE__, __func__, __LINE__, ">> QUENTA_DiscoverableConnectable( ... )");
-    QJLOG_Log(6, kModApi, __FILE__, __func__, __LINE__, ">> QUENTA_DiscoverableConnectable: state = %d",
+    QJLOG_Log(QJLOG_LEVEL_INFO, kModApi, __FILE__, __func__, __LINE__, ">> QUENTA_DiscoverableConnectable( ... )");
+    QJLOG_Log(QJLOG_LEVEL_INFO, kModApi, __FILE__, __func__, __LINE__, ">> QUENTA_DiscoverableConnectable: state = %d",
               static_cast<int>(state));
-    QJLOG_Log(6, kModApi, __FILE__, __func__, __LINE__, ">> QUENTA_DiscoverableConnectable: access = %d", access);
-    QJLOG_Log(6, kModApi, __FILE__, __func__, __LINE__, ">> QUENTA_DiscoverableConnectable: name = %s",
+    QJLOG_Log(QJLOG_LEVEL_INFO, kModApi, __FILE__, __func__, __LINE__, ">> QUENTA_DiscoverableConnectable: access = %d",
+              access);
+    QJLOG_Log(QJLOG_LEVEL_INFO, kModApi, __FILE__, __func__, __LINE__, ">> QUENTA_DiscoverableConnectable: name = %s",
               name != nullptr ? name : "NULL");
     if (!api::active()) {
         return QJSTATUS_ERROR;
@@ -211,9 +217,10 @@ QJSTATUS_t QUENTA_DiscoverableConnectable(uint32_t state, uint8_t access, const 
 
 const QUENTA_LocalInfo_t* QUENTA_ReadLocalInfo(void)
 {
-    QJLOG_Log(6, kModApi, __FILE__, __func__, __LINE__, ">> QUENTA_ReadLocalInfo( )");
+    QJLOG_Log(QJLOG_LEVEL_INFO, kModApi, __FILE__, __func__, __LINE__, ">> QUENTA_ReadLocalInfo( )");
     if (!QJMGR_IsStateActive()) {
-        QJLOG_Log(4, kModApi, __FILE__, __func__, __LINE__, "Function called when not QJMGR is active, return 0");
+        QJLOG_Log(QJLOG_LEVEL_WARNING, kModApi, __FILE__, __func__, __LINE__,
+                  "Function called when not QJMGR is active, return 0");
         return nullptr;
     }
     return QJMGR_ReadLocalInfo(FALSE, 0);
@@ -250,26 +257,26 @@ const char* QUENTAUTILS_QuentaStatus2String(uint32_t value)
 
 QJSTATUS_t QUENTAUTILS_VirtualSniffer(void)
 {
-    QJLOG_Log(6, kModApi, __FILE__, __func__, __LINE__, "HCI sniff not enabled in configuration");
+    QJLOG_Log(QJLOG_LEVEL_INFO, kModApi, __FILE__, __func__, __LINE__, "HCI sniff not enabled in configuration");
     return QJSTATUS_OK;
 }
 
 QJSTATUS_t QUENTAUTILS_SetSnifferSettings(const char* addr, const char* port)
 {
-    QJLOG_Log(6, kModApi, __FILE__, __func__, __LINE__, ">> QUENTAUTILS_SetSnifferSettings");
+    QJLOG_Log(QJLOG_LEVEL_INFO, kModApi, __FILE__, __func__, __LINE__, ">> QUENTAUTILS_SetSnifferSettings");
     if (addr != nullptr) {
-        QJLOG_Log(6, kModApi, __FILE__, __func__, __LINE__, ">> addr=%s", addr);
+        QJLOG_Log(QJLOG_LEVEL_INFO, kModApi, __FILE__, __func__, __LINE__, ">> addr=%s", addr);
     }
     if (port != nullptr) {
-        QJLOG_Log(6, kModApi, __FILE__, __func__, __LINE__, ">> port=%s", port);
+        QJLOG_Log(QJLOG_LEVEL_INFO, kModApi, __FILE__, __func__, __LINE__, ">> port=%s", port);
     }
     return QJSTATUS_NOT_SUPPORTED;
 }
 
 QJSTATUS_t QUENTAUTILS_VirtualSnifferFilterMedia(Boolean filter)
 {
-    QJLOG_Log(6, kModApi, __FILE__, __func__, __LINE__, ">> QUENTAUTILS_VirtualSnifferFilterMedia( filter = %s )",
-              api::boolText(filter));
+    QJLOG_Log(QJLOG_LEVEL_INFO, kModApi, __FILE__, __func__, __LINE__,
+              ">> QUENTAUTILS_VirtualSnifferFilterMedia( filter = %s )", api::boolText(filter));
     return QJSTATUS_NOT_SUPPORTED;
 }
 

@@ -36,7 +36,7 @@ extern "C" {
 
 QJSTATUS_t QUENTA_MediaStreamControl(QUENTA_ServiceId id, int signal)
 {
-    API_TRACE(6, ">> QUENTA_MediaStreamControl( " ID_FMT ", signal = 0x%X )", ID_ARGS(id),
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_MediaStreamControl( " ID_FMT ", signal = 0x%X )", ID_ARGS(id),
               static_cast<unsigned>(signal));
     if (!api::active()) {
         return QJSTATUS_ERROR;
@@ -45,7 +45,7 @@ QJSTATUS_t QUENTA_MediaStreamControl(QUENTA_ServiceId id, int signal)
         return QJSTATUS_NOT_SUPPORTED;
     }
     if (id.service != QUENTA_SERVICE_MEDIA_AUDIO) {
-        API_TRACE(6, "Service not allowed");
+        API_TRACE(QJLOG_LEVEL_INFO, "Service not allowed");
         return QJSTATUS_INVALID_PARAMETER;
     }
     return QJMEDIA_MediaA2DPSetState(id, static_cast<uint32_t>(signal));
@@ -53,8 +53,8 @@ QJSTATUS_t QUENTA_MediaStreamControl(QUENTA_ServiceId id, int signal)
 
 QJSTATUS_t QUENTA_MediaControl(QUENTA_ServiceId id, QJMEDIA_MediaControl_t control)
 {
-    API_TRACE(6, ">> QUENTA_MediaControl( " ID_FMT ", control = { function = %u, value = %u } )", ID_ARGS(id),
-              control.function, control.value);
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_MediaControl( " ID_FMT ", control = { function = %u, value = %u } )",
+              ID_ARGS(id), control.function, control.value);
     if (!api::active()) {
         return QJSTATUS_ERROR;
     }
@@ -67,7 +67,7 @@ QJSTATUS_t QUENTA_MediaControl(QUENTA_ServiceId id, QJMEDIA_MediaControl_t contr
 
 QJSTATUS_t QUENTA_MediaNotifyLocalVolume(QUENTA_ServiceId id, uint8_t volume)
 {
-    API_TRACE(6, ">> QUENTA_MediaNotifyLocalVolume( " ID_FMT ", volume = %d )", ID_ARGS(id), volume);
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_MediaNotifyLocalVolume( " ID_FMT ", volume = %d )", ID_ARGS(id), volume);
     if (!api::active()) {
         return QJSTATUS_ERROR;
     }
@@ -79,7 +79,7 @@ QJSTATUS_t QUENTA_MediaNotifyLocalVolume(QUENTA_ServiceId id, uint8_t volume)
 
 QJSTATUS_t QUENTA_MediaControlAdv(QUENTA_ServiceId id, QUENTA_MediaControlAdv_t control)
 {
-    API_TRACE(6,
+    API_TRACE(QJLOG_LEVEL_INFO,
               ">> QUENTA_MediaControlAdv( " ID_FMT
               ", control = { function = %u, value = %u }, uid = { uid1 = 0x%08X, uid2 = 0x%08X } )",
               ID_ARGS(id), control.mediacontrol.function, control.mediacontrol.value, control.uid.uid1,
@@ -95,7 +95,7 @@ QJSTATUS_t QUENTA_MediaControlAdv(QUENTA_ServiceId id, QUENTA_MediaControlAdv_t 
 
 QJSTATUS_t QUENTA_MediaControlAdvSearch(QUENTA_ServiceId id, const char* searchString)
 {
-    API_TRACE(6, ">> QUENTA_MediaControlAdvSearch( " ID_FMT ", searchString = %s )", ID_ARGS(id),
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_MediaControlAdvSearch( " ID_FMT ", searchString = %s )", ID_ARGS(id),
               searchString != nullptr ? "set" : "NULL");
     if (!api::active()) {
         return QJSTATUS_ERROR;
@@ -108,7 +108,7 @@ QJSTATUS_t QUENTA_MediaControlAdvSearch(QUENTA_ServiceId id, const char* searchS
 
 QJSTATUS_t QUENTA_MediaSetRemoteVolume(QUENTA_ServiceId id, uint8_t volume)
 {
-    API_TRACE(6, ">> QUENTA_MediaSetRemoteVolume( " ID_FMT ", volume = %d )", ID_ARGS(id), volume);
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_MediaSetRemoteVolume( " ID_FMT ", volume = %d )", ID_ARGS(id), volume);
     if (!api::active()) {
         return QJSTATUS_ERROR;
     }
@@ -118,9 +118,10 @@ QJSTATUS_t QUENTA_MediaSetRemoteVolume(QUENTA_ServiceId id, uint8_t volume)
 QJSTATUS_t QUENTA_MediaUpdateContentProtection(QUENTA_ServiceId id, const QUENTA_MediaCpState* pCpState)
 {
     if (pCpState == nullptr) {
-        API_TRACE(6, ">> QUENTA_MediaUpdateContentProtection( " ID_FMT ", pCpState = NULL )", ID_ARGS(id));
+        API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_MediaUpdateContentProtection( " ID_FMT ", pCpState = NULL )",
+                  ID_ARGS(id));
     } else {
-        API_TRACE(6,
+        API_TRACE(QJLOG_LEVEL_INFO,
                   ">> QUENTA_MediaUpdateContentProtection( " ID_FMT
                   ", pCpState = { cpType = %u, scmsT = { CpBit = %d, LBit = %d } } )",
                   ID_ARGS(id), pCpState->cpType, pCpState->scmsT.CpBit, pCpState->scmsT.LBit);
@@ -130,14 +131,16 @@ QJSTATUS_t QUENTA_MediaUpdateContentProtection(QUENTA_ServiceId id, const QUENTA
 
 QJSTATUS_t QUENTA_MediaArtGetThumbnail(QUENTA_ServiceId id, const char* imgHandle)
 {
-    API_TRACE(6, ">> QUENTA_MediaArtGetThumbnail( " ID_FMT ", imgHandle = %.7s )", ID_ARGS(id), api::handleText(imgHandle));
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_MediaArtGetThumbnail( " ID_FMT ", imgHandle = %.7s )", ID_ARGS(id),
+              api::handleText(imgHandle));
     const QJSTATUS_t refusal = api::artRefusal(id);
     return refusal != QJSTATUS_OK ? refusal : QJMEDIA_ArtGetThumbnail(id, imgHandle);
 }
 
 QJSTATUS_t QUENTA_MediaArtGetImage(QUENTA_ServiceId id, const char* imgHandle)
 {
-    API_TRACE(6, ">> QUENTA_MediaArtGetImage( " ID_FMT ", imgHandle = %.7s )", ID_ARGS(id), api::handleText(imgHandle));
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_MediaArtGetImage( " ID_FMT ", imgHandle = %.7s )", ID_ARGS(id),
+              api::handleText(imgHandle));
     const QJSTATUS_t refusal = api::artRefusal(id);
     return refusal != QJSTATUS_OK ? refusal : QJMEDIA_ArtGetImage(id, imgHandle, nullptr);
 }
@@ -145,10 +148,10 @@ QJSTATUS_t QUENTA_MediaArtGetImage(QUENTA_ServiceId id, const char* imgHandle)
 QJSTATUS_t QUENTA_MediaArtGetImageEx(QUENTA_ServiceId id, const char* imgHandle, const QUENTA_MediaArtImageFormat* format)
 {
     if (format == nullptr) {
-        API_TRACE(6, ">> QUENTA_MediaArtGetImageEx( " ID_FMT ", imgHandle = %.7s, format = NULL )", ID_ARGS(id),
-                  api::handleText(imgHandle));
+        API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_MediaArtGetImageEx( " ID_FMT ", imgHandle = %.7s, format = NULL )",
+                  ID_ARGS(id), api::handleText(imgHandle));
     } else {
-        API_TRACE(6,
+        API_TRACE(QJLOG_LEVEL_INFO,
                   ">> QUENTA_MediaArtGetImageEx( " ID_FMT
                   ", imgHandle = %.7s, format = { format = %u, preferredWidth = %u, preferredHeight = %u } )",
                   ID_ARGS(id), api::handleText(imgHandle), format->format, format->preferredWidth,
@@ -160,7 +163,7 @@ QJSTATUS_t QUENTA_MediaArtGetImageEx(QUENTA_ServiceId id, const char* imgHandle,
 
 QJSTATUS_t QUENTA_MediaArtAbort(QUENTA_ServiceId id)
 {
-    API_TRACE(6, ">> QUENTA_MediaArtAbort( " ID_FMT " )", ID_ARGS(id));
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_MediaArtAbort( " ID_FMT " )", ID_ARGS(id));
     const QJSTATUS_t refusal = api::artRefusal(id);
     return refusal != QJSTATUS_OK ? refusal : QJMEDIA_ArtAbort(id);
 }

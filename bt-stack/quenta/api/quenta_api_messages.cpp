@@ -23,7 +23,8 @@ bool messageService(QUENTA_ServiceId id)
 QJSTATUS_t setStatus(const char* name, QUENTA_ServiceId id, uint8_t msgInstance, const uint64_t msgHandle[2],
                      uint32_t status)
 {
-    API_TRACE(6, ">> %s( " ID_FMT ", msgInstance = %d, msgHandle = <not printed> )", name, ID_ARGS(id), msgInstance);
+    API_TRACE(QJLOG_LEVEL_INFO, ">> %s( " ID_FMT ", msgInstance = %d, msgHandle = <not printed> )", name, ID_ARGS(id),
+              msgInstance);
     return messageService(id) ? QJMSG_SetStatus(id, msgInstance, msgHandle, status) : QJSTATUS_ERROR;
 }
 
@@ -37,33 +38,38 @@ extern "C" {
 
 QJSTATUS_t QUENTA_MessageListInstances(QUENTA_ServiceId id, QJMSG_InstanceReport_t pMsgInstanceReport[10])
 {
-    API_TRACE(6, ">> QUENTA_MessageListInstances( " ID_FMT ", pMsgInstanceReport = <not printed> )", ID_ARGS(id));
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_MessageListInstances( " ID_FMT ", pMsgInstanceReport = <not printed> )",
+              ID_ARGS(id));
     return messageService(id) ? QJMSG_ListInstances(id, pMsgInstanceReport) : QJSTATUS_ERROR;
 }
 
 QJSTATUS_t QUENTA_MessageGetFolders(QUENTA_ServiceId id, uint8_t msgInstance)
 {
-    API_TRACE(6, ">> QUENTA_MessageGetFolders( " ID_FMT ", msgInstance = %d )", ID_ARGS(id), msgInstance);
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_MessageGetFolders( " ID_FMT ", msgInstance = %d )", ID_ARGS(id),
+              msgInstance);
     return messageService(id) ? QJMSG_MessageGetFolders(id, msgInstance) : QJSTATUS_ERROR;
 }
 
 QJSTATUS_t QUENTA_MessageSetFolder(QUENTA_ServiceId id, uint8_t msgInstance, const char* pFolder, Boolean goUp)
 {
-    API_TRACE(6, ">> QUENTA_MessageSetFolder( " ID_FMT ", msgInstance = %d, pFolder = %s%s%s, goUp = %s )",
-              ID_ARGS(id), msgInstance, pFolder != nullptr ? "\"" : "", pFolder != nullptr ? pFolder : "NULL",
+    API_TRACE(QJLOG_LEVEL_INFO,
+              ">> QUENTA_MessageSetFolder( " ID_FMT ", msgInstance = %d, pFolder = %s%s%s, goUp = %s )", ID_ARGS(id),
+              msgInstance, pFolder != nullptr ? "\"" : "", pFolder != nullptr ? pFolder : "NULL",
               pFolder != nullptr ? "\"" : "", api::boolText(goUp));
     return messageService(id) ? QJMSG_MessageSetFolder(id, msgInstance, pFolder, goUp) : QJSTATUS_ERROR;
 }
 
 QJSTATUS_t QUENTA_MessageResetFolder(QUENTA_ServiceId id, uint8_t msgInstance)
 {
-    API_TRACE(6, ">> QUENTA_MessageResetFolder( " ID_FMT ", msgInstance = %d )", ID_ARGS(id), msgInstance);
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_MessageResetFolder( " ID_FMT ", msgInstance = %d )", ID_ARGS(id),
+              msgInstance);
     return messageService(id) ? QJMSG_MessageResetFolder(id, msgInstance) : QJSTATUS_ERROR;
 }
 
 QJSTATUS_t QUENTA_MessageUpdateInbox(QUENTA_ServiceId id, uint8_t msgInstance)
 {
-    API_TRACE(6, ">> QUENTA_MessageUpdateInbox( " ID_FMT ", msgInstance = %d )", ID_ARGS(id), msgInstance);
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_MessageUpdateInbox( " ID_FMT ", msgInstance = %d )", ID_ARGS(id),
+              msgInstance);
     return messageService(id) ? QJMSG_UpdateInbox(id, msgInstance) : QJSTATUS_ERROR;
 }
 
@@ -90,7 +96,8 @@ QJSTATUS_t QUENTA_MessageSetUndeleted(QUENTA_ServiceId id, uint8_t msgInstance, 
 QJSTATUS_t QUENTA_MessageSetExtendedData(QUENTA_ServiceId id, uint8_t msgInstance, const uint64_t msgHandle[2],
                                          const QJMSG_ExtendedDataPair_t* pairs, uint8_t count)
 {
-    API_TRACE(6, ">> QUENTA_MessageSetExtendedData( " ID_FMT ", msgInstance = %d, <other params not printed> )",
+    API_TRACE(QJLOG_LEVEL_INFO,
+              ">> QUENTA_MessageSetExtendedData( " ID_FMT ", msgInstance = %d, <other params not printed> )",
               ID_ARGS(id), msgInstance);
     return messageService(id) ? QJMSG_SetExtendedData(id, msgInstance, msgHandle, pairs, count) : QJSTATUS_ERROR;
 }
@@ -99,8 +106,9 @@ QJSTATUS_t QUENTA_MessageGetList(QUENTA_ServiceId id, uint8_t msgInstance, const
                                  uint16_t listStartOffset, const QJMSG_MessageListFilter_t* filter,
                                  const QJMSG_MessageListResult_t* results)
 {
-    API_TRACE(6, ">> QUENTA_MessageGetList( " ID_FMT ", msgInstance = %d, * <other params not printed> * )",
-              ID_ARGS(id), msgInstance);
+    API_TRACE(QJLOG_LEVEL_INFO,
+              ">> QUENTA_MessageGetList( " ID_FMT ", msgInstance = %d, * <other params not printed> * )", ID_ARGS(id),
+              msgInstance);
     return messageService(id)
                ? QJMSG_GetList(id, msgInstance, folder, maxListCount, listStartOffset, filter, results)
                : QJSTATUS_ERROR;
@@ -110,7 +118,8 @@ QJSTATUS_t QUENTA_MessageGetConversationList(QUENTA_ServiceId id, uint8_t msgIns
                                              uint16_t listStartOffset, const QJMSG_ConversationFilter_t* filter,
                                              const QJMSG_ConversationResult_t* results)
 {
-    API_TRACE(6, ">> QUENTA_MessageGetConversationList( " ID_FMT ", msgInstance = %d, * <other params not printed> * )",
+    API_TRACE(QJLOG_LEVEL_INFO,
+              ">> QUENTA_MessageGetConversationList( " ID_FMT ", msgInstance = %d, * <other params not printed> * )",
               ID_ARGS(id), msgInstance);
     return messageService(id)
                ? QJMSG_GetConversationList(id, msgInstance, maxListCount, listStartOffset, filter, results)
@@ -119,15 +128,15 @@ QJSTATUS_t QUENTA_MessageGetConversationList(QUENTA_ServiceId id, uint8_t msgIns
 
 QJSTATUS_t QUENTA_MessageGet(QUENTA_ServiceId id, uint8_t msgInstance, const uint64_t msgHandle[2], uint32_t flags)
 {
-    API_TRACE(6, ">> QUENTA_MessageGet( " ID_FMT ", msgInstance = %d, * <other params not printed> * )", ID_ARGS(id),
-              msgInstance);
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_MessageGet( " ID_FMT ", msgInstance = %d, * <other params not printed> * )",
+              ID_ARGS(id), msgInstance);
     return messageService(id) ? QJMSG_Get(id, msgInstance, msgHandle, flags) : QJSTATUS_ERROR;
 }
 
 QJSTATUS_t QUENTA_MessagePushEx(QUENTA_ServiceId id, uint8_t msgInstance, const QJMSG_PushParams_t* push)
 {
-    API_TRACE(6, ">> QUENTA_MessagePushEx( " ID_FMT ", msgInstance = %d, push = <not printed> )", ID_ARGS(id),
-              msgInstance);
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_MessagePushEx( " ID_FMT ", msgInstance = %d, push = <not printed> )",
+              ID_ARGS(id), msgInstance);
     return messageService(id) ? QJMSG_Push(id, msgInstance, push) : QJSTATUS_ERROR;
 }
 
@@ -140,28 +149,29 @@ QJSTATUS_t QUENTA_MessagePush(QUENTA_ServiceId id, uint8_t msgInstance, const ch
 
 QJSTATUS_t QUENTA_MessageAbort(QUENTA_ServiceId id, uint8_t msgInstance)
 {
-    API_TRACE(6, ">> QUENTA_MessageAbort( " ID_FMT ", msgInstance = %d )", ID_ARGS(id), msgInstance);
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_MessageAbort( " ID_FMT ", msgInstance = %d )", ID_ARGS(id), msgInstance);
     return messageService(id) ? QJMSG_Abort(id, msgInstance) : QJSTATUS_ERROR;
 }
 
 QJSTATUS_t QUENTA_MessageSetNotificationFilter(QUENTA_ServiceId id, uint8_t msgInstance, uint32_t filter)
 {
-    API_TRACE(6, ">> QUENTA_MessageSetNotificationFilter( " ID_FMT ", msgInstance = %d, filter = 0x%04X )",
-              ID_ARGS(id), msgInstance, filter);
+    API_TRACE(QJLOG_LEVEL_INFO,
+              ">> QUENTA_MessageSetNotificationFilter( " ID_FMT ", msgInstance = %d, filter = 0x%04X )", ID_ARGS(id),
+              msgInstance, filter);
     return messageService(id) ? QJMSG_SetNotificationFilter(id, msgInstance, filter) : QJSTATUS_ERROR;
 }
 
 QJSTATUS_t QUENTA_MessageGetOwnerStatus(QUENTA_ServiceId id, uint8_t msgInstance, const char* conversationId)
 {
-    API_TRACE(6, ">> QUENTA_MessageGetOwnerStatus( " ID_FMT ", msgInstance = %d, conversationId = %s )", ID_ARGS(id),
-              msgInstance, conversationId != nullptr ? conversationId : "NULL");
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_MessageGetOwnerStatus( " ID_FMT ", msgInstance = %d, conversationId = %s )",
+              ID_ARGS(id), msgInstance, conversationId != nullptr ? conversationId : "NULL");
     return messageService(id) ? QJMSG_GetOwnerStatus(id, msgInstance, conversationId) : QJSTATUS_ERROR;
 }
 
 QJSTATUS_t QUENTA_MessageSetOwnerStatus(QUENTA_ServiceId id, uint8_t msgInstance, const char* conversationId,
                                         const QJMSG_OwnerStatusParams_t* status)
 {
-    API_TRACE(6,
+    API_TRACE(QJLOG_LEVEL_INFO,
               ">> QUENTA_MessageSetOwnerStatus( " ID_FMT
               ", msgInstance = %d, conversationId = %s, status = <not printed> )",
               ID_ARGS(id), msgInstance, conversationId != nullptr ? conversationId : "NULL");

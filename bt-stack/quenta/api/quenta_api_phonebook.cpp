@@ -29,7 +29,7 @@ extern "C" {
 
 QJSTATUS_t QUENTA_PimRefresh(QUENTA_ServiceId id, const QJPIM_RefreshParams* refreshParams)
 {
-    API_TRACE(6, ">> QUENTA_PimRefresh( " ID_FMT ", refreshParams = <not printed> )", ID_ARGS(id));
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_PimRefresh( " ID_FMT ", refreshParams = <not printed> )", ID_ARGS(id));
     if (!pimService(id)) {
         return QJSTATUS_ERROR;
     }
@@ -43,29 +43,30 @@ QJSTATUS_t QUENTA_PimRefresh(QUENTA_ServiceId id, const QJPIM_RefreshParams* ref
 
 QJSTATUS_t QUENTA_PimRefreshAbort(QUENTA_ServiceId id)
 {
-    API_TRACE(6, ">> QUENTA_PimRefreshAbort( " ID_FMT " )", ID_ARGS(id));
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_PimRefreshAbort( " ID_FMT " )", ID_ARGS(id));
     return pimService(id) ? QJPIM_RefreshAbort(id) : QJSTATUS_ERROR;
 }
 
 QJSTATUS_t QUENTA_PimReset(QUENTA_ServiceId id, const bdAddr* pRemoteDevice, Boolean methods, Boolean pbSyncReset)
 {
-    API_TRACE(6, ">> QUENTA_PimReset: " ID_FMT, ID_ARGS(id));
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_PimReset: " ID_FMT, ID_ARGS(id));
     if (pRemoteDevice == nullptr) {
-        API_TRACE(6, ">> QUENTA_PimReset: pRemoteDevice = NULL");
+        API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_PimReset: pRemoteDevice = NULL");
     } else {
         const bdAddr& a = *pRemoteDevice;
-        API_TRACE(6, ">> QUENTA_PimReset: pRemoteDevice = %02X:%02X:%02X:%02X:%02X:%02X", a.addr[5], a.addr[4],
-                  a.addr[3], a.addr[2], a.addr[1], a.addr[0]);
+        API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_PimReset: pRemoteDevice = %02X:%02X:%02X:%02X:%02X:%02X", a.addr[5],
+                  a.addr[4], a.addr[3], a.addr[2], a.addr[1], a.addr[0]);
     }
-    API_TRACE(6, ">> QUENTA_PimReset: methods = %s", api::boolText(methods));
-    API_TRACE(6, ">> QUENTA_PimReset: pbSyncReset = %s", api::boolText(pbSyncReset));
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_PimReset: methods = %s", api::boolText(methods));
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_PimReset: pbSyncReset = %s", api::boolText(pbSyncReset));
     return pimService(id) ? QJPIM_Reset(pRemoteDevice, methods, pbSyncReset) : QJSTATUS_ERROR;
 }
 
 QJSTATUS_t QUENTA_PimGetList(QUENTA_ServiceId id, uint32_t storage, uint16_t listStartOffset, uint16_t maxListCount,
                              uint16_t* pPhonebookSize)
 {
-    API_TRACE(6, ">> QUENTA_PimGetList( " ID_FMT ", storage = %u, start = %u, max = %u, * <other params not printed> * )",
+    API_TRACE(QJLOG_LEVEL_INFO,
+              ">> QUENTA_PimGetList( " ID_FMT ", storage = %u, start = %u, max = %u, * <other params not printed> * )",
               ID_ARGS(id), storage, listStartOffset, maxListCount);
     if (!pimService(id)) {
         return QJSTATUS_ERROR;
@@ -80,14 +81,14 @@ QJSTATUS_t QUENTA_PimGetList(QUENTA_ServiceId id, uint32_t storage, uint16_t lis
 
 QJSTATUS_t QUENTA_PimGetListEx(QUENTA_ServiceId id, const QJPIM_GetListParams* request)
 {
-    API_TRACE(6, ">> QUENTA_PimGetListEx( " ID_FMT ", request = <not printed> )", ID_ARGS(id));
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_PimGetListEx( " ID_FMT ", request = <not printed> )", ID_ARGS(id));
     return pimService(id) ? QJPIM_GetList(id, request) : QJSTATUS_ERROR;
 }
 
 QJSTATUS_t QUENTA_PimGet(QUENTA_ServiceId id, uint32_t storage, uint64_t handleLow, uint64_t handleHigh)
 {
-    API_TRACE(6, ">> QUENTA_PimGet( " ID_FMT ", storage = %u, handle = %016llX%016llX )", ID_ARGS(id), storage,
-              static_cast<unsigned long long>(handleHigh), static_cast<unsigned long long>(handleLow));
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_PimGet( " ID_FMT ", storage = %u, handle = %016llX%016llX )", ID_ARGS(id),
+              storage, static_cast<unsigned long long>(handleHigh), static_cast<unsigned long long>(handleLow));
     if (!pimService(id)) {
         return QJSTATUS_ERROR;
     }
@@ -100,7 +101,7 @@ QJSTATUS_t QUENTA_PimGet(QUENTA_ServiceId id, uint32_t storage, uint64_t handleL
 
 QJSTATUS_t QUENTA_PimGetEx(QUENTA_ServiceId id, const QJPIM_GetParams* request)
 {
-    API_TRACE(6, ">> QUENTA_PimGetEx( " ID_FMT ", request = <not printed> )", ID_ARGS(id));
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_PimGetEx( " ID_FMT ", request = <not printed> )", ID_ARGS(id));
     return pimService(id) ? QJPIM_Get(id, request) : QJSTATUS_ERROR;
 }
 

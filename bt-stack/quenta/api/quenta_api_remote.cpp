@@ -17,12 +17,12 @@ namespace {
 void traceAddress(const char* function, const char* name, const bdAddr* address)
 {
     if (address == nullptr) {
-        API_TRACE(6, ">> %s: %s = NULL", function, name);
+        API_TRACE(QJLOG_LEVEL_INFO, ">> %s: %s = NULL", function, name);
         return;
     }
     const uint8_t* a = address->addr;
-    API_TRACE(6, ">> %s: %s = %02X:%02X:%02X:%02X:%02X:%02X %02X", function, name, a[5], a[4], a[3], a[2], a[1], a[0],
-              a[6]);
+    API_TRACE(QJLOG_LEVEL_INFO, ">> %s: %s = %02X:%02X:%02X:%02X:%02X:%02X %02X", function, name, a[5], a[4], a[3],
+              a[2], a[1], a[0], a[6]);
 }
 
 } // namespace
@@ -35,11 +35,13 @@ extern "C" {
 QJSTATUS_t QUENTA_SecurityEx(uint32_t securityOption, const Boolean* securityParam)
 {
     if (securityParam == nullptr) {
-        API_TRACE(6, ">> QUENTA_SecurityEx( securityOption = %#x, securityParam = NULL )", securityOption);
+        API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_SecurityEx( securityOption = %#x, securityParam = NULL )",
+                  securityOption);
     } else if (securityOption > 3) {
-        API_TRACE(6, ">> QUENTA_SecurityEx( securityOption = %#x, securityParam = UNKNOWN )", securityOption);
+        API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_SecurityEx( securityOption = %#x, securityParam = UNKNOWN )",
+                  securityOption);
     } else {
-        API_TRACE(6, ">> QUENTA_SecurityEx( securityOption = %#x, securityParam = %s )", securityOption,
+        API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_SecurityEx( securityOption = %#x, securityParam = %s )", securityOption,
                   api::boolText(*securityParam));
     }
     if (!api::active()) {
@@ -53,8 +55,8 @@ QJSTATUS_t QUENTA_SecurityEx(uint32_t securityOption, const Boolean* securityPar
 
 QJSTATUS_t QUENTA_Security(Boolean mitmRequired, Boolean pairingAllowed)
 {
-    API_TRACE(6, ">> QUENTA_Security( mitmRequired = %s, pairingAllowed = %s )", api::boolText(mitmRequired),
-              api::boolText(pairingAllowed));
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_Security( mitmRequired = %s, pairingAllowed = %s )",
+              api::boolText(mitmRequired), api::boolText(pairingAllowed));
     const QJSTATUS_t status = QUENTA_SecurityEx(1, &pairingAllowed);
     if (status != QJSTATUS_OK) {
         return status;
@@ -72,14 +74,14 @@ QJSTATUS_t QUENTA_ReadLocalBdAddr(bdAddr* pBdAddr)
 
 QJSTATUS_t QUENTA_Authenticate(const QUENTA_Authenticate_t* pAuthenticate)
 {
-    API_TRACE(6, ">> QUENTA_Authenticate( ... )");
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_Authenticate( ... )");
     if (pAuthenticate == nullptr) {
-        API_TRACE(6, ">> QUENTA_Authenticate: pAuthenticate = NULL");
+        API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_Authenticate: pAuthenticate = NULL");
     } else {
         api::traceAddress("QUENTA_Authenticate", "device", &pAuthenticate->device);
-        API_TRACE(6, ">> QUENTA_Authenticate: method = %d", static_cast<int>(pAuthenticate->method));
-        API_TRACE(6, ">> QUENTA_Authenticate: accept = %s", api::boolText(pAuthenticate->accept));
-        API_TRACE(6, ">> QUENTA_Authenticate: store = %#x", pAuthenticate->store);
+        API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_Authenticate: method = %d", static_cast<int>(pAuthenticate->method));
+        API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_Authenticate: accept = %s", api::boolText(pAuthenticate->accept));
+        API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_Authenticate: store = %#x", pAuthenticate->store);
     }
     if (!api::active()) {
         return QJSTATUS_ERROR;
@@ -92,7 +94,7 @@ QJSTATUS_t QUENTA_Authenticate(const QUENTA_Authenticate_t* pAuthenticate)
 
 QJSTATUS_t QUENTA_RequestOOBData(void)
 {
-    API_TRACE(6, ">> QUENTA_RequestOOBData( )");
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_RequestOOBData( )");
     if (!api::active()) {
         return QJSTATUS_ERROR;
     }
@@ -101,7 +103,8 @@ QJSTATUS_t QUENTA_RequestOOBData(void)
 
 QJSTATUS_t QUENTA_SubmitOOBData(const bdAddr* pBdAddr, const QUENTA_OobData_t* pOobData, uint32_t store)
 {
-    API_TRACE(6, ">> QUENTA_SubmitOOBData( pBdAddr = <not printed>, pOobData = <not printed>, store = <not printed> )");
+    API_TRACE(QJLOG_LEVEL_INFO,
+              ">> QUENTA_SubmitOOBData( pBdAddr = <not printed>, pOobData = <not printed>, store = <not printed> )");
     if (!api::active()) {
         return QJSTATUS_ERROR;
     }
@@ -111,7 +114,7 @@ QJSTATUS_t QUENTA_SubmitOOBData(const bdAddr* pBdAddr, const QUENTA_OobData_t* p
 QJSTATUS_t QUENTA_ForceDisconnectAcl(const bdAddr* pBdAddr)
 {
     if (pBdAddr == nullptr) {
-        API_TRACE(6, "QUENTA_ForceDisconnectAcl: pBdAddr->addr = NULL");
+        API_TRACE(QJLOG_LEVEL_INFO, "QUENTA_ForceDisconnectAcl: pBdAddr->addr = NULL");
     } else {
         api::traceAddress("QUENTA_ForceDisconnectAcl", "pBdAddr", pBdAddr);
     }
@@ -125,18 +128,18 @@ QJSTATUS_t QUENTA_InquiryStart(uint8_t timeoutSec, Boolean addressEvent, uint8_t
                                uint8_t timeoutInquirySec, Boolean interleaved, int8_t txPowerStart, int8_t txPowerStop,
                                const QUENTA_InquiryExtSetting_t* pExtSetting)
 {
-    API_TRACE(6, ">> QUENTA_InquiryStart( ... )");
-    API_TRACE(6, ">> QUENTA_InquiryStart: timeoutSec = %d", timeoutSec);
-    API_TRACE(6, ">> QUENTA_InquiryStart: addressEvent = %s", api::boolText(addressEvent));
-    API_TRACE(6, ">> QUENTA_InquiryStart: maxNumberDevices = %d", maxNumberDevices);
-    API_TRACE(6, ">> QUENTA_InquiryStart: timeoutInquirySec = %d", timeoutInquirySec);
-    API_TRACE(6, ">> QUENTA_InquiryStart: interleaved = %s", api::boolText(interleaved));
-    API_TRACE(6, ">> QUENTA_InquiryStart: txPowerStart = %d", txPowerStart);
-    API_TRACE(6, ">> QUENTA_InquiryStart: txPowerStop = %d", txPowerStop);
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_InquiryStart( ... )");
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_InquiryStart: timeoutSec = %d", timeoutSec);
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_InquiryStart: addressEvent = %s", api::boolText(addressEvent));
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_InquiryStart: maxNumberDevices = %d", maxNumberDevices);
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_InquiryStart: timeoutInquirySec = %d", timeoutInquirySec);
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_InquiryStart: interleaved = %s", api::boolText(interleaved));
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_InquiryStart: txPowerStart = %d", txPowerStart);
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_InquiryStart: txPowerStop = %d", txPowerStop);
     if (pExtSetting == nullptr) {
-        API_TRACE(6, ">> QUENTA_InquiryStart: pExtSetting = NULL");
+        API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_InquiryStart: pExtSetting = NULL");
     } else {
-        API_TRACE(6,
+        API_TRACE(QJLOG_LEVEL_INFO,
                   ">> QUENTA_InquiryStart: pExtSetting = { stateEvents = %s, useCodFilter = %s, codFilter = %#x, "
                   "codFilterDontCare = %#x, nameSearchSeq = %s, nameSearchAttempts = %d }",
                   api::boolText(pExtSetting->stateEvents), api::boolText(pExtSetting->useCodFilter),
@@ -152,7 +155,7 @@ QJSTATUS_t QUENTA_InquiryStart(uint8_t timeoutSec, Boolean addressEvent, uint8_t
 
 QJSTATUS_t QUENTA_InquiryStop(void)
 {
-    API_TRACE(6, ">> QUENTA_InquiryStop( )");
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_InquiryStop( )");
     if (!api::active()) {
         return QJSTATUS_ERROR;
     }
@@ -161,14 +164,14 @@ QJSTATUS_t QUENTA_InquiryStop(void)
 
 QJSTATUS_t QUENTA_DeleteDevice(const bdAddr* pBdAddr)
 {
-    API_TRACE(6, ">> QUENTA_DeleteDevice( ... )");
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_DeleteDevice( ... )");
     if (pBdAddr == nullptr) {
-        API_TRACE(6, ">> QUENTA_DeleteDevice: pBdAddr = NULL");
+        API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_DeleteDevice: pBdAddr = NULL");
     } else {
         api::traceAddress("QUENTA_DeleteDevice", "pBdAddr", pBdAddr);
     }
     if (!QJDB_IsDBOpen()) {
-        API_TRACE(3, "QUENTA_DeleteDevice failed - DB not initialized");
+        API_TRACE(QJLOG_LEVEL_ERROR, "QUENTA_DeleteDevice failed - DB not initialized");
         return QJSTATUS_ERROR;
     }
     return _QJMGR_DeleteDevice(pBdAddr, TRUE);

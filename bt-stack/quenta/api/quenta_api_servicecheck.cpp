@@ -33,7 +33,7 @@ QJSTATUS_t QUENTA_ServiceCheck(const bdAddr* pRemoteDevice, uint32_t remoteServi
             std::snprintf(patterns + 3 * i, 4, "%02X ", pServiceSearchPattern->pPattern[i]);
         }
     }
-    QJLOG_Log(6, kModApi, __FILE__, __func__, __LINE__,
+    QJLOG_Log(QJLOG_LEVEL_INFO, kModApi, __FILE__, __func__, __LINE__,
               ">> QUENTA_ServiceCheck( pRemoteDevice = %s, remoteServiceInterest = %#x, pServiceSearchPattern = { %d, "
               "%s}, extensive = %s, final = %s )",
               device, remoteServiceInterest, length, patterns, api::boolText(extensive), api::boolText(final));

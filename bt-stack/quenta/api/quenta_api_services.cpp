@@ -49,7 +49,7 @@ Family familyOf(uint32_t service)
 
 QJSTATUS_t unknownService()
 {
-    API_TRACE(6, "Unknown service");
+    API_TRACE(QJLOG_LEVEL_INFO, "Unknown service");
     return QJSTATUS_ERROR;
 }
 
@@ -61,8 +61,8 @@ void traceId(const char* function, QUENTA_ServiceId id, uint32_t level = 6)
 
 void logCreated(const char* what, QJSTATUS_t status, const QUENTA_ServiceId& id)
 {
-    API_TRACE(6, "Created %s service with status %d and got id:%d service:%d", what, static_cast<int>(status), id.id,
-              static_cast<int>(id.service));
+    API_TRACE(QJLOG_LEVEL_INFO, "Created %s service with status %d and got id:%d service:%d", what,
+              static_cast<int>(status), id.id, static_cast<int>(id.service));
 }
 
 } // namespace
@@ -79,11 +79,11 @@ QJSTATUS_t QUENTA_GetDefaultServiceSettings(void* pSettings, uint32_t service)
         return QJSTATUS_ERROR;
     }
     if (pSettings == nullptr) {
-        API_TRACE(4, "QUENTA_GetDefaultServiceSettings: pSettings = NULL");
+        API_TRACE(QJLOG_LEVEL_WARNING, "QUENTA_GetDefaultServiceSettings: pSettings = NULL");
         return QJSTATUS_INVALID_PARAMETER;
     }
     if ((service & 0x7FFFFFFFu) == 0) {
-        API_TRACE(4, "QUENTA_GetDefaultServiceSettings: Service unknown/not specified");
+        API_TRACE(QJLOG_LEVEL_WARNING, "QUENTA_GetDefaultServiceSettings: Service unknown/not specified");
         return QJSTATUS_INVALID_PARAMETER;
     }
     switch (api::familyOf(service)) {
@@ -102,16 +102,16 @@ QJSTATUS_t QUENTA_GetDefaultServiceSettings(void* pSettings, uint32_t service)
     case Family::Unknown:
         break;
     }
-    API_TRACE(4, "QUENTA_GetDefaultServiceSettings: Service not supported.");
+    API_TRACE(QJLOG_LEVEL_WARNING, "QUENTA_GetDefaultServiceSettings: Service not supported.");
     return QJSTATUS_NOT_SUPPORTED;
 }
 
 QJSTATUS_t QUENTA_ServiceCreateEx(uint32_t service, const void* pSetting, uint64_t context)
 {
-    API_TRACE(6, ">> QUENTA_ServiceCreate( ... )");
-    API_TRACE(6, ">> QUENTA_ServiceCreate: service = %s", QUENTAUTILS_QuentaService2String(service));
-    API_TRACE(6, ">> QUENTA_ServiceCreate: pSetting = <not printed>");
-    API_TRACE(6, ">> QUENTA_ServiceCreate: context = %llu", static_cast<unsigned long long>(context));
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_ServiceCreate( ... )");
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_ServiceCreate: service = %s", QUENTAUTILS_QuentaService2String(service));
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_ServiceCreate: pSetting = <not printed>");
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_ServiceCreate: context = %llu", static_cast<unsigned long long>(context));
     if (!api::active()) {
         return QJSTATUS_ERROR;
     }
@@ -136,7 +136,7 @@ QJSTATUS_t QUENTA_ServiceCreateEx(uint32_t service, const void* pSetting, uint64
         return status;
     case Family::SerialPort:
         status = QJSPP_ServiceCreate(pSetting, context);
-        API_TRACE(6, "Created SPP service with status:%d", static_cast<int>(status));
+        API_TRACE(QJLOG_LEVEL_INFO, "Created SPP service with status:%d", static_cast<int>(status));
         return status;
     case Family::NotSupported:
         return QJSTATUS_NOT_SUPPORTED;
@@ -176,7 +176,7 @@ QJSTATUS_t QUENTA_ServiceDelete(QUENTA_ServiceId id)
 QJSTATUS_t QUENTA_ServiceConnInfo(QUENTA_ServiceId id, void* pInfo)
 {
     api::traceId("QUENTA_ServiceConnInfo", id, 8);
-    API_TRACE(8, ">> QUENTA_ServiceConnInfo: pInfo = <not printed>");
+    API_TRACE(QJLOG_LEVEL_VERBOSE, ">> QUENTA_ServiceConnInfo: pInfo = <not printed>");
     switch (api::familyOf(id.service)) {
     case Family::Call:
         return QJCALL_ServiceConnInfo(id.id, static_cast<QJCALL_ConnInfo*>(pInfo));
@@ -199,7 +199,7 @@ QJSTATUS_t QUENTA_ServiceConnInfo(QUENTA_ServiceId id, void* pInfo)
 QJSTATUS_t QUENTA_ServiceDataSend(QUENTA_ServiceId id, uint16_t dataLength, void* pData)
 {
     api::traceId("QUENTA_ServiceDataSend", id, 8);
-    API_TRACE(8, ">> QUENTA_ServiceDataSend: dataLength = %u, pData = <not printed>", dataLength);
+    API_TRACE(QJLOG_LEVEL_VERBOSE, ">> QUENTA_ServiceDataSend: dataLength = %u, pData = <not printed>", dataLength);
     if (!api::active()) {
         return QJSTATUS_ERROR;
     }
@@ -218,17 +218,17 @@ QJSTATUS_t QUENTA_ServiceDataSend(QUENTA_ServiceId id, uint16_t dataLength, void
 
 QJSTATUS_t QUENTA_ServiceConnectEx(QUENTA_ServiceId id, const bdAddr* pRemoteDevice, const void* pParams)
 {
-    API_TRACE(6, ">> QUENTA_ServiceConnectEx( ... )");
-    API_TRACE(6, ">> QUENTA_ServiceConnectEx: id.service = %s, id.id = %d", QUENTAUTILS_QuentaService2String(id.service),
-              id.id);
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_ServiceConnectEx( ... )");
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_ServiceConnectEx: id.service = %s, id.id = %d",
+              QUENTAUTILS_QuentaService2String(id.service), id.id);
     if (pRemoteDevice != nullptr) {
         const bdAddr& a = *pRemoteDevice;
-        API_TRACE(6, ">> QUENTA_ServiceConnectEx: pRemoteDevice = %02X:%02X:%02X:%02X:%02X:%02X %02X", a.addr[5],
-                  a.addr[4], a.addr[3], a.addr[2], a.addr[1], a.addr[0], a.addr[6]);
+        API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_ServiceConnectEx: pRemoteDevice = %02X:%02X:%02X:%02X:%02X:%02X %02X",
+                  a.addr[5], a.addr[4], a.addr[3], a.addr[2], a.addr[1], a.addr[0], a.addr[6]);
     } else {
-        API_TRACE(6, ">> QUENTA_ServiceConnectEx: pRemoteDevice = NULL");
+        API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_ServiceConnectEx: pRemoteDevice = NULL");
     }
-    API_TRACE(6, ">> QUENTA_ServiceConnectEx: pParams = %p", pParams);
+    API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_ServiceConnectEx: pParams = %p", pParams);
     if (!api::active()) {
         return QJSTATUS_ERROR;
     }
@@ -250,13 +250,13 @@ QJSTATUS_t QUENTA_Authorize(const QUENTA_IdsAddr_t* idsAddr, Boolean allow)
 {
     if (idsAddr != nullptr) {
         const bdAddr& a = idsAddr->addr;
-        API_TRACE(6,
+        API_TRACE(QJLOG_LEVEL_INFO,
                   ">> QUENTA_Authorize( idsAddr = { id = { id = %d, service = %s }, bdAddr = "
                   "%02X:%02X:%02X:%02X:%02X:%02X %02X }, allow = %s)",
                   idsAddr->id.id, QUENTAUTILS_QuentaService2String(idsAddr->id.service), a.addr[5], a.addr[4],
                   a.addr[3], a.addr[2], a.addr[1], a.addr[0], a.addr[6], api::boolText(allow));
     } else {
-        API_TRACE(6, ">> QUENTA_Authorize( idsAddr = NULL, allow = %s)", api::boolText(allow));
+        API_TRACE(QJLOG_LEVEL_INFO, ">> QUENTA_Authorize( idsAddr = NULL, allow = %s)", api::boolText(allow));
     }
     if (!api::active()) {
         return QJSTATUS_ERROR;

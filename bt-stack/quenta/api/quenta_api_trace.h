@@ -14,7 +14,7 @@ namespace quenta::api {
 inline bool active()
 {
     if (!QJMGR_IsStateActive()) {
-        QJLOG_Log(4, kModApi, __FILE__, __func__, __LINE__,
+        QJLOG_Log(QJLOG_LEVEL_WARNING, kModApi, __FILE__, __func__, __LINE__,
                   "Function called when not QJMGR is active, return QJSTATUS_ERROR");
         return false;
     }
@@ -29,7 +29,7 @@ inline bool serviceOfType(QUENTA_ServiceId id, uint32_t service, const char* wro
         return false;
     }
     if (id.service != service) {
-        QJLOG_Log(6, kModApi, __FILE__, __func__, __LINE__, "%s", wrongType);
+        QJLOG_Log(QJLOG_LEVEL_INFO, kModApi, __FILE__, __func__, __LINE__, "%s", wrongType);
         return false;
     }
     return true;

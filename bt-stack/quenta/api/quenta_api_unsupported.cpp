@@ -11,9 +11,10 @@
 #include <cstdint>
 #include <initializer_list>
 
-#define FAMILY_TRACE(...) QJLOG_Log(6, ::quenta::kModApi, __FILE__, __func__, __LINE__, __VA_ARGS__)
+#define FAMILY_TRACE(...) QJLOG_Log(QJLOG_LEVEL_INFO, ::quenta::kModApi, __FILE__, __func__, __LINE__, __VA_ARGS__)
 // A trace line in the name of the API function that the shared path runs for.
-#define FAMILY_TRACE_OF(function, ...) QJLOG_Log(6, ::quenta::kModApi, __FILE__, function, __LINE__, __VA_ARGS__)
+#define FAMILY_TRACE_OF(function, ...)                                                                                 \
+    QJLOG_Log(QJLOG_LEVEL_INFO, ::quenta::kModApi, __FILE__, function, __LINE__, __VA_ARGS__)
 
 namespace quenta::api {
 namespace {
@@ -513,8 +514,9 @@ QJSTATUS_t QUENTA_LeGetGattServiceIdx(QUENTA_ServiceId id, uint16_t idx, void*)
 {
     // Walking the services index by index traces the first call only at the info level.
     if (idx != 0) {
-        QJLOG_Log(8, kModApi, __FILE__, __func__, __LINE__, ">> QUENTA_LeGetGattServiceIdx( id = { id = %d, service = %s }, idx = %u)",
-                  id.id, QUENTAUTILS_QuentaService2String(id.service), idx);
+        QJLOG_Log(QJLOG_LEVEL_VERBOSE, kModApi, __FILE__, __func__, __LINE__,
+                  ">> QUENTA_LeGetGattServiceIdx( id = { id = %d, service = %s }, idx = %u)", id.id,
+                  QUENTAUTILS_QuentaService2String(id.service), idx);
     } else {
         FAMILY_TRACE(">> QUENTA_LeGetGattServiceIdx( id = { id = %d, service = %s }, idx = %u)...", id.id,
                      QUENTAUTILS_QuentaService2String(id.service), idx);
@@ -564,14 +566,16 @@ void QUENTA_LesSetAdvertMask(uint32_t mask)
 {
     FAMILY_TRACE(">> QUENTA_LesSetAdvertMask( mask = %d)", static_cast<int>(mask));
     if (QJMGR_IsStateActive() == FALSE) {
-        QJLOG_Log(4, kModApi, __FILE__, __func__, __LINE__, "Function called when not QJMGR is active, return");
+        QJLOG_Log(QJLOG_LEVEL_WARNING, kModApi, __FILE__, __func__, __LINE__,
+                  "Function called when not QJMGR is active, return");
     }
 }
 
 uint8_t QUENTA_LeSecGetMaxKeySize(void)
 {
     if (QJMGR_IsStateActive() == FALSE) {
-        QJLOG_Log(4, kModApi, __FILE__, __func__, __LINE__, "Function called when not QJMGR is active, return 0");
+        QJLOG_Log(QJLOG_LEVEL_WARNING, kModApi, __FILE__, __func__, __LINE__,
+                  "Function called when not QJMGR is active, return 0");
     }
     FAMILY_TRACE(">> QUENTA_LeSecGetMaxKeySize()");
     return 0;

@@ -46,7 +46,7 @@ uint8_t QUENTALEUTILS_UuidLength(uint8_t type)
     case QUENTALEUTILS_UUID_128:
         return 16;
     default:
-        LEUTILS_LOG(4, "Illegal UUID size description: %d", type);
+        LEUTILS_LOG(QJLOG_LEVEL_WARNING, "Illegal UUID size description: %d", type);
         return 0;
     }
 }
@@ -91,17 +91,17 @@ QJSTATUS_t QUENTALEUTILS_UuidTo128MsbLsb(const QUENTALEUTILS_Uuid_t* uuid, uint6
     }
     switch (uuid->type) {
     case QUENTALEUTILS_UUID_16:
-        QJLOG_LogHex(7, quenta::kModUtils, __FILE__, __func__, __LINE__, "2 bytes:", uuid->value, 2);
+        QJLOG_LogHex(QJLOG_LEVEL_DEBUG, quenta::kModUtils, __FILE__, __func__, __LINE__, "2 bytes:", uuid->value, 2);
         *pMsb = (static_cast<uint64_t>(QJUTILS_LoadBE16(uuid->value)) << 32) | 0x1000u;
         *pLsb = kBaseLsb;
         return QJSTATUS_OK;
     case QUENTALEUTILS_UUID_128:
-        QJLOG_LogHex(7, quenta::kModUtils, __FILE__, __func__, __LINE__, "16 bytes:", uuid->value, 16);
+        QJLOG_LogHex(QJLOG_LEVEL_DEBUG, quenta::kModUtils, __FILE__, __func__, __LINE__, "16 bytes:", uuid->value, 16);
         *pMsb = QJUTILS_LoadBE64(uuid->value);
         *pLsb = QJUTILS_LoadBE64(uuid->value + 8);
         return QJSTATUS_OK;
     default:
-        LEUTILS_LOG(3, "Invalid UUID");
+        LEUTILS_LOG(QJLOG_LEVEL_ERROR, "Invalid UUID");
         return QJSTATUS_INVALID_PARAMETER;
     }
 }

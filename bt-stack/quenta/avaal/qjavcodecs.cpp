@@ -63,7 +63,7 @@ void qjavcodecs_Delete(QJAVCODECS_Handle_t handle)
             QJSLL_NodeUnlist(&registry.usedList, node);
             QJSLL_PushBack(&registry.freeList, node);
         } else {
-            QJA_LOG(3, kModule, "Unable to find codec instance");
+            QJA_LOG(QJLOG_LEVEL_ERROR, kModule, "Unable to find codec instance");
         }
         del = registry.del;
     }
@@ -80,7 +80,7 @@ QJ_API QJSTATUS_t QJAVCODECS_Register(const QJAVCODECS_CodecTable_t* pTable, QJA
                                QJAVCODECS_DeleteFn_t del, QJAVCODECS_StartFn_t start, QJAVCODECS_StopFn_t stop,
                                QJAVCODECS_PlayFn_t play, QJAVCODECS_ConfigureFn_t configure)
 {
-    QJA_LOG(6, kModule, ">> QJAVCODECS_Register()");
+    QJA_LOG(QJLOG_LEVEL_INFO, kModule, ">> QJAVCODECS_Register()");
     if (pTable == nullptr || create == nullptr || del == nullptr || start == nullptr || stop == nullptr ||
         play == nullptr) {
         return QJSTATUS_INVALID_PARAMETER;
@@ -89,18 +89,18 @@ QJ_API QJSTATUS_t QJAVCODECS_Register(const QJAVCODECS_CodecTable_t* pTable, QJA
     // leave one of them for the internal SBC codec.
     const uint32_t count = pTable->count & 0xFF;
     if (count > QJAVCODECS_MAX_CODECS) {
-        QJA_LOG(4, kModule, "Too many codecs: %u", count);
+        QJA_LOG(QJLOG_LEVEL_WARNING, kModule, "Too many codecs: %u", count);
         return QJSTATUS_INVALID_PARAMETER;
     }
     QJAVCODECS_CodecTable_t copy = *pTable;
     copy.count = count;
     if (count == QJAVCODECS_MAX_CODECS && !hasExternalSbcDecoder(copy)) {
-        QJA_LOG(4, kModule, "No room for the internal SBC codec");
+        QJA_LOG(QJLOG_LEVEL_WARNING, kModule, "No room for the internal SBC codec");
         return QJSTATUS_INVALID_PARAMETER;
     }
     for (uint32_t i = 0; i < count; ++i) {
         if ((copy.entries[i].flags & QJAVCODECS_FLAG_ENCODES) != 0) {
-            QJA_LOG(4, kModule, "Unexpected encoder");
+            QJA_LOG(QJLOG_LEVEL_WARNING, kModule, "Unexpected encoder");
             return QJSTATUS_INVALID_PARAMETER;
         }
     }
@@ -145,14 +145,14 @@ QJ_API void QJAVCODECS_DeInit(void) {}
 
 QJ_API QJAVCODECS_Codec_t* QJAVCODECS_Create(uint32_t codec, QJAVAAL_Instance_t*)
 {
-    QJA_LOG(6, kModule, ">> QJAVCODECS_Create(codec = %d)", static_cast<int>(codec));
+    QJA_LOG(QJLOG_LEVEL_INFO, kModule, ">> QJAVCODECS_Create(codec = %d)", static_cast<int>(codec));
     std::lock_guard<std::recursive_mutex> lock(registryMutex);
     if (registry.create == nullptr) {
         return nullptr;
     }
     auto* object = reinterpret_cast<QJAVCODECS_Codec_t*>(QJSLL_PopFront(&registry.freeList));
     if (object == nullptr) {
-        QJA_LOG(3, kModule, "Error creating new codec instance. Out of instances?");
+        QJA_LOG(QJLOG_LEVEL_ERROR, kModule, "Error creating new codec instance. Out of instances?");
         return nullptr;
     }
     object->handle = registry.create(codec);
@@ -169,7 +169,7 @@ QJ_API Boolean QJAVCODECS_SetAudioProperties(QJAVCODECS_Handle_t handle, uint32_
 {
     QJAVAAL_Instance_t* inst = QJAVAAL_FindInstance(handle);
     if (inst == nullptr) {
-        QJA_LOG(3, kModule, "Unable to find avaal instance");
+        QJA_LOG(QJLOG_LEVEL_ERROR, kModule, "Unable to find avaal instance");
         return FALSE;
     }
     return QJAVAAL_AudioPropertiesChanged(inst, sampleRate, channels);
@@ -179,7 +179,7 @@ QJ_API void QJAVCODECS_AudioOutputInterleaved(QJAVCODECS_Handle_t handle, QJPCM_
 {
     QJAVAAL_Instance_t* inst = QJAVAAL_FindInstance(handle);
     if (inst == nullptr) {
-        QJA_LOG(3, kModule, "Unable to find avaal instance");
+        QJA_LOG(QJLOG_LEVEL_ERROR, kModule, "Unable to find avaal instance");
         return;
     }
     QJAVAAL_AudioOutputInterleaved(inst, pPcm);
@@ -189,7 +189,7 @@ QJ_API void QJAVCODECS_AudioOutput(QJAVCODECS_Handle_t handle, QJPCM_PcmBuffer_t
 {
     QJAVAAL_Instance_t* inst = QJAVAAL_FindInstance(handle);
     if (inst == nullptr) {
-        QJA_LOG(3, kModule, "Unable to find avaal instance");
+        QJA_LOG(QJLOG_LEVEL_ERROR, kModule, "Unable to find avaal instance");
         return;
     }
     QJAVAAL_AudioOutput(inst, pPcm);

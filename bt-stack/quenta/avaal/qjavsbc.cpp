@@ -111,9 +111,9 @@ bool guardIntact(const Instance* s, uint32_t samples)
 
 Instance* take(uint32_t codec, QJAVAAL_Instance_t* owner, const char* logFormat)
 {
-    QJA_LOG(7, kModule, logFormat, static_cast<int>(codec));
+    QJA_LOG(QJLOG_LEVEL_DEBUG, kModule, logFormat, static_cast<int>(codec));
     if (codec != QUENTA_MEDIA_CODEC_SBC) {
-        QJA_LOG(3, kModule, "Wrong function used for non SBC codec");
+        QJA_LOG(QJLOG_LEVEL_ERROR, kModule, "Wrong function used for non SBC codec");
         QJ_CHECK(kModule, false, "codec == QUENTA_MEDIA_CODEC_SBC");
     }
     Instance* s = nullptr;
@@ -122,7 +122,7 @@ Instance* take(uint32_t codec, QJAVAAL_Instance_t* owner, const char* logFormat)
         s = reinterpret_cast<Instance*>(QJSLL_PopFront(&qjavsbc.freePool));
     }
     if (s == nullptr) {
-        QJA_LOG(4, kModule, "pThis == NULL (freeSbcPool empty?)");
+        QJA_LOG(QJLOG_LEVEL_WARNING, kModule, "pThis == NULL (freeSbcPool empty?)");
         return nullptr;
     }
     memset(s, 0, sizeof(*s));
@@ -194,7 +194,7 @@ void reportProperties(Instance* s, uint8_t rateCode, uint8_t channels)
             s->lastRate = rate;
         }
     } else {
-        QJA_LOG(4, kModule, "Successful SBC decode produced invalid number of channels!");
+        QJA_LOG(QJLOG_LEVEL_WARNING, kModule, "Successful SBC decode produced invalid number of channels!");
         s->lastChannels = channels;
         s->lastRate = rate;
     }
@@ -244,7 +244,7 @@ Boolean qjavsbc_DataJob(void* param)
                 continue;
             }
             if (result != SBC_STATUS_CONTINUE) {
-                QJA_LOG(4, kModule, "SBC Decoder returned error code %d", result);
+                QJA_LOG(QJLOG_LEVEL_WARNING, kModule, "SBC Decoder returned error code %d", result);
             }
             p->readOffset = p->length;
             Lock data(dataMutex());
@@ -276,7 +276,7 @@ uint16_t qjavsbc_Play(QJAVCODECS_Handle_t handle, uint8_t* data, uint16_t length
     // A payload without even its header byte carries no frames: taking one byte off its length
     // would make it 65535 bytes long.
     if (data == nullptr || length == 0) {
-        QJA_LOG(4, kModule, "Empty SBC payload dropped");
+        QJA_LOG(QJLOG_LEVEL_WARNING, kModule, "Empty SBC payload dropped");
         return 0;
     }
     bool queued = false;
@@ -287,7 +287,7 @@ uint16_t qjavsbc_Play(QJAVCODECS_Handle_t handle, uint8_t* data, uint16_t length
         if (p == nullptr) {
             ++s->overflows;
             if ((s->overflows & 0xFF) == 128) {
-                QJA_LOG(4, kModule, "Out of free SBC packets. (%d)", static_cast<int>(s->overflows));
+                QJA_LOG(QJLOG_LEVEL_WARNING, kModule, "Out of free SBC packets. (%d)", static_cast<int>(s->overflows));
             }
             return 0;
         }
@@ -301,9 +301,9 @@ uint16_t qjavsbc_Play(QJAVCODECS_Handle_t handle, uint8_t* data, uint16_t length
             result = p->length;
         } else {
             ++s->overflows;
-            QJA_LOG(4, kModule, "===> No space in SBC buffer. (of:%d, ri:%d, wi:%d, ct:%d, lt:%d)",
-                    static_cast<int>(s->overflows), static_cast<int>(s->dataq.nRdIdx), static_cast<int>(s->dataq.nWrIdx),
-                    static_cast<int>(s->dataq.nCount), static_cast<int>(length));
+            QJA_LOG(QJLOG_LEVEL_WARNING, kModule, "===> No space in SBC buffer. (of:%d, ri:%d, wi:%d, ct:%d, lt:%d)",
+                    static_cast<int>(s->overflows), static_cast<int>(s->dataq.nRdIdx),
+                    static_cast<int>(s->dataq.nWrIdx), static_cast<int>(s->dataq.nCount), static_cast<int>(length));
             QJSLL_PushBack(&s->freePackets, &p->node);
         }
         queued = !QJSLL_IsEmpty(&s->readyPackets);
@@ -342,7 +342,7 @@ uint16_t qjavsbc_Enc_Play(QJAVCODECS_Handle_t handle, uint8_t* output, uint16_t 
     const uint32_t channels = s->encoder.numChannels;
     if (output == nullptr) {
         if (s->sampleRate == 0 || channels == 0) {
-            QJA_LOG(4, kModule, "Sample Hz and/or num channels are not set (0), cant start encoding");
+            QJA_LOG(QJLOG_LEVEL_WARNING, kModule, "Sample Hz and/or num channels are not set (0), cant start encoding");
             return 0;
         }
         QJAVAAL_AudioPropertiesChanged(s->owner, s->sampleRate, channels);
@@ -366,7 +366,7 @@ uint16_t qjavsbc_Enc_Play(QJAVCODECS_Handle_t handle, uint8_t* output, uint16_t 
             want = want < space ? want : space;
             QJPCM_PcmBuffer_t in{s->pPcmBuf + s->waitingSamples, want};
             if (!QJAVAAL_AudioInput(s->owner, &in, 1)) {
-                QJA_LOG(4, kModule, "Audio input not in correct state");
+                QJA_LOG(QJLOG_LEVEL_WARNING, kModule, "Audio input not in correct state");
                 return 0;
             }
             s->waitingSamples += want;
@@ -379,7 +379,7 @@ uint16_t qjavsbc_Enc_Play(QJAVCODECS_Handle_t handle, uint8_t* output, uint16_t 
                                                 static_cast<uint16_t>(room - written));
         if (result != SBC_STATUS_SUCCESS && result != SBC_STATUS_NO_RESOURCES) {
             s->waitingSamples = 0;
-            QJA_LOG(4, kModule, "Failed to encode PCM to SBC");
+            QJA_LOG(QJLOG_LEVEL_WARNING, kModule, "Failed to encode PCM to SBC");
             break;
         }
         const uint32_t used = consumed / 2u;
@@ -432,7 +432,7 @@ QJ_API void QJAVSBC_Init(QJAVCODECS_CodecEntry_t* pEntry)
 {
     Lock lock(ctrlMutex());
     if (qjavsbc.initCount == 0) {
-        QJA_LOG(6, kModule, "Initializing internal SBC codec");
+        QJA_LOG(QJLOG_LEVEL_INFO, kModule, "Initializing internal SBC codec");
         memset(&qjavsbc, 0, sizeof(qjavsbc));
         QJSLL_Init(&qjavsbc.freePool);
         for (auto& s : qjavsbc.pool) {
@@ -501,7 +501,8 @@ QJ_API uint32_t QJAVSBC_Configure(QJAVCODECS_Handle_t handle, const QJAVSBC_Stre
     }
     Lock lock(ctrlMutex());
     QJ_CHECK(kModule, codec == QUENTA_MEDIA_CODEC_SBC, "codec == QUENTA_MEDIA_CODEC_SBC");
-    QJA_LOG(6, kModule, "Parms: bitPool=%d, sampleFreq=%d, channelMode=%d, allocMethod=%d, numBlocks=%d, numSubBands=%d",
+    QJA_LOG(QJLOG_LEVEL_INFO, kModule,
+            "Parms: bitPool=%d, sampleFreq=%d, channelMode=%d, allocMethod=%d, numBlocks=%d, numSubBands=%d",
             params->bitPool, params->sampleFreq, params->channelMode, params->allocMethod, params->numBlocks,
             params->numSubBands);
     s->encoder.bitPool = params->bitPool;
@@ -532,12 +533,12 @@ QJ_API uint32_t QJAVSBC_ModBitRate(QJAVCODECS_Handle_t handle, uint16_t* pFrameL
     Lock lock(ctrlMutex());
     if (increase == 0) {
         if (s->encoder.bitPool <= kMinBitPool) {
-            QJA_LOG(6, kModule, "Not able to decrease bandwidth any more");
+            QJA_LOG(QJLOG_LEVEL_INFO, kModule, "Not able to decrease bandwidth any more");
             return s->byteRate;
         }
         --s->encoder.bitPool;
         const uint32_t byteRate = updateRates(s, pFrameLen);
-        QJA_LOG(6, kModule, "Decreased bandwidth %hhu", s->encoder.bitPool);
+        QJA_LOG(QJLOG_LEVEL_INFO, kModule, "Decreased bandwidth %hhu", s->encoder.bitPool);
         return byteRate;
     }
     if (s->encoder.bitPool >= s->configured.bitPool) {
@@ -545,7 +546,7 @@ QJ_API uint32_t QJAVSBC_ModBitRate(QJAVCODECS_Handle_t handle, uint16_t* pFrameL
     }
     ++s->encoder.bitPool;
     const uint32_t byteRate = updateRates(s, pFrameLen);
-    QJA_LOG(6, kModule, "Increased bandwidth %hhu", s->encoder.bitPool);
+    QJA_LOG(QJLOG_LEVEL_INFO, kModule, "Increased bandwidth %hhu", s->encoder.bitPool);
     return byteRate;
 }
 

@@ -244,7 +244,7 @@ Boolean deleteJob(void* param)
     QJJOBQ_DeInitAllocator(&s->createJobAlloc, FALSE);
     QJJOBQ_DeInitAllocator(&s->deleteJobAlloc, FALSE);
     QJSLL_NodeUnlist(&dir->activeStreams, &s->listNode);
-    QJA_LOG(6, kModule, "Deleting pStream: 0x%X", idOf(s));
+    QJA_LOG(QJLOG_LEVEL_INFO, kModule, "Deleting pStream: 0x%X", idOf(s));
     QJSLL_PushBack(&dir->freeList, &s->listNode);
     return FALSE;
 }
@@ -263,7 +263,8 @@ Boolean closeJob(void* param)
             QJ_CHECK(kModule, QJJOBQ_QueueJob(&s->deleteJobAlloc, kDeleteDelayMs, deleteJob, s) != QJJOBQ_ID_INVALID,
                      "QJJOBQ_QueueJob(deleteJob)");
         } else {
-            QJA_LOG(7, kModule, "Module deinitialized. Do not start delete job for pStream 0x%X", idOf(s));
+            QJA_LOG(QJLOG_LEVEL_DEBUG, kModule, "Module deinitialized. Do not start delete job for pStream 0x%X",
+                    idOf(s));
             // No delete step follows: the conversion buffer is given back here.
             releaseWorkingBuf(s);
         }
@@ -282,14 +283,14 @@ Boolean openJob(void* param)
         answer = record->eventCb(s->ownerHandle, record->context, textOf(dir).openEvent, record);
     }
     if (answer == 0 && selfOf(s) == s) {
-        QJA_LOG(6, kModule, textOf(dir).openLog, idOf(s), static_cast<int>(s->props.pcmSource),
+        QJA_LOG(QJLOG_LEVEL_INFO, kModule, textOf(dir).openLog, idOf(s), static_cast<int>(s->props.pcmSource),
                 static_cast<int>(s->props.fs), static_cast<int>(s->props.nCh));
         if (s->volumeCb != nullptr) {
             s->volumeCb(handleOf(s), __atomic_load_n(&s->volume, __ATOMIC_RELAXED));
         }
         setActive(s, 1);
     } else if (!isActive(s)) {
-        QJA_LOG(4, kModule, "%s", dir != nullptr ? textOf(dir).openFailed : kToHwText.openFailed);
+        QJA_LOG(QJLOG_LEVEL_WARNING, kModule, "%s", dir != nullptr ? textOf(dir).openFailed : kToHwText.openFailed);
         s->dataCb = nullptr;
         if (dir != nullptr && selfOf(s) == s) {
             close(s, dir);
@@ -323,7 +324,7 @@ QJPCM_StreamId_t open(PcmDirection* dir, uint64_t ownerHandle, uint32_t pcmSourc
     Lock lock;
     auto* s = reinterpret_cast<QJPCM_Stream_t*>(QJSLL_PopFront(&dir->freeList));
     if (s == nullptr) {
-        QJA_LOG(4, kModule, "%s", textOf(dir).outOf);
+        QJA_LOG(QJLOG_LEVEL_WARNING, kModule, "%s", textOf(dir).outOf);
         QJOSAL_Free(record);
         return nullptr;
     }
@@ -356,7 +357,7 @@ QJSTATUS_t close(QJPCM_Stream_t* s, PcmDirection* dir)
 {
     Lock lock;
     if (s == nullptr || selfOf(s) != s || s->pDir != dir) {
-        QJA_LOG(4, kModule, "%s", textOf(dir).invalidClose);
+        QJA_LOG(QJLOG_LEVEL_WARNING, kModule, "%s", textOf(dir).invalidClose);
         return QJSTATUS_ERROR;
     }
     auto* record = static_cast<CloseRecord*>(QJOSAL_Malloc(sizeof(CloseRecord)));
@@ -368,7 +369,7 @@ QJSTATUS_t close(QJPCM_Stream_t* s, PcmDirection* dir)
         QJOSAL_Free(record);
         return QJSTATUS_OK;
     }
-    QJA_LOG(6, kModule, textOf(dir).closeLog, idOf(s), static_cast<int>(s->props.pcmSource),
+    QJA_LOG(QJLOG_LEVEL_INFO, kModule, textOf(dir).closeLog, idOf(s), static_cast<int>(s->props.pcmSource),
             static_cast<int>(s->props.fs), static_cast<int>(s->props.nCh));
     setActive(s, 0);
     __atomic_store_n(&s->props.state, QJPCM_CLOSED, __ATOMIC_RELEASE);
@@ -444,7 +445,7 @@ void closeAllAtDeInit(PcmDirection* dir, const char* warning)
         auto* s = reinterpret_cast<QJPCM_Stream_t*>(n);
         n = n->pNext;
         if (stateOf(s) != QJPCM_CLOSED) {
-            QJA_LOG(4, kModule, warning, idOf(s));
+            QJA_LOG(QJLOG_LEVEL_WARNING, kModule, warning, idOf(s));
             close(s, dir);
         } else if (s->closeQueued == 0) {
             deleteJob(s);
@@ -496,7 +497,7 @@ extern "C" {
 
 QJ_API QJSTATUS_t QJPCM_Init(void)
 {
-    QJA_LOG(6, kModule, ">> QJPCM_Init()");
+    QJA_LOG(QJLOG_LEVEL_INFO, kModule, ">> QJPCM_Init()");
     if (initialized()) {
         Lock lock;
         return QJSTATUS_OK;
@@ -511,7 +512,7 @@ QJ_API QJSTATUS_t QJPCM_Init(void)
 
 QJ_API QJSTATUS_t QJPCM_DeInit(void)
 {
-    QJA_LOG(6, kModule, ">> QJPCM_DeInit()");
+    QJA_LOG(QJLOG_LEVEL_INFO, kModule, ">> QJPCM_DeInit()");
     if (!initialized()) {
         return QJSTATUS_OK;
     }
@@ -530,7 +531,7 @@ QJ_API QJSTATUS_t QJPCM_RegisterEventCallbacks(uint32_t pcmSource, const QJPCM_E
     if (!QJ_CHECK(kModule, pcmSource <= QJPCM_ALL, "pcmSource <= QJPCM_ALL")) {
         return QJSTATUS_ERROR;
     }
-    QJA_LOG(6, kModule, ">> QJPCM_RegisterEventCallbacks()");
+    QJA_LOG(QJLOG_LEVEL_INFO, kModule, ">> QJPCM_RegisterEventCallbacks()");
     if (pCallbacks == nullptr || !initialized()) {
         return QJSTATUS_ERROR;
     }
@@ -545,7 +546,7 @@ QJ_API QJSTATUS_t QJPCM_RegisterEventCallbacks(uint32_t pcmSource, const QJPCM_E
 
 QJ_API QJPCM_StreamProps_t* QJPCM_GetStreamProperties(QJPCM_StreamId_t stream)
 {
-    QJA_LOG(6, kModule, ">> QJPCM_GetStreamProperties()");
+    QJA_LOG(QJLOG_LEVEL_INFO, kModule, ">> QJPCM_GetStreamProperties()");
     return streamValid(stream) ? &stream->props : nullptr;
 }
 

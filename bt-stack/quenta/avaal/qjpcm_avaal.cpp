@@ -131,7 +131,7 @@ void initCodecs()
     qjavaal.externalSbcDecoder = 0;
     qjavaal.externalSbcEncoder = 0;
     QJAVCODECS_Init(&qjavaal.table);
-    QJA_LOG(7, kModule, "numCodecs == %d", static_cast<int>(qjavaal.table.count));
+    QJA_LOG(QJLOG_LEVEL_DEBUG, kModule, "numCodecs == %d", static_cast<int>(qjavaal.table.count));
     for (uint32_t i = 0; i < qjavaal.table.count; ++i) {
         const QJAVCODECS_CodecEntry_t& e = qjavaal.table.entries[i];
         if (e.codec == QUENTA_MEDIA_CODEC_SBC) {
@@ -139,7 +139,7 @@ void initCodecs()
             qjavaal.externalSbcEncoder |= (e.flags & QJAVCODECS_FLAG_ENCODES) != 0 ? 1 : 0;
         }
     }
-    QJA_LOG(7, kModule, "External SBC decoder: %d, encoder: %d", qjavaal.externalSbcDecoder,
+    QJA_LOG(QJLOG_LEVEL_DEBUG, kModule, "External SBC decoder: %d, encoder: %d", qjavaal.externalSbcDecoder,
             qjavaal.externalSbcEncoder);
     if (qjavaal.externalSbcDecoder == 0 && qjavaal.table.count < QJAVCODECS_MAX_CODECS) {
         QJAVSBC_Init(&qjavaal.table.entries[qjavaal.table.count++]);
@@ -184,7 +184,7 @@ uint32_t pendingDeletes()
 
 void logVolume(const QJAVAAL_Instance_t* inst)
 {
-    QJA_LOG(7, kModule, "Volume (x100) = %d", static_cast<int>(inst->volume * 100.0f));
+    QJA_LOG(QJLOG_LEVEL_DEBUG, kModule, "Volume (x100) = %d", static_cast<int>(inst->volume * 100.0f));
     StreamLock streamLock(streamMutex());
     if (stateOf(inst) == QJAVAAL_ACTIVE && inst->pcmStream != nullptr && inst->isEncoder == 0) {
         QJPCMPriv_SetBtToHwVolume(inst->pcmStream, inst->volume);
@@ -386,7 +386,7 @@ QJ_API QJSTATUS_t QJAVAAL_Start(QJAVAAL_Instance_t* pInst, uint32_t, uint8_t len
     }
     // The configuration record holds seven bytes of codec element; a longer one would run past it.
     if (length > QJAVCODECS_ELEMENTS_SIZE || (length > 0 && config == nullptr)) {
-        QJA_LOG(4, kModule, "Configuration of %u bytes refused", length);
+        QJA_LOG(QJLOG_LEVEL_WARNING, kModule, "Configuration of %u bytes refused", length);
         return QJSTATUS_INVALID_PARAMETER;
     }
     Lock lock(ctrlMutex());
@@ -410,10 +410,10 @@ QJ_API void QJAVAAL_Stop(QJAVAAL_Instance_t* pInst)
     }
     Lock lock(ctrlMutex());
     const uint32_t old = stateOf(pInst);
-    QJA_LOG(6, kModule, "state --> QJAVAAL_INIT, Old-state: %d", static_cast<int>(old));
+    QJA_LOG(QJLOG_LEVEL_INFO, kModule, "state --> QJAVAAL_INIT, Old-state: %d", static_cast<int>(old));
     if (old == QJAVAAL_STARTED || old == QJAVAAL_ACTIVE) {
         if (old == QJAVAAL_STARTED) {
-            QJA_LOG(4, kModule, "Called QJAVAAL_Stop when state: QJAVAAL_STARTED");
+            QJA_LOG(QJLOG_LEVEL_WARNING, kModule, "Called QJAVAAL_Stop when state: QJAVAAL_STARTED");
         }
         closeTaken(pInst, takeStream(pInst, QJAVAAL_INIT));
         if (pInst->codec != nullptr && pInst->codec->Stop != nullptr) {
@@ -490,7 +490,7 @@ QJ_API float QJAVAAL_GetAbsVolume(QJAVAAL_Instance_t* pInst)
     }
     float percent = pInst->volume * 100.0f;
     percent = percent <= 5.0f ? 0.0f : percent >= 100.0f ? 100.0f : percent;
-    QJA_LOG(7, kModule, "Volume = %d percent", static_cast<int>(percent));
+    QJA_LOG(QJLOG_LEVEL_DEBUG, kModule, "Volume = %d percent", static_cast<int>(percent));
     return percent;
 }
 
@@ -500,17 +500,17 @@ QJ_API Boolean QJAVAAL_AudioPropertiesChanged(QJAVAAL_Instance_t* pInst, uint32_
         return FALSE;
     }
     const uint32_t state = stateOf(pInst);
-    QJA_LOG(6, kModule, "Properties changed, open/close API. SR:%u, nCh:%u, State:%d", sampleRate, channels,
-            static_cast<int>(state));
+    QJA_LOG(QJLOG_LEVEL_INFO, kModule, "Properties changed, open/close API. SR:%u, nCh:%u, State:%d", sampleRate,
+            channels, static_cast<int>(state));
     if (state != QJAVAAL_STARTED && state != QJAVAAL_ACTIVE) {
-        QJA_LOG(4, kModule, "Calling audio properties in a wrong state: %d", static_cast<int>(state));
+        QJA_LOG(QJLOG_LEVEL_WARNING, kModule, "Calling audio properties in a wrong state: %d", static_cast<int>(state));
         return FALSE;
     }
     const char* role = pInst->isEncoder != 0 ? "SBC ENCODER" : "SBC DECODER";
     if (state == QJAVAAL_ACTIVE) {
         QJPCM_StreamId_t previous = takeStream(pInst, QJAVAAL_STARTED);
-        QJA_LOG(6, kModule, "%s state --> QJAVAAL_STARTED, Old-state: QJAVAAL_ACTIVE", role);
-        QJA_LOG(6, kModule, "%s - Calling %s()", role,
+        QJA_LOG(QJLOG_LEVEL_INFO, kModule, "%s state --> QJAVAAL_STARTED, Old-state: QJAVAAL_ACTIVE", role);
+        QJA_LOG(QJLOG_LEVEL_INFO, kModule, "%s - Calling %s()", role,
                 pInst->isEncoder != 0 ? "QJPCMPriv_CloseHwToBt" : "QJPCMPriv_CloseBtToHw");
         closeTaken(pInst, previous);
         if (stateOf(pInst) != QJAVAAL_STARTED) {
@@ -520,17 +520,17 @@ QJ_API Boolean QJAVAAL_AudioPropertiesChanged(QJAVAAL_Instance_t* pInst, uint32_
     const uint64_t owner = audio::ownerHandleOf(pInst->owner);
     QJPCM_StreamId_t stream = nullptr;
     if (pInst->isEncoder != 0) {
-        QJA_LOG(6, kModule, "SBC ENCODER - Calling QJPCMPriv_OpenHwToBt()");
+        QJA_LOG(QJLOG_LEVEL_INFO, kModule, "SBC ENCODER - Calling QJPCMPriv_OpenHwToBt()");
         stream = QJPCMPriv_OpenHwToBt(owner, QJPCM_SOURCE_MEDIA, channels, sampleRate, 16, 0);
     } else {
-        QJA_LOG(6, kModule, "SBC DECODER - Calling QJPCMPriv_OpenBtToHw()");
+        QJA_LOG(QJLOG_LEVEL_INFO, kModule, "SBC DECODER - Calling QJPCMPriv_OpenBtToHw()");
         stream = QJPCMPriv_OpenBtToHw(owner, QJPCM_SOURCE_MEDIA, channels, sampleRate, 16, 0);
         if (stream != nullptr) {
             QJPCMPriv_SetBtToHwVolume(stream, pInst->volume);
         }
     }
     if (stream == nullptr) {
-        QJA_LOG(3, kModule, "%s - %s FAILED", role,
+        QJA_LOG(QJLOG_LEVEL_ERROR, kModule, "%s - %s FAILED", role,
                 pInst->isEncoder != 0 ? "QJPCMPriv_OpenHwToBt" : "QJPCMPriv_OpenBtToHw");
         return TRUE;
     }
@@ -550,7 +550,7 @@ QJ_API Boolean QJAVAAL_AudioPropertiesChanged(QJAVAAL_Instance_t* pInst, uint32_
         closeTaken(pInst, stream);
         return TRUE;
     }
-    QJA_LOG(6, kModule, "%s state --> QJAVAAL_ACTIVE, Old-state: QJAVAAL_STARTED", role);
+    QJA_LOG(QJLOG_LEVEL_INFO, kModule, "%s state --> QJAVAAL_ACTIVE, Old-state: QJAVAAL_STARTED", role);
     return TRUE;
 }
 

@@ -129,7 +129,7 @@ void dump(FILE* file, const int16_t* pSamples, size_t samples)
 void countEvent(uint32_t* counter, const char* format, const char* name)
 {
     if ((++*counter % kStatsEvery) == 0) {
-        QJA_LOG(7, kModule, format, name, static_cast<int>(*counter));
+        QJA_LOG(QJLOG_LEVEL_DEBUG, kModule, format, name, static_cast<int>(*counter));
     }
 }
 
@@ -175,7 +175,7 @@ void adjustReadPointer(QJPCMQ_t* pQ, int32_t adj)
         }
     } else {
         if ((++pQ->oaShortData % kStatsEvery) == 0) {
-            QJA_LOG(7, kModule, "Not enough samples in buffer to save overlap-and-add buffer %d times.",
+            QJA_LOG(QJLOG_LEVEL_DEBUG, kModule, "Not enough samples in buffer to save overlap-and-add buffer %d times.",
                     static_cast<int>(pQ->oaShortData));
         }
         memset(pQ->oaBuf, 0, static_cast<size_t>(pQ->oaSamps) * 2);
@@ -254,7 +254,7 @@ bool forceGrow(QJPCMQ_t* pQ, uint32_t count, const char* format)
     pQ->resizeTarget = newSize;
     resize(pQ, true);
     armLatencyCheck(pQ, 0);
-    QJA_LOG(7, kModule, format, count, oldSize);
+    QJA_LOG(QJLOG_LEVEL_DEBUG, kModule, format, count, oldSize);
     return true;
 }
 
@@ -271,7 +271,7 @@ void finishMeasurement(QJPCMQ_t* pQ)
     std::copy(pQ->lcMeas, pQ->lcMeas + 4, m);
     std::sort(m, m + 4);
     const uint32_t latency = static_cast<uint32_t>((static_cast<uint64_t>(m[1]) + m[2]) / 2);
-    QJA_LOG(8, kModule, "Completed latency check.  Measured latency = %u ms",
+    QJA_LOG(QJLOG_LEVEL_VERBOSE, kModule, "Completed latency check.  Measured latency = %u ms",
             static_cast<uint32_t>(static_cast<uint64_t>(latency) * 1000 / pQ->fs));
     if (3ull * latency > 1) {
         const auto wanted = static_cast<uint32_t>(3ull * latency / 2);
@@ -281,7 +281,7 @@ void finishMeasurement(QJPCMQ_t* pQ)
             if (pQ->resizeTarget == pQ->nBufSizeFrames) {
                 pQ->resizeTarget = 0;
             }
-            QJA_LOG(6, kModule, "%s old latency = %f ms, new latency = %f ms", pQ->name,
+            QJA_LOG(QJLOG_LEVEL_INFO, kModule, "%s old latency = %f ms, new latency = %f ms", pQ->name,
                     pQ->nBufSizeFrames * 1000.0 / pQ->fs, wanted * 1000.0 / pQ->fs);
         }
     }
@@ -330,7 +330,7 @@ void latencyCheck(QJPCMQ_t* pQ, uint32_t frames)
         return;
     }
     if (pQ->lcState == 3) {
-        QJA_LOG(8, kModule, "Starting latency check");
+        QJA_LOG(QJLOG_LEVEL_VERBOSE, kModule, "Starting latency check");
         Lock lock(pQ);
         pQ->lcState = 1;
         pQ->lcNextAt = pQ->nAllocatedBufSizeFrames + pQ->totalWritten;
@@ -359,7 +359,7 @@ uint32_t innerWrite(QJPCMQ_t* pQ, const int16_t* pIn, uint32_t frames)
         }
         adjustReadPointer(pQ, static_cast<int32_t>(adj));
         if ((++pQ->overflowAdjusts % kStatsEvery) == 0) {
-            QJA_LOG(7, kModule, "%s: Read pointer adjusted %d times due to overflow.", pQ->name,
+            QJA_LOG(QJLOG_LEVEL_DEBUG, kModule, "%s: Read pointer adjusted %d times due to overflow.", pQ->name,
                     static_cast<int>(pQ->overflowAdjusts));
             if (pQ->underflowAdjusts > kStatsEvery - 1) {
                 armLatencyCheck(pQ, 0);
@@ -507,7 +507,7 @@ uint32_t beforeWrite(QJPCMQ_t* pQ, uint32_t count, ChunkLock& lock)
     if (forceGrow(pQ, count, "Write of %u frames exceeds buffer size of %u frames.  Forced resize.")) {
         return 0;
     }
-    QJA_LOG(4, kModule, "frames written to PCMQ > PCMQ size.");
+    QJA_LOG(QJLOG_LEVEL_WARNING, kModule, "frames written to PCMQ > PCMQ size.");
     return count - pQ->nBufSizeFrames;
 }
 

@@ -69,14 +69,15 @@ void tellApplication(const JitBuf* s, uint32_t event, uint32_t nCh, uint32_t fs)
 void close(JitBuf* s, bool notify)
 {
     const Direction* dir = s->pMgr;
-    QJA_LOG(6, dir->traits->module, dir->traits->closing, static_cast<unsigned>(reinterpret_cast<uintptr_t>(s)));
+    QJA_LOG(QJLOG_LEVEL_INFO, dir->traits->module, dir->traits->closing,
+            static_cast<unsigned>(reinterpret_cast<uintptr_t>(s)));
     if (dir->traits->toBluetooth == 0) {
         QJPCMQ_SetMode(&s->queue, 0, 0);
     }
     setOpen(s, 0);
     wakeReaders();
     if (notify && qjpcm_buf.setups[s->eventSource].eventCb != nullptr) {
-        QJA_LOG(6, dir->traits->module, "Callback for Event Closed");
+        QJA_LOG(QJLOG_LEVEL_INFO, dir->traits->module, "Callback for Event Closed");
         tellApplication(s, QJPCMBUF_EVENT_STREAM_CLOSED, 0, 0);
     }
 }
@@ -86,7 +87,7 @@ void freeRecord(JitBuf* s)
     if (s->queue.pBuf != nullptr || s->queue.mutex != nullptr) {
         QJPCMQ_Delete(&s->queue);
     }
-    QJA_LOG(7, kModule, "(Free) pStream: 0x%X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(s)));
+    QJA_LOG(QJLOG_LEVEL_DEBUG, kModule, "(Free) pStream: 0x%X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(s)));
     QJOSAL_Free(s);
 }
 
@@ -110,10 +111,11 @@ Boolean destroyJob(void* param)
         }
     }
     if (dir == nullptr) {
-        QJA_LOG(4, kModule, "Stream no longer listed, no action to destroy stream");
+        QJA_LOG(QJLOG_LEVEL_WARNING, kModule, "Stream no longer listed, no action to destroy stream");
         return FALSE;
     }
-    QJA_LOG(6, dir->traits->module, dir->traits->destroyingJob, static_cast<unsigned>(reinterpret_cast<uintptr_t>(s)));
+    QJA_LOG(QJLOG_LEVEL_INFO, dir->traits->module, dir->traits->destroyingJob,
+            static_cast<unsigned>(reinterpret_cast<uintptr_t>(s)));
     QJSLL_NodeUnlist(&dir->activeStreamsList, &s->listNode);
     clearSlot(s);
     QJJOBQ_DeInitAllocator(&s->deleteJobAlloc, FALSE);
@@ -217,10 +219,11 @@ uint32_t handleOpen(Direction* dir, uint64_t ownerHandle, const QJPCM_EventParam
     const DirectionTraits& traits = *dir->traits;
     auto* s = static_cast<JitBuf*>(QJOSAL_Malloc(sizeof(JitBuf)));
     if (s == nullptr) {
-        QJA_LOG(4, traits.module, "%s", traits.outOfStreams);
+        QJA_LOG(QJLOG_LEVEL_WARNING, traits.module, "%s", traits.outOfStreams);
         return 1;
     }
-    QJA_LOG(7, traits.module, "(Malloc) pStream: 0x%X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(s)));
+    QJA_LOG(QJLOG_LEVEL_DEBUG, traits.module, "(Malloc) pStream: 0x%X",
+            static_cast<unsigned>(reinterpret_cast<uintptr_t>(s)));
     s->pMgr = dir;
     QJJOBQ_InitAllocator(&s->deleteJobAlloc, QJJOBQPRIO_LOW, s->deleteJobs, 1);
     const uint32_t source = params->evtSrc;
@@ -255,7 +258,7 @@ uint32_t handleOpen(Direction* dir, uint64_t ownerHandle, const QJPCM_EventParam
     }
     traits.queueParams(setup, source, volume, &q);
     if (!QJ_CHECK(traits.module, QJPCMQ_Create(&s->queue, &q), "QJPCMQ_Create()")) {
-        QJA_LOG(3, traits.module, "qjpcmbuf_InitNewWrToHwStream Failed");
+        QJA_LOG(QJLOG_LEVEL_ERROR, traits.module, "qjpcmbuf_InitNewWrToHwStream Failed");
         destroyNow(s);
         return 1;
     }
@@ -263,7 +266,7 @@ uint32_t handleOpen(Direction* dir, uint64_t ownerHandle, const QJPCM_EventParam
     // application would never learn the handle it should destroy.
     if (setup.eventCb == nullptr) {
         if (traits.toBluetooth == 0) {
-            QJA_LOG(4, traits.module, "No callback registered for PCM Event open");
+            QJA_LOG(QJLOG_LEVEL_WARNING, traits.module, "No callback registered for PCM Event open");
         }
         destroyNow(s);
         return 1;
@@ -312,13 +315,13 @@ extern "C" {
 
 QJ_API QJSTATUS_t QJPCMBUF_InitEx(QJPCMBUF_VolumeHook_t volumeHook, void* context)
 {
-    QJA_LOG(6, kModule, ">> QJPCMBUF_InitEx()");
+    QJA_LOG(QJLOG_LEVEL_INFO, kModule, ">> QJPCMBUF_InitEx()");
     QJOSAL_Init();
     std::lock_guard<std::mutex> init(initMutex);
     if (++qjpcm_buf.qjpcmbuf_init != 1) {
         return QJSTATUS_OK;
     }
-    QJA_LOG(6, kModule, "Initializing pcmbuf");
+    QJA_LOG(QJLOG_LEVEL_INFO, kModule, "Initializing pcmbuf");
     std::lock_guard<std::recursive_mutex> lock(ctrlMutex());
     memset(&qjpcm_buf, 0, sizeof(qjpcm_buf));
     qjpcm_buf.qjpcmbuf_init = 1;
@@ -349,7 +352,7 @@ QJ_API QJSTATUS_t QJPCMBUF_Init(void)
 
 QJ_API QJSTATUS_t QJPCMBUF_DeInit(void)
 {
-    QJA_LOG(6, kModule, ">> QJPCMBUF_DeInit()");
+    QJA_LOG(QJLOG_LEVEL_INFO, kModule, ">> QJPCMBUF_DeInit()");
     QJSTATUS_t status = QJSTATUS_OK;
     {
         std::lock_guard<std::mutex> init(initMutex);
@@ -379,7 +382,8 @@ QJ_API QJSTATUS_t QJPCMBUF_GetDefaults(QJPCMBUF_StreamSetup_t* pSetup)
 QJ_API QJSTATUS_t QJPCMBUF_SetupStreamParams(uint32_t pcmSource, const QJPCMBUF_StreamSetup_t* pSetup, void* context)
 {
     QJ_CHECK(kModule, qjpcm_buf.qjpcmbuf_init > 0, "qjpcmbuf_init > 0");
-    QJA_LOG(6, kModule, ">> QJPCMBUF_SetupStreamParams(pcmSource=%s)", pcmSource == QJPCM_SOURCE_SCO ? "SCO" : "ALL");
+    QJA_LOG(QJLOG_LEVEL_INFO, kModule, ">> QJPCMBUF_SetupStreamParams(pcmSource=%s)",
+            pcmSource == QJPCM_SOURCE_SCO ? "SCO" : "ALL");
     if (pcmSource > QJPCM_ALL || pSetup == nullptr) {
         return QJSTATUS_ERROR;
     }
@@ -398,14 +402,14 @@ QJ_API QJSTATUS_t QJPCMBUF_SetupStreamParams(uint32_t pcmSource, const QJPCMBUF_
 
 QJ_API QJSTATUS_t QJPCMBUF_Destroy(QJPCMBUF_Handle_t stream)
 {
-    QJA_LOG(6, kModule, ">> QJPCMBUF_Destroy()");
+    QJA_LOG(QJLOG_LEVEL_INFO, kModule, ">> QJPCMBUF_Destroy()");
     std::lock_guard<std::recursive_mutex> lock(ctrlMutex());
     JitBuf* s = validStream(stream);
     if (s == nullptr || (s->pMgr != &qjpcm_buf.btToHw && s->pMgr != &qjpcm_buf.hwToBt)) {
         return QJSTATUS_ERROR;
     }
     const DirectionTraits& traits = *s->pMgr->traits;
-    QJA_LOG(6, traits.module, traits.destroying, static_cast<unsigned>(reinterpret_cast<uintptr_t>(s)),
+    QJA_LOG(QJLOG_LEVEL_INFO, traits.module, traits.destroying, static_cast<unsigned>(reinterpret_cast<uintptr_t>(s)),
             static_cast<unsigned>(reinterpret_cast<uintptr_t>(s->thisId)));
     if (isOpen(s)) {
         close(s, false);

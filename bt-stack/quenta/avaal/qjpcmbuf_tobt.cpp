@@ -54,13 +54,13 @@ const DirectionTraits kToBtTraits{1,
 uint32_t qjpcmbuf_HwToBtEventCb(uint64_t owner, uint32_t event, void* params)
 {
     if (event == QJPCMEVT_WR_TO_BT_STREAM_OPEN) {
-        QJA_LOG(6, kToBtModule, "QJPCMEVT_WR_TO_BT_STREAM_OPEN");
+        QJA_LOG(QJLOG_LEVEL_INFO, kToBtModule, "QJPCMEVT_WR_TO_BT_STREAM_OPEN");
         const auto* open = static_cast<const QJPCM_EventParams_t*>(params);
-        QJA_LOG(6, kToBtModule, "Initializing HwToBt stream id 0x%x",
+        QJA_LOG(QJLOG_LEVEL_INFO, kToBtModule, "Initializing HwToBt stream id 0x%x",
                 static_cast<unsigned>(reinterpret_cast<uintptr_t>(open->stream)));
         return handleOpen(&qjpcm_buf.hwToBt, owner, open);
     }
-    QJA_LOG(6, kToBtModule, "QJPCMEVT_WR_TO_BT_STREAM_CLOSE");
+    QJA_LOG(QJLOG_LEVEL_INFO, kToBtModule, "QJPCMEVT_WR_TO_BT_STREAM_CLOSE");
     const auto* data = static_cast<const QJPCM_EventData_t*>(params);
     return handleClose(&qjpcm_buf.hwToBt, reinterpret_cast<JitBuf*>(data->handle), data->evtSrc);
 }

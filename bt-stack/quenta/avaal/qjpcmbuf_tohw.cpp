@@ -70,10 +70,10 @@ const DirectionTraits kToHwTraits{0,
 uint32_t qjpcmbuf_BtToHwEventCb(uint64_t owner, uint32_t event, void* params)
 {
     if (event == QJPCMEVT_WR_TO_HW_STREAM_OPEN) {
-        QJA_LOG(6, kToHwModule, "QJPCMEVT_WR_TO_HW_STREAM_OPEN");
+        QJA_LOG(QJLOG_LEVEL_INFO, kToHwModule, "QJPCMEVT_WR_TO_HW_STREAM_OPEN");
         return handleOpen(&qjpcm_buf.btToHw, owner, static_cast<const QJPCM_EventParams_t*>(params));
     }
-    QJA_LOG(6, kToHwModule, "QJPCMEVT_WR_TO_HW_STREAM_CLOSE");
+    QJA_LOG(QJLOG_LEVEL_INFO, kToHwModule, "QJPCMEVT_WR_TO_HW_STREAM_CLOSE");
     const auto* data = static_cast<const QJPCM_EventData_t*>(params);
     // The close record of this direction points at the slot that holds the stream.
     const auto* slot = reinterpret_cast<const uintptr_t*>(data->handle);

@@ -41,7 +41,7 @@ bool readHeader(FILE* file, uint8_t* header)
 {
     memset(header, 0, WAV_HEADER_SIZE);
     if (fread(header, 1, WAV_HEADER_SIZE, file) != WAV_HEADER_SIZE) {
-        QJA_LOG(4, kModule, "WAV header reading error");
+        QJA_LOG(QJLOG_LEVEL_WARNING, kModule, "WAV header reading error");
         return false;
     }
     return true;
@@ -192,8 +192,8 @@ QJ_API Boolean WavReadStart(WavStream_t* pStream, const char* path)
     // width the reader has no conversion for would never consume a byte, and frames of no
     // channel hold no sample: such a file is refused.
     if (riffSize < kRiffOverhead || !supportedBits(pStream->bitsPerSample) || pStream->channels == 0) {
-        QJA_LOG(4, kModule, "Unsupported WAV header: RIFF size %u, %u bits per sample, %u channels", riffSize,
-                pStream->bitsPerSample, pStream->channels);
+        QJA_LOG(QJLOG_LEVEL_WARNING, kModule, "Unsupported WAV header: RIFF size %u, %u bits per sample, %u channels",
+                riffSize, pStream->bitsPerSample, pStream->channels);
         closeStream(pStream);
         return FALSE;
     }
@@ -259,7 +259,7 @@ QJ_API uint32_t WAV_WriteWaveFile16(WavFile16_t* pFile, const void* pData, uint3
     }
     const auto written = static_cast<uint32_t>(fwrite(pData, 1, bytes, pFile->file));
     if (written != bytes) {
-        QJA_LOG(4, kModule, "Could not write all bytes to the wav file!");
+        QJA_LOG(QJLOG_LEVEL_WARNING, kModule, "Could not write all bytes to the wav file!");
     }
     pFile->dataBytes += written;
     return written;

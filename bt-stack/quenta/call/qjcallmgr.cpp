@@ -36,7 +36,7 @@ void deliver(uint32_t event, uint32_t fid, const void* param, uint16_t length)
     const QJSTATUS_t status =
         QJWORKER_GenerateServiceEvent(event, fid, const_cast<void*>(param), length, QUENTA_SERVICE_CALL);
     if (status != QJSTATUS_OK) {
-        CALL_LOG(4, "qjStatus %d", status);
+        CALL_LOG(QJLOG_LEVEL_WARNING, "qjStatus %d", status);
     }
 }
 
@@ -112,7 +112,8 @@ uint32_t atAnswerSetting()
         return kAtAnswerMs;
     }
     if (QJCONFIG_COMMON_Str_to_U32(text, &ms) != QJSTATUS_OK || ms == 0) {
-        CALL_LOG(4, "QUENTA_AT_ANSWER_MS \"%s\" is not a number of milliseconds, using %u", text, kAtAnswerMs);
+        CALL_LOG(QJLOG_LEVEL_WARNING, "QUENTA_AT_ANSWER_MS \"%s\" is not a number of milliseconds, using %u", text,
+                 kAtAnswerMs);
         return kAtAnswerMs;
     }
     return ms;
@@ -168,7 +169,7 @@ void generateEvent(Channel* channel, uint32_t event, uint32_t fid, const void* p
         return;
     }
     if (channel->serviceState == 2) {
-        CALL_LOG(7, "Event thrown away %d not disc", event);
+        CALL_LOG(QJLOG_LEVEL_DEBUG, "Event thrown away %d not disc", event);
         return;
     }
     if (event == QUENTA_EVENT_SERVICE_UPDATED && channel->serviceState <= 1) {
@@ -237,7 +238,8 @@ bool dataEventsLimitReached(uint32_t type)
     const uint32_t count = vars.dataEvents[type];
     lockedV.unlock();
     if (count > kDataEventLimit) {
-        CALL_LOG(4, "Cannot generate event %d - CALL events count: %d,Call specific data type: %d, limit: %d",
+        CALL_LOG(QJLOG_LEVEL_WARNING,
+                 "Cannot generate event %d - CALL events count: %d,Call specific data type: %d, limit: %d",
                  QUENTA_EVENT_SERVICE_DATA, count, type, kDataEventLimit);
         return true;
     }
@@ -303,7 +305,7 @@ void sendCallRequestServiceData(Channel* channel, uint32_t type, const char* tex
 
 void setOutputVolume(Channel*, uint32_t volume)
 {
-    CALL_LOG(6, "volume %d", volume);
+    CALL_LOG(QJLOG_LEVEL_INFO, "volume %d", volume);
 }
 
 extern "C" {
@@ -313,7 +315,7 @@ QJ_API QJSTATUS_t QJCALL_Init(uint32_t hfFeatures)
     if (vars.initialised) {
         return QJSTATUS_NO_ACTION;
     }
-    CALL_LOG(7, "Hands-free supported features %#x", hfFeatures);
+    CALL_LOG(QJLOG_LEVEL_DEBUG, "Hands-free supported features %#x", hfFeatures);
     if (HF_Init() != BT_STATUS_SUCCESS) {
         QJOSAL_SemaCreate(&vars.semaQId);
         QJOSAL_SemaCreate(&vars.semaVId);
@@ -413,7 +415,7 @@ QJ_API QJSTATUS_t QJCALL_DeInit(void)
 QJ_API QJSTATUS_t QJCALL_GetDefaultServiceSettings(QJCALL_ServiceSettings* settings)
 {
     if (settings == nullptr) {
-        CALL_LOG(4, "QJCALL_GetDefaultServiceSettings: pSettings = NULL");
+        CALL_LOG(QJLOG_LEVEL_WARNING, "QJCALL_GetDefaultServiceSettings: pSettings = NULL");
         return QJSTATUS_INVALID_PARAMETER;
     }
     std::memset(settings, 0, sizeof *settings);
@@ -434,7 +436,7 @@ QJ_API QJSTATUS_t QJCALL_ServiceCreate(const QJCALL_ServiceSettings* settings, Q
         mode = kDefaultSecurity;
     }
     if (!QJUTILS_ValidSecurityMode(mode)) {
-        CALL_LOG(3, "Invalid security mode, not supported by local controller");
+        CALL_LOG(QJLOG_LEVEL_ERROR, "Invalid security mode, not supported by local controller");
         return QJSTATUS_ERROR;
     }
     LockedV lockedV;
@@ -455,7 +457,7 @@ QJ_API QJSTATUS_t QJCALL_ServiceCreate(const QJCALL_ServiceSettings* settings, Q
     channel->appAuthorisesAudio = settings->appAuthorisesAudio;
     channel->scoCodecSettings = settings->scoCodecSettings;
     if (settings->externalScoConfig != 0) {
-        CALL_LOG(6, "External SCO config");
+        CALL_LOG(QJLOG_LEVEL_INFO, "External SCO config");
     }
     channel->codecNegotiationSupported = 0;
     channel->codecNegotiated = 0;
@@ -470,16 +472,16 @@ QJ_API QJSTATUS_t QJCALL_ServiceCreate(const QJCALL_ServiceSettings* settings, Q
     channel->connInfo.id.id = channel->idService.id;
     const BtStatus features = HF_SetLocalFeatures(vars.hfFeatures);
     if (features != BT_STATUS_SUCCESS) {
-        CALL_LOG(4, "Failed to set local features with status %d", features);
+        CALL_LOG(QJLOG_LEVEL_WARNING, "Failed to set local features with status %d", features);
     }
     channel->extraCallStatusTimer = QJTIME_TimerRegister(extraCallStatusCallback, 0);
     if (channel->extraCallStatusTimer == QJTIME_INVALID_ID) {
-        CALL_LOG(4, "Failed to register extra callstatus request timer");
+        CALL_LOG(QJLOG_LEVEL_WARNING, "Failed to register extra callstatus request timer");
     }
     const U16 safety = 1;
     const BtStatus indicators = HF_RegisterHfIndicators(&channel->hfChannel, 1, &safety);
     if (indicators != BT_STATUS_SUCCESS) {
-        CALL_LOG(4, "Failed to register HF indicators in the stack with status %d", indicators);
+        CALL_LOG(QJLOG_LEVEL_WARNING, "Failed to register HF indicators in the stack with status %d", indicators);
     }
     QJ_CHECK(kModule, HF_EnableAudioReq(&channel->hfChannel, TRUE) == BT_STATUS_SUCCESS, "HF_EnableAudioReq");
     QJCALL_Created created{};
@@ -513,7 +515,7 @@ QJ_API QJSTATUS_t QJCALL_ServiceDelete(uint8_t id)
     QJTIME_TimerDeRegister(channel->extraCallStatusTimer);
     channel->extraCallStatusTimer = QJTIME_INVALID_ID;
     const QJSTATUS_t status = QJSCOMGR_DeregisterHandler(&channel->scoHandler);
-    CALL_LOG(6, "Sending service-deleted");
+    CALL_LOG(QJLOG_LEVEL_INFO, "Sending service-deleted");
     deliver(QUENTA_EVENT_SERVICE_DELETED, QJCALL_FID_SERVICE_DELETE, &former, sizeof former);
     return status;
 }
@@ -588,7 +590,7 @@ QJ_API QJSTATUS_t QJCALL_ServiceDisconnect(uint8_t id)
         lockedV.unlock();
         const QJSTATUS_t status = postCommand(channel, kExtPending, QJCALL_FID_DISCONNECT, 0, nullptr);
         if (status != QJSTATUS_OK) {
-            CALL_LOG(3, "Failed to post disconnect on CMD queue!");
+            CALL_LOG(QJLOG_LEVEL_ERROR, "Failed to post disconnect on CMD queue!");
         }
         return status;
     }

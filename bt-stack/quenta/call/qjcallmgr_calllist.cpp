@@ -85,7 +85,7 @@ uint32_t combineCallStates(uint32_t previous, uint32_t line0, uint32_t line1, ui
         }
         return line1 == kDialling ? kHeldAndDialling : kHeldAndAlerting;
     default:
-        CALL_LOG(7, " Call State NOT Handled ! line1:0x%04x, line2:0x%04x", line1, line2);
+        CALL_LOG(QJLOG_LEVEL_DEBUG, " Call State NOT Handled ! line1:0x%04x, line2:0x%04x", line1, line2);
         return previous;
     }
 }
@@ -161,7 +161,7 @@ uint8_t callLine(Channel* channel, uint8_t callId)
             }
         }
     }
-    CALL_LOG(4, "Call ID not found: %d", callId);
+    CALL_LOG(QJLOG_LEVEL_WARNING, "Call ID not found: %d", callId);
     return 255;
 }
 
@@ -184,7 +184,7 @@ void triggerEventCallState(Channel* channel)
 
 void generateEventCallState(Channel* channel)
 {
-    CALL_LOG(7, "Generate event call state, channel %d", channel->idService.id);
+    CALL_LOG(QJLOG_LEVEL_DEBUG, "Generate event call state, channel %d", channel->idService.id);
     LockedV lockedV;
     CallList& current = channel->callInfoList;
     if (channel->callState == kNoCall) {
@@ -240,7 +240,7 @@ void generateEventCallState(Channel* channel)
     }
     lockedV.unlock();
     if (!skip) {
-        CALL_LOG(7, "Generate service updated event, QUENTA_UPDATE_HF_CALL_LIST_CHANGE");
+        CALL_LOG(QJLOG_LEVEL_DEBUG, "Generate service updated event, QUENTA_UPDATE_HF_CALL_LIST_CHANGE");
         generateServiceUpdated(channel, QUENTA_UPDATE_HF_CALL_LIST_CHANGE, 255);
     }
     lockedV.lock();
@@ -257,19 +257,19 @@ void generateEventCallState(Channel* channel)
     channel->suppressStateUpdate = 0;
     lockedV.unlock();
     if (send) {
-        CALL_LOG(7, "Generate service updated event, QUENTA_UPDATE_HF_STATE");
+        CALL_LOG(QJLOG_LEVEL_DEBUG, "Generate service updated event, QUENTA_UPDATE_HF_STATE");
         generateServiceUpdated(channel, QUENTA_UPDATE_HF_STATE, 255);
     }
 }
 
 void parseCallState(Channel* channel, const HfCallStateParms& state)
 {
-    CALL_LOG(7, "HF_EVENT_CALL_STATE");
-    CALL_LOG(7, "Line = %d, multiParty = %d, incoming call status = %d, current state = %d", state.line,
+    CALL_LOG(QJLOG_LEVEL_DEBUG, "HF_EVENT_CALL_STATE");
+    CALL_LOG(QJLOG_LEVEL_DEBUG, "Line = %d, multiParty = %d, incoming call status = %d, current state = %d", state.line,
              state.multiParty, state.state, channel->callState);
     if (state.line != 1 && state.line != 2) {
         // A line the phone made up is its data, not a broken invariant of ours.
-        CALL_LOG(3, "Line index not defined: %d", state.line);
+        CALL_LOG(QJLOG_LEVEL_ERROR, "Line index not defined: %d", state.line);
         return;
     }
     LockedV lockedV;
@@ -324,25 +324,25 @@ void parseCallState(Channel* channel, const HfCallStateParms& state)
 
 void parseCallerId(Channel* channel, const HfCallerIdParms& id)
 {
-    CALL_LOG(7, "HF_EVENT_CALLER_ID");
-    CALL_LOG(7, "Line = %d, Index = %d, multiParty = %d, dir = %d, number = %s", id.line, id.index, id.multiParty,
-             id.direction, id.number != nullptr ? id.number : "NULL");
+    CALL_LOG(QJLOG_LEVEL_DEBUG, "HF_EVENT_CALLER_ID");
+    CALL_LOG(QJLOG_LEVEL_DEBUG, "Line = %d, Index = %d, multiParty = %d, dir = %d, number = %s", id.line, id.index,
+             id.multiParty, id.direction, id.number != nullptr ? id.number : "NULL");
     if (id.line != 1 && id.line != 2 && id.line != 255) {
-        CALL_LOG(4, "Unacceptable line value: %d", id.line);
+        CALL_LOG(QJLOG_LEVEL_WARNING, "Unacceptable line value: %d", id.line);
         return;
     }
     if (id.index < 1 || id.index > 7) {
-        CALL_LOG(4, "Unacceptable call index value: %d", id.index);
+        CALL_LOG(QJLOG_LEVEL_WARNING, "Unacceptable call index value: %d", id.index);
         return;
     }
     LockedV lockedV;
     uint8_t line = id.line;
     if (line == 255) {
         line = callLine(channel, id.index);
-        CALL_LOG(6, "Previous line look-up, adding this info to call line %d", line);
+        CALL_LOG(QJLOG_LEVEL_INFO, "Previous line look-up, adding this info to call line %d", line);
     }
     if (line != 1 && line != 2) {
-        CALL_LOG(6, "Line not defined, adding this info to call line 0");
+        CALL_LOG(QJLOG_LEVEL_INFO, "Line not defined, adding this info to call line 0");
         line = 0;
         channel->callInfoList.line[0].state = kWaiting;
         recomputeCallState(channel);

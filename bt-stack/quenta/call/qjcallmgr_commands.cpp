@@ -28,7 +28,8 @@ void scheduleExecution(QJSLL_t* list, Command* command, Channel* channel)
 {
     int32_t offset = command->runOffset;
     if (offset < 0) {
-        CALL_LOG(4, "Probably invalid runOffset... waiting %u ms? Set to 0", static_cast<uint32_t>(offset));
+        CALL_LOG(QJLOG_LEVEL_WARNING, "Probably invalid runOffset... waiting %u ms? Set to 0",
+                 static_cast<uint32_t>(offset));
         offset = 0;
     }
     command->runOffset = static_cast<int32_t>(QJOSAL_Time() + static_cast<uint32_t>(offset));
@@ -47,13 +48,13 @@ QJSTATUS_t scheduleUnlessQueued(Channel* channel, QJSLL_t* list, Command* comman
     for (QJSLL_Node_t* n = QJSLL_Begin(list); n != QJSLL_End(list) && !busy; n = n->pNext) {
         const auto* c = reinterpret_cast<Command*>(n);
         if (c->functionType == command->functionType && c->functionId == command->functionId) {
-            CALL_LOG(4, listedText, command->functionId);
+            CALL_LOG(QJLOG_LEVEL_WARNING, listedText, command->functionId);
             busy = true;
         }
     }
     const Command* out = channel->*pending;
     if (!busy && out != nullptr && out->functionId == command->functionId) {
-        CALL_LOG(4, pendingText, command->functionId);
+        CALL_LOG(QJLOG_LEVEL_WARNING, pendingText, command->functionId);
         busy = true;
     }
     if (!busy) {
@@ -105,11 +106,11 @@ QJSTATUS_t postCommand(Channel* channel, uint32_t type, uint32_t fid, int32_t ru
     command->functionType = type;
     command->functionId = fid;
     if (type == kExtAudio || type == kIntAudio) {
-        CALL_LOG(7, "[AUDIO] Adding pending Audio command to queue, FID: %d", fid);
+        CALL_LOG(QJLOG_LEVEL_DEBUG, "[AUDIO] Adding pending Audio command to queue, FID: %d", fid);
         const bool needs = fid == QJCALL_FID_AUDIO_CONNECT || fid == QJCALL_FID_AUDIO_AUTHORIZE ||
                            fid == QJSCOMGR_FID_CallRegisterCodecs;
         if (needs && p == nullptr) {
-            CALL_LOG(4, "Invalid parameter");
+            CALL_LOG(QJLOG_LEVEL_WARNING, "Invalid parameter");
             QJOSAL_Free(command);
             return QJSTATUS_INVALID_PARAMETER;
         }
@@ -129,12 +130,12 @@ QJSTATUS_t postCommand(Channel* channel, uint32_t type, uint32_t fid, int32_t ru
                                     "Trying to queue audio command that's already pending, FID: %d");
     }
     if (type == kExtPending) {
-        CALL_LOG(7, "Adding external pending command to queue, FID: %d", fid);
+        CALL_LOG(QJLOG_LEVEL_DEBUG, "Adding external pending command to queue, FID: %d", fid);
         switch (fid) {
         case QJCALL_FID_DATA_SEND: {
             if (p == nullptr || p->text.text == nullptr ||
                 (command->inData.dataSend.pData = copyText(p->text.text, p->text.length)) == nullptr) {
-                CALL_LOG(4, "Invalid parameter or no memory");
+                CALL_LOG(QJLOG_LEVEL_WARNING, "Invalid parameter or no memory");
                 QJOSAL_Free(command);
                 return QJSTATUS_NO_MEMORY;
             }
@@ -147,7 +148,7 @@ QJSTATUS_t postCommand(Channel* channel, uint32_t type, uint32_t fid, int32_t ru
         case QJCALL_FID_MEMORY_DIAL:
             if (p == nullptr || p->text.text == nullptr ||
                 (command->inData.dial.number = copyText(p->text.text, p->text.length)) == nullptr) {
-                CALL_LOG(4, "Invalid parameter or no memory");
+                CALL_LOG(QJLOG_LEVEL_WARNING, "Invalid parameter or no memory");
                 QJOSAL_Free(command);
                 return QJSTATUS_NO_MEMORY;
             }
@@ -159,7 +160,7 @@ QJSTATUS_t postCommand(Channel* channel, uint32_t type, uint32_t fid, int32_t ru
         case QJCALL_FID_VOLUME:
         case QJCALL_FID_INDICATOR_VALUE:
             if (p == nullptr) {
-                CALL_LOG(4, "Invalid parameter");
+                CALL_LOG(QJLOG_LEVEL_WARNING, "Invalid parameter");
                 QJOSAL_Free(command);
                 return QJSTATUS_INVALID_PARAMETER;
             }
@@ -177,7 +178,7 @@ QJSTATUS_t postCommand(Channel* channel, uint32_t type, uint32_t fid, int32_t ru
             break;
         case QJCALL_FID_CALL_REQUEST:
             if (p == nullptr) {
-                CALL_LOG(4, "Invalid parameter or no memory");
+                CALL_LOG(QJLOG_LEVEL_WARNING, "Invalid parameter or no memory");
                 QJOSAL_Free(command);
                 return QJSTATUS_INVALID_PARAMETER;
             }
@@ -192,10 +193,10 @@ QJSTATUS_t postCommand(Channel* channel, uint32_t type, uint32_t fid, int32_t ru
     }
     LockedQ lockedQ;
     if (type == kIntPending) {
-        CALL_LOG(7, "Adding internal pending command to queue, FID: %d", fid);
+        CALL_LOG(QJLOG_LEVEL_DEBUG, "Adding internal pending command to queue, FID: %d", fid);
         scheduleExecution(&channel->pendingList, command, channel);
     } else {
-        CALL_LOG(7, "Adding IE command to queue, FID: %d", fid);
+        CALL_LOG(QJLOG_LEVEL_DEBUG, "Adding IE command to queue, FID: %d", fid);
         scheduleExecution(&channel->instantList, command, channel);
     }
     return QJSTATUS_OK;
@@ -214,7 +215,7 @@ void runCmdList(Channel* channel, uint32_t delay)
 void retryTimerCallback(uint32_t, uint32_t channelId)
 {
     LockedQ lockedQ;
-    CALL_LOG(7, "Timer %d expired", vars.retryTimer);
+    CALL_LOG(QJLOG_LEVEL_DEBUG, "Timer %d expired", vars.retryTimer);
     if (channelId < QJCALL_NUMBER_OF_CHANNELS) {
         runCmdList(&channels[channelId], 0);
     }
@@ -225,7 +226,7 @@ bool removeInstant(Channel* channel, uint32_t fid)
     LockedQ lockedQ;
     if (QJSLL_IsEmpty(&channel->instantList)) {
         lockedQ.unlock();
-        CALL_LOG(7, "IE queue is empty");
+        CALL_LOG(QJLOG_LEVEL_DEBUG, "IE queue is empty");
         return false;
     }
     for (QJSLL_Node_t* n = QJSLL_Begin(&channel->instantList); n != QJSLL_End(&channel->instantList); n = n->pNext) {
@@ -234,7 +235,7 @@ bool removeInstant(Channel* channel, uint32_t fid)
             const bool unlisted = QJSLL_NodeUnlist(&channel->instantList, n);
             lockedQ.unlock();
             if (!unlisted) {
-                CALL_LOG(4, " Could not unlist IE CMD ");
+                CALL_LOG(QJLOG_LEVEL_WARNING, " Could not unlist IE CMD ");
                 return false;
             }
             freeCmd(c);
@@ -242,7 +243,7 @@ bool removeInstant(Channel* channel, uint32_t fid)
         }
     }
     lockedQ.unlock();
-    CALL_LOG(7, "Could not find command");
+    CALL_LOG(QJLOG_LEVEL_DEBUG, "Could not find command");
     return false;
 }
 
@@ -400,7 +401,7 @@ void answerTimerCallback(uint32_t, uint32_t)
             channel.vrActivationPending = 0;
         }
         lockedV.unlock();
-        CALL_LOG(3, "No answer from the phone within %u ms, channel %d, FID: %d", vars.atAnswerMs,
+        CALL_LOG(QJLOG_LEVEL_ERROR, "No answer from the phone within %u ms, channel %d, FID: %d", vars.atAnswerMs,
                  channel.idService.id, fid);
         if (type == kExtPending) {
             generateFunctionComplete(&channel, fid, QJSTATUS_REMOTE_TIMEOUT);
@@ -413,11 +414,12 @@ void answerTimerCallback(uint32_t, uint32_t)
             // holds the unanswered one it turns every later request away, answering and hanging
             // up calls among them. The service link goes, and its disconnection is reported as
             // any other; the phone or the application connects it again.
-            CALL_LOG(3, "The kit still holds the unanswered request, disconnecting the service link, channel %d",
+            CALL_LOG(QJLOG_LEVEL_ERROR,
+                     "The kit still holds the unanswered request, disconnecting the service link, channel %d",
                      channel.idService.id);
             const BtStatus kit = HF_DisconnectServiceLink(&channel.hfChannel);
             if (kit != BT_STATUS_PENDING) {
-                CALL_LOG(4, "HFDisconnectServiceLink Failed");
+                CALL_LOG(QJLOG_LEVEL_WARNING, "HFDisconnectServiceLink Failed");
             }
             continue;
         }
@@ -453,13 +455,13 @@ void deactivateExtraCallStatusReq(Channel* channel)
 {
     Boolean running = FALSE;
     QJTIME_TimerStopIfRunning(channel->extraCallStatusTimer, &running);
-    CALL_LOG(8, "Extra call status timer was %s.",
+    CALL_LOG(QJLOG_LEVEL_VERBOSE, "Extra call status timer was %s.",
              running ? "running: It is now stopped" : "not running: No action taken");
 }
 
 void pendingAudioTimerCallback(uint32_t, uint32_t channelId)
 {
-    CALL_LOG(8, "Pending audio cmd timer callback, %d", channelId);
+    CALL_LOG(QJLOG_LEVEL_VERBOSE, "Pending audio cmd timer callback, %d", channelId);
     if (channelId >= QJCALL_NUMBER_OF_CHANNELS) {
         return;
     }
@@ -488,9 +490,10 @@ void extraCallStatusCallback(uint32_t, uint32_t channelId)
     }
     if ((channel->agFeatures & kAgEnhancedCallStatus) != 0) {
         QJ_CHECK(kModule, postCommand(channel, kIntPending, kIntClcc, 0, nullptr) == QJSTATUS_OK, "post CLCC");
-        CALL_LOG(8, "Posted extra call listing request on internal event queue.");
+        CALL_LOG(QJLOG_LEVEL_VERBOSE, "Posted extra call listing request on internal event queue.");
     } else {
-        CALL_LOG(4, "Remote device does not support CLCC, extra request for callstatus can't be performed.");
+        CALL_LOG(QJLOG_LEVEL_WARNING,
+                 "Remote device does not support CLCC, extra request for callstatus can't be performed.");
     }
 }
 
@@ -511,27 +514,27 @@ void flushCmdList(Channel* channel)
     bool hangupLogged = false;
     auto drop = [&](Command* c) {
         if (c->functionType == kExtAudio) {
-            CALL_LOG(7, "Audio function complete 0x%0X ignored because disconnected", c->functionId);
+            CALL_LOG(QJLOG_LEVEL_DEBUG, "Audio function complete 0x%0X ignored because disconnected", c->functionId);
         } else if (c->functionType == kExtPending) {
             if (c->functionId == QJCALL_FID_DTMF) {
                 channel->dtmfCancel = 0;
             }
             if (c->functionId != QJCALL_FID_CONNECT && c->functionId != QJCALL_FID_DISCONNECT) {
-                CALL_LOG(7, "Function complete 0x%0X ignored because disconnected", c->functionId);
+                CALL_LOG(QJLOG_LEVEL_DEBUG, "Function complete 0x%0X ignored because disconnected", c->functionId);
             }
         } else if (c->functionType == kIntPending) {
-            CALL_LOG(7, "Internal pending dependent function Flushed 0x%0X ", c->functionId);
+            CALL_LOG(QJLOG_LEVEL_DEBUG, "Internal pending dependent function Flushed 0x%0X ", c->functionId);
         } else if (c->functionType == kInstant) {
             if (c->functionId == kIeVrTimeout) {
                 channel->vrActivationPending = 0;
             } else if (c->functionId == kIeHangupAllCheck || c->functionId == kIeHangupAllStep) {
                 channel->hangupAllStep = kHangupAllIdle;
                 if (!hangupLogged) {
-                    CALL_LOG(7, "Hang up all step cleared");
+                    CALL_LOG(QJLOG_LEVEL_DEBUG, "Hang up all step cleared");
                     hangupLogged = true;
                 }
             } else if (c->functionId == kIeQueryOperator) {
-                CALL_LOG(7, "Function complete 0x%0X ignored because disconnected", c->functionId);
+                CALL_LOG(QJLOG_LEVEL_DEBUG, "Function complete 0x%0X ignored because disconnected", c->functionId);
             }
         }
         if (endedHere(channel, c)) {
@@ -555,12 +558,12 @@ QJSTATUS_t postAudioRequest(Channel* channel, uint32_t fid, uint32_t source, con
     bool busy = false;
     for (QJSLL_Node_t* n = QJSLL_Begin(&channel->audioList); n != QJSLL_End(&channel->audioList); n = n->pNext) {
         if (reinterpret_cast<Command*>(n)->functionId == fid) {
-            CALL_LOG(4, "Trying to queue audio command that's already on the list, FID: %d", fid);
+            CALL_LOG(QJLOG_LEVEL_WARNING, "Trying to queue audio command that's already on the list, FID: %d", fid);
             busy = true;
         }
     }
     if (!busy && channel->pPendingAudioCmd != nullptr && channel->pPendingAudioCmd->functionId == fid) {
-        CALL_LOG(4, "Trying to queue audio command that's already pending, FID: %d", fid);
+        CALL_LOG(QJLOG_LEVEL_WARNING, "Trying to queue audio command that's already pending, FID: %d", fid);
         busy = true;
     }
     lockedQ.unlock();

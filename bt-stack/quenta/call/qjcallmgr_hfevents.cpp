@@ -65,7 +65,7 @@ uint8_t remote7(const HfCallbackParms* e, uint8_t out[7])
 
 void serviceConnected(Channel* channel, const HfCallbackParms* e, const PendingFunctions& p)
 {
-    CALL_LOG(6, "Service Connected, channel %d", channel->idService.id);
+    CALL_LOG(QJLOG_LEVEL_INFO, "Service Connected, channel %d", channel->idService.id);
     {
         LockedV lockedV;
         channel->connInfo.initiatedLocally = p.external == QJCALL_FID_CONNECT ? 1 : 0;
@@ -110,7 +110,7 @@ void serviceConnected(Channel* channel, const HfCallbackParms* e, const PendingF
 
 void serviceDisconnected(Channel* channel, const HfCallbackParms* e, const PendingFunctions& p)
 {
-    CALL_LOG(6, "Service Disconnected, channel %d", channel->idService.id);
+    CALL_LOG(QJLOG_LEVEL_INFO, "Service Disconnected, channel %d", channel->idService.id);
     QJCALL_DisconnectInfo info{};
     info.id = channel->idService;
     info.reason = disconnectReason(e->discReason);
@@ -118,8 +118,8 @@ void serviceDisconnected(Channel* channel, const HfCallbackParms* e, const Pendi
     info.discReason = e->discReason;
     std::memcpy(info.address, e->addr.addr, 6);
     info.addressType = e->addrType;
-    CALL_LOG(6, "Service Disconnected - channel %d, reason %d status %d HCI %d", channel->idService.id, e->discReason,
-             e->status, info.hciError);
+    CALL_LOG(QJLOG_LEVEL_INFO, "Service Disconnected - channel %d, reason %d status %d HCI %d", channel->idService.id,
+             e->discReason, e->status, info.hciError);
     QJSCOMGR_ServiceDisconnected(&channel->scoHandler);
     const uint32_t fid = p.external == QJCALL_FID_CONNECT || p.external == QJCALL_FID_DISCONNECT ? p.external : kFidNone;
     channel->agVersion = 0;
@@ -174,7 +174,8 @@ void audioConnectionRequest(Channel* channel, const PendingFunctions& p)
     params.authorize.rejectFlag = 14;
     params.authorize.codecId = QJSCOMGR_CODEC_CVSD;
     postAudioRequest(channel, QJCALL_FID_AUDIO_AUTHORIZE, 1, &params);
-    CALL_LOG(4, "Audio connection request rejected, codec shall be selected before establishing SCO!");
+    CALL_LOG(QJLOG_LEVEL_WARNING,
+             "Audio connection request rejected, codec shall be selected before establishing SCO!");
 }
 
 void audioConnected(Channel* channel, const HfCallbackParms* e, const PendingFunctions& p)
@@ -184,7 +185,7 @@ void audioConnected(Channel* channel, const HfCallbackParms* e, const PendingFun
     QJSCOMGR_ServiceAudioConnected(&channel->scoHandler, e->scoHandle, remote, e->status);
     const uint32_t audio = p.audio;
     if (e->status != 0) {
-        CALL_LOG(6, "Audio Connection Failed, status: %d", e->status);
+        CALL_LOG(QJLOG_LEVEL_INFO, "Audio Connection Failed, status: %d", e->status);
         if (audio == QJCALL_FID_AUDIO_CONNECT || audio == QJCALL_FID_AUDIO_AUTHORIZE) {
             endPendingAudio(channel, audio, QJSTATUS_ERROR, true);
         }
@@ -198,7 +199,7 @@ void audioConnected(Channel* channel, const HfCallbackParms* e, const PendingFun
         channel->vrActive = 1;
         generateServiceUpdated(channel, 6, 255);
     }
-    CALL_LOG(6, "Audio Connected");
+    CALL_LOG(QJLOG_LEVEL_INFO, "Audio Connected");
     if (audio == QJCALL_FID_AUDIO_CONNECT || audio == QJCALL_FID_AUDIO_AUTHORIZE) {
         endPendingAudio(channel, audio, QJSTATUS_OK, true);
     }
@@ -230,7 +231,7 @@ void audioDisconnected(Channel* channel, const HfCallbackParms* e, const Pending
     } else if (p.audio == QJCALL_FID_AUDIO_CONNECT || p.audio == QJCALL_FID_AUDIO_AUTHORIZE) {
         endPendingAudio(channel, p.audio, QJSTATUS_ERROR, true);
     }
-    CALL_LOG(6, "Audio Connection Disconnected");
+    CALL_LOG(QJLOG_LEVEL_INFO, "Audio Connection Disconnected");
     sendDevice(channel, QUENTA_EVENT_AUDIO_DISCONNECTED, ownDisconnect ? QJCALL_FID_AUDIO_DISCONNECT : p.audio,
                channel->connInfo.address, channel->connInfo.addressType);
 }
@@ -275,7 +276,7 @@ void parseCharsets(Channel* channel, const char* text, uint16_t length)
         if (matchAt(text, length, i, "8859-1\"")) sets |= kCharsetLatin1;
         if (matchAt(text, length, i, "ASCII\"")) sets |= kCharsetAscii;
     }
-    CALL_LOG(7, "callCharset %d", sets);
+    CALL_LOG(QJLOG_LEVEL_DEBUG, "callCharset %d", sets);
     channel->supportedCharsets = sets;
     channel->utf8WrittenUtf8 = utf8;
     channel->currentCharset = kCharsetGsm;
@@ -288,7 +289,7 @@ void atResult(Channel* channel, const HfCallbackParms* e, const PendingFunctions
     if (r == nullptr || r->text == nullptr) {
         return;
     }
-    CALL_LOG(8, "HF_EVENT_AT_RESULT_DATA, %d", e->status);
+    CALL_LOG(QJLOG_LEVEL_VERBOSE, "HF_EVENT_AT_RESULT_DATA, %d", e->status);
     if (p.internal == kIntCharsetQuery) {
         parseCharsets(channel, r->text, r->length);
         return;
@@ -297,11 +298,12 @@ void atResult(Channel* channel, const HfCallbackParms* e, const PendingFunctions
         LockedV lockedV;
         const uint32_t type = channel->pendingCommand != nullptr ? channel->pendingCommand->inData.request.type : 0;
         lockedV.unlock();
-        CALL_LOG(7, "Received HF_EVENT_AT_RESULT_DATA for outstanding CallRequest, request type %d", type);
+        CALL_LOG(QJLOG_LEVEL_DEBUG, "Received HF_EVENT_AT_RESULT_DATA for outstanding CallRequest, request type %d",
+                 type);
         static const char* const prefixes[] = {"", "", "CGMR:", "CGMM:", "CGMI:", "CGSN:", "CREG:", "CEER:"};
         const char* prefix = type < 8 ? prefixes[type] : "";
         if (type < 2 || type > 7) {
-            CALL_LOG(7, "Unknown event");
+            CALL_LOG(QJLOG_LEVEL_DEBUG, "Unknown event");
             prefix = ":";
         }
         const int at = find(r->text, r->length, prefix);
@@ -309,7 +311,7 @@ void atResult(Channel* channel, const HfCallbackParms* e, const PendingFunctions
             const uint16_t from = static_cast<uint16_t>(at + std::strlen(prefix));
             sendCallRequestServiceData(channel, type, r->text + from, static_cast<uint16_t>(r->length - from));
         } else if (type == 6 || type == 7) {
-            CALL_LOG(7, "Failed to validate AT command response");
+            CALL_LOG(QJLOG_LEVEL_DEBUG, "Failed to validate AT command response");
         } else {
             sendCallRequestServiceData(channel, type, r->text, r->length);
         }
@@ -348,7 +350,7 @@ void commandComplete(Channel* channel, const HfCallbackParms* e, const PendingFu
         return;
     }
     if (done->command != channel->pHfCommand) {
-        CALL_LOG(4, "Unexpected Channel");
+        CALL_LOG(QJLOG_LEVEL_WARNING, "Unexpected Channel");
         return;
     }
     LockedV lockedV;
@@ -361,7 +363,7 @@ void commandComplete(Channel* channel, const HfCallbackParms* e, const PendingFu
         // pending now, has not been answered yet.
         channel->lateAnswer = 0;
         lockedV.unlock();
-        CALL_LOG(4, "Answer after the bound ended its command, dropped");
+        CALL_LOG(QJLOG_LEVEL_WARNING, "Answer after the bound ended its command, dropped");
         return;
     }
     // Held from the answer timer while it is handled here: the answer has come, and the handler
@@ -371,24 +373,24 @@ void commandComplete(Channel* channel, const HfCallbackParms* e, const PendingFu
     lockedV.unlock();
     atAnswerStage(QJCALL_ANSWER_TAKEN);
     if (pending == nullptr) {
-        CALL_LOG(4, "Unexpected Command Completed, command->type: %d", done->type);
+        CALL_LOG(QJLOG_LEVEL_WARNING, "Unexpected Command Completed, command->type: %d", done->type);
         return;
     }
     const bool failed = e->status == BT_STATUS_FAILED;
     if (failed) {
-        CALL_LOG(7, "Command Complete with status: Failed, Extended error: %d", done->extErr);
+        CALL_LOG(QJLOG_LEVEL_DEBUG, "Command Complete with status: Failed, Extended error: %d", done->extErr);
         if (pending->functionType == kExtPending) {
             generateServiceUpdated(channel, 21, done->extErr);
         }
     }
     if (pending->functionType == kIntPending) {
-        CALL_LOG(7, "Command Complete, Internal PD: 0x%02X", pending->functionId);
+        CALL_LOG(QJLOG_LEVEL_DEBUG, "Command Complete, Internal PD: 0x%02X", pending->functionId);
         if (pending->functionId == kIntCharsetSelect) {
             if (failed) {
-                CALL_LOG(7, "Phone doesn't accept Charset that it has reported as supported, %d",
+                CALL_LOG(QJLOG_LEVEL_DEBUG, "Phone doesn't accept Charset that it has reported as supported, %d",
                          channel->requestedCharset);
             } else {
-                CALL_LOG(7, "Charset success %d", channel->requestedCharset);
+                CALL_LOG(QJLOG_LEVEL_DEBUG, "Charset success %d", channel->requestedCharset);
                 channel->currentCharset = channel->requestedCharset;
             }
         }
@@ -396,11 +398,11 @@ void commandComplete(Channel* channel, const HfCallbackParms* e, const PendingFu
         return;
     }
     if (pending->functionType != kExtPending) {
-        CALL_LOG(3, "Command complete incorrect functionType: %d", pending->functionType);
+        CALL_LOG(QJLOG_LEVEL_ERROR, "Command complete incorrect functionType: %d", pending->functionType);
         releasePending(channel, pending, watched);
         return;
     }
-    CALL_LOG(7, "Command Complete, External PD: 0x%02X", p.external);
+    CALL_LOG(QJLOG_LEVEL_DEBUG, "Command Complete, External PD: 0x%02X", p.external);
     switch (pending->functionId) {
     case QJCALL_FID_SWITCH:
         if (!failed) {
@@ -418,7 +420,7 @@ void commandComplete(Channel* channel, const HfCallbackParms* e, const PendingFu
         break;
     case QJCALL_FID_CALL_REQUEST:
         if (pending->inData.request.type == 0) {
-            CALL_LOG(7, "HF Command Complete received for CallRequest for Operator.");
+            CALL_LOG(QJLOG_LEVEL_DEBUG, "HF Command Complete received for CallRequest for Operator.");
             if (channel->operatorQueryStep != 0 && !failed) {
                 watchAnswer(channel);
                 QJ_CHECK(kModule, postCommand(channel, kInstant, kIeQueryOperator, 0, nullptr) == QJSTATUS_OK,
@@ -499,17 +501,17 @@ void hfCallback(HfChannel* hfChannel, const HfCallbackParms* e)
         }
     }
     if (channel == nullptr) {
-        CALL_LOG(4, "Could not find channel!");
+        CALL_LOG(QJLOG_LEVEL_WARNING, "Could not find channel!");
         return;
     }
-    CALL_LOG(7, "%d, channel %d", e->event, channel->idService.id);
+    CALL_LOG(QJLOG_LEVEL_DEBUG, "%d, channel %d", e->event, channel->idService.id);
     const PendingFunctions p = pendingFunctions(channel);
     if (e->event > 54) {
         return;
     }
     switch (e->event) {
     case HF_EVENT_SERVICE_CONNECT_REQ:
-        CALL_LOG(6, "Service Connect Requested, channel %d", channel->idService.id);
+        CALL_LOG(QJLOG_LEVEL_INFO, "Service Connect Requested, channel %d", channel->idService.id);
         QJSCOMGR_ServiceConnectionRequested(&channel->scoHandler);
         HF_ConnectionRsp(hfChannel, TRUE, &e->addr);
         break;
@@ -612,7 +614,7 @@ void hfCallback(HfChannel* hfChannel, const HfCallbackParms* e)
         commandComplete(channel, e, p);
         break;
     case HF_EVENT_SELECTED_CODEC_IND: {
-        CALL_LOG(6, "Negotiated codec: %d", e->p.codec);
+        CALL_LOG(QJLOG_LEVEL_INFO, "Negotiated codec: %d", e->p.codec);
         if (e->p.codec == QJSCOMGR_CODEC_CVSD || e->p.codec == QJSCOMGR_CODEC_MSBC) {
             QJSCOMGR_RequestParams params{};
             params.codecNegotiate.codecId = e->p.codec;
@@ -620,7 +622,7 @@ void hfCallback(HfChannel* hfChannel, const HfCallbackParms* e)
             QJSCOMGR_PostScoRequest(&channel->scoHandler, QJSCOMGR_FID_CallCodecNegotiate, 1, &params);
         } else {
             // The phone's choice is its data: an error line, not a broken invariant.
-            CALL_LOG(3, "Unsupported codec %d", e->p.codec);
+            CALL_LOG(QJLOG_LEVEL_ERROR, "Unsupported codec %d", e->p.codec);
         }
         break;
     }
@@ -636,7 +638,7 @@ void hfCallback(HfChannel* hfChannel, const HfCallbackParms* e)
             if (e->p.indicatorState->indicator == 1) {
                 generateServiceUpdated(channel, 20, e->p.indicatorState->state);
             } else {
-                CALL_LOG(4, "Unsupported HF AG Indicator: %d", e->p.indicatorState->indicator);
+                CALL_LOG(QJLOG_LEVEL_WARNING, "Unsupported HF AG Indicator: %d", e->p.indicatorState->indicator);
             }
         }
         break;

@@ -285,7 +285,7 @@ QJ_API QJSTATUS_t QJCALL_AudioConnect(uint8_t id)
         if (QJSCOMGR_IsScoActive(&channel->scoHandler)) {
             return QJSTATUS_NO_ACTION;
         }
-        CALL_LOG(4, "Another channel already has audio up. Nr SCO limited to %d", 1);
+        CALL_LOG(QJLOG_LEVEL_WARNING, "Another channel already has audio up. Nr SCO limited to %d", 1);
         return QJSTATUS_NOT_ALLOWED;
     }
     if (QJSCOMGR_IsScoActive(&channel->scoHandler)) {
@@ -296,7 +296,7 @@ QJ_API QJSTATUS_t QJCALL_AudioConnect(uint8_t id)
         channel->pPendingAudioCmd != nullptr && channel->pPendingAudioCmd->functionId == QJCALL_FID_AUDIO_CONNECT;
     lockedV.unlock();
     if (pending) {
-        CALL_LOG(4, "There is pending AudioConnect");
+        CALL_LOG(QJLOG_LEVEL_WARNING, "There is pending AudioConnect");
         return QJSTATUS_NO_ACTION;
     }
     if (!connected(channel)) {

@@ -14,12 +14,12 @@ namespace quenta::call {
 void scoAudioHandlerCallback(QJSCOMGR_Handler* handler, uint32_t event, const QJSCOMGR_CbStatus* status)
 {
     if (handler == nullptr || status == nullptr) {
-        CALL_LOG(3, "Undefined SCO handler");
+        CALL_LOG(QJLOG_LEVEL_ERROR, "Undefined SCO handler");
         return;
     }
     const uint8_t id = handler->serviceId.id;
-    CALL_LOG(8, "Sco audio event handled: %d. Status: %d, ServiceId: %d, FunctionId: %d", event, status->status, id,
-             status->functionId);
+    CALL_LOG(QJLOG_LEVEL_VERBOSE, "Sco audio event handled: %d. Status: %d, ServiceId: %d, FunctionId: %d", event,
+             status->status, id, status->functionId);
     if (!QJ_CHECK(kModule, id < QJCALL_NUMBER_OF_CHANNELS, "channel < QJCALL_NUMBER_OF_CHANNELS")) {
         return;
     }
@@ -57,15 +57,16 @@ void scoAudioHandlerCallback(QJSCOMGR_Handler* handler, uint32_t event, const QJ
         return;
     }
     if (event == QJSCOMGR_EVENT_REGISTER_CODECS) {
-        CALL_LOG(8, "Codec fallback event, Last codec set by HW is: %d", handler->negotiatedCodecId);
-        CALL_LOG(8, "Codec fallback event, Number of registered codecs: %d", status->reqCbData.registerCodecs.number);
+        CALL_LOG(QJLOG_LEVEL_VERBOSE, "Codec fallback event, Last codec set by HW is: %d", handler->negotiatedCodecId);
+        CALL_LOG(QJLOG_LEVEL_VERBOSE, "Codec fallback event, Number of registered codecs: %d",
+                 status->reqCbData.registerCodecs.number);
         CommandParams params{};
         params.codecs.number = status->reqCbData.registerCodecs.number;
         params.codecs.codecIds[0] = status->reqCbData.registerCodecs.codecIds[0];
         params.codecs.codecIds[1] = status->reqCbData.registerCodecs.codecIds[1];
         const QJSTATUS_t posted = postCommand(channel, kIntAudio, QJSCOMGR_FID_CallRegisterCodecs, 0, &params);
         if (posted != QJSTATUS_OK) {
-            CALL_LOG(8, "Codec fallback event, Unable to post register codecs command: %d", posted);
+            CALL_LOG(QJLOG_LEVEL_VERBOSE, "Codec fallback event, Unable to post register codecs command: %d", posted);
         }
         return;
     }
@@ -77,12 +78,12 @@ void scoAudioHandlerCallback(QJSCOMGR_Handler* handler, uint32_t event, const QJ
         if (status->reqCbData.authorize.rejectReason == 0) {
             QJSCOMGR_AudioIsBringUp(handler);
             const BtStatus kit = HF_AcceptAudioLink(&channel->hfChannel, 0);
-            CALL_LOG(8, "Codec authorize complete");
+            CALL_LOG(QJLOG_LEVEL_VERBOSE, "Codec authorize complete");
             generateServiceUpdated(channel, 18, handler->selectedCodecId);
-            CALL_LOG(7, "%s audio link (status %d)", "Accepted", kit);
+            CALL_LOG(QJLOG_LEVEL_DEBUG, "%s audio link (status %d)", "Accepted", kit);
         } else {
             const BtStatus kit = HF_AcceptAudioLink(&channel->hfChannel, QJSCOMGR_REJECT_LIMITED_RESOURCES);
-            CALL_LOG(7, "%s audio link (status %d)", "Denied", kit);
+            CALL_LOG(QJLOG_LEVEL_DEBUG, "%s audio link (status %d)", "Denied", kit);
         }
         break;
     case QJCALL_FID_AUDIO_CONNECT:
@@ -107,12 +108,12 @@ void scoAudioHandlerCallback(QJSCOMGR_Handler* handler, uint32_t event, const QJ
                 }
                 endPendingAudio(channel, fid, QJUTILS_ConvertBlueSdkStatus(kit), external);
             }
-            CALL_LOG(8, "Codec connect complete");
+            CALL_LOG(QJLOG_LEVEL_VERBOSE, "Codec connect complete");
             break;
         }
         // The codec change failed: the request ends here, so that later audio requests run.
         if (status->status != 6) {
-            CALL_LOG(4, "Failed to change HWAL codec for CONNECTAUDIOLINK");
+            CALL_LOG(QJLOG_LEVEL_WARNING, "Failed to change HWAL codec for CONNECTAUDIOLINK");
         }
         endPendingAudio(channel, fid, status->status == 6 ? QJSTATUS_ERROR : status->status, external);
         runCmdList(channel, 0);
@@ -124,7 +125,8 @@ void scoAudioHandlerCallback(QJSCOMGR_Handler* handler, uint32_t event, const QJ
             // The controller refused the switch to the phone's codec: it is not confirmed, so the
             // phone sets up no link of it, and the audio request that waits for that link fails
             // now, so that the next audio command runs.
-            CALL_LOG(4, "Codec negotiation not confirmed: the codec change failed, status %d", status->status);
+            CALL_LOG(QJLOG_LEVEL_WARNING, "Codec negotiation not confirmed: the codec change failed, status %d",
+                     status->status);
             const PendingFunctions p = pendingFunctions(channel);
             if (p.audio == QJCALL_FID_AUDIO_CONNECT || p.audio == QJCALL_FID_AUDIO_AUTHORIZE) {
                 endPendingAudio(channel, p.audio, status->status, true);
@@ -137,7 +139,7 @@ void scoAudioHandlerCallback(QJSCOMGR_Handler* handler, uint32_t event, const QJ
         channel->codecNegotiated = 1;
         HF_CompleteCodecNegotiation(&channel->hfChannel);
         if (status->status != QJSTATUS_NOT_ALLOWED) {
-            CALL_LOG(8, "Codec negotiate complete");
+            CALL_LOG(QJLOG_LEVEL_VERBOSE, "Codec negotiate complete");
         }
         break;
     default:

@@ -44,14 +44,14 @@ BtStatus hangup(Channel* channel, uint8_t callId, QJSTATUS_t& failure)
         if (specific) {
             return HF_CallHold(&channel->hfChannel, 1, callId, channel->pHfCommand);
         }
-        CALL_LOG(4, "Hangup specific call is not supported. All calls will be hangup.");
+        CALL_LOG(QJLOG_LEVEL_WARNING, "Hangup specific call is not supported. All calls will be hangup.");
     } else if (lineState == kHeld && threeWay(channel) && hold(channel, kChldReleaseHeld)) {
         return HF_CallHold(&channel->hfChannel, 0, 0, channel->pHfCommand);
     } else if (lineState == kWaiting && threeWay(channel) && hold(channel, kChldReleaseHeld)) {
         return HF_CallHold(&channel->hfChannel, 1, callId, channel->pHfCommand);
     } else if (lineState != kHeld && lineState != kWaiting && lineState != kIncoming && lineState != kDialling &&
                lineState != kAlerting) {
-        CALL_LOG(4, "All calls will be hangup.");
+        CALL_LOG(QJLOG_LEVEL_WARNING, "All calls will be hangup.");
     }
     hfHangup(channel, kit);
     return kit;
@@ -78,7 +78,7 @@ BtStatus startCharsetSelect(Channel* channel, HfChannel* hf, HfCommand* cmd)
             return HF_SendAtCommand(hf, at, cmd);
         }
     }
-    CALL_LOG(4, "Not supported charset");
+    CALL_LOG(QJLOG_LEVEL_WARNING, "Not supported charset");
     return BT_STATUS_FAILED;
 }
 
@@ -102,7 +102,7 @@ BtStatus startInternal(Channel* channel, uint32_t internal)
     case kIntCharsetSelect:
         return startCharsetSelect(channel, hf, cmd);
     default:
-        CALL_LOG(4, "Unknown internal function cmd");
+        CALL_LOG(QJLOG_LEVEL_WARNING, "Unknown internal function cmd");
         return BT_STATUS_FAILED;
     }
 }
@@ -118,7 +118,7 @@ BtStatus startDisconnect(Channel* channel, Command*, QJSTATUS_t& failure)
     if (channel->serviceState != 0) {
         kit = HF_DisconnectServiceLink(&channel->hfChannel);
         if (kit != BT_STATUS_PENDING) {
-            CALL_LOG(4, "HFDisconnectServiceLink Failed");
+            CALL_LOG(QJLOG_LEVEL_WARNING, "HFDisconnectServiceLink Failed");
         }
     }
     failure = kFidNone;
@@ -194,7 +194,7 @@ BtStatus startCancelVoiceDial(Channel* channel, Command*, QJSTATUS_t&)
     const BtStatus kit = HF_SendEnhancedVoiceRecognition(&channel->hfChannel, 0, channel->pHfCommand);
     if (kit == BT_STATUS_PENDING) {
         if (!removeInstant(channel, kIeVrTimeout)) {
-            CALL_LOG(7, "Cmd removal did not succeed.");
+            CALL_LOG(QJLOG_LEVEL_DEBUG, "Cmd removal did not succeed.");
         }
         channel->vrActivationPending = 0;
     }
@@ -344,7 +344,7 @@ BtStatus startConference(Channel* channel, Command*, QJSTATUS_t& failure)
     const bool full = channel->callInfoListStable.line[1].conference && calls > 4;
     lockedV.unlock();
     if (full) {
-        CALL_LOG(7, "Already maximum number of conference calls ongoing.");
+        CALL_LOG(QJLOG_LEVEL_DEBUG, "Already maximum number of conference calls ongoing.");
         failure = QJSTATUS_NOT_ALLOWED;
         return BT_STATUS_FAILED;
     }
@@ -363,7 +363,7 @@ BtStatus startCallRequest(Channel* channel, Command* c, QJSTATUS_t& failure)
                                            "AT+CGMI",     "AT+CGSN", "AT+CREG?", "AT+CEER"};
     const uint32_t type = c->inData.request.type;
     if (type >= sizeof requests / sizeof requests[0]) {
-        CALL_LOG(7, "Warning, unknown request type");
+        CALL_LOG(QJLOG_LEVEL_DEBUG, "Warning, unknown request type");
         failure = QJSTATUS_ERROR;
         return BT_STATUS_FAILED;
     }
@@ -407,7 +407,8 @@ const StarterEntry kStarters[] = {
 BtStatus startPending(Channel* channel, Command* c, QJSTATUS_t& failure)
 {
     if (c->functionType == kIntPending) {
-        CALL_LOG(8, "Worker: PD, NO-OP: Switch on internal pending dependent commands: %d", c->functionId);
+        CALL_LOG(QJLOG_LEVEL_VERBOSE, "Worker: PD, NO-OP: Switch on internal pending dependent commands: %d",
+                 c->functionId);
         return startInternal(channel, c->functionId);
     }
     for (const StarterEntry& entry : kStarters) {
@@ -415,7 +416,7 @@ BtStatus startPending(Channel* channel, Command* c, QJSTATUS_t& failure)
             return entry.start(channel, c, failure);
         }
     }
-    CALL_LOG(4, "Unknown function cmd: %d", c->functionId);
+    CALL_LOG(QJLOG_LEVEL_WARNING, "Unknown function cmd: %d", c->functionId);
     failure = kFidNone;
     return BT_STATUS_FAILED;
 }

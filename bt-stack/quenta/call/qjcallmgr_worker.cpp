@@ -20,7 +20,7 @@ Command* takeDue(Channel* channel, QJSLL_t* list, uint32_t now, const char* name
 {
     auto* command = reinterpret_cast<Command*>(QJSLL_PopFront(list));
     if (command == nullptr) {
-        CALL_LOG(8, "Worker: %s, NO-OP: %s", name,
+        CALL_LOG(QJLOG_LEVEL_VERBOSE, "Worker: %s, NO-OP: %s", name,
                  list == &channel->instantList ? "Command Q is empty" : "Pending-command queue is empty");
         return nullptr;
     }
@@ -28,7 +28,7 @@ Command* takeDue(Channel* channel, QJSLL_t* list, uint32_t now, const char* name
     if (QJUTILS_Time1LessThanTime2(now, due)) {
         QJSLL_PushFront(list, &command->node);
         QJTIME_TimerStart(vars.retryTimer, channel->idService.id, due - now, FALSE);
-        CALL_LOG(7, "Worker: %s, Start worker again after %d ms", name, due - now);
+        CALL_LOG(QJLOG_LEVEL_DEBUG, "Worker: %s, Start worker again after %d ms", name, due - now);
         return nullptr;
     }
     return command;
@@ -58,7 +58,7 @@ bool instantWithPending(Channel* channel, Command* ie, Command* pending)
             resetAndFreePendingCmd(channel);
             return false;
         }
-        CALL_LOG(7, "QJCALL_FID_IE_QueryOperator -> 2nd: HF_QueryNetworkOper");
+        CALL_LOG(QJLOG_LEVEL_DEBUG, "QJCALL_FID_IE_QueryOperator -> 2nd: HF_QueryNetworkOper");
         std::memset(channel->pHfCommand, 0, sizeof *channel->pHfCommand);
         channel->operatorQueryStep = 0;
         watchAnswer(channel);
@@ -142,7 +142,7 @@ bool workerInstant(Channel* channel, uint32_t now)
         }
         freeCmd(ie);
         runCmdList(channel, 0);
-        CALL_LOG(8, "Worker: IE, Executed \"no dependencies\" IE-command");
+        CALL_LOG(QJLOG_LEVEL_VERBOSE, "Worker: IE, Executed \"no dependencies\" IE-command");
         return true;
     case kIeHangupAllCheck:
     case kIeHangupAllStep:
@@ -152,8 +152,9 @@ bool workerInstant(Channel* channel, uint32_t now)
         if (pending == nullptr || pending->functionType != kExtPending) {
             releasePending(channel, pending, watched);
             workerLetGo(channel, pending);
-            CALL_LOG(4, "Worker: IE, No pending command to check against");
-            CALL_LOG(3, "Worker: IE command that is not handled by either case, FID: %d", ie->functionId);
+            CALL_LOG(QJLOG_LEVEL_WARNING, "Worker: IE, No pending command to check against");
+            CALL_LOG(QJLOG_LEVEL_ERROR, "Worker: IE command that is not handled by either case, FID: %d",
+                     ie->functionId);
             freeCmd(ie);
             return false;
         }
@@ -163,12 +164,12 @@ bool workerInstant(Channel* channel, uint32_t now)
         workerLetGo(channel, pending);
         freeCmd(ie);
         runCmdList(channel, 0);
-        CALL_LOG(8, "Worker: IE, Executed pending dependent IE-command");
+        CALL_LOG(QJLOG_LEVEL_VERBOSE, "Worker: IE, Executed pending dependent IE-command");
         return true;
     }
     default:
-        CALL_LOG(3, "Unhandled case for intFunctionIdIe");
-        CALL_LOG(3, "Worker: IE command that is not handled by either case, FID: %d", ie->functionId);
+        CALL_LOG(QJLOG_LEVEL_ERROR, "Unhandled case for intFunctionIdIe");
+        CALL_LOG(QJLOG_LEVEL_ERROR, "Worker: IE command that is not handled by either case, FID: %d", ie->functionId);
         freeCmd(ie);
         return false;
     }
@@ -179,7 +180,7 @@ bool workerAudio(Channel* channel, uint32_t now)
     LockedV lockedV;
     if (channel->pPendingAudioCmd != nullptr) {
         lockedV.unlock();
-        CALL_LOG(8, "Worker: APD, NO-OP: There's already a pending-command waiting.");
+        CALL_LOG(QJLOG_LEVEL_VERBOSE, "Worker: APD, NO-OP: There's already a pending-command waiting.");
         return false;
     }
     LockedQ lockedQ;
@@ -191,7 +192,7 @@ bool workerAudio(Channel* channel, uint32_t now)
     if (c == nullptr) {
         return false;
     }
-    CALL_LOG(8, "[AUDIO] Handle audio command: %d", c->functionType);
+    CALL_LOG(QJLOG_LEVEL_VERBOSE, "[AUDIO] Handle audio command: %d", c->functionType);
     uint32_t kit = BT_STATUS_FAILED;
     QJSCOMGR_RequestParams p{};
     if (c->functionType == kExtAudio || c->functionType == kIntAudio) {
@@ -229,7 +230,7 @@ bool workerAudio(Channel* channel, uint32_t now)
             }
             break;
         default:
-            CALL_LOG(4, "Unknown function cmd");
+            CALL_LOG(QJLOG_LEVEL_WARNING, "Unknown function cmd");
             break;
         }
     }
@@ -237,7 +238,7 @@ bool workerAudio(Channel* channel, uint32_t now)
         workerLetGo(channel, c);
         return true;
     }
-    CALL_LOG(4, "Worker: APD, Pending command failed!");
+    CALL_LOG(QJLOG_LEVEL_WARNING, "Worker: APD, Pending command failed!");
     resetAndFreeAudioPendingCmd(channel);
     workerLetGo(channel, c);
     runCmdList(channel, 0);
@@ -249,7 +250,7 @@ void workerPending(Channel* channel, uint32_t now)
     LockedV lockedV;
     if (channel->pendingCommand != nullptr) {
         lockedV.unlock();
-        CALL_LOG(8, "Worker: PD, NO-OP: There's already a pending-command waiting.");
+        CALL_LOG(QJLOG_LEVEL_VERBOSE, "Worker: PD, NO-OP: There's already a pending-command waiting.");
         return;
     }
     LockedQ lockedQ;
@@ -275,7 +276,7 @@ void workerPending(Channel* channel, uint32_t now)
     const BtStatus kit = startPending(channel, c, failure);
     if (kit == BT_STATUS_PENDING) {
         workerLetGo(channel, c);
-        CALL_LOG(8, "Worker End: Executed PD Command");
+        CALL_LOG(QJLOG_LEVEL_VERBOSE, "Worker End: Executed PD Command");
         return;
     }
     // The kit refused the request: the command ends here, unless the link's end or the answer
@@ -288,7 +289,7 @@ void workerPending(Channel* channel, uint32_t now)
         const QJSTATUS_t status = failure == kFidNone - 1 ? QJUTILS_ConvertBlueSdkStatus(kit) : failure;
         generateFunctionComplete(channel, c->functionId, status);
     }
-    CALL_LOG(4, "Worker: PD, Pending command failed!");
+    CALL_LOG(QJLOG_LEVEL_WARNING, "Worker: PD, Pending command failed!");
     freeCmd(c);
     runCmdList(channel, 0);
 }
@@ -302,16 +303,16 @@ Boolean workerCallback(void* param)
     const bool deleted = channel->idService.id == kFree;
     lockedV.unlock();
     if (deleted) {
-        CALL_LOG(8, "Running worker on deleted channel: %d", static_cast<int>(channel - channels));
+        CALL_LOG(QJLOG_LEVEL_VERBOSE, "Running worker on deleted channel: %d", static_cast<int>(channel - channels));
         return FALSE;
     }
     const uint32_t now = QJOSAL_Time();
     if (workerInstant(channel, now)) {
-        CALL_LOG(8, "Worker End: Executed IE Command");
+        CALL_LOG(QJLOG_LEVEL_VERBOSE, "Worker End: Executed IE Command");
         return FALSE;
     }
     if (workerAudio(channel, now)) {
-        CALL_LOG(8, "Worker End: Executed APD Command");
+        CALL_LOG(QJLOG_LEVEL_VERBOSE, "Worker End: Executed APD Command");
         return FALSE;
     }
     workerPending(channel, now);

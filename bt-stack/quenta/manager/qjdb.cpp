@@ -131,7 +131,7 @@ using QueueLocked = QJOSAL_ScopedLock<lockQ, unlockQ>;
 
 void changeState(uint32_t state)
 {
-    DB_LOG(7, "QJDB changing state from %s to %s", kStateNames[dbase.state], kStateNames[state]);
+    DB_LOG(QJLOG_LEVEL_DEBUG, "QJDB changing state from %s to %s", kStateNames[dbase.state], kStateNames[state]);
     dbase.state = state;
 }
 
@@ -140,7 +140,7 @@ bool notOpen(const char* call)
     if (dbase.initialised) {
         return false;
     }
-    DB_LOG(3, "%s failed - DB not initialized", call);
+    DB_LOG(QJLOG_LEVEL_ERROR, "%s failed - DB not initialized", call);
     return true;
 }
 
@@ -214,7 +214,7 @@ void postWrite(uint32_t kind, const void* record, bool deleteRecord)
 {
     const size_t size = QJDB_RecordSize(kind);
     if (size == 0) {
-        DB_LOG(4, "Unknown record type %u", kind);
+        DB_LOG(QJLOG_LEVEL_WARNING, "Unknown record type %u", kind);
         return;
     }
     auto command = std::make_unique<Command>();
@@ -229,7 +229,7 @@ void postWrite(uint32_t kind, const void* record, bool deleteRecord)
 void postClose(uint8_t closeType)
 {
     if (closeType > 2) {
-        DB_LOG(4, "Unknown BD close type %u", closeType);
+        DB_LOG(QJLOG_LEVEL_WARNING, "Unknown BD close type %u", closeType);
         return;
     }
     auto command = std::make_unique<Command>();
@@ -243,7 +243,7 @@ void postClose(uint8_t closeType)
 
 void retryTimerCb(uint32_t, uint32_t)
 {
-    DB_LOG(7, "Timer expired");
+    DB_LOG(QJLOG_LEVEL_DEBUG, "Timer expired");
     runQueue();
 }
 
@@ -251,14 +251,14 @@ void runQueue()
 {
     QJWORKER_InvokeId_t invoke = nullptr;
     if (dbase.module == nullptr || QJWORKER_InvokeFromModule(dbase.module, &invoke, nullptr) != QJSTATUS_OK) {
-        DB_LOG(4, "QJWORKER_InvokeFromModule failed");
+        DB_LOG(QJLOG_LEVEL_WARNING, "QJWORKER_InvokeFromModule failed");
         QJTIME_TimerStart(dbase.retryTimer, 0, kRetryMs, FALSE);
     }
 }
 
 void writeNow(uint32_t kind, const void* record, bool deleteRecord)
 {
-    DB_LOG(8, "Writing record type %u, delete: %u", kind, deleteRecord ? 1u : 0u);
+    DB_LOG(QJLOG_LEVEL_VERBOSE, "Writing record type %u, delete: %u", kind, deleteRecord ? 1u : 0u);
     dbase.write(kind, record, deleteRecord ? TRUE : FALSE);
 }
 
@@ -266,11 +266,11 @@ void writeNow(uint32_t kind, const void* record, bool deleteRecord)
 void syncRecords(bool viaQueue)
 {
     if (!dbase.initialised) {
-        DB_LOG(4, "qjdb deinitialized!");
+        DB_LOG(QJLOG_LEVEL_WARNING, "qjdb deinitialized!");
         return;
     }
     if (dbase.write == nullptr) {
-        DB_LOG(4, "pWrite is NULL!");
+        DB_LOG(QJLOG_LEVEL_WARNING, "pWrite is NULL!");
         return;
     }
     bool written = false;
@@ -299,7 +299,7 @@ void syncRecords(bool viaQueue)
         }
     }
     if (!written) {
-        DB_LOG(8, "No DB record written");
+        DB_LOG(QJLOG_LEVEL_VERBOSE, "No DB record written");
     } else if (viaQueue) {
         runQueue();
     }
@@ -330,7 +330,7 @@ bool startWriteTimer(bool immediate)
     }
     dbase.writeJob = QJJOBQ_QueueGlobalJob(QJJOBQPRIO_LOW, immediate ? 0 : kWriteDelayMs, writeJob, nullptr);
     if (dbase.writeJob == QJJOBQ_ID_INVALID) {
-        DB_LOG(3, "Failed to start global queue job");
+        DB_LOG(QJLOG_LEVEL_ERROR, "Failed to start global queue job");
         return false;
     }
     return true;
@@ -342,7 +342,8 @@ bool validRecord(uint32_t kind, const uint8_t* buffer, const bdAddr& key)
     const size_t size = QJDB_RecordSize(kind);
     for (size_t i = 0; i < kGuardBytes; ++i) {
         if (buffer[size + i] != kGuardByte) {
-            DB_LOG(3, "Stored record type %u is longer than %u bytes, dropped", kind, static_cast<unsigned>(size));
+            DB_LOG(QJLOG_LEVEL_ERROR, "Stored record type %u is longer than %u bytes, dropped", kind,
+                   static_cast<unsigned>(size));
             return false;
         }
     }
@@ -350,13 +351,15 @@ bool validRecord(uint32_t kind, const uint8_t* buffer, const bdAddr& key)
     memcpy(&stored, buffer + offsetof(QJDB_DeviceRecord_t, bdAddr), sizeof stored);
     static_assert(offsetof(QJDB_DeviceRecord_t, bdAddr) == offsetof(QJDB_CoreRecord_t, bdAddr), "keys share their place");
     if (memcmp(stored.addr, key.addr, sizeof key.addr) != 0) {
-        DB_LOG(3, "Stored record type %u of %02X:%02X:%02X:%02X:%02X:%02X %02X holds another key, dropped", kind,
+        DB_LOG(QJLOG_LEVEL_ERROR,
+               "Stored record type %u of %02X:%02X:%02X:%02X:%02X:%02X %02X holds another key, dropped", kind,
                key.addr[5], key.addr[4], key.addr[3], key.addr[2], key.addr[1], key.addr[0], key.addr[6]);
         return false;
     }
     if (kind == QJDB_RECORD_DEVICE &&
         memchr(buffer + offsetof(QJDB_DeviceRecord_t, name), 0, QJDB_NAME_BYTES) == nullptr) {
-        DB_LOG(3, "Stored device record of %02X:%02X:%02X:%02X:%02X:%02X %02X has an unterminated name, dropped",
+        DB_LOG(QJLOG_LEVEL_ERROR,
+               "Stored device record of %02X:%02X:%02X:%02X:%02X:%02X %02X has an unterminated name, dropped",
                key.addr[5], key.addr[4], key.addr[3], key.addr[2], key.addr[1], key.addr[0], key.addr[6]);
         return false;
     }
@@ -435,13 +438,13 @@ void shutdown()
     if (!dbase.initialised) {
         return;
     }
-    DB_LOG(6, "Shutting down QJDB");
+    DB_LOG(QJLOG_LEVEL_INFO, "Shutting down QJDB");
     if (dbase.writeJob != QJJOBQ_ID_INVALID) {
         QJJOBQ_CancelJob(dbase.writeJob, FALSE);
         dbase.writeJob = QJJOBQ_ID_INVALID;
     }
     if (!QJOSAL_SemaPend(dbase.sema, QJOSAL_INFINITE)) {
-        DB_LOG(3, "SemaPend failed");
+        DB_LOG(QJLOG_LEVEL_ERROR, "SemaPend failed");
         return;
     }
     Locked locked{Locked::Adopt{}};
@@ -453,7 +456,7 @@ void shutdown()
 void workerCallback(const QJWORKER_InvokeView_t*)
 {
     if (!dbase.initialised) {
-        DB_LOG(8, "qjdb deinitialized!");
+        DB_LOG(QJLOG_LEVEL_VERBOSE, "qjdb deinitialized!");
         return;
     }
     while (std::unique_ptr<Command> command = popCommand()) {
@@ -463,18 +466,18 @@ void workerCallback(const QJWORKER_InvokeView_t*)
             }
             continue;
         }
-        DB_LOG(7, "DB type %u closed", command->closeType);
+        DB_LOG(QJLOG_LEVEL_DEBUG, "DB type %u closed", command->closeType);
         if (dbase.closeCounter > 0) {
             --dbase.closeCounter;
         }
         if (dbase.closeCounter == 0) {
             shutdown();
-            DB_LOG(7, "QJDB ready to deinit");
+            DB_LOG(QJLOG_LEVEL_DEBUG, "QJDB ready to deinit");
             QueueLocked lockedQ;
             const bool remaining = !dbase.commands.empty();
             lockedQ.unlock();
             if (remaining) {
-                DB_LOG(7, "Flush remaining cmds");
+                DB_LOG(QJLOG_LEVEL_DEBUG, "Flush remaining cmds");
                 flushCommands();
             }
             QJOSAL_CntSemaSignal(dbase.workerCntSema, 1);
@@ -490,7 +493,7 @@ void releaseResources()
         dbase.retryTimer = QJTIME_INVALID_ID;
     }
     if (dbase.module != nullptr && QJWORKER_DeRegister(dbase.module) != QJSTATUS_OK) {
-        DB_LOG(4, "Failed to deregister worker");
+        DB_LOG(QJLOG_LEVEL_WARNING, "Failed to deregister worker");
     }
     dbase.module = nullptr;
     if (dbase.semaQId != nullptr) {
@@ -547,7 +550,8 @@ extern "C" {
 
 void QJDB_Register(QJDB_ReadFunc_t read, QJDB_WriteFunc_t write, QJDB_EnumerateFunc_t enumerate, Boolean directWrite)
 {
-    QJLOG_Log(6, kModDb, __FILE__, __func__, __LINE__, "QJDB_Register, directWrite = %s", directWrite ? "TRUE" : "FALSE");
+    QJLOG_Log(QJLOG_LEVEL_INFO, kModDb, __FILE__, __func__, __LINE__, "QJDB_Register, directWrite = %s",
+              directWrite ? "TRUE" : "FALSE");
     if (dbase.sema != nullptr && dbase.initialised) {
         db::Locked locked;
         dbase.read = read;
@@ -585,14 +589,14 @@ BtStatus DDB_Open(const BD_ADDR* localAddr)
     {
         Locked locked;
         if (QJWORKER_RegisterModuleGeneric(&dbase.module, workerCallback) != QJSTATUS_OK) {
-            DB_LOG(3, "Cannot register worker");
+            DB_LOG(QJLOG_LEVEL_ERROR, "Cannot register worker");
         }
         QJOSAL_CntSemaCreate(0, QJOSAL_INFINITE, &dbase.workerCntSema);
         dbase.commands.clear();
         QJOSAL_SemaCreate(&dbase.semaQId);
         dbase.retryTimer = QJTIME_TimerRegister(retryTimerCb, 0);
         if (dbase.retryTimer == QJTIME_INVALID_ID) {
-            DB_LOG(3, "Cannot register timer");
+            DB_LOG(QJLOG_LEVEL_ERROR, "Cannot register timer");
             releaseResources();
             return 1;
         }
@@ -614,14 +618,15 @@ BtStatus DDB_Open(const BD_ADDR* localAddr)
         changeState(kActive);
     }
     if (dbase.header.dbVersion != QJDB_VERSION) {
-        DB_LOG(6, "DB init NOT OK - Should be: %d  From interface: %d", QJDB_VERSION, dbase.header.dbVersion);
-        DB_LOG(3, "DB version from interface does not match! Should be: %d  From interface: %d", QJDB_VERSION,
+        DB_LOG(QJLOG_LEVEL_INFO, "DB init NOT OK - Should be: %d  From interface: %d", QJDB_VERSION,
                dbase.header.dbVersion);
+        DB_LOG(QJLOG_LEVEL_ERROR, "DB version from interface does not match! Should be: %d  From interface: %d",
+               QJDB_VERSION, dbase.header.dbVersion);
         dbase.initialised = false;
         changeState(kIdle);
         return 1;
     }
-    DB_LOG(6, "DB init OK - version: %d", dbase.header.dbVersion);
+    DB_LOG(QJLOG_LEVEL_INFO, "DB init OK - version: %d", dbase.header.dbVersion);
     dbase.everOpened = true;
     ++dbase.closeCounter;
     return 0;
@@ -642,7 +647,7 @@ BtStatus DDB_Flush(void)
 {
     using namespace quenta::db;
     if (!dbase.initialised) {
-        DB_LOG(3, "QJDB_RecordsFlush failed - DB not initialized");
+        DB_LOG(QJLOG_LEVEL_ERROR, "QJDB_RecordsFlush failed - DB not initialized");
         return 1;
     }
     Locked locked;
@@ -659,7 +664,7 @@ BtStatus DDB_AddRecord(const BtDeviceRecord* record)
     memcpy(address.addr, record->bdAddr, sizeof address.addr);
     Locked locked;
     if (checkBlock(&address, BlockAction::Look)) {
-        DB_LOG(4, "Writing to DB blocked by application reject");
+        DB_LOG(QJLOG_LEVEL_WARNING, "Writing to DB blocked by application reject");
         return 1;
     }
     std::unique_ptr<CoreNode> node;
@@ -701,7 +706,7 @@ BtStatus DDB_FindRecord(const U8* bdAddr7, BtDeviceRecord* record)
     memcpy(address.addr, bdAddr7, sizeof address.addr);
     Locked locked;
     const CoreNode* node = findCore(&address);
-    DB_LOG(8, "DDB_FindRecord %02x", address.addr[0]);
+    DB_LOG(QJLOG_LEVEL_VERBOSE, "DDB_FindRecord %02x", address.addr[0]);
     if (node == nullptr || sameAddress(dbase.pendingPairing, &address)) {
         return 1;
     }
@@ -717,7 +722,7 @@ BtStatus DDB_DeleteRecord(U16 index)
     }
     Locked locked;
     if (index >= dbase.cores.size()) {
-        DB_LOG(4, "DDB_DeleteRecord - index: %d was not found in database (core list)", index);
+        DB_LOG(QJLOG_LEVEL_WARNING, "DDB_DeleteRecord - index: %d was not found in database (core list)", index);
         return 1;
     }
     const bdAddr address = dbase.cores[index]->record.bdAddr;
@@ -765,7 +770,7 @@ void* QJDB_ReadRecord(uint32_t kind, const bdAddr* address)
         return nullptr;
     }
     if (address == nullptr) {
-        DB_LOG(3, "QJDB_ReadRecord failed - called with pBdAddr NULL");
+        DB_LOG(QJLOG_LEVEL_ERROR, "QJDB_ReadRecord failed - called with pBdAddr NULL");
         return nullptr;
     }
     Locked locked;
@@ -854,7 +859,7 @@ uint8_t QJDB_RecordCreate(const bdAddr* address)
     node->dirty = true;
     dbase.devices.push_back(std::move(node));
     if (!startWriteTimer(dbase.directWrite)) {
-        DB_LOG(3, "Failed to create record");
+        DB_LOG(QJLOG_LEVEL_ERROR, "Failed to create record");
         dbase.devices.pop_back();
         return 0;
     }
@@ -870,22 +875,22 @@ void QJDB_UpdateName(const bdAddr* address, const char* name)
     const uint8_t* a = address->addr;
     QJDB_DeviceRecord_t* record = QJDB_ReadRecordLock(address);
     if (record == nullptr) {
-        DB_LOG(7, "No record for device \"%s\" 0x%02X:%02X:%02X:%02X:%02X:%02X %02X", name, a[5], a[4], a[3], a[2], a[1],
-               a[0], a[6]);
+        DB_LOG(QJLOG_LEVEL_DEBUG, "No record for device \"%s\" 0x%02X:%02X:%02X:%02X:%02X:%02X %02X", name, a[5], a[4],
+               a[3], a[2], a[1], a[0], a[6]);
         return;
     }
     if (strncmp(record->name, name, QJDB_NAME_BYTES) == 0) {
         QJDB_RecordRelease(record);
-        DB_LOG(7, "Device \"%s\" identical in record 0x%02X:%02X:%02X:%02X:%02X:%02X %02X", name, a[5], a[4], a[3], a[2],
-               a[1], a[0], a[6]);
+        DB_LOG(QJLOG_LEVEL_DEBUG, "Device \"%s\" identical in record 0x%02X:%02X:%02X:%02X:%02X:%02X %02X", name, a[5],
+               a[4], a[3], a[2], a[1], a[0], a[6]);
         return;
     }
     strncpy(record->name, name, QJDB_NAME_BYTES - 1);
     record->name[QJDB_NAME_BYTES - 1] = '\0';
     record->nameValid = 1;
     QJDB_UpdateRecordRelease(record);
-    DB_LOG(7, "Updated name \"%s\" for device record 0x%02X:%02X:%02X:%02X:%02X:%02X %02X", name, a[5], a[4], a[3], a[2],
-           a[1], a[0], a[6]);
+    DB_LOG(QJLOG_LEVEL_DEBUG, "Updated name \"%s\" for device record 0x%02X:%02X:%02X:%02X:%02X:%02X %02X", name, a[5],
+           a[4], a[3], a[2], a[1], a[0], a[6]);
 }
 
 uint8_t QJDB_DeleteRecord(uint32_t kind, const bdAddr* address)
@@ -916,7 +921,7 @@ uint8_t QJDB_DeleteRecord(uint32_t kind, const bdAddr* address)
 uint8_t QJDB_Delete(const bdAddr* address)
 {
     if (!dbase.initialised) {
-        QJLOG_Log(3, kModDb, __FILE__, __func__, __LINE__, "QJDB_Delete failed - DB not initialized");
+        QJLOG_Log(QJLOG_LEVEL_ERROR, kModDb, __FILE__, __func__, __LINE__, "QJDB_Delete failed - DB not initialized");
         return 1;
     }
     return static_cast<uint8_t>(_QJMGR_DeleteDevice(address, FALSE));
@@ -929,7 +934,7 @@ uint8_t QJDB_WriteGeneric(uint8_t slot, uint8_t length, const uint8_t* data)
         return 1;
     }
     if (slot >= QJDB_GENERIC_SLOTS || length > QJDB_GENERIC_SLOT_BYTES || (data == nullptr && length > 0)) {
-        DB_LOG(3, "QJDB_WriteGeneric refused: slot %u, length %u", slot, length);
+        DB_LOG(QJLOG_LEVEL_ERROR, "QJDB_WriteGeneric refused: slot %u, length %u", slot, length);
         return 1;
     }
     Locked locked;
@@ -961,8 +966,9 @@ Boolean QJDB_AddOobDevice(const bdAddr* address, const uint8_t key[16], uint32_t
     }
     if (name != nullptr) {
         const uint8_t* a = address->addr;
-        DB_LOG(6, "QJDB_AddOobDevice - name for 0x%02X:%02X:%02X:%02X:%02X:%02X %02X - %s. Save to dbase.", a[5], a[4], a[3],
-               a[2], a[1], a[0], a[6], name);
+        DB_LOG(QJLOG_LEVEL_INFO,
+               "QJDB_AddOobDevice - name for 0x%02X:%02X:%02X:%02X:%02X:%02X %02X - %s. Save to dbase.", a[5], a[4],
+               a[3], a[2], a[1], a[0], a[6], name);
         QJDB_UpdateName(address, name);
     }
     return TRUE;
@@ -1024,12 +1030,12 @@ void QJDB_DeInit(void)
 {
     using namespace quenta::db;
     if (dbase.sema == nullptr) {
-        DB_LOG(4, "QJDB_DeInit failed - DB not initialized");
+        DB_LOG(QJLOG_LEVEL_WARNING, "QJDB_DeInit failed - DB not initialized");
         return;
     }
     // Only a database that opened is shut down by the worker, which signals it.
     if (dbase.everOpened && !QJOSAL_CntSemaWait(dbase.workerCntSema, kDeInitWaitMs)) {
-        DB_LOG(3, "Failed waiting on worker to finish!");
+        DB_LOG(QJLOG_LEVEL_ERROR, "Failed waiting on worker to finish!");
     }
     {
         Locked locked;

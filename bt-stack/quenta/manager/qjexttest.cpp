@@ -88,51 +88,52 @@ void commandDone(const BtEvent& event)
     switch (token.in.opCode) {
     case kOpEnableDut:
         if (ok) {
-            TEST_LOG(7, "DUT entered successfully");
+            TEST_LOG(QJLOG_LEVEL_DEBUG, "DUT entered successfully");
             t.keepConnection = true;
         } else {
-            TEST_LOG(4, "DUT not entered, HCI status 0x%02X", status);
+            TEST_LOG(QJLOG_LEVEL_WARNING, "DUT not entered, HCI status 0x%02X", status);
         }
         break;
     case kOpPcmLoopback:
         if (ok) {
-            TEST_LOG(7, "PCM Loopback mode set ");
+            TEST_LOG(QJLOG_LEVEL_DEBUG, "PCM Loopback mode set ");
         } else {
-            TEST_LOG(4, "PCM Loopback mode not set, HCI status 0x%02X", status);
+            TEST_LOG(QJLOG_LEVEL_WARNING, "PCM Loopback mode not set, HCI status 0x%02X", status);
         }
         break;
     case kOpWriteLoopback:
         if (event.errCode == 0 && token.out.parmLen != 4) {
             // Status, command count and opcode: a completion of another length is corrupt.
-            TEST_LOG(4, "Write loopback mode error, event params corrupted");
+            TEST_LOG(QJLOG_LEVEL_WARNING, "Write loopback mode error, event params corrupted");
             functionComplete(QJSTATUS_ERROR);
             return;
         }
         if (ok) {
-            TEST_LOG(7, "Write loopback mode successful");
+            TEST_LOG(QJLOG_LEVEL_DEBUG, "Write loopback mode successful");
         } else {
-            TEST_LOG(4, "Write loopback mode error, HCI status 0x%02X", status);
+            TEST_LOG(QJLOG_LEVEL_WARNING, "Write loopback mode error, HCI status 0x%02X", status);
         }
         break;
     case kOpFlowSpecification:
         if (ok) {
-            TEST_LOG(7, "Send flow specification successful");
+            TEST_LOG(QJLOG_LEVEL_DEBUG, "Send flow specification successful");
         } else if (event.errCode != 0) {
-            TEST_LOG(4, "Send flow specification error, kit error 0x%02X", event.errCode);
+            TEST_LOG(QJLOG_LEVEL_WARNING, "Send flow specification error, kit error 0x%02X", event.errCode);
         } else {
-            TEST_LOG(4, "QoS not changed. HCI event status: 0x%02X", status);
+            TEST_LOG(QJLOG_LEVEL_WARNING, "QoS not changed. HCI event status: 0x%02X", status);
         }
         break;
     case kOpVendorTest14:
     case kOpVendorTest51:
     case kOpReceiveTest:
-        TEST_LOG(7, "Received complete command for BCM command 0x%02X, status %d", token.in.opCode & 0xFF, status);
+        TEST_LOG(QJLOG_LEVEL_DEBUG, "Received complete command for BCM command 0x%02X, status %d",
+                 token.in.opCode & 0xFF, status);
         if (ok && token.in.opCode == kOpReceiveTest) {
             t.vendorEventsEnabled = true;
         }
         break;
     case kOpSetEventFilter:
-        TEST_LOG(7, "Sending HCC_EVENT_FILTER returned %d", status);
+        TEST_LOG(QJLOG_LEVEL_DEBUG, "Sending HCC_EVENT_FILTER returned %d", status);
         break;
     default:
         return;
@@ -171,16 +172,16 @@ void scoEvent(const BtEvent& event)
     switch (event.eType) {
     case BTEVENT_SCO_CONNECT_REQ:
         if (isTestDevice(link->bdAddr)) {
-            TEST_LOG(6, "Request for Audio Connection with test device, accepting");
+            TEST_LOG(QJLOG_LEVEL_INFO, "Request for Audio Connection with test device, accepting");
             SCO_AcceptIncomingConnection(link, &t.scoHandler);
         } else {
-            TEST_LOG(6, "Other audio Connection, rejecting");
+            TEST_LOG(QJLOG_LEVEL_INFO, "Other audio Connection, rejecting");
             SCO_RejectIncomingConnection(link, &t.scoHandler, kRejectLimitedResources);
         }
         break;
     case BTEVENT_SCO_CONNECTED:
         if (event.errCode == 0) {
-            TEST_LOG(6, "Audio Connection with test device");
+            TEST_LOG(QJLOG_LEVEL_INFO, "Audio Connection with test device");
             audioEvent(QUENTA_EVENT_AUDIO_CONNECTED, link->bdAddr);
         }
         break;
@@ -201,12 +202,12 @@ void eventHandler(const BtEvent* event)
         commandDone(*event);
     } else if (event->eType == BTEVENT_NAME_RESULT && event->p.remote != nullptr) {
         const BtRemoteInfo& info = *event->p.remote;
-        TEST_LOG(7, "BTEVENT_NAME_RESULT result: %d", event->errCode);
+        TEST_LOG(QJLOG_LEVEL_DEBUG, "BTEVENT_NAME_RESULT result: %d", event->errCode);
         if (info.name != nullptr && info.nameLen > 0) {
-            TEST_LOG(7, "BTEVENT_NAME_RESULT name: %.*s", static_cast<int>(info.nameLen),
+            TEST_LOG(QJLOG_LEVEL_DEBUG, "BTEVENT_NAME_RESULT name: %.*s", static_cast<int>(info.nameLen),
                      reinterpret_cast<const char*>(info.name));
         } else {
-            TEST_LOG(7, "BTEVENT_NAME_RESULT - No name sent back");
+            TEST_LOG(QJLOG_LEVEL_DEBUG, "BTEVENT_NAME_RESULT - No name sent back");
         }
     }
 }
@@ -262,7 +263,7 @@ QJSTATUS_t flowSpecification(const bdAddr* address, uint16_t length, const uint8
         return QJSTATUS_ERROR;
     }
     if (params == nullptr || length != kFlowSpecParams) {
-        TEST_LOG(4, "No parameters for Flow Specification");
+        TEST_LOG(QJLOG_LEVEL_WARNING, "No parameters for Flow Specification");
         return QJSTATUS_ERROR;
     }
     uint8_t command[21] = {static_cast<uint8_t>(remote->hciHandle), static_cast<uint8_t>(remote->hciHandle >> 8),
@@ -284,7 +285,7 @@ QJSTATUS_t sniff(bool start, const bdAddr* address, uint16_t length, const uint8
     BtStatus status = BT_STATUS_FAILED;
     if (start) {
         if (params == nullptr || length != kSniffParams) {
-            TEST_LOG(4, "No parameters for sniff mode");
+            TEST_LOG(QJLOG_LEVEL_WARNING, "No parameters for sniff mode");
             return QJSTATUS_ERROR;
         }
         BtSniffInfo info{};
@@ -307,8 +308,9 @@ QJSTATUS_t channelClassification(bool controllerToo, uint16_t length, const uint
     if (params == nullptr || length != kChannelMapLength) {
         return QJSTATUS_INVALID_PARAMETER;
     }
-    TEST_LOG(7, controllerToo ? "Set channel classification for BR/EDR channel map with controller classification"
-                              : "Set channel classification for BR/EDR channel map");
+    TEST_LOG(QJLOG_LEVEL_DEBUG, controllerToo
+                                    ? "Set channel classification for BR/EDR channel map with controller classification"
+                                    : "Set channel classification for BR/EDR channel map");
     QJOSAL_StackLocked stack;
     const BtStatus kit = ME_SetChannelClassification(params, controllerToo ? TRUE : FALSE);
     stack.unlock();
@@ -415,7 +417,8 @@ QJSTATUS_t QJEXTTEST_DoFunc(uint32_t function, const bdAddr* pBdAddr, uint16_t l
     case 6:
         return send(kOpPcmLoopback, length, pParams);
     case 7:
-        TEST_LOG(7, "Remote loopback parameter value = %d", pParams != nullptr && length > 0 ? pParams[0] : 0);
+        TEST_LOG(QJLOG_LEVEL_DEBUG, "Remote loopback parameter value = %d",
+                 pParams != nullptr && length > 0 ? pParams[0] : 0);
         return send(kOpWriteLoopback, length, pParams);
     case 8:
         return flowSpecification(pBdAddr, length, pParams);
@@ -429,14 +432,15 @@ QJSTATUS_t QJEXTTEST_DoFunc(uint32_t function, const bdAddr* pBdAddr, uint16_t l
     case 16:
         return sniff(function == 15, pBdAddr, length, pParams);
     case 17:
-        TEST_LOG(7, "Sending SET_EVENT_FILTER to allow all connections and accept the connection with role switch "
-                    "disabled.");
+        TEST_LOG(QJLOG_LEVEL_DEBUG,
+                 "Sending SET_EVENT_FILTER to allow all connections and accept the connection with role switch "
+                 "disabled.");
         return send(kOpSetEventFilter, sizeof kAcceptAllFilter, kAcceptAllFilter);
     case 21:
     case 22:
         return channelClassification(function == 22, length, pParams);
     default:
-        TEST_LOG(4, "Unknown extended test mode value (%d)", static_cast<int>(function));
+        TEST_LOG(QJLOG_LEVEL_WARNING, "Unknown extended test mode value (%d)", static_cast<int>(function));
         return QJSTATUS_ERROR;
     }
 }
@@ -450,10 +454,11 @@ void QJEXTTEST_InformFunc(const bdAddr* pBdAddr, uint8_t cmgrEvent)
     const uint8_t* in = pBdAddr->addr;
     if (!t.acceptAnyDevice.load() && memcmp(in, t.testDevice.addr, sizeof t.testDevice.addr) != 0) {
         const uint8_t* test = t.testDevice.addr;
-        TEST_LOG(7, "Connection not same as configured test device - not accepted as SCO test device");
-        TEST_LOG(7, "Incoming device: %02X:%02X:%02X:%02X:%02X:%02X", in[5], in[4], in[3], in[2], in[1], in[0]);
-        TEST_LOG(7, "Test device: %02X:%02X:%02X:%02X:%02X:%02X", test[5], test[4], test[3], test[2], test[1],
-                 test[0]);
+        TEST_LOG(QJLOG_LEVEL_DEBUG, "Connection not same as configured test device - not accepted as SCO test device");
+        TEST_LOG(QJLOG_LEVEL_DEBUG, "Incoming device: %02X:%02X:%02X:%02X:%02X:%02X", in[5], in[4], in[3], in[2], in[1],
+                 in[0]);
+        TEST_LOG(QJLOG_LEVEL_DEBUG, "Test device: %02X:%02X:%02X:%02X:%02X:%02X", test[5], test[4], test[3], test[2],
+                 test[1], test[0]);
         return;
     }
     const BD_ADDR kit = quenta::manager::kitAddr(*pBdAddr);
@@ -468,12 +473,12 @@ void QJEXTTEST_InformFunc(const bdAddr* pBdAddr, uint8_t cmgrEvent)
         t.anyDeviceAdmitted = t.acceptAnyDevice.load();
     }
     stack.unlock();
-    TEST_LOG(7, "Incoming test device connection: %02X:%02X:%02X:%02X:%02X:%02X", in[5], in[4], in[3], in[2], in[1],
-             in[0]);
+    TEST_LOG(QJLOG_LEVEL_DEBUG, "Incoming test device connection: %02X:%02X:%02X:%02X:%02X:%02X", in[5], in[4], in[3],
+             in[2], in[1], in[0]);
     if (registered) {
-        TEST_LOG(7, "Device accepted as SCO test device - continue connecting SCO");
+        TEST_LOG(QJLOG_LEVEL_DEBUG, "Device accepted as SCO test device - continue connecting SCO");
     } else {
-        TEST_LOG(4, "Error with finding remote device from stack!");
+        TEST_LOG(QJLOG_LEVEL_WARNING, "Error with finding remote device from stack!");
     }
 }
 
@@ -491,14 +496,14 @@ Boolean QJEXTTEST_KeepConnectionFunc(const bdAddr* pBdAddr)
 void QJEXTTEST_InformVendorSpecificEvent(uint8_t length, const uint8_t* data)
 {
     if (!t.vendorEventsEnabled.load() || length == 0 || data == nullptr) {
-        TEST_LOG(7, "Vendor specific event ignored: no receive test running");
+        TEST_LOG(QJLOG_LEVEL_DEBUG, "Vendor specific event ignored: no receive test running");
         return;
     }
     if (data[0] != kVendorEventRxTest) {
-        TEST_LOG(7, "Received unexpected data during rx test");
+        TEST_LOG(QJLOG_LEVEL_DEBUG, "Received unexpected data during rx test");
         return;
     }
-    TEST_LOG(7, "Received Vendor Specific VENDOR_SPECIFIC_BCM_EVENT_TYPE length=%d", length);
+    TEST_LOG(QJLOG_LEVEL_DEBUG, "Received Vendor Specific VENDOR_SPECIFIC_BCM_EVENT_TYPE length=%d", length);
     QUENTA_ExtTestResult_t result{};
     result.kind = QUENTA_EXT_TEST_VENDOR_EVENT;
     result.vendorEventType = data[0];
@@ -507,16 +512,16 @@ void QJEXTTEST_InformVendorSpecificEvent(uint8_t length, const uint8_t* data)
         result.dataLength = sizeof result.data;
         memcpy(result.data, data + 1, sizeof result.data);
     } else {
-        TEST_LOG(4, "Unexpected length of message");
+        TEST_LOG(QJLOG_LEVEL_WARNING, "Unexpected length of message");
     }
     QJWORKER_GenerateEvent(QUENTA_EVENT_EXT_TEST_RESULT, QUENTA_FID_EXT_TEST, &result, sizeof result);
 }
 
 QJSTATUS_t QUENTA_ExtTest(uint32_t function, const bdAddr* pBdAddr, uint16_t length, const uint8_t* pParams)
 {
-    QJLOG_Log(6, 57, __FILE__, __func__, __LINE__, ">> QUENTA_ExtTest( * <params not printed> * )");
+    QJLOG_Log(QJLOG_LEVEL_INFO, 57, __FILE__, __func__, __LINE__, ">> QUENTA_ExtTest( * <params not printed> * )");
     if (!QJMGR_IsStateActive()) {
-        QJLOG_Log(4, 57, __FILE__, __func__, __LINE__,
+        QJLOG_Log(QJLOG_LEVEL_WARNING, 57, __FILE__, __func__, __LINE__,
                   "Function called when not QJMGR is active, return QJSTATUS_ERROR");
         return QJSTATUS_ERROR;
     }

@@ -147,7 +147,7 @@ void setSettings(const QUENTA_Settings& given)
     if (t.LST == 0) {
         t.LST = 16000;
     } else if (t.LST < 0x0190) {
-        MGR_LOG(4, "Link supervision is under the minimum of 0x0190");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Link supervision is under the minimum of 0x0190");
         t.LST = 0x0190;
     }
 }
@@ -171,7 +171,7 @@ void stateTimer(uint32_t context, uint32_t)
 
 void applyBtSettings()
 {
-    MGR_LOG(7, "QJMGR_STATE_INIT_BTSETTINGS");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "QJMGR_STATE_INIT_BTSETTINGS");
     QUENTA_Settings& s = m.settings;
     if (s.localName != nullptr) {
         QJMGRDEV_SetLocalName(s.localName, QUENTA_FID_NONE);
@@ -203,9 +203,9 @@ void applyBtSettings()
 void stateMachine()
 {
     const uint32_t state = m.state.load();
-    MGR_LOG(7, "State = %s", QJMGRINT_DebugState2Str(state));
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "State = %s", QJMGRINT_DebugState2Str(state));
     if (state == QJMGR_STATE_INIT_CORE) {
-        MGR_LOG(7, "Waiting for managers, try again");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Waiting for managers, try again");
         QJMGRINT_StartWorkerDelayed(QJMGRINT_CMD_STATE_MACHINE, kRetryMs);
         return;
     }
@@ -227,7 +227,7 @@ void stateMachine()
         Locked locked;
         changeState(QJMGR_STATE_FAIL);
     }
-    MGR_LOG(3, "CORE STACK INIT failed! :-(");
+    MGR_LOG(QJLOG_LEVEL_ERROR, "CORE STACK INIT failed! :-(");
     QUENTA_FunctionComplete_t record{};
     record.status = QJSTATUS_ERROR;
     failStart(QUENTA_EVENT_FUNCTION_COMPLETE, m.initFid, &record, sizeof record);
@@ -238,17 +238,17 @@ namespace {
 // Waits, polling on the library's clock, until the kit reported the HCI de-initialised.
 void waitForRadioDown()
 {
-    MGR_LOG(7, "Waiting for radio to be deinitialized");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Waiting for radio to be deinitialized");
     const uint64_t deadline = clock::nowMs() + kRadioDownDeadlineMs;
     while (m.radioState.load() != kRadioDown) {
         if (clock::nowMs() >= deadline) {
-            MGR_LOG(3, "Radio did not report its stop in time");
+            MGR_LOG(QJLOG_LEVEL_ERROR, "Radio did not report its stop in time");
             return;
         }
         const timespec poll = clock::sleepBefore(1);
         nanosleep(&poll, nullptr);
     }
-    MGR_LOG(7, "Radio deinitialized");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Radio deinitialized");
 }
 
 // Ends the stack's runs (the kit's event manager on job queue 2) and the kit's binding to the
@@ -272,9 +272,9 @@ QJSTATUS_t teardown(bool failedStart)
         servicesStopped = serviceDeinitServices();
         m.services = false;
     }
-    MGR_LOG(7, "Deinit: Device info");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Deinit: Device info");
     QJMGRDEV_DeinitDID();
-    MGR_LOG(7, "Deinit: Radio");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Deinit: Radio");
     if (m.stackOs && servicesStopped == QJSTATUS_OK) {
         QJOSAL_StackLocked stack;
         const BtStatus shutdown = ME_RadioShutdownTime(0);
@@ -282,11 +282,11 @@ QJSTATUS_t teardown(bool failedStart)
         if (shutdown == BT_STATUS_PENDING) {
             waitForRadioDown();
         } else if (QJUTILS_ConvertBlueSdkStatus(shutdown) == QJSTATUS_ERROR) {
-            MGR_LOG(7, "Radio is already down");
+            MGR_LOG(QJLOG_LEVEL_DEBUG, "Radio is already down");
         }
     }
     if (failedStart) {
-        MGR_LOG(7, "Deinit: OS AL");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Deinit: OS AL");
         stopStackOs();
     }
     if (m.globalHandlerRegistered) {
@@ -303,7 +303,7 @@ QJSTATUS_t teardown(bool failedStart)
     }
     m.localInfo = QUENTA_LocalInfo_t{};
     resetDevice();
-    MGR_LOG(7, "Deinit: Timers");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Deinit: Timers");
     if (common.timerState != QJTIME_INVALID_ID) {
         QJTIME_TimerDeRegister(common.timerState);
         common.timerState = QJTIME_INVALID_ID;
@@ -318,12 +318,12 @@ QJSTATUS_t teardown(bool failedStart)
         QJMGRMPS_Deinit();
         m.managers = false;
     }
-    MGR_LOG(7, "Deinit: Event queue");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Deinit: Event queue");
     if (m.eventQueue) {
         QJ_CHECK(kModule, QJEVENTQ_DeInit() == QJSTATUS_OK, "QJSTATUS_OK == QJEVENTQ_DeInit( )");
         m.eventQueue = false;
     }
-    MGR_LOG(7, "Deinit: Worker");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Deinit: Worker");
     const QJSTATUS_t result = workerDeInit();
     freeDelayedActions();
     // The services' records go once nothing delivers events any more: a service created by an
@@ -333,28 +333,28 @@ QJSTATUS_t teardown(bool failedStart)
         serviceDeInit();
     }
     if (!failedStart) {
-        MGR_LOG(7, "Deinit: OS AL");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Deinit: OS AL");
         stopStackOs();
     }
-    MGR_LOG(7, "Deinit: Free memory");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Deinit: Free memory");
     freeSettingsTexts();
-    MGR_LOG(7, "Deinit: OS structures");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Deinit: OS structures");
     if (common.sema != nullptr) {
         QJOSAL_SemaDelete(common.sema);
         common.sema = nullptr;
     }
-    MGR_LOG(7, "Deinit: HWAL");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Deinit: HWAL");
     if (m.hwal) {
         QJ_CHECK(kModule, QJHWAL_Stop() == QJSTATUS_OK, "QJSTATUS_OK == QJHWAL_Stop( )");
         QJHWAL_DeInit();
         m.hwal = false;
     }
-    MGR_LOG(7, "Deinit: Log");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Deinit: Log");
     if (m.log) {
         QJLOG_DeInit();
         m.log = false;
     }
-    MGR_LOG(7, "Deinit: OSAL");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Deinit: OSAL");
     if (m.osal) {
         QJOSAL_DeInit();
         m.osal = false;
@@ -371,36 +371,36 @@ QJSTATUS_t teardown(bool failedStart)
 bool refuseStop(bool radioUp)
 {
     if (radioUp && inquiryActive()) {
-        MGR_LOG(4, "Can't QJMGR_Deinit with active Inquiry");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Can't QJMGR_Deinit with active Inquiry");
         return true;
     }
     bdAddr searched{};
     if (radioUp && QJMGRSDP_GetSearchDevice(&searched)) {
-        MGR_LOG(4, "Can't QJMGR_Deinit with active ServiceSearch");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Can't QJMGR_Deinit with active ServiceSearch");
         Acl* acl = findAcl(searched);
         if (acl != nullptr) {
-            MGR_LOG(4, "Disconnecting the ACL used for search...");
+            MGR_LOG(QJLOG_LEVEL_WARNING, "Disconnecting the ACL used for search...");
             forceDisconnectAcl(*acl, kReasonUserTerminated);
         } else {
-            MGR_LOG(4, "Could not find ACL");
+            MGR_LOG(QJLOG_LEVEL_WARNING, "Could not find ACL");
         }
         return true;
     }
     bool servicesLeft = false;
     for (ServiceRecord* r = serviceIterate(nullptr); r != nullptr; r = serviceIterate(r)) {
-        MGR_LOG(4, "Can't QJMGR_Deinit, still has service: id = %d, service = %d (%s)", r->serviceId.id,
-                static_cast<int>(r->serviceId.service), serviceTypeText(r->serviceId.service));
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Can't QJMGR_Deinit, still has service: id = %d, service = %d (%s)",
+                r->serviceId.id, static_cast<int>(r->serviceId.service), serviceTypeText(r->serviceId.service));
         servicesLeft = true;
     }
     if (servicesLeft) {
         return true;
     }
     if (radioUp && !aclListEmpty()) {
-        MGR_LOG(4, "Can't QJMGR_Deinit with ACL Connections");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Can't QJMGR_Deinit with ACL Connections");
         return true;
     }
     if (radioUp && !pendingDeletionsEmpty()) {
-        MGR_LOG(4, "Can't QJMGR_Deinit with ongoing device deletions");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Can't QJMGR_Deinit with ongoing device deletions");
         return true;
     }
     return false;
@@ -440,7 +440,7 @@ void unlock()
 
 void changeState(uint32_t state)
 {
-    MGR_LOG(7, "QJMGR changing state from %s to %s", QJMGRINT_DebugState2Str(m.state.load()),
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "QJMGR changing state from %s to %s", QJMGRINT_DebugState2Str(m.state.load()),
             QJMGRINT_DebugState2Str(state));
     m.state = state;
 }
@@ -495,7 +495,7 @@ void failStart(uint32_t event, uint32_t fid, void* param, uint16_t length)
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
     pthread_t thread;
     if (pthread_create(&thread, &attributes, unwind, nullptr) != 0) {
-        MGR_LOG(3, "Failed to start the stop of a failed start");
+        MGR_LOG(QJLOG_LEVEL_ERROR, "Failed to start the stop of a failed start");
         std::lock_guard<std::mutex> lock(unwindMutex);
         unwinding = false;
         unwound.notify_all();
@@ -516,7 +516,7 @@ bool failStartUnderWay(const char* why)
     if (state != QJMGR_STATE_INIT_CORE && state != QJMGR_STATE_INIT_BTSETTINGS && state != QJMGR_STATE_INIT_LOCALINFO) {
         return false;
     }
-    MGR_LOG(4, "%s, current state: %s", why, QJMGRINT_DebugState2Str(state));
+    MGR_LOG(QJLOG_LEVEL_WARNING, "%s, current state: %s", why, QJMGRINT_DebugState2Str(state));
     stopStateTimer();
     const uint32_t fid = m.initFid;
     m.initFid = QUENTA_FID_NONE;
@@ -536,7 +536,7 @@ BtStatus sendOwnCommand(uint16_t opcode, const uint8_t* params, uint8_t length, 
 {
     bool idle = false;
     if (!m.tokenBusy.compare_exchange_strong(idle, true)) {
-        MGR_LOG(4, "Manager HCI command 0x%04X refused: another one is outstanding", opcode);
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Manager HCI command 0x%04X refused: another one is outstanding", opcode);
         return BT_STATUS_BUSY;
     }
     if (length > 0 && params != nullptr) {
@@ -586,7 +586,7 @@ bool encryptionValid(uint8_t keyType, uint8_t encryptMode)
 {
     // A P-256 key goes only with AES-CCM encryption.
     if ((keyType == 7 || keyType == 8) && encryptMode != 2) {
-        MGR_LOG(4, "Link-key type %d not allowed with encrypt-mode %d", keyType, encryptMode);
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Link-key type %d not allowed with encrypt-mode %d", keyType, encryptMode);
         return false;
     }
     return true;
@@ -631,7 +631,7 @@ QJSTATUS_t QJMGR_Init(const QUENTA_Settings* settings, const QUENTA_StackSetting
 {
     using namespace quenta::manager;
     if (settings == nullptr) {
-        MGR_LOG(3, "Invalid pSettings");
+        MGR_LOG(QJLOG_LEVEL_ERROR, "Invalid pSettings");
         return QJSTATUS_INVALID_PARAMETER;
     }
     waitForUnwinding();
@@ -639,7 +639,7 @@ QJSTATUS_t QJMGR_Init(const QUENTA_Settings* settings, const QUENTA_StackSetting
         return QJSTATUS_NOT_ALLOWED;
     }
     if (settings->mdHandling) {
-        MGR_LOG(3, "Mutiple device handling is not supported when using more than 1 call channels");
+        MGR_LOG(QJLOG_LEVEL_ERROR, "Mutiple device handling is not supported when using more than 1 call channels");
         return QJSTATUS_INVALID_PARAMETER;
     }
     m.initFid = QUENTA_FID_INIT;
@@ -658,7 +658,7 @@ QJSTATUS_t QJMGR_Init(const QUENTA_Settings* settings, const QUENTA_StackSetting
 
     const QJSTATUS_t osal = QJOSAL_Init();
     if (osal != QJSTATUS_OK) {
-        MGR_LOG(3, "QJOSAL_Init failed with QJSTATUS_t: %d", static_cast<int>(osal));
+        MGR_LOG(QJLOG_LEVEL_ERROR, "QJOSAL_Init failed with QJSTATUS_t: %d", static_cast<int>(osal));
         return failInit(QJSTATUS_ERROR);
     }
     m.osal = true;
@@ -671,7 +671,7 @@ QJSTATUS_t QJMGR_Init(const QUENTA_Settings* settings, const QUENTA_StackSetting
                                                                                           : settings->setLocalBDAddress.addr;
     const QJSTATUS_t hwal = QJHWAL_Init(address);
     if (hwal != QJSTATUS_OK) {
-        MGR_LOG(3, "BHWAL_Init failed to init radio with QJSTATUS_t: %d", static_cast<int>(hwal));
+        MGR_LOG(QJLOG_LEVEL_ERROR, "BHWAL_Init failed to init radio with QJSTATUS_t: %d", static_cast<int>(hwal));
         return failInit(QJSTATUS_ERROR);
     }
     m.hwal = true;
@@ -704,7 +704,7 @@ QJSTATUS_t QJMGR_Init(const QUENTA_Settings* settings, const QUENTA_StackSetting
     if (!OS_Init()) {
         m.stackOs = true; // the failed start raised its use count: the matching stop cleans up
         stopStateTimer();
-        MGR_LOG(3, "Failed to init stack OS");
+        MGR_LOG(QJLOG_LEVEL_ERROR, "Failed to init stack OS");
         return failInit(QJSTATUS_ERROR);
     }
     m.stackOs = true;
@@ -722,12 +722,12 @@ QJSTATUS_t QJMGR_Init(const QUENTA_Settings* settings, const QUENTA_StackSetting
         OS_StartProcessing();
     }
     if (CMGR_RegisterHandler(&m.cmgrHandler, globalCmgrHandler) != BT_STATUS_SUCCESS) {
-        MGR_LOG(3, "Failed to register globalCmgrHandler");
+        MGR_LOG(QJLOG_LEVEL_ERROR, "Failed to register globalCmgrHandler");
         status = QJSTATUS_ERROR;
     } else {
         m.cmgrRegistered = true;
         if (CMGR_EnableConCnfEventForDisassoc(&m.cmgrHandler, TRUE) != BT_STATUS_SUCCESS) {
-            MGR_LOG(3, "Failed to setup globalCmgrHandler");
+            MGR_LOG(QJLOG_LEVEL_ERROR, "Failed to setup globalCmgrHandler");
             status = QJSTATUS_ERROR;
         }
     }
@@ -738,9 +738,9 @@ QJSTATUS_t QJMGR_Init(const QUENTA_Settings* settings, const QUENTA_StackSetting
         m.services = true;
     }
     if (status != QJSTATUS_OK) {
-        MGR_LOG(3, "Failed to init managers, %d", static_cast<int>(status));
+        MGR_LOG(QJLOG_LEVEL_ERROR, "Failed to init managers, %d", static_cast<int>(status));
         stopStateTimer();
-        MGR_LOG(3, "Failed to init");
+        MGR_LOG(QJLOG_LEVEL_ERROR, "Failed to init");
         return failInit(status);
     }
     Locked locked;
@@ -762,10 +762,11 @@ QJSTATUS_t QJMGR_DeInit(Boolean* started)
     if (state != QJMGR_STATE_ACTIVE) {
         // A controller that is gone (fatal transport error) cannot report its stop any more.
         if (state != QJMGR_STATE_IDLE && (m.radioState.load() == kRadioDown || state == QJMGR_STATE_HCI_FAILURE)) {
-            MGR_LOG(4, "Not in active state, but radio is deinitialized so proceeding anyway. qjmgr.state: %s",
+            MGR_LOG(QJLOG_LEVEL_WARNING,
+                    "Not in active state, but radio is deinitialized so proceeding anyway. qjmgr.state: %s",
                     QJMGRINT_DebugState2Str(state));
         } else {
-            MGR_LOG(4, "DeInit is only allowed if qjmgr is in active state. Current state: %s",
+            MGR_LOG(QJLOG_LEVEL_WARNING, "DeInit is only allowed if qjmgr is in active state. Current state: %s",
                     QJMGRINT_DebugState2Str(state));
             return QJSTATUS_NOT_ALLOWED;
         }
@@ -783,9 +784,9 @@ QJSTATUS_t QJMGR_DeInit(Boolean* started)
         if (started != nullptr) {
             *started = FALSE;
         }
-        MGR_LOG(6, "Deinit quenta ok");
+        MGR_LOG(QJLOG_LEVEL_INFO, "Deinit quenta ok");
     } else {
-        MGR_LOG(3, "Deinit quenta failed");
+        MGR_LOG(QJLOG_LEVEL_ERROR, "Deinit quenta failed");
     }
     if (callback != nullptr) {
         QUENTA_FunctionComplete_t record{};
@@ -827,7 +828,7 @@ QJSTATUS_t QJMGR_DataRelease(void* pointer)
         return QJSTATUS_NOT_ALLOWED;
     }
     if (!QJOSAL_Free(pointer)) {
-        QJLOG_Log(4, manager::kModule, __FILE__, __func__, __LINE__, "memory not allocated");
+        QJLOG_Log(QJLOG_LEVEL_WARNING, manager::kModule, __FILE__, __func__, __LINE__, "memory not allocated");
     }
     return QJSTATUS_OK;
 }

@@ -63,7 +63,7 @@ void failedAttempt()
     Locked locked;
     state.btAuth.request.method = QUENTA_PAIRING_NONE;
     state.linkAuthPending = false;
-    MGR_LOG(4, "Authentication attempt failed");
+    MGR_LOG(QJLOG_LEVEL_WARNING, "Authentication attempt failed");
 }
 
 void invalidateOldKey(const bdAddr& address)
@@ -72,10 +72,10 @@ void invalidateOldKey(const bdAddr& address)
         return;
     }
     if (address.addr[6] == kBrEdr) {
-        MGR_LOG(7, "Mark prev linkkey as invalid");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Mark prev linkkey as invalid");
         deleteDeviceInt(address, DeletionReport::None);
     } else {
-        MGR_LOG(7, "Mark device to delete upon disconnection");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Mark device to delete upon disconnection");
         markDeleteUponDisconnection(address);
     }
 }
@@ -86,10 +86,10 @@ void busyRefuse(const bdAddr& address)
     QJDB_BlockPairing(&address);
     Locked locked;
     if (Acl* acl = findAcl(address)) {
-        MGR_LOG(4, "Force disconnect the incoming pairing that was internally rejected ");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Force disconnect the incoming pairing that was internally rejected ");
         forceDisconnectAcl(*acl, kReasonLowResources);
     } else {
-        MGR_LOG(4, "Could not find ACL");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Could not find ACL");
     }
 }
 
@@ -101,7 +101,7 @@ void pinRequest(const StackEvent& event)
     Locked locked;
     if (event.errCode != 0) {
         if (event.errCode == kPinTooLate) {
-            MGR_LOG(4, "We were too late to respond with PIN code, send fail");
+            MGR_LOG(QJLOG_LEVEL_WARNING, "We were too late to respond with PIN code, send fail");
             state.pinTooLate = true;
         }
         return;
@@ -110,7 +110,7 @@ void pinRequest(const StackEvent& event)
                       (!sameAddr(authAddr(), address) || (method() != QUENTA_PAIRING_START && method() != QUENTA_PAIRING_PIN));
     if (busy) {
         locked.unlock();
-        MGR_LOG(4, "Legacy PIN code pairing - busy with other pairing, deny");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Legacy PIN code pairing - busy with other pairing, deny");
         SEC_SetPin(event.remDev, nullptr, 0, 0);
         busyRefuse(address);
         return;
@@ -129,7 +129,7 @@ void pinRequest(const StackEvent& event)
         request.reserved = 0;
         state.waitName = true;
         locked.unlock();
-        MGR_LOG(6, "Asking application for legacy PIN code");
+        MGR_LOG(QJLOG_LEVEL_INFO, "Asking application for legacy PIN code");
         nameSearchStart(address, true);
         return;
     }
@@ -140,7 +140,7 @@ void pinRequest(const StackEvent& event)
     snprintf(request.pinPass, sizeof request.pinPass, "%s", s.fixedPin);
     const uint8_t type = static_cast<uint8_t>(s.defaultStore);
     locked.unlock();
-    MGR_LOG(6, "Fixed legacy PIN code, using: %s", kMaskedPin);
+    MGR_LOG(QJLOG_LEVEL_INFO, "Fixed legacy PIN code, using: %s", kMaskedPin);
     const BtStatus status =
         SEC_SetPin(event.remDev, reinterpret_cast<const U8*>(s.fixedPin), static_cast<U8>(fixedLength), type);
     locked.lock();
@@ -153,7 +153,7 @@ void pinRequest(const StackEvent& event)
         if (acl->stackAttached) {
             CMGR_RemoveDataLink(&acl->handler);
             acl->stackAttached = false;
-            MGR_LOG(4, "Detaching from this ACL since pairing failed: %d", status);
+            MGR_LOG(QJLOG_LEVEL_WARNING, "Detaching from this ACL since pairing failed: %d", status);
         }
     }
     request.method = QUENTA_PAIRING_NONE;
@@ -173,11 +173,11 @@ void sspRequest(const StackEvent& event)
         Locked locked;
         if (event.errCode != 0) {
             locked.unlock();
-            MGR_LOG(4, "SSP failed");
+            MGR_LOG(QJLOG_LEVEL_WARNING, "SSP failed");
             return;
         }
         if (method() == QUENTA_PAIRING_NONE || (method() == QUENTA_PAIRING_START && sameAddr(authAddr(), address))) {
-            MGR_LOG(6, "%s", what);
+            MGR_LOG(QJLOG_LEVEL_INFO, "%s", what);
             if (requested != QUENTA_PAIRING_PASSKEY_DISPLAY) {
                 state.pinPassSent = false;
             }
@@ -195,7 +195,7 @@ void sspRequest(const StackEvent& event)
             return;
         }
     }
-    MGR_LOG(4, "%s - busy with other pairing, deny", what);
+    MGR_LOG(QJLOG_LEVEL_WARNING, "%s - busy with other pairing, deny", what);
     if (requested != QUENTA_PAIRING_PASSKEY_DISPLAY) {
         SEC_UserConfirm(event.remDev, FALSE, 0);
     }
@@ -206,7 +206,7 @@ void bondRequest(const StackEvent& event)
 {
     const bdAddr address = event.addr;
     if (SEC_GetSimplePairingMode() != 1) {
-        MGR_LOG(6, "BTEVENT_BOND_REQ PIN code request is always denied");
+        MGR_LOG(QJLOG_LEVEL_INFO, "BTEVENT_BOND_REQ PIN code request is always denied");
         SEC_SetPin(event.remDev, nullptr, 0, 0);
         return;
     }
@@ -216,24 +216,24 @@ void bondRequest(const StackEvent& event)
         if (state.lastBondTime != 0 && now != state.lastBondTime && now - state.lastBondTime < kRepeatedBondMs &&
             sameAddr(address, authAddr())) {
             locked.unlock();
-            MGR_LOG(4, "BTEVENT_BOND_REQ SSP repeated bonding - Reject to avoid endless loop");
+            MGR_LOG(QJLOG_LEVEL_WARNING, "BTEVENT_BOND_REQ SSP repeated bonding - Reject to avoid endless loop");
             SEC_UserConfirm(event.remDev, FALSE, 0);
             return;
         }
         state.lastBondTime = now;
         locked.unlock();
-        MGR_LOG(6, "BTEVENT_BOND_REQ SSP new bonding - we automatically accept request");
+        MGR_LOG(QJLOG_LEVEL_INFO, "BTEVENT_BOND_REQ SSP new bonding - we automatically accept request");
         SEC_UserConfirm(event.remDev, TRUE, kSecurityStore);
         return;
     }
     const bool replace = state.allowKeyReplace;
     locked.unlock();
     if (replace) {
-        MGR_LOG(6, "BTEVENT_BOND_REQ SSP key replace - request accepted");
+        MGR_LOG(QJLOG_LEVEL_INFO, "BTEVENT_BOND_REQ SSP key replace - request accepted");
         deleteDeviceInt(address, DeletionReport::None);
         SEC_UserConfirm(event.remDev, TRUE, kSecurityStore);
     } else {
-        MGR_LOG(6, "BTEVENT_BOND_REQ SSP key replace - request denied");
+        MGR_LOG(QJLOG_LEVEL_INFO, "BTEVENT_BOND_REQ SSP key replace - request denied");
         SEC_UserConfirm(event.remDev, FALSE, 0);
     }
 }
@@ -257,8 +257,8 @@ void endAndRelease(uint8_t error, const bdAddr& address)
 void pairingCompleteEvent(const StackEvent& event)
 {
     const uint8_t latest = ME_GetLatestHciAuthErrCode();
-    MGR_LOG(6, "Pairing complete");
-    MGR_LOG(6, "Error code from latest authentication: 0x%02X", latest);
+    MGR_LOG(QJLOG_LEVEL_INFO, "Pairing complete");
+    MGR_LOG(QJLOG_LEVEL_INFO, "Error code from latest authentication: 0x%02X", latest);
     Locked locked;
     if (endsThisPairing(event.addr)) {
         endAndRelease(latest == BEC_NOT_AVAILABLE ? event.errCode : latest, event.addr);
@@ -268,37 +268,37 @@ void pairingCompleteEvent(const StackEvent& event)
 void authenticationDone(const StackEvent& event)
 {
     const uint8_t latest = ME_GetLatestHciAuthErrCode();
-    MGR_LOG(6, "Authentication done: %d", event.errCode);
-    MGR_LOG(6, "Error from latest authentication: %d", latest);
+    MGR_LOG(QJLOG_LEVEL_INFO, "Authentication done: %d", event.errCode);
+    MGR_LOG(QJLOG_LEVEL_INFO, "Error from latest authentication: %d", latest);
     Locked locked;
     if (endsThisPairing(event.addr)) {
-        MGR_LOG(6, "Exit from pairing");
-        MGR_LOG(6, "Error: %d", event.errCode);
+        MGR_LOG(QJLOG_LEVEL_INFO, "Exit from pairing");
+        MGR_LOG(QJLOG_LEVEL_INFO, "Error: %d", event.errCode);
         endAndRelease(latest == BEC_NOT_AVAILABLE ? kReasonAuthFailure : latest, event.addr);
         return;
     }
     if (event.errCode == kReasonAuthFailure && sameAddr(event.addr, authAddr())) {
-        MGR_LOG(6, "Exit from pairing");
-        MGR_LOG(6, "Error: %d", event.errCode);
+        MGR_LOG(QJLOG_LEVEL_INFO, "Exit from pairing");
+        MGR_LOG(QJLOG_LEVEL_INFO, "Error: %d", event.errCode);
         Acl* acl = findAcl(event.addr);
         if (acl == nullptr) {
             return;
         }
         acl->authHold = false;
         if (settings().markPrevLinkKeyInvalid && (acl->state == kLinkConnected || acl->state == kLinkDisconnectingTo)) {
-            MGR_LOG(6, "Mark prev linkkey as invalid, force disconnecting");
+            MGR_LOG(QJLOG_LEVEL_INFO, "Mark prev linkkey as invalid, force disconnecting");
             forceDisconnectAcl(*acl, kReasonAuthFailure);
         } else {
-            MGR_LOG(6, "ACL state (%s), no action needed", linkStateToStr(acl->state));
+            MGR_LOG(QJLOG_LEVEL_INFO, "ACL state (%s), no action needed", linkStateToStr(acl->state));
         }
     }
 }
 
 void crossTransportKey(const StackEvent& event)
 {
-    MGR_LOG(6, "BTEVENT_CROSS_TRANS_KEY");
-    MGR_LOG(6, "Connected regards " ADDR_FMT ", link key type: %02X, paired: %s", ADDR_ARGS(event.addr), event.keyType,
-            event.errCode == 0 ? "yes" : "no");
+    MGR_LOG(QJLOG_LEVEL_INFO, "BTEVENT_CROSS_TRANS_KEY");
+    MGR_LOG(QJLOG_LEVEL_INFO, "Connected regards " ADDR_FMT ", link key type: %02X, paired: %s", ADDR_ARGS(event.addr),
+            event.keyType, event.errCode == 0 ? "yes" : "no");
     if (event.addr.addr[6] == kBrEdr) {
         for (uint32_t i = 0;; ++i) {
             const auto* record = static_cast<const QJDB_DeviceRecord_t*>(QJDB_ReadRecordIndex(QJDB_RECORD_DEVICE, i));
@@ -309,7 +309,7 @@ void crossTransportKey(const StackEvent& event)
                 char name[QJDB_NAME_BYTES];
                 snprintf(name, sizeof name, "%s", record->name);
                 QJDB_UpdateName(&event.addr, name);
-                MGR_LOG(6, "Name derived from LE record");
+                MGR_LOG(QJLOG_LEVEL_INFO, "Name derived from LE record");
                 break;
             }
         }
@@ -346,7 +346,7 @@ QJSTATUS_t startPairing(const QUENTA_Authenticate_t& answer, Locked& locked)
     Acl* acl = findAcl(device);
     if (acl == nullptr) {
         QJDB_SetPendingPairing(&device);
-        MGR_LOG(6, "No ACL, Try to connect to the device...");
+        MGR_LOG(QJLOG_LEVEL_INFO, "No ACL, Try to connect to the device...");
         acl = createAcl(device, true);
         if (acl != nullptr) {
             acl->authHold = true;
@@ -360,7 +360,7 @@ QJSTATUS_t startPairing(const QUENTA_Authenticate_t& answer, Locked& locked)
         }
         switch (acl->state) {
         case kLinkConnected: {
-            MGR_LOG(6, "Already connected, continue initiated pairing");
+            MGR_LOG(QJLOG_LEVEL_INFO, "Already connected, continue initiated pairing");
             acl->authHold = true;
             const bool remote = acl->remoteDevice != nullptr;
             locked.unlock();
@@ -409,19 +409,19 @@ QJSTATUS_t answerRequest(const QUENTA_Authenticate_t& answer, Locked& locked)
         QJDB_BlockPairing(&device);
         state.btAuth.request.accept = FALSE;
         if (Acl* acl = findAcl(device)) {
-            MGR_LOG(6, "Rejecting pairing %s PIN/PASS sent", state.pinPassSent ? "after" : "before");
+            MGR_LOG(QJLOG_LEVEL_INFO, "Rejecting pairing %s PIN/PASS sent", state.pinPassSent ? "after" : "before");
             acl->authHold = false;
             if (acl->state == kLinkConnecting) {
-                MGR_LOG(6, "Pairing ACL is being connected, abort ACL");
+                MGR_LOG(QJLOG_LEVEL_INFO, "Pairing ACL is being connected, abort ACL");
                 abortAcl(*acl);
             } else if (acl->state == kLinkConnected || acl->state == kLinkDisconnectingTo) {
-                MGR_LOG(6, "Pairing ACL is connected/about to be disconnect, force disconnect ACL");
+                MGR_LOG(QJLOG_LEVEL_INFO, "Pairing ACL is connected/about to be disconnect, force disconnect ACL");
                 forceDisconnectAcl(*acl, kReasonAuthFailure);
             } else {
-                MGR_LOG(6, "ACL state (%s), no action needed", linkStateToStr(acl->state));
+                MGR_LOG(QJLOG_LEVEL_INFO, "ACL state (%s), no action needed", linkStateToStr(acl->state));
             }
         } else if (device.addr[6] == kBrEdr) {
-            MGR_LOG(4, "Could not find ACL");
+            MGR_LOG(QJLOG_LEVEL_WARNING, "Could not find ACL");
         }
         locked.unlock();
         return QJSTATUS_OK;
@@ -436,7 +436,7 @@ QJSTATUS_t answerRequest(const QUENTA_Authenticate_t& answer, Locked& locked)
     }
     const bool accept = answer.accept != FALSE;
     if (answer.method != inProgress || !accept) {
-        MGR_LOG(6, "Rejecting pairing, method %d", static_cast<int>(inProgress));
+        MGR_LOG(QJLOG_LEVEL_INFO, "Rejecting pairing, method %d", static_cast<int>(inProgress));
         invalidateOldKey(device);
         QJDB_BlockPairing(&device);
     }
@@ -467,7 +467,7 @@ QJSTATUS_t answerRequest(const QUENTA_Authenticate_t& answer, Locked& locked)
         status = SEC_UserConfirm(remote, accept ? TRUE : FALSE, type);
         break;
     default:
-        MGR_LOG(6, "Sending legacy PIN response: %s", accept ? kMaskedPin : "Reject");
+        MGR_LOG(QJLOG_LEVEL_INFO, "Sending legacy PIN response: %s", accept ? kMaskedPin : "Reject");
         status = SEC_SetPin(remote, text, static_cast<U8>(length), type);
         if (status == BT_STATUS_SUCCESS && !accept) {
             pairingComplete(kReasonAuthFailure, device);
@@ -478,17 +478,17 @@ QJSTATUS_t answerRequest(const QUENTA_Authenticate_t& answer, Locked& locked)
     state.pinPassSent = true;
     locked.unlock();
     if (!accept && inProgress != QUENTA_PAIRING_PIN && status == BT_STATUS_SUCCESS) {
-        MGR_LOG(6, "Rejecting SSP or LE, workaround to disconnect directly");
+        MGR_LOG(QJLOG_LEVEL_INFO, "Rejecting SSP or LE, workaround to disconnect directly");
         locked.lock();
         if (Acl* acl = findAcl(device)) {
             acl->authHold = false;
             if (acl->state == kLinkConnected || acl->state == kLinkDisconnectingTo) {
                 forceDisconnectAcl(*acl, kReasonAuthFailure);
             } else {
-                MGR_LOG(6, "ACL state (%s), no action needed", linkStateToStr(acl->state));
+                MGR_LOG(QJLOG_LEVEL_INFO, "ACL state (%s), no action needed", linkStateToStr(acl->state));
             }
         } else {
-            MGR_LOG(6, "No ACL, connection , no action needed");
+            MGR_LOG(QJLOG_LEVEL_INFO, "No ACL, connection , no action needed");
         }
         locked.unlock();
         return QJSTATUS_OK;
@@ -535,7 +535,7 @@ bool remotePairingWith(const bdAddr& address)
 
 void handleSecurityEvent(const StackEvent& event)
 {
-    MGR_LOG(7, "Security event: %d", event.type);
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Security event: %d", event.type);
     switch (event.type) {
     case BTEVENT_PIN_REQ:
         pinRequest(event);
@@ -570,12 +570,12 @@ void simplePairingComplete(const StackEvent& event)
     if (SEC_GetBondingMode() == kBondingNotAllowed) {
         return;
     }
-    MGR_LOG(6, "SSP pairing complete: %d", event.errCode);
+    MGR_LOG(QJLOG_LEVEL_INFO, "SSP pairing complete: %d", event.errCode);
     {
         Locked locked;
         state.sspPairing = true;
         if (method() == QUENTA_PAIRING_NONE) {
-            MGR_LOG(6, "Not in pairing mode, this is a just works pairing");
+            MGR_LOG(QJLOG_LEVEL_INFO, "Not in pairing mode, this is a just works pairing");
             if (event.errCode == 0) {
                 state.justWorksAddr = event.addr;
                 return;
@@ -590,12 +590,12 @@ void simplePairingComplete(const StackEvent& event)
 void handleAuthenticatedEvent(const StackEvent& event)
 {
     const uint8_t latest = ME_GetLatestHciAuthErrCode();
-    MGR_LOG(6, "BTEVENT_AUTHENTICATED");
-    MGR_LOG(6, "Error from latest authentication: %d", latest);
+    MGR_LOG(QJLOG_LEVEL_INFO, "BTEVENT_AUTHENTICATED");
+    MGR_LOG(QJLOG_LEVEL_INFO, "Error from latest authentication: %d", latest);
     if ((event.errCode == kReasonAuthFailure || event.errCode == BEC_KEY_MISSING) && db::coreRecordExists(&event.addr)) {
-        MGR_LOG(4, "Link key not valid or pairing not allowed, consider repairing!");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Link key not valid or pairing not allowed, consider repairing!");
         if (settings().markPrevLinkKeyInvalid) {
-            MGR_LOG(4, "Mark prev linkkey as invalid");
+            MGR_LOG(QJLOG_LEVEL_WARNING, "Mark prev linkkey as invalid");
             deleteDeviceInt(event.addr, DeletionReport::None);
         }
         bdAddr record = event.addr;
@@ -625,7 +625,7 @@ QJSTATUS_t authenticate(const QUENTA_Authenticate_t& answer)
 void pairingComplete(uint8_t error, const bdAddr& address)
 {
     if (error != 0) {
-        MGR_LOG(4, "Pairing complete, 0x%02X", error);
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Pairing complete, 0x%02X", error);
     }
     QJDB_SetPendingPairing(nullptr);
     const QUENTA_Settings& s = settings();
@@ -638,7 +638,7 @@ void pairingComplete(uint8_t error, const bdAddr& address)
         }
         acl->authHold = false;
         if (acl->stackAttached) {
-            MGR_LOG(7, "ACL attached will be disconnected as normal when ACL is unused");
+            MGR_LOG(QJLOG_LEVEL_DEBUG, "ACL attached will be disconnected as normal when ACL is unused");
         }
     }
     const bool tracked = method() != QUENTA_PAIRING_NONE && sameAddr(authAddr(), address);
@@ -648,7 +648,7 @@ void pairingComplete(uint8_t error, const bdAddr& address)
         record.result = QJMGRAUTHEN_PairingResult(error, QUENTA_PAIRING_NONE, FALSE, s.csrWorkaroundSspResult, FALSE);
         serviceRenewConnecting();
         locked.unlock();
-        MGR_LOG(6, "Pairing without user interaction complete");
+        MGR_LOG(QJLOG_LEVEL_INFO, "Pairing without user interaction complete");
     } else {
         const uint32_t inProgress = method();
         record.addr = authAddr();
@@ -662,14 +662,15 @@ void pairingComplete(uint8_t error, const bdAddr& address)
         state.linkAuthPending = false;
         serviceRenewConnecting();
         locked.unlock();
-        MGR_LOG(6, "Pairing complete, errCode: 0x%02X, sending event", error);
+        MGR_LOG(QJLOG_LEVEL_INFO, "Pairing complete, errCode: 0x%02X, sending event", error);
     }
     if (address.addr[6] != kBrEdr) {
-        MGR_LOG(4, "Calling QJMGRAUTHEN_PairingComplete with wrong device type for " ADDR_FMT, ADDR_ARGS(address));
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Calling QJMGRAUTHEN_PairingComplete with wrong device type for " ADDR_FMT,
+                ADDR_ARGS(address));
     }
     const bool paired = record.result == QUENTA_PAIRING_RESULT_OK && address.addr[6] == kBrEdr;
     if (paired && QJDB_RecordCreate(&address) == 1) {
-        MGR_LOG(6, "Created device record for paired device");
+        MGR_LOG(QJLOG_LEVEL_INFO, "Created device record for paired device");
     }
     record.name = nameToDb(address);
     record.cod = codOf(address);
@@ -705,18 +706,18 @@ void authenticated(const bdAddr& address)
     Locked locked;
     Acl* acl = findAcl(address);
     if (acl == nullptr) {
-        MGR_LOG(6, "ACL %s", "not found");
+        MGR_LOG(QJLOG_LEVEL_INFO, "ACL %s", "not found");
         return;
     }
     if (acl->authenticated) {
-        MGR_LOG(7, "ACL %s", "already authenticated");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "ACL %s", "already authenticated");
         return;
     }
-    MGR_LOG(6, "ACL to " ADDR_FMT " is authenticated", ADDR_ARGS(address));
+    MGR_LOG(QJLOG_LEVEL_INFO, "ACL to " ADDR_FMT " is authenticated", ADDR_ARGS(address));
     acl->authenticated = true;
     state.lastBondTime = 0;
     if (settings().requestMasterRole && address.addr[6] == kBrEdr && acl->role == kRoleSlave) {
-        MGR_LOG(7, "Request delayed role switch");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Request delayed role switch");
         requestMasterRole(*acl, kRoleSwitchDelayMs);
     }
 }
@@ -753,7 +754,7 @@ void raisePairingRequest(char* name)
 
 void nameResultForPairing(const StackEvent& event)
 {
-    MGR_LOG(7, "Name result: %d", event.errCode);
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Name result: %d", event.errCode);
     bool failed = false;
     {
         Locked locked;
@@ -762,12 +763,12 @@ void nameResultForPairing(const StackEvent& event)
             if (acl == nullptr || acl->state != kLinkConnected) {
                 failed = true;
             } else {
-                MGR_LOG(6, "Connected, continue initiated pairing");
+                MGR_LOG(QJLOG_LEVEL_INFO, "Connected, continue initiated pairing");
                 invalidateOldKey(acl->addr);
                 QJDB_SetPendingPairing(nullptr);
                 const BtStatus status = authenticateLink(*acl);
                 if (status != BT_STATUS_PENDING) {
-                    MGR_LOG(4, "Failed to initiate pairing, BT status: %d", status);
+                    MGR_LOG(QJLOG_LEVEL_WARNING, "Failed to initiate pairing, BT status: %d", status);
                     acl->authHold = false;
                     checkAclConnectionAndDisconnect(*acl);
                     failed = true;
@@ -783,7 +784,7 @@ void nameResultForPairing(const StackEvent& event)
 
 void allowKeyReplaceOnPairing(bool allow)
 {
-    MGR_LOG(6, "AllowKeyReplaceOnPairing set to=[%d]", allow ? 1 : 0);
+    MGR_LOG(QJLOG_LEVEL_INFO, "AllowKeyReplaceOnPairing set to=[%d]", allow ? 1 : 0);
     Locked locked;
     state.allowKeyReplace = allow;
 }

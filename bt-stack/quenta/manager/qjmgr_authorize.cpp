@@ -72,7 +72,7 @@ void addToList(const bdAddr& address, const QUENTA_ServiceId& id, Boolean allow)
         entry = static_cast<AuthorizationInfo*>(QJOSAL_Malloc(sizeof(AuthorizationInfo)));
         if (entry == nullptr) {
             // The answer has been given; only its repetition is lost.
-            MGR_LOG(4, "No memory to remember the authorization");
+            MGR_LOG(QJLOG_LEVEL_WARNING, "No memory to remember the authorization");
             return;
         }
         memset(entry, 0, sizeof *entry);
@@ -98,7 +98,7 @@ void automaticAnswer(const bdAddr& address, QUENTA_ServiceId id, Boolean allow, 
     answer.id = id;
     answer.addr = address;
     if (authorAuthorize(&answer, allow) != QJSTATUS_OK) {
-        MGR_LOG(4, failure, serviceTypeText(id.service), id.id);
+        MGR_LOG(QJLOG_LEVEL_WARNING, failure, serviceTypeText(id.service), id.id);
     }
 }
 
@@ -123,7 +123,7 @@ void authorInit()
 
 void authorDeInit()
 {
-    MGR_LOG(7, "Deinit: Authorization");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Deinit: Authorization");
     Locked locked;
     clearList();
 }
@@ -131,13 +131,14 @@ void authorDeInit()
 void authorHandleRequest(uint8_t errCode, const bdAddr& address, QUENTA_ServiceId id)
 {
     if (errCode != 0) {
-        MGR_LOG(4, "BTEVENT_AUTHORIZATION_REQ: %d", errCode);
+        MGR_LOG(QJLOG_LEVEL_WARNING, "BTEVENT_AUTHORIZATION_REQ: %d", errCode);
         Locked locked;
         ServiceRecord* r = serviceFindById(id);
         if (r == nullptr) {
-            MGR_LOG(3, "Authorization request from unknown service s:%s i:%hhu", serviceTypeText(id.service), id.id);
+            MGR_LOG(QJLOG_LEVEL_ERROR, "Authorization request from unknown service s:%s i:%hhu",
+                    serviceTypeText(id.service), id.id);
         } else if (r->state >= kServiceConnectingIncoming && r->state <= kServiceForceDisconnecting) {
-            MGR_LOG(7, "Resetting state for s:%s i:%hhu", serviceTypeText(id.service), id.id);
+            MGR_LOG(QJLOG_LEVEL_DEBUG, "Resetting state for s:%s i:%hhu", serviceTypeText(id.service), id.id);
             serviceReset(*r);
         }
         return;
@@ -148,8 +149,9 @@ void authorHandleRequest(uint8_t errCode, const bdAddr& address, QUENTA_ServiceI
         for (ServiceRecord* r = serviceIterate(nullptr); r != nullptr; r = serviceIterate(r)) {
             if (r->serviceId.service == QUENTA_SERVICE_MESSAGE && r->serviceId.id != id.id &&
                 sameAddr(r->remoteDevice, address)) {
-                MGR_LOG(7, "Incoming MNS authorization with different id, change authorization id from %d to %d",
-                        id.id, r->serviceId.id);
+                MGR_LOG(QJLOG_LEVEL_DEBUG,
+                        "Incoming MNS authorization with different id, change authorization id from %d to %d", id.id,
+                        r->serviceId.id);
                 id.id = r->serviceId.id;
                 break;
             }
@@ -158,15 +160,16 @@ void authorHandleRequest(uint8_t errCode, const bdAddr& address, QUENTA_ServiceI
     ServiceRecord* r = serviceFindById(id);
     if (r == nullptr) {
         locked.unlock();
-        MGR_LOG(3, "Authorization request from unknown service s:%s i:%hhu", serviceTypeText(id.service), id.id);
+        MGR_LOG(QJLOG_LEVEL_ERROR, "Authorization request from unknown service s:%s i:%hhu",
+                serviceTypeText(id.service), id.id);
         return;
     }
-    MGR_LOG(7, "Authorization request from [%02x:%02x:%02x:%02x:%02x:%02x] %02X to service %s:(%hhu)",
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Authorization request from [%02x:%02x:%02x:%02x:%02x:%02x] %02X to service %s:(%hhu)",
             ADDR_ARGS(address), serviceTypeText(id.service), id.id);
     lastAuthorizationId = id.id;
     if (!serviceCheckAvailable(id, address)) {
         locked.unlock();
-        MGR_LOG(7, "Automatically reject authorization to already occupied service s:%s i:%hhu",
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Automatically reject authorization to already occupied service s:%s i:%hhu",
                 serviceTypeText(id.service), id.id);
         automaticAnswer(address, id, FALSE, "Failed to reject service s:%s i:%hhu");
         return;
@@ -185,8 +188,8 @@ void authorHandleRequest(uint8_t errCode, const bdAddr& address, QUENTA_ServiceI
     }
     if (remembered) {
         locked.unlock();
-        MGR_LOG(7, "Automatically authorize multi-profile service s:%s i:%hhu resp:%hu", serviceTypeText(id.service),
-                id.id, answer);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Automatically authorize multi-profile service s:%s i:%hhu resp:%hu",
+                serviceTypeText(id.service), id.id, answer);
         automaticAnswer(address, id, answer, "Failed to authorize service s:%s i:%hhu");
         return;
     }
@@ -198,7 +201,7 @@ void authorHandleRequest(uint8_t errCode, const bdAddr& address, QUENTA_ServiceI
         r->stateTime = QJOSAL_Time();
         if (otherInstanceBusy(*r, address)) {
             locked.unlock();
-            MGR_LOG(4, "Incoming connection for device already connecting. Rejecting authorization.");
+            MGR_LOG(QJLOG_LEVEL_WARNING, "Incoming connection for device already connecting. Rejecting authorization.");
             automaticAnswer(address, id, FALSE, "Failed to reject service s:%s i:%hhu");
             return;
         }
@@ -224,7 +227,7 @@ QJSTATUS_t authorAuthorize(const QUENTA_IdsAddr_t* idsAddr, Boolean allow)
     const bdAddr& address = idsAddr->addr;
     ServiceRecord* r = serviceFindById(id);
     if (r == nullptr) {
-        MGR_LOG(5, "Service can't be found");
+        MGR_LOG(QJLOG_LEVEL_NOTICE, "Service can't be found");
         return QJSTATUS_NOT_ALLOWED;
     }
     BD_ADDR kit = kitAddr(address);

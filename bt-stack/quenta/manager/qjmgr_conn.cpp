@@ -65,9 +65,9 @@ void aclCmgrHandler(CmgrHandler* handler, U8 event, BtStatus status)
                        : event == CMEVENT_DATA_LINK_DIS     ? "CMEVENT_DATA_LINK_DIS"
                                                             : nullptr;
     if (name != nullptr) {
-        MGR_LOG(8, "%s (status: %d, errCode: %d)", name, status, handler->errCode);
+        MGR_LOG(QJLOG_LEVEL_VERBOSE, "%s (status: %d, errCode: %d)", name, status, handler->errCode);
     } else {
-        MGR_LOG(8, "Unhandled CMEVENT %u (status: %d, errCode: %d)", event, status, handler->errCode);
+        MGR_LOG(QJLOG_LEVEL_VERBOSE, "Unhandled CMEVENT %u (status: %d, errCode: %d)", event, status, handler->errCode);
     }
 }
 
@@ -81,23 +81,23 @@ void startConnectionTimer()
 
 bool connectToDevice(Acl& acl)
 {
-    MGR_LOG(7, "Calling CMGR_RegisterHandler");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Calling CMGR_RegisterHandler");
     const BtStatus registered = CMGR_RegisterHandler(&acl.handler, aclCmgrHandler);
     if (registered == kStatusInUse) {
-        MGR_LOG(4, "Unable to register connection handler. Status: %d", registered);
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Unable to register connection handler. Status: %d", registered);
     } else if (registered != BT_STATUS_SUCCESS) {
-        MGR_LOG(3, "Failed to register connection handler. Status: %d", registered);
+        MGR_LOG(QJLOG_LEVEL_ERROR, "Failed to register connection handler. Status: %d", registered);
         return false;
     }
-    MGR_LOG(7, "Calling CMGR_CreateDataLinkEx");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Calling CMGR_CreateDataLinkEx");
     BD_ADDR address = kitAddr(acl.addr);
     const BtStatus status = CMGR_CreateDataLinkEx(&acl.handler, &address);
     if (status == BT_STATUS_SUCCESS || status == BT_STATUS_PENDING || status == BT_STATUS_BUSY) {
-        MGR_LOG(7, "CMGR_CreateDataLinkEx: %d", status);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "CMGR_CreateDataLinkEx: %d", status);
         return true;
     }
     CMGR_DeregisterHandler(&acl.handler);
-    MGR_LOG(3, "Failed to create data link. Status: %d", status);
+    MGR_LOG(QJLOG_LEVEL_ERROR, "Failed to create data link. Status: %d", status);
     return false;
 }
 
@@ -105,9 +105,9 @@ void deleteAcl(Acl& acl)
 {
     const BtStatus removed = CMGR_RemoveDataLink(&acl.handler);
     if (removed != BT_STATUS_SUCCESS) {
-        MGR_LOG(4, "CMGR_RemoveDataLink failed %d", removed);
+        MGR_LOG(QJLOG_LEVEL_WARNING, "CMGR_RemoveDataLink failed %d", removed);
     }
-    MGR_LOG(7, "Calling CMGR_DeregisterHandler");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Calling CMGR_DeregisterHandler");
     const BtStatus deregistered = CMGR_DeregisterHandler(&acl.handler);
     if (deregistered != BT_STATUS_SUCCESS) {
         MGR_LOG(deregistered == kStatusInUse ? 2 : 3, "Failed to deregister connection handler. Status: %d",
@@ -127,10 +127,10 @@ void deleteAcl(Acl& acl)
 
 void setRoleSwitchPolicy(Acl& acl)
 {
-    MGR_LOG(7, "ACL setting role switch policy - device: " ADDR_FMT " - allow role switch: %s.", ADDR_ARGS(acl.addr),
-            "NO");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "ACL setting role switch policy - device: " ADDR_FMT " - allow role switch: %s.",
+            ADDR_ARGS(acl.addr), "NO");
     if (acl.linkPolicyToken != nullptr) {
-        MGR_LOG(4, "SetRoleSwitchPolicy for ACL already queued!");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "SetRoleSwitchPolicy for ACL already queued!");
         return;
     }
     if (acl.remoteDevice == nullptr) {
@@ -155,11 +155,11 @@ void setRoleSwitchPolicy(Acl& acl)
     acl.linkPolicyToken = token;
     const BtStatus status = ME_SendHciCommandAsync(token);
     if (status == BT_STATUS_PENDING) {
-        MGR_LOG(7, "SetRoleSwitchPolicy completed successfully.");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "SetRoleSwitchPolicy completed successfully.");
         return;
     }
-    MGR_LOG(3, "ME_SendHciCommandAsync failed: %d", status);
-    MGR_LOG(3, "SetRoleSwitchPolicy failed.");
+    MGR_LOG(QJLOG_LEVEL_ERROR, "ME_SendHciCommandAsync failed: %d", status);
+    MGR_LOG(QJLOG_LEVEL_ERROR, "SetRoleSwitchPolicy failed.");
     QJOSAL_Free(token);
     acl.linkPolicyToken = nullptr;
 }
@@ -169,7 +169,7 @@ void checkPendingRoleSwitches()
     for (auto& acl : conn.acls) {
         if (acl->roleSwitchPending) {
             acl->roleSwitchPending = false;
-            MGR_LOG(7, "Request immediate role switch");
+            MGR_LOG(QJLOG_LEVEL_DEBUG, "Request immediate role switch");
             requestMasterRole(*acl, 0);
         }
     }
@@ -186,18 +186,18 @@ void tellServiceCheck(const bdAddr& address, bool up)
 
 void logLink(const char* what, const bdAddr& address, uint8_t error)
 {
-    MGR_LOG(7, "ACL %s - dev: " ADDR_FMT ", errCode: %d", what, ADDR_ARGS(address), error);
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "ACL %s - dev: " ADDR_FMT ", errCode: %d", what, ADDR_ARGS(address), error);
 }
 
 void checkAclOnConnected(Acl& acl)
 {
     if (acl.state == kLinkConnectingDisconnecting) {
-        MGR_LOG(7, "ACL should be disconnected");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "ACL should be disconnected");
         forceDisconnectAcl(acl, kReasonUserTerminated);
         return;
     }
     if (acl.state == kLinkDisconnectingTo || acl.state == kLinkDisconnecting) {
-        MGR_LOG(3, "pAcl->state = %s", linkStateToStr(acl.state));
+        MGR_LOG(QJLOG_LEVEL_ERROR, "pAcl->state = %s", linkStateToStr(acl.state));
         return;
     }
     acl.connectTime = 0;
@@ -213,11 +213,11 @@ void takeRole(Acl& acl, bool& supervise)
                                                                                               : acl.remoteDevice->role)
                                                      : kRoleUnknown;
     if (acl.remoteDevice == nullptr) {
-        MGR_LOG(4, "pRemDevObj is 0");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "pRemDevObj is 0");
     }
     acl.role = role;
     if (role == kRoleMaster || role == kRoleSlave) {
-        MGR_LOG(7, "ACL connected - role: %s", roleText(role));
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "ACL connected - role: %s", roleText(role));
         supervise = true;
         if (settings().forceMasterRole != 0 && role == kRoleMaster) {
             setRoleSwitchPolicy(acl);
@@ -250,10 +250,11 @@ void postConnectedActions(const bdAddr& address)
 
 void handleIncoming(const StackEvent& event)
 {
-    MGR_LOG(7, "CMEVENT_DATA_LINK_CON_IND (status: %d, errCode: %d)", event.status, event.errCode);
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "CMEVENT_DATA_LINK_CON_IND (status: %d, errCode: %d)", event.status, event.errCode);
     // What the phone sent is checked, never asserted: an incoming link that failed is no link.
     if (event.errCode != 0) {
-        MGR_LOG(4, "Incoming link of " ADDR_FMT " failed (0x%02X), dropped", ADDR_ARGS(event.addr), event.errCode);
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Incoming link of " ADDR_FMT " failed (0x%02X), dropped", ADDR_ARGS(event.addr),
+                event.errCode);
         return;
     }
     logLink("connected", event.addr, event.errCode);
@@ -285,7 +286,7 @@ void handleIncoming(const StackEvent& event)
         queueSupervision(event.addr);
     }
     postConnectedActions(event.addr);
-    MGR_LOG(7, "aclList size %d", static_cast<int>(conn.acls.size()));
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "aclList size %d", static_cast<int>(conn.acls.size()));
 }
 
 void handleConfirm(const StackEvent& event)
@@ -303,14 +304,15 @@ void handleConfirm(const StackEvent& event)
         }
         Acl* acl = findAcl(event.addr);
         if (acl == nullptr) {
-            MGR_LOG(4, "Could not find ACL on the list");
+            MGR_LOG(QJLOG_LEVEL_WARNING, "Could not find ACL on the list");
             if (event.errCode == 0) {
-                MGR_LOG(7, "Adding new ACL");
+                MGR_LOG(QJLOG_LEVEL_DEBUG, "Adding new ACL");
                 acl = createAcl(event.addr, false);
             }
         } else if (event.errCode != 0) {
             if (acl->state == kLinkConnected) {
-                MGR_LOG(4, "Unexpected errCode %d when ACL is in state %s", event.errCode, linkStateToStr(acl->state));
+                MGR_LOG(QJLOG_LEVEL_WARNING, "Unexpected errCode %d when ACL is in state %s", event.errCode,
+                        linkStateToStr(acl->state));
             } else {
                 appDisconnect = acl->appDisconnect;
                 serviceOnAclDisconnected(*acl, event.errCode);
@@ -319,7 +321,7 @@ void handleConfirm(const StackEvent& event)
             acl = nullptr;
         }
         if (event.errCode != 0 && pairingWith(event.addr)) {
-            MGR_LOG(6, "Initiated pairing failed to connect");
+            MGR_LOG(QJLOG_LEVEL_INFO, "Initiated pairing failed to connect");
             QJDB_SetPendingPairing(nullptr);
             pairingComplete(event.errCode, event.addr);
         }
@@ -341,16 +343,16 @@ void handleConfirm(const StackEvent& event)
     if (connected) {
         postConnectedActions(event.addr);
     } else if (appDisconnect) {
-        MGR_LOG(7, "Forced disconnection - generate event");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Forced disconnection - generate event");
         QUENTA_Disconnected_t record{event.addr, 0};
         raise(QUENTA_EVENT_DISCONNECTED, QUENTA_FID_NONE, &record, sizeof record);
     }
-    MGR_LOG(7, "aclList size %d", static_cast<int>(conn.acls.size()));
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "aclList size %d", static_cast<int>(conn.acls.size()));
 }
 
 void linkDisconnected(const StackEvent& event)
 {
-    MGR_LOG(7, "CMEVENT_DATA_LINK_DIS (status: %d, errCode: %d)", event.status, event.errCode);
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "CMEVENT_DATA_LINK_DIS (status: %d, errCode: %d)", event.status, event.errCode);
     logLink("disconnected", event.addr, event.errCode);
     bool existed = false;
     {
@@ -361,32 +363,33 @@ void linkDisconnected(const StackEvent& event)
         bool reconnecting = false;
         if (acl != nullptr) {
             existed = true;
-            MGR_LOG(7, "ACL disconnected - role: %s - LST %d slots", roleText(acl->role), acl->lstSlots);
+            MGR_LOG(QJLOG_LEVEL_DEBUG, "ACL disconnected - role: %s - LST %d slots", roleText(acl->role),
+                    acl->lstSlots);
             reconnecting = acl->state == kLinkDisconnectingReconnect;
             if (reconnecting) {
                 acl->connectTime = 0;
-                MGR_LOG(7, "ACL disconnection, worker will do a reconnection");
+                MGR_LOG(QJLOG_LEVEL_DEBUG, "ACL disconnection, worker will do a reconnection");
                 QJMGRINT_StartWorker(QJMGRINT_CMD_RECONNECT);
             } else {
                 serviceOnAclDisconnected(*acl, event.errCode);
                 deleteAcl(*acl);
             }
         } else {
-            MGR_LOG(7, "ACL disconnected - role/LST unknown");
+            MGR_LOG(QJLOG_LEVEL_DEBUG, "ACL disconnected - role/LST unknown");
         }
         if (existed && pairingWith(event.addr)) {
             const uint8_t latest = ME_GetLatestHciAuthErrCode();
-            MGR_LOG(6, "qjmgr_Disconnected, pairing ongoing but disconnected!");
-            MGR_LOG(6, "Error code from latest authentication: 0x%02X", latest);
+            MGR_LOG(QJLOG_LEVEL_INFO, "qjmgr_Disconnected, pairing ongoing but disconnected!");
+            MGR_LOG(QJLOG_LEVEL_INFO, "Error code from latest authentication: 0x%02X", latest);
             pairingComplete(latest == BEC_NOT_AVAILABLE ? kReasonAuthFailure : latest, event.addr);
         }
         bdAddr searched{};
         if (existed && !reconnecting && QJMGRSDP_GetSearchDevice(&searched) && sameAddr(searched, event.addr)) {
-            MGR_LOG(6, "Disconnect during search");
+            MGR_LOG(QJLOG_LEVEL_INFO, "Disconnect during search");
             QJMGRSDP_Abort(QJSTATUS_NO_CONNECTION);
         }
     }
-    MGR_LOG(7, "aclList size %d", static_cast<int>(conn.acls.size()));
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "aclList size %d", static_cast<int>(conn.acls.size()));
     if (existed) {
         QUENTA_Disconnected_t record{event.addr, event.errCode};
         raise(QUENTA_EVENT_DISCONNECTED, QUENTA_FID_NONE, &record, sizeof record);
@@ -401,7 +404,7 @@ bool timerAction(Acl& acl, uint32_t now)
     if (acl.blockCheckCount <= 2) {
         ++acl.blockCheckCount;
         if (QJDB_CheckBlockedPairing(&acl.addr)) {
-            MGR_LOG(4, "2) This device have been prev. rejected, force disconnect");
+            MGR_LOG(QJLOG_LEVEL_WARNING, "2) This device have been prev. rejected, force disconnect");
             forceDisconnectAcl(acl, kReasonAuthFailure);
             return true;
         }
@@ -421,25 +424,25 @@ bool timerAction(Acl& acl, uint32_t now)
         acl.idleTime = 0;
         acl.everUsed = true;
         if (acl.state == kLinkDisconnectingTo) {
-            MGR_LOG(8, "ACL disconnect timeout - no services connected yet");
+            MGR_LOG(QJLOG_LEVEL_VERBOSE, "ACL disconnect timeout - no services connected yet");
         }
         if (acl.state == kLinkConnecting && acl.connectTime != 0 && now - acl.connectTime > kConnectingTimeoutMs) {
-            MGR_LOG(4, "ACL connecting timeout - force abort");
+            MGR_LOG(QJLOG_LEVEL_WARNING, "ACL connecting timeout - force abort");
             acl.connectTime = 0;
             forceDisconnectAcl(acl, kReasonUserTerminated);
         }
         return false;
     }
     if (acl.sdpKeepAlive) {
-        MGR_LOG(7, "SDP not continued by application, tell SDP OK to disconnect");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "SDP not continued by application, tell SDP OK to disconnect");
         acl.sdpKeepAlive = false;
         SDP_KeepClientAlive(acl.remoteDevice, FALSE);
     }
     if (acl.state == kLinkDisconnectingTo) {
         const uint32_t timeout = acl.serviceSeen ? 0 : idle;
         if (now - acl.disconnectTime > timeout) {
-            MGR_LOG(7, "Disconnecting ACL, pAcl->disconnectTime: %d, timeout: %d", static_cast<int>(acl.disconnectTime),
-                    static_cast<int>(timeout));
+            MGR_LOG(QJLOG_LEVEL_DEBUG, "Disconnecting ACL, pAcl->disconnectTime: %d, timeout: %d",
+                    static_cast<int>(acl.disconnectTime), static_cast<int>(timeout));
             forceDisconnectAcl(acl, kReasonUserTerminated);
             return true;
         }
@@ -455,7 +458,7 @@ bool timerAction(Acl& acl, uint32_t now)
     // A link of the controller tests stays up while they run; they do not use it, so once they
     // are off it goes as an idle link of its kind.
     if (QJEXTTEST_KeepConnectionFunc(&acl.addr) == FALSE && now - acl.idleTime > timeout) {
-        MGR_LOG(4, "3c) Force disconnect unused ACL link, state: %s", linkStateToStr(acl.state));
+        MGR_LOG(QJLOG_LEVEL_WARNING, "3c) Force disconnect unused ACL link, state: %s", linkStateToStr(acl.state));
         forceDisconnectAcl(acl, kReasonUserTerminated);
     }
     return false;
@@ -471,12 +474,12 @@ bool dropStalledServiceCheck()
     }
     Acl* acl = findAcl(device);
     if (acl == nullptr) {
-        MGR_LOG(4, "Could not find ACL");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Could not find ACL");
         return false;
     }
-    MGR_LOG(7, "Deleting ACL for  0x%02X:%02X:%02X:%02X:%02X:%02X", device.addr[5], device.addr[4], device.addr[3],
-            device.addr[2], device.addr[1], device.addr[0]);
-    MGR_LOG(4, "Watchdog: Service search has stalled, force disconnect link");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Deleting ACL for  0x%02X:%02X:%02X:%02X:%02X:%02X", device.addr[5], device.addr[4],
+            device.addr[3], device.addr[2], device.addr[1], device.addr[0]);
+    MGR_LOG(QJLOG_LEVEL_WARNING, "Watchdog: Service search has stalled, force disconnect link");
     return forceDisconnectAcl(*acl, kReasonUserTerminated) == QJSTATUS_OK;
 }
 
@@ -500,7 +503,8 @@ void serviceWatchdog(uint32_t now)
         switch (r->state) {
         case kServiceDisconnecting:
             if (age > t.failed) {
-                MGR_LOG(4, "Watchdog: Disconnecting service timed out (%d ms), disconnecting again. Service: %s, id: %d",
+                MGR_LOG(QJLOG_LEVEL_WARNING,
+                        "Watchdog: Disconnecting service timed out (%d ms), disconnecting again. Service: %s, id: %d",
                         static_cast<int>(t.failed), name, id);
                 r->stateTime = now;
                 serviceDisconnect(r->serviceId, true);
@@ -515,10 +519,11 @@ void serviceWatchdog(uint32_t now)
             const Acl* acl = findAcl(r->remoteDevice);
             r->stateTime = now;
             if (acl != nullptr && acl->state == kLinkConnected && acl->authHold) {
-                MGR_LOG(7, "Watchdog: Service has timed out in waiting to be connected, Will not disconnect due to "
-                           "ongoing authorization/authentication.");
+                MGR_LOG(QJLOG_LEVEL_DEBUG,
+                        "Watchdog: Service has timed out in waiting to be connected, Will not disconnect due to "
+                        "ongoing authorization/authentication.");
             } else {
-                MGR_LOG(4,
+                MGR_LOG(QJLOG_LEVEL_WARNING,
                         "Watchdog: Service has timed out waiting %d ms for it to be connected, starting force "
                         "disconnect. Service: %s, id: %d",
                         static_cast<int>(limit), name, id);
@@ -533,15 +538,18 @@ void serviceWatchdog(uint32_t now)
                 if (acl == nullptr) {
                     // The link is gone already, so nothing will end the disconnect: the service is
                     // freed as the link's loss would have freed it.
-                    MGR_LOG(3, "Watchdog: Service is in final disconnecting-state but ACL can't be found");
+                    MGR_LOG(QJLOG_LEVEL_ERROR,
+                            "Watchdog: Service is in final disconnecting-state but ACL can't be found");
                     serviceReset(*r);
                     break;
                 }
-                MGR_LOG(4, "Watchdog: Force disconnect service has failed, force disconnect link. Service: %s, id: %d",
+                MGR_LOG(QJLOG_LEVEL_WARNING,
+                        "Watchdog: Force disconnect service has failed, force disconnect link. Service: %s, id: %d",
                         name, id);
                 if (forceDisconnectAcl(*acl, kReasonUserTerminated) != QJSTATUS_OK) {
-                    MGR_LOG(3, "Watchdog: Service is in final disconnecting-state but QJMGRINT_ForceDisconnectAcl "
-                               "failed");
+                    MGR_LOG(QJLOG_LEVEL_ERROR,
+                            "Watchdog: Service is in final disconnecting-state but QJMGRINT_ForceDisconnectAcl "
+                            "failed");
                 }
             }
             break;
@@ -609,7 +617,7 @@ void connDeInit()
 QJSTATUS_t setGlobalCmgrHandler(CmgrHandler* handler)
 {
     if (handler == nullptr) {
-        MGR_LOG(4, "Invalid pGlobalCmgrHandler");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Invalid pGlobalCmgrHandler");
         return QJSTATUS_ERROR;
     }
     conn.globalHandler = handler;
@@ -624,10 +632,10 @@ QJSTATUS_t setupConnectionRolePolicy()
             return QJSTATUS_ERROR;
         }
         if (CMGR_SetMasterRole(conn.globalHandler, TRUE) == BT_STATUS_SUCCESS) {
-            MGR_LOG(4, "Enforce Master Role now activated.\n");
+            MGR_LOG(QJLOG_LEVEL_WARNING, "Enforce Master Role now activated.\n");
             return QJSTATUS_OK;
         }
-        MGR_LOG(4, "Failed to configure quenta to obtain MASTER role for all connections.\n");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Failed to configure quenta to obtain MASTER role for all connections.\n");
         return QJSTATUS_ERROR;
     }
     if (policy == QUENTA_FORCE_MASTER_ON_CONNECTION) {
@@ -635,16 +643,17 @@ QJSTATUS_t setupConnectionRolePolicy()
             QJOSAL_StackLocked stack;
             ME_SetConnectionRole(BCR_MASTER);
         }
-        MGR_LOG(4, "Forcing master role on connection setup is active.");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Forcing master role on connection setup is active.");
     }
     return QJSTATUS_OK;
 }
 
 Acl* createAcl(const bdAddr& address, bool localInitiated)
 {
-    MGR_LOG(7, "Create ACL - device: " ADDR_FMT ", localInitiated: %u", ADDR_ARGS(address), localInitiated ? 1u : 0u);
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Create ACL - device: " ADDR_FMT ", localInitiated: %u", ADDR_ARGS(address),
+            localInitiated ? 1u : 0u);
     if (address.addr[6] != kBrEdr) {
-        MGR_LOG(4, "Attempting to create BR/EDR link with non BR/EDR BD address type.");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Attempting to create BR/EDR link with non BR/EDR BD address type.");
         return nullptr;
     }
     auto record = std::make_unique<Acl>();
@@ -709,8 +718,8 @@ bool aclListEmpty()
 
 void setLinkState(Acl& acl, uint32_t state)
 {
-    MGR_LOG(7, "ACL changing state from %s to %s, device: " ADDR_FMT, linkStateToStr(acl.state), linkStateToStr(state),
-            ADDR_ARGS(acl.addr));
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "ACL changing state from %s to %s, device: " ADDR_FMT, linkStateToStr(acl.state),
+            linkStateToStr(state), ADDR_ARGS(acl.addr));
     acl.state = state;
 }
 
@@ -721,27 +730,27 @@ const char* linkStateToStr(uint32_t state)
 
 bool abortAcl(Acl& acl)
 {
-    MGR_LOG(7, "Abort ACL - device: " ADDR_FMT, ADDR_ARGS(acl.addr));
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Abort ACL - device: " ADDR_FMT, ADDR_ARGS(acl.addr));
     if (acl.state != kLinkConnecting) {
         return false;
     }
-    MGR_LOG(7, "Cancel link connection");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Cancel link connection");
     return forceDisconnectAcl(acl, kReasonUserTerminated) == QJSTATUS_OK;
 }
 
 QJSTATUS_t forceDisconnectAcl(Acl& acl, uint8_t reason)
 {
     if (acl.state == kLinkConnectingDisconnecting || acl.state == kLinkDisconnectingReconnect) {
-        MGR_LOG(4, "pAcl->state = %s already", linkStateToStr(acl.state));
+        MGR_LOG(QJLOG_LEVEL_WARNING, "pAcl->state = %s already", linkStateToStr(acl.state));
         return QJSTATUS_BUSY;
     }
     BtStatus status = CMGR_ForceDisconnectLinkEx(&acl.handler, 0, reason);
     if (status != BT_STATUS_SUCCESS && status != BT_STATUS_PENDING) {
-        MGR_LOG(4, "CMGR_ForceDisconnectLinkEx failed: %d", status);
+        MGR_LOG(QJLOG_LEVEL_WARNING, "CMGR_ForceDisconnectLinkEx failed: %d", status);
         if (status == BT_STATUS_NO_CONNECTION && acl.remoteDevice != nullptr) {
             status = ME_ForceDisconnectLinkWithReason(nullptr, acl.remoteDevice, reason, TRUE);
             if (status != BT_STATUS_SUCCESS && status != BT_STATUS_PENDING) {
-                MGR_LOG(4, "ME_ForceDisconnectLinkWithReason failed: %d", status);
+                MGR_LOG(QJLOG_LEVEL_WARNING, "ME_ForceDisconnectLinkWithReason failed: %d", status);
             }
         }
     }
@@ -791,25 +800,25 @@ void attachAclForPairing(const bdAddr& address)
 {
     Acl* acl = findAcl(address);
     if (acl == nullptr) {
-        MGR_LOG(7, "No ACL yet for this pairing!");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "No ACL yet for this pairing!");
         return;
     }
     if (!acl->authHold) {
-        MGR_LOG(7, "Setting this ACL used for authentication");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Setting this ACL used for authentication");
     }
     acl->authHold = true;
     if (acl->state == kLinkConnected && !acl->localInitiated && !acl->stackAttached) {
         if (connectToDevice(*acl)) {
             acl->stackAttached = true;
         }
-        MGR_LOG(7, "Attaching to this ACL to keep stack from disc: %d", acl->stackAttached ? 1 : 0);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Attaching to this ACL to keep stack from disc: %d", acl->stackAttached ? 1 : 0);
     }
 }
 
 void requestMasterRole(Acl& acl, uint16_t delayMs)
 {
     if (acl.roleSwitchCount >= kMaxRoleSwitches) {
-        MGR_LOG(6, "Limit reached");
+        MGR_LOG(QJLOG_LEVEL_INFO, "Limit reached");
         return;
     }
     auto* request = static_cast<bdAddr*>(QJOSAL_Malloc(sizeof(bdAddr)));
@@ -830,11 +839,11 @@ void doRoleSwitch(const bdAddr& address)
     Locked locked;
     Acl* acl = findAcl(address);
     if (acl == nullptr || acl->remoteDevice == nullptr) {
-        MGR_LOG(4, "ACL not found");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "ACL not found");
         return;
     }
     if (acl->role != kRoleSlave) {
-        MGR_LOG(4, "Nothing to do. Cancel role switch");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Nothing to do. Cancel role switch");
         return;
     }
     const auto waitFor = [&](const char* why) {
@@ -842,7 +851,7 @@ void doRoleSwitch(const bdAddr& address)
         if (acl->roleSwitchCount > 0) {
             --acl->roleSwitchCount;
         }
-        MGR_LOG(7, "%s", why);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "%s", why);
     };
     bool connecting = false;
     for (auto& other : conn.acls) {
@@ -857,21 +866,21 @@ void doRoleSwitch(const bdAddr& address)
         const BtStatus status = ME_StopSniff(acl->remoteDevice);
         waitFor("Wait for sniff mode to end");
         if (status == BT_STATUS_PENDING) {
-            MGR_LOG(8, "ME_StopSniff pending");
+            MGR_LOG(QJLOG_LEVEL_VERBOSE, "ME_StopSniff pending");
         } else {
-            MGR_LOG(4, "ME_StopSniff failed");
+            MGR_LOG(QJLOG_LEVEL_WARNING, "ME_StopSniff failed");
         }
     } else if (ME_SwitchRole(acl->remoteDevice) == BT_STATUS_PENDING) {
-        MGR_LOG(8, "ME_SwitchRole pending");
+        MGR_LOG(QJLOG_LEVEL_VERBOSE, "ME_SwitchRole pending");
     } else {
-        MGR_LOG(4, "ME_SwitchRole failed");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "ME_SwitchRole failed");
     }
 }
 
 void handleCmgrEvent(const StackEvent& event)
 {
     if (event.addr.addr[6] != kBrEdr) {
-        MGR_LOG(7, "Link event of a non BR/EDR address ignored");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Link event of a non BR/EDR address ignored");
         return;
     }
     switch (event.type) {
@@ -893,8 +902,8 @@ void handleConnGlobalEvent(const StackEvent& event)
 {
     const uint8_t* a = event.addr.addr;
     if (event.type == BTEVENT_LINK_SUPERV_TIMEOUT_CHANGED) {
-        MGR_LOG(7, "ACL LST: %d slots - device: %02X:%02X:%02X:%02X:%02X:%02X", event.lstSlots, a[5], a[4], a[3], a[2],
-                a[1], a[0]);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "ACL LST: %d slots - device: %02X:%02X:%02X:%02X:%02X:%02X", event.lstSlots, a[5],
+                a[4], a[3], a[2], a[1], a[0]);
         Locked locked;
         if (Acl* acl = findAcl(event.addr)) {
             acl->lstSlots = event.lstSlots;
@@ -902,7 +911,8 @@ void handleConnGlobalEvent(const StackEvent& event)
         return;
     }
     if (event.type == BTEVENT_MODE_CHANGE) {
-        MGR_LOG(7, "Currently SNIFF MODE: %s - %d SLOTS", event.mode != 0 ? "On" : "Off", event.interval);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Currently SNIFF MODE: %s - %d SLOTS", event.mode != 0 ? "On" : "Off",
+                event.interval);
         bool supervise = false;
         {
             Locked locked;
@@ -914,13 +924,13 @@ void handleConnGlobalEvent(const StackEvent& event)
             if (event.mode != 0 && acl->role == kRoleMaster && acl->lstSlots != 0 &&
                 event.interval + 19u >= acl->lstSlots) {
                 t.LST = static_cast<uint16_t>(event.interval + 20u);
-                MGR_LOG(4, "Sniff mode longer/close to LST, setting a longer LST (%d slots)", t.LST);
+                MGR_LOG(QJLOG_LEVEL_WARNING, "Sniff mode longer/close to LST, setting a longer LST (%d slots)", t.LST);
                 supervise = true;
             }
             acl->sniffMode = event.mode;
             if (event.mode == 0 && acl->roleSwitchPending) {
                 acl->roleSwitchPending = false;
-                MGR_LOG(7, "Request immediate role switch");
+                MGR_LOG(QJLOG_LEVEL_DEBUG, "Request immediate role switch");
                 requestMasterRole(*acl, 0);
             }
         }
@@ -932,8 +942,8 @@ void handleConnGlobalEvent(const StackEvent& event)
     if (event.type != BTEVENT_ROLE_CHANGE) {
         return;
     }
-    MGR_LOG(7, "ACL role: %s - device: %02X:%02X:%02X:%02X:%02X:%02X", roleText(event.role), a[5], a[4], a[3], a[2],
-            a[1], a[0]);
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "ACL role: %s - device: %02X:%02X:%02X:%02X:%02X:%02X", roleText(event.role), a[5], a[4],
+            a[3], a[2], a[1], a[0]);
     {
         Locked locked;
         Acl* acl = findAcl(event.addr);
@@ -941,7 +951,7 @@ void handleConnGlobalEvent(const StackEvent& event)
             acl->role = event.role;
         }
         if (settings().requestMasterRole && acl != nullptr && acl->authenticated && event.role == kRoleSlave) {
-            MGR_LOG(7, "Request delayed role switch");
+            MGR_LOG(QJLOG_LEVEL_DEBUG, "Request delayed role switch");
             requestMasterRole(*acl, kRoleSwitchDelayMs);
         } else if (acl != nullptr && settings().forceMasterRole != 0 && event.role == kRoleMaster) {
             setRoleSwitchPolicy(*acl);
@@ -971,7 +981,7 @@ void doReconnect()
             acl.connectTime = QJOSAL_Time();
             continue;
         }
-        MGR_LOG(4, "Stack rejected CMGR_CreateDataLinkEx, status %d", status);
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Stack rejected CMGR_CreateDataLinkEx, status %d", status);
         if (pairingWith(acl.addr)) {
             pairingComplete(kReasonAuthFailure, acl.addr);
         }
@@ -991,13 +1001,13 @@ bool connCommandComplete(const StackEvent& event)
         if (acl->linkPolicyToken != nullptr && event.token == acl->linkPolicyToken) {
             if (event.completingEvent != HCE_COMMAND_COMPLETE || event.errCode != 0 || event.resultLength < 4 ||
                 event.result[3] != 0) {
-                MGR_LOG(3, "Write Link Policy Settings failed: bad or failed HCI response");
+                MGR_LOG(QJLOG_LEVEL_ERROR, "Write Link Policy Settings failed: bad or failed HCI response");
             }
-            MGR_LOG(8, "Freeing pLinkPolicyCommandToken.");
+            MGR_LOG(QJLOG_LEVEL_VERBOSE, "Freeing pLinkPolicyCommandToken.");
             QJOSAL_Free(acl->linkPolicyToken);
             acl->linkPolicyToken = nullptr;
             if (settings().forceMasterRole != 0) {
-                MGR_LOG(7, "Set role switch policy response received.");
+                MGR_LOG(QJLOG_LEVEL_DEBUG, "Set role switch policy response received.");
             }
             return true;
         }

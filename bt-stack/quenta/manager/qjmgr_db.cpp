@@ -97,7 +97,7 @@ void securityStep(Deletion& item)
     const BtStatus status = SEC_DeleteDeviceRecordExx(addressOf(item).addr);
     switch (status) {
     case BT_STATUS_SUCCESS:
-        MGR_LOG(7, "SEC_DeleteDeviceRecordExx returned: Ok");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "SEC_DeleteDeviceRecordExx returned: Ok");
         break;
     case BT_STATUS_PENDING: {
         DeleteLock locked;
@@ -105,14 +105,15 @@ void securityStep(Deletion& item)
             listed->waitingForResolving = true;
             listed->step = 2;
         }
-        MGR_LOG(7, "SEC_DeleteDeviceRecordExx returned: Pending");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "SEC_DeleteDeviceRecordExx returned: Pending");
         item.step = 0;
         return;
     }
     case BT_STATUS_FAILED:
-        MGR_LOG(7, "SEC_DeleteDeviceRecordExx returned: Failed");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "SEC_DeleteDeviceRecordExx returned: Failed");
         if (!db::coreRecordExists(&item.identityAddr) && db::deviceRecordExists(&item.identityAddr)) {
-            MGR_LOG(7, "Device: [" ADDR_FMT "] not found on the coreList, but found on deviceList. Will be deleted.",
+            MGR_LOG(QJLOG_LEVEL_DEBUG,
+                    "Device: [" ADDR_FMT "] not found on the coreList, but found on deviceList. Will be deleted.",
                     ADDR_ARGS(item.identityAddr));
             QJDB_DeleteRecord(QJDB_RECORD_DEVICE, &item.identityAddr);
             item.status = QJSTATUS_OK;
@@ -122,12 +123,12 @@ void securityStep(Deletion& item)
         item.securityFailed = true;
         break;
     case BT_STATUS_INVALID_PARM:
-        MGR_LOG(7, "SEC_DeleteDeviceRecordExx returned: Invalid parameter");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "SEC_DeleteDeviceRecordExx returned: Invalid parameter");
         item.status = QJSTATUS_INVALID_PARAMETER;
         item.securityFailed = true;
         break;
     default:
-        MGR_LOG(4, "SEC_DeleteDeviceRecordExx returned: Unknown status %d", status);
+        MGR_LOG(QJLOG_LEVEL_WARNING, "SEC_DeleteDeviceRecordExx returned: Unknown status %d", status);
         item.status = QJSTATUS_ERROR;
         item.securityFailed = true;
         break;
@@ -140,53 +141,54 @@ void stackListStep(Deletion& item)
     const BtDeviceContext* context = DS_FindDeviceEx(addressOf(item).addr);
     BtStatus status = BT_STATUS_NOT_FOUND;
     if (context == nullptr || (context->addrType != kBrEdr && context->identityAddr[6] == 0xF0)) {
-        MGR_LOG(4, "No matching device found in stack devices list");
-        MGR_LOG(4, "DS_DeleteDevice returned: Device not found");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "No matching device found in stack devices list");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "DS_DeleteDevice returned: Device not found");
         item.status = QJSTATUS_NOT_FOUND;
         item.step = 4;
         return;
     }
     if (context->addrType == kBrEdr) {
         status = DS_DeleteDevice(addressOf(item).addr);
-        MGR_LOG(7, "Attempt to finally remove the device with public address, returned %d", status);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Attempt to finally remove the device with public address, returned %d", status);
     } else {
         status = DS_DeleteDevice(context->identityAddr);
-        MGR_LOG(7, "Attempt to finally remove the device with identity address, returned %d", status);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Attempt to finally remove the device with identity address, returned %d", status);
     }
     switch (status) {
     case BT_STATUS_SUCCESS:
-        MGR_LOG(7, "DS_DeleteDevice returned ok");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "DS_DeleteDevice returned ok");
         item.status = QJSTATUS_OK;
         break;
     case BT_STATUS_FAILED:
-        MGR_LOG(3, "DS_DeleteDevice failed, not removed from LL Privacy resolving list");
+        MGR_LOG(QJLOG_LEVEL_ERROR, "DS_DeleteDevice failed, not removed from LL Privacy resolving list");
         item.status = QJSTATUS_ERROR;
         break;
     case 5:
-        MGR_LOG(7, "DS_DeleteDevice returned: Device in use");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "DS_DeleteDevice returned: Device in use");
         item.status = QJSTATUS_BUSY;
         break;
     case 37:
-        MGR_LOG(7, "DS_DeleteDevice returned: Device bonded");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "DS_DeleteDevice returned: Device bonded");
         item.status = QJSTATUS_BUSY;
         break;
     case BT_STATUS_NOT_FOUND:
-        MGR_LOG(7, "DS_DeleteDevice returned: Device not found");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "DS_DeleteDevice returned: Device not found");
         item.status = QJSTATUS_NOT_FOUND;
         break;
     case BT_STATUS_INVALID_PARM:
-        MGR_LOG(7, "DS_DeleteDevice returned: Invalid parameter");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "DS_DeleteDevice returned: Invalid parameter");
         item.status = QJSTATUS_INVALID_PARAMETER;
         break;
     case BTDS_LINK_CONNECTED: {
-        MGR_LOG(7, "Link still connected while attempting to remove the device, restarting removal timer");
+        MGR_LOG(QJLOG_LEVEL_DEBUG,
+                "Link still connected while attempting to remove the device, restarting removal timer");
         DeleteLock locked;
         startTimer(kConnectedRetryMs);
         break;
     }
     default:
         item.status = QJUTILS_ConvertBlueSdkStatus(status);
-        MGR_LOG(7, "DS_DeleteDevice returned: %d", status);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "DS_DeleteDevice returned: %d", status);
         break;
     }
     item.step = 4;
@@ -196,9 +198,9 @@ void completeStep(const Deletion& item)
 {
     if (item.report != DeletionReport::None) {
         if (item.status == QJSTATUS_OK) {
-            MGR_LOG(6, "QJDB: Deleted device: " ADDR_FMT " from QJDB", ADDR_ARGS(item.identityAddr));
+            MGR_LOG(QJLOG_LEVEL_INFO, "QJDB: Deleted device: " ADDR_FMT " from QJDB", ADDR_ARGS(item.identityAddr));
         } else {
-            MGR_LOG(3, "QJDB: Failed to delete device: " ADDR_FMT " from QJDB - with status code: %d",
+            MGR_LOG(QJLOG_LEVEL_ERROR, "QJDB: Failed to delete device: " ADDR_FMT " from QJDB - with status code: %d",
                     ADDR_ARGS(item.identityAddr), static_cast<int>(item.status));
         }
         if (item.report == DeletionReport::LogAndApplication) {
@@ -210,13 +212,15 @@ void completeStep(const Deletion& item)
     DeleteLock locked;
     for (auto it = del.items.begin(); it != del.items.end(); ++it) {
         if (sameAddr((*it)->identityAddr, item.identityAddr)) {
-            MGR_LOG(7, "Device: " ADDR_FMT " has been deleted from devicesToBeDeletedList", ADDR_ARGS(item.identityAddr));
+            MGR_LOG(QJLOG_LEVEL_DEBUG, "Device: " ADDR_FMT " has been deleted from devicesToBeDeletedList",
+                    ADDR_ARGS(item.identityAddr));
             del.items.erase(it);
             stopTimerWhenEmpty();
             return;
         }
     }
-    MGR_LOG(4, "Device: " ADDR_FMT " has not been found on the devicesToBeDeletedList", ADDR_ARGS(item.identityAddr));
+    MGR_LOG(QJLOG_LEVEL_WARNING, "Device: " ADDR_FMT " has not been found on the devicesToBeDeletedList",
+            ADDR_ARGS(item.identityAddr));
     stopTimerWhenEmpty();
 }
 
@@ -224,7 +228,7 @@ void completeStep(const Deletion& item)
 void runSteps(Deletion item)
 {
     for (;;) {
-        MGR_LOG(7, "Performing delete device step %d", item.step);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Performing delete device step %d", item.step);
         switch (item.step) {
         case 1:
             securityStep(item);
@@ -234,7 +238,7 @@ void runSteps(Deletion item)
             break;
         case 2:
             if (item.waitingForResolving) {
-                MGR_LOG(7, "Wait for resolving address before continuing deletion");
+                MGR_LOG(QJLOG_LEVEL_DEBUG, "Wait for resolving address before continuing deletion");
             }
             item.step = item.securityFailed ? 4 : 3;
             break;
@@ -257,8 +261,8 @@ void deleteTimer(uint32_t, uint32_t)
         for (auto& item : del.items) {
             const uint32_t age = now - item->startTime;
             if (age >= kResumeAfterMs) {
-                MGR_LOG(3, "Timeout after %d ms waiting for deletion of device [" ADDR_FMT "]", static_cast<int>(age),
-                        ADDR_ARGS(item->identityAddr));
+                MGR_LOG(QJLOG_LEVEL_ERROR, "Timeout after %d ms waiting for deletion of device [" ADDR_FMT "]",
+                        static_cast<int>(age), ADDR_ARGS(item->identityAddr));
                 due.push_back(item->identityAddr);
             }
         }
@@ -396,7 +400,7 @@ void deletionDeInit()
         del.sema = nullptr;
     }
     del.items.clear();
-    MGR_LOG(6, "Deinit: QJDB");
+    MGR_LOG(QJLOG_LEVEL_INFO, "Deinit: QJDB");
     QJDB_DeInit();
 }
 
@@ -421,7 +425,8 @@ void deleteDeviceInt(const bdAddr& address, DeletionReport report)
     {
         DeleteLock locked;
         if (findItem(address) != nullptr) {
-            MGR_LOG(7, "Device: [" ADDR_FMT "] is already on the deviceToBeDeleted list", ADDR_ARGS(address));
+            MGR_LOG(QJLOG_LEVEL_DEBUG, "Device: [" ADDR_FMT "] is already on the deviceToBeDeleted list",
+                    ADDR_ARGS(address));
             return;
         }
         auto item = std::make_unique<Deletion>();
@@ -440,10 +445,11 @@ void markDeleteUponDisconnection(const bdAddr& address)
 {
     DeleteLock locked;
     if (findItem(address) != nullptr) {
-        MGR_LOG(4, "Device: [" ADDR_FMT "] is already on the deviceToBeDeleted list", ADDR_ARGS(address));
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Device: [" ADDR_FMT "] is already on the deviceToBeDeleted list",
+                ADDR_ARGS(address));
         return;
     }
-    MGR_LOG(4, "Scheduling to delete upon disconnections: [" ADDR_FMT "] ", ADDR_ARGS(address));
+    MGR_LOG(QJLOG_LEVEL_WARNING, "Scheduling to delete upon disconnections: [" ADDR_FMT "] ", ADDR_ARGS(address));
     auto item = std::make_unique<Deletion>();
     item->identityAddr = address;
     item->currentAddr = address;
@@ -454,8 +460,8 @@ void markDeleteUponDisconnection(const bdAddr& address)
 void deleteWaiting(const bdAddr& identity, const bdAddr* current)
 {
     if (current != nullptr) {
-        MGR_LOG(8, "Device: identity address [" ADDR_FMT "], current address [" ADDR_FMT "]", ADDR_ARGS(identity),
-                ADDR_ARGS(*current));
+        MGR_LOG(QJLOG_LEVEL_VERBOSE, "Device: identity address [" ADDR_FMT "], current address [" ADDR_FMT "]",
+                ADDR_ARGS(identity), ADDR_ARGS(*current));
     }
     Deletion copy;
     {

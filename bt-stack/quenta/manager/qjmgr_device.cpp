@@ -57,7 +57,7 @@ void readPage(uint8_t page)
 {
     const uint8_t params[1] = {page};
     if (sendOwnCommand(kOpReadLocalExtFeatures, params, sizeof params, true) != BT_STATUS_PENDING) {
-        MGR_LOG(4, "Read Local Extended Features not sent");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Read Local Extended Features not sent");
         finishLocalInfo();
     }
 }
@@ -65,7 +65,7 @@ void readPage(uint8_t page)
 // The start cannot reach ACTIVE: its event goes out and the start is taken down.
 void localInfoFailed(const char* why)
 {
-    MGR_LOG(3, "%s", why);
+    MGR_LOG(QJLOG_LEVEL_ERROR, "%s", why);
     stopStateTimer();
     {
         Locked locked;
@@ -80,12 +80,12 @@ void finishLocalInfo()
 {
     QUENTA_LocalInfo_t& info = localInfo();
     if (info.hciVersion != info.lmpVersion) {
-        MGR_LOG(4, "Mismatch HCI (%d)/LMP (%d) version on chip", info.hciVersion, info.lmpVersion);
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Mismatch HCI (%d)/LMP (%d) version on chip", info.hciVersion, info.lmpVersion);
     }
     stopStateTimer();
     Locked locked;
     if (QJMGRINT_CurrentState() != QJMGR_STATE_INIT_LOCALINFO) {
-        MGR_LOG(3, "Unexpected HCI init, current state: %s", QJMGRINT_CurrentStateAsString());
+        MGR_LOG(QJLOG_LEVEL_ERROR, "Unexpected HCI init, current state: %s", QJMGRINT_CurrentStateAsString());
         return;
     }
     changeState(QJMGR_STATE_ACTIVE);
@@ -148,7 +148,7 @@ void localNameStep(void* param)
     QJOSAL_StackLocked stack;
     const BtStatus status = ME_SetLocalDeviceName(reinterpret_cast<const U8*>(name), sent);
     stack.unlock();
-    MGR_LOG(7, "Set device name: %s status: %d", name, status);
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Set device name: %s status: %d", name, status);
     if (status != BT_STATUS_SUCCESS) {
         Locked locked;
         dropPendingName();
@@ -162,7 +162,7 @@ void accessStep(uint32_t code)
     Locked locked;
     std::deque<AccessRequest>& list = listOf(code);
     if (list.empty()) {
-        MGR_LOG(4, "No access %s change in list", which);
+        MGR_LOG(QJLOG_LEVEL_WARNING, "No access %s change in list", which);
         return;
     }
     AccessRequest& first = list.front();
@@ -171,10 +171,10 @@ void accessStep(uint32_t code)
                                        : ME_SetAccessibleModeNC(first.access, nullptr);
     stack.unlock();
     if (status == BT_STATUS_SUCCESS || status == BT_STATUS_PENDING) {
-        MGR_LOG(7, "Access change %s success (%d)", which, status);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Access change %s success (%d)", which, status);
         list.pop_front();
         if (!list.empty()) {
-            MGR_LOG(4, "Running %s again", which);
+            MGR_LOG(QJLOG_LEVEL_WARNING, "Running %s again", which);
             QJMGRINT_StartWorkerDelayed(code, kRetryMs);
         }
         return;
@@ -185,16 +185,17 @@ void accessStep(uint32_t code)
             first.firstBusy = now;
         }
         if (now - first.firstBusy <= kBusyLimitMs) {
-            MGR_LOG(4, "Access change %s busy, try again later...", which);
-            MGR_LOG(4, "Running %s again", which);
+            MGR_LOG(QJLOG_LEVEL_WARNING, "Access change %s busy, try again later...", which);
+            MGR_LOG(QJLOG_LEVEL_WARNING, "Running %s again", which);
             QJMGRINT_StartWorkerDelayed(code, kRetryMs);
             return;
         }
-        MGR_LOG(4, "Access change %s timeout (%d ms), flushing all!", which, static_cast<int>(kBusyLimitMs));
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Access change %s timeout (%d ms), flushing all!", which,
+                static_cast<int>(kBusyLimitMs));
         list.clear();
         return;
     }
-    MGR_LOG(4, "Access change %s failed (%d), flushing all!", which, status);
+    MGR_LOG(QJLOG_LEVEL_WARNING, "Access change %s failed (%d), flushing all!", which, status);
     list.clear();
 }
 
@@ -202,9 +203,10 @@ void handleDeviceEvent(const StackEvent& event)
 {
     if (event.type == BTEVENT_ACCESSIBLE_CHANGE) {
         if (event.errCode != BEC_NO_ERROR) {
-            MGR_LOG(3, "Access change failed, HCI status 0x%02X; the mode stays %d", event.errCode, event.accessMode);
+            MGR_LOG(QJLOG_LEVEL_ERROR, "Access change failed, HCI status 0x%02X; the mode stays %d", event.errCode,
+                    event.accessMode);
         }
-        MGR_LOG(7, "Access changed completed %d", event.accessMode);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Access changed completed %d", event.accessMode);
         QUENTA_AccessChanged_t record{};
         record.mode = event.accessMode;
         raise(QUENTA_EVENT_ACCESS_CHANGED, QUENTA_FID_NONE, &record, sizeof record);
@@ -219,7 +221,7 @@ void handleDeviceEvent(const StackEvent& event)
         }
         QUENTA_Settings& s = settings();
         if (event.errCode != BEC_NO_ERROR) {
-            MGR_LOG(3, "Local name change failed, HCI status 0x%02X", event.errCode);
+            MGR_LOG(QJLOG_LEVEL_ERROR, "Local name change failed, HCI status 0x%02X", event.errCode);
             QJOSAL_Free(device.newName);
             record.result = 1;
         } else {
@@ -235,7 +237,7 @@ void handleDeviceEvent(const StackEvent& event)
         record.name = s.localName;
     }
     raise(QUENTA_EVENT_LOCAL_NAME_CHANGED, fid, &record, sizeof record);
-    MGR_LOG(6, "Local name changed completed, result: %d, value: %s", static_cast<int>(record.result),
+    MGR_LOG(QJLOG_LEVEL_INFO, "Local name changed completed, result: %d, value: %s", static_cast<int>(record.result),
             record.name != nullptr ? record.name : "");
 }
 
@@ -298,7 +300,7 @@ QJSTATUS_t QJMGRDEV_SetLocalName(const char* name, uint32_t fid)
     }
     Locked locked;
     if (device.namePending) {
-        MGR_LOG(4, "Local name change already pending");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Local name change already pending");
         return QJSTATUS_BUSY;
     }
     const size_t length = strnlen(name, kMaxNameBytes);
@@ -417,7 +419,7 @@ QJSTATUS_t QJMGR_SubmitOOBData(const bdAddr* address, const QUENTA_OobData_t* da
         return QJSTATUS_INVALID_PARAMETER;
     }
     if (!data->p192Present && !data->p256Present) {
-        MGR_LOG(4, "P-192 OOB data and P-256 OOB data are not available.");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "P-192 OOB data and P-256 OOB data are not available.");
         return QJSTATUS_INVALID_PARAMETER;
     }
     BD_ADDR remote{};
@@ -430,7 +432,7 @@ QJSTATUS_t QJMGR_SubmitOOBData(const bdAddr* address, const QUENTA_OobData_t* da
         call = "SEC_OobExtDataReceived";
     } else if (data->p256Present) {
         stack.unlock();
-        MGR_LOG(4, "Secure connection is not supported but P-256 OOB data are available.");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Secure connection is not supported but P-256 OOB data are available.");
         return QJSTATUS_NOT_SUPPORTED;
     } else {
         status = SEC_OobDataReceived(&remote, data->hashC192, data->randR192);
@@ -438,7 +440,7 @@ QJSTATUS_t QJMGR_SubmitOOBData(const bdAddr* address, const QUENTA_OobData_t* da
     }
     stack.unlock();
     if (status != BT_STATUS_SUCCESS && status != BT_STATUS_PENDING) {
-        MGR_LOG(4, "%s returned %d", call, status);
+        MGR_LOG(QJLOG_LEVEL_WARNING, "%s returned %d", call, status);
     }
     return QJUTILS_ConvertBlueSdkStatus(status);
 }
@@ -462,7 +464,7 @@ uint32_t QJMGR_Send_HCIcommand_for_EXT(uint16_t opcode, uint8_t, uint8_t length,
 {
     using namespace quenta::manager;
     const BtStatus status = sendOwnCommand(opcode, params, length, false);
-    MGR_LOG(7, "QJMGR_Sedn_HCIcommand_for_EXT()status %d", status);
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "QJMGR_Sedn_HCIcommand_for_EXT()status %d", status);
     return status;
 }
 
@@ -501,7 +503,7 @@ const QUENTA_LocalInfo_t* QJMGR_ReadLocalInfo(Boolean step, uint8_t page)
     BD_ADDR address{};
     QJOSAL_StackLocked stack;
     if (ME_ReadLocalBdAddr(&address) != BT_STATUS_SUCCESS) {
-        MGR_LOG(4, "Failed to check local BD address");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Failed to check local BD address");
     }
     memcpy(info.address.addr, address.addr, 6);
     info.address.addr[6] = 0x20;
@@ -510,7 +512,7 @@ const QUENTA_LocalInfo_t* QJMGR_ReadLocalInfo(Boolean step, uint8_t page)
     }
     HciFlowParms flow{};
     if (ME_GetHciFlowParms(&flow) != BT_STATUS_SUCCESS) {
-        MGR_LOG(4, "Failed to check local buffer sizes");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Failed to check local buffer sizes");
     }
     stack.unlock();
     info.bufferInfo[0] = 60;

@@ -58,7 +58,7 @@ StackEvent* allocateCopy()
 void localOobData(const StackEvent& event)
 {
     if (event.errCode != BEC_NO_ERROR) {
-        MGR_LOG(3, "Reading the local out-of-band data failed, HCI status 0x%02X", event.errCode);
+        MGR_LOG(QJLOG_LEVEL_ERROR, "Reading the local out-of-band data failed, HCI status 0x%02X", event.errCode);
         raise(QUENTA_EVENT_OOB_DATA, QUENTA_FID_REQUEST_OOB_DATA, nullptr, 0);
         return;
     }
@@ -80,17 +80,18 @@ void hciLifeCycle(const StackEvent& event)
 {
     switch (event.type) {
     case BTEVENT_HCI_INIT_ERROR:
-        MGR_LOG(4, "BTEVENT_HCI_INIT_ERROR");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "BTEVENT_HCI_INIT_ERROR");
         // The transport failed while the radio started (a command unanswered, a hung-up line):
         // the start cannot finish, and says so now rather than at its time-out.
         failStartUnderWay("Transport failure during initialization");
         break;
     case BTEVENT_HCI_INITIALIZED: {
-        MGR_LOG(7, "HCI init OK");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "HCI init OK");
         setRadioState(kRadioUp);
         const uint32_t state = QJMGRINT_CurrentState();
         if (state > QJMGR_STATE_INIT_BTSETTINGS) {
-            MGR_LOG(4, "Unexpected BTEVENT_HCI_INITIALIZED, current state: %s", QJMGRINT_DebugState2Str(state));
+            MGR_LOG(QJLOG_LEVEL_WARNING, "Unexpected BTEVENT_HCI_INITIALIZED, current state: %s",
+                    QJMGRINT_DebugState2Str(state));
             raise(QUENTA_EVENT_STACK_FAILURE, QUENTA_FID_NONE, nullptr, 0);
         }
         Locked locked;
@@ -100,7 +101,8 @@ void hciLifeCycle(const StackEvent& event)
         break;
     }
     case BTEVENT_HCI_FATAL_ERROR:
-        MGR_LOG(4, "BTEVENT_HCI_FATAL_ERROR, error code: %s", event.errCode == 5 ? "command timeout" : "transport error");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "BTEVENT_HCI_FATAL_ERROR, error code: %s",
+                event.errCode == 5 ? "command timeout" : "transport error");
         raise(QUENTA_EVENT_STACK_FAILURE, QUENTA_FID_NONE, nullptr, 0);
         changeState(QJMGR_STATE_HCI_FAILURE);
         inquiryHciError();
@@ -109,9 +111,9 @@ void hciLifeCycle(const StackEvent& event)
     case BTEVENT_HCI_DEINITIALIZED:
         setRadioState(kRadioDown);
         if (QJMGRINT_CurrentState() == QJMGR_STATE_DEINIT) {
-            MGR_LOG(7, "HCI DEINIT OK");
+            MGR_LOG(QJLOG_LEVEL_DEBUG, "HCI DEINIT OK");
         } else {
-            MGR_LOG(4, "DEINIT in incorrect state!");
+            MGR_LOG(QJLOG_LEVEL_WARNING, "DEINIT in incorrect state!");
         }
         break;
     default:
@@ -122,23 +124,24 @@ void hciLifeCycle(const StackEvent& event)
 void encryptionChange(const StackEvent& event)
 {
     if (event.encryptMode != 0 && event.encryptMode != 3) {
-        MGR_LOG(7, "Encryption key size for device %x:%x:%x:%x:%x:%x : %d", event.addr.addr[5], event.addr.addr[4],
-                event.addr.addr[3], event.addr.addr[2], event.addr.addr[1], event.addr.addr[0], event.keySize);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Encryption key size for device %x:%x:%x:%x:%x:%x : %d", event.addr.addr[5],
+                event.addr.addr[4], event.addr.addr[3], event.addr.addr[2], event.addr.addr[1], event.addr.addr[0],
+                event.keySize);
         const char* refusal = nullptr;
         if (event.keySize < 7) {
             refusal = "Invalid key size! connection not allowed!";
         } else if (!encryptionValid(event.keyType, event.encryptMode)) {
             refusal = "Link-key type is not in line with encryption-mode!";
         } else if (!db::coreRecordExists(&event.addr)) {
-            MGR_LOG(4, "Could not find BT-CORE database record");
+            MGR_LOG(QJLOG_LEVEL_WARNING, "Could not find BT-CORE database record");
         }
         if (refusal != nullptr) {
-            MGR_LOG(3, "%s", refusal);
+            MGR_LOG(QJLOG_LEVEL_ERROR, "%s", refusal);
             Locked locked;
             if (Acl* acl = findAcl(event.addr)) {
                 forceDisconnectAcl(*acl, kReasonUserTerminated);
             } else {
-                MGR_LOG(4, "Could not find ACL");
+                MGR_LOG(QJLOG_LEVEL_WARNING, "Could not find ACL");
             }
             return;
         }
@@ -196,11 +199,11 @@ constexpr uint8_t kLinkValueAnswerLength = 7;
 void linkValueAnswer(const StackEvent& event, uint32_t appEvent)
 {
     if (event.resultLength != kLinkValueAnswerLength || event.completingEvent != HCE_COMMAND_COMPLETE) {
-        MGR_LOG(3, "Bad HCI response");
+        MGR_LOG(QJLOG_LEVEL_ERROR, "Bad HCI response");
         return;
     }
     if (event.result[3] != 0) {
-        MGR_LOG(3, "HCI command failed");
+        MGR_LOG(QJLOG_LEVEL_ERROR, "HCI command failed");
         return;
     }
     QUENTA_LinkValue_t record{};
@@ -208,7 +211,7 @@ void linkValueAnswer(const StackEvent& event, uint32_t appEvent)
         Locked locked;
         const bdAddr* address = findAddrFromHandle(QJUTILS_LoadLE16(event.result + 4));
         if (address == nullptr) {
-            MGR_LOG(4, "Could not find ACL");
+            MGR_LOG(QJLOG_LEVEL_WARNING, "Could not find ACL");
             return;
         }
         record.addr = *address;
@@ -252,24 +255,24 @@ void logDelivery(uint32_t event, const void* param)
     switch (event) {
     case QUENTA_EVENT_CONNECTED: {
         const auto* a = static_cast<const bdAddr*>(param);
-        MGR_LOG(7, "App_cb -> QUENTA_EVENT_CONNECTED, addr: " ADDR_FMT, ADDR_ARGS(*a));
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "App_cb -> QUENTA_EVENT_CONNECTED, addr: " ADDR_FMT, ADDR_ARGS(*a));
         break;
     }
     case QUENTA_EVENT_DISCONNECTED: {
         const auto* d = static_cast<const QUENTA_Disconnected_t*>(param);
-        MGR_LOG(7, "App_cb -> QUENTA_EVENT_DISCONNECTED, addr: " ADDR_FMT ", reason: 0x%02X", ADDR_ARGS(d->addr),
-                d->reason);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "App_cb -> QUENTA_EVENT_DISCONNECTED, addr: " ADDR_FMT ", reason: 0x%02X",
+                ADDR_ARGS(d->addr), d->reason);
         break;
     }
     case QUENTA_EVENT_SERVICE_CONNECTED: {
         const auto* id = static_cast<const QUENTA_ServiceId*>(param);
-        MGR_LOG(7, "App_cb -> QUENTA_EVENT_SERVICE_CONNECTED, service: %s, id: %d",
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "App_cb -> QUENTA_EVENT_SERVICE_CONNECTED, service: %s, id: %d",
                 QUENTAUTILS_QuentaService2String(id->service), id->id);
         break;
     }
     case QUENTA_EVENT_SERVICE_DISCONNECTED: {
         const auto* d = static_cast<const QUENTA_ServiceDisconnected_t*>(param);
-        MGR_LOG(7, "App_cb -> QUENTA_EVENT_SERVICE_DISCONNECTED, service: %s, id: %d addr: " ADDR_FMT,
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "App_cb -> QUENTA_EVENT_SERVICE_DISCONNECTED, service: %s, id: %d addr: " ADDR_FMT,
                 QUENTAUTILS_QuentaService2String(d->id.service), d->id.id, ADDR_ARGS(d->addr));
         break;
     }
@@ -288,9 +291,9 @@ void enableCallAudio(const QUENTA_ServiceId& id)
         call = r != nullptr && r->serviceId.service == QUENTA_SERVICE_CALL;
     }
     if (!call) {
-        MGR_LOG(7, "SCO audio connected for non call service");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "SCO audio connected for non call service");
     } else if (QJCALL_EnableAudio(id.id) != QJSTATUS_OK) {
-        MGR_LOG(4, "Failed to enable call audio");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Failed to enable call audio");
     }
 }
 
@@ -357,7 +360,7 @@ StackEvent* copyEvent(const BtEvent* event)
 void stackGlobalHandler(const BtEvent* event)
 {
     if (event->eType == BTEVENT_HCI_DEINITIALIZED) {
-        MGR_LOG(7, "Set DB as deinitializing");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Set DB as deinitializing");
         QJDB_SetDeinitializing();
     }
     StackEvent* copy = copyEvent(event);
@@ -380,13 +383,13 @@ void stackCommandHandler(const BtEvent* event)
 void globalCmgrHandler(CmgrHandler* handler, U8 event, BtStatus status)
 {
     if (!QJMGRINT_IsQjmgrStateValid()) {
-        MGR_LOG(4, "Ignore stack event in qjmgr state %s", QJMGRINT_CurrentStateAsString());
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Ignore stack event in qjmgr state %s", QJMGRINT_CurrentStateAsString());
         return;
     }
     // Phone data is checked, never asserted: an event without its device is dropped.
     if (handler == nullptr || (event >= CMEVENT_DATA_LINK_CON_CNF && event <= CMEVENT_DATA_LINK_DIS &&
                                handler->remDev == nullptr)) {
-        MGR_LOG(4, "Link event %d without a remote device dropped", event);
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Link event %d without a remote device dropped", event);
         return;
     }
     StackEvent* copy = allocateCopy();
@@ -449,7 +452,7 @@ void handleStackEvent(const StackEvent& event)
     case 106:
         break;
     default:
-        MGR_LOG(7, "iA Stack event: %d", event.type);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "iA Stack event: %d", event.type);
         break;
     }
 }
@@ -457,10 +460,10 @@ void handleStackEvent(const StackEvent& event)
 void handleCommandEvent(const StackEvent& event)
 {
     if (event.type != BTEVENT_COMMAND_COMPLETE) {
-        MGR_LOG(7, "iA unexpected command event: %d", event.type);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "iA unexpected command event: %d", event.type);
         return;
     }
-    MGR_LOG(7, "BT command complete, result: %d", event.errCode);
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "BT command complete, result: %d", event.errCode);
     if (!event.ownCommand) {
         connCommandComplete(event);
         return;
@@ -489,7 +492,7 @@ void scanEventCb(uint32_t event, uint32_t service, uint32_t fid, void* param)
         Locked locked;
         if (event == QUENTA_EVENT_SERVICE_UPDATED && updateOfDisconnectingFiltered(param)) {
             locked.unlock();
-            MGR_LOG(8, "SERVICE_UPDATED filtered out");
+            MGR_LOG(QJLOG_LEVEL_VERBOSE, "SERVICE_UPDATED filtered out");
             return;
         }
         switch (event) {
@@ -510,7 +513,7 @@ void scanEventCb(uint32_t event, uint32_t service, uint32_t fid, void* param)
     const QUENTA_EventCallback callback = applicationCallback();
     if (callback != nullptr && !suppress) {
         if (extra != nullptr) {
-            MGR_LOG(7,
+            MGR_LOG(QJLOG_LEVEL_DEBUG,
                     "Extra App_cb -> QUENTA_EVENT_SERVICE_DISCONNECTED, service: %s, id: %d addr: " ADDR_FMT,
                     QUENTAUTILS_QuentaService2String(extra->id.service), extra->id.id, ADDR_ARGS(extra->addr));
             callback(QUENTA_EVENT_SERVICE_DISCONNECTED, extra->id.service, QUENTA_FID_SERVICE_CONNECT, extra);

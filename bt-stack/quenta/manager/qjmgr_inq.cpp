@@ -145,7 +145,7 @@ void end()
     }
     q.ending = true;
     q.active = false;
-    MGR_LOG(7, "Inquiry stop");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Inquiry stop");
     stopInquiryTimer();
     QJTIME_TimerStop(inq.timer);
     if (!q.namePhaseStarted && q.ext.stateEvents && q.stateEventSent) {
@@ -153,9 +153,9 @@ void end()
         raiseState(0);
     }
     if (writePageTimeout()) {
-        MGR_LOG(7, "Set page timeout request sent.");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Set page timeout request sent.");
     } else {
-        MGR_LOG(4, "Failed to set page timeout: %d", 1);
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Failed to set page timeout: %d", 1);
         complete();
     }
 }
@@ -210,7 +210,7 @@ void nameStep(Inquiry& q)
         inq.nameToken.clockOffset = d.clockOffset;
         d.lastStep = q.step;
         ++d.attempts;
-        MGR_LOG(7, "Do name search device %d (attempt %d)", candidate + 1, d.attempts);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Do name search device %d (attempt %d)", candidate + 1, d.attempts);
         q.status = QJUTILS_ConvertBlueSdkStatus(ME_GetRemoteDeviceName(&inq.nameToken));
         if (q.status != QJSTATUS_OK) {
             end();
@@ -229,10 +229,10 @@ void nameStep(Inquiry& q)
             return;
         }
         q.step = static_cast<uint16_t>(q.step + 2);
-        MGR_LOG(7, "Inquiry start 5");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Inquiry start 5");
     } else {
         q.step = static_cast<uint16_t>(q.step + 1);
-        MGR_LOG(7, "Inquiry start 4");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Inquiry start 4");
         q.newDeviceFound = false;
     }
     QJMGRINT_StartWorker(QJMGRINT_CMD_INQUIRY);
@@ -246,7 +246,8 @@ void inquiryPassStep(Inquiry& q)
     }
     if ((!q.interleaved || !q.newDeviceFound) && q.numFound < q.maxNumberDevices) {
         const uint32_t steps = q.timeoutInquiryMs / kInquiryUnitMs + 1;
-        MGR_LOG(7, "Do actual inquiry (BT time steps: %d) (actual TX power: %d)", static_cast<int>(steps), q.txPowerNow);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Do actual inquiry (BT time steps: %d) (actual TX power: %d)",
+                static_cast<int>(steps), q.txPowerNow);
         q.inquiryStartTime = QJOSAL_Time();
         q.txPowerUsed = q.txPowerNow;
         const BtStatus status = ME_Inquiry(kGeneralInquiryLap, static_cast<U8>(std::min<uint32_t>(steps, 0x30)), 0);
@@ -263,7 +264,7 @@ void inquiryPassStep(Inquiry& q)
         return;
     }
     q.step = static_cast<uint16_t>(q.step + 1);
-    MGR_LOG(7, "Inquiry start 3");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Inquiry start 3");
     QJMGRINT_StartWorker(QJMGRINT_CMD_INQUIRY);
 }
 
@@ -278,7 +279,7 @@ void endOfPass()
     const uint32_t used = QJOSAL_Time() - q.inquiryStartTime;
     q.timeoutInquiryMs = used >= q.timeoutInquiryMs ? 0 : q.timeoutInquiryMs - used;
     q.inquiryStartTime = 0;
-    MGR_LOG(7, "Inquiry start 2");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Inquiry start 2");
     QJMGRINT_StartWorker(QJMGRINT_CMD_INQUIRY);
 }
 
@@ -291,14 +292,15 @@ void setExtInquiryResponse()
     }
     const uint32_t state = QJMGRINT_CurrentState();
     if (state == QJMGR_STATE_DEINIT || state == QJMGR_STATE_FAIL) {
-        MGR_LOG(4, "Timer for setting extended inquiry resp fired, but now in deinit or fail state (%s)",
+        MGR_LOG(QJLOG_LEVEL_WARNING,
+                "Timer for setting extended inquiry resp fired, but now in deinit or fail state (%s)",
                 QJMGRINT_DebugState2Str(state));
         return;
     }
     U8 data[kExtInquiryResponseLength] = {};
     const U8 length = ME_AutoCreateExtInquiryRsp(data, sizeof data);
     const BtStatus status = ME_SetExtInquiryRsp(1, data, length);
-    MGR_LOG(7, "Set extended inquiry response (%d bytes), status: %d", length, status);
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Set extended inquiry response (%d bytes), status: %d", length, status);
     if (status == BT_STATUS_BUSY) {
         QJTIME_TimerStart(inq.extTimer, 0, kExtInqDelayMs, FALSE);
     }
@@ -322,11 +324,12 @@ void inquiryTimer(uint32_t context, uint32_t)
         inquiring = inq.inquiry->step % 2 == 1;
     }
     if (inquiring) {
-        MGR_LOG(7, "Cancel inquiry result: %d", ME_CancelInquiry());
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Cancel inquiry result: %d", ME_CancelInquiry());
     } else {
-        MGR_LOG(7, "Cancel get remote device name result: %d", ME_CancelGetRemoteDeviceName(&inq.nameToken));
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Cancel get remote device name result: %d",
+                ME_CancelGetRemoteDeviceName(&inq.nameToken));
     }
-    MGR_LOG(4, "Inquiry timeout expired!");
+    MGR_LOG(QJLOG_LEVEL_WARNING, "Inquiry timeout expired!");
 }
 
 // Appends one UUID data element (type, then the UUID big-endian) while it fits.
@@ -415,15 +418,15 @@ void inquiryResult(const BtInquiryResult& result)
     bool becameFull = false;
     if (index < q.devices.size()) {
         if (q.devices[index].resultSent) {
-            MGR_LOG(7, "Duplicate device reported, mode: %d", result.inqMode);
-            MGR_LOG(7, "Duplicate was  CoD: %08X FoundDevice: " ADDR_FMT " RSSI: %d", result.classOfDevice,
-                    ADDR_ARGS(address), result.rssi);
+            MGR_LOG(QJLOG_LEVEL_DEBUG, "Duplicate device reported, mode: %d", result.inqMode);
+            MGR_LOG(QJLOG_LEVEL_DEBUG, "Duplicate was  CoD: %08X FoundDevice: " ADDR_FMT " RSSI: %d",
+                    result.classOfDevice, ADDR_ARGS(address), result.rssi);
             return;
         }
     } else if (q.numFound < q.maxNumberDevices) {
-        MGR_LOG(7, "Insert inquiry result, mode: %d", result.inqMode);
-        MGR_LOG(7, "Inquiry result CoD: %08X FoundDevice: " ADDR_FMT " RSSI: %d", result.classOfDevice, ADDR_ARGS(address),
-                result.rssi);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Insert inquiry result, mode: %d", result.inqMode);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Inquiry result CoD: %08X FoundDevice: " ADDR_FMT " RSSI: %d", result.classOfDevice,
+                ADDR_ARGS(address), result.rssi);
         ++q.numFound;
         q.newDeviceFound = true;
         FoundDevice d;
@@ -439,7 +442,7 @@ void inquiryResult(const BtInquiryResult& result)
             raise(QUENTA_EVENT_INQUIRY_ADDRESS, QUENTA_FID_INQUIRY_START, &record, sizeof record);
         }
     } else {
-        MGR_LOG(7, "Max number of devices found: %d", q.maxNumberDevices);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Max number of devices found: %d", q.maxNumberDevices);
         ME_CancelInquiry();
         return;
     }
@@ -451,7 +454,7 @@ void inquiryResult(const BtInquiryResult& result)
         }
     }
     if ((!q.devices[index].nameDone && q.interleaved) || becameFull) {
-        MGR_LOG(7, "Cancel inquiry inquiry to search for name(s)");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Cancel inquiry inquiry to search for name(s)");
         ME_CancelInquiry();
     }
 }
@@ -510,17 +513,18 @@ QJSTATUS_t inquiryStart(uint8_t timeoutSec, Boolean addressEvent, uint8_t maxNum
         return QJSTATUS_INVALID_PARAMETER;
     }
     if (QJMGRINT_CurrentState() == QJMGR_STATE_HCI_FAILURE) {
-        MGR_LOG(4, "Attempting to start inquiry in a HCI Failure state");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Attempting to start inquiry in a HCI Failure state");
         return QJSTATUS_NOT_ALLOWED;
     }
     Locked locked;
     if (!aclListEmpty()) {
-        MGR_LOG(7, "Inquiry requested, ACL objects exists");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Inquiry requested, ACL objects exists");
         for (Acl* acl = iterateAcl(nullptr); acl != nullptr; acl = iterateAcl(acl)) {
             if (acl->state == kLinkConnecting && acl->authHold) {
-                MGR_LOG(7, "Found authentication ongoing, no ACL.");
+                MGR_LOG(QJLOG_LEVEL_DEBUG, "Found authentication ongoing, no ACL.");
             } else {
-                MGR_LOG(4, "INQUIRY_PROTECTION is disabled, inquiring started while active connection exists");
+                MGR_LOG(QJLOG_LEVEL_WARNING,
+                        "INQUIRY_PROTECTION is disabled, inquiring started while active connection exists");
             }
         }
     }
@@ -545,17 +549,17 @@ QJSTATUS_t inquiryStart(uint8_t timeoutSec, Boolean addressEvent, uint8_t maxNum
     }
     const BtStatus power = ME_SetInqTxPowerLevel(txPowerStart);
     if (power == BT_STATUS_SUCCESS || power == BT_STATUS_PENDING || power == BT_STATUS_BUSY) {
-        MGR_LOG(7, "Inquiry, set next TX pwr %d", txPowerStart);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Inquiry, set next TX pwr %d", txPowerStart);
         if (txPowerStart < txPowerStop) {
             startInquiryTimer(kTxPowerStepMs);
         }
     } else {
-        MGR_LOG(4, "Chip does not support TX power setting for inquiry");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Chip does not support TX power setting for inquiry");
         q.txPowerNow = kNoTxPower;
     }
     q.startTime = QJOSAL_Time();
     locked.unlock();
-    MGR_LOG(7, "Inquiry start 1");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Inquiry start 1");
     QJMGRINT_StartWorker(QJMGRINT_CMD_INQUIRY);
     return QJSTATUS_OK;
 }
@@ -579,18 +583,18 @@ QJSTATUS_t inquiryStop()
     }
     if (step % 2 == 0) {
         const BtStatus status = ME_CancelGetRemoteDeviceName(&inq.nameToken);
-        MGR_LOG(7, "Cancel get remote device name result: %d", status);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Cancel get remote device name result: %d", status);
         if (status == BT_STATUS_PENDING || status == BT_STATUS_SUCCESS) {
-            MGR_LOG(7, "Remote name request aborted");
+            MGR_LOG(QJLOG_LEVEL_DEBUG, "Remote name request aborted");
             QJTIME_TimerStop(inq.timer);
             QJMGRINT_StartWorker(QJMGRINT_CMD_INQUIRY);
         }
         return QJSTATUS_OK;
     }
     const BtStatus status = ME_CancelInquiry();
-    MGR_LOG(7, "Cancel inquiry result: %d", status);
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Cancel inquiry result: %d", status);
     if (status == BT_STATUS_PENDING || status == BT_STATUS_SUCCESS) {
-        MGR_LOG(7, "Inquiry aborted");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Inquiry aborted");
         Locked locked;
         if (inq.inquiry) {
             endOfPass();
@@ -616,23 +620,24 @@ void inquiryBegin()
     const uint32_t total = q.timeoutSec * 1000u;
     if (now - q.startTime >= total) {
         q.active = false;
-        MGR_LOG(7, "Total time is out, started (ms): %d, now (ms) %d, timeout (sec): %d", static_cast<int>(q.startTime),
-                static_cast<int>(now), q.timeoutSec);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Total time is out, started (ms): %d, now (ms) %d, timeout (sec): %d",
+                static_cast<int>(q.startTime), static_cast<int>(now), q.timeoutSec);
     } else {
-        MGR_LOG(7, "Time left of inquiry/name search (ms): %d", static_cast<int>(q.startTime + total - now));
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Time left of inquiry/name search (ms): %d",
+                static_cast<int>(q.startTime + total - now));
     }
     if (!q.active) {
         end();
         return;
     }
     if (q.step % 2 == 1 && q.timeoutInquiryMs <= kInquiryUnitMs) {
-        MGR_LOG(4, "Too short time to start inquiry, changing step.");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Too short time to start inquiry, changing step.");
         ++q.step;
     }
-    MGR_LOG(7, "Inquiry step %d", q.step);
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Inquiry step %d", q.step);
     if (q.step == 0) {
         if (!writePageTimeout()) {
-            MGR_LOG(4, "Failed to send HCI command for page timeout inquiry: %u", 1u);
+            MGR_LOG(QJLOG_LEVEL_WARNING, "Failed to send HCI command for page timeout inquiry: %u", 1u);
             end();
         }
         return;
@@ -656,7 +661,7 @@ void inquiryStep()
     const int level = q.txPowerStart + (q.txPowerStop - q.txPowerStart) * static_cast<int>(percent) / 100;
     if (level - q.txPowerNow >= 2) {
         q.txPowerNow = static_cast<int8_t>(level);
-        MGR_LOG(7, "Inquiry, set next TX pwr %d", level);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Inquiry, set next TX pwr %d", level);
         ME_SetInqTxPowerLevel(static_cast<S8>(level));
     }
 }
@@ -676,9 +681,9 @@ void handleInqGlobalEvent(const StackEvent& event)
         break;
     }
     case BTEVENT_UPDATE_EIR_REQ:
-        MGR_LOG(7, "BTEVENT_UPDATE_EIR_REQ");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "BTEVENT_UPDATE_EIR_REQ");
         if (QJMGRINT_CurrentState() == QJMGR_STATE_DEINIT) {
-            MGR_LOG(7, "Received BTEVENT_UPDATE_EIR_REQ in QJMGR_STATE_DEINIT state, skipping...");
+            MGR_LOG(QJLOG_LEVEL_DEBUG, "Received BTEVENT_UPDATE_EIR_REQ in QJMGR_STATE_DEINIT state, skipping...");
             break;
         }
         // Requests close together make one response.
@@ -693,28 +698,28 @@ void handleInquiryEvent(const StackEvent& event)
 {
     Locked locked;
     if (!inq.inquiry) {
-        MGR_LOG(6, "Inquiry event (type 0x%x) received but no inquiry ongoing ", event.type);
+        MGR_LOG(QJLOG_LEVEL_INFO, "Inquiry event (type 0x%x) received but no inquiry ongoing ", event.type);
         return;
     }
     Inquiry& q = *inq.inquiry;
     if (event.type == BTEVENT_NAME_RESULT) {
-        MGR_LOG(7, "Inquiry name result: %d", event.errCode);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Inquiry name result: %d", event.errCode);
         nameResult(event);
         QJTIME_TimerStop(inq.timer);
-        MGR_LOG(7, "Inquiry start 6");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Inquiry start 6");
         QJMGRINT_StartWorker(QJMGRINT_CMD_INQUIRY);
         return;
     }
     if (event.type != BTEVENT_COMMAND_COMPLETE) {
         return;
     }
-    MGR_LOG(7, "BT command complete for inquiry, result: %d", event.errCode);
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "BT command complete for inquiry, result: %d", event.errCode);
     const bool answered = event.completingEvent == HCE_COMMAND_COMPLETE && event.errCode == 0 &&
                           event.resultLength >= 4 && event.result[3] == 0;
     if (!answered) {
         // The inquiry cannot go on as asked: it ends failed, putting the controller's settings back
         // unless it was already doing so.
-        MGR_LOG(3, "Inquiry HCI command 0x%04X failed: bad or failed HCI response", event.opcode);
+        MGR_LOG(QJLOG_LEVEL_ERROR, "Inquiry HCI command 0x%04X failed: bad or failed HCI response", event.opcode);
         q.status = QJSTATUS_ERROR;
         if (q.ending) {
             complete();
@@ -724,10 +729,10 @@ void handleInquiryEvent(const StackEvent& event)
         return;
     }
     if (event.opcode == kOpWritePageTimeout) {
-        MGR_LOG(7, "Page timeout set for inquiry");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Page timeout set for inquiry");
         bool sent = false;
         if (q.ext.useCodFilter && q.active) {
-            MGR_LOG(7, "Setting CoD filter");
+            MGR_LOG(QJLOG_LEVEL_DEBUG, "Setting CoD filter");
             const uint32_t cod = q.ext.codFilter;
             const uint32_t mask = q.ext.codFilterDontCare;
             const uint8_t params[8] = {1,
@@ -740,12 +745,12 @@ void handleInquiryEvent(const StackEvent& event)
                                        static_cast<uint8_t>(mask >> 16)};
             sent = sendCommand(kOpSetEventFilter, params, sizeof params);
         } else {
-            MGR_LOG(7, "Resetting CoD filter");
+            MGR_LOG(QJLOG_LEVEL_DEBUG, "Resetting CoD filter");
             const uint8_t params[2] = {1, 0};
             sent = sendCommand(kOpSetEventFilter, params, sizeof params);
         }
         if (!sent) {
-            MGR_LOG(4, "Failed to send HCI command for set event filter: %u", 1u);
+            MGR_LOG(QJLOG_LEVEL_WARNING, "Failed to send HCI command for set event filter: %u", 1u);
             if (q.ending) {
                 complete();
             } else {
@@ -756,7 +761,7 @@ void handleInquiryEvent(const StackEvent& event)
         return;
     }
     if (event.opcode == kOpSetEventFilter) {
-        MGR_LOG(7, "CoD filter set/reset, continue inquiry");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "CoD filter set/reset, continue inquiry");
         if (q.ending) {
             complete();
         } else if (q.step == 0) {
@@ -774,7 +779,7 @@ void inquiryHciError()
     if (!inq.inquiry) {
         return;
     }
-    MGR_LOG(6, "Stopping inquiry upon BTEVENT_HCI_FATAL_ERROR");
+    MGR_LOG(QJLOG_LEVEL_INFO, "Stopping inquiry upon BTEVENT_HCI_FATAL_ERROR");
     QJTIME_TimerStop(inq.timer);
     inq.inquiry->status = QJSTATUS_ERROR;
     complete();

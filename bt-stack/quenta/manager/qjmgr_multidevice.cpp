@@ -44,7 +44,7 @@ bool callBusy(const ServiceRecord& call)
 void multiDeviceMediaConnected(ServiceRecord& media, const ServiceRecord* lastCall)
 {
     if (lastCall != nullptr && lastCall->scoActive != 0 && !sameAddr(lastCall->remoteDevice, media.remoteDevice)) {
-        MGR_LOG(7, "MDH, stop/mute streaming audio");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "MDH, stop/mute streaming audio");
         stopStream(&media);
     }
 }
@@ -52,7 +52,7 @@ void multiDeviceMediaConnected(ServiceRecord& media, const ServiceRecord* lastCa
 void multiDeviceCallDisconnected(const ServiceRecord& call, ServiceRecord* lastMedia)
 {
     if (lastMedia != nullptr && !sameAddr(lastMedia->remoteDevice, call.remoteDevice)) {
-        MGR_LOG(7, "MDH, check start stream, call service disconnected!");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "MDH, check start stream, call service disconnected!");
         startStream(lastMedia);
     }
 }
@@ -73,24 +73,24 @@ void multiDeviceAudio(uint32_t event, const bdAddr& device, ServiceRecord* lastM
     }
     Acl* acl = findAcl(device);
     if (event == QUENTA_EVENT_AUDIO_CONNECTED) {
-        MGR_LOG(7, "MDH, SCO active");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "MDH, SCO active");
         call->scoActive = 1;
         if (acl != nullptr) {
             acl->scoUp = true;
         }
         if (mediaStreaming(lastMedia) && !sameAddr(lastMedia->remoteDevice, device)) {
-            MGR_LOG(7, "MDH, check stop stream, sco!");
+            MGR_LOG(QJLOG_LEVEL_DEBUG, "MDH, check stop stream, sco!");
             stopStream(lastMedia);
         }
         return;
     }
-    MGR_LOG(7, "MDH, SCO stopped");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "MDH, SCO stopped");
     call->scoActive = 0;
     if (acl != nullptr) {
         acl->scoUp = false;
     }
     if (lastMedia != nullptr && !callBusy(*call)) {
-        MGR_LOG(7, "MDH, check start stream, no sco!");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "MDH, check start stream, no sco!");
         startStream(lastMedia);
     }
 }
@@ -101,28 +101,28 @@ void multiDeviceCallUpdated(ServiceRecord& call, const QUENTA_IdUpdate_t& update
     switch (update.updateType) {
     case QUENTA_UPDATE_HF_STATE:
         call.callState = update.callState;
-        MGR_LOG(7, "MDH, current call state: %u", call.callState);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "MDH, current call state: %u", call.callState);
         if (mediaStreaming(media) && call.callState != 0 && otherDevice) {
-            MGR_LOG(7, "MDH, check stop stream, call activity!");
+            MGR_LOG(QJLOG_LEVEL_DEBUG, "MDH, check stop stream, call activity!");
             stopStream(media);
         } else if (media != nullptr && !callBusy(call) && otherDevice) {
-            MGR_LOG(7, "MDH, check start stream, no call activity!");
+            MGR_LOG(QJLOG_LEVEL_DEBUG, "MDH, check start stream, no call activity!");
             startStream(media);
         }
         break;
     case kUpdateVrActive:
         call.vrActive = 1;
-        MGR_LOG(7, "MDH, current VR state: VR active");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "MDH, current VR state: VR active");
         if (mediaStreaming(media) && otherDevice) {
-            MGR_LOG(7, "MDH, check stop stream, VR activity!");
+            MGR_LOG(QJLOG_LEVEL_DEBUG, "MDH, check stop stream, VR activity!");
             stopStream(media);
         }
         break;
     case kUpdateVrEnded:
         call.vrActive = 0;
-        MGR_LOG(7, "MDH, current VR state: VR not active");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "MDH, current VR state: VR not active");
         if (!callBusy(call) && otherDevice) {
-            MGR_LOG(7, "MDH, check start stream, no VR activity!");
+            MGR_LOG(QJLOG_LEVEL_DEBUG, "MDH, check start stream, no VR activity!");
             startStream(media);
         }
         break;
@@ -136,7 +136,7 @@ void multiDeviceMediaUpdated(ServiceRecord& media, const QJMEDIA_ServiceUpdate& 
     bool check = false;
     if (update.kind == kMediaUpdateStreamState) {
         media.mediaState = update.value;
-        MGR_LOG(7, "MDH, updated media state: %u", media.mediaState);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "MDH, updated media state: %u", media.mediaState);
         if (media.mediaState == kMediaStreaming) {
             media.streamPaused = 0;
             media.haltPending = 0;
@@ -147,7 +147,7 @@ void multiDeviceMediaUpdated(ServiceRecord& media, const QJMEDIA_ServiceUpdate& 
         check = mediaStreaming(&media);
     }
     if (check && call != nullptr && callBusy(*call) && !sameAddr(call->remoteDevice, media.remoteDevice)) {
-        MGR_LOG(7, "MDH, check stop stream, stream started when call/vr/sco activity!");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "MDH, check stop stream, stream started when call/vr/sco activity!");
         stopStream(&media);
     }
 }
@@ -161,23 +161,23 @@ void multiDeviceMediaEvent(const QJMEDIA_AudioEvent_t* event)
     }
     switch (event->audioEvent) {
     case QJMEDIA_AUDIO_STARTED:
-        MGR_LOG(7, "MediaEventCb: QJAVAAL_AUDIO_STARTED on serviceId.id %d", r->serviceId.id);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "MediaEventCb: QJAVAAL_AUDIO_STARTED on serviceId.id %d", r->serviceId.id);
         r->audioState = 0;
         break;
     case QJMEDIA_AUDIO_SIGNAL_DETECTED:
-        MGR_LOG(7, "MediaEventCb: QJAVAAL_AUDIO_SIGNAL_DETECTED on serviceId.id  %d", r->serviceId.id);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "MediaEventCb: QJAVAAL_AUDIO_SIGNAL_DETECTED on serviceId.id  %d", r->serviceId.id);
         r->audioState = 0;
         break;
     case QJMEDIA_AUDIO_SILENCE_DETECTED:
-        MGR_LOG(7, "MediaEventCb: QJAVAAL_AUDIO_SILENCE_DETECTED on serviceId.id  %d", r->serviceId.id);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "MediaEventCb: QJAVAAL_AUDIO_SILENCE_DETECTED on serviceId.id  %d", r->serviceId.id);
         r->audioState = 1;
         break;
     case QJMEDIA_AUDIO_STALLED:
-        MGR_LOG(7, "MediaEventCb: QJAVAAL_AUDIO_STALLED on serviceId.id  %d", r->serviceId.id);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "MediaEventCb: QJAVAAL_AUDIO_STALLED on serviceId.id  %d", r->serviceId.id);
         r->audioState = kMediaAudioStalled;
         break;
     case QJMEDIA_AUDIO_ENCODED_DATA_WRITTEN:
-        MGR_LOG(4, "Application attempted to write encoded data to MEDIA service");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Application attempted to write encoded data to MEDIA service");
         break;
     default:
         QJ_CHECK(kModule, false, "Unknown media audio event");

@@ -85,7 +85,7 @@ void startDelay()
 void nameSearchCommandHandler(const BtEvent* event)
 {
     if (!QJMGRINT_IsQjmgrStateValid()) {
-        MGR_LOG(4, "Ignore name search event in bgmgr state %s", QJMGRINT_CurrentStateAsString());
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Ignore name search event in bgmgr state %s", QJMGRINT_CurrentStateAsString());
         return;
     }
     StackEvent* copy = copyEvent(event);
@@ -116,7 +116,7 @@ void nameDeInit()
         QJTIME_TimerDeRegister(names.timer);
         names.timer = QJTIME_INVALID_ID;
     }
-    MGR_LOG(7, "Deinit: Name search");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Deinit: Name search");
     nameSearchClean(true);
 }
 
@@ -132,7 +132,7 @@ void nameSearchStart(const bdAddr& address, bool forPairing)
             added->addr = address;
             names.entries.push_back(std::move(added));
         } else {
-            MGR_LOG(7, "Name search state: %d", static_cast<int>(entry->state));
+            MGR_LOG(QJLOG_LEVEL_DEBUG, "Name search state: %d", static_cast<int>(entry->state));
             if (entry->state == kFailed) {
                 entry->state = kQueued;
             } else if (entry->state == kKnown && forPairing && pairingWaitsFor(address)) {
@@ -154,7 +154,7 @@ void nameSearchStart(const bdAddr& address, bool forPairing)
 void nameSearch()
 {
     if (!QJMGRINT_IsQjmgrStateValid()) {
-        MGR_LOG(4, "Ignore name search in bgmgr state %s", QJMGRINT_CurrentStateAsString());
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Ignore name search in bgmgr state %s", QJMGRINT_CurrentStateAsString());
         return;
     }
     {
@@ -177,17 +177,17 @@ void nameSearch()
             token->bdAddr = kitAddr(entry->addr);
             const BtStatus status = ME_GetRemoteDeviceName(token);
             if (status == BT_STATUS_PENDING) {
-                MGR_LOG(7, "Searching for remote name started");
+                MGR_LOG(QJLOG_LEVEL_DEBUG, "Searching for remote name started");
                 entry->token = token;
                 entry->state = kSent;
             } else {
-                MGR_LOG(4, "Searching for remote name failed (%d)", status);
+                MGR_LOG(QJLOG_LEVEL_WARNING, "Searching for remote name failed (%d)", status);
                 entry->state = kFailed;
                 QJOSAL_Free(token);
             }
             return;
         }
-        MGR_LOG(7, "No more names to search for");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "No more names to search for");
     }
     nameSearchClean(false);
 }
@@ -195,7 +195,7 @@ void nameSearch()
 void nameSearchComplete(const StackEvent& event)
 {
     if (!QJMGRINT_IsQjmgrStateValid()) {
-        MGR_LOG(4, "Ignore name search event in bgmgr state %s", QJMGRINT_CurrentStateAsString());
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Ignore name search event in bgmgr state %s", QJMGRINT_CurrentStateAsString());
         return;
     }
     char* stored = nullptr;
@@ -224,9 +224,9 @@ void nameSearchComplete(const StackEvent& event)
                 }
             }
         } else {
-            MGR_LOG(6, "Name search failed - mark record");
-            MGR_LOG(6, " Device:   0x%02X:%02X:%02X:%02X:%02X:%02X", event.addr.addr[5], event.addr.addr[4],
-                    event.addr.addr[3], event.addr.addr[2], event.addr.addr[1], event.addr.addr[0]);
+            MGR_LOG(QJLOG_LEVEL_INFO, "Name search failed - mark record");
+            MGR_LOG(QJLOG_LEVEL_INFO, " Device:   0x%02X:%02X:%02X:%02X:%02X:%02X", event.addr.addr[5],
+                    event.addr.addr[4], event.addr.addr[3], event.addr.addr[2], event.addr.addr[1], event.addr.addr[0]);
             entry->state = kFailed;
         }
     }
@@ -242,7 +242,7 @@ void nameSearchComplete(const StackEvent& event)
 
 char* nameToDb(const bdAddr& address)
 {
-    MGR_LOG(7, "Checking for device name in name search list");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Checking for device name in name search list");
     char* copy = nullptr;
     {
         Locked locked;
@@ -257,16 +257,16 @@ char* nameToDb(const bdAddr& address)
     }
     QJDB_DeviceRecord_t* record = QJDB_ReadRecordLock(&address);
     if (record == nullptr) {
-        MGR_LOG(4, "Failed to add device \"%s\" database record", copy);
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Failed to add device \"%s\" database record", copy);
     } else if (strncmp(record->name, copy, QJDB_NAME_BYTES) != 0) {
         strncpy(record->name, copy, QJDB_NAME_BYTES - 1);
         record->name[QJDB_NAME_BYTES - 1] = '\0';
         record->nameValid = 1;
         QJDB_UpdateRecordRelease(record);
-        MGR_LOG(7, "Device \"%s\" now updated to database", copy);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Device \"%s\" now updated to database", copy);
     } else {
         QJDB_RecordRelease(record);
-        MGR_LOG(7, "Device \"%s\" in database", copy);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Device \"%s\" in database", copy);
     }
     return copy;
 }
@@ -285,7 +285,7 @@ void nameSearchClean(bool all)
         }
         dropName(entry);
         if (entry.token != nullptr) {
-            MGR_LOG(4, "Releasing search cmd token");
+            MGR_LOG(QJLOG_LEVEL_WARNING, "Releasing search cmd token");
             QJ_CHECK(kModule, QJMGRINT_CurrentState() == QJMGR_STATE_DEINIT, "QJMGR_STATE_DEINIT == qjmgr.state");
             QJOSAL_Free(entry.token);
         }
@@ -293,7 +293,7 @@ void nameSearchClean(bool all)
         ++cleaned;
     }
     if (cleaned > 0) {
-        MGR_LOG(7, "Cleaned out %d devices", cleaned);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Cleaned out %d devices", cleaned);
     }
 }
 

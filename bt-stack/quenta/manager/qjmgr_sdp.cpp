@@ -199,12 +199,12 @@ void stepStart(Search& s, Locked& locked)
     if (acl == nullptr) {
         acl = createAcl(s.device, true);
         if (acl == nullptr) {
-            MGR_LOG(3, "Search failed to create ACL object");
+            MGR_LOG(QJLOG_LEVEL_ERROR, "Search failed to create ACL object");
             failWith(s, QJSTATUS_NO_CONNECTION, locked);
             return;
         }
         acl->sdpHold = true;
-        MGR_LOG(7, "Search will wait for ACL connected");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Search will wait for ACL connected");
         s.result = QJSTATUS_OK;
         locked.unlock();
         return;
@@ -215,27 +215,27 @@ void stepStart(Search& s, Locked& locked)
         [[fallthrough]];
     case kLinkConnected:
         acl->sdpHold = true;
-        MGR_LOG(7, "Search already connected to device");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Search already connected to device");
         s.result = QJSTATUS_OK;
         locked.unlock();
         runWorker(s);
         return;
     case kLinkConnecting:
         acl->sdpHold = true;
-        MGR_LOG(7, "Search will wait for ACL connection");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Search will wait for ACL connection");
         break;
     case kLinkConnectingDisconnecting:
     case kLinkDisconnecting:
         setLinkState(*acl, kLinkDisconnectingReconnect);
         acl->sdpHold = true;
-        MGR_LOG(7, "Search will reconnect device");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Search will reconnect device");
         break;
     case kLinkDisconnectingReconnect:
         acl->sdpHold = true;
-        MGR_LOG(7, "Search aborts pending disconnect and continues");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Search aborts pending disconnect and continues");
         break;
     default:
-        MGR_LOG(3, "qjmgr_Search, Invalid ACL state");
+        MGR_LOG(QJLOG_LEVEL_ERROR, "qjmgr_Search, Invalid ACL state");
         failWith(s, QJSTATUS_ERROR, locked);
         return;
     }
@@ -247,12 +247,12 @@ Acl* usableLink(Search& s, const char* stepName, Locked& locked)
 {
     Acl* acl = findAcl(s.device);
     if (acl == nullptr) {
-        MGR_LOG(3, "%s, no ACL object available", stepName);
+        MGR_LOG(QJLOG_LEVEL_ERROR, "%s, no ACL object available", stepName);
         failWith(s, QJSTATUS_NO_CONNECTION, locked);
         return nullptr;
     }
     if (acl->state != kLinkConnected || s.result != QJSTATUS_OK) {
-        MGR_LOG(3, "Connection failed");
+        MGR_LOG(QJLOG_LEVEL_ERROR, "Connection failed");
         failWith(s, QJSTATUS_NO_CONNECTION, locked);
         return nullptr;
     }
@@ -265,18 +265,18 @@ void stepServiceSearch(Search& s, Locked& locked)
     if (acl == nullptr) {
         return;
     }
-    MGR_LOG(7, "Search for service");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Search for service");
     if (s.patterns != nullptr) {
         const uint16_t length = s.patternCursor < s.patternsLength
                                     ? QJUTILS_PatternLength(s.patterns + s.patternCursor,
                                                             static_cast<uint16_t>(s.patternsLength - s.patternCursor))
                                     : 0;
         if (length == 0) {
-            MGR_LOG(3, "User service search pattern is incorrect!");
+            MGR_LOG(QJLOG_LEVEL_ERROR, "User service search pattern is incorrect!");
             toDisconnect(s, QJSTATUS_INVALID_PARAMETER, locked);
             return;
         }
-        MGR_LOG(7, "User defined service search pattern");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "User defined service search pattern");
         uint8_t* request = s.patterns + s.patternsLength;
         request[0] = 0x35;
         request[1] = static_cast<uint8_t>(length);
@@ -292,7 +292,8 @@ void stepServiceSearch(Search& s, Locked& locked)
             ++s.patternCursor;
         }
     } else {
-        MGR_LOG(7, "Standard general service search, SoI: 0x%08X, ext: %d", s.interest, s.extensive ? 1 : 0);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Standard general service search, SoI: 0x%08X, ext: %d", s.interest,
+                s.extensive ? 1 : 0);
         s.token.parms = kGeneralSearch;
         s.token.plen = sizeof kGeneralSearch;
     }
@@ -307,19 +308,19 @@ void stepServiceSearch(Search& s, Locked& locked)
     const BtStatus status = sendQuery(s, BSQM_FIRST);
     if (newlyKept && status == BT_STATUS_PENDING) {
         SDP_KeepClientAlive(remote, TRUE);
-        MGR_LOG(7, "Tell SDP to keep client alive");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Tell SDP to keep client alive");
     }
     locked.lock();
     s.result = QJUTILS_ConvertBlueSdkStatus(status);
     if (s.result != QJSTATUS_OK) {
-        MGR_LOG(3, "Search could not start! SDP_Query error code: %d", status);
+        MGR_LOG(QJLOG_LEVEL_ERROR, "Search could not start! SDP_Query error code: %d", status);
         toDisconnect(s, s.result, locked);
         return;
     }
     s.step = kStepServiceSearchRsp;
     s.parseStarted = false;
     s.parseSub = kNextHandle;
-    MGR_LOG(7, "Search started OK");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Search started OK");
     s.queryTime = nowNonZero();
     locked.unlock();
 }
@@ -391,9 +392,9 @@ Parsed parseSearch(Search& s)
         s.foundServices |= bit;
         if (s.queryRecordCount < kMaxHandles && (s.interest == kEveryRecord || (s.interest & bit) != 0)) {
             countRecord(s);
-            MGR_LOG(7, "SDP parse found profile: 0x%04X", profile);
+            MGR_LOG(QJLOG_LEVEL_DEBUG, "SDP parse found profile: 0x%04X", profile);
         } else {
-            MGR_LOG(7, "SDP parse profile ignored, not of interest: 0x%04X", profile);
+            MGR_LOG(QJLOG_LEVEL_DEBUG, "SDP parse profile ignored, not of interest: 0x%04X", profile);
         }
         s.parseSub = kNextHandle;
     }
@@ -430,7 +431,7 @@ bool answerCopied(Search& s, Locked& locked)
     if (takeCopy(s)) {
         return true;
     }
-    MGR_LOG(3, "No memory for the copy of the SDP answer");
+    MGR_LOG(QJLOG_LEVEL_ERROR, "No memory for the copy of the SDP answer");
     locked.lock();
     toDisconnect(s, QJSTATUS_NO_MEMORY, locked);
     return false;
@@ -443,7 +444,7 @@ bool querySent(Search& s, SdpQueryMode mode, const char* failure, Locked& locked
     const BtStatus status = sendQuery(s, mode);
     locked.lock();
     if (status != BT_STATUS_PENDING && status != BT_STATUS_SUCCESS) {
-        MGR_LOG(3, "%s", failure);
+        MGR_LOG(QJLOG_LEVEL_ERROR, "%s", failure);
         toDisconnect(s, QJUTILS_ConvertBlueSdkStatus(status), locked);
         return false;
     }
@@ -464,23 +465,23 @@ void stepSearchResponse(Search& s, Locked& locked)
     if (!answerCopied(s, locked)) {
         return;
     }
-    MGR_LOG(7, "Search response - Len: %d", s.token.rLen);
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Search response - Len: %d", s.token.rLen);
     s.token.mode = s.step == kStepServiceSearchRsp ? BSPM_BEGINNING : BSPM_CONT_STATE;
     const Parsed parsed = parseSearch(s);
-    MGR_LOG(7, "Found %d service records", s.queryRecordCount);
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Found %d service records", s.queryRecordCount);
     if (parsed == Parsed::Malformed) {
-        MGR_LOG(3, "Malformed SDP answer");
+        MGR_LOG(QJLOG_LEVEL_ERROR, "Malformed SDP answer");
         locked.lock();
         toDisconnect(s, QJSTATUS_REMOTE_FAILURE, locked);
         return;
     }
     if (parsed == Parsed::Continue) {
-        MGR_LOG(7, "Continuation state, do query again.");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Continuation state, do query again.");
         s.step = kStepServiceSearchCont;
         continueQuery(s, locked);
         return;
     }
-    MGR_LOG(7, "Not continuation state.");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Not continuation state.");
     locked.lock();
     afterSearch(s);
     locked.unlock();
@@ -491,7 +492,7 @@ void stepSearchExt(Search& s, Locked& locked)
 {
     Acl* acl = findAcl(s.device);
     if (acl == nullptr) {
-        MGR_LOG(3, "QJMGRSDP_SEARCH_STEP_SERVICE_SEARCH_EXT, no ACL object available");
+        MGR_LOG(QJLOG_LEVEL_ERROR, "QJMGRSDP_SEARCH_STEP_SERVICE_SEARCH_EXT, no ACL object available");
         s.step = kStepComplete;
         s.result = QJSTATUS_NO_CONNECTION;
         locked.unlock();
@@ -499,11 +500,11 @@ void stepSearchExt(Search& s, Locked& locked)
         return;
     }
     if (acl->state != kLinkConnected || s.result != QJSTATUS_OK) {
-        MGR_LOG(3, "Connection failed");
+        MGR_LOG(QJLOG_LEVEL_ERROR, "Connection failed");
         failWith(s, QJSTATUS_NO_CONNECTION, locked);
         return;
     }
-    MGR_LOG(7, "Search for service specifics");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Search for service specifics");
     const uint32_t handle = s.handles[s.recordIndex];
     QJUTILS_StoreBE32(s.request, handle);
     std::memcpy(s.request + 4, kDetailsTail, sizeof kDetailsTail);
@@ -547,7 +548,7 @@ bool takeDetail(Search& s, uint16_t attribute, const uint8_t* value, uint32_t le
             }
             auto* ext = static_cast<QUENTA_ServiceExtInfo_t*>(QJOSAL_Malloc(sizeof(QUENTA_ServiceExtInfo_t)));
             if (ext == nullptr) {
-                MGR_LOG(3, "QJOSAL_Malloc failed");
+                MGR_LOG(QJLOG_LEVEL_ERROR, "QJOSAL_Malloc failed");
             } else {
                 *ext = QUENTA_ServiceExtInfo_t{};
                 ext->uuid[0] = static_cast<uint8_t>(uuid.data[-1]);
@@ -604,7 +605,7 @@ void sendFound(Search& s)
         pattern[s.currentPatternLength] = 0;
         s.found.pattern = patternBlock(pattern, static_cast<uint8_t>(s.currentPatternLength + 1));
         if (s.found.pattern == nullptr) {
-            MGR_LOG(3, "QJOSAL_Malloc failed");
+            MGR_LOG(QJLOG_LEVEL_ERROR, "QJOSAL_Malloc failed");
         }
     }
     QUENTA_ServiceFound_t event = s.found;
@@ -643,12 +644,12 @@ void stepSearchExtResponse(Search& s, Locked& locked)
     if (!answerCopied(s, locked)) {
         return;
     }
-    MGR_LOG(7, "Search extensive response");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Search extensive response");
     s.token.mode = s.parseStarted ? BSPM_CONT_STATE : BSPM_BEGINNING;
     s.parseStarted = true;
     const Parsed parsed = parseDetails(s);
     if (parsed == Parsed::Malformed) {
-        MGR_LOG(3, "Malformed SDP answer");
+        MGR_LOG(QJLOG_LEVEL_ERROR, "Malformed SDP answer");
         QJOSAL_Free(s.found.extInfo);
         locked.lock();
         toDisconnect(s, QJSTATUS_REMOTE_FAILURE, locked);
@@ -681,7 +682,8 @@ void stackDeviceIdHandler(const DidQueryResult* result)
             s->deviceId = result->records[0];
             s->deviceIdFound = true;
         } else {
-            MGR_LOG(4, "Failed getting Device Id (status:%d, num: %d)", result->status, result->numRecords);
+            MGR_LOG(QJLOG_LEVEL_WARNING, "Failed getting Device Id (status:%d, num: %d)", result->status,
+                    result->numRecords);
             s->deviceId = DidRecord{};
             s->deviceId.vendorId = 0xFFFF;
             s->deviceIdFound = false;
@@ -696,7 +698,7 @@ void stepDeviceId(Search& s, Locked& locked)
     if (acl == nullptr) {
         return;
     }
-    MGR_LOG(7, "Search for device ID");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Search for device ID");
     BtRemoteDevice* remote = acl->remoteDevice;
     locked.unlock();
     {
@@ -715,7 +717,7 @@ void stepDeviceId(Search& s, Locked& locked)
         std::lock_guard<std::mutex> copyLock(searches.copyMutex);
         searches.deviceIdTarget = nullptr;
     }
-    MGR_LOG(3, "Device Id search could not start!");
+    MGR_LOG(QJLOG_LEVEL_ERROR, "Device Id search could not start!");
     toDisconnect(s, s.result, locked);
 }
 
@@ -732,7 +734,7 @@ char* copyText(char*& at, const uint8_t* text, uint8_t length)
 void stepDeviceIdResponse(Search& s, Locked& locked)
 {
     locked.unlock();
-    MGR_LOG(7, "Device Id search response");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Device Id search response");
     DidRecord d{};
     bool found = false;
     {
@@ -754,7 +756,7 @@ void stepDeviceIdResponse(Search& s, Locked& locked)
             info->serviceDescription = copyText(texts, d.serviceDescription, d.serviceDescriptionLen);
             info->documentationUrl = copyText(texts, d.documentationUrl, d.documentationUrlLen);
             info->clientExecutableUrl = copyText(texts, d.clientExecutableUrl, d.clientExecutableUrlLen);
-            MGR_LOG(7, "Device ID vendor:0x%04x/%d, product:0x%04x, version:0x%04x (%s)", d.vendorId,
+            MGR_LOG(QJLOG_LEVEL_DEBUG, "Device ID vendor:0x%04x/%d, product:0x%04x, version:0x%04x (%s)", d.vendorId,
                     d.vendorIdSource, d.productId, d.version, info->serviceDescription);
             QUENTA_ServiceFound_t event{};
             event.device = s.device;
@@ -784,12 +786,12 @@ void stepDisconnect(Search& s, Locked& locked)
         checkAclConnectionAndDisconnect(*acl);
         BtRemoteDevice* remote = acl->remoteDevice;
         locked.unlock();
-        MGR_LOG(7, "Disconnect SDP if ACL is unused");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Disconnect SDP if ACL is unused");
         SDP_KeepClientAlive(remote, FALSE);
     } else {
         acl->sdpKeepTime = nowNonZero();
         locked.unlock();
-        MGR_LOG(7, "Keeping ACL for next SDP for a short period");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Keeping ACL for next SDP for a short period");
     }
     runWorker(s);
 }
@@ -836,7 +838,7 @@ void stepComplete(Search& s, Locked& locked)
 {
     locked.unlock();
     s.queryTime = 0;
-    MGR_LOG(7, "Search is complete");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Search is complete");
     QUENTA_ServiceCheckComplete_t event{};
     event.device = s.device;
     event.status = s.result;
@@ -912,12 +914,12 @@ QJSTATUS_t startCheck(const bdAddr* device, uint32_t remoteServiceInterest,
 {
     if (QJMGRINT_CurrentState() == QJMGR_STATE_HCI_FAILURE) {
         locked.unlock();
-        MGR_LOG(4, "Attempting to start service check in a HCI Failure state");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Attempting to start service check in a HCI Failure state");
         return QJSTATUS_NOT_ALLOWED;
     }
     if (searchExists()) {
         locked.unlock();
-        MGR_LOG(4, "Service search already active");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Service search already active");
         return QJSTATUS_BUSY;
     }
     uint8_t* copy = nullptr;
@@ -926,7 +928,7 @@ QJSTATUS_t startCheck(const bdAddr* device, uint32_t remoteServiceInterest,
         copy = static_cast<uint8_t*>(QJOSAL_Malloc(length * 2u + 9u));
         if (copy == nullptr) {
             locked.unlock();
-            MGR_LOG(3, "No memory for the service search patterns");
+            MGR_LOG(QJLOG_LEVEL_ERROR, "No memory for the service search patterns");
             return QJSTATUS_NO_MEMORY;
         }
         std::memcpy(copy, patterns->pPattern, length);
@@ -976,10 +978,10 @@ void QJMGRSDP_SearchStepMachine(const void* param)
     }
     if (param == nullptr || *static_cast<const uint32_t*>(param) != s->serial) {
         locked.unlock();
-        MGR_LOG(7, "Step of a check that ended, dropped");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Step of a check that ended, dropped");
         return;
     }
-    MGR_LOG(7, "Search step %d", static_cast<int>(s->step));
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Search step %d", static_cast<int>(s->step));
     switch (s->step) {
     case kStepStart:
         stepStart(*s, locked);
@@ -1025,7 +1027,7 @@ void QJMGRSDP_HandleStackSDPEvent(uint8_t type, uint32_t serial)
     }
     if (s->serial != serial) {
         locked.unlock();
-        MGR_LOG(7, "Answer to a check that ended, dropped");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Answer to a check that ended, dropped");
         return;
     }
     if (type == SDEVENT_QUERY_RSP) {
@@ -1043,7 +1045,7 @@ void QJMGRSDP_HandleStackSDPEvent(uint8_t type, uint32_t serial)
         return;
     }
     locked.unlock();
-    MGR_LOG(4, "iA unexpected SDP event: %d", type);
+    MGR_LOG(QJLOG_LEVEL_WARNING, "iA unexpected SDP event: %d", type);
 }
 
 Boolean QJMGRSDP_SearchIsActive(void)
@@ -1130,7 +1132,7 @@ QJSTATUS_t QJMGR_ServiceCheck(const bdAddr* device, uint32_t remoteServiceIntere
     Locked locked;
     if (inquiryActive()) {
         locked.unlock();
-        MGR_LOG(4, "Service search not allowed during inquiry");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Service search not allowed during inquiry");
         return QJSTATUS_NOT_ALLOWED;
     }
     return startCheck(device, remoteServiceInterest, patterns, extensive, final, locked);

@@ -65,7 +65,7 @@ ServiceRecord* lastConnected(uint32_t service)
 
 QJSTATUS_t unknownService()
 {
-    MGR_LOG(4, "Unknown service");
+    MGR_LOG(QJLOG_LEVEL_WARNING, "Unknown service");
     return QJSTATUS_ERROR;
 }
 
@@ -166,7 +166,7 @@ void generateDisconnected(ServiceRecord& r, uint32_t fid, QJSTATUS_t status, uin
 bool aclUsedByOtherThanThisService(const Acl& acl, const ServiceRecord& service)
 {
     if (acl.state != kLinkConnecting && acl.state != kLinkDisconnectingReconnect) {
-        MGR_LOG(4, "Unusual state for ACL: %s", linkStateToStr(acl.state));
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Unusual state for ACL: %s", linkStateToStr(acl.state));
     }
     if (acl.authHold || acl.sdpHold) {
         return true;
@@ -182,7 +182,7 @@ bool aclUsedByOtherThanThisService(const Acl& acl, const ServiceRecord& service)
 // A disconnect of a service still waiting for its link.
 void onUserCancellingConnectingLink(ServiceRecord& r)
 {
-    MGR_LOG(7, "Check if pending link can be disconnected, service: %s, id: %d, state: %s",
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Check if pending link can be disconnected, service: %s, id: %d, state: %s",
             serviceTypeText(r.serviceId.service), r.serviceId.id, serviceStateToStr(r.state));
     Acl* acl = findAcl(r.remoteDevice);
     if (acl == nullptr) {
@@ -239,10 +239,11 @@ void giveUpPendingLink(ServiceRecord& r)
         return;
     }
     if (acl->state == kLinkDisconnectingReconnect) {
-        MGR_LOG(7, "Service Connected, new ACL connection pending, ABORT OLD ACL that was in RECONNECT state.");
+        MGR_LOG(QJLOG_LEVEL_DEBUG,
+                "Service Connected, new ACL connection pending, ABORT OLD ACL that was in RECONNECT state.");
         setLinkState(*acl, kLinkDisconnecting);
     } else {
-        MGR_LOG(7, "Service Connected, ACL connection pending ABORT ACL");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Service Connected, ACL connection pending ABORT ACL");
         abortAcl(*acl);
     }
 }
@@ -270,7 +271,7 @@ void onServiceConnected(const QUENTA_ServiceId& id, const ServiceRecord* lastCal
         }
     }
     r->stateTime = QJOSAL_Time();
-    MGR_LOG(7, "Service connected, service: %s, id: %d, state: %s", serviceTypeText(id.service), id.id,
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Service connected, service: %s, id: %d, state: %s", serviceTypeText(id.service), id.id,
             serviceStateToStr(r->state));
     switch (previous) {
     case kServiceIdle:
@@ -280,12 +281,12 @@ void onServiceConnected(const QUENTA_ServiceId& id, const ServiceRecord* lastCal
         r->state = kServiceConnected;
         if (previous == kServiceConnectingLink && known && !sameAddr(connected, r->remoteDevice)) {
             giveUpPendingLink(*r);
-            MGR_LOG(7, "Service Connected during ACL connection pending");
+            MGR_LOG(QJLOG_LEVEL_DEBUG, "Service Connected during ACL connection pending");
         }
         if (known) {
             r->remoteDevice = connected;
-            MGR_LOG(7, "Binding remote device to service: %s, id: %d, device: " ADDR_FMT, serviceTypeText(id.service),
-                    id.id, ADDR_ARGS(connected));
+            MGR_LOG(QJLOG_LEVEL_DEBUG, "Binding remote device to service: %s, id: %d, device: " ADDR_FMT,
+                    serviceTypeText(id.service), id.id, ADDR_ARGS(connected));
             authorUpdateList(connected, id, TRUE);
             // The link has served a service: from now on it goes by the idle time of a used link.
             // Marked here, as the service connects: the link timer, which looks once a tick, never
@@ -295,7 +296,7 @@ void onServiceConnected(const QUENTA_ServiceId& id, const ServiceRecord* lastCal
                 acl->everUsed = true;
             }
         } else {
-            MGR_LOG(3, "Can't find remote-device to bind to Service-list item, service: %s, id: %d",
+            MGR_LOG(QJLOG_LEVEL_ERROR, "Can't find remote-device to bind to Service-list item, service: %s, id: %d",
                     serviceTypeText(id.service), id.id);
         }
         break;
@@ -322,7 +323,7 @@ void onServiceConnected(const QUENTA_ServiceId& id, const ServiceRecord* lastCal
     } else {
         *suppress = true;
     }
-    MGR_LOG(8, "serviceList size %u", QJSLL_Size(&serviceList));
+    MGR_LOG(QJLOG_LEVEL_VERBOSE, "serviceList size %u", QJSLL_Size(&serviceList));
 }
 
 void onServiceDisconnected(const QUENTA_ServiceId& id, uint32_t* fid, void* param, ServiceRecord* lastMedia)
@@ -331,7 +332,7 @@ void onServiceDisconnected(const QUENTA_ServiceId& id, uint32_t* fid, void* para
     if (r == nullptr) {
         return;
     }
-    MGR_LOG(7, "Service disconnected %d %s", id.id, serviceTypeText(id.service));
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Service disconnected %d %s", id.id, serviceTypeText(id.service));
     if (id.service == QUENTA_SERVICE_CALL) {
         multiDeviceCallDisconnected(*r, lastMedia);
     }
@@ -346,7 +347,7 @@ void onServiceDisconnected(const QUENTA_ServiceId& id, uint32_t* fid, void* para
     Acl* acl = findAcl(device);
     serviceReset(*r);
     if (acl != nullptr) {
-        MGR_LOG(7, "Service disconnected, check ACL");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Service disconnected, check ACL");
         checkAclConnectionAndDisconnect(*acl);
     }
 }
@@ -356,8 +357,9 @@ void onServiceUpdated(uint32_t service, const void* param, ServiceRecord* lastCa
     const auto* head = static_cast<const QUENTA_ServiceId*>(param);
     ServiceRecord* r = head != nullptr ? serviceFindById(*head) : nullptr;
     if (r == nullptr || r->state < kServiceDisconnecting) {
-        MGR_LOG(4, "QUENTA_EVENT_SERVICE_UPDATED, but Service is null, or state != CONNECTED");
-        MGR_LOG(4, "service: %s, fid: %d", serviceTypeText(service), static_cast<int>(QUENTA_FID_NONE));
+        MGR_LOG(QJLOG_LEVEL_WARNING, "QUENTA_EVENT_SERVICE_UPDATED, but Service is null, or state != CONNECTED");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "service: %s, fid: %d", serviceTypeText(service),
+                static_cast<int>(QUENTA_FID_NONE));
         return;
     }
     if (r->serviceId.service == QUENTA_SERVICE_CALL) {
@@ -423,15 +425,16 @@ void serviceInit()
 QJSTATUS_t serviceInitServices(const QUENTA_StackSettings* stackSettings)
 {
     if (stackSettings != nullptr && (stackSettings->hfpSupportedFeatures & kHfCodecNegotiation) == 0) {
-        MGR_LOG(3, "Wideband Speech is activated (QJCALL_WBS is defined) but the Hands-Free supported features do "
-                   "not include Codec Negotiation!");
+        MGR_LOG(QJLOG_LEVEL_ERROR,
+                "Wideband Speech is activated (QJCALL_WBS is defined) but the Hands-Free supported features do "
+                "not include Codec Negotiation!");
         return QJSTATUS_ERROR;
     }
     const uint32_t features = stackSettings != nullptr ? stackSettings->hfpSupportedFeatures : kHfAllFeatures;
     for (int started = 0; started < kModuleCount; ++started) {
         const QJSTATUS_t status = startModule(started, features);
         if (status != QJSTATUS_OK) {
-            MGR_LOG(3, "Service module start failed with %d", static_cast<int>(status));
+            MGR_LOG(QJLOG_LEVEL_ERROR, "Service module start failed with %d", static_cast<int>(status));
             stopStartedModules(started);
             return status;
         }
@@ -441,7 +444,7 @@ QJSTATUS_t serviceInitServices(const QUENTA_StackSettings* stackSettings)
 
 QJSTATUS_t serviceDeinitServices()
 {
-    MGR_LOG(7, "Deinit: Deinit services");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Deinit: Deinit services");
     for (QJSTATUS_t (*stop)() : {QJMEDIA_DeInit, QJCALL_DeInit, QJPIM_DeInit, QJMSG_DeInit, QJSPP_DeInit}) {
         const QJSTATUS_t status = stop();
         if (!QJ_CHECK(kModule, status == QJSTATUS_OK, "QJSTATUS_OK == status")) {
@@ -466,35 +469,36 @@ QJSTATUS_t serviceConnect(QUENTA_ServiceId id, const bdAddr& device, const void*
 {
     Locked locked;
     if (inquiryActive()) {
-        MGR_LOG(4, "Connections not allowed when doing inquiry");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Connections not allowed when doing inquiry");
         return QJSTATUS_NOT_ALLOWED;
     }
     if (QJMGRINT_CurrentState() == QJMGR_STATE_HCI_FAILURE) {
-        MGR_LOG(4, "Attempting to start connection in a HCI Failure state");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Attempting to start connection in a HCI Failure state");
         return QJSTATUS_NOT_ALLOWED;
     }
     if (remotePairingWith(device)) {
-        MGR_LOG(4, "Service connections is not allowed during remote-initiated pairing");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Service connections is not allowed during remote-initiated pairing");
         return QJSTATUS_BUSY;
     }
     ServiceRecord* r = serviceFindById(id);
     if (r == nullptr) {
-        MGR_LOG(4, "Service can't be found");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Service can't be found");
         return QJSTATUS_NOT_ALLOWED;
     }
     if (id.service != QUENTA_SERVICE_SERIAL_PORT && id.service != QUENTA_SERVICE_LOW_ENERGY) {
         for (ServiceRecord* other = serviceIterate(nullptr); other != nullptr; other = serviceIterate(other)) {
             if (other != r && other->serviceId.service == id.service && other->state == kServiceConnected &&
                 sameAddr(other->remoteDevice, device)) {
-                MGR_LOG(4, "Service connect not allowed, device already connected to other service of the same type");
+                MGR_LOG(QJLOG_LEVEL_WARNING,
+                        "Service connect not allowed, device already connected to other service of the same type");
                 return QJSTATUS_NOT_ALLOWED;
             }
         }
     }
-    MGR_LOG(7, "Service connect attempt, service: %s, id: %d, state: %s", serviceTypeText(id.service), id.id,
-            serviceStateToStr(r->state));
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Service connect attempt, service: %s, id: %d, state: %s", serviceTypeText(id.service),
+            id.id, serviceStateToStr(r->state));
     if (r->state != kServiceIdle) {
-        MGR_LOG(4, "Service connect failed, service not idle");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Service connect failed, service not idle");
         return QJSTATUS_BUSY;
     }
     r->remoteDevice = device;
@@ -513,7 +517,7 @@ QJSTATUS_t serviceConnect(QUENTA_ServiceId id, const bdAddr& device, const void*
 
     Acl* acl = findAcl(device);
     if (acl != nullptr) {
-        MGR_LOG(7, "Service connect attempt, acl state: %s", linkStateToStr(acl->state));
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Service connect attempt, acl state: %s", linkStateToStr(acl->state));
         switch (acl->state) {
         case kLinkDisconnectingTo:
             setLinkState(*acl, kLinkConnected);
@@ -540,12 +544,12 @@ QJSTATUS_t serviceConnect(QUENTA_ServiceId id, const bdAddr& device, const void*
         }
     }
     if (device.addr[6] != kBrEdr) {
-        MGR_LOG(4, "Attempting to connect BR/EDR service with non BR/EDR BD address type.");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "Attempting to connect BR/EDR service with non BR/EDR BD address type.");
         serviceReset(*r);
         return QJSTATUS_INVALID_PARAMETER;
     }
     r->state = kServiceConnectingLink;
-    MGR_LOG(7, "No ACL, trigger service connection when ACL is up...");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "No ACL, trigger service connection when ACL is up...");
     if (createAcl(device, true) == nullptr) {
         serviceReset(*r);
         return QJSTATUS_ERROR;
@@ -599,8 +603,9 @@ QJSTATUS_t serviceDisconnect(QUENTA_ServiceId id, bool force)
         break;
     }
     if (!force) {
-        MGR_LOG(7, "Returned status: %d, service: %s, Prev-state: %s, Current-state: %s", static_cast<int>(status),
-                serviceTypeText(id.service), serviceStateToStr(previous), serviceStateToStr(r->state));
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Returned status: %d, service: %s, Prev-state: %s, Current-state: %s",
+                static_cast<int>(status), serviceTypeText(id.service), serviceStateToStr(previous),
+                serviceStateToStr(r->state));
     }
     return status;
 }
@@ -633,13 +638,13 @@ void serviceOnAclDisconnected(Acl& acl, uint8_t reason)
             generateDisconnected(*r, QUENTA_FID_SERVICE_DISCONNECT, QJSTATUS_OK, reason);
             break;
         case kServiceForceDisconnecting:
-            MGR_LOG(4, "Reset service in QJMGR_SERVICE_STATE_FORCE_DISCONNECTING state");
+            MGR_LOG(QJLOG_LEVEL_WARNING, "Reset service in QJMGR_SERVICE_STATE_FORCE_DISCONNECTING state");
             serviceReset(*r);
             break;
         case kServiceConnectingIncoming:
             // The phone's connection waited for its authorization and ends with the link; left
             // bound, the service would stay taken until the watchdog dropped the phone's next link.
-            MGR_LOG(4, "Reset service in QJMGR_SERVICE_STATE_CONNECTING_INCOMING state");
+            MGR_LOG(QJLOG_LEVEL_WARNING, "Reset service in QJMGR_SERVICE_STATE_CONNECTING_INCOMING state");
             serviceReset(*r);
             break;
         default:

@@ -44,20 +44,21 @@ void lstCommandComplete(const StackEvent& event)
                         event.result[3] == 0;
         Acl* acl = findAcl(address);
         if (!ok) {
-            MGR_LOG(3, "ACL %s LST failed: bad or failed HCI response", event.opcode == kOpReadLst ? "read" : "write");
+            MGR_LOG(QJLOG_LEVEL_ERROR, "ACL %s LST failed: bad or failed HCI response",
+                    event.opcode == kOpReadLst ? "read" : "write");
         }
         if (ok && acl != nullptr) {
             if (event.opcode == kOpReadLst) {
                 // A short answer carries no timeout to read.
                 if (event.resultLength >= kLstAnswerLength) {
                     acl->lstSlots = QJUTILS_LoadLE16(event.result + 6);
-                    MGR_LOG(7, "ACL read LST complete OK - %d slots", acl->lstSlots);
+                    MGR_LOG(QJLOG_LEVEL_DEBUG, "ACL read LST complete OK - %d slots", acl->lstSlots);
                 } else {
-                    MGR_LOG(4, "Bad HCI response");
+                    MGR_LOG(QJLOG_LEVEL_WARNING, "Bad HCI response");
                 }
             } else {
                 acl->lstSlots = settings().timeout.LST;
-                MGR_LOG(7, "ACL write LST complete OK - %d slots", acl->lstSlots);
+                MGR_LOG(QJLOG_LEVEL_DEBUG, "ACL write LST complete OK - %d slots", acl->lstSlots);
             }
         }
         sup.lstOutstanding = false;
@@ -81,9 +82,9 @@ void supervisionInit()
 
 void supervisionDeInit()
 {
-    MGR_LOG(7, "Deinit: LST");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Deinit: LST");
     if (!sup.lstRequests.empty()) {
-        MGR_LOG(7, "Cleaned %d outstanding LST requests", static_cast<int>(sup.lstRequests.size()));
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "Cleaned %d outstanding LST requests", static_cast<int>(sup.lstRequests.size()));
         sup.lstRequests.clear();
     }
 }
@@ -134,14 +135,15 @@ void doSupervision()
     const uint8_t* a = address.addr;
     if (master) {
         const uint16_t lst = settings().timeout.LST;
-        MGR_LOG(7, "ACL setting LST - device: %02X:%02X:%02X:%02X:%02X:%02X - %d slots", a[5], a[4], a[3], a[2], a[1],
-                a[0], lst);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "ACL setting LST - device: %02X:%02X:%02X:%02X:%02X:%02X - %d slots", a[5], a[4],
+                a[3], a[2], a[1], a[0], lst);
         sup.lstParams[2] = static_cast<uint8_t>(lst);
         sup.lstParams[3] = static_cast<uint8_t>(lst >> 8);
         sup.lstToken.in.opCode = kOpWriteLst;
         sup.lstToken.in.parmLen = 4;
     } else {
-        MGR_LOG(7, "ACL checking LST - device: %02X:%02X:%02X:%02X:%02X:%02X", a[5], a[4], a[3], a[2], a[1], a[0]);
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "ACL checking LST - device: %02X:%02X:%02X:%02X:%02X:%02X", a[5], a[4], a[3], a[2],
+                a[1], a[0]);
         sup.lstToken.in.opCode = kOpReadLst;
         sup.lstToken.in.parmLen = 2;
     }
@@ -149,7 +151,7 @@ void doSupervision()
     const BtStatus status = ME_SendHciCommandSync(&sup.lstToken);
     stack.unlock();
     if (status != BT_STATUS_PENDING) {
-        MGR_LOG(4, "ACL checking LST - HCI send failed: %d", status);
+        MGR_LOG(QJLOG_LEVEL_WARNING, "ACL checking LST - HCI send failed: %d", status);
         Locked locked;
         sup.lstOutstanding = false;
     }

@@ -55,7 +55,7 @@ void workerHandler(const QJWORKER_InvokeView_t* invoke)
         break;
     case QJMGRINT_CMD_LOCAL_NAME:
         if (action->param == nullptr) {
-            MGR_LOG(4, "Missing worker parameter");
+            MGR_LOG(QJLOG_LEVEL_WARNING, "Missing worker parameter");
         } else {
             localNameStep(action->param);
         }

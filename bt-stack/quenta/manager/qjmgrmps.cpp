@@ -104,15 +104,15 @@ uint64_t changeOf(const QJMGRMPS_Service_t* services, uint32_t count, QUENTA_Ser
     const bool edge = add ? sameType == 1 : sameType == 0;
     const bool media = id.service == QUENTA_SERVICE_MEDIA_AUDIO;
     if (media && add && !newMediaComplete) {
-        MGR_LOG(7, "No need to set MPS mask bits.\n");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "No need to set MPS mask bits.\n");
         return 0;
     }
     if (!edge && !media) {
-        MGR_LOG(7, "No need to update MPS record");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "No need to update MPS record");
         return 0;
     }
     if (id.service != QUENTA_SERVICE_CALL && id.service != QUENTA_SERVICE_PIM && !media) {
-        MGR_LOG(7, "No need to set MPS mask bits.\n");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "No need to set MPS mask bits.\n");
         return 0;
     }
     // A scenario that another media service still supports stays when one goes.
@@ -144,7 +144,7 @@ uint64_t changeOf(const QJMGRMPS_Service_t* services, uint32_t count, QUENTA_Ser
             mask &= ~kept;
         }
         if (mask != 0 && qualifies(scenarios, mask, add)) {
-            MGR_LOG(7, "Updating MPS for %s\n", typeName(type));
+            MGR_LOG(QJLOG_LEVEL_DEBUG, "Updating MPS for %s\n", typeName(type));
             change |= mask;
         }
     }
@@ -153,10 +153,10 @@ uint64_t changeOf(const QJMGRMPS_Service_t* services, uint32_t count, QUENTA_Ser
 
 bool applyChange(uint64_t change, bool add)
 {
-    MGR_LOG(7, "Updating MPS bit mask\n");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Updating MPS bit mask\n");
     const BtStatus locked = SDP_LockRecord(mps.record);
     if (locked != BT_STATUS_SUCCESS) {
-        MGR_LOG(3, "Failed to lock SPMD Record. Status: %d\n", locked);
+        MGR_LOG(QJLOG_LEVEL_ERROR, "Failed to lock SPMD Record. Status: %d\n", locked);
         return false;
     }
     const uint64_t scenarios = scenariosNow();
@@ -168,9 +168,9 @@ bool applyChange(uint64_t change, bool add)
     }
     const BtStatus unlocked = SDP_UnlockRecord(mps.record, changed ? TRUE : FALSE);
     if (unlocked == BT_STATUS_SUCCESS) {
-        MGR_LOG(7, "SPMD record unlocked succesfully\n");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "SPMD record unlocked succesfully\n");
     } else {
-        MGR_LOG(3, "Failed to unlock SPMD Record. Status: %d\n", unlocked);
+        MGR_LOG(QJLOG_LEVEL_ERROR, "Failed to unlock SPMD Record. Status: %d\n", unlocked);
         changed = false;
     }
     return changed;
@@ -201,7 +201,7 @@ void QJMGRMPS_Init(void)
 
 void QJMGRMPS_Deinit(void)
 {
-    MGR_LOG(7, "Remove Multi Profile Specification record");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "Remove Multi Profile Specification record");
     // The service events still delivered while the library stops update the record under the
     // manager lock.
     {
@@ -236,7 +236,7 @@ void QJMGRMPS_MdHandlingAddSdpRecord(Boolean)
     if (record == nullptr || attributes == nullptr) {
         QJOSAL_Free(record);
         QJOSAL_Free(attributes);
-        MGR_LOG(3, "MDH, failed to add SDP record");
+        MGR_LOG(QJLOG_LEVEL_ERROR, "MDH, failed to add SDP record");
         return;
     }
     std::memset(record, 0, sizeof *record);
@@ -250,9 +250,9 @@ void QJMGRMPS_MdHandlingAddSdpRecord(Boolean)
     mps.record = record;
     mps.attributes = attributes;
     if (SDP_AddRecord(record) == BT_STATUS_SUCCESS) {
-        MGR_LOG(7, "MDH, SDP record added successfully");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "MDH, SDP record added successfully");
     } else {
-        MGR_LOG(3, "MDH, failed to add SDP record");
+        MGR_LOG(QJLOG_LEVEL_ERROR, "MDH, failed to add SDP record");
     }
 }
 
@@ -260,15 +260,15 @@ Boolean QJMGRMPS_UpdateScenarios(const QJMGRMPS_Service_t* services, uint32_t co
 {
     Locked locked;
     if (mps.record == nullptr) {
-        MGR_LOG(4, "qjmgrmps.mpsRecord uninitialized");
+        MGR_LOG(QJLOG_LEVEL_WARNING, "qjmgrmps.mpsRecord uninitialized");
         return FALSE;
     }
     const uint64_t change = changeOf(services, services != nullptr ? count : 0, id, add != FALSE);
     if (change != 0 && applyChange(change, add != FALSE)) {
-        MGR_LOG(7, "MPS record update finished\n");
+        MGR_LOG(QJLOG_LEVEL_DEBUG, "MPS record update finished\n");
         return TRUE;
     }
-    MGR_LOG(7, "No need to update MPS record\n");
+    MGR_LOG(QJLOG_LEVEL_DEBUG, "No need to update MPS record\n");
     return FALSE;
 }
 

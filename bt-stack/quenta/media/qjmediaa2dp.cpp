@@ -69,13 +69,13 @@ void logConnections()
 {
     Channel& ch = channel();
     if (ch.avdtpConns.empty()) {
-        MEDIA_LOG(7, "- No active AVDTP connections");
+        MEDIA_LOG(QJLOG_LEVEL_DEBUG, "- No active AVDTP connections");
         return;
     }
     int n = 1;
     for (const auto& a : ch.avdtpConns) {
-        MEDIA_LOG(7, "- Active AVDTP connection #%d: [%02x:%02x:%02x:%02x:%02x:%02x]", n++, a[5], a[4], a[3], a[2],
-                  a[1], a[0]);
+        MEDIA_LOG(QJLOG_LEVEL_DEBUG, "- Active AVDTP connection #%d: [%02x:%02x:%02x:%02x:%02x:%02x]", n++, a[5], a[4],
+                  a[3], a[2], a[1], a[0]);
     }
 }
 
@@ -85,7 +85,7 @@ bool addConnection(const uint8_t* address)
     std::array<uint8_t, 7> a{};
     std::memcpy(a.data(), address, 7);
     if (std::find(ch.avdtpConns.begin(), ch.avdtpConns.end(), a) != ch.avdtpConns.end()) {
-        MEDIA_LOG(6, "There is already an entry with this bdadress in the active avdtp conn list");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "There is already an entry with this bdadress in the active avdtp conn list");
         return false;
     }
     ch.avdtpConns.push_back(a);
@@ -99,7 +99,7 @@ bool removeConnection(const uint8_t* address)
     std::memcpy(a.data(), address, 7);
     auto it = std::find(ch.avdtpConns.begin(), ch.avdtpConns.end(), a);
     if (it == ch.avdtpConns.end()) {
-        MEDIA_LOG(6, "Could not find AVDTP connection in list");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "Could not find AVDTP connection in list");
         return false;
     }
     ch.avdtpConns.erase(it);
@@ -109,7 +109,7 @@ bool removeConnection(const uint8_t* address)
 void clearIncomingAllowed()
 {
     Channel& ch = channel();
-    MEDIA_LOG(7, " incomingAllowedA2dpConnect was %s, it is now set to FALSE ",
+    MEDIA_LOG(QJLOG_LEVEL_DEBUG, " incomingAllowedA2dpConnect was %s, it is now set to FALSE ",
               ch.incomingAllowedA2dpConnect != 0 ? "TRUE" : "FALSE");
     ch.incomingAllowedA2dpConnect = 0;
 }
@@ -147,7 +147,7 @@ void reportAudioClose()
     if (ch.connectedEndPoint != nullptr && ch.connectedEndPoint->stream.remDev != nullptr) {
         QJHWAL_A2dpClosed();
     } else {
-        MEDIA_LOG(6, "Not sending a2dp close event to radio layer because remote device is missing");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "Not sending a2dp close event to radio layer because remote device is missing");
     }
 }
 
@@ -155,13 +155,13 @@ void reportAudioOpen()
 {
     Channel& ch = channel();
     if (ch.connectedEndPoint == nullptr) {
-        MEDIA_LOG(4, "No connected endpoint");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "No connected endpoint");
         return;
     }
     A2dpStream* stream = &ch.connectedEndPoint->stream;
     const AvdtpCodec* codec = A2VDP_GetConfiguredCodec(stream);
     if (codec == nullptr || codec->codecType != AVDTP_CODEC_TYPE_SBC || codec->elemLen != 4) {
-        MEDIA_LOG(4, "Invalid codec information");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Invalid codec information");
         return;
     }
     const uint8_t* e = codec->elements;
@@ -196,13 +196,13 @@ void stopAudio(bool report)
         if (ch.connectedEndPoint != nullptr) {
             QJAVAAL_Stop(ch.connectedEndPoint->aal);
         }
-        MEDIA_LOG(6, "A2DP Audio Stopped");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "A2DP Audio Stopped");
         if (report) {
             sendUpdate(QJMEDIA_UPDATE_A2DP_STREAM, QJMEDIA_A2DP_STREAM_STOPPED, codecIdOf(ch.connectedEndPoint),
                        QJMEDIA_FID_NONE);
         }
     } else {
-        MEDIA_LOG(6, "A2DP Audio not stopped, since it already is muted");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "A2DP Audio not stopped, since it already is muted");
     }
 }
 
@@ -211,14 +211,14 @@ void handleAvdtpConnect(const A2dpCallbackParms& parms)
     Channel& ch = channel();
     const BtRemoteDevice* dev = parms.channel != nullptr ? parms.channel->remDev : parms.remDev;
     if (dev == nullptr) {
-        MEDIA_LOG(4, " A2DP_EVENT_AVDTP_CONNECT remote device handle is NULL ");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, " A2DP_EVENT_AVDTP_CONNECT remote device handle is NULL ");
         return;
     }
     uint8_t address[7];
     setNullAddress(address);
     std::memcpy(address, dev->bdAddr.addr, 6);
     if (isNullAddress(address)) {
-        MEDIA_LOG(4, " A2DP_EVENT_AVDTP_CONNECT missing remote bdaddress ");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, " A2DP_EVENT_AVDTP_CONNECT missing remote bdaddress ");
         return;
     }
     addConnection(address);
@@ -237,7 +237,7 @@ void handleAvdtpDisconnect(A2dpStream* stream, const A2dpCallbackParms& parms)
     setNullAddress(address);
     const BtRemoteDevice* dev = parms.channel != nullptr ? parms.channel->remDev : parms.remDev;
     if (dev == nullptr) {
-        MEDIA_LOG(4, "A2DP_EVENT_AVDTP_DISCONNECT remDev is NULL");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "A2DP_EVENT_AVDTP_DISCONNECT remDev is NULL");
     } else {
         std::memcpy(address, dev->bdAddr.addr, 6);
     }
@@ -245,20 +245,20 @@ void handleAvdtpDisconnect(A2dpStream* stream, const A2dpCallbackParms& parms)
         ch.remoteAvdtpConnect = 0;
         if (ch.ctrlState != 2 && ch.ctrlState != 3 && ch.a2dpState == QJMEDIA_A2DP_NONE) {
             std::memcpy(ch.remoteAddr, address, 7);
-            MEDIA_LOG(6, "Generate service disconnected");
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "Generate service disconnected");
             generateServiceDisconnected(QJMEDIA_FID_NONE, parms);
         }
     }
     if (isNullAddress(address)) {
-        MEDIA_LOG(4, "A2DP_EVENT_AVDTP_DISCONNECT missing remoteBdAddr");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "A2DP_EVENT_AVDTP_DISCONNECT missing remoteBdAddr");
     } else if (!removeConnection(address) && ch.numEndPoints > 0 && ch.avdtpConns.empty() &&
                ch.endPoints[0]->registered != 0 && &ch.endPoints[0]->stream == stream && ch.localConnect == 0) {
         if (ch.a2dpState == QJMEDIA_A2DP_NONE && ch.ctrlState != 2 && ch.ctrlState != 3) {
             std::memcpy(ch.remoteAddr, address, 7);
-            MEDIA_LOG(6, "Generate service disconnected");
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "Generate service disconnected");
             generateServiceDisconnected(QJMEDIA_FID_NONE, parms);
         } else {
-            MEDIA_LOG(6, "Still connected %u %u", static_cast<unsigned>(ch.a2dpState),
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "Still connected %u %u", static_cast<unsigned>(ch.a2dpState),
                       static_cast<unsigned>(ch.ctrlState));
         }
     }
@@ -268,7 +268,7 @@ void handleAvdtpDisconnect(A2dpStream* stream, const A2dpCallbackParms& parms)
 void handleOpenInd(A2dpStream* stream, const A2dpCallbackParms& parms)
 {
     Channel& ch = channel();
-    MEDIA_LOG(6, "Open request received");
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Open request received");
     Endpoint* ep = endpointOf(stream);
     const AvdtpCodec* offered = parms.p.codec;
     if (!QJ_CHECK(kModule, ep != nullptr && parms.remDev != nullptr, "endpoint and remote device") ||
@@ -279,9 +279,9 @@ void handleOpenInd(A2dpStream* stream, const A2dpCallbackParms& parms)
     remoteAddressOf(parms.remDev, address);
     const bool busy = ch.a2dpState != QJMEDIA_A2DP_NONE || ch.ctrlState == 3 || ch.localConnect != 0;
     if (busy && std::memcmp(address, ch.remoteAddr, 6) != 0) {
-        MEDIA_LOG(6, "Rejecting A2DP connection attmept");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "Rejecting A2DP connection attmept");
         const BtStatus status = A2VdpOpenStreamRsp(stream, A2DP_ERR_SINK_BUSY, AVDTP_SRV_CAT_MEDIA_CODEC, nullptr);
-        MEDIA_LOG(6, "A2DP_OpenStreamRsp returned %d", status);
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "A2DP_OpenStreamRsp returned %d", status);
         return;
     }
     uint8_t error = 0;
@@ -292,7 +292,7 @@ void handleOpenInd(A2dpStream* stream, const A2dpCallbackParms& parms)
         error = checkSbcConfiguration(offered);
     }
     if (error != 0) {
-        MEDIA_LOG(6, "Rejecting A2DP connection attmept, error: %d", error);
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "Rejecting A2DP connection attmept, error: %d", error);
         A2VdpOpenStreamRsp(stream, error, AVDTP_SRV_CAT_MEDIA_CODEC, nullptr);
         return;
     }
@@ -300,13 +300,14 @@ void handleOpenInd(A2dpStream* stream, const A2dpCallbackParms& parms)
     std::memcpy(elements, offered->elements, offered->elemLen);
     error = QJAVAAL_Configure(ep->aal, elements, ep->localCodec.codecType, nullptr);
     const BtStatus status = A2VdpOpenStreamRspWithDelay(stream, error, AVDTP_SRV_CAT_MEDIA_CODEC, ch.settings.sinkDelay);
-    MEDIA_LOG(6, "A2DP_OpenStreamRsp returned %d", status);
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "A2DP_OpenStreamRsp returned %d", status);
     if (status == BT_STATUS_PENDING && error == 0) {
         std::memcpy(ch.remoteAddr, address, 7);
         ch.incomingAllowedA2dpConnect = 1;
         ch.a2dpState = QJMEDIA_A2DP_OPENING;
     }
-    MEDIA_LOG(6, " incomingAllowedA2dpConnect is now %s ", ch.incomingAllowedA2dpConnect != 0 ? "TRUE" : "FALSE");
+    MEDIA_LOG(QJLOG_LEVEL_INFO, " incomingAllowedA2dpConnect is now %s ",
+              ch.incomingAllowedA2dpConnect != 0 ? "TRUE" : "FALSE");
 }
 
 void handleCodecInfo(A2dpStream* stream, const A2dpCallbackParms& parms)
@@ -316,7 +317,7 @@ void handleCodecInfo(A2dpStream* stream, const A2dpCallbackParms& parms)
     if (!QJ_CHECK(kModule, ep != nullptr, "endpoint != NULL") || offered == nullptr || offered->elements == nullptr) {
         return;
     }
-    MEDIA_LOG(6, "Remote codec information, codec type %d", offered->codecType);
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Remote codec information, codec type %d", offered->codecType);
     // An offer longer than the buffer keeps what fits; its configuration is then refused.
     const uint8_t length = std::min<uint8_t>(offered->elemLen, kElementBuffer);
     std::memcpy(ep->remoteElements, offered->elements, length);
@@ -330,7 +331,7 @@ void handleGetConfigInd(A2dpStream* stream)
     if (!QJ_CHECK(kModule, ep != nullptr, "endpoint != NULL")) {
         return;
     }
-    MEDIA_LOG(6, "Get Config Ind");
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Get Config Ind");
     uint8_t result = kErrInvalidCodecType;
     if (ep->remoteCodec.elemLen <= kElementBuffer) {
         result = QJAVAAL_Configure(ep->aal, ep->remoteElements, ep->localCodec.codecType, ep->cfgElements);
@@ -338,18 +339,18 @@ void handleGetConfigInd(A2dpStream* stream)
     if (result == 0) {
         ep->cfgCodec = {ep->remoteCodec.codecType, ep->remoteCodec.elemLen, ep->cfgElements};
         const BtStatus status = A2VdpSetStreamConfigWithDelay(stream, &ep->cfgCodec, nullptr, ch.settings.sinkDelay);
-        MEDIA_LOG(6, "A2DP_SetStreamConfig %d", status);
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "A2DP_SetStreamConfig %d", status);
     } else {
-        MEDIA_LOG(4, "No matching stream config");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "No matching stream config");
         const BtStatus status = A2VdpCloseStream(stream, TRUE);
-        MEDIA_LOG(6, "Close stream %d", status);
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "Close stream %d", status);
     }
 }
 
 void handleStreamOpen(A2dpStream* stream, const A2dpCallbackParms& parms)
 {
     Channel& ch = channel();
-    MEDIA_LOG(6, "Stream Open");
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Stream Open");
     if (!QJ_CHECK(kModule, parms.remDev != nullptr, "remote device != NULL")) {
         return;
     }
@@ -364,7 +365,7 @@ void handleStreamOpen(A2dpStream* stream, const A2dpCallbackParms& parms)
     fillConnInfo(ch.remoteAddr, local);
     clearIncomingAllowed();
     if (ch.connectedEndPoint != nullptr) {
-        MEDIA_LOG(6, "Active end point already set, OK if reopen idle stream");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "Active end point already set, OK if reopen idle stream");
     }
     if (Endpoint* ep = endpointOf(stream)) {
         ch.connectedEndPoint = ep;
@@ -386,7 +387,8 @@ void handleStreamOpen(A2dpStream* stream, const A2dpCallbackParms& parms)
         // The phone that opened the stream gets time to connect AVRCP itself.
         if (ch.settings.avrcpEnabled != 0 && ch.avrcpConnectJob == nullptr && ch.avrcpConnectState == 0) {
             ch.avrcpConnectState = 1;
-            MEDIA_LOG(6, "Adding timer to check avrcpConnectState %d", static_cast<int>(ch.avrcpConnectState));
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "Adding timer to check avrcpConnectState %d",
+                      static_cast<int>(ch.avrcpConnectState));
             ch.avrcpConnectJob =
                 queueModuleJob(fid == QJMEDIA_FID_CONNECT ? kAvrcpConnectLocalMs : kAvrcpConnectRemoteMs,
                                       avrcpTimerCallback, reinterpret_cast<void*>(static_cast<uintptr_t>(ch.update.id.id)));
@@ -404,7 +406,7 @@ void handleReconfigInd(A2dpStream* stream, const A2dpCallbackParms& parms)
     if (!QJ_CHECK(kModule, ep != nullptr, "endpoint != NULL") || offered == nullptr || offered->elements == nullptr) {
         return;
     }
-    MEDIA_LOG(6, "Stream Reconfig Ind");
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Stream Reconfig Ind");
     ch.a2dpState = QJMEDIA_A2DP_RECONFIGURING;
     sendUpdate(QJMEDIA_UPDATE_A2DP_STREAM, QJMEDIA_A2DP_STREAM_STOPPED, codecIdOf(ep), QJMEDIA_FID_NONE);
     uint8_t error = 0;
@@ -419,17 +421,17 @@ void handleReconfigInd(A2dpStream* stream, const A2dpCallbackParms& parms)
         }
     }
     const BtStatus status = A2DP_ReconfigStreamRsp(stream, error, AVDTP_SRV_CAT_MEDIA_CODEC);
-    MEDIA_LOG(6, "A2DP_ReconfigStreamRsp %d", status);
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "A2DP_ReconfigStreamRsp %d", status);
 }
 
 void handleStartInd(const A2dpCallbackParms& parms)
 {
     Channel& ch = channel();
-    MEDIA_LOG(6, "Stream Start Indication");
-    MEDIA_LOG(6, "Accepting stream");
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Stream Start Indication");
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Accepting stream");
     if (ch.connectedEndPoint != nullptr) {
         const BtStatus status = A2VDP_StartStreamRsp(&ch.connectedEndPoint->stream, 0);
-        MEDIA_LOG(6, "A2DP_StartStreamRsp returned %d", status);
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "A2DP_StartStreamRsp returned %d", status);
     }
     if (parms.error != 0) {
         queueTimerJob(kTimerIdle, 50);
@@ -440,24 +442,24 @@ void handleStarted(const A2dpCallbackParms& parms)
 {
     Channel& ch = channel();
     if (parms.error != 0) {
-        MEDIA_LOG(4, "Stream Start Failed AVError %d BTStatus %d", parms.error, parms.status);
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Stream Start Failed AVError %d BTStatus %d", parms.error, parms.status);
         queueTimerJob(kTimerIdle, 50);
         return;
     }
-    MEDIA_LOG(6, "Stream Started");
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Stream Started");
     ch.a2dpState = QJMEDIA_A2DP_STREAMING;
     sendUpdate(QJMEDIA_UPDATE_A2DP_STREAM, QJMEDIA_A2DP_STREAM_STARTED, codecIdOf(ch.connectedEndPoint),
                QJMEDIA_FID_NONE);
     reportAudioStreaming(true);
-    MEDIA_LOG(6, "Start routing A2DP audio");
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Start routing A2DP audio");
     if (ch.muted != 0 || ch.internalMuted != 0) {
-        MEDIA_LOG(6, "A2DP Stream started, but is muted");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "A2DP Stream started, but is muted");
     } else {
         startAudio();
-        MEDIA_LOG(6, "A2DP Stream Playing");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "A2DP Stream Playing");
     }
     if (postSignal(kThrowVolumeFromRemote, QJMEDIA_FID_NONE, nullptr) != QJSTATUS_OK) {
-        MEDIA_LOG(4, "qjmedia_PostIESignalOnQ failed");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "qjmedia_PostIESignalOnQ failed");
     }
 }
 
@@ -465,7 +467,7 @@ void handleDataInd(const A2dpCallbackParms& parms)
 {
     Channel& ch = channel();
     if (parms.error != 0) {
-        MEDIA_LOG(4, "Stream Data Receive Failed AVError %d BTStatus %d", parms.error, parms.status);
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Stream Data Receive Failed AVError %d BTStatus %d", parms.error, parms.status);
         return;
     }
     if (parms.p.data == nullptr) {
@@ -483,7 +485,8 @@ void handleDataInd(const A2dpCallbackParms& parms)
     // path is not running, and a phone that sends them anyway is not heard.
     if (ch.a2dpState != QJMEDIA_A2DP_STREAMING) {
         if (ch.droppedPackets++ % 100 == 0) {
-            MEDIA_LOG(4, "Media packet while the stream is not started, dropped (%u so far)", ch.droppedPackets);
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "Media packet while the stream is not started, dropped (%u so far)",
+                      ch.droppedPackets);
         }
         return;
     }
@@ -493,7 +496,7 @@ void handleDataInd(const A2dpCallbackParms& parms)
     if (took >= kStallMs) {
         const uint32_t count = ch.playStalls++;
         if (count % 100 == 0 || took >= kLongStallMs) {
-            MEDIA_LOG(4, "A2dp play callback function stalling Bluetooth stack %u ms", took);
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "A2dp play callback function stalling Bluetooth stack %u ms", took);
         }
     }
 }
@@ -503,24 +506,25 @@ void handleSuspended(const A2dpCallbackParms& parms)
     Channel& ch = channel();
     if (parms.error != 0) {
         if (parms.error == AVDTP_ERR_BAD_STATE && ch.a2dpState == QJMEDIA_A2DP_SUSPENDED) {
-            MEDIA_LOG(6, "Stream Suspend when already suspended, AVError %d BTStatus %d", parms.error, parms.status);
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "Stream Suspend when already suspended, AVError %d BTStatus %d", parms.error,
+                      parms.status);
             return;
         }
-        MEDIA_LOG(4, "Stream Suspend Failed AVError %d BTStatus %d", parms.error, parms.status);
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Stream Suspend Failed AVError %d BTStatus %d", parms.error, parms.status);
         ch.haltState = ch.haltState == kHaltSuspending ? kHaltIdling : kHaltNone;
         if (ch.connectedEndPoint == nullptr) {
             return;
         }
         BtStatus status = A2VdpCloseStream(&ch.connectedEndPoint->stream, FALSE);
-        MEDIA_LOG(6, " A2DP_IdleStream status %d", status);
+        MEDIA_LOG(QJLOG_LEVEL_INFO, " A2DP_IdleStream status %d", status);
         if (status != BT_STATUS_SUCCESS && status != BT_STATUS_PENDING) {
             ch.haltState = kHaltNone;
             status = A2VdpCloseStream(&ch.connectedEndPoint->stream, TRUE);
-            MEDIA_LOG(6, " A2DP_CloseStream status %d", status);
+            MEDIA_LOG(QJLOG_LEVEL_INFO, " A2DP_CloseStream status %d", status);
         }
         return;
     }
-    MEDIA_LOG(6, "Stream Suspended");
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Stream Suspended");
     ch.a2dpState = QJMEDIA_A2DP_SUSPENDED;
     sendUpdate(QJMEDIA_UPDATE_A2DP_STREAM, QJMEDIA_A2DP_STREAM_STOPPED, codecIdOf(ch.connectedEndPoint),
                QJMEDIA_FID_NONE);
@@ -540,10 +544,10 @@ int handleIdle(const A2dpCallbackParms& parms)
     Channel& ch = channel();
     if (parms.error != 0) {
         ch.haltState = kHaltNone;
-        MEDIA_LOG(4, "Stream idle failed");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Stream idle failed");
         return 0;
     }
-    MEDIA_LOG(6, "Stream idle");
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Stream idle");
     int result = 0;
     if (ch.a2dpState == QJMEDIA_A2DP_STREAMING) {
         stopAudio(false);
@@ -573,19 +577,19 @@ void handleClosed(A2dpStream* stream, const A2dpCallbackParms& parms)
         std::memcmp(parms.remDev->bdAddr.addr, ch.remoteAddr, 6) != 0) {
         const uint8_t* s = ch.remoteAddr;
         const uint8_t* r = parms.remDev->bdAddr.addr;
-        MEDIA_LOG(6, "stored remoteDevice %02x%02x%02x%02x%02x%02x", s[5], s[4], s[3], s[2], s[1], s[0]);
-        MEDIA_LOG(6, "remoteDevice %02x%02x%02x%02x%02x%02x", r[5], r[4], r[3], r[2], r[1], r[0]);
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "stored remoteDevice %02x%02x%02x%02x%02x%02x", s[5], s[4], s[3], s[2], s[1], s[0]);
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "remoteDevice %02x%02x%02x%02x%02x%02x", r[5], r[4], r[3], r[2], r[1], r[0]);
         if (!isNullAddress(ch.remoteAddr)) {
-            MEDIA_LOG(6, "Stream close event from other device");
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "Stream close event from other device");
             return;
         }
-        MEDIA_LOG(6, "Stored address is null -> no reject");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "Stored address is null -> no reject");
     }
-    MEDIA_LOG(6, "Stream close event");
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Stream close event");
     if ((ch.a2dpState == QJMEDIA_A2DP_NONE || ch.a2dpState == QJMEDIA_A2DP_OPENING) && ch.ctrlState != 3 &&
         ch.localConnect == 0) {
         ch.a2dpState = QJMEDIA_A2DP_NONE;
-        MEDIA_LOG(6, "Duplicate/not opened stream close event, ignored");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "Duplicate/not opened stream close event, ignored");
         return;
     }
     if (ch.a2dpState == QJMEDIA_A2DP_STREAMING) {
@@ -603,7 +607,7 @@ void handleClosed(A2dpStream* stream, const A2dpCallbackParms& parms)
     if (ch.a2dpOpenReported != 0) {
         ch.a2dpOpenReported = 0;
         if (ch.connectedEndPoint == nullptr) {
-            MEDIA_LOG(6, "Active end point already reset");
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "Active end point already reset");
         }
         ch.connectedEndPoint = nullptr;
         sendUpdate(QJMEDIA_UPDATE_A2DP_CONNECTION, QJMEDIA_A2DP_DISCONNECTED, codecIdOf(ep),
@@ -614,17 +618,17 @@ void handleClosed(A2dpStream* stream, const A2dpCallbackParms& parms)
     } else {
         ch.lastCloseReason = parms.status;
         if (postSignal(kCtrlDisconnect, QJMEDIA_FID_NONE, nullptr) != QJSTATUS_OK) {
-            MEDIA_LOG(4, "qjmedia_PostIESignalOnQ failed");
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "qjmedia_PostIESignalOnQ failed");
         }
     }
 }
 
 void handleSecurityInd(A2dpStream* stream)
 {
-    MEDIA_LOG(6, "Stream Security Indication");
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Stream Security Indication");
     static const uint8_t kAnswer[] = {'S', 'E', 'C', 'U', 'R', 'I', 'T', 'Y', ' ', 'R', 'S', 'P'};
     const BtStatus status = A2DP_SecurityControlRsp(stream, kAnswer, sizeof kAnswer, 0);
-    MEDIA_LOG(6, "A2DP_SecurityControlRsp() returned %d", status);
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "A2DP_SecurityControlRsp() returned %d", status);
 }
 
 void dispatch(A2dpStream* stream, const A2dpCallbackParms& parms)
@@ -641,7 +645,8 @@ void dispatch(A2dpStream* stream, const A2dpCallbackParms& parms)
         handleCodecInfo(stream, parms);
         break;
     case A2VDP_EVENT_CP_INFO:
-        MEDIA_LOG(6, "Stream is using content protection, type: %d", parms.p.cp != nullptr ? parms.p.cp->cpType : 0);
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "Stream is using content protection, type: %d",
+                  parms.p.cp != nullptr ? parms.p.cp->cpType : 0);
         break;
     case A2VDP_EVENT_GET_CONFIG_IND:
         handleGetConfigInd(stream);
@@ -671,9 +676,10 @@ void dispatch(A2dpStream* stream, const A2dpCallbackParms& parms)
         break;
     case A2VDP_EVENT_STREAM_RECONFIG_CNF:
         if (parms.error != 0) {
-            MEDIA_LOG(4, "Stream Reconfig Failed AVError %d %s capability%d", parms.error, "", parms.p.capability);
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "Stream Reconfig Failed AVError %d %s capability%d", parms.error, "",
+                      parms.p.capability);
         } else {
-            MEDIA_LOG(6, "Stream Reconfig Complete");
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "Stream Reconfig Complete");
         }
         break;
     case A2VDP_EVENT_STREAM_SECURITY_IND:
@@ -681,13 +687,13 @@ void dispatch(A2dpStream* stream, const A2dpCallbackParms& parms)
         break;
     case A2VDP_EVENT_STREAM_SECURITY_CNF:
         if (parms.error != 0) {
-            MEDIA_LOG(4, "Stream Security Failed, error: %d, status: %d", parms.error, parms.status);
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "Stream Security Failed, error: %d, status: %d", parms.error, parms.status);
         } else {
-            MEDIA_LOG(6, "Stream Security Complete");
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "Stream Security Complete");
         }
         break;
     case A2VDP_EVENT_STREAM_ABORTED:
-        MEDIA_LOG(6, "Stream aborted");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "Stream aborted");
         break;
     case A2VDP_EVENT_STREAM_DATA_IND:
         handleDataInd(parms);
@@ -699,7 +705,7 @@ void dispatch(A2dpStream* stream, const A2dpCallbackParms& parms)
         handleAvdtpDisconnect(stream, parms);
         break;
     default:
-        MEDIA_LOG(6, "A2DP event unhandled: %d", parms.event);
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "A2DP event unhandled: %d", parms.event);
         break;
     }
 }
@@ -756,7 +762,7 @@ void reportAudioStreaming(bool on)
         return;
     }
     if (ch.hciHandle == 0) {
-        MEDIA_LOG(4, "A2DP audio off without a handle");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "A2DP audio off without a handle");
     }
     QJHWAL_A2dpAudioDisconnected(ch.hciHandle);
     ch.hciHandle = 0;
@@ -776,36 +782,39 @@ void a2dpCallback(A2dpStream* stream, const A2dpCallbackParms* parms)
     }
     Channel& ch = channel();
     if (parms->event != A2VDP_EVENT_STREAM_DATA_IND) {
-        MEDIA_LOG(7, "A2DP-Event %d, %s", parms->event, eventName(parms->event));
+        MEDIA_LOG(QJLOG_LEVEL_DEBUG, "A2DP-Event %d, %s", parms->event, eventName(parms->event));
     }
     if (endpointOf(stream) == nullptr) {
-        MEDIA_LOG(4, "Could not find media channel!");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Could not find media channel!");
         return;
     }
     if (parms->event != A2VDP_EVENT_STREAM_DATA_IND) {
         if (parms->remDev != nullptr) {
             const uint8_t* a = parms->remDev->bdAddr.addr;
-            MEDIA_LOG(7, "RemoteDevice %02X:%02X:%02X:%02X:%02X:%02X", a[5], a[4], a[3], a[2], a[1], a[0]);
+            MEDIA_LOG(QJLOG_LEVEL_DEBUG, "RemoteDevice %02X:%02X:%02X:%02X:%02X:%02X", a[5], a[4], a[3], a[2], a[1],
+                      a[0]);
         } else {
-            MEDIA_LOG(7, "No remoteDevice!");
+            MEDIA_LOG(QJLOG_LEVEL_DEBUG, "No remoteDevice!");
         }
         const uint8_t* s = ch.remoteAddr;
-        MEDIA_LOG(7, "Stored remoteDevice %02X:%02X:%02X:%02X:%02X:%02X", s[5], s[4], s[3], s[2], s[1], s[0]);
+        MEDIA_LOG(QJLOG_LEVEL_DEBUG, "Stored remoteDevice %02X:%02X:%02X:%02X:%02X:%02X", s[5], s[4], s[3], s[2], s[1],
+                  s[0]);
     }
     if (parms->event == A2VDP_EVENT_STREAM_OPEN_IND || parms->event == A2VDP_EVENT_STREAM_OPEN) {
         const uint8_t* a = parms->remDev != nullptr ? parms->remDev->bdAddr.addr : ch.remoteAddr;
-        MEDIA_LOG(6, "OPEN/OPEN_IND to channel %d with codec %d and address %02X:%02X:%02X:%02X:%02X:%02X-%02X",
+        MEDIA_LOG(QJLOG_LEVEL_INFO,
+                  "OPEN/OPEN_IND to channel %d with codec %d and address %02X:%02X:%02X:%02X:%02X:%02X-%02X",
                   ch.update.id.id, static_cast<int>(codecIdOf(endpointOf(stream))), a[5], a[4], a[3], a[2], a[1], a[0],
                   0);
         dispatch(stream, *parms);
         return;
     }
     if (ch.connectedEndPoint != nullptr && &ch.connectedEndPoint->stream != stream) {
-        MEDIA_LOG(6, "Event %hhu is not about active stream", parms->event);
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "Event %hhu is not about active stream", parms->event);
         return;
     }
     if (parms->event == A2VDP_EVENT_STREAM_DATA_IND && ch.a2dpState < QJMEDIA_A2DP_SUSPENDED) {
-        MEDIA_LOG(6, "Stream is in incorrect state. Discard stream data!");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "Stream is in incorrect state. Discard stream data!");
         return;
     }
     dispatch(stream, *parms);

@@ -41,7 +41,7 @@ struct FolderData {
 void postBrowse(uint32_t code, uint32_t fid, const void* data)
 {
     if (postSignal(code, fid, data) != QJSTATUS_OK) {
-        MEDIA_LOG(4, "qjmedia_PostIESignalOnQ failed");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "qjmedia_PostIESignalOnQ failed");
     }
 }
 
@@ -119,7 +119,7 @@ BtStatus controlChangePath(const QUENTA_MediaControlAdv_t& control)
         return BT_STATUS_PENDING;
     }
     case QJMEDIA_ADV_PATH_ROOT:
-        MEDIA_LOG(6, "Starting avrcp browsing cd to root procedure. ");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "Starting avrcp browsing cd to root procedure. ");
         postBrowse(kBrowseCdToRoot, QJMEDIA_FID_BROWSE_CHANGE_PATH, nullptr);
         return BT_STATUS_PENDING;
     default:
@@ -172,7 +172,7 @@ BtStatus controlItem(const QUENTA_MediaControlAdv_t& control)
             return BT_STATUS_NOT_SUPPORTED;
         }
         if (channel().avrcpChannel.remoteVersion < kAvrcp16) {
-            MEDIA_LOG(6, "Remote device does not support GetNumOfItems, needs AVRCP 1.6 or above");
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "Remote device does not support GetNumOfItems, needs AVRCP 1.6 or above");
             return BT_STATUS_NOT_SUPPORTED;
         }
         postBrowse(kBrowseGetTotalNumOfItems, QJMEDIA_FID_BROWSE_NUMBER_OF_ITEMS, &data);
@@ -190,7 +190,7 @@ void browseConnect()
         return;
     }
     const BtStatus status = AVRCP_BrowseConnect(&channel().avrcpChannel);
-    MEDIA_LOG(6, "AVRCP_BrowseConnect status %d", status);
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "AVRCP_BrowseConnect status %d", status);
     if (status == BT_STATUS_PENDING) {
         b.connectRequested = 1;
         return;
@@ -205,7 +205,7 @@ void browseDisconnect()
         return;
     }
     const BtStatus status = AVRCP_BrowseDisconnect(&channel().avrcpChannel);
-    MEDIA_LOG(6, "AVRCP_BrowseDisconnect status %d", status);
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "AVRCP_BrowseDisconnect status %d", status);
     if (status == BT_STATUS_PENDING) {
         b.disconnectRequested = 1;
         return;
@@ -217,19 +217,19 @@ void browseDisconnect()
 void changePath(bool up, const Signal& s)
 {
     if (cdToRootOngoing()) {
-        MEDIA_LOG(4, up ? "Can not run Browse \"CD UP\" due to ongoing Browse \"CD TO ROOT\""
-                        : "Can not run Browse \"CD DOWN\" due to ongoing Browse \"CD TO ROOT\"");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, up ? "Can not run Browse \"CD UP\" due to ongoing Browse \"CD TO ROOT\""
+                                          : "Can not run Browse \"CD DOWN\" due to ongoing Browse \"CD TO ROOT\"");
         browseComplete(QJMEDIA_FID_BROWSE_CHANGE_PATH, QJSTATUS_BUSY);
         return;
     }
     if (channel().browse.connected == 0) {
-        MEDIA_LOG(4, "Browsing channel not connected.");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Browsing channel not connected.");
         browseComplete(QJMEDIA_FID_BROWSE_CHANGE_PATH, QJSTATUS_NO_CONNECTION);
         return;
     }
     AvrcpAdvancedPdu* pdu = allocBrowsePdu();
     if (pdu == nullptr) {
-        MEDIA_LOG(4, "Could not allocate memory!");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Could not allocate memory!");
         browseComplete(QJMEDIA_FID_BROWSE_CHANGE_PATH, QJSTATUS_NO_MEMORY);
         return;
     }
@@ -239,15 +239,15 @@ void changePath(bool up, const Signal& s)
         std::memcpy(&data, s.eventData, sizeof data);
         uidBytes(data.uid, uid);
     }
-    MEDIA_LOG(6, up ? "NORMAL CD UP REQUEST" : "NORMAL CD DOWN REQUEST");
+    MEDIA_LOG(QJLOG_LEVEL_INFO, up ? "NORMAL CD UP REQUEST" : "NORMAL CD DOWN REQUEST");
     const BtStatus status = AVRCP_CtChangePath(&channel().avrcpChannel, pdu, channel().meta.uidCounter,
                                                up ? AVRCP_DIR_UP : AVRCP_DIR_DOWN, uid);
-    MEDIA_LOG(6, "AVRCP_CtChangePath status %d", status);
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "AVRCP_CtChangePath status %d", status);
     if (status == BT_STATUS_PENDING) {
         cdToRootSetState(kCdRootNormalCd);
         return;
     }
-    MEDIA_LOG(4, "AVRCP_CtChangePath failed");
+    MEDIA_LOG(QJLOG_LEVEL_WARNING, "AVRCP_CtChangePath failed");
     freePdu(pdu);
     browseComplete(QJMEDIA_FID_BROWSE_CHANGE_PATH, QJSTATUS_ERROR);
 }
@@ -256,11 +256,12 @@ void cdToRoot()
 {
     Browse& b = channel().browse;
     if (b.cdToRootState != kCdRootIdle) {
-        MEDIA_LOG(4, "Cannot allow cd to root procedure to run, state = %d", static_cast<int>(b.cdToRootState));
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Cannot allow cd to root procedure to run, state = %d",
+                  static_cast<int>(b.cdToRootState));
         browseComplete(QJMEDIA_FID_BROWSE_CHANGE_PATH, QJSTATUS_NOT_ALLOWED);
         return;
     }
-    MEDIA_LOG(6, "STARTING CD-TO-ROOT");
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "STARTING CD-TO-ROOT");
     cdToRootSetState(kCdRootLoopCdUp);
     b.cdToRootIterations = 0;
     cdToRootStep();
@@ -275,7 +276,7 @@ AvrcpAdvancedPdu* browsePduOrComplete(uint32_t fid)
     }
     AvrcpAdvancedPdu* pdu = allocBrowsePdu();
     if (pdu == nullptr) {
-        MEDIA_LOG(4, "Could not allocate a PDU");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Could not allocate a PDU");
         browseComplete(fid, QJSTATUS_NO_MEMORY);
     }
     return pdu;
@@ -285,7 +286,7 @@ AvrcpAdvancedPdu* controlPduOrComplete(uint32_t fid)
 {
     AvrcpAdvancedPdu* pdu = allocCmdPdu();
     if (pdu == nullptr) {
-        MEDIA_LOG(4, "Could not allocate a PDU");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Could not allocate a PDU");
         browseComplete(fid, QJSTATUS_NO_MEMORY);
     }
     return pdu;
@@ -320,7 +321,7 @@ void folderItems(const Signal& s)
     }
     const BtStatus status = AVRCP_CtGetFolderItems(&channel().avrcpChannel, pdu, data.scope, data.start, data.end,
                                                    count, count == 0 || count == 0xFF ? nullptr : kItemAttributes);
-    MEDIA_LOG(6, "QJMEDIA_EVENT_BrowseFolder status %d", status);
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "QJMEDIA_EVENT_BrowseFolder status %d", status);
     if (status == BT_STATUS_PENDING) {
         b.folderItemsOwn.push_back(data.own);
     }
@@ -338,7 +339,7 @@ void itemAttributes(const Signal& s)
         uidBytes(data.uid, uid);
         status = AVRCP_CtGetItemAttributes(&channel().avrcpChannel, pdu, channel().meta.uidCounter, uid, data.scope,
                                            attributeCount(), kItemAttributes);
-        MEDIA_LOG(6, "QJMEDIA_EVENT_BrowseItemAttr status %d", status);
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "QJMEDIA_EVENT_BrowseItemAttr status %d", status);
         sentOrComplete(status, pdu, QJMEDIA_FID_BROWSE_ITEM_ATTRIBUTES, QJSTATUS_REMOTE_FAILURE);
     }
     Browse& b = channel().browse;
@@ -367,10 +368,10 @@ void playOrAdd(const Signal& s)
     BtStatus status = BT_STATUS_FAILED;
     if (s.code == kBrowsePlayItem) {
         status = AVRCP_CtPlayItem(kit, pdu, data.scope, uid, counter);
-        MEDIA_LOG(6, "QJMEDIA_EVENT_BrowsePlayItem status %d", status);
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "QJMEDIA_EVENT_BrowsePlayItem status %d", status);
     } else {
         status = AVRCP_CtAddToNowPlaying(kit, pdu, data.scope, uid, counter);
-        MEDIA_LOG(6, "QJMEDIA_EVENT_BrowseAddToPlaying status %d", status);
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "QJMEDIA_EVENT_BrowseAddToPlaying status %d", status);
     }
     sentOrComplete(status, pdu, s.fid, QJSTATUS_REMOTE_FAILURE);
 }
@@ -387,7 +388,7 @@ void setPlayer(const Signal& s)
     const U16 player = static_cast<U16>(data.uid);
     const BtStatus status = addressed ? AVRCP_CtSetAddressedPlayer(&channel().avrcpChannel, pdu, player)
                                       : AVRCP_CtSetBrowsedPlayer(&channel().avrcpChannel, pdu, player);
-    MEDIA_LOG(6, "QJMEDIA_EVENT_BrowseSet status %d", status);
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "QJMEDIA_EVENT_BrowseSet status %d", status);
     sentOrComplete(status, pdu, s.fid, QJSTATUS_REMOTE_FAILURE);
 }
 
@@ -400,7 +401,7 @@ void search(const Signal& s)
         const BtStatus status =
             AVRCP_CtSearch(&channel().avrcpChannel, pdu, AVRCP_CHARSET_UTF8,
                            QJUTF_Length8(reinterpret_cast<const uint8_t*>(text)), reinterpret_cast<const U8*>(text));
-        MEDIA_LOG(6, "QJMEDIA_EVENT_BrowseSearch status %d", status);
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "QJMEDIA_EVENT_BrowseSearch status %d", status);
         sentOrComplete(status, pdu, QJMEDIA_FID_BROWSE_SEARCH, QJSTATUS_REMOTE_FAILURE);
     }
     QJOSAL_Free(text);
@@ -522,7 +523,7 @@ void itemAttributesAnswer(const Signal& s)
         StackGuard guard;
         Browse& b = channel().browse;
         if (b.itemAttrOrigins.empty()) {
-            MEDIA_LOG(4, "qjmedia_GetPending failed");
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "qjmedia_GetPending failed");
         } else {
             origin = b.itemAttrOrigins.front();
             b.itemAttrOrigins.pop_front();
@@ -565,15 +566,15 @@ void cdToRootReset()
 void cdToRootSetState(uint32_t state)
 {
     Browse& b = channel().browse;
-    MEDIA_LOG(7, "qjmedia_BrwsSetCdToRootState: old state: %d -> new state: %d", static_cast<int>(b.cdToRootState),
-              static_cast<int>(state));
+    MEDIA_LOG(QJLOG_LEVEL_DEBUG, "qjmedia_BrwsSetCdToRootState: old state: %d -> new state: %d",
+              static_cast<int>(b.cdToRootState), static_cast<int>(state));
     b.cdToRootState = state;
 }
 
 bool cdToRootOngoing()
 {
     const bool ongoing = channel().browse.cdToRootState == kCdRootLoopCdUp;
-    MEDIA_LOG(7, "qjmedia_BrwsIsCdToRootOngoing = %d", ongoing ? 1 : 0);
+    MEDIA_LOG(QJLOG_LEVEL_DEBUG, "qjmedia_BrwsIsCdToRootOngoing = %d", ongoing ? 1 : 0);
     return ongoing;
 }
 
@@ -585,24 +586,25 @@ void cdToRootStep()
     }
     QJSTATUS_t status = QJSTATUS_OK;
     if (b.connected == 0) {
-        MEDIA_LOG(4, "Browsing channel not connected.");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Browsing channel not connected.");
         status = QJSTATUS_NO_CONNECTION;
     } else if (++b.cdToRootIterations >= kCdToRootMaxIterations) {
-        MEDIA_LOG(4, "The cd to root folder functionality reached maximum number of iterations ( max=%d )",
+        MEDIA_LOG(QJLOG_LEVEL_WARNING,
+                  "The cd to root folder functionality reached maximum number of iterations ( max=%d )",
                   static_cast<int>(kCdToRootMaxIterations));
         status = QJSTATUS_ERROR;
     } else if (AvrcpAdvancedPdu* pdu = allocBrowsePdu(); pdu == nullptr) {
-        MEDIA_LOG(4, "Could not allocate memory!");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Could not allocate memory!");
         status = QJSTATUS_NO_MEMORY;
     } else {
-        MEDIA_LOG(6, "CD-TO-ROOT: SENDING CD UP REQUEST");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "CD-TO-ROOT: SENDING CD UP REQUEST");
         const U8 none[8]{};
         const BtStatus sent = AVRCP_CtChangePath(&channel().avrcpChannel, pdu, channel().meta.uidCounter, AVRCP_DIR_UP, none);
         if (sent == BT_STATUS_PENDING) {
-            MEDIA_LOG(6, "Running Change Path to get up in folder tree.");
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "Running Change Path to get up in folder tree.");
             return;
         }
-        MEDIA_LOG(4, " AVRCP_CtChangePath (cd up) failed, status = %d ", sent);
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, " AVRCP_CtChangePath (cd up) failed, status = %d ", sent);
         freePdu(pdu);
         status = QJSTATUS_NOT_ALLOWED;
     }
@@ -629,7 +631,8 @@ void browseComplete(uint32_t fid, QJSTATUS_t status)
 void sendMediaData(uint32_t kind, uint32_t fid, uint8_t* block, uint32_t length)
 {
     if (length > 0xFFFF) {
-        MEDIA_LOG(4, "Record of kind %d too long (%d)", static_cast<int>(kind), static_cast<int>(length));
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Record of kind %d too long (%d)", static_cast<int>(kind),
+                  static_cast<int>(length));
         QJOSAL_Free(block);
         return;
     }
@@ -748,7 +751,7 @@ QJSTATUS_t QJMEDIA_MediaControlAdvSearch(QUENTA_ServiceId id, const char* utf8St
     std::memcpy(copy, utf8String, length);
     copy[length] = 0;
     if (postSignal(kBrowseSearch, QJMEDIA_FID_BROWSE_SEARCH, &copy) != QJSTATUS_OK) {
-        MEDIA_LOG(4, "qjmedia_PostIESignalOnQ failed");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "qjmedia_PostIESignalOnQ failed");
         QJOSAL_Free(copy);
     }
     return QJSTATUS_OK;

@@ -53,7 +53,7 @@ void forEachAttribute(AvrcpCursor cursor, uint8_t count, Visit visit)
         AvrcpItemAttribute attribute{};
         cursor = AVRCP_CtParseNextAttribute(cursor, &attribute);
         if (cursor.pos == nullptr) {
-            MEDIA_LOG(4, "Attribute %d does not fit in the answer", static_cast<int>(i));
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "Attribute %d does not fit in the answer", static_cast<int>(i));
             return;
         }
         visit(attribute);
@@ -80,8 +80,8 @@ struct TextArea {
     {
         const uint16_t clean = QJUTF_GetRealLength8(text, length);
         if (clean != length) {
-            MEDIA_LOG(6, "%s was truncated to clean up UTF-8 ending. Old length: %d, new length: %d", what, length,
-                      clean);
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "%s was truncated to clean up UTF-8 ending. Old length: %d, new length: %d",
+                      what, length, clean);
         }
         if (next == nullptr || static_cast<size_t>(end - next) < clean + 1u) {
             return nullptr;
@@ -126,8 +126,8 @@ uint8_t* recordWithName(uint32_t header, const AvrcpFolderItem& item, const char
 {
     const uint16_t clean = QJUTF_GetRealLength8(item.name, item.nameLength);
     if (clean != item.nameLength) {
-        MEDIA_LOG(6, "%s name was truncated to clean up UTF-8 ending. Old length: %d, new length: %d", what,
-                  item.nameLength, clean);
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "%s name was truncated to clean up UTF-8 ending. Old length: %d, new length: %d",
+                  what, item.nameLength, clean);
     }
     size = header + clean + 1u;
     uint8_t* block = allocZeroed(size);
@@ -170,7 +170,7 @@ void sendPlayerItem(const AvrcpFolderItem& item)
     for (const Flag& f : kFlags) {
         if ((item.features[f.byte] & f.bit) != 0) {
             p->*f.field = 1;
-            MEDIA_LOG(6, "%s", f.text);
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "%s", f.text);
         }
     }
     sendMediaData(QJMEDIA_DATA_PLAYER_ITEM, QJMEDIA_FID_NONE, block, size);
@@ -216,7 +216,7 @@ void handleFolderItems(const AvrcpBrowseParms& b)
 {
     Channel& ch = channel();
     ch.meta.uidCounter = b.uidCounter;
-    MEDIA_LOG(6, "Get folder items %d", b.itemCount);
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Get folder items %d", b.itemCount);
     if (b.itemCount == 0) {
         browseComplete(QJMEDIA_FID_BROWSE_FOLDER_ITEMS, QJSTATUS_REMOTE_FAILURE);
         return;
@@ -226,11 +226,11 @@ void handleFolderItems(const AvrcpBrowseParms& b)
         AvrcpFolderItem item{};
         cursor = AVRCP_CtParseNextFolderItem(cursor, &item);
         if (cursor.pos == nullptr) {
-            MEDIA_LOG(4, "Folder item %d does not fit in the answer", static_cast<int>(i));
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "Folder item %d does not fit in the answer", static_cast<int>(i));
             break;
         }
         if (item.type >= AVRCP_ITEM_MEDIA_PLAYER && item.type <= AVRCP_ITEM_MEDIA_ELEMENT && !browseTextTaken(item.charset)) {
-            MEDIA_LOG(4, "No support of char set %d", item.charset);
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "No support of char set %d", item.charset);
             continue;
         }
         switch (item.type) {
@@ -244,7 +244,7 @@ void handleFolderItems(const AvrcpBrowseParms& b)
             sendMediaElement(item);
             break;
         default:
-            MEDIA_LOG(4, "Folder item not handled %d", item.type);
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "Folder item not handled %d", item.type);
             break;
         }
     }
@@ -254,11 +254,11 @@ void handleFolderItems(const AvrcpBrowseParms& b)
 void handleItemAttributes(const AvrcpCallbackParms& parms, const AvrcpBrowseParms& b)
 {
     if (b.errorCode != AVRCP_ERR_NO_ERROR) {
-        MEDIA_LOG(4, "Failed to get item attributes");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Failed to get item attributes");
         postItemAttributes(QJUTILS_ConvertBlueSdkStatus(parms.status), nullptr, 0);
         return;
     }
-    MEDIA_LOG(6, "GetItemAttributes, numAttrs: %d", b.attrCount);
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "GetItemAttributes, numAttrs: %d", b.attrCount);
     const uint32_t size = sizeof(QJMEDIA_MediaInfo) + kMediaInfoSlack + textBytes(b.attributes, b.attrCount);
     uint8_t* block = allocZeroed(size);
     if (block == nullptr) {
@@ -276,7 +276,7 @@ void handleItemAttributes(const AvrcpCallbackParms& parms, const AvrcpBrowseParm
 
 void handleBrowsedPlayer(const AvrcpBrowseParms& b)
 {
-    MEDIA_LOG(6, "Set Browsed player %d", static_cast<int>(b.numItems));
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Set Browsed player %d", static_cast<int>(b.numItems));
     channel().meta.uidCounter = b.uidCounter;
     const bool names = browseTextTaken(b.charset);
     // The folder names as they fit in the answer, each behind its 16-bit length.
@@ -284,7 +284,7 @@ void handleBrowsedPlayer(const AvrcpBrowseParms& b)
     uint8_t fitting = 0;
     for (const U8* p = b.folderPath.pos; names && p != nullptr && fitting < b.folderDepth;) {
         if (b.folderPath.end - p < 2 || b.folderPath.end - (p + 2) < QJUTILS_LoadBE16(p)) {
-            MEDIA_LOG(4, "Folder name %d does not fit in the answer", static_cast<int>(fitting));
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "Folder name %d does not fit in the answer", static_cast<int>(fitting));
             break;
         }
         const uint16_t length = QJUTILS_LoadBE16(p);
@@ -317,7 +317,7 @@ void handleBrowsedPlayer(const AvrcpBrowseParms& b)
 
 void handleNumberOfItems(const AvrcpBrowseParms& b)
 {
-    MEDIA_LOG(6, "AVRCP_OP_GET_NUMBER_ITEMS, items: %d", static_cast<int>(b.numItems));
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "AVRCP_OP_GET_NUMBER_ITEMS, items: %d", static_cast<int>(b.numItems));
     channel().meta.uidCounter = b.uidCounter;
     uint8_t* block = allocZeroed(sizeof(QJMEDIA_ItemCount));
     if (block != nullptr) {
@@ -332,17 +332,17 @@ void handleNumberOfItems(const AvrcpBrowseParms& b)
 void changePathAnswered(uint32_t items)
 {
     Browse& b = channel().browse;
-    MEDIA_LOG(6, "Change path: Items %d", static_cast<int>(items));
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Change path: Items %d", static_cast<int>(items));
     artCheckDisconnect();
     if (cdToRootOngoing()) {
-        MEDIA_LOG(6, "CD-TO-ROOT: CD UP RSP");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "CD-TO-ROOT: CD UP RSP");
         b.cdToRootLastItemCnt = items;
         if (postSignal(kBrowseCdToRootCdUp, QJMEDIA_FID_BROWSE_CHANGE_PATH, nullptr) != QJSTATUS_OK) {
-            MEDIA_LOG(4, "qjmedia_PostIESignalOnQ failed");
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "qjmedia_PostIESignalOnQ failed");
         }
         return;
     }
-    MEDIA_LOG(6, "NORMAL CD RSP");
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "NORMAL CD RSP");
     sendUpdate(QJMEDIA_UPDATE_PATH, 0, items, QJMEDIA_FID_NONE);
     cdToRootReset();
     browseComplete(QJMEDIA_FID_BROWSE_CHANGE_PATH, QJSTATUS_OK);
@@ -357,10 +357,11 @@ void changePathFailed(uint8_t errorCode)
         if (!loop) {
             status = QJSTATUS_INVALID_PARAMETER;
         } else if (b.cdToRootIterations == 1) {
-            MEDIA_LOG(6, "CD-TO-ROOT: Invalid direction, no action, since we are already at the root level.");
+            MEDIA_LOG(QJLOG_LEVEL_INFO,
+                      "CD-TO-ROOT: Invalid direction, no action, since we are already at the root level.");
             status = QJSTATUS_NO_ACTION;
         } else {
-            MEDIA_LOG(6, "CD-TO-ROOT: Invalid dir rsp for cd up req, root folder reached.");
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "CD-TO-ROOT: Invalid dir rsp for cd up req, root folder reached.");
             sendUpdate(QJMEDIA_UPDATE_PATH, 0, b.cdToRootLastItemCnt, QJMEDIA_FID_NONE);
             status = QJSTATUS_OK;
         }
@@ -372,9 +373,10 @@ void changePathFailed(uint8_t errorCode)
 void handleBrowseResponse(const AvrcpCallbackParms& parms, const AvrcpBrowseParms& b)
 {
     const uint32_t fid = browseFidOfPdu(b.pduId);
-    MEDIA_LOG(6, "Browse Rsp OP: %s FID: %d %s", browsePduName(b.pduId), static_cast<int>(fid), errorName(b.errorCode));
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Browse Rsp OP: %s FID: %d %s", browsePduName(b.pduId), static_cast<int>(fid),
+              errorName(b.errorCode));
     if (fid < QJMEDIA_FID_BROWSE_CHANGE_PATH || fid > QJMEDIA_FID_BROWSE_NUMBER_OF_ITEMS) {
-        MEDIA_LOG(4, "Programming error, function out of scope: %d", static_cast<int>(fid));
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Programming error, function out of scope: %d", static_cast<int>(fid));
         return;
     }
     const bool failed = b.errorCode != AVRCP_ERR_NO_ERROR;
@@ -407,7 +409,7 @@ void handleBrowseResponse(const AvrcpCallbackParms& parms, const AvrcpBrowseParm
         handleBrowsedPlayer(b);
         break;
     case AVRCP_PDU_SEARCH:
-        MEDIA_LOG(6, "Search complete, number of items: %d", static_cast<int>(b.numItems));
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "Search complete, number of items: %d", static_cast<int>(b.numItems));
         channel().meta.uidCounter = b.uidCounter;
         sendUpdate(QJMEDIA_UPDATE_SEARCH, 0, b.numItems, QJMEDIA_FID_NONE);
         browseComplete(fid, QJSTATUS_OK);
@@ -424,18 +426,18 @@ void handleBrowseResponse(const AvrcpCallbackParms& parms, const AvrcpBrowseParm
 void handleBrowseTimeout(const AvrcpBrowseParms& b)
 {
     const uint32_t fid = browseFidOfPdu(b.pduId);
-    MEDIA_LOG(6, "Browse Timeout FID: %d", static_cast<int>(fid));
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Browse Timeout FID: %d", static_cast<int>(fid));
     Browse& browse = channel().browse;
     if (fid == QJMEDIA_FID_BROWSE_CHANGE_PATH) {
         if (browse.cdToRootState == kCdRootNormalCd) {
             cdToRootSetState(kCdRootIdle);
         } else if (cdToRootOngoing()) {
-            MEDIA_LOG(4, "CD-TO-ROOT: TIMEOUT ( CD UP FAILED )");
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "CD-TO-ROOT: TIMEOUT ( CD UP FAILED )");
             cdToRootReset();
         }
     }
     if (fid == QJMEDIA_FID_BROWSE_ITEM_ATTRIBUTES) {
-        MEDIA_LOG(4, "Failed to get item attributes");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Failed to get item attributes");
         postItemAttributes(QJSTATUS_REMOTE_TIMEOUT, nullptr, 0);
         return;
     }
@@ -450,8 +452,8 @@ void handleBrowseTxDone(const AvrcpCallbackParms& parms, const AvrcpBrowseParms&
 {
     const uint32_t fid = browseFidOfPdu(b.pduId);
     if (parms.status != BT_STATUS_SUCCESS) {
-        MEDIA_LOG(4, "Browse Rsp OP: %s FID: %d %s Status: %d", browsePduName(b.pduId), static_cast<int>(fid),
-                  errorName(b.errorCode), parms.status);
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Browse Rsp OP: %s FID: %d %s Status: %d", browsePduName(b.pduId),
+                  static_cast<int>(fid), errorName(b.errorCode), parms.status);
         // A command that never went out has no answer to end the cd-to-root loop or its change
         // path; item attributes end as an unanswered request, for whoever asked.
         if (fid == QJMEDIA_FID_BROWSE_ITEM_ATTRIBUTES) {
@@ -463,14 +465,14 @@ void handleBrowseTxDone(const AvrcpCallbackParms& parms, const AvrcpBrowseParms&
             browseComplete(fid, QJUTILS_ConvertBlueSdkStatus(parms.status));
         }
     }
-    MEDIA_LOG(7, "Browse PDU handled %s, free data", browsePduName(b.pduId));
+    MEDIA_LOG(QJLOG_LEVEL_DEBUG, "Browse PDU handled %s, free data", browsePduName(b.pduId));
     freePdu(b.pdu);
 }
 
 void handleBrowseConnect()
 {
     Browse& b = channel().browse;
-    MEDIA_LOG(6, "Browse Connected");
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Browse Connected");
     b.connected = 1;
     const bool ours = b.connectRequested != 0;
     b.connectRequested = 0;
@@ -487,10 +489,11 @@ void handleBrowseDisconnect(const AvrcpCallbackParms& parms)
 {
     Channel& ch = channel();
     Browse& b = ch.browse;
-    MEDIA_LOG(6, "Browse Disconnected");
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Browse Disconnected");
     const bool hciLoss = parms.discReason == 3 || parms.discReason == 5;
     if (hciLoss) {
-        MEDIA_LOG(6, "Browse Disconnected L2CAP Disconnected, hciReason 0x%02X", ME_GetLatestHciErrCode());
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "Browse Disconnected L2CAP Disconnected, hciReason 0x%02X",
+                  ME_GetLatestHciErrCode());
     }
     const bool wasUp = b.connected != 0;
     b.connected = 0;
@@ -504,7 +507,7 @@ void handleBrowseDisconnect(const AvrcpCallbackParms& parms)
     }
     b.connectRequested = b.disconnectRequested = 0;
     sendUpdate(QJMEDIA_UPDATE_BROWSING, QJMEDIA_BROWSING_DISCONNECTED, 0, fid);
-    MEDIA_LOG(6, "Resetting all cd to root related data and states");
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Resetting all cd to root related data and states");
     cdToRootReset();
     artCloseWithBrowsing(ch.avrcpChannel.remoteVersion);
     if (fid != QJMEDIA_FID_NONE) {
@@ -528,7 +531,7 @@ void postItemAttributes(QJSTATUS_t status, uint8_t* block, uint32_t size)
 {
     const ItemAttrRsp rsp{static_cast<uint32_t>(status), size, block};
     if (postSignal(kBrowseItemAttrRsp, QJMEDIA_FID_BROWSE_ITEM_ATTRIBUTES, &rsp) != QJSTATUS_OK) {
-        MEDIA_LOG(4, "qjmedia_PostIESignalOnQ failed");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "qjmedia_PostIESignalOnQ failed");
         QJOSAL_Free(block);
     }
 }

@@ -88,7 +88,7 @@ uint32_t versionValue(uint16_t version)
         return QJMEDIA_AVRCP_VERSION_1_6;
     default:
         if (version > 0x0106) {
-            MEDIA_LOG(6, "AVRCP Connected version > 1.4 (0x%04x)", static_cast<unsigned>(version));
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "AVRCP Connected version > 1.4 (0x%04x)", static_cast<unsigned>(version));
             return QJMEDIA_AVRCP_VERSION_1_4;
         }
         return QJMEDIA_AVRCP_VERSION_1_0;
@@ -98,7 +98,7 @@ uint32_t versionValue(uint16_t version)
 void post(uint32_t code, uint32_t fid, const void* data)
 {
     if (postSignal(code, fid, data) != QJSTATUS_OK) {
-        MEDIA_LOG(4, "qjmedia_PostIESignalOnQ failed");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "qjmedia_PostIESignalOnQ failed");
     }
 }
 
@@ -113,9 +113,9 @@ void generateServiceDisconnected(const DisconnectData& data)
 {
     Channel& ch = channel();
     if (ch.avrcpConnectJob != nullptr) {
-        MEDIA_LOG(6, "Stop avrcp connect timer");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "Stop avrcp connect timer");
         if (QJJOBQ_CancelJob(ch.avrcpConnectJob, FALSE) != 0) {
-            MEDIA_LOG(4, "Could not stop avrcp connect timer!");
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "Could not stop avrcp connect timer!");
         }
         ch.avrcpConnectJob = nullptr;
     }
@@ -172,7 +172,7 @@ void completeKey(uint8_t event, uint8_t response, uint32_t fid, bool report)
     QJSTATUS_t status = QJSTATUS_REMOTE_FAILURE;
     if (event == AVRCP_EVENT_PANEL_CNF) {
         if (response == AVRCP_RESPONSE_SKIPPED) {
-            MEDIA_LOG(6, "Prev pressed was not accepted, use this AvrcpRsp %d", ch.lastPressRsp);
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "Prev pressed was not accepted, use this AvrcpRsp %d", ch.lastPressRsp);
             response = ch.lastPressRsp;
         }
         status = statusOfResponse(response);
@@ -183,8 +183,8 @@ void completeKey(uint8_t event, uint8_t response, uint32_t fid, bool report)
     if (report && (fid == QJMEDIA_FID_PLAY || fid == QJMEDIA_FID_PAUSE)) {
         uint32_t pending = QJMEDIA_FID_NONE;
         if (!getPending(pending, internal) || pending != fid) {
-            MEDIA_LOG(4, "Mismatch Int/Ext response Q: function rsp: %d intern: %d", static_cast<int>(fid),
-                      static_cast<int>(pending));
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "Mismatch Int/Ext response Q: function rsp: %d intern: %d",
+                      static_cast<int>(fid), static_cast<int>(pending));
             internal = 0;
         }
     }
@@ -206,7 +206,8 @@ void handlePanelCnf(const AvrcpCallbackParms& parms)
     const AvrcpPanelCnf& cnf = parms.p.panelCnf;
     const bool press = cnf.press != FALSE;
     const uint32_t fid = panelOpToFid(cnf.operation, press);
-    MEDIA_LOG(6, "Panel CNF FID: %d Press: %d AvrcpRsp: 0x%02X", static_cast<int>(fid), press ? 1 : 0, cnf.response);
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Panel CNF FID: %d Press: %d AvrcpRsp: 0x%02X", static_cast<int>(fid), press ? 1 : 0,
+              cnf.response);
     if (press) {
         ch.lastPressRsp = cnf.response;
     }
@@ -216,19 +217,19 @@ void handlePanelCnf(const AvrcpCallbackParms& parms)
             report = true;
             ch.fastPressRequested = 0;
         } else {
-            MEDIA_LOG(6, "Ignored - hold down repeat by blueSDK");
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "Ignored - hold down repeat by blueSDK");
         }
     } else if (fid == 38 || fid == 40) {
         if (cnf.response == AVRCP_RESPONSE_SKIPPED) {
-            MEDIA_LOG(6, "Ignored - stack generated");
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "Ignored - stack generated");
         } else if (ch.fastReleaseRequested != 0) {
             report = true;
             ch.fastReleaseRequested = 0;
         } else {
-            MEDIA_LOG(6, "Ignored - fast done not requested explicitly");
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "Ignored - fast done not requested explicitly");
         }
     } else if (press) {
-        MEDIA_LOG(6, "Ignored - wait for release");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "Ignored - wait for release");
     } else {
         report = true;
     }
@@ -238,36 +239,36 @@ void handlePanelCnf(const AvrcpCallbackParms& parms)
 void handleCmdTimeoutAndReject(const AvrcpCallbackParms& parms)
 {
     const uint32_t fid = panelOpToFid(parms.p.operation, true);
-    MEDIA_LOG(6, "Reject/Timeout FID: %d", static_cast<int>(fid));
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Reject/Timeout FID: %d", static_cast<int>(fid));
     completeKey(parms.event, kResponseNoneYet, fid, true);
 }
 
 void handleConnectInd(AvrcpChannel* kitChannel, const AvrcpCallbackParms& parms)
 {
     Channel& ch = channel();
-    MEDIA_LOG(6, "AVRCP Incoming Connection");
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "AVRCP Incoming Connection");
     uint8_t caller[7];
     remoteAddressOf(parms.remDev, caller);
     const bool busy = ch.a2dpState != QJMEDIA_A2DP_NONE || ch.ctrlState == kCtrlIncoming ||
                       ch.ctrlState == kCtrlConnected || ch.incomingAllowedA2dpConnect != 0 || ch.localConnect != 0;
     if (busy && std::memcmp(caller, ch.remoteAddr, 6) != 0) {
-        MEDIA_LOG(6, "Rejecting AVRCP connection");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "Rejecting AVRCP connection");
         AVRCP_ConnectRsp(kitChannel, FALSE);
         AVRCP_Disconnect(kitChannel);
         return;
     }
-    MEDIA_LOG(6, "Accepting AVRCP connection");
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Accepting AVRCP connection");
     if (AVRCP_ConnectRsp(kitChannel, TRUE) == BT_STATUS_PENDING) {
         std::memcpy(ch.remoteAddr, caller, 7);
         ch.ctrlState = kCtrlIncoming;
     }
-    MEDIA_LOG(6, "ctrlState is now %d ", static_cast<int>(ch.ctrlState));
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "ctrlState is now %d ", static_cast<int>(ch.ctrlState));
 }
 
 void handleConnect(AvrcpChannel* kitChannel, const AvrcpCallbackParms& parms)
 {
     Channel& ch = channel();
-    MEDIA_LOG(6, "AVRCP Connected");
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "AVRCP Connected");
     ch.avrcpConnectState = kConnectNone;
     uint8_t address[7];
     remoteAddressOf(parms.remDev, address);
@@ -288,13 +289,13 @@ void handleConnect(AvrcpChannel* kitChannel, const AvrcpCallbackParms& parms)
     }
     ch.checkConnectStatesJob = queueTimerJob(kTimerCheckConnect, kCheckConnectMs);
     ch.ctrlState = kCtrlConnected;
-    MEDIA_LOG(6, "ctrlState is now %d", static_cast<int>(ch.ctrlState));
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "ctrlState is now %d", static_cast<int>(ch.ctrlState));
     metaConnected();
     std::memcpy(ch.remoteAddr, address, 7);
     if (ch.settings.absoluteVolume != 0) {
         const BtStatus status = AVRCP_TgSetEventMask(kitChannel, AVRCP_ENABLE_VOLUME_CHANGED);
         if (status != BT_STATUS_SUCCESS) {
-            MEDIA_LOG(4, "AVRCP_TgSetEventMask returned %u", static_cast<unsigned>(status));
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "AVRCP_TgSetEventMask returned %u", static_cast<unsigned>(status));
         }
     }
     sendUpdate(QJMEDIA_UPDATE_AVRCP_CONNECTION, versionValue(kitChannel->remoteVersion), 0, QJMEDIA_FID_NONE);
@@ -310,9 +311,10 @@ void handleConnect(AvrcpChannel* kitChannel, const AvrcpCallbackParms& parms)
 void handleDisconnect(const AvrcpCallbackParms& parms)
 {
     Channel& ch = channel();
-    MEDIA_LOG(6, "AVRCP Disconnected (ctrlState %d)", static_cast<int>(ch.ctrlState));
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "AVRCP Disconnected (ctrlState %d)", static_cast<int>(ch.ctrlState));
     if (ch.inUse == 0) {
-        MEDIA_LOG(6, "Free AVRCP structures, service deleted active connect attempt %d", ch.localConnect);
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "Free AVRCP structures, service deleted active connect attempt %d",
+                  ch.localConnect);
         ch.ctrlState = kCtrlIdle;
         stopCheckConnectStatesTimer();
         freePending();
@@ -330,7 +332,7 @@ void handleDisconnect(const AvrcpCallbackParms& parms)
             if (ch.a2dpState == QJMEDIA_A2DP_NONE && !browsingOrArtUp()) {
                 generateServiceDisconnected(data);
             } else if (ch.a2dpState != QJMEDIA_A2DP_NONE && ch.disconnectRequested != 0) {
-                MEDIA_LOG(6, "Disconnect related A2DP connection");
+                MEDIA_LOG(QJLOG_LEVEL_INFO, "Disconnect related A2DP connection");
                 ch.a2dpDiscRetries = 0;
                 post(kDisconnect, QJMEDIA_FID_DISCONNECT, nullptr);
             }
@@ -338,12 +340,12 @@ void handleDisconnect(const AvrcpCallbackParms& parms)
             ch.ctrlState = kCtrlIdle;
         } else if (ch.ctrlState == kCtrlConnecting) {
             if (ch.a2dpState == QJMEDIA_A2DP_NONE && !browsingOrArtUp()) {
-                MEDIA_LOG(6, "AVRCP pending connect aborted");
+                MEDIA_LOG(QJLOG_LEVEL_INFO, "AVRCP pending connect aborted");
                 ch.ctrlState = kCtrlIdle;
                 generateServiceDisconnected(data);
             }
         } else if (ch.ctrlState == kCtrlIncoming && ch.a2dpState == QJMEDIA_A2DP_NONE && !browsingOrArtUp()) {
-            MEDIA_LOG(6, "AVRCP incoming connection aborted");
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "AVRCP incoming connection aborted");
             ch.ctrlState = kCtrlIdle;
             generateServiceDisconnected(data);
         }
@@ -351,24 +353,24 @@ void handleDisconnect(const AvrcpCallbackParms& parms)
     ch.remoteVolumeRegistered = 0;
     browseControlDown();
     stopCheckConnectStatesTimer();
-    MEDIA_LOG(6, "ctrlState is now %d", static_cast<int>(ch.ctrlState));
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "ctrlState is now %d", static_cast<int>(ch.ctrlState));
     freePending();
     metaDisconnected();
     if (ch.tweakState == 1) {
-        MEDIA_LOG(6, "AVRCP tweak state connect attempt");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "AVRCP tweak state connect attempt");
         post(kCtrlConnect, QJMEDIA_FID_NONE, nullptr);
     } else if (ch.avrcpConnectState == kConnectRetry) {
-        MEDIA_LOG(6, "AVRCP retry connect attempt failed");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "AVRCP retry connect attempt failed");
         sendUpdate(QJMEDIA_UPDATE_AVRCP_CONNECTION, QJMEDIA_AVRCP_RETRY_FAILED, 0, QJMEDIA_FID_NONE);
         ch.ctrlState = kCtrlIdle;
         ch.avrcpConnectState = kConnectNone;
     } else if (ch.avrcpConnectState == kConnectFirst) {
         if (ch.a2dpState != QJMEDIA_A2DP_NONE) {
-            MEDIA_LOG(6, "AVRCP connect attempt failed, retry");
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "AVRCP connect attempt failed, retry");
             ch.ctrlState = kCtrlIdle;
             post(kCtrlConnect, QJMEDIA_FID_NONE, nullptr);
         } else {
-            MEDIA_LOG(6, "AVRCP connect attempt failed, skip retrying");
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "AVRCP connect attempt failed, skip retrying");
         }
     }
 }
@@ -382,10 +384,10 @@ void popVolume(AvrcpChannel* kitChannel, uint16_t operation)
     }
     const bool up = operation == AVRCP_POP_VOLUME_UP;
     if (ch.a2dpState != QJMEDIA_A2DP_STREAMING || vars().throwVolumeFromRemote != 0) {
-        MEDIA_LOG(6, up ? "Ignore Volume Up" : "Ignore Volume Down");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, up ? "Ignore Volume Up" : "Ignore Volume Down");
         return;
     }
-    MEDIA_LOG(6, up ? "Volume Up" : "Volume Down");
+    MEDIA_LOG(QJLOG_LEVEL_INFO, up ? "Volume Up" : "Volume Down");
     if (ch.connectedEndPoint != nullptr) {
         QJAVAAL_VolumeChange(ch.connectedEndPoint->aal, up ? 0 : 1);
     }
@@ -398,7 +400,7 @@ void handleAdvInfo(const AvrcpCallbackParms& parms)
     const AvrcpAdvInfo& adv = parms.p.adv;
     if (adv.pduId == AVRCP_PDU_SET_ABSOLUTE_VOLUME && ch.settings.a2dpEnabled != 0) {
         const uint8_t volume = adv.param & 0x7F;
-        MEDIA_LOG(6, "New absolute volume %d", volume);
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "New absolute volume %d", volume);
         const float level = static_cast<float>(volume) / 127.0f;
         if (ch.connectedEndPoint != nullptr) {
             QJAVAAL_SetAbsVolume(ch.connectedEndPoint->aal, level);
@@ -435,9 +437,9 @@ void avrcpCallback(AvrcpChannel* kitChannel, const AvrcpCallbackParms* parms)
         return;
     }
     Channel& ch = channel();
-    MEDIA_LOG(7, "AVRCP event %d", parms->event);
+    MEDIA_LOG(QJLOG_LEVEL_DEBUG, "AVRCP event %d", parms->event);
     if (kitChannel != &ch.avrcpChannel) {
-        MEDIA_LOG(4, "Could not find media channel!");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Could not find media channel!");
         return;
     }
     switch (parms->event) {
@@ -543,14 +545,14 @@ void handleCtrlConnect()
         const BtStatus status = AVRCP_ConnectEx(&ch.avrcpChannel, ch.remoteAddr, 1);
         if (status == BT_STATUS_PENDING) {
             ch.ctrlState = kCtrlConnecting;
-            MEDIA_LOG(6, "AVRCP Connecting %u", static_cast<unsigned>(status));
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "AVRCP Connecting %u", static_cast<unsigned>(status));
         } else {
             ch.avrcpConnectState = kConnectNone;
-            MEDIA_LOG(4, "AVRCP_Connect returned %u", static_cast<unsigned>(status));
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "AVRCP_Connect returned %u", static_cast<unsigned>(status));
         }
         return;
     }
-    MEDIA_LOG(6, "AVRCP connect not needed in worker");
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "AVRCP connect not needed in worker");
     ch.avrcpConnectState = kConnectNone;
 }
 
@@ -566,7 +568,7 @@ void handleCtrlDisconnect()
         return;
     }
     if (status != BT_STATUS_NO_CONNECTION) {
-        MEDIA_LOG(4, "AVRCP_Disconnect CT returned %u", static_cast<unsigned>(status));
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "AVRCP_Disconnect CT returned %u", static_cast<unsigned>(status));
     }
     queueModuleJob(kDiscRetryMs, avrcpDiscTimerCallback,
                           reinterpret_cast<void*>(static_cast<uintptr_t>(ch.update.id.id)));
@@ -594,11 +596,11 @@ void stopCheckConnectStatesTimer()
 {
     Channel& ch = channel();
     if (ch.checkConnectStatesJob == nullptr) {
-        MEDIA_LOG(7, "Check-avrcp-only timer id was not set");
+        MEDIA_LOG(QJLOG_LEVEL_DEBUG, "Check-avrcp-only timer id was not set");
         return;
     }
     if (QJJOBQ_CancelJob(ch.checkConnectStatesJob, FALSE) != 0) {
-        MEDIA_LOG(4, "Could not cancel check-avrcp-only timer!");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Could not cancel check-avrcp-only timer!");
         return;
     }
     ch.checkConnectStatesJob = nullptr;
@@ -620,7 +622,7 @@ Boolean avrcpTimerCallback(void* param)
     StackGuard guard;
     Channel& ch = channel();
     if (static_cast<uint8_t>(reinterpret_cast<uintptr_t>(param)) != ch.update.id.id) {
-        MEDIA_LOG(4, "Could not find media channel");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Could not find media channel");
         return FALSE;
     }
     ch.avrcpConnectJob = nullptr;
@@ -628,10 +630,10 @@ Boolean avrcpTimerCallback(void* param)
         return FALSE;
     }
     if (ch.ctrlState == kCtrlConnected) {
-        MEDIA_LOG(6, "AVRCP connect not needed from timer");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "AVRCP connect not needed from timer");
         return FALSE;
     }
-    MEDIA_LOG(6, "AVRCP connect done from timer");
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "AVRCP connect done from timer");
     post(kCtrlConnect, QJMEDIA_FID_NONE, nullptr);
     return FALSE;
 }

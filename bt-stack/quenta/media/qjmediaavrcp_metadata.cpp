@@ -49,7 +49,7 @@ struct PlayStatusRsp {
 void post(uint32_t code, uint32_t fid, const void* data)
 {
     if (postSignal(code, fid, data) != QJSTATUS_OK) {
-        MEDIA_LOG(4, "qjmedia_PostIESignalOnQ failed");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "qjmedia_PostIESignalOnQ failed");
     }
 }
 
@@ -85,7 +85,7 @@ BtStatus requestMediaInfo(uint16_t requestedByApp)
 {
     const uint16_t internal = requestedByApp != 0 ? 0 : 1;
     if (postSignal(kGetMediaInfo, QJMEDIA_FID_GET_MEDIA_INFO, &internal) != QJSTATUS_OK) {
-        MEDIA_LOG(4, "qjmedia_PostIESignalOnQ failed");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "qjmedia_PostIESignalOnQ failed");
         return BT_STATUS_FAILED;
     }
     return BT_STATUS_PENDING;
@@ -131,12 +131,12 @@ void handleMediaStatus(uint8_t status, bool isInterim)
     const uint32_t value = QJMEDIA_STATUS_STOPPED + status;
     if (value == QJMEDIA_STATUS_STOPPED || value == QJMEDIA_STATUS_PAUSED) {
         if (ch.settings.pollPlaybackPos != 0 && m.playStatusJob != nullptr) {
-            MEDIA_LOG(6, "Stop polling playback position");
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "Stop polling playback position");
             cancelPlayStatusJob();
         }
     } else if (value == QJMEDIA_STATUS_PLAYING) {
         if (ch.settings.pollPlaybackPos != 0 && m.playStatusJob == nullptr && isInterim) {
-            MEDIA_LOG(6, "Start polling playback position");
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "Start polling playback position");
             queuePlayStatusJob(0);
         }
         if (ch.settings.fastKeyMute != 0) {
@@ -145,11 +145,11 @@ void handleMediaStatus(uint8_t status, bool isInterim)
     }
     if (value == m.lastMediaStatus) {
         if (isInterim) {
-            MEDIA_LOG(6, "INTERIM media status is same as previous notification, ignore");
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "INTERIM media status is same as previous notification, ignore");
             return;
         }
         if (m.mediaStatusRepeated != 0) {
-            MEDIA_LOG(6, "CHANGED media status is same as previous notification, ignore");
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "CHANGED media status is same as previous notification, ignore");
             return;
         }
         m.mediaStatusRepeated = 1;
@@ -159,7 +159,7 @@ void handleMediaStatus(uint8_t status, bool isInterim)
     sendUpdate(QJMEDIA_UPDATE_MEDIA_STATUS, value, ch.update.data, QJMEDIA_FID_NONE);
     m.lastMediaStatus = value;
     if (value == QJMEDIA_STATUS_PLAYING && (ch.settings.notifyTrackChanged == 0 || ch.settings.mediaInfoOnPlay != 0)) {
-        MEDIA_LOG(6, "Get media info when status is changed to playing");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "Get media info when status is changed to playing");
         requestMediaInfo(0);
     }
 }
@@ -169,10 +169,10 @@ void handleTrackChanged(uint32_t high, uint32_t low, bool isInterim)
     Channel& ch = channel();
     AvrcpMeta& m = ch.meta;
     if (isInterim && m.lastTrackId[0] == low && m.lastTrackId[1] == high) {
-        MEDIA_LOG(6, "INTERIM track change same as before, ignore");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "INTERIM track change same as before, ignore");
         return;
     }
-    MEDIA_LOG(6, "Track changed: ID 0x%08X %08X", high, low);
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Track changed: ID 0x%08X %08X", high, low);
     ch.update.data2 = high;
     sendUpdate(QJMEDIA_UPDATE_TRACK_CHANGED, 0, low, QJMEDIA_FID_NONE);
     m.lastTrackId[0] = low;
@@ -185,7 +185,7 @@ bool firstOrChanged(FirstInterim which, bool isInterim, const char* ignored)
 {
     uint8_t& first = channel().meta.firstInterim[which];
     if (isInterim && first != 255) {
-        MEDIA_LOG(6, "%s", ignored);
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "%s", ignored);
         return false;
     }
     first = 0;
@@ -196,7 +196,7 @@ bool firstOrChanged(FirstInterim which, bool isInterim, const char* ignored)
 void reportDeduplicated(uint32_t kind, uint32_t value, uint32_t& last, bool isInterim, const char* ignored)
 {
     if (isInterim && value == last) {
-        MEDIA_LOG(6, "%s", ignored);
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "%s", ignored);
         return;
     }
     sendUpdate(kind, value, 0, QJMEDIA_FID_NONE);
@@ -208,7 +208,7 @@ void handleAddressedPlayer(uint16_t playerId, uint16_t uidCounter, bool isInteri
     Channel& ch = channel();
     AvrcpMeta& m = ch.meta;
     if (isInterim && m.addressedPlayer[0] == playerId && m.addressedPlayer[1] == uidCounter) {
-        MEDIA_LOG(6, "INTERIM addressed player change and same av previous, ignore");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "INTERIM addressed player change and same av previous, ignore");
         return;
     }
     sendUpdate(QJMEDIA_UPDATE_ADDRESSED_PLAYER, 0, static_cast<uint32_t>(uidCounter) << 16 | playerId,
@@ -217,7 +217,7 @@ void handleAddressedPlayer(uint16_t playerId, uint16_t uidCounter, bool isInteri
     m.addressedPlayer[1] = uidCounter;
     if (m.playerSettingsRequested != 0 && supports(AVRCP_EID_APP_SETTING_CHANGED) &&
         ch.settings.notifyPlayerAppSetting != 0 && startPlayerSettings()) {
-        MEDIA_LOG(6, "Trigger get player settings on player changed");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "Trigger get player settings on player changed");
         post(kGetSettings, QJMEDIA_FID_NONE, nullptr);
     }
 }
@@ -226,7 +226,7 @@ void handleNotification(const AvrcpAdvNotifyParms& n, bool isInterim)
 {
     Channel& ch = channel();
     AvrcpMeta& m = ch.meta;
-    MEDIA_LOG(6, "Handle %s notification: 0x%02X", interimWord(isInterim), n.event);
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Handle %s notification: 0x%02X", interimWord(isInterim), n.event);
     switch (n.event) {
     case AVRCP_EID_MEDIA_STATUS_CHANGED:
         handleMediaStatus(n.p.mediaStatus, isInterim);
@@ -285,14 +285,14 @@ void handleNotification(const AvrcpAdvNotifyParms& n, bool isInterim)
         break;
     case AVRCP_EID_UIDS_CHANGED:
         if (isInterim && n.p.uidCounter == m.uidCounter) {
-            MEDIA_LOG(6, "INTERIM UIDS change and not different, ignore");
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "INTERIM UIDS change and not different, ignore");
             break;
         }
         sendUpdate(QJMEDIA_UPDATE_UIDS, 0, n.p.uidCounter, QJMEDIA_FID_NONE);
         m.uidCounter = n.p.uidCounter;
         // The phone's image handles are no longer valid: the imaging channel is opened anew.
         if (!isInterim && ch.avrcpChannel.remoteVersion > 0x0105 && artRequestReconnect() != QJSTATUS_OK) {
-            MEDIA_LOG(4, "qjmedia_art_requestReconnect failed");
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "qjmedia_art_requestReconnect failed");
         }
         break;
     case AVRCP_EID_VOLUME_CHANGED:
@@ -300,7 +300,7 @@ void handleNotification(const AvrcpAdvNotifyParms& n, bool isInterim)
                    QJMEDIA_FID_NONE);
         break;
     default:
-        MEDIA_LOG(6, "event not handled");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "event not handled");
         break;
     }
 }
@@ -341,12 +341,12 @@ BtStatus sendCommand(const char* name, Send send, bool& noPdu)
     noPdu = false;
     AvrcpAdvancedPdu* pdu = allocCmdPdu();
     if (pdu == nullptr) {
-        MEDIA_LOG(4, "Could not allocate a PDU");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Could not allocate a PDU");
         noPdu = true;
         return BT_STATUS_NO_RESOURCES;
     }
     const BtStatus status = send(&channel().avrcpChannel, pdu);
-    MEDIA_LOG(6, "%s: %u", name, static_cast<unsigned>(status));
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "%s: %u", name, static_cast<unsigned>(status));
     if (status != BT_STATUS_PENDING) {
         freePdu(pdu);
     }
@@ -357,7 +357,7 @@ void handleGetCapabilities()
 {
     Channel& ch = channel();
     const uint16_t version = ch.avrcpChannel.remoteVersion;
-    MEDIA_LOG(6, "Detected AVRCP Version %x.%x", version >> 8, version & 0xFF);
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Detected AVRCP Version %x.%x", version >> 8, version & 0xFF);
     if (version > 0x0102) {
         bool noPdu = false;
         sendCommand(
@@ -381,7 +381,7 @@ void handleGetCapabilities()
 
 void handleSetCharSet()
 {
-    MEDIA_LOG(6, "Informing that we want UTF-8 as char set");
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Informing that we want UTF-8 as char set");
     bool noPdu = false;
     sendCommand(
         "AVRCP_CtInformCharset",
@@ -406,7 +406,8 @@ void handleRegisterNotification(const Signal& s)
     if (status == BT_STATUS_PENDING) {
         addPending(kFidRegistration, event);
     }
-    MEDIA_LOG(6, "AVRCP_CtRegisterNotification: %u, avrcpEvent %d", static_cast<unsigned>(status), event);
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "AVRCP_CtRegisterNotification: %u, avrcpEvent %d", static_cast<unsigned>(status),
+              event);
 }
 
 void handleGetMediaInfo(const Signal& s)
@@ -429,7 +430,7 @@ void handleGetPlayStatus(const Signal& s)
 {
     uint16_t internal = 0;
     std::memcpy(&internal, s.eventData, sizeof internal);
-    MEDIA_LOG(6, "PLAYPOS QJMEDIA_EVENT_GetPlayStatus");
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "PLAYPOS QJMEDIA_EVENT_GetPlayStatus");
     bool noPdu = false;
     const BtStatus status = sendCommand(
         "AVRCP_CtGetPlayStatus", [](AvrcpChannel* c, AvrcpAdvancedPdu* pdu) { return AVRCP_CtGetPlayStatus(c, pdu); },
@@ -472,7 +473,7 @@ void parseMediaAttribute(bool utf8Accepted, QJMEDIA_MediaInfo& info, uint32_t& t
         return;
     case AVRCP_MEDIA_ATTR_IMAGE_HANDLE:
         if (a.length > sizeof info.imageHandle) {
-            MEDIA_LOG(4, "Phone sent incorrect len (%d) for img-handle", a.length);
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "Phone sent incorrect len (%d) for img-handle", a.length);
             return;
         }
         std::memcpy(info.imageHandle, a.string, a.length);
@@ -502,7 +503,7 @@ void postMediaInfoRsp(uint32_t status, uint32_t length, QJMEDIA_MediaInfo* block
 {
     const MediaInfoRsp rsp{status, length, block};
     if (postSignal(kGetMediaInfoRsp, QJMEDIA_FID_GET_MEDIA_INFO, &rsp) != QJSTATUS_OK) {
-        MEDIA_LOG(4, "qjmedia_PostIESignalOnQ failed");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "qjmedia_PostIESignalOnQ failed");
         QJOSAL_Free(block);
     }
 }
@@ -526,7 +527,7 @@ void mediaInfoAnswered(const AvrcpCallbackParms& parms, const AvrcpAdvParms& adv
     }
     auto* block = static_cast<QJMEDIA_MediaInfo*>(QJOSAL_Malloc(length));
     if (block == nullptr) {
-        MEDIA_LOG(4, "Failed to alloc pInfo");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Failed to alloc pInfo");
         return;
     }
     std::memset(block, 0, length);
@@ -547,11 +548,11 @@ void extraImageHandleCheck(bool hadHandle)
     if (hadHandle || ch.settings.artExtraHandleCheck == 0 || (ch.avrcpChannel.remoteFeatures & kFeatureCoverArt) == 0) {
         return;
     }
-    MEDIA_LOG(6, "Extra img handle check");
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Extra img handle check");
     const uint64_t uid = (static_cast<uint64_t>(ch.meta.lastTrackId[1]) << 32) | ch.meta.lastTrackId[0];
     if (QJUTILS_ConvertBlueSdkStatus(browseItemAttributes(uid, AVRCP_SCOPE_NOW_PLAYING, kItemAttrForHandleCheck)) !=
         QJSTATUS_OK) {
-        MEDIA_LOG(4, "qjmedia_HandleQuentaMediaControlBrowseItemAttr failed");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "qjmedia_HandleQuentaMediaControlBrowseItemAttr failed");
     }
 }
 
@@ -565,7 +566,7 @@ void handleGetMediaInfoRsp(const Signal& s)
     {
         StackGuard guard;
         if (!getPendingIn(QJMEDIA_FID_GET_MEDIA_INFO, QJMEDIA_FID_GET_MEDIA_INFO, fid, internal)) {
-            MEDIA_LOG(4, "qjmedia_GetPending failed");
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "qjmedia_GetPending failed");
             internal = 0;
         }
     }
@@ -603,24 +604,24 @@ void handleGetPlayStatusRsp(const Signal& s)
     uint32_t fid = QJMEDIA_FID_NONE;
     uint16_t internal = 0;
     if (!getPendingIn(QJMEDIA_FID_GET_PLAY_STATUS, QJMEDIA_FID_GET_PLAY_STATUS, fid, internal)) {
-        MEDIA_LOG(4, "No pending playback position!");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "No pending playback position!");
         return;
     }
     if (rsp.status == QJSTATUS_OK) {
         if (rsp.position == kNoPosition) {
-            MEDIA_LOG(6, "Playback position not supported (-1 received)");
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "Playback position not supported (-1 received)");
         }
         sendUpdate(QJMEDIA_UPDATE_PLAY_POSITION, 0, rsp.position, QJMEDIA_FID_NONE);
-        MEDIA_LOG(6, "Playback position update received");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "Playback position update received");
     }
     if (internal == 0) {
         if (connectedForResults()) {
-            MEDIA_LOG(6, "App is waiting for this, generate function complete");
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "App is waiting for this, generate function complete");
             functionComplete(QJMEDIA_FID_GET_PLAY_STATUS, rsp.status);
         }
     } else if (ch.settings.pollPlaybackPos != 0 && rsp.position != kNoPosition &&
                (rsp.playStatus == 1 || rsp.playStatus == 3 || rsp.playStatus == 4)) {
-        MEDIA_LOG(6, "Request next playback position update");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "Request next playback position update");
         queuePlayStatusJob(ch.settings.playbackPosInterval * 1000);
     }
 }
@@ -646,15 +647,16 @@ void handleResponse(const AvrcpCallbackParms& parms, const AvrcpAdvParms& adv)
     uint16_t value = 0;
     const uint32_t fid = fidOfOp(adv.op, value);
     const bool ok = parms.status == BT_STATUS_SUCCESS;
-    MEDIA_LOG(6, "ADV RSP advOp: 0x%02X status: %d FID: %d", adv.op, parms.status, static_cast<int>(fid));
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "ADV RSP advOp: 0x%02X status: %d FID: %d", adv.op, parms.status,
+              static_cast<int>(fid));
     if (!ok) {
-        MEDIA_LOG(4, "Handling failed status, advOp: 0x%02X status: %d FID: %d ErrorCode: %x", adv.op, parms.status,
-                  static_cast<int>(fid), adv.errorCode);
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Handling failed status, advOp: 0x%02X status: %d FID: %d ErrorCode: %x", adv.op,
+                  parms.status, static_cast<int>(fid), adv.errorCode);
     }
     switch (adv.op) {
     case AVRCP_PDU_GET_CAPABILITIES:
         if (!ok) {
-            MEDIA_LOG(4, "Capabilities failed");
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "Capabilities failed");
         } else if (adv.p.capability.capabilityId == AVRCP_CAPABILITY_EVENTS_SUPPORTED) {
             m.remoteEvents = adv.p.capability.eventMask;
             m.eventsToRegister = static_cast<uint16_t>(m.remoteEvents & ~kEventPlayerSetting);
@@ -666,7 +668,7 @@ void handleResponse(const AvrcpCallbackParms& parms, const AvrcpAdvParms& adv)
         break;
     case AVRCP_PDU_INFORM_DISP_CHAR_SET:
         if (ok) {
-            MEDIA_LOG(6, "Char set from remote UTF-8 = OK");
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "Char set from remote UTF-8 = OK");
             m.utf8Accepted = 1;
         }
         break;
@@ -685,7 +687,7 @@ void handleResponse(const AvrcpCallbackParms& parms, const AvrcpAdvParms& adv)
         if (ok) {
             mediaInfoAnswered(parms, adv);
         } else {
-            MEDIA_LOG(4, "Failed to get media info of current playing track");
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "Failed to get media info of current playing track");
             postMediaInfoRsp(QJSTATUS_REMOTE_FAILURE, 0, nullptr);
         }
         break;
@@ -694,7 +696,7 @@ void handleResponse(const AvrcpCallbackParms& parms, const AvrcpAdvParms& adv)
             postPlayStatusRsp(QJUTILS_ConvertBlueSdkStatus(parms.status), adv.p.playStatus.position,
                               adv.p.playStatus.mediaStatus);
         } else {
-            MEDIA_LOG(4, "Failed to get play status");
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "Failed to get play status");
             postPlayStatusRsp(QJSTATUS_REMOTE_FAILURE, kNoPosition, 0xFF);
         }
         break;
@@ -705,13 +707,13 @@ void handleResponse(const AvrcpCallbackParms& parms, const AvrcpAdvParms& adv)
         } else {
             // The next registration is started by this one's answer: a refused event must not
             // leave the phone's other events unregistered.
-            MEDIA_LOG(4, "Registration for notification failed (%d)", value);
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "Registration for notification failed (%d)", value);
             registerAllNotifications();
         }
         break;
     case AVRCP_PDU_SET_ADDRESSED_PLAYER:
         if (ok) {
-            MEDIA_LOG(6, "Set addressed player done");
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "Set addressed player done");
         }
         break;
     case AVRCP_PDU_PLAY_ITEM:
@@ -719,7 +721,7 @@ void handleResponse(const AvrcpCallbackParms& parms, const AvrcpAdvParms& adv)
         break;
     default:
         if (ok) {
-            MEDIA_LOG(4, "Unhandled adv rsp OP 0x%02X", adv.op);
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "Unhandled adv rsp OP 0x%02X", adv.op);
         }
         break;
     }
@@ -733,14 +735,14 @@ void handleTimeout(const AvrcpCallbackParms& parms, const AvrcpAdvParms& adv)
     Channel& ch = channel();
     uint16_t value = 0;
     const uint32_t fid = fidOfOp(adv.op, value);
-    MEDIA_LOG(4, "Advanced TO OP 0x%02X FID %d", adv.op, static_cast<int>(fid));
+    MEDIA_LOG(QJLOG_LEVEL_WARNING, "Advanced TO OP 0x%02X FID %d", adv.op, static_cast<int>(fid));
     switch (adv.op) {
     case AVRCP_PDU_GET_CAPABILITIES:
-        MEDIA_LOG(4, "Get cap timed out - let app know");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Get cap timed out - let app know");
         registerAllNotifications();
         return;
     case AVRCP_PDU_INFORM_DISP_CHAR_SET:
-        MEDIA_LOG(4, "Inform char set timed out");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Inform char set timed out");
         return;
     case AVRCP_PDU_LIST_PLAYER_SETTING_ATTRS:
     case AVRCP_PDU_LIST_PLAYER_SETTING_VALUES:
@@ -749,30 +751,31 @@ void handleTimeout(const AvrcpCallbackParms& parms, const AvrcpAdvParms& adv)
         playerSettingsAnswered(parms, adv, true);
         return;
     case AVRCP_PDU_GET_ELEMENT_ATTRIBUTES:
-        MEDIA_LOG(4, "Failed to get media info of current track");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Failed to get media info of current track");
         postMediaInfoRsp(QJSTATUS_REMOTE_TIMEOUT, 0, nullptr);
         return;
     case AVRCP_PDU_GET_PLAY_STATUS:
-        MEDIA_LOG(4, "Failed to get play status");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Failed to get play status");
         postPlayStatusRsp(QJSTATUS_REMOTE_TIMEOUT, kNoPosition, 0xFF);
         return;
     case AVRCP_PDU_REGISTER_NOTIFY:
         if (ch.ctrlState == 3) {
-            MEDIA_LOG(4, "Registration for notification timed out (avrcp event %d), we will try again", value);
+            MEDIA_LOG(QJLOG_LEVEL_WARNING,
+                      "Registration for notification timed out (avrcp event %d), we will try again", value);
             const uint8_t event = static_cast<uint8_t>(value);
             post(kRegisterNotification, QJMEDIA_FID_NONE, &event);
         } else {
-            MEDIA_LOG(4, "Registration for notification timed out, but we are disconnected, ignore");
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "Registration for notification timed out, but we are disconnected, ignore");
         }
         return;
     case AVRCP_PDU_SET_ADDRESSED_PLAYER:
-        MEDIA_LOG(4, "Set addressed player timeout - let app know");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Set addressed player timeout - let app know");
         break;
     default:
         break;
     }
     if (fid == QJMEDIA_FID_NONE) {
-        MEDIA_LOG(4, "Unhandled timeout, OP 0x%02X", adv.op);
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Unhandled timeout, OP 0x%02X", adv.op);
     } else if (connectedForResults()) {
         functionComplete(fid, QJSTATUS_REMOTE_TIMEOUT);
     }
@@ -781,7 +784,7 @@ void handleTimeout(const AvrcpCallbackParms& parms, const AvrcpAdvParms& adv)
 void handleAdvNotify(const AvrcpCallbackParms& parms, const AvrcpAdvParms& adv)
 {
     const uint8_t event = adv.p.notify.event;
-    MEDIA_LOG(6, "ADV notification: 0x%02X status: %d", event, parms.status);
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "ADV notification: 0x%02X status: %d", event, parms.status);
     if (parms.status == BT_STATUS_SUCCESS) {
         handleNotification(adv.p.notify, false);
     }
@@ -822,7 +825,7 @@ void registerAllNotifications()
         const uint16_t bit = static_cast<uint16_t>(1u << (event - 1));
         if ((m.remoteEvents & bit) != 0 && (m.eventsToRegister & bit) != 0 && enabled(event)) {
             m.eventsToRegister = static_cast<uint16_t>(m.eventsToRegister & ~bit);
-            MEDIA_LOG(6, "Registering for new AVRCP ID event: %d", event);
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "Registering for new AVRCP ID event: %d", event);
             post(kRegisterNotification, QJMEDIA_FID_NONE, &event);
             return;
         }
@@ -881,7 +884,7 @@ void handleMetaEvent(const AvrcpCallbackParms& parms)
         handleTimeout(parms, adv);
         break;
     case AVRCP_EVENT_ADV_TX_DONE:
-        MEDIA_LOG(7, "Advanced PDU sent");
+        MEDIA_LOG(QJLOG_LEVEL_DEBUG, "Advanced PDU sent");
         freePdu(adv.txPdu);
         break;
     default:

@@ -45,7 +45,7 @@ using ChannelLock = QJOSAL_ScopedLock<takeChannelLock, giveChannelLock>;
 void post(uint32_t code, const void* data)
 {
     if (postSignal(code, QJMEDIA_FID_NONE, data) != QJSTATUS_OK) {
-        MEDIA_LOG(4, "qjmedia_PostIESignalOnQ failed");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "qjmedia_PostIESignalOnQ failed");
     }
 }
 
@@ -87,7 +87,8 @@ void sendSettings(uint32_t status)
         if (record == nullptr) {
             return;
         }
-        MEDIA_LOG(6, "Sending player settings structure to application, status %d", static_cast<int>(status));
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "Sending player settings structure to application, status %d",
+                  static_cast<int>(status));
         for (QJMEDIA_PlayerSetting& s : record->setting) {
             if (s.count == kAsked) {
                 s.count = 0;
@@ -164,7 +165,7 @@ void nextTexts()
 
 void attributesAnswered(uint16_t attrMask)
 {
-    MEDIA_LOG(6, "Settings attr result");
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Settings attr result");
     {
         ChannelLock lock;
         AvrcpMeta& m = channel().meta;
@@ -198,13 +199,13 @@ void valuesAnswered(uint8_t num, const uint8_t* values)
             }
         }
         if (asked < 0) {
-            MEDIA_LOG(4, "Setting values that were not asked for, ignored");
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "Setting values that were not asked for, ignored");
             return;
         }
         QJMEDIA_PlayerSetting& s = record->setting[asked];
         const uint8_t kept = values != nullptr ? std::min(num, kRoom[asked]) : 0;
         if (kept < num) {
-            MEDIA_LOG(4, "Phone sent %d values for setting %d, %d kept", num, asked + 1, kept);
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "Phone sent %d values for setting %d, %d kept", num, asked + 1, kept);
         }
         for (uint8_t k = 0; k < kept; ++k) {
             s.values[k] = values[k] + kBase[asked];
@@ -237,7 +238,7 @@ void currentAnswered(const AvrcpPlayerSettings& current)
 
 void textsAnswered(const AvrcpAdvParms& adv)
 {
-    MEDIA_LOG(6, "Settings attr text check");
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Settings attr text check");
     {
         ChannelLock lock;
         AvrcpMeta& m = channel().meta;
@@ -272,11 +273,11 @@ void handleGetSettings()
 {
     AvrcpAdvancedPdu* pdu = allocCmdPdu();
     if (pdu == nullptr) {
-        MEDIA_LOG(4, "Could not allocate a PDU");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Could not allocate a PDU");
         return;
     }
     const BtStatus status = AVRCP_CtListPlayerSettingAttrs(&channel().avrcpChannel, pdu);
-    MEDIA_LOG(6, "AVRCP_CtListPlayerSettingAttrs: %u", static_cast<unsigned>(status));
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "AVRCP_CtListPlayerSettingAttrs: %u", static_cast<unsigned>(status));
     if (status != BT_STATUS_PENDING) {
         freePdu(pdu);
     }
@@ -288,12 +289,12 @@ void fetchStep(const char* name, Send send, uint32_t refusedStatus, uint32_t noP
 {
     AvrcpAdvancedPdu* pdu = allocCmdPdu();
     if (pdu == nullptr) {
-        MEDIA_LOG(4, "Could not allocate a PDU");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Could not allocate a PDU");
         sendSettings(noPduStatus);
         return;
     }
     const BtStatus status = send(&channel().avrcpChannel, pdu);
-    MEDIA_LOG(6, "%s: %u", name, static_cast<unsigned>(status));
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "%s: %u", name, static_cast<unsigned>(status));
     if (status != BT_STATUS_PENDING) {
         freePdu(pdu);
         sendSettings(refusedStatus);
@@ -329,14 +330,14 @@ void handleSetPSV(const Signal& s)
     const U8 pair[2] = {s.eventData[0], s.eventData[1]};
     AvrcpAdvancedPdu* pdu = allocCmdPdu();
     if (pdu == nullptr) {
-        MEDIA_LOG(4, "Could not allocate a PDU");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Could not allocate a PDU");
         functionComplete(s.fid, QJSTATUS_NO_MEMORY);
         return;
     }
     const BtStatus status = AVRCP_CtSetPlayerSettingValues(&channel().avrcpChannel, pdu, 1, pair);
     if (status == BT_STATUS_PENDING) {
         addPending(s.fid, 0);
-        MEDIA_LOG(6, "AVRCP_CtSetPlayerSettingValues status %u", static_cast<unsigned>(status));
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "AVRCP_CtSetPlayerSettingValues status %u", static_cast<unsigned>(status));
         return;
     }
     freePdu(pdu);
@@ -358,7 +359,7 @@ Boolean settingsCheckCallback(void* param)
     }
     const int attribute = attributeOfFid(fid);
     if (attribute < 0) {
-        MEDIA_LOG(4, "Incorrect FID (%d) from doing player settings", static_cast<int>(fid));
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Incorrect FID (%d) from doing player settings", static_cast<int>(fid));
         return FALSE;
     }
     if (ch.meta.settingChangeCount[attribute] != count) {
@@ -410,10 +411,11 @@ void playerSettingsAnswered(const AvrcpCallbackParms& parms, const AvrcpAdvParms
     const bool basic = adv.op == AVRCP_PDU_LIST_PLAYER_SETTING_ATTRS || adv.op == AVRCP_PDU_LIST_PLAYER_SETTING_VALUES;
     if (timedOut || parms.status != BT_STATUS_SUCCESS) {
         if (basic) {
-            MEDIA_LOG(4, "Failed to check basic player setting info, send error info");
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "Failed to check basic player setting info, send error info");
             sendSettings(QJSTATUS_ERROR);
         } else {
-            MEDIA_LOG(4, "Failed to check basic player setting values or texts, send the available info");
+            MEDIA_LOG(QJLOG_LEVEL_WARNING,
+                      "Failed to check basic player setting values or texts, send the available info");
             resetTexts();
             sendSettings(QJSTATUS_OK);
         }
@@ -441,7 +443,8 @@ void updatePlayerSettings(const AvrcpPlayerSettings& values, bool dedup, uint32_
     AvrcpMeta& m = ch.meta;
     ChannelLock lock;
     if (m.pPlayerSettings != nullptr) {
-        MEDIA_LOG(6, "Player settings are being checked, wait for this to complete before informing of values");
+        MEDIA_LOG(QJLOG_LEVEL_INFO,
+                  "Player settings are being checked, wait for this to complete before informing of values");
         return;
     }
     static const char* const kSame[4] = {"INTERIM eq value same, ignored", "INTERIM repeat value same, ignored",
@@ -453,7 +456,7 @@ void updatePlayerSettings(const AvrcpPlayerSettings& values, bool dedup, uint32_
         }
         const uint32_t id = fidOf(i, given[i]);
         if (dedup && id == m.settingValues[i]) {
-            MEDIA_LOG(6, "%s", kSame[i]);
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "%s", kSame[i]);
             continue;
         }
         m.settingValues[i] = id;
@@ -469,7 +472,7 @@ void settingSet(uint32_t fid)
     Channel& ch = channel();
     const int attribute = attributeOfFid(fid);
     if (attribute < 0) {
-        MEDIA_LOG(4, "Unhandled function %d", static_cast<int>(fid));
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Unhandled function %d", static_cast<int>(fid));
         return;
     }
     const uint32_t arg = fid << 16 | static_cast<uint32_t>(ch.update.id.id) << 8 | ch.meta.settingChangeCount[attribute];
@@ -509,7 +512,7 @@ void handleSettingsSignal(const Signal& s)
         handleSetPSV(s);
         break;
     default:
-        MEDIA_LOG(4, "Unknown Event");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Unknown Event");
         break;
     }
 }
@@ -525,7 +528,7 @@ BtStatus mediaControlSettings(const QJMEDIA_MediaControl_t& control)
     }
     const uint8_t data[2] = {static_cast<uint8_t>(attribute + 1), static_cast<uint8_t>(control.value - kBase[attribute])};
     if (postSignal(kSetPSV, control.value, data) != QJSTATUS_OK) {
-        MEDIA_LOG(4, "qjmedia_PostIESignalOnQ failed");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "qjmedia_PostIESignalOnQ failed");
     }
     return BT_STATUS_PENDING;
 }

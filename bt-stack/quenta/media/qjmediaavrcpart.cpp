@@ -79,7 +79,7 @@ bool currentIs(uint32_t code)
 void post(uint32_t code, const void* data)
 {
     if (postSignal(code, QJMEDIA_FID_NONE, data) != QJSTATUS_OK) {
-        MEDIA_LOG(4, "qjmedia_PostIESignalOnQ failed");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "qjmedia_PostIESignalOnQ failed");
     }
 }
 
@@ -98,22 +98,22 @@ uint32_t disconnectFid()
 QJSTATUS_t artConnect()
 {
     if (art().initialized == 0) {
-        MEDIA_LOG(4, "Art channel not initialized");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Art channel not initialized");
         return QJSTATUS_NOT_ALLOWED;
     }
     const QJSTATUS_t status = QJUTILS_ConvertBlueSdkStatus(AVRCP_CtCoverArtConnect(&channel().avrcpChannel, 0));
-    MEDIA_LOG(6, "Connecting cover art channel status %d", static_cast<int>(status));
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Connecting cover art channel status %d", static_cast<int>(status));
     return status;
 }
 
 QJSTATUS_t artDisconnect()
 {
     if (art().initialized == 0) {
-        MEDIA_LOG(4, "Art channel not initialized");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Art channel not initialized");
         return QJSTATUS_NOT_ALLOWED;
     }
     const QJSTATUS_t status = QJUTILS_ConvertBlueSdkStatus(AVRCP_CtCoverArtDisconnect(&channel().avrcpChannel));
-    MEDIA_LOG(6, "Disconnecting cover art channel status %d", static_cast<int>(status));
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Disconnecting cover art channel status %d", static_cast<int>(status));
     return status;
 }
 
@@ -127,7 +127,7 @@ void sendDataEvent(QJSTATUS_t status)
         return;
     }
     if (s->fid == QJMEDIA_FID_NONE) {
-        MEDIA_LOG(7, "qjmedia_art_priv_sendDataEvent, when no op is being processed.");
+        MEDIA_LOG(QJLOG_LEVEL_DEBUG, "qjmedia_art_priv_sendDataEvent, when no op is being processed.");
         return;
     }
     QUENTA_MediaArtData* record = nullptr;
@@ -171,7 +171,7 @@ void sendDataEvent(QJSTATUS_t status)
         QJOSAL_Free(record);
     }
     if (aborted) {
-        MEDIA_LOG(7, "Send function complete for abort");
+        MEDIA_LOG(QJLOG_LEVEL_DEBUG, "Send function complete for abort");
     }
     QJMEDIA_RequestResult result{id, static_cast<uint32_t>(status)};
     sendEvent(QUENTA_EVENT_FUNCTION_COMPLETE, aborted ? QUENTA_MEDIA_FID_ART_ABORT : fid, &result, sizeof result);
@@ -197,7 +197,7 @@ QJSTATUS_t pullThumbnail(ArtGetOperation& op)
     if (status == QJSTATUS_OK) {
         op.getState = kGetInTransfer;
     } else {
-        MEDIA_LOG(4, "AVRCP_CtCoverArtPullThumbnail failed with %u", static_cast<unsigned>(kit));
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "AVRCP_CtCoverArtPullThumbnail failed with %u", static_cast<unsigned>(kit));
     }
     return status;
 }
@@ -212,7 +212,7 @@ QJSTATUS_t getProperties(ArtGetOperation& op)
     QJOSAL_Free(handle);
     const QJSTATUS_t status = QJUTILS_ConvertBlueSdkStatus(kit);
     if (status != QJSTATUS_OK) {
-        MEDIA_LOG(4, "AVRCP_CtCoverArtGetProperties failed with %u", static_cast<unsigned>(kit));
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "AVRCP_CtCoverArtGetProperties failed with %u", static_cast<unsigned>(kit));
     }
     return status;
 }
@@ -241,7 +241,7 @@ QJSTATUS_t pullImage(ArtGetOperation& op, const ArtChoice& choice)
     if (status == QJSTATUS_OK) {
         op.getState = kGetInTransfer;
     } else {
-        MEDIA_LOG(4, "AVRCP_CtCoverArtPullImage failed with %u", static_cast<unsigned>(kit));
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "AVRCP_CtCoverArtPullImage failed with %u", static_cast<unsigned>(kit));
     }
     return status;
 }
@@ -272,10 +272,10 @@ void cancelGetCurImage(QJSTATUS_t status)
         return;
     }
     if (art().current->op.aborted == 0) {
-        MEDIA_LOG(4, "Operation is internally cancelled");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Operation is internally cancelled");
         sendDataEvent(status);
     } else {
-        MEDIA_LOG(4, "Operation is aborted");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Operation is aborted");
         sendDataEvent(QJSTATUS_OK);
     }
 }
@@ -284,11 +284,12 @@ void cancelGetCurImage(QJSTATUS_t status)
 void saveChunk(const uint8_t* data, uint32_t length)
 {
     ArtVars& a = art();
-    MEDIA_LOG(7, "%s, Save img-data: dataLen: %d, bufData.len: %d, bufData.maxLen: %d", "qjmedia_art_priv_bufDataSave",
-              static_cast<int>(length), static_cast<int>(a.len), static_cast<int>(a.maxLen));
+    MEDIA_LOG(QJLOG_LEVEL_DEBUG, "%s, Save img-data: dataLen: %d, bufData.len: %d, bufData.maxLen: %d",
+              "qjmedia_art_priv_bufDataSave", static_cast<int>(length), static_cast<int>(a.len),
+              static_cast<int>(a.maxLen));
     const uint32_t cap = objectCap();
     if (length > cap || a.len > cap - length) {
-        MEDIA_LOG(3, "Cover-art object above %u bytes", static_cast<unsigned>(cap));
+        MEDIA_LOG(QJLOG_LEVEL_ERROR, "Cover-art object above %u bytes", static_cast<unsigned>(cap));
         if (art().current->op.getState == kGetInTransfer || art().current->op.getState == kGetHandleKnown) {
             // The phone would go on sending: its transfer ends here, and so does the answer to it.
             if (AVRCP_CtCoverArtAbort(&channel().avrcpChannel) == BT_STATUS_PENDING) {
@@ -305,7 +306,7 @@ void saveChunk(const uint8_t* data, uint32_t length)
         const uint32_t grown = static_cast<uint32_t>(wanted < cap ? wanted : cap);
         auto* bigger = static_cast<uint8_t*>(QJOSAL_Malloc(kRecordRoom + grown));
         if (bigger == nullptr) {
-            MEDIA_LOG(3, "Can't malloc, %d", static_cast<int>(kRecordRoom + grown));
+            MEDIA_LOG(QJLOG_LEVEL_ERROR, "Can't malloc, %d", static_cast<int>(kRecordRoom + grown));
             sendDataEvent(QJSTATUS_ERROR);
             return;
         }
@@ -327,14 +328,15 @@ void handleData(const Signal& s)
     {
         ArtLock lock;
         if (!currentIs(kArtGet)) {
-            MEDIA_LOG(7, "Data without an operation dropped");
+            MEDIA_LOG(QJLOG_LEVEL_DEBUG, "Data without an operation dropped");
         } else if (chunk.kind == AVRCP_COVER_ART_DATA_PROPERTIES || chunk.kind == AVRCP_COVER_ART_DATA_IMAGE ||
                    chunk.kind == AVRCP_COVER_ART_DATA_THUMBNAIL) {
             saveChunk(chunk.pData, chunk.length);
         } else if (chunk.kind == AVRCP_COVER_ART_DATA_NONE) {
             sendDataEvent(QJSTATUS_NOT_FOUND);
         } else {
-            MEDIA_LOG(4, "Not implemented, should not happen, type: %d", static_cast<int>(chunk.kind));
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "Not implemented, should not happen, type: %d",
+                      static_cast<int>(chunk.kind));
         }
     }
     QJ_CHECK(kModule, QJOSAL_Free(chunk.pData), "BGOSAL_Free( find_ptr->eventData.artDataChunk.pData )");
@@ -362,8 +364,8 @@ void handleOperationDone(const Signal& s)
             sendDataEvent(op.aborted != 0 ? QJSTATUS_OK : status);
             break;
         case AVRCP_EVENT_COVER_ART_GET_PROPERTIES_DONE:
-            MEDIA_LOG(7, "Operation Done: AVRCP_EVENT_COVER_GET_PROPERTIES, aborted: %d, BtStatus: %d", op.aborted,
-                      static_cast<int>(done.status));
+            MEDIA_LOG(QJLOG_LEVEL_DEBUG, "Operation Done: AVRCP_EVENT_COVER_GET_PROPERTIES, aborted: %d, BtStatus: %d",
+                      op.aborted, static_cast<int>(done.status));
             if (op.aborted != 0) {
                 sendDataEvent(QJSTATUS_OK);
             } else {
@@ -371,26 +373,26 @@ void handleOperationDone(const Signal& s)
             }
             break;
         default:
-            MEDIA_LOG(7, "Event not handled: %d", done.event);
+            MEDIA_LOG(QJLOG_LEVEL_DEBUG, "Event not handled: %d", done.event);
             break;
         }
     } else if (currentIs(kArtReconnect)) {
         if (done.event == AVRCP_EVENT_COVER_ART_ABORT_DONE) {
-            MEDIA_LOG(7, "Received abort on reconnection");
+            MEDIA_LOG(QJLOG_LEVEL_DEBUG, "Received abort on reconnection");
         }
     } else {
-        MEDIA_LOG(4, "Signal ignored");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Signal ignored");
     }
 }
 
 void handleConnected()
 {
-    MEDIA_LOG(6, "Connected to cover art channel");
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Connected to cover art channel");
     art().connected = 1;
     sendArtUpdate(QJMEDIA_COVER_ART_CONNECTED, QJMEDIA_FID_NONE);
     ArtLock lock;
     if (currentIs(kArtReconnect)) {
-        MEDIA_LOG(7, "Cover art connecting as intended reconnection, reset op");
+        MEDIA_LOG(QJLOG_LEVEL_DEBUG, "Cover art connecting as intended reconnection, reset op");
         art().len = 0;
         freeArtSignal(art().current);
     }
@@ -399,7 +401,7 @@ void handleConnected()
 // Ends a reconnection that cannot go on.
 void cancelReconnection()
 {
-    MEDIA_LOG(7, "Cancel reconnection");
+    MEDIA_LOG(QJLOG_LEVEL_DEBUG, "Cancel reconnection");
     ArtLock lock;
     art().len = 0;
     freeArtSignal(art().current);
@@ -417,7 +419,7 @@ bool reconnectable()
     }
     ArtLock lock;
     if (!currentIs(kArtReconnect) || art().current->op.getState >= kReconnectAttempts) {
-        MEDIA_LOG(4, "Cover art reconnection given up");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Cover art reconnection given up");
         return false;
     }
     ++art().current->op.getState;
@@ -429,7 +431,7 @@ void handleDisconnected(const Signal& s)
     ArtStatusData data{};
     std::memcpy(&data, s.eventData, sizeof data);
     if (art().connected == 0) {
-        MEDIA_LOG(7, "Cover art already disconnected");
+        MEDIA_LOG(QJLOG_LEVEL_DEBUG, "Cover art already disconnected");
         return;
     }
     art().connected = 0;
@@ -439,18 +441,18 @@ void handleDisconnected(const Signal& s)
         reconnecting = currentIs(kArtReconnect);
         if (!reconnecting && currentIs(kArtGet) && art().current->op.imgHandle[0] == 0 &&
             (art().current->op.getState == kGetNoHandle || art().current->op.getState == kGetItemAttributes)) {
-            MEDIA_LOG(6, "Cancel pending operation");
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "Cancel pending operation");
             cancelGetCurImage(QJSTATUS_NO_CONNECTION);
         }
     }
     sendArtUpdate(QJMEDIA_COVER_ART_DISCONNECTED, disconnectFid());
-    MEDIA_LOG(6, "Disconnected from cover art channel with btStatus %d", static_cast<int>(data.status));
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Disconnected from cover art channel with btStatus %d", static_cast<int>(data.status));
     if (!reconnecting) {
         return;
     }
     if (reconnectable()) {
         const QJSTATUS_t status = artConnect();
-        MEDIA_LOG(7, "Cover art reconnecting upon disconnect status %d", static_cast<int>(status));
+        MEDIA_LOG(QJLOG_LEVEL_DEBUG, "Cover art reconnecting upon disconnect status %d", static_cast<int>(status));
     } else {
         cancelReconnection();
     }
@@ -460,7 +462,8 @@ void handleTpDisconnected(const Signal& s)
 {
     ArtTpDisconnectData data{};
     std::memcpy(&data, s.eventData, sizeof data);
-    MEDIA_LOG(6, "Disconnected TP from cover art channel with btStatus %d", static_cast<int>(data.status));
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Disconnected TP from cover art channel with btStatus %d",
+              static_cast<int>(data.status));
     bool reconnecting = false;
     {
         ArtLock lock;
@@ -471,7 +474,7 @@ void handleTpDisconnected(const Signal& s)
         Channel& ch = channel();
         art().tpDisconnectPending = 0;
         if (ch.a2dpState == QJMEDIA_A2DP_NONE && ch.ctrlState != 2 && ch.ctrlState != 3 && isBrowsingConnectionDown()) {
-            MEDIA_LOG(7, "Cover-Art: Generate SERVICE_DISCONNECTED");
+            MEDIA_LOG(QJLOG_LEVEL_DEBUG, "Cover-Art: Generate SERVICE_DISCONNECTED");
             generateServiceDisconnected({data.reason, data.hciError});
         }
     }
@@ -480,7 +483,7 @@ void handleTpDisconnected(const Signal& s)
     }
     if (reconnectable()) {
         const QJSTATUS_t status = artConnect();
-        MEDIA_LOG(7, "Cover art reconnecting upon TP disconnect status %d", static_cast<int>(status));
+        MEDIA_LOG(QJLOG_LEVEL_DEBUG, "Cover art reconnecting upon TP disconnect status %d", static_cast<int>(status));
         if (status != QJSTATUS_OK && status != QJSTATUS_BUSY) {
             ArtLock lock;
             art().len = 0;
@@ -495,7 +498,7 @@ QJSTATUS_t postArt(uint32_t code, uint32_t fid, const ArtGetOperation* op)
 {
     ArtVars& a = art();
     if (a.initialized == 0) {
-        MEDIA_LOG(4, "Art uninitialized");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Art uninitialized");
         return QJSTATUS_ERROR;
     }
     auto* s = new ArtSignal{};
@@ -511,7 +514,7 @@ QJSTATUS_t postArt(uint32_t code, uint32_t fid, const ArtGetOperation* op)
             queued = queued || waiting->code == code;
         }
         if (queued || currentIs(code)) {
-            MEDIA_LOG(6, queued ? "Already in queue" : "Already as pending");
+            MEDIA_LOG(QJLOG_LEVEL_INFO, queued ? "Already in queue" : "Already as pending");
             delete s;
             runSignalQ();
             return QJSTATUS_BUSY;
@@ -541,7 +544,7 @@ QJSTATUS_t queueGet(const char* imgHandle, uint32_t fid, const QUENTA_MediaArtIm
     op.getState = imgHandle != nullptr ? kGetHandleKnown : kGetNoHandle;
     const QJSTATUS_t status = postArt(kArtGet, fid, &op);
     if (status != QJSTATUS_OK) {
-        MEDIA_LOG(4, "qjmedia_PostArtPDSignalOnQ failed %u", static_cast<unsigned>(status));
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "qjmedia_PostArtPDSignalOnQ failed %u", static_cast<unsigned>(status));
     }
     return status;
 }
@@ -553,7 +556,7 @@ QJSTATUS_t artReconnect()
     }
     const QJSTATUS_t status = postArt(kArtReconnect, QJMEDIA_FID_NONE, nullptr);
     if (status != QJSTATUS_OK) {
-        MEDIA_LOG(4, "qjmedia_PostArtPDSignalOnQ failed %u", static_cast<unsigned>(status));
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "qjmedia_PostArtPDSignalOnQ failed %u", static_cast<unsigned>(status));
     }
     return status;
 }
@@ -562,12 +565,12 @@ QJSTATUS_t artReconnect()
 bool startGet(ArtSignal& s)
 {
     if (s.fid != QUENTA_MEDIA_FID_ART_GET_THUMBNAIL && s.fid != QUENTA_MEDIA_FID_ART_GET_IMAGE) {
-        MEDIA_LOG(4, "Art get operation not handled: %d", static_cast<int>(s.fid));
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Art get operation not handled: %d", static_cast<int>(s.fid));
         return true;
     }
     ArtLock lock;
     if (s.op.aborted != 0) {
-        MEDIA_LOG(4, "Operation is aborted");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Operation is aborted");
         sendDataEvent(QJSTATUS_OK);
         return true;
     }
@@ -576,7 +579,7 @@ bool startGet(ArtSignal& s)
         const uint16_t internal = 1;
         const QJSTATUS_t status = postSignal(kGetMediaInfo, QJMEDIA_FID_GET_MEDIA_INFO, &internal);
         if (status != QJSTATUS_OK) {
-            MEDIA_LOG(4, "qjmedia_HandleQuentaMediaControlFunctionGetMediaInfo failed");
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "qjmedia_HandleQuentaMediaControlFunctionGetMediaInfo failed");
             return true;
         }
         return false;
@@ -590,10 +593,10 @@ bool startReconnect()
     QJSTATUS_t status = QJSTATUS_OK;
     if (art().connected == 0) {
         status = artConnect();
-        MEDIA_LOG(7, "Cover art reconnecting upon disconnect status %d", static_cast<int>(status));
+        MEDIA_LOG(QJLOG_LEVEL_DEBUG, "Cover art reconnecting upon disconnect status %d", static_cast<int>(status));
     } else {
         status = artDisconnect();
-        MEDIA_LOG(7, "Cover art disconnect status %d", static_cast<int>(status));
+        MEDIA_LOG(QJLOG_LEVEL_DEBUG, "Cover art disconnect status %d", static_cast<int>(status));
     }
     return status != QJSTATUS_OK;
 }
@@ -609,7 +612,7 @@ QJSTATUS_t artAbort()
         return QJSTATUS_NO_CONNECTION;
     }
     if (a.connected != 0 && currentIs(kArtGet)) {
-        MEDIA_LOG(6, "External CovertArt Abort sent");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "External CovertArt Abort sent");
         if (a.current->op.getState == kGetInTransfer) {
             const QJSTATUS_t status = QJUTILS_ConvertBlueSdkStatus(AVRCP_CtCoverArtAbort(&channel().avrcpChannel));
             if (status != QJSTATUS_OK) {
@@ -622,7 +625,7 @@ QJSTATUS_t artAbort()
     for (ArtSignal* waiting : a.artPdQ) {
         if (waiting->code == kArtGet) {
             waiting->op.aborted = 1;
-            MEDIA_LOG(6, "Setting next operation as aborted");
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "Setting next operation as aborted");
             return QJSTATUS_OK;
         }
     }
@@ -728,7 +731,7 @@ void artCallback(AvrcpChannel*, const AvrcpCallbackParms& parms)
             std::memcpy(chunk.pData, c.data, c.dataLen);
         }
         if (postSignal(kArtData, QJMEDIA_FID_NONE, &chunk) != QJSTATUS_OK) {
-            MEDIA_LOG(4, "qjmedia_PostIESignalOnQ failed");
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "qjmedia_PostIESignalOnQ failed");
             QJOSAL_Free(chunk.pData);
         }
         break;
@@ -742,7 +745,7 @@ void artCallback(AvrcpChannel*, const AvrcpCallbackParms& parms)
         break;
     }
     case AVRCP_EVENT_COVER_ART_AUTH_REQ: {
-        MEDIA_LOG(4, "Cover-Art: Operation is requesting authentication");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Cover-Art: Operation is requesting authentication");
         const AvrcpCoverArtAuthInfo none{};
         AVRCP_CtCoverArtSetAuthInfo(&channel().avrcpChannel, &none);
         break;
@@ -773,12 +776,12 @@ void handleArtSignal(const Signal& s)
     case kArtRequestReconnect: {
         const QJSTATUS_t status = artReconnect();
         if (status != QJSTATUS_OK) {
-            MEDIA_LOG(4, "qjmedia_art_reconnect failed %u", static_cast<unsigned>(status));
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "qjmedia_art_reconnect failed %u", static_cast<unsigned>(status));
         }
         break;
     }
     default:
-        MEDIA_LOG(4, "Unknown Event");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Unknown Event");
         break;
     }
 }
@@ -790,11 +793,11 @@ void runArtPdQueue()
         ArtLock lock;
         ArtVars& a = art();
         if (a.current != nullptr) {
-            MEDIA_LOG(7, "Worker: PD: There's already a pending signal waiting.");
+            MEDIA_LOG(QJLOG_LEVEL_DEBUG, "Worker: PD: There's already a pending signal waiting.");
             return;
         }
         if (a.artPdQ.empty()) {
-            MEDIA_LOG(7, "Worker: PD: Pending signal queue is empty");
+            MEDIA_LOG(QJLOG_LEVEL_DEBUG, "Worker: PD: Pending signal queue is empty");
             return;
         }
         s = a.artPdQ.front();
@@ -807,7 +810,7 @@ void runArtPdQueue()
     } else if (s->code == kArtReconnect) {
         finished = startReconnect();
     } else {
-        MEDIA_LOG(4, "Unknown Event");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Unknown Event");
     }
     if (finished) {
         ArtLock lock;
@@ -816,7 +819,7 @@ void runArtPdQueue()
         }
     }
     runSignalQ();
-    MEDIA_LOG(7, "Worker End: Executed CAPD Command");
+    MEDIA_LOG(QJLOG_LEVEL_DEBUG, "Worker End: Executed CAPD Command");
 }
 
 bool artConnectionDown()
@@ -834,7 +837,7 @@ bool artConnectionDown()
 void artOpenWithBrowsing(uint16_t remoteVersion)
 {
     if (remoteVersion >= kFirstBrowsingVersion) {
-        MEDIA_LOG(6, "Automatically connecting to COVER-ART");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "Automatically connecting to COVER-ART");
         artConnect();
     }
 }
@@ -842,7 +845,7 @@ void artOpenWithBrowsing(uint16_t remoteVersion)
 void artCloseWithBrowsing(uint16_t remoteVersion)
 {
     if (remoteVersion >= kFirstBrowsingVersion) {
-        MEDIA_LOG(6, "Automatically disconnecting to COVER-ART");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "Automatically disconnecting to COVER-ART");
         if (!artConnectionDown()) {
             artDisconnect();
         }
@@ -873,7 +876,7 @@ QJSTATUS_t artContinueGetCurImage(const char imgHandle[8])
     }
     ArtSignal& s = *art().current;
     if (s.op.aborted != 0) {
-        MEDIA_LOG(4, "Operation is aborted");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Operation is aborted");
         sendDataEvent(QJSTATUS_OK);
         return QJSTATUS_ERROR;
     }
@@ -881,19 +884,19 @@ QJSTATUS_t artContinueGetCurImage(const char imgHandle[8])
         return QJSTATUS_ERROR;
     }
     if (imgHandle[0] == 0) {
-        MEDIA_LOG(6, "Image handle was not found");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "Image handle was not found");
         if (s.op.getState != kGetNoHandle) {
             sendDataEvent(QJSTATUS_NOT_FOUND);
             return QJSTATUS_ERROR;
         }
         // Some players give the handle only with the track's entry in the now-playing list.
-        MEDIA_LOG(7, "Try with GetItemAttributes");
+        MEDIA_LOG(QJLOG_LEVEL_DEBUG, "Try with GetItemAttributes");
         s.op.getState = kGetItemAttributes;
         const uint32_t* track = channel().meta.lastTrackId;
         const uint64_t uid = (static_cast<uint64_t>(track[1]) << 32) | track[0];
         if (QJUTILS_ConvertBlueSdkStatus(browseItemAttributes(uid, AVRCP_SCOPE_NOW_PLAYING, kItemAttrForArt)) !=
             QJSTATUS_OK) {
-            MEDIA_LOG(4, "qjmedia_HandleQuentaMediaControlBrowseItemAttr failed");
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "qjmedia_HandleQuentaMediaControlBrowseItemAttr failed");
             sendDataEvent(QJSTATUS_ERROR);
             return QJSTATUS_ERROR;
         }
@@ -908,7 +911,7 @@ QJSTATUS_t artContinueGetCurImage(const char imgHandle[8])
     } else if (s.fid == QUENTA_MEDIA_FID_ART_GET_IMAGE) {
         status = getProperties(s.op);
     } else {
-        MEDIA_LOG(4, "Unexpected FID. Ignore");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Unexpected FID. Ignore");
     }
     if (status != QJSTATUS_OK) {
         sendDataEvent(QJSTATUS_ERROR);
@@ -930,9 +933,9 @@ bool artTakeTrackAttributes(QJSTATUS_t status, void* block)
         handle[sizeof handle - 1] = 0;
     }
     quenta::freeOptional(block);
-    MEDIA_LOG(6, "Continue getting current image");
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Continue getting current image");
     if (artContinueGetCurImage(handle) != QJSTATUS_OK) {
-        MEDIA_LOG(4, "qjmedia_art_continueGetCurImage failed");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "qjmedia_art_continueGetCurImage failed");
     }
     return true;
 }
@@ -944,7 +947,7 @@ QJSTATUS_t artRequestReconnect()
     }
     const QJSTATUS_t status = postSignal(kArtRequestReconnect, QJMEDIA_FID_NONE, nullptr);
     if (status != QJSTATUS_OK) {
-        MEDIA_LOG(4, "qjmedia_PostIESignalOnQ failed %u", static_cast<unsigned>(status));
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "qjmedia_PostIESignalOnQ failed %u", static_cast<unsigned>(status));
     }
     return status;
 }
@@ -958,7 +961,7 @@ void artCheckDisconnect()
         (ch.avrcpChannel.remoteFeatures & kFeatureCoverArt) == 0) {
         return;
     }
-    MEDIA_LOG(7, "Database unaware player, request BIP reconnection");
+    MEDIA_LOG(QJLOG_LEVEL_DEBUG, "Database unaware player, request BIP reconnection");
     artRequestReconnect();
 }
 

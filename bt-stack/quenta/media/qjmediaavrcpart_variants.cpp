@@ -112,7 +112,7 @@ void parseResolution(const Span& value, Pixels& out)
     const bool fixed = dash == std::string::npos && first.size() == 2;
     const bool range = dash != std::string::npos && second.size() == 2 && (first.size() == 2 || first.size() == 1);
     if (!fixed && !range) {
-        MEDIA_LOG(4, "Unable to parse resolution from properties XML");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Unable to parse resolution from properties XML");
     }
 }
 
@@ -132,7 +132,7 @@ uint32_t parseImgProperties(const Span& element, Pixels& pixels)
     if (findDelimited(element.begin, element.end, "pixel", '"', '"', value) && value.begin != value.end) {
         parseResolution(value, pixels);
     } else {
-        MEDIA_LOG(4, "Unable to parse resolution from properties XML");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Unable to parse resolution from properties XML");
     }
     return encoding;
 }
@@ -247,12 +247,12 @@ int distance(uint16_t preferred, uint16_t width)
 ArtChoice chooseArtVariant(const uint8_t* xml, uint32_t length, const QUENTA_MediaArtImageFormat& p)
 {
     const uint8_t* end = xml + length;
-    MEDIA_LOG(7, "Img-Properties: %.*s", static_cast<int>(length), reinterpret_cast<const char*>(xml));
+    MEDIA_LOG(QJLOG_LEVEL_DEBUG, "Img-Properties: %.*s", static_cast<int>(length), reinterpret_cast<const char*>(xml));
     Span native{};
     Pixels nativePixels{};
     uint32_t nativeEncoding = kEncodingCount - 1;
     if (xml == nullptr || !findDelimited(xml, end, "<native", ' ', '/', native)) {
-        MEDIA_LOG(4, "Can't find %s in properties XML", "<native");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Can't find %s in properties XML", "<native");
     } else {
         nativeEncoding = parseImgProperties(native, nativePixels);
     }
@@ -264,7 +264,7 @@ ArtChoice chooseArtVariant(const uint8_t* xml, uint32_t length, const QUENTA_Med
     // Without a native size there is no aspect ratio: only fixed-size variants can be judged.
     const bool haveRatio = nw != 0 && nh != 0;
     if (!haveRatio) {
-        MEDIA_LOG(4, "Native image size %u*%u can't be used", nw, nh);
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Native image size %u*%u can't be used", nw, nh);
     }
     const float ratio = haveRatio ? static_cast<float>(nw) / static_cast<float>(nh) : 0.0f;
     ArtChoice best{ArtPull::kNone, kEncodingCount - 1, 0, 0};
@@ -288,7 +288,7 @@ ArtChoice chooseArtVariant(const uint8_t* xml, uint32_t length, const QUENTA_Med
             accepted = rangeCandidate(v, ratio, p, cw, ch);
         }
         if (!accepted) {
-            MEDIA_LOG(7, "Variant doesn't match preferred settings");
+            MEDIA_LOG(QJLOG_LEVEL_DEBUG, "Variant doesn't match preferred settings");
             continue;
         }
         if (encoding < best.encoding ||
@@ -296,7 +296,7 @@ ArtChoice chooseArtVariant(const uint8_t* xml, uint32_t length, const QUENTA_Med
             best = {ArtPull::kVariant, encoding, cw, ch};
         }
     }
-    MEDIA_LOG(7, "No more variants to compare");
+    MEDIA_LOG(QJLOG_LEVEL_DEBUG, "No more variants to compare");
     if (best.encoding == kEncodingCount - 1) {
         return {ArtPull::kNone, kEncodingCount - 1, 0, 0};
     }
@@ -320,7 +320,7 @@ std::vector<uint8_t> artDescriptor(uint32_t encoding, uint16_t width, uint16_t h
     out.push_back(0);
     QJ_CHECK(kModule, out.size() == 87 + std::strlen(kEncodings[encoding]) + std::strlen(size),
              "ptr == *descBuf + totalLen");
-    MEDIA_LOG(7, "Created Img-Descriptor (size): %.*s", static_cast<int>(out.size()), text.c_str());
+    MEDIA_LOG(QJLOG_LEVEL_DEBUG, "Created Img-Descriptor (size): %.*s", static_cast<int>(out.size()), text.c_str());
     return out;
 }
 

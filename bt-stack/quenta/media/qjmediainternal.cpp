@@ -109,7 +109,7 @@ QJSTATUS_t postSignal(uint32_t code, uint32_t fid, const void* data)
 {
     const int length = dataLength(code);
     if (length > 0 && data == nullptr) {
-        MEDIA_LOG(4, "Invalid parameter");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Invalid parameter");
         return QJSTATUS_INVALID_PARAMETER;
     }
     auto* s = new Signal{};
@@ -136,7 +136,7 @@ void runSignalQ()
     QJWORKER_InvokeId_t invokeId = nullptr;
     static uint8_t channelIndex = 0;
     if (QJWORKER_InvokeFromModule(vars().workerId, &invokeId, &channelIndex) != QJSTATUS_OK) {
-        MEDIA_LOG(4, "Invoke Error");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Invoke Error");
         QJTIME_TimerStart(vars().timerId, channelIndex, kRetryMs, FALSE);
     }
 }
@@ -144,7 +144,7 @@ void runSignalQ()
 void runWorkerTimerCallback(uint32_t registeredValue, uint32_t channelIndex)
 {
     QJ_CHECK(kModule, registeredValue == 0, "registeredValue == 0");
-    MEDIA_LOG(6, "Timer %d expired", static_cast<int>(channelIndex));
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "Timer %d expired", static_cast<int>(channelIndex));
     runSignalQ();
 }
 
@@ -232,12 +232,12 @@ void workerCallback(const QJWORKER_InvokeView_t* invoke)
         handleArtSignal(*s);
         break;
     default:
-        MEDIA_LOG(4, "Unknown Event");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Unknown Event");
         break;
     }
     delete s;
     runSignalQ();
-    MEDIA_LOG(7, "Worker End: Executed IE Command");
+    MEDIA_LOG(QJLOG_LEVEL_DEBUG, "Worker End: Executed IE Command");
 }
 
 void addPending(uint32_t fid, uint16_t internal)
@@ -278,7 +278,7 @@ AvrcpAdvancedPdu* allocCmdPdu()
         QJOSAL_Free(pdu);
         return nullptr;
     }
-    MEDIA_LOG(7, "A_PDU ALLOC ptr: %p", static_cast<void*>(pdu));
+    MEDIA_LOG(QJLOG_LEVEL_DEBUG, "A_PDU ALLOC ptr: %p", static_cast<void*>(pdu));
     return pdu;
 }
 
@@ -288,10 +288,11 @@ void freePdu(AvrcpAdvancedPdu* pdu)
         return;
     }
     if (pdu->op == kPduInternalOp || pdu->op == kPduInternalOp + 1) {
-        MEDIA_LOG(7, "A_PDU FREE - Received an internal operation, PDU not deallocated");
+        MEDIA_LOG(QJLOG_LEVEL_DEBUG, "A_PDU FREE - Received an internal operation, PDU not deallocated");
         return;
     }
-    MEDIA_LOG(7, "A_PDU FREE - pdu op: 0x%02X, pdu parms ptr: %p", pdu->op, static_cast<void*>(pdu->parms));
+    MEDIA_LOG(QJLOG_LEVEL_DEBUG, "A_PDU FREE - pdu op: 0x%02X, pdu parms ptr: %p", pdu->op,
+              static_cast<void*>(pdu->parms));
     if (pdu->parms != nullptr) {
         QJ_CHECK(kModule, QJOSAL_Free(pdu->parms), "QJOSAL_Free(pdu->parms)");
     }
@@ -311,10 +312,10 @@ void internalMute(uint16_t on)
     const bool streaming = ch.a2dpState == QJMEDIA_A2DP_STREAMING && ch.connectedEndPoint != nullptr;
     if (on != 0 && streaming && ch.muted == 0 && ch.internalMuted == 0) {
         QJAVAAL_Stop(ch.connectedEndPoint->aal);
-        MEDIA_LOG(6, "A2DP Audio Stopped, muted");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "A2DP Audio Stopped, muted");
     } else if (on == 0 && ch.internalMuted != 0 && streaming && ch.muted == 0) {
         startAudio();
-        MEDIA_LOG(6, "A2DP Stream Playing, unmuted");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "A2DP Stream Playing, unmuted");
     }
     ch.internalMuted = on;
 }

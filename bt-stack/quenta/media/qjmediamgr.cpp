@@ -56,19 +56,19 @@ void checkConnectStates()
     Channel& ch = mediaChannel;
     ch.checkConnectStatesJob = nullptr;
     if (ch.ctrlState != 3) {
-        MEDIA_LOG(6, "CheckConnectStatesTimer: AVRCP is not connected.");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "CheckConnectStatesTimer: AVRCP is not connected.");
     }
     uint8_t address[7];
     const BtRemoteDevice* dev = AVRCP_RemoteDevice(&ch.avrcpChannel);
     if (dev == nullptr) {
-        MEDIA_LOG(6, "CheckConnectStatesTimer: Invalid remote device retrived.");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "CheckConnectStatesTimer: Invalid remote device retrived.");
         setNullAddress(address);
     } else {
         std::memcpy(address, dev->bdAddr.addr, 6);
         address[6] = 0;
     }
-    MEDIA_LOG(6, "CheckConnectStatesTimer, blueSDK device: %02X:%02X:%02X:%02X:%02X:%02X %02X", address[0], address[1],
-              address[2], address[3], address[4], address[5], address[6]);
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "CheckConnectStatesTimer, blueSDK device: %02X:%02X:%02X:%02X:%02X:%02X %02X",
+              address[0], address[1], address[2], address[3], address[4], address[5], address[6]);
     const bool signalling = hasSignalling(address);
     if (ch.localConnect == 0 && signalling) {
         if (ch.a2dpOpenReported != 0) {
@@ -76,26 +76,28 @@ void checkConnectStates()
         }
         const BtStatus status = A2VDP_OpenStreamPrioritized(address);
         if (status == BT_STATUS_PENDING) {
-            MEDIA_LOG(6, "CheckConnectStatesTimer: AVDTP connected but A2DP stream not opened. Attempting to open "
-                         "stream from local end instead.");
+            MEDIA_LOG(QJLOG_LEVEL_INFO,
+                      "CheckConnectStatesTimer: AVDTP connected but A2DP stream not opened. Attempting to open "
+                      "stream from local end instead.");
             return;
         }
-        MEDIA_LOG(6, "CheckConnectStatesTimer: Delayed A2DP stream open attempt not possible. %u",
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "CheckConnectStatesTimer: Delayed A2DP stream open attempt not possible. %u",
                   static_cast<unsigned>(status));
         AvdtpChannel* avdtp = ch.numEndPoints > 0 ? ch.endPoints[0]->stream.channel : nullptr;
         if (avdtp == nullptr) {
-            MEDIA_LOG(4, "CheckConnectStatesTimer: Invalid channel ptr, can not disconnect AVDTP.");
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "CheckConnectStatesTimer: Invalid channel ptr, can not disconnect AVDTP.");
             return;
         }
-        MEDIA_LOG(6, "CheckConnectStatesTimer: Disconnecting AVDTP.");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "CheckConnectStatesTimer: Disconnecting AVDTP.");
         const BtStatus disc = AVDTP_Disconnect(avdtp);
         if (disc != BT_STATUS_PENDING && disc != BT_STATUS_SUCCESS) {
-            MEDIA_LOG(4, "CheckConnectStatesTimer: Failed to disconnect AVDTP, %u", static_cast<unsigned>(disc));
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "CheckConnectStatesTimer: Failed to disconnect AVDTP, %u",
+                      static_cast<unsigned>(disc));
         }
     } else if (ch.settings.a2dpEnabled != 0 && ch.settings.preventAvrcpOnly != 0 && !signalling) {
-        MEDIA_LOG(6, "CheckConnectStatesTimer: Prevent only AVRCP, initate disconnect");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "CheckConnectStatesTimer: Prevent only AVRCP, initate disconnect");
         if (postSignal(kCtrlDisconnect, QJMEDIA_FID_NONE, nullptr) != QJSTATUS_OK) {
-            MEDIA_LOG(4, "qjmedia_PostIESignalOnQ failed");
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "qjmedia_PostIESignalOnQ failed");
         }
     }
 }
@@ -105,13 +107,13 @@ Boolean timerCallback(void* param)
     const auto event = reinterpret_cast<uintptr_t>(param);
     StackGuard guard;
     Channel& ch = mediaChannel;
-    MEDIA_LOG(7, "Timer expired, event %d", static_cast<int>(event));
+    MEDIA_LOG(QJLOG_LEVEL_DEBUG, "Timer expired, event %d", static_cast<int>(event));
     switch (event) {
     case kTimerThrowVolume:
         moduleVars.throwVolumeFromRemote = 0;
         break;
     case kTimerTweak:
-        MEDIA_LOG(6, "tweakState %d", static_cast<int>(ch.tweakState));
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "tweakState %d", static_cast<int>(ch.tweakState));
         ch.tweakState = 0;
         break;
     case kTimerCheckConnect:
@@ -123,7 +125,7 @@ Boolean timerCallback(void* param)
         }
         break;
     default:
-        MEDIA_LOG(4, "Unknown Event");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Unknown Event");
         break;
     }
     return FALSE;
@@ -136,7 +138,7 @@ Boolean a2dpTimerCallback(void* param)
     if (static_cast<uint8_t>(reinterpret_cast<uintptr_t>(param)) == ch.update.id.id && ch.a2dpState != QJMEDIA_A2DP_NONE) {
         ++ch.a2dpDiscRetries;
         if (postSignal(kDisconnect, QJMEDIA_FID_NONE, nullptr) != QJSTATUS_OK) {
-            MEDIA_LOG(4, "qjmedia_PostIESignalOnQ failed");
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "qjmedia_PostIESignalOnQ failed");
         }
     }
     return FALSE;
@@ -224,7 +226,8 @@ void addContentProtections()
             }
             value += given.length;
             if (A2DP_AddContentProtection(&ep.stream, &cp) != BT_STATUS_SUCCESS) {
-                MEDIA_LOG(4, "Content protection (%d) not accepted by stack", static_cast<int>(given.type));
+                MEDIA_LOG(QJLOG_LEVEL_WARNING, "Content protection (%d) not accepted by stack",
+                          static_cast<int>(given.type));
             }
         }
     }
@@ -339,19 +342,19 @@ bool handleDisconnectSignal()
         if (ch.ctrlState == 3) {
             return true;
         }
-        MEDIA_LOG(6, "Service already disconnected");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "Service already disconnected");
         ch.disconnectRequested = 0;
         return false;
     }
     const BtStatus status =
         ch.connectedEndPoint != nullptr ? A2VdpCloseStream(&ch.connectedEndPoint->stream, TRUE) : BT_STATUS_NO_CONNECTION;
-    MEDIA_LOG(6, "A2DP close stream status: %u", static_cast<unsigned>(status));
+    MEDIA_LOG(QJLOG_LEVEL_INFO, "A2DP close stream status: %u", static_cast<unsigned>(status));
     const bool gone = status == BT_STATUS_NO_CONNECTION &&
                       (ch.a2dpState == QJMEDIA_A2DP_NONE || ch.a2dpDiscRetries >= kDiscRetries);
     if (gone && ch.ctrlState == 3) {
         ch.avrcpDiscRetries = 0;
         if (postSignal(kCtrlDisconnect, QJMEDIA_FID_NONE, nullptr) != QJSTATUS_OK) {
-            MEDIA_LOG(4, "qjmedia_PostIESignalOnQ failed");
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "qjmedia_PostIESignalOnQ failed");
         }
         return false;
     }
@@ -435,7 +438,7 @@ QJSTATUS_t QJMEDIA_DeInit(void)
     // First, with the module still whole: a job that runs now finishes with it, and none runs
     // later (outside the stack lock, which a running job takes).
     if (QJJOBQ_DeInitAllocator(&moduleJobs, TRUE) != 0) {
-        MEDIA_LOG(4, "A delayed job of the module still runs");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "A delayed job of the module still runs");
     }
     QJAVAAL_DeInit();
     Channel& ch = mediaChannel;
@@ -466,7 +469,7 @@ QJSTATUS_t QJMEDIA_DeInit(void)
 QJSTATUS_t QJMEDIA_GetDefaultServiceSettings(void* pSettings)
 {
     if (pSettings == nullptr) {
-        MEDIA_LOG(4, "QJMEDIA_GetDefaultServiceSettings: pSettings = NULL");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "QJMEDIA_GetDefaultServiceSettings: pSettings = NULL");
         return QJSTATUS_INVALID_PARAMETER;
     }
     fillDefaults(*static_cast<QJMEDIA_ServiceSettings*>(pSettings));
@@ -480,27 +483,27 @@ QJSTATUS_t QJMEDIA_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, u
     }
     const auto* settings = static_cast<const QJMEDIA_ServiceSettings*>(pSettings);
     if (settings == nullptr) {
-        MEDIA_LOG(4, "pSettings == NULL");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "pSettings == NULL");
         return QJSTATUS_INVALID_PARAMETER;
     }
     if (settings->a2dpEnabled == 0 && settings->avrcpEnabled == 0) {
-        MEDIA_LOG(4, "It makes no sense to create a media service without A2DP and AVRCP\n");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "It makes no sense to create a media service without A2DP and AVRCP\n");
         return QJSTATUS_INVALID_PARAMETER;
     }
     if (settings->preventAvrcpOnly != 0 && settings->a2dpEnabled == 0) {
-        MEDIA_LOG(4, "It makes no sense to prevent avrcp only and having A2DP disabled\n");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "It makes no sense to prevent avrcp only and having A2DP disabled\n");
         return QJSTATUS_INVALID_PARAMETER;
     }
     // Cover art takes its own lock before the stack lock: it is set up once the guard is gone.
     std::optional<StackGuard> guard{std::in_place};
     Channel& ch = mediaChannel;
     if (ch.inUse != 0 && ch.settings.absoluteVolume != settings->absoluteVolume) {
-        MEDIA_LOG(4, "Absolute volume has to be enabled in all media channels or disabled\n");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Absolute volume has to be enabled in all media channels or disabled\n");
         return QJSTATUS_INVALID_PARAMETER;
     }
     const uint32_t mode = settings->securityMode != 0 ? settings->securityMode : kDefaultSecurity;
     if (!QJUTILS_ValidSecurityMode(mode)) {
-        MEDIA_LOG(4, "Invalid security mode, not supported by local controller");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Invalid security mode, not supported by local controller");
         return QJSTATUS_ERROR;
     }
     if (ch.inUse != 0) {
@@ -545,7 +548,7 @@ QJSTATUS_t QJMEDIA_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, u
     if ((mode & kSecurityL2cap) != 0) {
         // The kit has no separate L2CAP security registration: the endpoints' own registration
         // carries the level.
-        MEDIA_LOG(6, "AVDTP security level 0x%x", static_cast<unsigned>(mode & kSecurityL2cap));
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "AVDTP security level 0x%x", static_cast<unsigned>(mode & kSecurityL2cap));
     }
     if (ch.settings.a2dpEnabled != 0 && registerEndpoints(mode) != BT_STATUS_SUCCESS) {
         releaseChannel();
@@ -586,7 +589,7 @@ QJSTATUS_t QJMEDIA_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, u
             ep.aal = QJAVAAL_Create(ch.update.id, ep.localCodec.codecType, QJAVCODECS_CodecRole_Decoder,
                                     [](QJAVAAL_Event_t event) {
                                         if (event.owner.id != liveChannelId.load()) {
-                                            MEDIA_LOG(4,
+                                            MEDIA_LOG(QJLOG_LEVEL_WARNING,
                                                       "AvaalEvtCb: received internal stream event for nonexistent "
                                                       "mediachannel, id was: %d",
                                                       static_cast<int>(event.owner.id));
@@ -594,11 +597,11 @@ QJSTATUS_t QJMEDIA_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, u
                                         }
                                         const uint32_t code = event.event;
                                         if (postSignal(kStreamEvtInterval, QJMEDIA_FID_NONE, &code) != QJSTATUS_OK) {
-                                            MEDIA_LOG(4, "qjmedia_PostIESignalOnQ failed");
+                                            MEDIA_LOG(QJLOG_LEVEL_WARNING, "qjmedia_PostIESignalOnQ failed");
                                         }
                                     });
             if (ep.aal == nullptr) {
-                MEDIA_LOG(4, "QJAVAAL_Create returned NULL");
+                MEDIA_LOG(QJLOG_LEVEL_WARNING, "QJAVAAL_Create returned NULL");
             }
         }
     }
@@ -619,11 +622,11 @@ QJSTATUS_t QJMEDIA_ServiceDelete(QUENTA_ServiceId id)
     std::optional<StackGuard> guard{std::in_place};
     Channel& ch = mediaChannel;
     if (wrongId(id)) {
-        MEDIA_LOG(4, "Channel not found");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Channel not found");
         return QJSTATUS_ERROR;
     }
     if (ch.ctrlState == 3 || ch.disconnectRequested != 0 || ch.a2dpOpenReported != 0) {
-        MEDIA_LOG(4, "Media service still active: %u, %u, %u, %u, %u", ch.disconnectRequested,
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Media service still active: %u, %u, %u, %u, %u", ch.disconnectRequested,
                   static_cast<unsigned>(ch.ctrlState), ch.a2dpOpenReported, 0u, 0u);
         return QJSTATUS_BUSY;
     }
@@ -635,7 +638,7 @@ QJSTATUS_t QJMEDIA_ServiceDelete(QUENTA_ServiceId id)
             }
             const BtStatus status = A2VDP_Deregister(&ep.stream);
             if (status != BT_STATUS_SUCCESS) {
-                MEDIA_LOG(4, "A2DP_Deregister for codec %u failed with %u", ep.localCodec.codecType,
+                MEDIA_LOG(QJLOG_LEVEL_WARNING, "A2DP_Deregister for codec %u failed with %u", ep.localCodec.codecType,
                           static_cast<unsigned>(status));
                 return QJSTATUS_ERROR;
             }
@@ -645,7 +648,7 @@ QJSTATUS_t QJMEDIA_ServiceDelete(QUENTA_ServiceId id)
     if (ch.settings.avrcpEnabled != 0) {
         const BtStatus status = AVRCP_Deregister(&ch.avrcpChannel);
         if (status != BT_STATUS_SUCCESS) {
-            MEDIA_LOG(4, "AVRCP_Deregister failed with %u", static_cast<unsigned>(status));
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "AVRCP_Deregister failed with %u", static_cast<unsigned>(status));
             return QJSTATUS_ERROR;
         }
     }
@@ -673,20 +676,20 @@ QJSTATUS_t QJMEDIA_ServiceDelete(QUENTA_ServiceId id)
 QJSTATUS_t QJMEDIA_ServiceConnect(QUENTA_ServiceId id, const uint8_t* address)
 {
     if (moduleVars.initialised == 0) {
-        MEDIA_LOG(4, "Not initialized");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Not initialized");
         return QJSTATUS_ERROR;
     }
     StackGuard guard;
     Channel& ch = mediaChannel;
     if (wrongId(id)) {
-        MEDIA_LOG(4, "Could not find channel");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "Could not find channel");
         return QJSTATUS_ERROR;
     }
     if (address == nullptr) {
         return QJSTATUS_INVALID_PARAMETER;
     }
     if (ch.incomingAllowedA2dpConnect != 0 || ch.ctrlState == 1) {
-        MEDIA_LOG(4, "incomingAllowedA2dpConnect: %d, ctrlState: %d", ch.incomingAllowedA2dpConnect,
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "incomingAllowedA2dpConnect: %d, ctrlState: %d", ch.incomingAllowedA2dpConnect,
                   static_cast<int>(ch.ctrlState));
         return QJSTATUS_BUSY;
     }
@@ -694,27 +697,27 @@ QJSTATUS_t QJMEDIA_ServiceConnect(QUENTA_ServiceId id, const uint8_t* address)
         std::memcpy(ch.remoteAddr, address, 7);
         const QJSTATUS_t status = QJUTILS_ConvertBlueSdkStatus(A2VDP_OpenStreamPrioritized(address));
         if (status != QJSTATUS_OK) {
-            MEDIA_LOG(4, "A2DP_OpenStreamPrioritized failed with %u", static_cast<unsigned>(status));
+            MEDIA_LOG(QJLOG_LEVEL_WARNING, "A2DP_OpenStreamPrioritized failed with %u", static_cast<unsigned>(status));
             return status;
         }
         ch.localConnect = 1;
         return QJSTATUS_OK;
     }
     if (ch.settings.avrcpEnabled == 0 || ch.ctrlState == 3) {
-        MEDIA_LOG(6, "A2DP/AVRCP already connected");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "A2DP/AVRCP already connected");
         return QJSTATUS_NO_ACTION;
     }
     QJSTATUS_t result = QJSTATUS_NO_ACTION;
     if (ch.settings.a2dpEnabled != 0 || ch.a2dpState != QJMEDIA_A2DP_NONE) {
-        MEDIA_LOG(6, "A2DP already connected, but AVRCP connection will be tried");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "A2DP already connected, but AVRCP connection will be tried");
     } else {
         std::memcpy(ch.remoteAddr, address, 7);
-        MEDIA_LOG(6, "Skip A2DP and try connecting AVRCP");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "Skip A2DP and try connecting AVRCP");
         result = QJSTATUS_OK;
         ch.localConnect = 1;
     }
     if (postSignal(kCtrlConnect, QJMEDIA_FID_NONE, nullptr) != QJSTATUS_OK) {
-        MEDIA_LOG(4, "qjmedia_PostIESignalOnQ failed");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "qjmedia_PostIESignalOnQ failed");
     }
     return result;
 }
@@ -729,7 +732,7 @@ QJSTATUS_t QJMEDIA_ServiceDisconnect(QUENTA_ServiceId id)
     uint32_t code = kDisconnect;
     if (ch.a2dpState == QJMEDIA_A2DP_NONE) {
         if (ch.ctrlState != 3) {
-            MEDIA_LOG(6, "Service disconnected");
+            MEDIA_LOG(QJLOG_LEVEL_INFO, "Service disconnected");
             return ch.localConnect != 0 ? QJSTATUS_BUSY : QJSTATUS_NO_ACTION;
         }
         code = kCtrlDisconnect;
@@ -737,7 +740,7 @@ QJSTATUS_t QJMEDIA_ServiceDisconnect(QUENTA_ServiceId id)
     ch.disconnectRequested = 1;
     ch.a2dpDiscRetries = 0;
     if (postSignal(code, QJMEDIA_FID_DISCONNECT, nullptr) != QJSTATUS_OK) {
-        MEDIA_LOG(4, "qjmedia_PostIESignalOnQ failed");
+        MEDIA_LOG(QJLOG_LEVEL_WARNING, "qjmedia_PostIESignalOnQ failed");
     }
     return QJSTATUS_OK;
 }
@@ -775,14 +778,14 @@ QJSTATUS_t QJMEDIA_HaltStream(QUENTA_ServiceId id)
     A2dpStream* stream = &ch.connectedEndPoint->stream;
     ch.haltState = kHaltSuspending;
     BtStatus status = A2VDP_SuspendStream(stream);
-    MEDIA_LOG(6, " A2DP_SuspendStream status %u", static_cast<unsigned>(status));
+    MEDIA_LOG(QJLOG_LEVEL_INFO, " A2DP_SuspendStream status %u", static_cast<unsigned>(status));
     if (status != BT_STATUS_PENDING) {
         ch.haltState = kHaltIdling;
         status = A2VdpCloseStream(stream, FALSE);
         if (status != BT_STATUS_PENDING) {
             ch.haltState = kHaltNone;
         }
-        MEDIA_LOG(6, "A2DP_IdleStream status %u", static_cast<unsigned>(status));
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "A2DP_IdleStream status %u", static_cast<unsigned>(status));
     }
     ch.tweakState = 1;
     queueTimerJob(kTimerTweak, 1000);
@@ -833,11 +836,11 @@ QJSTATUS_t QJMEDIA_Mute(QUENTA_ServiceId id, uint16_t on)
     const bool streaming = ch.a2dpState == QJMEDIA_A2DP_STREAMING && ch.connectedEndPoint != nullptr;
     if (on != 0 && streaming && ch.muted == 0 && ch.internalMuted == 0) {
         QJAVAAL_Stop(ch.connectedEndPoint->aal);
-        MEDIA_LOG(6, "A2DP Audio Stopped, muted");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "A2DP Audio Stopped, muted");
         result = QJSTATUS_OK;
     } else if (on == 0 && ch.muted != 0 && streaming && ch.internalMuted == 0) {
         startAudio();
-        MEDIA_LOG(6, "A2DP Stream Playing, unmuted");
+        MEDIA_LOG(QJLOG_LEVEL_INFO, "A2DP Stream Playing, unmuted");
         result = QJSTATUS_OK;
     }
     ch.muted = on;

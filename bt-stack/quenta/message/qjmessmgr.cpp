@@ -52,7 +52,7 @@ void sendEvent(uint32_t event, uint32_t fid, const void* param, uint16_t length)
     const QJSTATUS_t status =
         QJWORKER_GenerateServiceEvent(event, fid, const_cast<void*>(param), length, QUENTA_SERVICE_MESSAGE);
     if (status != QJSTATUS_OK) {
-        MSG_LOG(4, "qjStatus %d", status);
+        MSG_LOG(QJLOG_LEVEL_WARNING, "qjStatus %d", status);
     }
 }
 
@@ -93,7 +93,7 @@ void sendData(Channel& channel, QJMSG_MessData_t& record, uint32_t fid)
     const QJSTATUS_t status =
         QJWORKER_GenerateServiceEvent(QUENTA_EVENT_SERVICE_DATA, fid, &record, sizeof record, QUENTA_SERVICE_MESSAGE);
     if (status != QJSTATUS_OK) {
-        MSG_LOG(4, "qjStatus %d", status);
+        MSG_LOG(QJLOG_LEVEL_WARNING, "qjStatus %d", status);
         if (record.pData != nullptr) {
             QJOSAL_Free(record.pData);
         }
@@ -164,7 +164,7 @@ extern "C" {
 
 QJSTATUS_t QJMSG_Init(void)
 {
-    MSG_LOG(7, ">> QJMSG_Init");
+    MSG_LOG(QJLOG_LEVEL_DEBUG, ">> QJMSG_Init");
     if (vars.initialised) {
         return QJSTATUS_NO_ACTION;
     }
@@ -205,9 +205,9 @@ QJSTATUS_t QJMSG_Init(void)
 
 QJSTATUS_t QJMSG_DeInit(void)
 {
-    MSG_LOG(7, ">> QJMSG_DeInit");
+    MSG_LOG(QJLOG_LEVEL_DEBUG, ">> QJMSG_DeInit");
     if (!vars.initialised) {
-        MSG_LOG(4, "Can't deinit, not initialized");
+        MSG_LOG(QJLOG_LEVEL_WARNING, "Can't deinit, not initialized");
         return QJSTATUS_ERROR;
     }
     const QJSTATUS_t status = QJWORKER_DeRegister(vars.workerModule);
@@ -240,7 +240,7 @@ QJSTATUS_t QJMSG_DeInit(void)
 QJSTATUS_t QJMSG_GetDefaultServiceSettings(void* pSettings)
 {
     if (pSettings == nullptr) {
-        MSG_LOG(4, "QJMSG_GetDefaultServiceSettings: pSettings = NULL");
+        MSG_LOG(QJLOG_LEVEL_WARNING, "QJMSG_GetDefaultServiceSettings: pSettings = NULL");
         return QJSTATUS_INVALID_PARAMETER;
     }
     static_cast<QJMSG_ServiceSettings*>(pSettings)->securityMode = 0;
@@ -249,7 +249,7 @@ QJSTATUS_t QJMSG_GetDefaultServiceSettings(void* pSettings)
 
 QJSTATUS_t QJMSG_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uint64_t context)
 {
-    MSG_LOG(7, ">> QJMSG_ServiceCreate");
+    MSG_LOG(QJLOG_LEVEL_DEBUG, ">> QJMSG_ServiceCreate");
     if (!vars.initialised || pId == nullptr) {
         return QJSTATUS_ERROR;
     }
@@ -259,7 +259,7 @@ QJSTATUS_t QJMSG_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uin
         security = kDefaultSecurity;
     }
     if (!QJUTILS_ValidSecurityMode(security)) {
-        MSG_LOG(3, "Invalid security mode, not supported by local controller");
+        MSG_LOG(QJLOG_LEVEL_ERROR, "Invalid security mode, not supported by local controller");
         return QJSTATUS_ERROR;
     }
     ServiceLock locked;
@@ -272,7 +272,7 @@ QJSTATUS_t QJMSG_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uin
     }
     if (channel == nullptr) {
         locked.unlock();
-        MSG_LOG(4, "Message Channel not found!");
+        MSG_LOG(QJLOG_LEVEL_WARNING, "Message Channel not found!");
         return QJSTATUS_ERROR;
     }
     NotifyServer* server = nullptr;
@@ -284,7 +284,7 @@ QJSTATUS_t QJMSG_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uin
     }
     if (server == nullptr) {
         locked.unlock();
-        MSG_LOG(4, "Free Notification Server not found!");
+        MSG_LOG(QJLOG_LEVEL_WARNING, "Free Notification Server not found!");
         return QJSTATUS_ERROR;
     }
     auto* push = static_cast<PushMsg*>(QJOSAL_Malloc(sizeof(PushMsg)));
@@ -338,7 +338,7 @@ QJSTATUS_t QJMSG_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uin
     channel->timeoutTimer = QJTIME_TimerRegister(timeoutTimerCallback, channel->channelIndex);
     if (channel->triggerTimer == QJTIME_INVALID_ID || channel->serviceUpdateTimer == QJTIME_INVALID_ID ||
         channel->timeoutTimer == QJTIME_INVALID_ID) {
-        MSG_LOG(3, "no timer for message channel %d", channel->channelIndex);
+        MSG_LOG(QJLOG_LEVEL_ERROR, "no timer for message channel %d", channel->channelIndex);
     }
     channel->timeoutInstance = 0;
     channel->dataPending = 0;
@@ -348,7 +348,7 @@ QJSTATUS_t QJMSG_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uin
 
 QJSTATUS_t QJMSG_ServiceDelete(QUENTA_ServiceId id)
 {
-    MSG_LOG(7, ">> QJMSG_ServiceDelete");
+    MSG_LOG(QJLOG_LEVEL_DEBUG, ">> QJMSG_ServiceDelete");
     Channel* channel = channelOf(id);
     if (channel == nullptr || channel->inUse == 0) {
         return QJSTATUS_ERROR;
@@ -365,13 +365,13 @@ QJSTATUS_t QJMSG_ServiceDelete(QUENTA_ServiceId id)
     for (Instance& instance : channel->mapInstance) {
         const BtStatus status = MAP_DeregisterClient(&instance.mapClient);
         if (status != BT_STATUS_SUCCESS && status != BT_STATUS_INVALID_PARM) {
-            MSG_LOG(3, "MAP_DeregisterClient failed with %d", status);
+            MSG_LOG(QJLOG_LEVEL_ERROR, "MAP_DeregisterClient failed with %d", status);
             return status == BT_STATUS_IN_PROGRESS ? QJSTATUS_BUSY : QJSTATUS_ERROR;
         }
     }
     const BtStatus status = MAP_ClientDeregisterNotify(&channel->pMapNotifyServer->server);
     if (status != BT_STATUS_SUCCESS) {
-        MSG_LOG(3, "MAP_ClientDeregisterNotify failed with %d", status);
+        MSG_LOG(QJLOG_LEVEL_ERROR, "MAP_ClientDeregisterNotify failed with %d", status);
         return status == BT_STATUS_IN_PROGRESS || status == 5 ? QJSTATUS_BUSY : QJSTATUS_ERROR;
     }
     releasePush(*channel);
@@ -394,7 +394,7 @@ QJSTATUS_t QJMSG_ServiceDelete(QUENTA_ServiceId id)
 
 QJSTATUS_t QJMSG_ServiceConnect(QUENTA_ServiceId id, const uint8_t* address)
 {
-    MSG_LOG(7, ">> QJMSG_ServiceConnect");
+    MSG_LOG(QJLOG_LEVEL_DEBUG, ">> QJMSG_ServiceConnect");
     Channel* channel = channelOf(id);
     if (channel == nullptr || channel->inUse == 0 || address == nullptr) {
         return QJSTATUS_ERROR;
@@ -443,7 +443,7 @@ QJSTATUS_t QJMSG_ServiceConnect(QUENTA_ServiceId id, const uint8_t* address)
 
 QJSTATUS_t QJMSG_ServiceDisconnect(QUENTA_ServiceId id)
 {
-    MSG_LOG(7, ">> QJMSG_ServiceDisconnect");
+    MSG_LOG(QJLOG_LEVEL_DEBUG, ">> QJMSG_ServiceDisconnect");
     Channel* channel = channelOf(id);
     if (channel == nullptr || channel->inUse == 0) {
         return QJSTATUS_ERROR;
@@ -517,7 +517,7 @@ QJSTATUS_t QJMSG_ListInstances(QUENTA_ServiceId id, QJMSG_InstanceReport_t repor
 
 QJSTATUS_t QJMSG_Abort(QUENTA_ServiceId id, uint8_t instance)
 {
-    MSG_LOG(7, ">> QJMSG_Abort");
+    MSG_LOG(QJLOG_LEVEL_DEBUG, ">> QJMSG_Abort");
     Channel* channel = channelOf(id);
     if (channel == nullptr) {
         return QJSTATUS_ERROR;
@@ -565,7 +565,7 @@ QJSTATUS_t QJMSG_DataRelease(QUENTA_ServiceId id, void* pData)
     if (resume != nullptr) {
         ObexAppHandle* obex = &GOEP_GetObexClient(&resume->mapClient.goep)->handle;
         if (OBEX_IsRxFlowAvailable(obex)) {
-            MSG_LOG(7, "MSG - MAP resume flow (%d)", 0);
+            MSG_LOG(QJLOG_LEVEL_DEBUG, "MSG - MAP resume flow (%d)", 0);
             OBEX_ResumeRxFlow(obex);
         }
     }

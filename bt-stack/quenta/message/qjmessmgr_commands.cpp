@@ -57,7 +57,7 @@ QJSTATUS_t setFolder(Exec& e, const char* name, uint8_t goUp, uint8_t root, cons
     const MapSetFolderParms parms{goepName, goUp, root};
     const QJSTATUS_t status = run(e, kStepMs, setFolderCall, &parms, e.cmd.internal == 0);
     if (logName != nullptr) {
-        MSG_LOG(7, "MAP_SetFolder (%s), Status %d", logName, status);
+        MSG_LOG(QJLOG_LEVEL_DEBUG, "MAP_SetFolder (%s), Status %d", logName, status);
     }
     releaseBlock(goepName);
     return status;
@@ -65,13 +65,13 @@ QJSTATUS_t setFolder(Exec& e, const char* name, uint8_t goUp, uint8_t root, cons
 
 void internalCommand(Exec& e)
 {
-    MSG_LOG(6, "Worker, Internal command/event event: %d", e.cmd.code);
+    MSG_LOG(QJLOG_LEVEL_INFO, "Worker, Internal command/event event: %d", e.cmd.code);
     switch (e.cmd.code) {
     case kIntRegisterNotification: {
         const QJSTATUS_t status = run(
             e, kStepMs, [](Exec& x, const void*) { return MAP_RegisterNotification(&x.instance.mapClient, TRUE); },
             nullptr, false);
-        MSG_LOG(7, "MAP_RegisterNotification(ON), Status %d", status);
+        MSG_LOG(QJLOG_LEVEL_DEBUG, "MAP_RegisterNotification(ON), Status %d", status);
         break;
     }
     case kIntSetFolderTelecom:
@@ -99,11 +99,11 @@ void internalCommand(Exec& e)
                 return MAP_GetMasInstanceInfo(&x.instance.mapClient, *static_cast<const uint8_t*>(id));
             },
             &masId, false);
-        MSG_LOG(7, "MAP_GetMasInstanceInfo, Status %d", status);
+        MSG_LOG(QJLOG_LEVEL_DEBUG, "MAP_GetMasInstanceInfo, Status %d", status);
         break;
     }
     default:
-        MSG_LOG(4, "INTERNAL FUNCTION CMD not handled");
+        MSG_LOG(QJLOG_LEVEL_WARNING, "INTERNAL FUNCTION CMD not handled");
         e.freePending = true;
         break;
     }
@@ -121,7 +121,7 @@ void disconnectInstance(Exec& e)
     if (instance.disconnectStep == 0) {
         instance.disconnectStep = 1;
         const QJSTATUS_t status = QJUTILS_ConvertObStatus(MAP_RegisterNotification(&instance.mapClient, FALSE));
-        MSG_LOG(7, "Disconnect inst %d -> MAP_RegisterNotification(OFF), Status: %d", i, status);
+        MSG_LOG(QJLOG_LEVEL_DEBUG, "Disconnect inst %d -> MAP_RegisterNotification(OFF), Status: %d", i, status);
         if (status == QJSTATUS_OK) {
             e.freePending = false;
             return;
@@ -136,7 +136,7 @@ void disconnectInstance(Exec& e)
     if (instance.disconnectStep == 2) {
         startTimeoutTimer(e.channel, &instance, kStepMs);
         const QJSTATUS_t status = mapClientDisconnect(e.channel, i);
-        MSG_LOG(7, "Disconnect inst %d -> qjmsg_MapClientDisconnect, Status: %d", i, status);
+        MSG_LOG(QJLOG_LEVEL_DEBUG, "Disconnect inst %d -> qjmsg_MapClientDisconnect, Status: %d", i, status);
         if (instance.state == kIdle && status != QJSTATUS_OK) {
             stopTimer(e.channel.timeoutTimer);
             sendResult(e.channel, kFidDisconnect, QJSTATUS_NO_CONNECTION);
@@ -286,7 +286,7 @@ void pushMessage(Exec& e)
             return MAP_PushMessage(&x.instance.mapClient, static_cast<const MapPushMessageParms*>(parms));
         },
         &p, false);
-    MSG_LOG(7, "qjmsg_PushMessage, Status %d", status);
+    MSG_LOG(QJLOG_LEVEL_DEBUG, "qjmsg_PushMessage, Status %d", status);
     releaseBlock(folder);
 }
 
@@ -303,7 +303,7 @@ bool supports(Exec& e, uint32_t feature)
 
 void functionCommand(Exec& e)
 {
-    MSG_LOG(7, "Messmgr, external function call: %d", e.cmd.code);
+    MSG_LOG(QJLOG_LEVEL_DEBUG, "Messmgr, external function call: %d", e.cmd.code);
     Cmd& cmd = e.cmd;
     if (cmd.code == kFidDisconnect) {
         disconnectInstance(e);
@@ -404,7 +404,7 @@ void functionCommand(Exec& e)
         conversationListing(e);
         break;
     default:
-        MSG_LOG(4, "External FUNCTION CMD not handled");
+        MSG_LOG(QJLOG_LEVEL_WARNING, "External FUNCTION CMD not handled");
         e.freePending = true;
         break;
     }
@@ -433,20 +433,20 @@ bool parseFolderPath(const char* text, uint16_t goUpIn, uint8_t& goUp, const cha
 
 QJSTATUS_t mapClientDisconnect(Channel& channel, uint8_t instance)
 {
-    MSG_LOG(7, "Disconnecting MAS inst %d", instance);
+    MSG_LOG(QJLOG_LEVEL_DEBUG, "Disconnecting MAS inst %d", instance);
     Instance& inst = channel.mapInstance[instance];
     inst.disconnectStep = 3;
     const BtStatus kitStatus = MAP_ClientDisconnect(&inst.mapClient);
-    MSG_LOG(7, "MAP_ClientDisconnect returned %d", kitStatus);
+    MSG_LOG(QJLOG_LEVEL_DEBUG, "MAP_ClientDisconnect returned %d", kitStatus);
     const QJSTATUS_t status = QJUTILS_ConvertObStatus(kitStatus);
     if (status == QJSTATUS_NO_CONNECTION) {
-        MSG_LOG(7, "MAP_ClientDisconnect reported NO_CONNECTION.");
+        MSG_LOG(QJLOG_LEVEL_DEBUG, "MAP_ClientDisconnect reported NO_CONNECTION.");
     } else if (status != QJSTATUS_OK) {
-        MSG_LOG(6, "Failed disconnecting MAP client, disconnect transport directly %hhd %d %p",
+        MSG_LOG(QJLOG_LEVEL_INFO, "Failed disconnecting MAP client, disconnect transport directly %hhd %d %p",
                 static_cast<signed char>(kitStatus), static_cast<int>(MAP_ClientCurrentOperation(&inst.mapClient)),
                 static_cast<void*>(&inst.mapClient));
         const BtStatus cut = MAP_ClientTpDisconnect(&inst.mapClient);
-        MSG_LOG(7, "disconnect status %d", cut);
+        MSG_LOG(QJLOG_LEVEL_DEBUG, "disconnect status %d", cut);
     }
     return status;
 }

@@ -103,17 +103,19 @@ void selectInstance(Context& c)
     const uint8_t found = sdp.count > QJMSG_NUMBER_OF_MAS_INSTANCES ? QJMSG_NUMBER_OF_MAS_INSTANCES : sdp.count;
     for (uint8_t r = 0; r < found && sdp.records != nullptr; ++r) {
         const MapSdpRecord& rec = sdp.records[r];
-        MSG_LOG(7, "MAP Server MAS Instance ID: 0x%x", rec.masInstanceId);
-        MSG_LOG(7, "MAS Service Name: \"%.*s\"", static_cast<int>(sizeof rec.serviceName), rec.serviceName);
-        MSG_LOG(7, "MAS Server profile version %x.%x", rec.profileVersion >> 8, rec.profileVersion & 0xFF);
+        MSG_LOG(QJLOG_LEVEL_DEBUG, "MAP Server MAS Instance ID: 0x%x", rec.masInstanceId);
+        MSG_LOG(QJLOG_LEVEL_DEBUG, "MAS Service Name: \"%.*s\"", static_cast<int>(sizeof rec.serviceName),
+                rec.serviceName);
+        MSG_LOG(QJLOG_LEVEL_DEBUG, "MAS Server profile version %x.%x", rec.profileVersion >> 8,
+                rec.profileVersion & 0xFF);
         for (uint8_t b = 0; b < 5; ++b) {
             if ((rec.supportedMessageTypes & (1u << b)) != 0) {
-                MSG_LOG(7, "%s", kTypeLines[b]);
+                MSG_LOG(QJLOG_LEVEL_DEBUG, "%s", kTypeLines[b]);
             }
         }
         for (uint8_t b = 0; b < sizeof kFeatureLines / sizeof kFeatureLines[0]; ++b) {
             if ((rec.supportedFeatures & (1u << b)) != 0) {
-                MSG_LOG(7, "%s", kFeatureLines[b]);
+                MSG_LOG(QJLOG_LEVEL_DEBUG, "%s", kFeatureLines[b]);
             }
         }
     }
@@ -137,10 +139,11 @@ void selectInstance(Context& c)
                     kNameSize);
         c.channel.profileVersion = rec.profileVersion;
         sdp.selected = &rec;
-        MSG_LOG(7, "Connecting to MAS Instance ID: 0x%x (%s)", rec.masInstanceId, c.instance.serviceName);
+        MSG_LOG(QJLOG_LEVEL_DEBUG, "Connecting to MAS Instance ID: 0x%x (%s)", rec.masInstanceId,
+                c.instance.serviceName);
         return;
     }
-    MSG_LOG(7, "No suitable instance found!");
+    MSG_LOG(QJLOG_LEVEL_DEBUG, "No suitable instance found!");
 }
 
 // The channel is up with the instances connected now: their set-up is queued.
@@ -202,7 +205,7 @@ void folderComplete(Context& c)
     switch (c.pendingInternal) {
     case kIntSetFolderTelecom:
     case kIntResetTelecom:
-        MSG_LOG(7, "SetFolderTelecom OK, continue");
+        MSG_LOG(QJLOG_LEVEL_DEBUG, "SetFolderTelecom OK, continue");
         stopTimer(channel.timeoutTimer);
         freePending(channel);
         post(channel.channelIndex, c.index, 1,
@@ -212,7 +215,7 @@ void folderComplete(Context& c)
     case kIntSetFolderMsg:
     case kIntResetMsg: {
         stopTimer(channel.timeoutTimer);
-        MSG_LOG(7, "SetFolderMsg OK, continue");
+        MSG_LOG(QJLOG_LEVEL_DEBUG, "SetFolderMsg OK, continue");
         const bool reset = c.pendingInternal == kIntResetMsg;
         freePending(channel);
         if (reset) {
@@ -237,7 +240,7 @@ void folderComplete(Context& c)
         break;
     }
     if (c.pendingFunction == kFidResetFolder) {
-        MSG_LOG(7, "SetFolderRoot OK, continue");
+        MSG_LOG(QJLOG_LEVEL_DEBUG, "SetFolderRoot OK, continue");
         stopTimer(channel.timeoutTimer);
         freePending(channel);
         post(channel.channelIndex, c.index, 1, kIntResetTelecom);
@@ -251,7 +254,7 @@ bool registrationComplete(Context& c)
 {
     Channel& channel = c.channel;
     if (c.pendingFunction == kFidDisconnect) {
-        MSG_LOG(7, "MNS registration OFF for inst %d, disconnecting", c.index);
+        MSG_LOG(QJLOG_LEVEL_DEBUG, "MNS registration OFF for inst %d, disconnecting", c.index);
         c.instance.disconnectStep = 2;
         post(channel.channelIndex, c.index, 0, kFidDisconnect);
         triggerWorker(channel.channelIndex);
@@ -265,11 +268,11 @@ bool registrationComplete(Context& c)
         if (channel.mnsConnected != 0) {
             locked.unlock();
             stopTimer(channel.timeoutTimer);
-            MSG_LOG(7, "RegisterNotif server is up continue");
+            MSG_LOG(QJLOG_LEVEL_DEBUG, "RegisterNotif server is up continue");
             freePending(channel);
         } else {
             locked.unlock();
-            MSG_LOG(7, "First RegisterNotification, wait for server channel to connect ");
+            MSG_LOG(QJLOG_LEVEL_DEBUG, "First RegisterNotification, wait for server channel to connect ");
         }
         return true;
     }
@@ -325,17 +328,17 @@ void onComplete(Context& c)
     case MAPOP_GET_MAS_INSTANCE_INFO:
         if (c.pendingInternal == kIntGetInstanceInfo) {
             stopTimer(c.channel.timeoutTimer);
-            MSG_LOG(7, "RequestInstanceInfo OK, continue");
+            MSG_LOG(QJLOG_LEVEL_DEBUG, "RequestInstanceInfo OK, continue");
             freePending(c.channel);
             triggerWorker(c.channel.channelIndex);
             return;
         }
         break;
     case MAPOP_DISCONNECT:
-        MSG_LOG(8, "MAPOP_DISCONNECT");
+        MSG_LOG(QJLOG_LEVEL_VERBOSE, "MAPOP_DISCONNECT");
         break;
     default:
-        MSG_LOG(7, "Operation not handled: %d", c.parms.oper);
+        MSG_LOG(QJLOG_LEVEL_DEBUG, "Operation not handled: %d", c.parms.oper);
         break;
     }
     commonCompletion(c, started);
@@ -356,13 +359,13 @@ void onAbort(Context& c)
                 channel.pPendingCmd != nullptr ? channel.pPendingCmd->inData.registerNotification.retries : 3;
             locked.unlock();
             if (retries < 3) {
-                MSG_LOG(7, "Register Notif aborted try to register it once more %d", retries + 1);
+                MSG_LOG(QJLOG_LEVEL_DEBUG, "Register Notif aborted try to register it once more %d", retries + 1);
                 if (Cmd* again = newCmd(channel.channelIndex, c.index, 1, kIntRegisterNotification)) {
                     again->inData.registerNotification.retries = retries + 1;
                     postCommand(again, QJOSAL_Time());
                 }
             } else {
-                MSG_LOG(7, "Register Notif aborted this instance will not get indications");
+                MSG_LOG(QJLOG_LEVEL_DEBUG, "Register Notif aborted this instance will not get indications");
                 stopTimer(channel.timeoutTimer);
             }
             freePending(channel);
@@ -376,7 +379,7 @@ void onAbort(Context& c)
         return;
     }
     if (c.pendingInternal == kIntSetFolderTelecom || c.pendingInternal == kIntSetFolderMsg) {
-        MSG_LOG(7, "abort reason status %d", reason);
+        MSG_LOG(QJLOG_LEVEL_DEBUG, "abort reason status %d", reason);
         stopTimer(channel.timeoutTimer);
         freePending(channel);
         setupFolderFailed(channel, c.index);
@@ -392,7 +395,7 @@ void onAbort(Context& c)
     if (pending != nullptr && c.instance.receiving != 0) {
         endObject(channel, c.index, c.parms.oper, fid);
     }
-    MSG_LOG(7, "abort reason status %d", reason);
+    MSG_LOG(QJLOG_LEVEL_DEBUG, "abort reason status %d", reason);
     if (pending != nullptr) {
         stopTimer(channel.timeoutTimer);
         const QJSTATUS_t status = obexResponseStatus(reason);
@@ -425,7 +428,7 @@ void onTransportLoss(Context& c)
         stopTimer(channel.timeoutTimer);
     }
     stopTimer(channel.serviceUpdateTimer);
-    MSG_LOG(7, "MAS Transport has disconnected inst %d, disconnectReason: %d, errorCode: %d", c.index,
+    MSG_LOG(QJLOG_LEVEL_DEBUG, "MAS Transport has disconnected inst %d, disconnectReason: %d, errorCode: %d", c.index,
             c.parms.discReason, c.parms.errCode);
     QueueLock lockedQ;
     const uint8_t types = c.instance.messageTypes;
@@ -482,7 +485,7 @@ void onTransportLoss(Context& c)
         if (channel.pPendingDiscInfo != nullptr) {
             // The phone dropped again before the first loss was reported: that report stands.
             locked.unlock();
-            MSG_LOG(4, "disconnected event already pending");
+            MSG_LOG(QJLOG_LEVEL_WARNING, "disconnected event already pending");
             releaseBlock(disc);
         } else {
             if (disc != nullptr) {
@@ -513,10 +516,10 @@ void onTransportLoss(Context& c)
 
 void setupFolderFailed(Channel& channel, uint8_t instance)
 {
-    MSG_LOG(4, "folder set-up of MAS inst %d failed, disconnecting it", instance);
+    MSG_LOG(QJLOG_LEVEL_WARNING, "folder set-up of MAS inst %d failed, disconnecting it", instance);
     channel.setupFailed = 1;
     const BtStatus status = MAP_ClientTpDisconnect(&channel.mapInstance[instance].mapClient);
-    MSG_LOG(7, "disconnect status %d", status);
+    MSG_LOG(QJLOG_LEVEL_DEBUG, "disconnect status %d", status);
 }
 
 namespace
@@ -547,11 +550,11 @@ void onData(Context& c)
         if (OBEX_IsRxFlowAvailable(obex)) {
             OBEX_PauseRxFlow(obex);
             channel.pausedInstance = &c.instance;
-            MSG_LOG(7, "MSG - MAP flow pause (%d)", pending);
+            MSG_LOG(QJLOG_LEVEL_DEBUG, "MSG - MAP flow pause (%d)", pending);
         }
     }
     locked.unlock();
-    MSG_LOG(7, "MSG - MAP flow pending (%d)", pending);
+    MSG_LOG(QJLOG_LEVEL_DEBUG, "MSG - MAP flow pending (%d)", pending);
     std::memcpy(record.pData, c.parms.data.data, n);
     sendData(channel, record, c.pendingFunction);
 }
@@ -620,7 +623,7 @@ void ownerStatus(Context& c, const MapResponseParms& r)
     const size_t size = r.presenceTextLen + kOwnerStatusFixed;
     auto* block = static_cast<uint8_t*>(QJOSAL_Malloc(size));
     if (block == nullptr) {
-        MSG_LOG(3, "no memory for the owner status");
+        MSG_LOG(QJLOG_LEVEL_ERROR, "no memory for the owner status");
         return;
     }
     std::memset(block, 0, size);
@@ -634,7 +637,7 @@ void ownerStatus(Context& c, const MapResponseParms& r)
     status->presenceText = text;
     if (r.lastActivity != nullptr && r.lastActivityLen > 0) {
         if (r.lastActivityLen > kMseTimeMax) {
-            MSG_LOG(4, "Message owner status, lastActivityLen > %d", static_cast<int>(kMseTimeMax));
+            MSG_LOG(QJLOG_LEVEL_WARNING, "Message owner status, lastActivityLen > %d", static_cast<int>(kMseTimeMax));
         } else {
             parseLastActivity(r.lastActivity, r.lastActivityLen, *status);
         }
@@ -750,10 +753,10 @@ void msgClientCallback(const MapCallbackParms* parms)
     uint8_t index = 0;
     if (parms == nullptr || !findClient(parms->client, channelIndex, index)) {
         // An unknown client is the kit's fault, not the phone's: no phone data goes into the line.
-        MSG_LOG(4, "MAS client event for an unknown client");
+        MSG_LOG(QJLOG_LEVEL_WARNING, "MAS client event for an unknown client");
         return;
     }
-    MSG_LOG(7, "MAS Client Event: 0x%02X", parms->event);
+    MSG_LOG(QJLOG_LEVEL_DEBUG, "MAS Client Event: 0x%02X", parms->event);
     Channel& channel = channels[channelIndex];
     const ServiceLock guard;
     const Cmd* pending = channel.pPendingCmd;
@@ -762,7 +765,7 @@ void msgClientCallback(const MapCallbackParms* parms)
     Context c{channel, index, channel.mapInstance[index], *parms, pendingInternal, pendingFunction};
     switch (parms->event) {
     case MAP_EVENT_TP_CONNECTED: {
-        MSG_LOG(6, "MAP_EVENT_TP_CONNECTED, MAS Transport has connected");
+        MSG_LOG(QJLOG_LEVEL_INFO, "MAP_EVENT_TP_CONNECTED, MAS Transport has connected");
         ObexTpConnInfo info{};
         if (GOEP_ClientGetTpConnInfo(&c.instance.mapClient.goep, &info) == BT_STATUS_SUCCESS) {
             std::memcpy(channel.connInfo.address, info.remote.addr, 6);
@@ -781,7 +784,7 @@ void msgClientCallback(const MapCallbackParms* parms)
         break;
     case MAP_EVENT_CONTINUE:
         MAP_ClientContinue(&c.instance.mapClient);
-        MSG_LOG(7, "MSG - MAP continue (%d)", channel.dataPending);
+        MSG_LOG(QJLOG_LEVEL_DEBUG, "MSG - MAP continue (%d)", channel.dataPending);
         break;
     case MAP_EVENT_PARAMS_RX:
         onParams(c);
@@ -807,7 +810,7 @@ void msgClientCallback(const MapCallbackParms* parms)
         if (parms->info != nullptr) {
             QJUTF_Copy8(reinterpret_cast<uint8_t*>(c.instance.instanceInfo),
                         reinterpret_cast<const uint8_t*>(parms->info), kInfoSize);
-            MSG_LOG(7, "MAS Instance Info: %s", c.instance.instanceInfo);
+            MSG_LOG(QJLOG_LEVEL_DEBUG, "MAS Instance Info: %s", c.instance.instanceInfo);
         }
         break;
     default:

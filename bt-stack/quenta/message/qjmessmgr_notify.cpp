@@ -60,7 +60,7 @@ void transportUp(Channel& receiving, MapServer* server)
     ObexAppHandle* obex = &GOEP_GetObexServer(&server->goep)->handle;
     ObexTpConnInfo info{};
     if (!OBEX_GetTpConnInfo(obex, &info)) {
-        MSG_LOG(4, "Could not retrieve bd addr of a notify server!");
+        MSG_LOG(QJLOG_LEVEL_WARNING, "Could not retrieve bd addr of a notify server!");
         return;
     }
     Channel* phone = channelOfPhone(info.remote);
@@ -78,7 +78,7 @@ void transportUp(Channel& receiving, MapServer* server)
         attachClients(*phone);
         phone->eventMask = eventMaskOf(*phone);
     }
-    MSG_LOG(6, "MAP_EVENT_SERVER_TP_CONNECTED, MNS-Transport connected");
+    MSG_LOG(QJLOG_LEVEL_INFO, "MAP_EVENT_SERVER_TP_CONNECTED, MNS-Transport connected");
     if (phone->connected != 0) {
         stopTimer(phone->serviceUpdateTimer);
         if (isMapConnectedCompletely(*phone)) {
@@ -89,12 +89,13 @@ void transportUp(Channel& receiving, MapServer* server)
 
 void transportDown(Channel& channel, MapServer* server)
 {
-    MSG_LOG(6, "MAP_EVENT_SERVER_TP_DISCONNECTED, MNS-Transport disconnected %p", static_cast<void*>(server));
+    MSG_LOG(QJLOG_LEVEL_INFO, "MAP_EVENT_SERVER_TP_DISCONNECTED, MNS-Transport disconnected %p",
+            static_cast<void*>(server));
     channel.mnsConnected = 0;
     channel.eventMask = 0;
     while (!IsListEmpty(&server->masClients)) {
         if (!IsListCircular(&server->masClients)) {
-            MSG_LOG(3, "the list of attached MAS clients is broken");
+            MSG_LOG(QJLOG_LEVEL_ERROR, "the list of attached MAS clients is broken");
             break;
         }
         _RemoveHeadList(&server->masClients);
@@ -121,10 +122,10 @@ void endReport(Channel& channel)
 
 void complete(Channel& channel, uint8_t oper)
 {
-    MSG_LOG(7, "MNS Server Event: MAP_EVENT_COMPLETE -> OP: 0x%02X", oper);
+    MSG_LOG(QJLOG_LEVEL_DEBUG, "MNS Server Event: MAP_EVENT_COMPLETE -> OP: 0x%02X", oper);
     if (oper == MAPOP_SERVER_CONNECT) {
         channel.mnsConnected = 1;
-        MSG_LOG(6, "MNS Client Connected");
+        MSG_LOG(QJLOG_LEVEL_INFO, "MNS Client Connected");
         ServiceLock locked;
         const Cmd* pending = channel.pPendingCmd;
         const bool waiting = pending != nullptr && pending->internal != 0 &&
@@ -135,11 +136,11 @@ void complete(Channel& channel, uint8_t oper)
         }
         locked.unlock();
         if (waiting) {
-            MSG_LOG(7, "MNS Client connected, clear pending command: registerNotification");
+            MSG_LOG(QJLOG_LEVEL_DEBUG, "MNS Client connected, clear pending command: registerNotification");
             triggerWorker(channel.channelIndex);
         }
     } else if (oper == MAPOP_SERVER_DISCONNECT) {
-        MSG_LOG(6, "MNS Client Disconnected");
+        MSG_LOG(QJLOG_LEVEL_INFO, "MNS Client Disconnected");
     }
     endReport(channel);
 }
@@ -166,7 +167,7 @@ void reportData(Channel& channel, const U8* data, uint16_t n)
     channel.notificationData = 1;
     record.pData = static_cast<uint8_t*>(QJOSAL_Malloc(n));
     if (record.pData == nullptr) {
-        MSG_LOG(3, "no memory for an event report chunk");
+        MSG_LOG(QJLOG_LEVEL_ERROR, "no memory for an event report chunk");
         return;
     }
     record.length = n;
@@ -193,11 +194,11 @@ void msgClientNotifyCallback(const MapCallbackParms* parms)
     if (parms == nullptr) {
         return;
     }
-    MSG_LOG(7, "MNS Server Event: 0x%02X", parms->event);
+    MSG_LOG(QJLOG_LEVEL_DEBUG, "MNS Server Event: 0x%02X", parms->event);
     const ServiceLock guard;
     Channel* channel = channelOfServer(parms->server);
     if (channel == nullptr) {
-        MSG_LOG(4, "MNS event for an unknown server");
+        MSG_LOG(QJLOG_LEVEL_WARNING, "MNS event for an unknown server");
         return;
     }
     switch (parms->event) {

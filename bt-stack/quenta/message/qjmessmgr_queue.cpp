@@ -69,12 +69,12 @@ void sendDisconnected(Channel& channel)
     PendingDiscInfo* disc = channel.pPendingDiscInfo;
     if (disc == nullptr) {
         locked.unlock();
-        MSG_LOG(4, "MAS still connected. Wait");
+        MSG_LOG(QJLOG_LEVEL_WARNING, "MAS still connected. Wait");
         return;
     }
     if (channel.mnsConnected != 0) {
         locked.unlock();
-        MSG_LOG(4, "MNS still connected. Wait");
+        MSG_LOG(QJLOG_LEVEL_WARNING, "MNS still connected. Wait");
         return;
     }
     QJMSG_DisconnectInfo info{};
@@ -96,18 +96,18 @@ void handleTimeout(Channel& channel, const Cmd& timeout)
     Cmd* pending = channel.pPendingCmd;
     if (pending == nullptr) {
         locked.unlock();
-        MSG_LOG(4, "QJMSG_EVENT_HandleTimeout happened without pending");
+        MSG_LOG(QJLOG_LEVEL_WARNING, "QJMSG_EVENT_HandleTimeout happened without pending");
         return;
     }
     if (pending->internal != 0 && (pending->code == kIntRegisterNotification || pending->code == kIntGetInstanceInfo)) {
-        MSG_LOG(7, "QJMSG_EVENT_HandleTimeout at RegisterNotif or RequestInstanceInfo");
+        MSG_LOG(QJLOG_LEVEL_DEBUG, "QJMSG_EVENT_HandleTimeout at RegisterNotif or RequestInstanceInfo");
         freeCmd(&channel.pPendingCmd);
         return;
     }
-    MSG_LOG(7, "QJMSG_EVENT_HandleTimeout, force instance disconnection");
+    MSG_LOG(QJLOG_LEVEL_DEBUG, "QJMSG_EVENT_HandleTimeout, force instance disconnection");
     if (timeout.instance < QJMSG_NUMBER_OF_MAS_INSTANCES) {
         const BtStatus status = MAP_ClientTpDisconnect(&channel.mapInstance[timeout.instance].mapClient);
-        MSG_LOG(7, "disconnect status %d", status);
+        MSG_LOG(QJLOG_LEVEL_DEBUG, "disconnect status %d", status);
     }
     if (isFunction(pending) && pending->code != kFidConnect && pending->code != kFidDisconnect) {
         const uint32_t fid = pending->code;
@@ -148,7 +148,7 @@ bool runInternal(Channel& channel, const Cmd& cmd)
     case kIntTpDisconnect:
         if (cmd.instance < QJMSG_NUMBER_OF_MAS_INSTANCES) {
             const BtStatus status = MAP_ClientTpDisconnect(&channel.mapInstance[cmd.instance].mapClient);
-            MSG_LOG(7, "disconnect status %d", status);
+            MSG_LOG(QJLOG_LEVEL_DEBUG, "disconnect status %d", status);
         }
         return true;
     case kIntTimeout:
@@ -204,7 +204,7 @@ void post(uint8_t channel, uint8_t instance, uint16_t internal, uint32_t code)
 {
     Cmd* cmd = newCmd(channel, instance, internal, code);
     if (cmd == nullptr) {
-        MSG_LOG(3, "no memory for command %d", code);
+        MSG_LOG(QJLOG_LEVEL_ERROR, "no memory for command %d", code);
         return;
     }
     postCommand(cmd, QJOSAL_Time());
@@ -299,9 +299,9 @@ void flushCmdList(Channel& channel)
     QueueLock lockedQ;
     for (Cmd* cmd = pending; cmd != nullptr; cmd = reinterpret_cast<Cmd*>(QJSLL_PopFront(&channel.cmdQueue))) {
         if (cmd->internal != 0) {
-            MSG_LOG(7, "Internal function Flushed 0x%0X ", cmd->code);
+            MSG_LOG(QJLOG_LEVEL_DEBUG, "Internal function Flushed 0x%0X ", cmd->code);
         } else if (cmd->code != kFidConnect && cmd->code != kFidDisconnect) {
-            MSG_LOG(7, "Function complete 0x%0X ignored because disconnected", cmd->code);
+            MSG_LOG(QJLOG_LEVEL_DEBUG, "Function complete 0x%0X ignored because disconnected", cmd->code);
         }
         freeCmd(&cmd);
     }
@@ -327,7 +327,7 @@ void stopTimer(uint8_t timer)
 
 void timeoutTimerCallback(uint32_t, uint32_t argument)
 {
-    MSG_LOG(7, "Timeout-Timer Callback");
+    MSG_LOG(QJLOG_LEVEL_DEBUG, "Timeout-Timer Callback");
     const auto channel = static_cast<uint8_t>(argument >> 8);
     if (channel >= QJMSG_NUMBER_OF_CHANNELS) {
         return;
@@ -341,7 +341,7 @@ void serviceUpdateTimerCallback(uint32_t, uint32_t argument)
     if (argument >= QJMSG_NUMBER_OF_CHANNELS) {
         return;
     }
-    MSG_LOG(7, "Messmgr, service update timer cb");
+    MSG_LOG(QJLOG_LEVEL_DEBUG, "Messmgr, service update timer cb");
     const ServiceLock guard;
     Channel& channel = channels[argument];
     if (isMapConnectedCompletely(channel)) {

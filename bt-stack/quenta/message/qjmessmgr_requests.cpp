@@ -177,25 +177,25 @@ extern "C" {
 
 QJSTATUS_t QJMSG_MessageGetFolders(QUENTA_ServiceId id, uint8_t instance)
 {
-    MSG_LOG(7, ">> QJMSG_MessageGetFolders");
+    MSG_LOG(QJLOG_LEVEL_DEBUG, ">> QJMSG_MessageGetFolders");
     return simple(id, instance, kFidGetFolders);
 }
 
 QJSTATUS_t QJMSG_UpdateInbox(QUENTA_ServiceId id, uint8_t instance)
 {
-    MSG_LOG(7, ">> QJMSG_UpdateInbox");
+    MSG_LOG(QJLOG_LEVEL_DEBUG, ">> QJMSG_UpdateInbox");
     return simple(id, instance, kFidUpdateInbox);
 }
 
 QJSTATUS_t QJMSG_MessageResetFolder(QUENTA_ServiceId id, uint8_t instance)
 {
-    MSG_LOG(7, ">> QJMSG_MessageResetFolder");
+    MSG_LOG(QJLOG_LEVEL_DEBUG, ">> QJMSG_MessageResetFolder");
     return simple(id, instance, kFidResetFolder);
 }
 
 QJSTATUS_t QJMSG_MessageSetFolder(QUENTA_ServiceId id, uint8_t instance, const char* folder, uint16_t goUp)
 {
-    MSG_LOG(7, ">> QJMSG_MessageSetFolder");
+    MSG_LOG(QJLOG_LEVEL_DEBUG, ">> QJMSG_MessageSetFolder");
     QJSTATUS_t status = QJSTATUS_OK;
     Cmd* cmd = request(id, instance, kFidSetFolder, status);
     if (cmd == nullptr) {
@@ -214,7 +214,7 @@ QJSTATUS_t QJMSG_MessageSetFolder(QUENTA_ServiceId id, uint8_t instance, const c
 
 QJSTATUS_t QJMSG_SetStatus(QUENTA_ServiceId id, uint8_t instance, const uint64_t handle[2], uint32_t value)
 {
-    MSG_LOG(7, ">> QJMSG_SetStatus");
+    MSG_LOG(QJLOG_LEVEL_DEBUG, ">> QJMSG_SetStatus");
     if (value > QJMSG_STATUS_UNDELETED) {
         return QJSTATUS_INVALID_PARAMETER;
     }
@@ -235,7 +235,7 @@ QJSTATUS_t QJMSG_SetStatus(QUENTA_ServiceId id, uint8_t instance, const uint64_t
 QJSTATUS_t QJMSG_SetExtendedData(QUENTA_ServiceId id, uint8_t instance, const uint64_t handle[2],
                                  const QJMSG_ExtendedDataPair_t* pairs, uint8_t count)
 {
-    MSG_LOG(7, ">> QJMSG_SetExtendedData");
+    MSG_LOG(QJLOG_LEVEL_DEBUG, ">> QJMSG_SetExtendedData");
     QJSTATUS_t status = QJSTATUS_OK;
     Cmd* cmd = request(id, instance, kFidSetExtendedData, status);
     if (cmd == nullptr) {
@@ -259,7 +259,7 @@ QJSTATUS_t QJMSG_GetList(QUENTA_ServiceId id, uint8_t instance, const char* fold
                          uint16_t listStartOffset, const QJMSG_MessageListFilter_t* filter,
                          const QJMSG_MessageListResult_t* results)
 {
-    MSG_LOG(7, ">> QJMSG_GetList");
+    MSG_LOG(QJLOG_LEVEL_DEBUG, ">> QJMSG_GetList");
     QJSTATUS_t status = QJSTATUS_OK;
     Cmd* cmd = request(id, instance, kFidGetList, status);
     if (cmd == nullptr) {
@@ -315,7 +315,7 @@ QJSTATUS_t QJMSG_GetConversationList(QUENTA_ServiceId id, uint8_t instance, uint
                                      uint16_t listStartOffset, const QJMSG_ConversationFilter_t* filter,
                                      const QJMSG_ConversationResult_t* results)
 {
-    MSG_LOG(7, ">> QJMSG_GetConversationList");
+    MSG_LOG(QJLOG_LEVEL_DEBUG, ">> QJMSG_GetConversationList");
     QJSTATUS_t status = QJSTATUS_OK;
     Cmd* cmd = request(id, instance, kFidGetConversationList, status);
     if (cmd == nullptr) {
@@ -351,7 +351,7 @@ QJSTATUS_t QJMSG_GetConversationList(QUENTA_ServiceId id, uint8_t instance, uint
 
 QJSTATUS_t QJMSG_Get(QUENTA_ServiceId id, uint8_t instance, const uint64_t handle[2], uint32_t flags)
 {
-    MSG_LOG(7, ">> QJMSG_Get");
+    MSG_LOG(QJLOG_LEVEL_DEBUG, ">> QJMSG_Get");
     if (handle == nullptr) {
         return QJSTATUS_INVALID_PARAMETER;
     }
@@ -368,7 +368,7 @@ QJSTATUS_t QJMSG_Get(QUENTA_ServiceId id, uint8_t instance, const uint64_t handl
 
 QJSTATUS_t QJMSG_Push(QUENTA_ServiceId id, uint8_t instance, const QJMSG_PushParams_t* params)
 {
-    MSG_LOG(7, ">> QJMSG_Push");
+    MSG_LOG(QJLOG_LEVEL_DEBUG, ">> QJMSG_Push");
     if (params == nullptr || params->handle == nullptr || params->data == nullptr || params->dataLength == 0) {
         return QJSTATUS_INVALID_PARAMETER;
     }
@@ -404,7 +404,7 @@ QJSTATUS_t QJMSG_Push(QUENTA_ServiceId id, uint8_t instance, const QJMSG_PushPar
 
 QJSTATUS_t QJMSG_SetNotificationFilter(QUENTA_ServiceId id, uint8_t instance, uint32_t mask)
 {
-    MSG_LOG(7, ">> QJMSG_SetNotificationFilter");
+    MSG_LOG(QJLOG_LEVEL_DEBUG, ">> QJMSG_SetNotificationFilter");
     QJSTATUS_t status = QJSTATUS_OK;
     Cmd* cmd = request(id, instance, kFidSetNotificationFilter, status);
     if (cmd == nullptr) {
@@ -416,7 +416,7 @@ QJSTATUS_t QJMSG_SetNotificationFilter(QUENTA_ServiceId id, uint8_t instance, ui
 
 QJSTATUS_t QJMSG_GetOwnerStatus(QUENTA_ServiceId id, uint8_t instance, const char* conversationId)
 {
-    MSG_LOG(7, ">> QJMSG_GetOwnerStatus");
+    MSG_LOG(QJLOG_LEVEL_DEBUG, ">> QJMSG_GetOwnerStatus");
     if (conversationId == nullptr) {
         return QJSTATUS_INVALID_PARAMETER;
     }
@@ -436,7 +436,7 @@ QJSTATUS_t QJMSG_GetOwnerStatus(QUENTA_ServiceId id, uint8_t instance, const cha
 QJSTATUS_t QJMSG_SetOwnerStatus(QUENTA_ServiceId id, uint8_t instance, const char* conversationId,
                                 const QJMSG_OwnerStatusParams_t* ownerStatus)
 {
-    MSG_LOG(7, ">> QJMSG_SetOwnerStatus");
+    MSG_LOG(QJLOG_LEVEL_DEBUG, ">> QJMSG_SetOwnerStatus");
     char lastActivity[21] = {};
     if (ownerStatus == nullptr || ownerStatus->presenceText == nullptr ||
         !formatLastActivity(*ownerStatus, lastActivity)) {

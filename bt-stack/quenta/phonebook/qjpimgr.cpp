@@ -52,7 +52,7 @@ Channel* owned(QUENTA_ServiceId id)
 
 void atTimerCallback(uint32_t, uint32_t)
 {
-    PIM_LOG(6, "PIM - AT timeout");
+    PIM_LOG(QJLOG_LEVEL_INFO, "PIM - AT timeout");
     invokeWorker(0, kCodeChangeMethod);
 }
 
@@ -148,7 +148,7 @@ void sendEvent(uint32_t event, uint32_t fid, const void* param, uint16_t length)
     const QJSTATUS_t status =
         QJWORKER_GenerateServiceEvent(event, fid, const_cast<void*>(param), length, QUENTA_SERVICE_PIM);
     if (status != QJSTATUS_OK) {
-        PIM_LOG(4, "PIM - event %u not queued (qjStatus %u)", event, status);
+        PIM_LOG(QJLOG_LEVEL_WARNING, "PIM - event %u not queued (qjStatus %u)", event, status);
     }
 }
 
@@ -262,7 +262,8 @@ QJSTATUS_t QJPIM_Init(void)
         status = QJSTATUS_OS_ERROR;
     }
     if (status != QJSTATUS_OK) {
-        PIM_LOG(6, "QJPIM_Init: qjStatus = %d QJPIM_NUMBER_OF_CHANNELS %d", status, QJPIM_NUMBER_OF_CHANNELS);
+        PIM_LOG(QJLOG_LEVEL_INFO, "QJPIM_Init: qjStatus = %d QJPIM_NUMBER_OF_CHANNELS %d", status,
+                QJPIM_NUMBER_OF_CHANNELS);
         return status == QJSTATUS_OS_ERROR ? status : QJSTATUS_ERROR;
     }
     for (Channel& channel : vars.channels) {
@@ -281,14 +282,15 @@ QJSTATUS_t QJPIM_Init(void)
         channel.initialised = 1;
     }
     vars.initialised = true;
-    PIM_LOG(6, "QJPIM_Init: qjStatus = %d QJPIM_NUMBER_OF_CHANNELS %d", status, QJPIM_NUMBER_OF_CHANNELS);
+    PIM_LOG(QJLOG_LEVEL_INFO, "QJPIM_Init: qjStatus = %d QJPIM_NUMBER_OF_CHANNELS %d", status,
+            QJPIM_NUMBER_OF_CHANNELS);
     return status;
 }
 
 QJSTATUS_t QJPIM_DeInit(void)
 {
     if (!vars.initialised) {
-        PIM_LOG(4, "Can't deinit, not initialized");
+        PIM_LOG(QJLOG_LEVEL_WARNING, "Can't deinit, not initialized");
         return QJSTATUS_ERROR;
     }
     {
@@ -333,7 +335,7 @@ QJSTATUS_t QJPIM_DeInit(void)
 QJSTATUS_t QJPIM_GetDefaultServiceSettings(void* pSettings)
 {
     if (pSettings == nullptr) {
-        PIM_LOG(4, "QJPIM_GetDefaultServiceSettings: pSettings = NULL");
+        PIM_LOG(QJLOG_LEVEL_WARNING, "QJPIM_GetDefaultServiceSettings: pSettings = NULL");
         return QJSTATUS_INVALID_PARAMETER;
     }
     auto* settings = static_cast<QJPIM_ServiceSettings*>(pSettings);
@@ -360,7 +362,7 @@ QJSTATUS_t QJPIM_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uin
     }
     const uint32_t security = settings->securityMode != 0 ? settings->securityMode : kDefaultSecurity;
     if (!QJUTILS_ValidSecurityMode(security)) {
-        PIM_LOG(3, "Invalid security mode, not supported by local controller");
+        PIM_LOG(QJLOG_LEVEL_ERROR, "Invalid security mode, not supported by local controller");
         return QJSTATUS_ERROR;
     }
     StackLocked stack;
@@ -372,7 +374,7 @@ QJSTATUS_t QJPIM_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uin
         }
     }
     if (channel == nullptr) {
-        PIM_LOG(4, "PIM Channel not found!");
+        PIM_LOG(QJLOG_LEVEL_WARNING, "PIM Channel not found!");
         return QJSTATUS_ERROR;
     }
     const uint8_t index = indexOf(*channel);
@@ -391,7 +393,7 @@ QJSTATUS_t QJPIM_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uin
     const ObStatus registered = PBAP_RegisterClientEx(&channel->client, &channel->registration);
     if (registered != OB_STATUS_SUCCESS) {
         status = QJUTILS_ConvertObStatus(registered);
-        PIM_LOG(3, "PIM- (chn = %d) Failed to register PBAP, obstatus %d", index, registered);
+        PIM_LOG(QJLOG_LEVEL_ERROR, "PIM- (chn = %d) Failed to register PBAP, obstatus %d", index, registered);
         if (status == QJSTATUS_OK) {
             status = QJSTATUS_ERROR;
         }
@@ -418,15 +420,16 @@ QJSTATUS_t QJPIM_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uin
         channel->refreshTimeoutMs = kDefaultRefreshTimeoutMs;
     } else if (settings->refreshTimeout < kMinRefreshTimeoutS) {
         channel->refreshTimeoutMs = kMinRefreshTimeoutS * 1000u;
-        PIM_LOG(5, "PIM - (chn = %d), Attempting to set too low refresh timeout, resetting to sanity level (%d ms)",
-                index, channel->refreshTimeoutMs);
+        PIM_LOG(QJLOG_LEVEL_NOTICE,
+                "PIM - (chn = %d), Attempting to set too low refresh timeout, resetting to sanity level (%d ms)", index,
+                channel->refreshTimeoutMs);
     } else {
         channel->refreshTimeoutMs = settings->refreshTimeout * 1000u;
     }
     if (status == QJSTATUS_OK) {
         invokeWorker(index, kCodeCreated);
     }
-    PIM_LOG(6, "QJPIM_ServiceCreate: (chn = %d) qjStatus = %d", index, status);
+    PIM_LOG(QJLOG_LEVEL_INFO, "QJPIM_ServiceCreate: (chn = %d) qjStatus = %d", index, status);
     return status;
 }
 
@@ -450,7 +453,7 @@ QJSTATUS_t QJPIM_ServiceDelete(QUENTA_ServiceId id)
         }
         invokeWorker(id.id, kCodeDeleted);
     }
-    PIM_LOG(6, "QJPIM_ServiceDelete: (chn = %d) qjStatus = %d", id.id, status);
+    PIM_LOG(QJLOG_LEVEL_INFO, "QJPIM_ServiceDelete: (chn = %d) qjStatus = %d", id.id, status);
     return status;
 }
 
@@ -458,13 +461,13 @@ QJSTATUS_t QJPIM_ServiceConnect(QUENTA_ServiceId id, const uint8_t* pDevice)
 {
     StackLocked stack;
     Channel* channel = verified(id.id);
-    PIM_LOG(6, "QJPIM_ServiceConnect: (chn = %d), currentPimState = %d", id.id,
+    PIM_LOG(QJLOG_LEVEL_INFO, "QJPIM_ServiceConnect: (chn = %d), currentPimState = %d", id.id,
             channel != nullptr ? channel->state : 0);
     if (pDevice == nullptr) {
         return QJSTATUS_INVALID_PARAMETER;
     }
-    PIM_LOG(6, "QJPIM_ServiceConnect: Remote device %02X:%02X:%02X:%02X:%02X:%02X", pDevice[5], pDevice[4],
-            pDevice[3], pDevice[2], pDevice[1], pDevice[0]);
+    PIM_LOG(QJLOG_LEVEL_INFO, "QJPIM_ServiceConnect: Remote device %02X:%02X:%02X:%02X:%02X:%02X", pDevice[5],
+            pDevice[4], pDevice[3], pDevice[2], pDevice[1], pDevice[0]);
     channel = owned(id);
     if (channel == nullptr) {
         return QJSTATUS_ERROR;
@@ -488,7 +491,8 @@ QJSTATUS_t QJPIM_ServiceConnect(QUENTA_ServiceId id, const uint8_t* pDevice)
         if (record != nullptr && record->pimMethod != 0) {
             if (channel->settings.stopOnPrevSuccessful != 0) {
                 channel->prevSuccessfulMethod = record->pimMethod;
-                PIM_LOG(6, "PIM - (chn = %d) Stop on prev successful method: %d after %d xtra attempts, current xtra: %d ",
+                PIM_LOG(QJLOG_LEVEL_INFO,
+                        "PIM - (chn = %d) Stop on prev successful method: %d after %d xtra attempts, current xtra: %d ",
                         id.id, record->pimMethod, channel->settings.maxExtraAttempts, channel->extraAttempts);
             }
             if (channel->settings.startOnPrevSuccessful != 0) {
@@ -496,7 +500,8 @@ QJSTATUS_t QJPIM_ServiceConnect(QUENTA_ServiceId id, const uint8_t* pDevice)
                     if (channel->settings.methods[i] == record->pimMethod) {
                         channel->currentMethod = record->pimMethod;
                         channel->methodIndex = i;
-                        PIM_LOG(6, "PIM - (chn = %d) Start on prev successful method: %d", id.id, record->pimMethod);
+                        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Start on prev successful method: %d", id.id,
+                                record->pimMethod);
                         break;
                     }
                 }
@@ -524,7 +529,7 @@ QJSTATUS_t QJPIM_ServiceDisconnect(QUENTA_ServiceId id)
         channel->disconnectAttempts = 0;
         invokeWorker(id.id, kCodeDisconnect);
     }
-    PIM_LOG(6,
+    PIM_LOG(QJLOG_LEVEL_INFO,
             "QJPIM_ServiceDisconnect: qjStatus = %d (chn = %d activeDisconnect = %d currentMethod = %d "
             "currentPimState = %d)",
             status, id.id, channel != nullptr ? channel->activeDisconnect : 0,
@@ -564,10 +569,10 @@ QJSTATUS_t QJPIM_Refresh(QUENTA_ServiceId id, const QJPIM_RefreshParams* pParams
         invokeWorker(id.id, kCodeRefresh);
         return QJSTATUS_OK;
     });
-    PIM_LOG(6, "QJPIM_Refresh: (chn = %d) Storage = %d Filter = 0x%08X Start = %d Max = %d (qjStatus = %d)", id.id,
+    PIM_LOG(QJLOG_LEVEL_INFO,
+            "QJPIM_Refresh: (chn = %d) Storage = %d Filter = 0x%08X Start = %d Max = %d (qjStatus = %d)", id.id,
             pParams != nullptr ? pParams->storage : 0, pParams != nullptr ? pParams->filter : 0,
-            pParams != nullptr ? pParams->listStartOffset : 0, pParams != nullptr ? pParams->maxListCount : 0,
-            status);
+            pParams != nullptr ? pParams->listStartOffset : 0, pParams != nullptr ? pParams->maxListCount : 0, status);
     return status;
 }
 
@@ -591,7 +596,7 @@ QJSTATUS_t QJPIM_RefreshAbort(QUENTA_ServiceId id)
             status = QJSTATUS_OK;
         }
     }
-    PIM_LOG(6, "QJPIM_RefreshAbort: chn = %d, qjStatus = %d (currentPimState = %d)", id.id, status,
+    PIM_LOG(QJLOG_LEVEL_INFO, "QJPIM_RefreshAbort: chn = %d, qjStatus = %d (currentPimState = %d)", id.id, status,
             channel != nullptr ? channel->state : 0);
     return status;
 }
@@ -605,7 +610,7 @@ QJSTATUS_t QJPIM_GetList(QUENTA_ServiceId id, const QJPIM_GetListParams* pParams
         walkToAndRun(channel, kOpList, pParams->storage, 1);
         return QJSTATUS_OK;
     });
-    PIM_LOG(6, "QJPIM_GetList: (chn = %d) Storage = %s, start = %d Max = %d (qjStatus = %d)", id.id,
+    PIM_LOG(QJLOG_LEVEL_INFO, "QJPIM_GetList: (chn = %d) Storage = %s, start = %d Max = %d (qjStatus = %d)", id.id,
             storageName(pParams != nullptr ? pParams->storage : 8), pParams != nullptr ? pParams->listStartOffset : 0,
             pParams != nullptr ? pParams->maxListCount : 0, status);
     return status;
@@ -631,12 +636,12 @@ QJSTATUS_t QJPIM_Get(QUENTA_ServiceId id, const QJPIM_GetParams* pParams)
     });
     if (status == QJSTATUS_INVALID_PARAMETER) {
         // The UID is the phone's data: its length is logged, never its text.
-        PIM_LOG(4, "QJPIM_Get: (chn = %d) Invalid X-BT-UID of %u characters (qjStatus = %d)", id.id,
+        PIM_LOG(QJLOG_LEVEL_WARNING, "QJPIM_Get: (chn = %d) Invalid X-BT-UID of %u characters (qjStatus = %d)", id.id,
                 static_cast<unsigned>(uidLength), QJSTATUS_INVALID_PARAMETER);
     } else if (pParams->uid[0] != '\0') {
-        PIM_LOG(6, "QJPIM_Get: (chn = %d) X-BT-UID given (qjStatus = %d)", id.id, status);
+        PIM_LOG(QJLOG_LEVEL_INFO, "QJPIM_Get: (chn = %d) X-BT-UID given (qjStatus = %d)", id.id, status);
     } else {
-        PIM_LOG(6, "QJPIM_Get: (chn = %d) Handle = 0x%08x %08x %08x %08x (qjStatus = %d)", id.id,
+        PIM_LOG(QJLOG_LEVEL_INFO, "QJPIM_Get: (chn = %d) Handle = 0x%08x %08x %08x %08x (qjStatus = %d)", id.id,
                 static_cast<uint32_t>(pParams->handle[1] >> 32), static_cast<uint32_t>(pParams->handle[1]),
                 static_cast<uint32_t>(pParams->handle[0] >> 32), static_cast<uint32_t>(pParams->handle[0]), status);
     }
@@ -667,7 +672,7 @@ QJSTATUS_t QJPIM_DataRelease(QUENTA_ServiceId id, void* pData)
     }
     // Resumed outside the service's lock.
     if (paused != nullptr && OBEX_IsRxFlowAvailable(paused)) {
-        PIM_LOG(6, "PIM - PBAP resume flow (%d)", outstanding);
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - PBAP resume flow (%d)", outstanding);
         OBEX_ResumeRxFlow(paused);
     }
     return QJMGR_DataRelease(pData);

@@ -35,7 +35,8 @@ void queueRefreshCheck(Channel& channel, bool abortCheck, uint32_t delayMs)
     channel.refreshCheck = QJJOBQ_QueueGlobalJob(kJobQueue, delayMs, abortCheck ? refreshAbortTimeout : refreshTimeout,
                                                  paramOf(channel));
     QJ_CHECK(kModule, channel.refreshCheck != QJJOBQ_ID_INVALID, "refreshCheck != 0");
-    PIM_LOG(7, "PIM - (chn = %d) Start refresh %s check (prev stop: %d res: %d) timeout: %d rfc: %d result: %d ft: %d",
+    PIM_LOG(QJLOG_LEVEL_DEBUG,
+            "PIM - (chn = %d) Start refresh %s check (prev stop: %d res: %d) timeout: %d rfc: %d result: %d ft: %d",
             indexOf(channel), abortCheck ? "abort" : "", stopped, 0, delayMs, channel.refreshCheck != QJJOBQ_ID_INVALID,
             0, channel.transferProgress);
 }
@@ -52,11 +53,11 @@ Boolean refreshTimeout(void* param)
     if (channel.state == kDownloading && channel.abortRequested == 0) {
         if (channel.transferProgress != 0) {
             channel.transferProgress = 0;
-            PIM_LOG(6, "PIM - Refresh is running OK but not done, restart check)");
+            PIM_LOG(QJLOG_LEVEL_INFO, "PIM - Refresh is running OK but not done, restart check)");
             // The progress flag stays clear: the next check sees only what came after this one.
             queueRefreshCheck(channel, false, channel.refreshTimeoutMs);
         } else {
-            PIM_LOG(6, "PIM - Refresh is not running OK - start aborting");
+            PIM_LOG(QJLOG_LEVEL_INFO, "PIM - Refresh is not running OK - start aborting");
             channel.internalAbortPending = 1;
             invokeWorker(indexOf(channel), kCodeRefreshAbort);
         }
@@ -73,7 +74,7 @@ Boolean refreshAbortTimeout(void* param)
     }
     stopRefreshCheck(channel, true);
     if (channel.state == kDownloading || channel.state == kListing || channel.state == kGetting) {
-        PIM_LOG(5, "PIM - Aborting refresh is not working, will force disconnect...");
+        PIM_LOG(QJLOG_LEVEL_NOTICE, "PIM - Aborting refresh is not working, will force disconnect...");
         invokeWorker(indexOf(channel), kCodeForceDisconnect);
     }
     return FALSE;
@@ -86,7 +87,7 @@ Boolean disconnectTimeout(void* param)
     if (!vars.initialised) {
         return FALSE;
     }
-    PIM_LOG(6, "PIM - Disconnect timeout (disconnectAttempts = %d)", channel.disconnectAttempts);
+    PIM_LOG(QJLOG_LEVEL_INFO, "PIM - Disconnect timeout (disconnectAttempts = %d)", channel.disconnectAttempts);
     stopDisconnectCheck(channel, true);
     invokeWorker(indexOf(channel), channel.disconnectAttempts < 2 ? kCodeDisconnect : kCodeForceDisconnect);
     return FALSE;
@@ -106,13 +107,13 @@ void stopRefreshCheck(Channel& channel, bool fromTimeout)
 {
     Locked locked;
     if (fromTimeout) {
-        PIM_LOG(7, "PIM - (chn = %d) Reset refresh check from timeout (stop: %d)", indexOf(channel), 0);
+        PIM_LOG(QJLOG_LEVEL_DEBUG, "PIM - (chn = %d) Reset refresh check from timeout (stop: %d)", indexOf(channel), 0);
     } else if (channel.refreshCheck != QJJOBQ_ID_INVALID) {
         const uint32_t stopped = QJJOBQ_CancelJob(channel.refreshCheck, FALSE);
         if (stopped != 0) {
-            PIM_LOG(4, "PIM - (chn = %d) Could not cancel the refresh job!", indexOf(channel));
+            PIM_LOG(QJLOG_LEVEL_WARNING, "PIM - (chn = %d) Could not cancel the refresh job!", indexOf(channel));
         }
-        PIM_LOG(7, "PIM - (chn = %d) Stop refresh check (stop: %d)", indexOf(channel), stopped);
+        PIM_LOG(QJLOG_LEVEL_DEBUG, "PIM - (chn = %d) Stop refresh check (stop: %d)", indexOf(channel), stopped);
     }
     channel.refreshCheck = QJJOBQ_ID_INVALID;
 }
@@ -126,18 +127,18 @@ void startDisconnectCheck(Channel& channel, uint32_t delayMs)
     }
     channel.disconnectCheck = QJJOBQ_QueueGlobalJob(kJobQueue, delayMs, disconnectTimeout, paramOf(channel));
     QJ_CHECK(kModule, channel.disconnectCheck != QJJOBQ_ID_INVALID, "disconnectCheck != 0");
-    PIM_LOG(7, "PIM - (chn = %d) Start disc check (prev stop: %d result: %d) timeout: %d result: %d", indexOf(channel),
-            stopped, 0, delayMs, channel.disconnectCheck != QJJOBQ_ID_INVALID);
+    PIM_LOG(QJLOG_LEVEL_DEBUG, "PIM - (chn = %d) Start disc check (prev stop: %d result: %d) timeout: %d result: %d",
+            indexOf(channel), stopped, 0, delayMs, channel.disconnectCheck != QJJOBQ_ID_INVALID);
 }
 
 void stopDisconnectCheck(Channel& channel, bool fromTimeout)
 {
     Locked locked;
     if (fromTimeout) {
-        PIM_LOG(7, "PIM - (chn = %d) Reset disc check from timeout (stop: %d)", indexOf(channel), 0);
+        PIM_LOG(QJLOG_LEVEL_DEBUG, "PIM - (chn = %d) Reset disc check from timeout (stop: %d)", indexOf(channel), 0);
     } else if (channel.disconnectCheck != QJJOBQ_ID_INVALID) {
         const uint32_t stopped = QJJOBQ_CancelJob(channel.disconnectCheck, FALSE);
-        PIM_LOG(7, "PIM - (chn = %d) Stop disc check (stop: %d res: %d)", indexOf(channel), stopped, 0);
+        PIM_LOG(QJLOG_LEVEL_DEBUG, "PIM - (chn = %d) Stop disc check (stop: %d res: %d)", indexOf(channel), stopped, 0);
     }
     channel.disconnectCheck = QJJOBQ_ID_INVALID;
 }

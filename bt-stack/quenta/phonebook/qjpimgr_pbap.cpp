@@ -53,7 +53,7 @@ QJSTATUS_t accepted(Channel& channel, ObStatus answer)
 void logFeatures(uint32_t features)
 {
     auto yes = [features](int bit) { return (features & (1u << bit)) != 0 ? "YES" : "NO"; };
-    PIM_LOG(7,
+    PIM_LOG(QJLOG_LEVEL_DEBUG,
             "PBAP Supported Features:\n\t Downloading: %s\n\t Browsing: %s\n\t Caller ID: %s\n\t Unique ID: %s\n\t "
             "Default Image Format: %s\n\t Enhanced Missed Calls: %s\n\t Database ID: %s\n\t Version Counter ID: %s\n",
             yes(0), yes(1), yes(6), yes(7), yes(9), yes(5), yes(2), yes(3));
@@ -63,8 +63,9 @@ void transportConnected(Channel& channel)
 {
     const uint8_t id = indexOf(channel);
     channel.authAttempts = 0;
-    PIM_LOG(6, "PIM - (chn = %d) PBAP TP connect event, profile: %d pb %d sim %d", id, channel.client.remoteVersion,
-            channel.client.remoteRepositories & 1, (channel.client.remoteRepositories >> 1) & 1);
+    PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) PBAP TP connect event, profile: %d pb %d sim %d", id,
+            channel.client.remoteVersion, channel.client.remoteRepositories & 1,
+            (channel.client.remoteRepositories >> 1) & 1);
     channel.profileVersion = channel.client.remoteVersion;
     logFeatures(channel.client.remoteFeatures);
     for (int i = 0; i < 4; ++i) {
@@ -81,37 +82,38 @@ void transportConnected(Channel& channel)
 void transportDisconnected(Channel& channel, uint8_t reason)
 {
     const uint8_t id = indexOf(channel);
-    PIM_LOG(6, "PIM - (chn = %d) PBAP TP disconnect reason: %d activeDisconnect %d currentPimState %d", id, reason,
-            channel.activeDisconnect, channel.state);
+    PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) PBAP TP disconnect reason: %d activeDisconnect %d currentPimState %d",
+            id, reason, channel.activeDisconnect, channel.state);
     const bool hadObex = channel.obexConnected != 0;
     channel.obexConnected = 0;
     channel.byte255 = 255;
     if (channel.disconnectHandled != 0) {
-        PIM_LOG(6, "PIM - (chn = %d) Ignoring this disconnect, already handling disconnect", id);
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Ignoring this disconnect, already handling disconnect", id);
         return;
     }
     channel.disconnectHandled = 1;
     channel.lastDisconnectReason = reason;
     uint32_t code = kCodeDisconnected;
     if (reason == PBAP_DISC_NO_SERVICE_RECORD) {
-        PIM_LOG(6, "PIM - (chn = %d) PBAP not found to be supported (no SDP record), currentPimState = %d", id,
+        PIM_LOG(QJLOG_LEVEL_INFO,
+                "PIM - (chn = %d) PBAP not found to be supported (no SDP record), currentPimState = %d", id,
                 channel.state);
         channel.tryNextMethod = 1;
         code = kCodeChangeMethod;
     } else {
         if (reason == 0) {
-            PIM_LOG(6, "PIM - (chn = %d) Unknown disconnect", id);
+            PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Unknown disconnect", id);
         }
         if (hadObex) {
-            PIM_LOG(6, "PIM - (chn = %d) Disconnected after valid PBAP/OBEX connection", id);
+            PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Disconnected after valid PBAP/OBEX connection", id);
         } else if (channel.state == kConnecting && channel.activeDisconnect == 0) {
-            PIM_LOG(6, "PIM - (chn = %d) Disconnect event when trying to connect", id);
+            PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Disconnect event when trying to connect", id);
             if (channel.settings.tryNextOnConnectFailure != 0) {
-                PIM_LOG(6, "PIM - (chn = %d) Settings mandate to try next method", id);
+                PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Settings mandate to try next method", id);
                 channel.tryNextMethod = 1;
                 code = kCodeChangeMethod;
             } else {
-                PIM_LOG(6, "PIM - (chn = %d) Settings mandate to consider this a reject", id);
+                PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Settings mandate to consider this a reject", id);
                 code = kCodeRejected;
             }
         }
@@ -124,7 +126,7 @@ void setFolderComplete(Channel& channel)
 {
     const uint8_t id = indexOf(channel);
     if (channel.state == kInitialFolder) {
-        PIM_LOG(6, "PIM - (chn = %d) PBAP set phonebook event, state ChangeInitialFolder", id);
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) PBAP set phonebook event, state ChangeInitialFolder", id);
         QJ_CHECK(kModule, channel.pbName != nullptr && std::strcmp(channel.pbName, "telecom") == 0,
                  "pbName == telecom");
         invokeWorker(id, kCodeConnected);
@@ -182,14 +184,14 @@ void complete(Channel& channel, uint8_t oper)
     data.id = channel.serviceId;
     switch (oper) {
     case PBAPOP_CONNECT:
-        PIM_LOG(6, "PIM - (chn = %d) PBAP OBEX connect event", id);
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) PBAP OBEX connect event", id);
         channel.obexConnected = 1;
         channel.remoteRole = 128;
         channel.byte255 = 255;
         invokeWorker(id, kCodeInitialFolder);
         return;
     case PBAPOP_DISCONNECT:
-        PIM_LOG(6, "PIM - (chn = %d) PBAP OBEX disconnect event", id);
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) PBAP OBEX disconnect event", id);
         return;
     case PBAPOP_SET_PHONEBOOK:
         setFolderComplete(channel);
@@ -225,14 +227,15 @@ void connectAborted(Channel& channel, uint8_t reason)
     }
     channel.connectParms.value = 12;
     std::memcpy(channel.connectParms.addr.addr, channel.remote, sizeof channel.connectParms.addr.addr);
-    PIM_LOG(6, "PIM - (chn = %d) Trying to connect with OBEX authentication!", id);
+    PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Trying to connect with OBEX authentication!", id);
     if (channel.authAttempts < kMaxAuthAttempts) {
         ++channel.authAttempts;
         const ObStatus answer = PBAP_ClientConnect(&channel.client, &channel.connectParms);
-        PIM_LOG(6, "PIM - (chn = %d) PBAP_ClientConnect returned %d", id, answer);
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) PBAP_ClientConnect returned %d", id, answer);
         return;
     }
-    PIM_LOG(4, "Maximum attempts (%u) for reconnection exceeded. Service will be disconnected", kMaxAuthAttempts);
+    PIM_LOG(QJLOG_LEVEL_WARNING, "Maximum attempts (%u) for reconnection exceeded. Service will be disconnected",
+            kMaxAuthAttempts);
     invokeWorker(id, kCodeForceDisconnect);
 }
 
@@ -244,7 +247,7 @@ void aborted(Channel& channel, uint8_t oper, uint8_t reason)
         connectAborted(channel, reason);
         return;
     case PBAPOP_SET_PHONEBOOK:
-        PIM_LOG(8, "PIM - PBAPOP_SET_PHONEBOOK - (chn = %d) PBAP abort reason: 0x%02X", id, reason);
+        PIM_LOG(QJLOG_LEVEL_VERBOSE, "PIM - PBAPOP_SET_PHONEBOOK - (chn = %d) PBAP abort reason: 0x%02X", id, reason);
         channel.lastObexCode = reason;
         if (channel.operation == kOpGet) {
             invokeWorker(id, kCodeGetFailed);
@@ -258,17 +261,19 @@ void aborted(Channel& channel, uint8_t oper, uint8_t reason)
         }
         return;
     case PBAPOP_PULL_PHONEBOOK:
-        PIM_LOG(8, "PIM - PBAPOP_PULL_PHONEBOOK - (chn = %d) PBAP abort reason: 0x%02X", id, reason);
+        PIM_LOG(QJLOG_LEVEL_VERBOSE, "PIM - PBAPOP_PULL_PHONEBOOK - (chn = %d) PBAP abort reason: 0x%02X", id, reason);
         channel.lastObexCode = reason;
         invokeWorker(id, kCodeRefreshFailed);
         return;
     case PBAPOP_PULL_VCARD_LISTING:
-        PIM_LOG(8, "PIM - PBAPOP_PULL_VCARD_LISTING - (chn = %d) PBAP abort reason: 0x%02X", id, reason);
+        PIM_LOG(QJLOG_LEVEL_VERBOSE, "PIM - PBAPOP_PULL_VCARD_LISTING - (chn = %d) PBAP abort reason: 0x%02X", id,
+                reason);
         channel.lastObexCode = reason;
         invokeWorker(id, kCodeListFailed);
         return;
     case PBAPOP_PULL_VCARD_ENTRY:
-        PIM_LOG(8, "PIM - PBAPOP_PULL_VCARD_ENTRY - (chn = %d) PBAP abort reason: 0x%02X", id, reason);
+        PIM_LOG(QJLOG_LEVEL_VERBOSE, "PIM - PBAPOP_PULL_VCARD_ENTRY - (chn = %d) PBAP abort reason: 0x%02X", id,
+                reason);
         channel.lastObexCode = reason;
         invokeWorker(id, kCodeGetFailed);
         return;
@@ -289,7 +294,7 @@ void dataReceived(Channel& channel, const PbapClientCallbackParms& parms)
     }
     auto* buffer = static_cast<uint8_t*>(QJOSAL_Malloc(parms.u.dataInd.len));
     if (buffer == nullptr) {
-        PIM_LOG(3, "PIM - no memory for %u bytes of data", parms.u.dataInd.len);
+        PIM_LOG(QJLOG_LEVEL_ERROR, "PIM - no memory for %u bytes of data", parms.u.dataInd.len);
         return;
     }
     std::memcpy(buffer, parms.u.dataInd.buffer, parms.u.dataInd.len);
@@ -305,7 +310,7 @@ void dataReceived(Channel& channel, const PbapClientCallbackParms& parms)
         fid = QJPIM_FID_GET;
         kind = QJPIM_DATA_VCARD;
     } else {
-        PIM_LOG(4, "PIM data received in state %d", channel.state);
+        PIM_LOG(QJLOG_LEVEL_WARNING, "PIM data received in state %d", channel.state);
         QJOSAL_Free(buffer);
         return;
     }
@@ -315,13 +320,13 @@ void dataReceived(Channel& channel, const PbapClientCallbackParms& parms)
     if (channel.buffersOutstanding > kFlowPauseAbove && channel.pausedClient == nullptr &&
         OBEX_IsRxFlowAvailable(obex)) {
         channel.pausedClient = obex;
-        PIM_LOG(6, "PIM - PBAP flow pause (%d)", channel.buffersOutstanding);
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - PBAP flow pause (%d)", channel.buffersOutstanding);
         OBEX_PauseRxFlow(obex);
     }
     const uint16_t outstanding = channel.buffersOutstanding;
     channel.transferProgress = 1;
     locked.unlock();
-    PIM_LOG(7, "PIM - PBAP flow pending (%d)", outstanding);
+    PIM_LOG(QJLOG_LEVEL_DEBUG, "PIM - PBAP flow pending (%d)", outstanding);
     QJPIM_ServiceData data{};
     data.id = channel.serviceId;
     data.length = parms.u.dataInd.len;
@@ -363,13 +368,13 @@ void paramsReceived(Channel& channel, const PbapClientCallbackParms& parms)
 void answerAuthentication(Channel& channel)
 {
     const uint8_t id = indexOf(channel);
-    PIM_LOG(6, "PIM - (chn = %d) PBAP event : PBAP_EVENT_AUTH_REQ", id);
+    PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) PBAP event : PBAP_EVENT_AUTH_REQ", id);
     // The password comes from the settings; it is never logged.
     PbapAuthInfo info{};
     info.password = reinterpret_cast<const U8*>(channel.settings.obexPassword);
     info.passwordLen = static_cast<U8>(strnlen(channel.settings.obexPassword, QJPIM_PASSWORD_LENGTH));
     const ObStatus answer = PBAP_ClientSetAuthInfo(&channel.client, &info);
-    PIM_LOG(6, "PIM - (chn = %d) PBAP_ClientSetAuthInfo returned %d", id, answer);
+    PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) PBAP_ClientSetAuthInfo returned %d", id, answer);
 }
 
 } // namespace
@@ -382,7 +387,7 @@ void pbapClientCallback(PbapClientCallbackParms* parms)
     }
     Channel* found = parms != nullptr ? channelOfClient(parms->client) : nullptr;
     if (found == nullptr) {
-        PIM_LOG(4, "PIM Channel not found in PBAP CB!");
+        PIM_LOG(QJLOG_LEVEL_WARNING, "PIM Channel not found in PBAP CB!");
         return;
     }
     Channel& channel = *found;
@@ -402,7 +407,7 @@ void pbapClientCallback(PbapClientCallbackParms* parms)
         break;
     case PBAP_EVENT_CONTINUE:
         PBAP_ClientContinue(&channel.client);
-        PIM_LOG(7, "PIM - PBAP continue (%d)", channel.buffersOutstanding);
+        PIM_LOG(QJLOG_LEVEL_DEBUG, "PIM - PBAP continue (%d)", channel.buffersOutstanding);
         {
             Locked locked;
             channel.transferProgress = 1;
@@ -415,14 +420,15 @@ void pbapClientCallback(PbapClientCallbackParms* parms)
         dataReceived(channel, *parms);
         break;
     case PBAP_EVENT_AUTH_RESULT:
-        PIM_LOG(6, "PIM - (chn = %d) PBAP event : PBAP_EVENT_AUTH_RESULT", id);
-        PIM_LOG(6, "PIM - (chn = %d) Success: %d, error code: %d", id, parms->u.auth.success, parms->u.auth.errCode);
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) PBAP event : PBAP_EVENT_AUTH_RESULT", id);
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Success: %d, error code: %d", id, parms->u.auth.success,
+                parms->u.auth.errCode);
         break;
     case PBAP_EVENT_AUTH_REQ:
         answerAuthentication(channel);
         break;
     default:
-        PIM_LOG(6, "PIM - (chn = %d) Unhandled PBAP event: %d", id, parms->event);
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Unhandled PBAP event: %d", id, parms->event);
         break;
     }
 }

@@ -48,7 +48,7 @@ void sendDisconnected(Records& r, uint32_t fid, QJSTATUS_t status, uint8_t hciEr
 void continueDisconnect(Channel& channel)
 {
     if (channel.activeDisconnect != 0 && channel.disconnectAttempts == kWaitForAbort) {
-        PIM_LOG(6, "PIM - (chn = %d) We are disconnecting aswell, go to disconnect", indexOf(channel));
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) We are disconnecting aswell, go to disconnect", indexOf(channel));
         channel.disconnectAttempts = 0;
         invokeWorker(indexOf(channel), kCodeDisconnect);
     }
@@ -66,21 +66,21 @@ void setMethodUuid(Channel& channel)
 void connectInternal(Channel& channel)
 {
     const uint8_t id = indexOf(channel);
-    PIM_LOG(6, "PIM - (chn = %d) Now connecting PIM method %d...", id, channel.currentMethod);
+    PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Now connecting PIM method %d...", id, channel.currentMethod);
     channel.state = kConnecting;
     if (channel.activeDisconnect != 0) {
-        PIM_LOG(6, "PIM - (chn = %d) Disconnect has been called, do not proceed to connect", id);
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Disconnect has been called, do not proceed to connect", id);
         if (channel.disconnectCheck == QJJOBQ_ID_INVALID) {
             invokeWorker(id, kCodeDisconnected);
         }
         return;
     }
-    PIM_LOG(6, "PIM - (chn = %d) Internal connect (currentPimState = %d extraAttempt = %d)", id, channel.state,
-            channel.extraAttempts);
+    PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Internal connect (currentPimState = %d extraAttempt = %d)", id,
+            channel.state, channel.extraAttempts);
     BD_ADDR address{};
     std::memcpy(address.addr, channel.remote, sizeof address.addr);
     if (ME_FindRemoteDeviceP(&address) == nullptr) {
-        PIM_LOG(6, "PIM - (chn = %d) No ACL connection to device, do not proceed", id);
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) No ACL connection to device, do not proceed", id);
         invokeWorker(id, kCodeDisconnected);
         return;
     }
@@ -113,16 +113,16 @@ void connectInternal(Channel& channel)
 void changeFolderInternal(Channel& channel)
 {
     const uint8_t id = indexOf(channel);
-    PIM_LOG(6, "PIM - (chn = %d) Now changing folder", id);
+    PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Now changing folder", id);
     channel.state = kInitialFolder;
     if (channel.activeDisconnect != 0) {
-        PIM_LOG(6, "PIM - (chn = %d) Disconnect has been called, do not proceed to connect", id);
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Disconnect has been called, do not proceed to connect", id);
         if (channel.disconnectCheck == QJJOBQ_ID_INVALID) {
             invokeWorker(id, kCodeDisconnected);
         }
         return;
     }
-    PIM_LOG(6, "PIM - Internal change folder (chn = %d currentMethod = %d currentPimState = %d)", id,
+    PIM_LOG(QJLOG_LEVEL_INFO, "PIM - Internal change folder (chn = %d currentMethod = %d currentPimState = %d)", id,
             channel.currentMethod, channel.state);
     if (channel.currentMethod != QJPIM_METHOD_PBAP) {
         invokeWorker(id, kCodeConnected);
@@ -141,7 +141,7 @@ void changeFolderInternal(Channel& channel)
 void connected(Channel& channel)
 {
     const uint8_t id = indexOf(channel);
-    PIM_LOG(6, "PIM - (chn = %d) Connected to PIM method %d", id, channel.currentMethod);
+    PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Connected to PIM method %d", id, channel.currentMethod);
     if (channel.state != kConnecting && channel.state != kInitialFolder) {
         return;
     }
@@ -183,17 +183,17 @@ void stopMethods(Channel& channel)
 void changeMethod(Channel& channel)
 {
     const uint8_t id = indexOf(channel);
-    PIM_LOG(6, "PIM - (chn = %d) Changing method from %d", id, channel.currentMethod);
+    PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Changing method from %d", id, channel.currentMethod);
     if (channel.activeDisconnect != 0) {
         ++channel.methodIndex;
-        PIM_LOG(6, "PIM - (chn = %d) Will not continue due to disconnect active", id);
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Will not continue due to disconnect active", id);
         stopMethods(channel);
         return;
     }
     if (channel.currentMethod == channel.prevSuccessfulMethod && channel.prevSuccessfulMethod != 0 &&
         channel.extraAttempts < channel.settings.maxExtraAttempts) {
         ++channel.extraAttempts;
-        PIM_LOG(6, "PIM - (chn = %d) Will try again on prev successful method %d, extra attempt #%d", id,
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Will try again on prev successful method %d, extra attempt #%d", id,
                 channel.currentMethod, channel.extraAttempts);
         invokeWorker(id, kCodeConnect);
         return;
@@ -201,24 +201,26 @@ void changeMethod(Channel& channel)
     ++channel.methodIndex;
     if (channel.methodIndex < 3 && channel.settings.methods[channel.methodIndex] != 0) {
         if (channel.currentMethod == channel.prevSuccessfulMethod && channel.prevSuccessfulMethod != 0) {
-            PIM_LOG(6, "PIM - (chn = %d) Will not continue since we have failed prev successful method", id);
+            PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Will not continue since we have failed prev successful method",
+                    id);
             stopMethods(channel);
             return;
         }
-        PIM_LOG(6, "PIM - (chn = %d) Method %d not supported, changing to next method", id, channel.currentMethod);
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Method %d not supported, changing to next method", id,
+                channel.currentMethod);
         channel.currentMethod = channel.settings.methods[channel.methodIndex];
         setMethodUuid(channel);
         invokeWorker(id, kCodeConnect);
         return;
     }
-    PIM_LOG(6, "PIM - (chn = %d) Out of methods, stopping", id);
+    PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Out of methods, stopping", id);
     stopMethods(channel);
 }
 
 void methodNotSupported(Channel& channel, Records& r)
 {
     stopDisconnectCheck(channel, false);
-    PIM_LOG(6, "PIM - (chn = %d) No support of this method %d", indexOf(channel), channel.currentMethod);
+    PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) No support of this method %d", indexOf(channel), channel.currentMethod);
     sendDisconnected(r, QJPIM_FID_CONNECT, QJSTATUS_NOT_SUPPORTED, 0);
     resetAfterDisconnect(channel);
 }
@@ -227,15 +229,15 @@ void methodNotSupported(Channel& channel, Records& r)
 QJSTATUS_t transferChecks(Channel& channel, const char* what)
 {
     if (channel.state != kConnected) {
-        PIM_LOG(6, "PIM - Not in correct state to proceed");
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - Not in correct state to proceed");
         return QJSTATUS_NO_CONNECTION;
     }
     if (channel.activeDisconnect != 0) {
-        PIM_LOG(6, "PIM - (chn = %d) Disconnect has been called, do not proceed", indexOf(channel));
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Disconnect has been called, do not proceed", indexOf(channel));
         return QJSTATUS_BUSY;
     }
-    PIM_LOG(6, "PIM - Internal %s (chn = %d currentMethod = %d currentPimState = %d)", what, indexOf(channel),
-            channel.currentMethod, channel.state);
+    PIM_LOG(QJLOG_LEVEL_INFO, "PIM - Internal %s (chn = %d currentMethod = %d currentPimState = %d)", what,
+            indexOf(channel), channel.currentMethod, channel.state);
     if (channel.currentMethod != QJPIM_METHOD_PBAP) {
         return QJSTATUS_NOT_SUPPORTED;
     }
@@ -261,7 +263,8 @@ QJSTATUS_t startTransfer(Channel& channel, uint32_t state, QJSTATUS_t (*pull)(Ch
 
 void refreshInternal(Channel& channel)
 {
-    PIM_LOG(6, "PIM - (chn = %d) Now starting to refresh PIM method %d...", indexOf(channel), channel.currentMethod);
+    PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Now starting to refresh PIM method %d...", indexOf(channel),
+            channel.currentMethod);
     QJSTATUS_t status = transferChecks(channel, "refresh");
     if (status == QJSTATUS_OK) {
         status = startTransfer(channel, kDownloading, pbapRefresh);
@@ -274,7 +277,7 @@ void refreshInternal(Channel& channel)
 
 void getListInternal(Channel& channel)
 {
-    PIM_LOG(6, "PIM - (chn = %d) Now getting card list", indexOf(channel));
+    PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Now getting card list", indexOf(channel));
     QJSTATUS_t status = transferChecks(channel, "get card listing");
     if (status == QJSTATUS_OK) {
         status = startTransfer(channel, kListing, pbapGetList);
@@ -288,7 +291,7 @@ void getListInternal(Channel& channel)
 
 void getInternal(Channel& channel)
 {
-    PIM_LOG(6, "PIM - (chn = %d) Now getting card", indexOf(channel));
+    PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Now getting card", indexOf(channel));
     QJSTATUS_t status = transferChecks(channel, "get card");
     if (status == QJSTATUS_OK) {
         status = startTransfer(channel, kGetting, pbapGet);
@@ -306,11 +309,11 @@ void transferComplete(Channel& channel, uint32_t code)
     stopRefreshCheck(channel, false);
     uint32_t fid = QJPIM_FID_REFRESH;
     if (code == kCodeRefreshComplete) {
-        PIM_LOG(6, "PIM - (chn = %d) Refresh complete PIM method %d", id, channel.currentMethod);
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Refresh complete PIM method %d", id, channel.currentMethod);
         channel.internalAbortPending = 0;
         fid = channel.abortRequested != 0 ? QJPIM_FID_REFRESH_ABORT : QJPIM_FID_REFRESH;
     } else if (code == kCodeListComplete) {
-        PIM_LOG(6, "PIM - (chn = %d) GetList complete PIM method %d", id, channel.currentMethod);
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) GetList complete PIM method %d", id, channel.currentMethod);
         if (channel.pPhonebookSize != nullptr) {
             *channel.pPhonebookSize = channel.phonebookSize;
         }
@@ -318,7 +321,7 @@ void transferComplete(Channel& channel, uint32_t code)
         channel.operation = kOpIdle;
         fid = QJPIM_FID_GET_LIST;
     } else {
-        PIM_LOG(6, "PIM - (chn = %d) Get complete PIM method %d", id, channel.currentMethod);
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Get complete PIM method %d", id, channel.currentMethod);
         channel.internalAbortPending = 0;
         channel.operation = kOpIdle;
         fid = QJPIM_FID_GET;
@@ -333,9 +336,9 @@ void refreshFailed(Channel& channel)
 {
     const uint8_t id = indexOf(channel);
     stopRefreshCheck(channel, false);
-    PIM_LOG(6, "PIM - (chn = %d) Refresh failed PIM method %d", id, channel.currentMethod);
+    PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Refresh failed PIM method %d", id, channel.currentMethod);
     if (channel.state != kDownloading) {
-        PIM_LOG(6, "PIM - (chn = %d) Refresh failed already handled", id);
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Refresh failed already handled", id);
         return;
     }
     QJSTATUS_t status = statusOfObexCode(channel.lastObexCode, QJSTATUS_OK);
@@ -356,9 +359,9 @@ void getFailed(Channel& channel)
 {
     const uint8_t id = indexOf(channel);
     stopRefreshCheck(channel, false);
-    PIM_LOG(6, "PIM - (chn = %d) Get Card or Card Listing failed", id);
+    PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Get Card or Card Listing failed", id);
     if (channel.operation != kOpList && channel.operation != kOpGet) {
-        PIM_LOG(6, "PIM - (chn = %d) Get Card or Carfd Listing failed already handled", id);
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Get Card or Carfd Listing failed already handled", id);
         return;
     }
     const uint32_t fid = channel.operation == kOpGet ? QJPIM_FID_GET : QJPIM_FID_GET_LIST;
@@ -383,14 +386,14 @@ void getFailed(Channel& channel)
 void refreshAbortInternal(Channel& channel)
 {
     const uint8_t id = indexOf(channel);
-    PIM_LOG(6, "PIM - (chn = %d) Now aborting refresh of PIM method %d...", id, channel.currentMethod);
+    PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Now aborting refresh of PIM method %d...", id, channel.currentMethod);
     QJSTATUS_t status = QJSTATUS_OK;
     if (channel.state <= kConnected || channel.state == kStateListComplete) {
-        PIM_LOG(6, "PIM - (chn = %d) Not in correct state to proceed", id);
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Not in correct state to proceed", id);
         status = QJSTATUS_NO_ACTION;
     } else {
-        PIM_LOG(6, "PIM - Internal refresh abort ( chn = %d currentMethod = %d currentPimState = %d)", id,
-                channel.currentMethod, channel.state);
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - Internal refresh abort ( chn = %d currentMethod = %d currentPimState = %d)",
+                id, channel.currentMethod, channel.state);
         if (channel.currentMethod != QJPIM_METHOD_PBAP) {
             status = QJSTATUS_ERROR;
         } else if (channel.pbapConnected == 0) {
@@ -411,24 +414,24 @@ void disconnectInternal(Channel& channel)
 {
     const uint8_t id = indexOf(channel);
     if (channel.activeDisconnect == 0) {
-        PIM_LOG(6, "PIM - (chn = %d) Active disconnect cancelled", id);
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Active disconnect cancelled", id);
         return;
     }
     const uint32_t state = channel.state;
     if (state == kConnecting || state == kConnected || state == kInitialFolder) {
-        PIM_LOG(6, "PIM - (chn = %d) Doing normal disconnect", id);
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Doing normal disconnect", id);
         ++channel.disconnectAttempts;
-        PIM_LOG(6, "PIM - Internal disconnect (chn = %d currentMethod = %d attempt = %d)", id, channel.currentMethod,
-                channel.disconnectAttempts);
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - Internal disconnect (chn = %d currentMethod = %d attempt = %d)", id,
+                channel.currentMethod, channel.disconnectAttempts);
         bool started = false;
         ObStatus answer = OB_STATUS_FAILED;
         if (channel.currentMethod == QJPIM_METHOD_PBAP) {
             answer = PBAP_ClientDisconnect(&channel.client);
             if (answer == OB_STATUS_NO_CONNECT) {
                 if (channel.disconnectHandled != 0) {
-                    PIM_LOG(6, "PIM-PBAP disconnection already handled");
+                    PIM_LOG(QJLOG_LEVEL_INFO, "PIM-PBAP disconnection already handled");
                 } else {
-                    PIM_LOG(6, "PIM-PBAP - (chn = %d) Nothing to disconnect", id);
+                    PIM_LOG(QJLOG_LEVEL_INFO, "PIM-PBAP - (chn = %d) Nothing to disconnect", id);
                     channel.obexConnected = 0;
                     channel.pbapConnected = 0;
                     started = true;
@@ -438,11 +441,13 @@ void disconnectInternal(Channel& channel)
             }
         }
         if (started) {
-            PIM_LOG(6, "PIM - (chn = %d) Disconnection started OK, set long timeout to see that its succeeds", id);
+            PIM_LOG(QJLOG_LEVEL_INFO,
+                    "PIM - (chn = %d) Disconnection started OK, set long timeout to see that its succeeds", id);
             channel.disconnectAttempts = 2;
             startDisconnectCheck(channel, kDisconnectCheckMs);
         } else {
-            PIM_LOG(6, "PIM - (chn = %d) Disconnection failed (%d), set short timeout to try again", id, answer);
+            PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Disconnection failed (%d), set short timeout to try again", id,
+                    answer);
             startDisconnectCheck(channel, kDisconnectRetryMs);
         }
         return;
@@ -450,15 +455,15 @@ void disconnectInternal(Channel& channel)
     if (state == kDownloading || state == kListing || state == kGetting) {
         if (channel.abortRequested == 0 && channel.internalAbortPending == 0) {
             channel.internalAbortPending = 1;
-            PIM_LOG(6, "PIM - (chn = %d) Refresh is active, abort before disconnect", id);
+            PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Refresh is active, abort before disconnect", id);
             invokeWorker(id, kCodeRefreshAbort);
         } else {
-            PIM_LOG(6, "PIM - (chn = %d) Waiting for refresh abort to complete", id);
+            PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Waiting for refresh abort to complete", id);
         }
         channel.disconnectAttempts = kWaitForAbort;
         return;
     }
-    PIM_LOG(6, "PIM - (chn = %d) Active disconnect not needed", id);
+    PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Active disconnect not needed", id);
     channel.activeDisconnect = 0;
 }
 
@@ -466,27 +471,29 @@ void forceDisconnect(Channel& channel)
 {
     const uint8_t id = indexOf(channel);
     if (channel.state < kConnecting) {
-        PIM_LOG(6, "PIM - (chn = %d) Force disconnect not needed", id);
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Force disconnect not needed", id);
         channel.activeDisconnect = 0;
         return;
     }
-    PIM_LOG(6, "PIM - (chn = %d) Doing force disconnect", id);
-    PIM_LOG(5, "PIM - Force disconnect timeout (chn = %d currentMethod = %d)", id, channel.currentMethod);
+    PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Doing force disconnect", id);
+    PIM_LOG(QJLOG_LEVEL_NOTICE, "PIM - Force disconnect timeout (chn = %d currentMethod = %d)", id,
+            channel.currentMethod);
     if (channel.currentMethod == QJPIM_METHOD_PBAP) {
         const ObStatus answer = PBAP_ClientTpDisconnect(&channel.client);
-        PIM_LOG(6, "PIM - PBAP_ClientTpDisconnect (chn = %d) status %d", id, answer);
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - PBAP_ClientTpDisconnect (chn = %d) status %d", id, answer);
         if (answer == OB_STATUS_NO_CONNECT) {
-            PIM_LOG(4, "Force disconnection when PIM is already offline (did we not get PBAP_EVENT_TP_DISCONNECTED?). "
-                       "Just cleaning up.");
+            PIM_LOG(QJLOG_LEVEL_WARNING,
+                    "Force disconnection when PIM is already offline (did we not get PBAP_EVENT_TP_DISCONNECTED?). "
+                    "Just cleaning up.");
             channel.obexConnected = 0;
             channel.pbapConnected = 0;
             channel.disconnectHandled = 1;
             invokeWorker(id, kCodeDisconnected);
         }
     } else if (channel.currentMethod == 2) {
-        PIM_LOG(4, "PIM -  (chn = %d) Force disconnect AT, should not be reached", id);
+        PIM_LOG(QJLOG_LEVEL_WARNING, "PIM -  (chn = %d) Force disconnect AT, should not be reached", id);
     } else {
-        PIM_LOG(6, "PIM -  (chn = %d) Disconnect not needed, idle", id);
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM -  (chn = %d) Disconnect not needed, idle", id);
     }
 }
 
@@ -495,10 +502,10 @@ void rejected(Channel& channel, Records& r)
     const uint8_t id = indexOf(channel);
     stopDisconnectCheck(channel, false);
     if (channel.state != kConnecting) {
-        PIM_LOG(6, "PIM - (chn = %d) Disconnected/Rejected already handled", id);
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Disconnected/Rejected already handled", id);
         return;
     }
-    PIM_LOG(6, "PIM - (chn = %d)  Disconnected/Rejected from method %d", id, channel.currentMethod);
+    PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d)  Disconnected/Rejected from method %d", id, channel.currentMethod);
     const QJSTATUS_t status = channel.currentMethod == QJPIM_METHOD_PBAP && channel.authAttempts >= kMaxAuthAttempts
                                   ? QJSTATUS_NO_ACCESS
                                   : QJSTATUS_NOT_ALLOWED;
@@ -510,10 +517,11 @@ void disconnected(Channel& channel, Records& r, bool remoteFailure)
 {
     const uint8_t id = indexOf(channel);
     if (remoteFailure) {
-        PIM_LOG(6, "PIM - (chn = %d) Remote failure method %d", id, channel.currentMethod);
+        PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Remote failure method %d", id, channel.currentMethod);
     }
     stopDisconnectCheck(channel, false);
-    PIM_LOG(6, "PIM - (chn = %d) Disconnected from method %d, pim state %d", id, channel.currentMethod, channel.state);
+    PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Disconnected from method %d, pim state %d", id, channel.currentMethod,
+            channel.state);
     if (channel.state == kDownloading) {
         stopRefreshCheck(channel, false);
         QJPIM_RequestResult result{channel.serviceId, QJSTATUS_OK};
@@ -612,9 +620,9 @@ void runCode(Channel& channel, uint32_t code, Records& r)
         break;
     case kCodeFolderDown:
         if (channel.currentMethod == QJPIM_METHOD_PBAP) {
-            PIM_LOG(6, "PIM Change folder");
+            PIM_LOG(QJLOG_LEVEL_INFO, "PIM Change folder");
             if (changeFolder(channel) != QJSTATUS_OK) {
-                PIM_LOG(3, "PIM Change folder failed!");
+                PIM_LOG(QJLOG_LEVEL_ERROR, "PIM Change folder failed!");
                 // The request that needed the folder ends here.
                 invokeWorker(id, channel.operation == kOpGet ? kCodeGetFailed : kCodeListFailed);
             }
@@ -625,9 +633,9 @@ void runCode(Channel& channel, uint32_t code, Records& r)
         break;
     case kCodeFolderReset:
         if (channel.currentMethod == QJPIM_METHOD_PBAP) {
-            PIM_LOG(6, "PIM Reset folder");
+            PIM_LOG(QJLOG_LEVEL_INFO, "PIM Reset folder");
             if (changeFolder(channel) != QJSTATUS_OK) {
-                PIM_LOG(3, "PIM Reset folder failed!");
+                PIM_LOG(QJLOG_LEVEL_ERROR, "PIM Reset folder failed!");
                 channel.returningToTelecom = false;
                 if (channel.operation == kOpGet || channel.operation == kOpList) {
                     invokeWorker(id, channel.operation == kOpGet ? kCodeGetFailed : kCodeListFailed);
@@ -668,7 +676,7 @@ void runCode(Channel& channel, uint32_t code, Records& r)
         rejected(channel, r);
         break;
     default:
-        PIM_LOG(4, "PIM - (chn = %d) Incorrect state!", id);
+        PIM_LOG(QJLOG_LEVEL_WARNING, "PIM - (chn = %d) Incorrect state!", id);
         break;
     }
 }
@@ -682,7 +690,7 @@ void workerCallback(const QJWORKER_InvokeView_t* invoke)
         uint32_t code;
     };
     if (invoke == nullptr || invoke->param == nullptr) {
-        PIM_LOG(4, "PIM - No parameter to state machine");
+        PIM_LOG(QJLOG_LEVEL_WARNING, "PIM - No parameter to state machine");
         return;
     }
     const Message message = *static_cast<const Message*>(invoke->param);
@@ -694,17 +702,18 @@ void workerCallback(const QJWORKER_InvokeView_t* invoke)
     }
     Channel& channel = vars.channels[message.channel];
     if (message.code < kCodeReportConnection) {
-        PIM_LOG(7, "PIM - (chn = %d) Next state %d, current state %d", message.channel, message.code, channel.state);
-    } else {
-        PIM_LOG(7, "PIM - (chn = %d) Do pseudo state %d, current state %d", message.channel, message.code,
+        PIM_LOG(QJLOG_LEVEL_DEBUG, "PIM - (chn = %d) Next state %d, current state %d", message.channel, message.code,
                 channel.state);
+    } else {
+        PIM_LOG(QJLOG_LEVEL_DEBUG, "PIM - (chn = %d) Do pseudo state %d, current state %d", message.channel,
+                message.code, channel.state);
     }
     Records r{};
     r.result = QJPIM_RequestResult{channel.serviceId, QJSTATUS_OK};
     r.disconnect.id = channel.serviceId;
     std::memcpy(r.disconnect.address, channel.remote, sizeof r.disconnect.address);
     runCode(channel, message.code, r);
-    PIM_LOG(7, "PIM - (chn = %d) Now in state %d", message.channel, channel.state);
+    PIM_LOG(QJLOG_LEVEL_DEBUG, "PIM - (chn = %d) Now in state %d", message.channel, channel.state);
 }
 
 bool navigateToAndGet(Channel& channel)

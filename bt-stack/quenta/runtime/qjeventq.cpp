@@ -271,10 +271,11 @@ QJSTATUS_t QJEVENTQ_DeInit(void)
         if (drained) {
             break;
         }
-        QJLOG_Log(4, kModule, __FILE__, __func__, __LINE__, "Eventqueue busy during deinit, queue size %d, retry count %d",
-                  static_cast<int>(queued), retry);
+        QJLOG_Log(QJLOG_LEVEL_WARNING, kModule, __FILE__, __func__, __LINE__,
+                  "Eventqueue busy during deinit, queue size %d, retry count %d", static_cast<int>(queued), retry);
         if (retry == eventq::kDrainRetries) {
-            QJLOG_Log(4, kModule, __FILE__, __func__, __LINE__, "Max waiting time for deinit reached.");
+            QJLOG_Log(QJLOG_LEVEL_WARNING, kModule, __FILE__, __func__, __LINE__,
+                      "Max waiting time for deinit reached.");
             return QJSTATUS_ERROR;
         }
     }

@@ -334,7 +334,7 @@ bool quenta::reportCheck(bool ok, uint8_t module, const char* file, const char* 
                          const char* text)
 {
     if (!ok) {
-        QJLOG_Log(2, module, file, function, line, "Assert failed: (%s)", text);
+        QJLOG_Log(QJLOG_LEVEL_FATAL, module, file, function, line, "Assert failed: (%s)", text);
         QJLOG_Warn();
         QJLOG_DummyAbort();
     }
@@ -345,7 +345,7 @@ bool quenta::reportSoftCheck(bool ok, uint8_t module, const char* file, const ch
                              const char* text)
 {
     if (!ok) {
-        QJLOG_Log(4, module, file, function, line, "(%s)", text);
+        QJLOG_Log(QJLOG_LEVEL_WARNING, module, file, function, line, "(%s)", text);
         QJLOG_Warn();
     }
     return ok;

@@ -97,7 +97,8 @@ Boolean pollEvents(void* arg)
 {
     auto* lane = static_cast<Lane*>(arg);
     if (w.initialized.load() == 0) {
-        QJLOG_Log(4, kModule, __FILE__, __func__, __LINE__, "qjworker_PollEvents called while deinitialized.");
+        QJLOG_Log(QJLOG_LEVEL_WARNING, kModule, __FILE__, __func__, __LINE__,
+                  "qjworker_PollEvents called while deinitialized.");
         return FALSE;
     }
     for (;;) {
@@ -148,7 +149,7 @@ QJSTATUS_t addInvoke(Lane& lane, QJWORKERModuleElement_t* module, QJWORKER_Invok
     if (invoke == nullptr) {
         ++w.heapInvokes;
         if (w.heapInvokes % kHeapReportEvery == kHeapReportAt) {
-            QJLOG_Log(4, kModule, __FILE__, __func__, __LINE__, "%d Heap Allocs detected!",
+            QJLOG_Log(QJLOG_LEVEL_WARNING, kModule, __FILE__, __func__, __LINE__, "%d Heap Allocs detected!",
                       static_cast<int>(w.heapInvokes));
         }
         invoke = static_cast<Invoke*>(QJOSAL_Malloc(sizeof(Invoke)));
@@ -437,7 +438,7 @@ QJSTATUS_t QJWORKER_GenerateServiceEvent(uint32_t event, uint32_t fid, void* par
     QJWORKER_InvokeId_t invokeId = nullptr;
     const QJSTATUS_t status = worker::invokeWithEventQ(&invokeId, &record, false);
     if (status != QJSTATUS_OK) {
-        QJLOG_Log(4, worker::kModule, __FILE__, __func__, __LINE__,
+        QJLOG_Log(QJLOG_LEVEL_WARNING, worker::kModule, __FILE__, __func__, __LINE__,
                   "Failed to send event %d to application. Service %d, fid %d. Status %d", static_cast<int>(event),
                   static_cast<int>(service), static_cast<int>(fid), static_cast<int>(status));
     }

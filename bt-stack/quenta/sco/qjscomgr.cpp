@@ -144,7 +144,7 @@ Boolean workerJob(void* param);
 
 void runCmdList(QJSCOMGR_Handler* handler, uint32_t delay)
 {
-    SCO_LOG(8, "qjscomgr_RunCmdList (id: %d)", handler->serviceId.id);
+    SCO_LOG(QJLOG_LEVEL_VERBOSE, "qjscomgr_RunCmdList (id: %d)", handler->serviceId.id);
     if (QJJOBQ_QueueJob(&mgr.allocator, delay, workerJob, handler) == QJJOBQ_ID_INVALID) {
         QJTIME_TimerStart(mgr.timerId, handler->serviceId.id, kRetryMs, FALSE);
     }
@@ -159,7 +159,7 @@ void timerCallback(uint32_t, uint32_t parameter)
             found = h;
         }
     });
-    SCO_LOG(7, "Timer %d expired", static_cast<int>(mgr.timerId));
+    SCO_LOG(QJLOG_LEVEL_DEBUG, "Timer %d expired", static_cast<int>(mgr.timerId));
     if (found != nullptr) {
         runCmdList(found, 0);
     }
@@ -172,7 +172,7 @@ int32_t byDueTime(void*, QJSLL_Node_t* a, QJSLL_Node_t* b)
 
 void scheduleExecution(QJSCOMGR_Handler* handler, Command* command)
 {
-    SCO_LOG(4, "Schedule execution function (id: %d)", handler->serviceId.id);
+    SCO_LOG(QJLOG_LEVEL_WARNING, "Schedule execution function (id: %d)", handler->serviceId.id);
     command->due = QJOSAL_Time();
     QJSLL_SortedInsert(&mgr.commands, &command->node, byDueTime, nullptr);
     runCmdList(handler, 0);
@@ -192,9 +192,10 @@ QJSTATUS_t postCommand(QJSCOMGR_Handler* handler, uint32_t type, uint32_t functi
     command->functionSrc = functionSrc;
     command->handler = handler;
     if (type == QJSCOMGR_FT_Immediate_PendingDependent) {
-        SCO_LOG(7, "[SCO] Adding pending Audio command to queue (internal), FID: %d", functionId);
+        SCO_LOG(QJLOG_LEVEL_DEBUG, "[SCO] Adding pending Audio command to queue (internal), FID: %d", functionId);
     } else {
-        SCO_LOG(7, "[SCO] Adding pending Audio command to queue, FID: %d (id: %d)", functionId, handler->serviceId.id);
+        SCO_LOG(QJLOG_LEVEL_DEBUG, "[SCO] Adding pending Audio command to queue, FID: %d (id: %d)", functionId,
+                handler->serviceId.id);
     }
     QJSTATUS_t result = QJSTATUS_OK;
     const bool needsParams =
@@ -207,7 +208,7 @@ QJSTATUS_t postCommand(QJSCOMGR_Handler* handler, uint32_t type, uint32_t functi
         if (params == nullptr) {
             const bool registration = type == QJSCOMGR_FT_Immediate_PendingDependent &&
                                       functionId != QJSCOMGR_FID_CallCodecNegotiate;
-            SCO_LOG(4, registration ? "Invalid parameter" : "[SCO] Invalid parameter");
+            SCO_LOG(QJLOG_LEVEL_WARNING, registration ? "Invalid parameter" : "[SCO] Invalid parameter");
             result = QJSTATUS_INVALID_PARAMETER;
         } else {
             command->params = *params;
@@ -216,18 +217,19 @@ QJSTATUS_t postCommand(QJSCOMGR_Handler* handler, uint32_t type, uint32_t functi
     forEachCommand([&](Command* c) {
         if (c->handler == handler && c->functionType == type && c->functionId == functionId &&
             result != QJSTATUS_BUSY) {
-            SCO_LOG(4, "[SCO] Trying to queue audio command that's already on the list, FID: %d", functionId);
+            SCO_LOG(QJLOG_LEVEL_WARNING, "[SCO] Trying to queue audio command that's already on the list, FID: %d",
+                    functionId);
             result = QJSTATUS_BUSY;
         }
     });
     if (result != QJSTATUS_BUSY && mgr.pending != nullptr && mgr.pending->handler == handler &&
         mgr.pending->functionId == functionId) {
-        SCO_LOG(4, "[SCO] Trying to queue audio command that's already pending, FID: %d", functionId);
+        SCO_LOG(QJLOG_LEVEL_WARNING, "[SCO] Trying to queue audio command that's already pending, FID: %d", functionId);
         result = QJSTATUS_BUSY;
     }
     if (result == QJSTATUS_OK) {
         if (type == QJSCOMGR_FT_Scheduled_PendingDependent) {
-            SCO_LOG(6, "[SCO] Schedule execution, FID: %d", functionId);
+            SCO_LOG(QJLOG_LEVEL_INFO, "[SCO] Schedule execution, FID: %d", functionId);
         }
         scheduleExecution(handler, command);
     } else {
@@ -253,13 +255,13 @@ void updateCodecs(QJSCOMGR_Handler* handler, uint16_t preferred)
     }
     postCommand(handler, QJSCOMGR_FT_Immediate_PendingDependent,
                 fid(handler, QJSCOMGR_FID_CallRegisterCodecs, QJSCOMGR_FID_GwRegisterCodecs), kSrcManager, &p);
-    SCO_LOG(7, "%s codec preferred, update service (id=%d) registered codecs ",
+    SCO_LOG(QJLOG_LEVEL_DEBUG, "%s codec preferred, update service (id=%d) registered codecs ",
             preferred == QJSCOMGR_CODEC_MSBC ? "mSBC" : "CVSD", handler->serviceId.id);
 }
 
 void updateCodecsAll(uint16_t preferred)
 {
-    SCO_LOG(7, "Preferred codec is %s", preferred == QJSCOMGR_CODEC_MSBC ? "mSBC" : "CVSD");
+    SCO_LOG(QJLOG_LEVEL_DEBUG, "Preferred codec is %s", preferred == QJSCOMGR_CODEC_MSBC ? "mSBC" : "CVSD");
     Locked locked;
     forEachHandler([&](QJSCOMGR_Handler* h) {
         if (h->registeredCodecId != preferred && (!h->serviceConnected || h->codecNegotiationSupported)) {
@@ -285,15 +287,15 @@ bool pendingIs(uint32_t functionId)
 // when it did.
 bool endPending(uint32_t functionId)
 {
-    SCO_LOG(7, "[SCO] Worker: APD, Handle Pending Audio Cmd Complete: %d", functionId);
+    SCO_LOG(QJLOG_LEVEL_DEBUG, "[SCO] Worker: APD, Handle Pending Audio Cmd Complete: %d", functionId);
     Locked locked;
     bool ended = false;
     if (mgr.pending != nullptr && mgr.pending->functionId == functionId) {
-        SCO_LOG(7, "[SCO] Worker: APD, Finish fid: %d", functionId);
+        SCO_LOG(QJLOG_LEVEL_DEBUG, "[SCO] Worker: APD, Finish fid: %d", functionId);
         resetPendingFreeCmd();
         ended = true;
     } else if (mgr.pending != nullptr) {
-        SCO_LOG(4, "[SCO] Worker: APD, Unexpected function to finish fid: %d", functionId);
+        SCO_LOG(QJLOG_LEVEL_WARNING, "[SCO] Worker: APD, Unexpected function to finish fid: %d", functionId);
     }
     return ended;
 }
@@ -311,7 +313,7 @@ void pendingComplete(QJSCOMGR_Handler* handler, uint32_t functionId)
 // only after the callback.
 void sendComplete(QJSCOMGR_Handler* handler, const QJSCOMGR_CbStatus& status)
 {
-    SCO_LOG(7, "<<< Sco audio request complete (FunctionId: %d, FunctionSrc: %d)", status.functionId,
+    SCO_LOG(QJLOG_LEVEL_DEBUG, "<<< Sco audio request complete (FunctionId: %d, FunctionSrc: %d)", status.functionId,
             status.functionSrc);
     const bool ended = endPending(status.functionId);
     QJSCOMGR_CbStatus copy = status;
@@ -343,7 +345,7 @@ bool startHwalCodecChange(QJSCOMGR_Handler* handler, uint32_t functionId, uint32
         Locked locked;
         *record = CodecChangedParams{handler, functionId, src, codec, mgr.lastCodecIdUsedByHwal};
     }
-    SCO_LOG(7, "Codec and audio settings doesn't match. Settings needs to change to %s for channel %d.",
+    SCO_LOG(QJLOG_LEVEL_DEBUG, "Codec and audio settings doesn't match. Settings needs to change to %s for channel %d.",
             codecName(codec), handler->serviceId.id);
     if (QJHWAL_ScoCodecChanged(static_cast<uint8_t>(codec), handler->serviceId.id, handleHwalCodecChanged, record) != 0) {
         QJOSAL_Free(record);
@@ -355,8 +357,8 @@ bool startHwalCodecChange(QJSCOMGR_Handler* handler, uint32_t functionId, uint32
 // The codec rule step.
 Change changeCodecIfNeeded(QJSCOMGR_Handler* handler, uint32_t functionId, uint32_t src, uint16_t codec)
 {
-    SCO_LOG(7, "requestedCodecId: %s, last negotiated codec id: %s, lastCodecIdUsedByHwal: %s", codecName(codec),
-            codecName(handler->registeredCodecId), codecName(mgr.lastCodecIdUsedByHwal));
+    SCO_LOG(QJLOG_LEVEL_DEBUG, "requestedCodecId: %s, last negotiated codec id: %s, lastCodecIdUsedByHwal: %s",
+            codecName(codec), codecName(handler->registeredCodecId), codecName(mgr.lastCodecIdUsedByHwal));
     const uint16_t last = mgr.lastCodecIdUsedByHwal;
     const bool needed = (last == QJSCOMGR_CODEC_MSBC && codec == QJSCOMGR_CODEC_CVSD) ||
                         (codec == QJSCOMGR_CODEC_MSBC && last != QJSCOMGR_CODEC_MSBC) ||
@@ -392,7 +394,7 @@ Change startQueuedChange()
         mgr.lastCodecIdUsedByHwal = queued.codecId;
         return Change::Started;
     }
-    SCO_LOG(4, "Pending codec change returned error, HWAL already busy.");
+    SCO_LOG(QJLOG_LEVEL_WARNING, "Pending codec change returned error, HWAL already busy.");
     completeWith(queued.handler, queued.functionId, queued.functionSrc, QJSTATUS_BUSY, 0);
     return Change::Busy;
 }
@@ -401,16 +403,16 @@ void handleHwalCodecChanged(uint32_t status, void* userParams)
 {
     auto* record = static_cast<CodecChangedParams*>(userParams);
     if (record == nullptr) {
-        SCO_LOG(4, "codecChangedParams are invalid.");
+        SCO_LOG(QJLOG_LEVEL_WARNING, "codecChangedParams are invalid.");
         return;
     }
     QJSCOMGR_Handler* handler = record->handler;
     if (handler == nullptr) {
-        SCO_LOG(4, "codecChangedParams are invalid (null channel).");
+        SCO_LOG(QJLOG_LEVEL_WARNING, "codecChangedParams are invalid (null channel).");
         QJOSAL_Free(record);
         return;
     }
-    SCO_LOG(7, "Codec changed completed with status %d. Channel %d, type %d, codecId %d (%s)", status,
+    SCO_LOG(QJLOG_LEVEL_DEBUG, "Codec changed completed with status %d. Channel %d, type %d, codecId %d (%s)", status,
             handler->serviceId.id, record->functionId, record->codecId, codecName(record->codecId));
     if (status != 0) {
         // The controller kept the codec it had: the next link must be set up for that one, and a
@@ -430,7 +432,7 @@ void handleHwalCodecChanged(uint32_t status, void* userParams)
     case QJSCOMGR_FID_CallAudioConnect:
     case QJSCOMGR_FID_GwAudioConnect: {
         if (!handler->serviceConnected) {
-            SCO_LOG(4, "Hwal codec changed after being disconnected");
+            SCO_LOG(QJLOG_LEVEL_WARNING, "Hwal codec changed after being disconnected");
             s.status = QJSTATUS_NO_CONNECTION;
             sendComplete(handler, s);
             break;
@@ -445,7 +447,7 @@ void handleHwalCodecChanged(uint32_t status, void* userParams)
             break;
         }
         if (status != 0) {
-            SCO_LOG(4, "Failed to change HWAL codec for CONNECTAUDIOLINK");
+            SCO_LOG(QJLOG_LEVEL_WARNING, "Failed to change HWAL codec for CONNECTAUDIOLINK");
             sendComplete(handler, s);
             break;
         }
@@ -459,7 +461,7 @@ void handleHwalCodecChanged(uint32_t status, void* userParams)
     case QJSCOMGR_FID_CallAudioAuthorize:
     case QJSCOMGR_FID_GwAudioAuthorize:
         if (!handler->serviceConnected) {
-            SCO_LOG(4, "Hwal codec changed after being disconnected");
+            SCO_LOG(QJLOG_LEVEL_WARNING, "Hwal codec changed after being disconnected");
             s.status = QJSTATUS_NO_CONNECTION;
         } else {
             s.status = status;
@@ -483,7 +485,7 @@ void handleHwalCodecChanged(uint32_t status, void* userParams)
             handler->selectedCodecId = record->codecId;
             handler->registeredCodecId = record->codecId;
         } else {
-            SCO_LOG(4, "Failed to change HWAL codec for codec negotiation");
+            SCO_LOG(QJLOG_LEVEL_WARNING, "Failed to change HWAL codec for codec negotiation");
         }
         s.status = status;
         sendComplete(handler, s);
@@ -513,7 +515,7 @@ void codecNegotiate(const Command* command)
     locked.unlock();
     const uint16_t codec = command->params.codecNegotiate.codecId;
     if (active != nullptr) {
-        SCO_LOG(4,
+        SCO_LOG(QJLOG_LEVEL_WARNING,
                 "Not changing SCO vendor specific settings on codec selected event for channel %hhu because there "
                 "is already active SCO for channel %hhu",
                 handler->serviceId.id, active->serviceId.id);
@@ -528,7 +530,7 @@ void codecNegotiate(const Command* command)
         mgr.lastCodecIdUsedByHwal = codec;
         return;
     }
-    SCO_LOG(6, "Codec busy changing. Queue change to %d (%s) for channel %d.", codec, codecName(codec),
+    SCO_LOG(QJLOG_LEVEL_INFO, "Codec busy changing. Queue change to %d (%s) for channel %d.", codec, codecName(codec),
             handler->serviceId.id);
     locked.lock();
     mgr.queued = QueuedChange{TRUE, handler, QJSCOMGR_FID_CallCodecNegotiate, command->functionSrc, codec,
@@ -541,19 +543,19 @@ Boolean workerJob(void* param)
     const uint32_t now = QJOSAL_Time();
     Locked locked;
     if (mgr.pending != nullptr) {
-        SCO_LOG(8, "[SCO] Worker: APD, NO-OP: There's already a pending-command waiting.");
+        SCO_LOG(QJLOG_LEVEL_VERBOSE, "[SCO] Worker: APD, NO-OP: There's already a pending-command waiting.");
         return FALSE;
     }
     auto* command = reinterpret_cast<Command*>(QJSLL_PopFront(&mgr.commands));
     if (command == nullptr) {
-        SCO_LOG(8, "[SCO] Worker: APD, NO-OP: Pending-command queue is empty");
+        SCO_LOG(QJLOG_LEVEL_VERBOSE, "[SCO] Worker: APD, NO-OP: Pending-command queue is empty");
         forEachHandler([](QJSCOMGR_Handler* h) { h->codecFallbackOngoing = FALSE; });
         return FALSE;
     }
     if (QJUTILS_Time1LessThanTime2(now, command->due)) {
         QJSLL_PushFront(&mgr.commands, &command->node);
         QJTIME_TimerStart(mgr.timerId, self->serviceId.id, command->due - now, FALSE);
-        SCO_LOG(7, "[SCO] Worker: APD, Start worker again after %d ms", command->due - now);
+        SCO_LOG(QJLOG_LEVEL_DEBUG, "[SCO] Worker: APD, Start worker again after %d ms", command->due - now);
         return FALSE;
     }
     mgr.pending = command;
@@ -576,10 +578,10 @@ Boolean workerJob(void* param)
     }
     QJSCOMGR_Handler* handler = taken.handler;
     locked.unlock();
-    SCO_LOG(7, "[SCO] Handle audio command: %d", taken.functionType);
+    SCO_LOG(QJLOG_LEVEL_DEBUG, "[SCO] Handle audio command: %d", taken.functionType);
     if (taken.functionType == QJSCOMGR_FT_Scheduled_PendingDependent) {
-        SCO_LOG(7, "<<< Sco audio request scheduled (FunctionId: %d, FunctionSrc: %d)", status.functionId,
-                status.functionSrc);
+        SCO_LOG(QJLOG_LEVEL_DEBUG, "<<< Sco audio request scheduled (FunctionId: %d, FunctionSrc: %d)",
+                status.functionId, status.functionSrc);
         handler->callback(handler, QJSCOMGR_EVENT_REQUEST_SCHEDULED, &status);
         return TRUE;
     }
@@ -593,7 +595,7 @@ Boolean workerJob(void* param)
         Locked locked;
         handler->registeredCodecId = taken.params.registerCodecs.codecIds[number > 1 ? 1 : 0];
     }
-    SCO_LOG(7, "[SCO] New registered codec id is: %d", handler->registeredCodecId);
+    SCO_LOG(QJLOG_LEVEL_DEBUG, "[SCO] New registered codec id is: %d", handler->registeredCodecId);
     handler->callback(handler, QJSCOMGR_EVENT_REGISTER_CODECS, &status);
     pendingComplete(handler, taken.functionId);
     return TRUE;
@@ -608,7 +610,7 @@ void flushHandler(QJSCOMGR_Handler* handler)
     forEachCommand([&](Command* c) {
         if (c->handler == handler) {
             QJSLL_NodeUnlist(&mgr.commands, &c->node);
-            SCO_LOG(7, "Audio function Flushed 0x%0X (type: %d)", c->functionId, c->functionType);
+            SCO_LOG(QJLOG_LEVEL_DEBUG, "Audio function Flushed 0x%0X (type: %d)", c->functionId, c->functionType);
             QJOSAL_Free(c);
         }
     });
@@ -620,7 +622,7 @@ void flushHandler(QJSCOMGR_Handler* handler)
 
 void newServiceConnection(QJSCOMGR_Handler* handler)
 {
-    SCO_LOG(7, "Current selected codec is %s.", codecName(mgr.currentCodecId));
+    SCO_LOG(QJLOG_LEVEL_DEBUG, "Current selected codec is %s.", codecName(mgr.currentCodecId));
     Locked locked;
     const bool cvsdRuns = mgr.currentCodecId == QJSCOMGR_CODEC_CVSD && mgr.scoCount != 0;
     locked.unlock();
@@ -655,17 +657,18 @@ QJSTATUS_t audioConnectRequest(QJSCOMGR_Handler* handler, uint32_t functionId, u
                                const QJSCOMGR_RequestParams* params)
 {
     if (params == nullptr) {
-        SCO_LOG(4, "Unknown codec for AudioConnect request");
+        SCO_LOG(QJLOG_LEVEL_WARNING, "Unknown codec for AudioConnect request");
         return QJSTATUS_ERROR;
     }
     const uint16_t codec = params->connect.codecId;
-    SCO_LOG(7, "Requested codec id: %s, Current codec id: %s", codecName(codec), codecName(mgr.currentCodecId));
+    SCO_LOG(QJLOG_LEVEL_DEBUG, "Requested codec id: %s, Current codec id: %s", codecName(codec),
+            codecName(mgr.currentCodecId));
     Locked locked;
     if (mgr.pending != nullptr && mgr.pending->handler == handler &&
         (mgr.pending->functionId == QJSCOMGR_FID_CallAudioConnect ||
          mgr.pending->functionId == QJSCOMGR_FID_GwAudioConnect)) {
         locked.unlock();
-        SCO_LOG(4, "There is pending AudioConnect");
+        SCO_LOG(QJLOG_LEVEL_WARNING, "There is pending AudioConnect");
         return QJSTATUS_NO_ACTION;
     }
     const uint16_t previous = handler->registeredCodecId;
@@ -675,7 +678,8 @@ QJSTATUS_t audioConnectRequest(QJSCOMGR_Handler* handler, uint32_t functionId, u
     if (running != nullptr && running != handler && mgr.currentCodecId == QJSCOMGR_CODEC_MSBC &&
         codec == QJSCOMGR_CODEC_CVSD) {
         if (previous == QJSCOMGR_CODEC_MSBC && isCall(handler) && handler->codecNegotiationSupported) {
-            SCO_LOG(7, "Channel is able to setup sco with codec %d, it will be codec negotiation requested", previous);
+            SCO_LOG(QJLOG_LEVEL_DEBUG,
+                    "Channel is able to setup sco with codec %d, it will be codec negotiation requested", previous);
             handler->registeredCodecId = QJSCOMGR_CODEC_MSBC;
             result = postConnect(handler, functionId, src, QJSCOMGR_CODEC_MSBC);
         } else {
@@ -694,11 +698,12 @@ QJSTATUS_t audioAuthorizeRequest(QJSCOMGR_Handler* handler, uint32_t functionId,
                                  const QJSCOMGR_RequestParams* params)
 {
     if (params == nullptr) {
-        SCO_LOG(4, "Unknown codec for AudioAuthorize request");
+        SCO_LOG(QJLOG_LEVEL_WARNING, "Unknown codec for AudioAuthorize request");
         return QJSTATUS_ERROR;
     }
     const uint16_t codec = params->authorize.codecId;
-    SCO_LOG(7, "Requested codec id: %s, Current codec id: %s", codecName(codec), codecName(mgr.currentCodecId));
+    SCO_LOG(QJLOG_LEVEL_DEBUG, "Requested codec id: %s, Current codec id: %s", codecName(codec),
+            codecName(mgr.currentCodecId));
     Locked locked;
     handler->registeredCodecId = codec;
     QJSCOMGR_Handler* running = runningMsbc();
@@ -722,7 +727,7 @@ QJSTATUS_t audioAuthorizeRequest(QJSCOMGR_Handler* handler, uint32_t functionId,
 
 void logRemote(const char* format, const uint8_t* remote)
 {
-    SCO_LOG(7, format, remote[5], remote[4], remote[3], remote[2], remote[1], remote[0], remote[6]);
+    SCO_LOG(QJLOG_LEVEL_DEBUG, format, remote[5], remote[4], remote[3], remote[2], remote[1], remote[0], remote[6]);
 }
 
 } // namespace
@@ -736,7 +741,7 @@ QJ_API QJSTATUS_t QJSCOMGR_Init(void)
     }
     QJSTATUS_t status = QJSTATUS_OK;
     if (!QJOSAL_SemaCreate(&mgr.lock)) {
-        SCO_LOG(7, "-> status: %d", QJSTATUS_ERROR);
+        SCO_LOG(QJLOG_LEVEL_DEBUG, "-> status: %d", QJSTATUS_ERROR);
         return QJSTATUS_ERROR;
     }
     mgr.initialised = TRUE;
@@ -756,7 +761,7 @@ QJ_API QJSTATUS_t QJSCOMGR_Init(void)
             status = QJSTATUS_ERROR;
         }
     }
-    SCO_LOG(7, "-> status: %d", status);
+    SCO_LOG(QJLOG_LEVEL_DEBUG, "-> status: %d", status);
     return status;
 }
 
@@ -850,7 +855,7 @@ QJ_API void QJSCOMGR_ServiceConnected(QJSCOMGR_Handler* handler, const uint8_t*,
         handler->serviceConnected = TRUE;
         handler->codecNegotiationSupported = codecNegotiation;
     }
-    SCO_LOG(7, "Service connected, codec negotiation supported by other side: %d ", codecNegotiation);
+    SCO_LOG(QJLOG_LEVEL_DEBUG, "Service connected, codec negotiation supported by other side: %d ", codecNegotiation);
     newServiceConnection(handler);
 }
 
@@ -888,7 +893,8 @@ QJ_API void QJSCOMGR_ServiceAudioConnected(QJSCOMGR_Handler* handler, uint16_t, 
         }
         QJHWAL_ScoAudioConnected(handler->serviceId);
     }
-    SCO_LOG(7, "SCO connect complete, currentCodecId: %d, scoCount: %d", mgr.currentCodecId, mgr.scoCount);
+    SCO_LOG(QJLOG_LEVEL_DEBUG, "SCO connect complete, currentCodecId: %d, scoCount: %d", mgr.currentCodecId,
+            mgr.scoCount);
 }
 
 QJ_API void QJSCOMGR_ServiceAudioDisconnected(QJSCOMGR_Handler* handler, const uint8_t* remote, uint32_t)
@@ -917,7 +923,7 @@ QJ_API void QJSCOMGR_ServiceAudioDisconnected(QJSCOMGR_Handler* handler, const u
     const char* selected = codecName(handler->selectedCodecId);
     locked.unlock();
     QJHWAL_ScoAudioDisconnected();
-    SCO_LOG(7,
+    SCO_LOG(QJLOG_LEVEL_DEBUG,
             "SCO disconnected, currently selected codec: %d, active audio links count: %d.Handler settings: "
             "negotiatedCodecId: %s, registeredCodecId: %s, selectedCodecId: %s",
             currentCodec, links, negotiated, registered, selected);
@@ -929,24 +935,24 @@ QJ_API QJSTATUS_t QJSCOMGR_PostScoRequest(QJSCOMGR_Handler* handler, uint32_t fu
     if (!QJ_CHECK(kModule, handler != nullptr, "handler")) {
         return QJSTATUS_ERROR;
     }
-    SCO_LOG(7, ">>> %s(FunctionId: %d, FunctionSrc: %d)", __func__, functionId, functionSrc);
+    SCO_LOG(QJLOG_LEVEL_DEBUG, ">>> %s(FunctionId: %d, FunctionSrc: %d)", __func__, functionId, functionSrc);
     switch (functionId) {
     case QJSCOMGR_FID_CallAudioConnect:
     case QJSCOMGR_FID_GwAudioConnect:
         return audioConnectRequest(handler, functionId, functionSrc, params);
     case QJSCOMGR_FID_CallAudioDisconnect:
     case QJSCOMGR_FID_GwAudioDisconnect:
-        SCO_LOG(7, "Current codec id: %s", codecName(mgr.currentCodecId));
+        SCO_LOG(QJLOG_LEVEL_DEBUG, "Current codec id: %s", codecName(mgr.currentCodecId));
         return postCommand(handler, QJSCOMGR_FT_Scheduled_PendingDependent, functionId, functionSrc, nullptr);
     case QJSCOMGR_FID_CallAudioAuthorize:
     case QJSCOMGR_FID_GwAudioAuthorize:
         return audioAuthorizeRequest(handler, functionId, functionSrc, params);
     case QJSCOMGR_FID_CallCodecNegotiate:
         if (params == nullptr) {
-            SCO_LOG(4, "Unknown codec for CodecNegotiate request");
+            SCO_LOG(QJLOG_LEVEL_WARNING, "Unknown codec for CodecNegotiate request");
             return QJSTATUS_ERROR;
         }
-        SCO_LOG(7, "Current codec id: %s", codecName(mgr.currentCodecId));
+        SCO_LOG(QJLOG_LEVEL_DEBUG, "Current codec id: %s", codecName(mgr.currentCodecId));
         return postCommand(handler, QJSCOMGR_FT_Immediate_PendingDependent, functionId, functionSrc, params);
     case QJSCOMGR_FID_GwRegisterCodecs:
         return postCommand(handler, QJSCOMGR_FT_Scheduled_PendingDependent, functionId, functionSrc, nullptr);
@@ -982,19 +988,19 @@ QJ_API uint32_t QJSCOMGR_StartScoRequest(QJSCOMGR_Handler* handler, uint32_t fun
             result = kFailed;
             break;
         }
-        SCO_LOG(7, "Requested codec id: %s, last negotiated codec id: %s. Sco Hci handle: %d",
+        SCO_LOG(QJLOG_LEVEL_DEBUG, "Requested codec id: %s, last negotiated codec id: %s. Sco Hci handle: %d",
                 codecName(params->connect.codecId), codecName(handler->registeredCodecId), params->connect.scoHandle);
         const uint32_t id = fid(handler, QJSCOMGR_FID_CallAudioConnect, QJSCOMGR_FID_GwAudioConnect);
         switch (changeCodecIfNeeded(handler, id, functionSrc, handler->registeredCodecId)) {
         case Change::None:
-            SCO_LOG(7, "Connecting AudioLink, settings OK.");
+            SCO_LOG(QJLOG_LEVEL_DEBUG, "Connecting AudioLink, settings OK.");
             completeWith(handler, id, functionSrc, 0, 0);
             return kPending;
         case Change::Started:
-            SCO_LOG(7, "Wait for QJHWAL_ScoCodecChanged before accepting audiolink");
+            SCO_LOG(QJLOG_LEVEL_DEBUG, "Wait for QJHWAL_ScoCodecChanged before accepting audiolink");
             return kPending;
         case Change::Busy:
-            SCO_LOG(7, "HWAL busy changing codec. Incoming negotiation will bring audio up.");
+            SCO_LOG(QJLOG_LEVEL_DEBUG, "HWAL busy changing codec. Incoming negotiation will bring audio up.");
             result = kBusy;
             break;
         }
@@ -1010,11 +1016,11 @@ QJ_API uint32_t QJSCOMGR_StartScoRequest(QJSCOMGR_Handler* handler, uint32_t fun
             result = kFailed;
             break;
         }
-        SCO_LOG(7, "Requested codec id: %s, last negotiated codec id: %s. Sco hci handle: %d",
+        SCO_LOG(QJLOG_LEVEL_DEBUG, "Requested codec id: %s, last negotiated codec id: %s. Sco hci handle: %d",
                 codecName(params->authorize.codecId), codecName(handler->registeredCodecId),
                 params->authorize.scoHandle);
         if (!QJSCOMGR_IsScoAuthorizePending(handler)) {
-            SCO_LOG(4, "There is no pending SCO authorization");
+            SCO_LOG(QJLOG_LEVEL_WARNING, "There is no pending SCO authorization");
             result = kNotFound;
             break;
         }
@@ -1036,7 +1042,7 @@ QJ_API uint32_t QJSCOMGR_StartScoRequest(QJSCOMGR_Handler* handler, uint32_t fun
         case Change::Started:
             return kPending;
         case Change::Busy:
-            SCO_LOG(4, "Busy state while accepting SCO connection.");
+            SCO_LOG(QJLOG_LEVEL_WARNING, "Busy state while accepting SCO connection.");
             result = kBusy;
             break;
         }
@@ -1045,14 +1051,15 @@ QJ_API uint32_t QJSCOMGR_StartScoRequest(QJSCOMGR_Handler* handler, uint32_t fun
     default:
         break;
     }
-    SCO_LOG(7, ">>> %s(FunctionId: %d, FunctionSrc: %d), Status: %d", __func__, functionId, functionSrc, result);
+    SCO_LOG(QJLOG_LEVEL_DEBUG, ">>> %s(FunctionId: %d, FunctionSrc: %d), Status: %d", __func__, functionId, functionSrc,
+            result);
     pendingComplete(handler, functionId);
     return result;
 }
 
 QJ_API void QJSCOMGR_StartScoRequestFailed(QJSCOMGR_Handler* handler, uint32_t functionId, uint32_t status)
 {
-    SCO_LOG(4, "Unable to start audio request. FID: %d, Status: %d", functionId, status);
+    SCO_LOG(QJLOG_LEVEL_WARNING, "Unable to start audio request. FID: %d, Status: %d", functionId, status);
     pendingComplete(handler, functionId);
 }
 

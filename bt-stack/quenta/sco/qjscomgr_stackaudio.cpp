@@ -15,7 +15,7 @@ QJ_API void QJSCOMGR_InitStackAudio(void) {}
 namespace {
 uint32_t wrongConfiguration()
 {
-    QJLOG_Log(3, 74, __FILE__, __func__, __LINE__,
+    QJLOG_Log(QJLOG_LEVEL_ERROR, 74, __FILE__, __func__, __LINE__,
               "Function called in wrong configuration. Enable_Stack_And_PCMbuf as SCO_AUDIO_MODE for stack routed sco "
               "audio");
     return 0;

@@ -11,7 +11,7 @@ QJSTATUS_t ChannelLessModule::init()
     if (started_.exchange(true)) {
         return QJSTATUS_NO_ACTION;
     }
-    MODULE_LOG(6, "%s started without service channels", name_);
+    MODULE_LOG(QJLOG_LEVEL_INFO, "%s started without service channels", name_);
     return QJSTATUS_OK;
 }
 
@@ -19,7 +19,7 @@ QJSTATUS_t ChannelLessModule::deInit(QJSTATUS_t whenStopped, const char* stopped
 {
     if (!started_.exchange(false)) {
         if (stoppedText != nullptr) {
-            MODULE_LOG(3, "%s", stoppedText);
+            MODULE_LOG(QJLOG_LEVEL_ERROR, "%s", stoppedText);
         }
         return whenStopped;
     }
@@ -29,7 +29,7 @@ QJSTATUS_t ChannelLessModule::deInit(QJSTATUS_t whenStopped, const char* stopped
 QJSTATUS_t ChannelLessModule::defaults(const void* settings, const char* nullText) const
 {
     if (settings == nullptr) {
-        MODULE_LOG(4, "%s", nullText);
+        MODULE_LOG(QJLOG_LEVEL_WARNING, "%s", nullText);
         return QJSTATUS_INVALID_PARAMETER;
     }
     return refuse("GetDefaultServiceSettings");
@@ -38,7 +38,7 @@ QJSTATUS_t ChannelLessModule::defaults(const void* settings, const char* nullTex
 QJSTATUS_t ChannelLessModule::create(const void* settings, const void* id) const
 {
     if (settings == nullptr || id == nullptr) {
-        MODULE_LOG(4, "%s_ServiceCreate: pSettings or pId = NULL", name_);
+        MODULE_LOG(QJLOG_LEVEL_WARNING, "%s_ServiceCreate: pSettings or pId = NULL", name_);
         return QJSTATUS_INVALID_PARAMETER;
     }
     return refuse("ServiceCreate");
@@ -47,9 +47,9 @@ QJSTATUS_t ChannelLessModule::create(const void* settings, const void* id) const
 QJSTATUS_t ChannelLessModule::refuse(const char* operation) const
 {
     if (!started_.load()) {
-        MODULE_LOG(4, "%s_%s: module not initialized", name_, operation);
+        MODULE_LOG(QJLOG_LEVEL_WARNING, "%s_%s: module not initialized", name_, operation);
     } else {
-        MODULE_LOG(4, "%s_%s: no service channel", name_, operation);
+        MODULE_LOG(QJLOG_LEVEL_WARNING, "%s_%s: no service channel", name_, operation);
     }
     return QJSTATUS_ERROR;
 }

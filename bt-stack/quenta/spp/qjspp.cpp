@@ -58,12 +58,14 @@ void compareMerged(const Port& mine, const Port& theirs)
     const QJSPP_ServiceSettings& b = theirs.settings;
     if (a.role != b.role || a.serviceName != b.serviceName || a.priority != b.priority || a.rxCredit != b.rxCredit ||
         a.maxFrameSize != b.maxFrameSize || a.securityMode != b.securityMode) {
-        SPP_LOG(4, "Some SPP settings are different between two services that are merged (becasue of identical SDP "
-                   "records).");
+        SPP_LOG(QJLOG_LEVEL_WARNING,
+                "Some SPP settings are different between two services that are merged (becasue of identical SDP "
+                "records).");
     }
     if (mine.pattern != theirs.pattern) {
-        SPP_LOG(4, "Service search patterns are different between two services that are merged (becasue of "
-                   "identical SDP records).");
+        SPP_LOG(QJLOG_LEVEL_WARNING,
+                "Service search patterns are different between two services that are merged (becasue of "
+                "identical SDP records).");
     }
 }
 
@@ -103,7 +105,7 @@ QJSTATUS_t secure(BtSecurityRecord& record, bool& secured)
 {
     const BtStatus status = SEC_Register(&record);
     if (status != BT_STATUS_SUCCESS) {
-        SPP_LOG(3, "SEC_Register failed with %d", status);
+        SPP_LOG(QJLOG_LEVEL_ERROR, "SEC_Register failed with %d", status);
         return QJUTILS_ConvertBlueSdkStatus(status);
     }
     secured = true;
@@ -117,7 +119,7 @@ void unsecure(BtSecurityRecord& record, bool& secured)
     }
     secured = false;
     if (const BtStatus status = SEC_Unregister(&record); status != BT_STATUS_SUCCESS) {
-        SPP_LOG(3, "SEC_Unregister failed with %d", status);
+        SPP_LOG(QJLOG_LEVEL_ERROR, "SEC_Unregister failed with %d", status);
     }
 }
 
@@ -128,7 +130,7 @@ QJSTATUS_t setUpServer(Port& port, const std::vector<uint8_t>& custom)
     SharedRecord* record = sharedRecordFor(custom, sharer);
     std::unique_ptr<SharedRecord> created;
     if (record != nullptr) {
-        SPP_LOG(6, "New service is going to be merged with service id %d.", sharer->id.id);
+        SPP_LOG(QJLOG_LEVEL_INFO, "New service is going to be merged with service id %d.", sharer->id.id);
         compareMerged(port, *sharer);
     } else {
         created = std::make_unique<SharedRecord>();
@@ -143,11 +145,11 @@ QJSTATUS_t setUpServer(Port& port, const std::vector<uint8_t>& custom)
     RfService service = record->rfService;
     const BtStatus status = RF_RegisterServerChannel(&port.serverChannel, &service, port.settings.rxCredit);
     if (status != BT_STATUS_SUCCESS) {
-        SPP_LOG(3, "RF_RegisterServerChannel failed with %d", status);
+        SPP_LOG(QJLOG_LEVEL_ERROR, "RF_RegisterServerChannel failed with %d", status);
         port.server = false;
         return QJUTILS_ConvertBlueSdkStatus(status);
     }
-    SPP_LOG(6, "RF_RegisterServerChannel, received service id = %d", service.serviceId);
+    SPP_LOG(QJLOG_LEVEL_INFO, "RF_RegisterServerChannel, received service id = %d", service.serviceId);
     port.serverSecurity = securityRecordOf(port, service.serviceId);
     if (const QJSTATUS_t secured = secure(port.serverSecurity, port.serverSecured); secured != QJSTATUS_OK) {
         RF_DeregisterServerChannel(&port.serverChannel, &service);
@@ -172,7 +174,7 @@ QJSTATUS_t checkSettings(const QJSPP_ServiceSettings* settings)
     }
     const uint32_t security = settings->securityMode == 0 ? kDefaultSecurity : settings->securityMode;
     if (!QJUTILS_ValidSecurityMode(security)) {
-        SPP_LOG(3, "Invalid security mode, not supported by local controller");
+        SPP_LOG(QJLOG_LEVEL_ERROR, "Invalid security mode, not supported by local controller");
         return QJSTATUS_ERROR;
     }
     return QJSTATUS_OK;
@@ -198,7 +200,7 @@ QJSTATUS_t destroy(std::unique_lock<std::recursive_mutex>& held, Port* port, boo
         RfService service = port->record->rfService;
         const BtStatus status = RF_DeregisterServerChannel(&port->serverChannel, &service);
         if (status != BT_STATUS_SUCCESS) {
-            SPP_LOG(3, "RF_DeregisterServerChannel failed with %s",
+            SPP_LOG(QJLOG_LEVEL_ERROR, "RF_DeregisterServerChannel failed with %s",
                     QUENTAUTILS_QuentaStatus2String(QJUTILS_ConvertBlueSdkStatus(status)));
             if (!force) {
                 return status == BT_STATUS_IN_PROGRESS ? QJSTATUS_BUSY : QJSTATUS_ERROR;
@@ -217,7 +219,7 @@ QJSTATUS_t destroy(std::unique_lock<std::recursive_mutex>& held, Port* port, boo
     // The port's job may be running, waiting for the lock just given back; the port is freed
     // only after it, however long that takes.
     while (QJJOBQ_DeInitAllocator(&owned->allocator, TRUE) != 0) {
-        SPP_LOG(4, "Service %d: its job still runs, waiting for it", owned->id.id);
+        SPP_LOG(QJLOG_LEVEL_WARNING, "Service %d: its job still runs, waiting for it", owned->id.id);
     }
     held.lock();
     for (Received& r : owned->received) {
@@ -257,7 +259,7 @@ void generate(uint32_t event, uint32_t fid, void* record, uint16_t length)
 {
     const QJSTATUS_t status = QJWORKER_GenerateServiceEvent(event, fid, record, length, QUENTA_SERVICE_SERIAL_PORT);
     if (status != QJSTATUS_OK) {
-        SPP_LOG(3, "Event %u not generated: %d", event, static_cast<int>(status));
+        SPP_LOG(QJLOG_LEVEL_ERROR, "Event %u not generated: %d", event, static_cast<int>(status));
     }
 }
 
@@ -287,7 +289,7 @@ QJSTATUS_t QJSPP_DeInit(void)
         return QJSTATUS_OK;
     }
     if (!module().ports.empty()) {
-        SPP_LOG(4, "Force-removing undeleted services");
+        SPP_LOG(QJLOG_LEVEL_WARNING, "Force-removing undeleted services");
     }
     while (!module().ports.empty()) {
         Port* port = module().ports.front().get();
@@ -301,7 +303,7 @@ QJSTATUS_t QJSPP_DeInit(void)
 QJSTATUS_t QJSPP_GetDefaultServiceSettings(void* pSettings)
 {
     if (pSettings == nullptr) {
-        SPP_LOG(3, "QJSPP_GetDefaultServiceSettings: pSettings = NULL");
+        SPP_LOG(QJLOG_LEVEL_ERROR, "QJSPP_GetDefaultServiceSettings: pSettings = NULL");
         return QJSTATUS_INVALID_PARAMETER;
     }
     auto* s = static_cast<QJSPP_ServiceSettings*>(pSettings);
@@ -322,7 +324,7 @@ QJSTATUS_t QJSPP_ServiceCreate(const void* pSettings, uint64_t context)
     }
     const uint8_t instance = freeInstance();
     if (instance == kMaxServices) {
-        SPP_LOG(4, "Maximum number of SPP services is reached");
+        SPP_LOG(QJLOG_LEVEL_WARNING, "Maximum number of SPP services is reached");
         return QJSTATUS_ERROR;
     }
     const auto* settings = static_cast<const QJSPP_ServiceSettings*>(pSettings);

@@ -44,7 +44,7 @@ void dataSent(Port& port, void* buffer, uint16_t length, bool delivered)
 
 void dumpUnsent(Port& port, const Unsent& buffer)
 {
-    SPP_LOG(4, "Dumping send data, no valid RFCOMM channel");
+    SPP_LOG(QJLOG_LEVEL_WARNING, "Dumping send data, no valid RFCOMM channel");
     dataSent(port, buffer.buffer, buffer.length, false);
 }
 
@@ -65,7 +65,7 @@ bool sendPacket(Port& port, const uint8_t* data, uint16_t length, void* appBuffe
     if (status == BT_STATUS_PENDING || status == BT_STATUS_SUCCESS) {
         return true;
     }
-    SPP_LOG(3, "RF_SendData failed: %d", status);
+    SPP_LOG(QJLOG_LEVEL_ERROR, "RF_SendData failed: %d", status);
     for (auto p = port.sent.begin(); p != port.sent.end(); ++p) {
         if (p->get() == raw) {
             port.sent.erase(p);
@@ -168,13 +168,13 @@ void openIo(Port& port)
     if (port.io == nullptr || port.io->open == nullptr || port.ioStarted) {
         return;
     }
-    SPP_LOG(6, "I/O open attempt - port state: %d", static_cast<int>(port.state));
+    SPP_LOG(QJLOG_LEVEL_INFO, "I/O open attempt - port state: %d", static_cast<int>(port.state));
     const uint32_t mode = (port.io->write != nullptr ? 1u : 0u) | (port.io->read != nullptr ? 2u : 0u);
     const QJSPP_IoInterface* io = port.io;
     const QUENTA_ServiceId id = port.id;
     void* context = reinterpret_cast<void*>(static_cast<uintptr_t>(port.context));
     const uint32_t handle = unlocked([&] { return io->open(id, mode, 0, inputReady, context); });
-    SPP_LOG(6, "I/O open handle: %08X", handle);
+    SPP_LOG(QJLOG_LEVEL_INFO, "I/O open handle: %08X", handle);
     port.ioHandle = handle;
     port.ioStarted = handle != 0;
 }
@@ -184,7 +184,7 @@ void closeIo(Port& port)
     if (!port.ioStarted) {
         return;
     }
-    SPP_LOG(6, "I/O close handle: %08X", port.ioHandle);
+    SPP_LOG(QJLOG_LEVEL_INFO, "I/O close handle: %08X", port.ioHandle);
     const QJSPP_IoInterface* io = port.io;
     const uint32_t handle = port.ioHandle;
     port.ioStarted = false;
@@ -246,7 +246,7 @@ bool runSdpDone(Port& port)
     const U8 credit = port.settings.rxCredit;
     const BtStatus status =
         unlocked([&] { return RF_OpenClientChannel(remDev, channel, &port.clientChannel, credit); });
-    SPP_LOG(6, "RF_OpenClientChannel for service %d returned %s", port.id.id, statusText(status));
+    SPP_LOG(QJLOG_LEVEL_INFO, "RF_OpenClientChannel for service %d returned %s", port.id.id, statusText(status));
     if (status == BT_STATUS_PENDING) {
         return false;
     }
@@ -259,8 +259,8 @@ bool runConnected(Port& port)
 {
     if (!port.openSeen) {
         port.openSeen = true;
-        SPP_LOG(6, "Port connected (state %d) for service %d", static_cast<int>(port.state), port.id.id);
-        SPP_LOG(6, "SPP frame size: %d", port.frameSize);
+        SPP_LOG(QJLOG_LEVEL_INFO, "Port connected (state %d) for service %d", static_cast<int>(port.state), port.id.id);
+        SPP_LOG(QJLOG_LEVEL_INFO, "SPP frame size: %d", port.frameSize);
         openIo(port);
         if (port.disconnectRequested) {
             port.disconnectRequested = false;
@@ -285,7 +285,7 @@ bool runDisconnecting(Port& port)
 {
     RfChannel* channel = openChannel(port);
     const BtStatus status = unlocked([&] { return RF_CloseChannel(channel); });
-    SPP_LOG(6, "RF_CloseChannel for service %d returned %s", port.id.id, statusText(status));
+    SPP_LOG(QJLOG_LEVEL_INFO, "RF_CloseChannel for service %d returned %s", port.id.id, statusText(status));
     return false;
 }
 
@@ -304,8 +304,9 @@ void reserveServer(Port& port, bool reserve)
     }
     const BtStatus status = RF_ReserveChannel(&port.serverChannel, reserve ? TRUE : FALSE);
     if (status != BT_STATUS_SUCCESS) {
-        SPP_LOG(3, reserve ? "Failed to reserve server channel for SPP instance %d: %s"
-                           : "Failed to de-reserve server channel for SPP instance %d: %s",
+        SPP_LOG(QJLOG_LEVEL_ERROR,
+                reserve ? "Failed to reserve server channel for SPP instance %d: %s"
+                        : "Failed to de-reserve server channel for SPP instance %d: %s",
                 port.id.id, statusText(status));
         return;
     }
@@ -334,7 +335,7 @@ void flush(Port& port)
     for (const auto& packet : port.sent) {
         quenta::freeOptional(packet->ioChunk);
         if (packet->appBuffer != nullptr) {
-            SPP_LOG(4, "No confirmation of this data sent");
+            SPP_LOG(QJLOG_LEVEL_WARNING, "No confirmation of this data sent");
             dataSent(port, packet->appBuffer, packet->appLength, false);
         }
     }
@@ -355,13 +356,14 @@ Boolean portJob(void* param)
 {
     std::lock_guard<std::recursive_mutex> held(module().lock);
     auto* port = static_cast<Port*>(param);
-    SPP_LOG(8, "Service id %d, port state: %d", port->id.id, static_cast<int>(port->state));
+    SPP_LOG(QJLOG_LEVEL_VERBOSE, "Service id %d, port state: %d", port->id.id, static_cast<int>(port->state));
     switch (port->state) {
     case QJSPP_PORT_CONNECT_REQUESTED:
         return runConnectRequested(*port) ? TRUE : FALSE;
     case QJSPP_PORT_SDP_QUERY:
         if (port->disconnectRequested) {
-            SPP_LOG(6, "Disconnect during SDP query for service %d, wait for SDP to complete", port->id.id);
+            SPP_LOG(QJLOG_LEVEL_INFO, "Disconnect during SDP query for service %d, wait for SDP to complete",
+                    port->id.id);
         }
         return FALSE;
     case QJSPP_PORT_SDP_DONE:
@@ -382,7 +384,7 @@ void inputReady(uint32_t handle)
 {
     std::lock_guard<std::recursive_mutex> held(module().lock);
     if (module().inits == 0) {
-        SPP_LOG(3, "Module not initialized");
+        SPP_LOG(QJLOG_LEVEL_ERROR, "Module not initialized");
         return;
     }
     for (auto& p : module().ports) {
@@ -423,18 +425,18 @@ void openRequest(Port& port, RfChannel* channel)
 {
     if (port.server && channel == &port.serverChannel && port.state == QJSPP_PORT_IDLE) {
         port.state = QJSPP_PORT_CONNECTED;
-        SPP_LOG(6, "Accepting channel");
+        SPP_LOG(QJLOG_LEVEL_INFO, "Accepting channel");
         unlocked([&] { return RF_RespondChannel(channel, TRUE); });
         return;
     }
-    SPP_LOG(6, "Rejecting channel - already connected or incorrect");
+    SPP_LOG(QJLOG_LEVEL_INFO, "Rejecting channel - already connected or incorrect");
     port.rejected = channel;
     unlocked([&] { return RF_RespondChannel(channel, FALSE); });
 }
 
 void opened(Port& port, RfChannel* channel, const RfCallbackParms& parms)
 {
-    SPP_LOG(6, "Channel opened");
+    SPP_LOG(QJLOG_LEVEL_INFO, "Channel opened");
     if (parms.remDev != nullptr) {
         std::memcpy(port.remote.addr, parms.remDev->bdAddr.addr, 6);
         port.remote.addr[6] = 0x20;
@@ -453,11 +455,11 @@ void opened(Port& port, RfChannel* channel, const RfCallbackParms& parms)
 void closed(Port& port, RfChannel* channel, const RfCallbackParms& parms)
 {
     if (port.rejected == channel) {
-        SPP_LOG(6, "Rejected channel captured");
+        SPP_LOG(QJLOG_LEVEL_INFO, "Rejected channel captured");
         port.rejected = nullptr;
         return;
     }
-    SPP_LOG(6, "Channel closed");
+    SPP_LOG(QJLOG_LEVEL_INFO, "Channel closed");
     const uint32_t fid = port.state == QJSPP_PORT_DISCONNECTING   ? kFidDisconnect
                          : port.state == QJSPP_PORT_RFCOMM_CONNECTING ? kFidConnect
                                                                        : kFidNone;
@@ -475,13 +477,13 @@ void dataReceived(Port& port, RfChannel* channel, const RfCallbackParms& parms)
         return;
     }
     if (port.phoneCredits == 0) {
-        SPP_LOG(4, "Dropped %d bytes the remote sent without a credit", parms.dataLen);
+        SPP_LOG(QJLOG_LEVEL_WARNING, "Dropped %d bytes the remote sent without a credit", parms.dataLen);
         return;
     }
     --port.phoneCredits;
     auto* data = parms.dataLen <= port.frameSize ? static_cast<uint8_t*>(QJOSAL_Malloc(parms.dataLen)) : nullptr;
     if (data == nullptr) {
-        SPP_LOG(4, "Dropped %d bytes received (frame size %d)", parms.dataLen, port.frameSize);
+        SPP_LOG(QJLOG_LEVEL_WARNING, "Dropped %d bytes received (frame size %d)", parms.dataLen, port.frameSize);
         ++port.phoneCredits;
         RF_AdvanceCredit(channel, 1);
         return;
@@ -506,7 +508,7 @@ void packetHandled(Port& port, const RfCallbackParms& parms)
         port.sent.pop_front();
         const bool handled = &packet->packet == parms.packet;
         if (!handled) {
-            SPP_LOG(4, "Lost packet handled %d", packet->packet.dataLen);
+            SPP_LOG(QJLOG_LEVEL_WARNING, "Lost packet handled %d", packet->packet.dataLen);
         }
         quenta::freeOptional(packet->ioChunk);
         if (packet->appBuffer != nullptr) {
@@ -538,7 +540,7 @@ void rfCallback(RfChannel* channel, const RfCallbackParms* parms)
         opened(*port, channel, *parms);
         break;
     case RFEVENT_CLOSE_IND:
-        SPP_LOG(6, "Channel close indication");
+        SPP_LOG(QJLOG_LEVEL_INFO, "Channel close indication");
         break;
     case RFEVENT_CLOSED:
         closed(*port, channel, *parms);

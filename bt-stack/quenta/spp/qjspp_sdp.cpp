@@ -207,13 +207,13 @@ void checkRecordState(SharedRecord& record)
         if (SDP_AddRecord(&record.kitRecord) == BT_STATUS_SUCCESS) {
             record.registered = true;
         } else {
-            SPP_LOG(3, "Failed to add SDP record");
+            SPP_LOG(QJLOG_LEVEL_ERROR, "Failed to add SDP record");
         }
     } else if (record.busy >= record.users && record.registered) {
         if (SDP_RemoveRecord(&record.kitRecord) == BT_STATUS_SUCCESS) {
             record.registered = false;
         } else {
-            SPP_LOG(3, "Failed to remove SDP record");
+            SPP_LOG(QJLOG_LEVEL_ERROR, "Failed to remove SDP record");
         }
     }
 }
@@ -225,7 +225,7 @@ constexpr uint8_t kUint8 = 0x08;
 
 bool queryFailed(Port& port)
 {
-    SPP_LOG(4, "SDP Query failed, disconnecting...");
+    SPP_LOG(QJLOG_LEVEL_WARNING, "SDP Query failed, disconnecting...");
     port.state = QJSPP_PORT_IDLE;
     flush(port);
     disconnected(port, QJSTATUS_NOT_SUPPORTED, kFidConnect);
@@ -272,7 +272,7 @@ void stackHandler(const SdpQueryEvent* event)
         return;
     }
     if (port->disconnectRequested) {
-        SPP_LOG(6, "Disconnect request during SDP query, disconnect now.");
+        SPP_LOG(QJLOG_LEVEL_INFO, "Disconnect request during SDP query, disconnect now.");
         port->state = QJSPP_PORT_IDLE;
         flush(*port);
         disconnected(*port, QJSTATUS_OK, kFidConnect);
@@ -302,7 +302,7 @@ bool startQuery(Port& port)
     }
     const QJSTATUS_t converted =
         status == BT_STATUS_INVALID_PARM ? QJSTATUS_INVALID_PARAMETER : QJUTILS_ConvertBlueSdkStatus(status);
-    SPP_LOG(3, "Failed to execute SDP query for service id %d: %s", port.id.id,
+    SPP_LOG(QJLOG_LEVEL_ERROR, "Failed to execute SDP query for service id %d: %s", port.id.id,
             QUENTAUTILS_QuentaStatus2String(converted));
     if (port.state == QJSPP_PORT_SDP_QUERY) {
         port.state = QJSPP_PORT_IDLE;

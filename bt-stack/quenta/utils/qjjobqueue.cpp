@@ -211,7 +211,7 @@ void stopQueueThread(void* arg)
         clock::pause(kStopPollMs);
     }
     if (!q->ended.load()) {
-        QJLOG_Log(4, kModule, __FILE__, __func__, __LINE__,
+        QJLOG_Log(QJLOG_LEVEL_WARNING, kModule, __FILE__, __func__, __LINE__,
                   "Force deleting job queue thread because it failed to exit itself!");
     }
 }
@@ -356,7 +356,8 @@ QJJOBQ_JobId_t QJJOBQ_QueueJob(QJJOBQ_Allocator_t* pAlloc, uint32_t delayMs, QJJ
     auto* job = pAlloc->removing ? nullptr : reinterpret_cast<QJJOBQ_Job_t*>(QJSLL_PopFront(&pAlloc->freeJobs));
     if (job == nullptr) {
         if (!pAlloc->removing && jobq::isGlobalAllocator(pAlloc)) {
-            QJLOG_Log(4, jobq::kModule, __FILE__, __func__, __LINE__, "Out of global jobs for jobqueue!");
+            QJLOG_Log(QJLOG_LEVEL_WARNING, jobq::kModule, __FILE__, __func__, __LINE__,
+                      "Out of global jobs for jobqueue!");
         }
         return QJJOBQ_ID_INVALID;
     }
@@ -374,7 +375,7 @@ QJJOBQ_JobId_t QJJOBQ_QueueJob(QJJOBQ_Allocator_t* pAlloc, uint32_t delayMs, QJJ
     QJSLL_SortedInsert(&mgr.delayedJobList, &job->listNode, jobq::byDueTime, nullptr);
     if (QJSLL_GetFront(&mgr.delayedJobList) == &job->listNode) {
         if (mgr.timerId == QJTIME_INVALID_ID) {
-            QJLOG_Log(4, jobq::kModule, __FILE__, __func__, __LINE__,
+            QJLOG_Log(QJLOG_LEVEL_WARNING, jobq::kModule, __FILE__, __func__, __LINE__,
                       "Timer for job queue is already stopped and deregistered. It must be initialized again.");
         } else {
             QJTIME_TimerStart(mgr.timerId, 0, delayMs, FALSE);

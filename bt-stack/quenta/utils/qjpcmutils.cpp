@@ -108,8 +108,8 @@ void setProperties(QJPCMUTIL_RateMonitor_t* pMon, uint32_t wordsPerSec, uint32_t
         const float blockMs = static_cast<float>(wordsPerBlock) * 65536.0f / static_cast<float>(pMon->wordsPerMsQ16);
         pMon->maxBlocks = static_cast<uint32_t>(static_cast<float>(pMon->backlogMs) / blockMs);
     }
-    QJA_LOG(6, kModule, "kBPS=%d, wordsPerBlock=%d", static_cast<int>((pMon->wordsPerMsQ16 >> 16) * 1000),
-            static_cast<int>(wordsPerBlock));
+    QJA_LOG(QJLOG_LEVEL_INFO, kModule, "kBPS=%d, wordsPerBlock=%d",
+            static_cast<int>((pMon->wordsPerMsQ16 >> 16) * 1000), static_cast<int>(wordsPerBlock));
 }
 
 } // namespace
@@ -294,7 +294,7 @@ QJ_API void QJPCMUTIL_EndianCheckAndFix(QJPCMUTIL_EndianSwapper_t* pState, uint8
         if (pState->energyBudget < 0) {
             pState->decided = 1;
             if (pState->swapActive != 0) {
-                QJA_LOG(4, kModule, "iA USB Endian swap workaround is active");
+                QJA_LOG(QJLOG_LEVEL_WARNING, kModule, "iA USB Endian swap workaround is active");
             }
         }
     }
@@ -364,7 +364,7 @@ QJ_API uint32_t QJPCMUTIL_RateMonitorPoll(QJPCMUTIL_RateMonitor_t* pMon, uint32_
     } else if (pMon->watchdogMs != 0 && pMon->disabled == 0 &&
                static_cast<int32_t>(pMon->watchdogMs) <= static_cast<int32_t>(nowMs - pMon->lastActivityMs)) {
         pMon->disabled = 1;
-        QJA_LOG(6, kModule, "Rate monitor disabled.");
+        QJA_LOG(QJLOG_LEVEL_INFO, kModule, "Rate monitor disabled.");
         accrue = false;
     }
     if (!accrue) {
@@ -382,7 +382,7 @@ QJ_API uint32_t QJPCMUTIL_RateMonitorPoll(QJPCMUTIL_RateMonitor_t* pMon, uint32_
     }
     const auto available = static_cast<int32_t>(pMon->blocksToSend - pMon->blocksSent);
     if (available < 0) {
-        QJA_LOG(4, kModule, "blocksSent > blocksToSend!");
+        QJA_LOG(QJLOG_LEVEL_WARNING, kModule, "blocksSent > blocksToSend!");
         pMon->blocksSent = pMon->blocksToSend;
         return 0;
     }
@@ -401,7 +401,7 @@ QJ_API uint32_t QJPCMUTIL_RateMonitorIncBlocksSent(QJPCMUTIL_RateMonitor_t* pMon
     const int32_t rest = pending - take;
     uint32_t result = 0;
     if (rest < 0) {
-        QJA_LOG(4, kModule, "blocksSent > blocksToSend!");
+        QJA_LOG(QJLOG_LEVEL_WARNING, kModule, "blocksSent > blocksToSend!");
         pMon->blocksSent = pMon->blocksToSend;
     } else {
         result = grant(pMon, rest);
@@ -426,7 +426,7 @@ QJ_API void QJPCMUTIL_RateMonitorResetActivityWatchdog(QJPCMUTIL_RateMonitor_t* 
     pMon->activitySeen = 1;
     if (pMon->disabled != 0) {
         pMon->disabled = 0;
-        QJA_LOG(6, kModule, "Rate monitor re-enabled.");
+        QJA_LOG(QJLOG_LEVEL_INFO, kModule, "Rate monitor re-enabled.");
         pMon->blocksSent = pMon->blocksToSend;
     }
 }

@@ -74,7 +74,8 @@ QJSTATUS_t QJUTILS_ConvertBlueSdkStatus(uint32_t status)
         return QJSTATUS_NOT_SUPPORTED;
     }
     if (!oneOf(status, {1, 12, 13, 14, 15, 18, 19, 20, 21, 22, 24, 25, 34})) {
-        QJLOG_Log(4, utils::kModule, __FILE__, __func__, __LINE__, "Unknown status converted %d", static_cast<int>(status));
+        QJLOG_Log(QJLOG_LEVEL_WARNING, utils::kModule, __FILE__, __func__, __LINE__, "Unknown status converted %d",
+                  static_cast<int>(status));
     }
     return QJSTATUS_ERROR;
 }
@@ -97,7 +98,8 @@ QJSTATUS_t QJUTILS_ConvertObStatus(uint32_t status)
     if (status == 18) {
         return QJSTATUS_INVALID_PARAMETER;
     }
-    QJLOG_Log(4, utils::kModule, __FILE__, __func__, __LINE__, "Unknown status:%d", static_cast<int>(status));
+    QJLOG_Log(QJLOG_LEVEL_WARNING, utils::kModule, __FILE__, __func__, __LINE__, "Unknown status:%d",
+              static_cast<int>(status));
     return QJSTATUS_ERROR;
 }
 
@@ -187,7 +189,7 @@ unsigned __int128 QJUTILS_AsciiHexTo128Bit(const char* text, uint32_t len)
 uint8_t QJUTILS_IntToAscii(uint32_t value, char* out)
 {
     if (out == nullptr) {
-        QJLOG_Log(4, utils::kModule, __FILE__, __func__, __LINE__, "OS_Itoa called with null buffer");
+        QJLOG_Log(QJLOG_LEVEL_WARNING, utils::kModule, __FILE__, __func__, __LINE__, "OS_Itoa called with null buffer");
         return 0;
     }
     return static_cast<uint8_t>(sprintf(out, "%u", value) + 1);
@@ -196,7 +198,7 @@ uint8_t QJUTILS_IntToAscii(uint32_t value, char* out)
 uint32_t QJUTILS_AsciiToInt(const char* text)
 {
     if (text == nullptr) {
-        QJLOG_Log(4, utils::kModule, __FILE__, __func__, __LINE__, "OS_Atoi called with null string");
+        QJLOG_Log(QJLOG_LEVEL_WARNING, utils::kModule, __FILE__, __func__, __LINE__, "OS_Atoi called with null string");
         return 0;
     }
     uint32_t value = 0;

@@ -94,7 +94,7 @@ uint32_t transportNumber()
 {
     uint32_t transport = QJCONFIG_TRANSPORT_UART;
     if (QJCONFIG_GetU32(QJCONFIG_OPT_RADIO_TRANSPORT, &transport) != QJCONFIG_STATUS_OK) {
-        HWAL_LOG(3, "TRANSPORT: Radio transport not found.");
+        HWAL_LOG(QJLOG_LEVEL_ERROR, "TRANSPORT: Radio transport not found.");
         transport = QJCONFIG_TRANSPORT_UART;
     }
     return transport;
@@ -106,29 +106,29 @@ bool qjhwal_OpenTransport()
     uint32_t speed = 0;
     const char* patch = nullptr;
     if (QJCONFIG_GetStr(QJCONFIG_OPT_PORT_NAME, &portName) == QJCONFIG_STATUS_OK) {
-        HWAL_LOG(6, "QJCONFIG_OPT_PORT_NAME: %s", portName);
+        HWAL_LOG(QJLOG_LEVEL_INFO, "QJCONFIG_OPT_PORT_NAME: %s", portName);
     } else {
-        HWAL_LOG(4, "TRANSPORT: Port name option not found");
+        HWAL_LOG(QJLOG_LEVEL_WARNING, "TRANSPORT: Port name option not found");
     }
     if (QJCONFIG_GetU32(QJCONFIG_OPT_SPEED, &speed) == QJCONFIG_STATUS_OK) {
-        HWAL_LOG(6, "QJCONFIG_OPT_SPEED: %d", static_cast<int>(speed));
+        HWAL_LOG(QJLOG_LEVEL_INFO, "QJCONFIG_OPT_SPEED: %d", static_cast<int>(speed));
     } else {
-        HWAL_LOG(4, "TRANSPORT: Baud rate option not found");
+        HWAL_LOG(QJLOG_LEVEL_WARNING, "TRANSPORT: Baud rate option not found");
     }
     if (QJCONFIG_GetStr(QJCONFIG_OPT_FW_NAME, &patch) == QJCONFIG_STATUS_OK) {
-        HWAL_LOG(6, "QJCONFIG_OPT_FW_NAME: %s", patch);
+        HWAL_LOG(QJLOG_LEVEL_INFO, "QJCONFIG_OPT_FW_NAME: %s", patch);
     } else {
-        HWAL_LOG(6, "QJCONFIG_OPT_FW_NAME: Not specified");
+        HWAL_LOG(QJLOG_LEVEL_INFO, "QJCONFIG_OPT_FW_NAME: Not specified");
     }
     if (portName == nullptr || portName[0] == '\0' || speed == 0) {
-        HWAL_LOG(3, "Can't open UART-Transport without specified port name and baudrate.");
+        HWAL_LOG(QJLOG_LEVEL_ERROR, "Can't open UART-Transport without specified port name and baudrate.");
         return false;
     }
-    HWAL_LOG(6, "TRANSPORT: UART - OSAL-specific");
+    HWAL_LOG(QJLOG_LEVEL_INFO, "TRANSPORT: UART - OSAL-specific");
     const QJUART_Config_t config{portName, patch, speed};
     const QJUART_Operations_t* port = QJUART_Open(&config);
     if (port == nullptr) {
-        HWAL_LOG(3, "Failed to open HCI-controller transport");
+        HWAL_LOG(QJLOG_LEVEL_ERROR, "Failed to open HCI-controller transport");
         return false;
     }
     layer.port = port;
@@ -173,26 +173,27 @@ QJ_API QJSTATUS_t QJHWAL_Init(const uint8_t* bdAddr)
     if (layer.initCount++ > 0) {
         return QJSTATUS_OK;
     }
-    HWAL_LOG(6, "Initializing HWAL");
+    HWAL_LOG(QJLOG_LEVEL_INFO, "Initializing HWAL");
     const uint32_t transport = transportNumber();
     bool opened = false;
     if (transport == QJCONFIG_TRANSPORT_USB) {
-        HWAL_LOG(6, "TRANSPORT: USB selected");
+        HWAL_LOG(QJLOG_LEVEL_INFO, "TRANSPORT: USB selected");
         opened = true;
     } else if (transport == QJCONFIG_TRANSPORT_UART) {
         opened = qjhwal_OpenTransport();
     } else {
-        HWAL_LOG(2, "No transport-type set");
-        HWAL_LOG(3, "Failed to open HCI-controller transport");
+        HWAL_LOG(QJLOG_LEVEL_FATAL, "No transport-type set");
+        HWAL_LOG(QJLOG_LEVEL_ERROR, "Failed to open HCI-controller transport");
     }
     if (!opened) {
-        HWAL_LOG(3, "Failed to open transport, status: %d", static_cast<int>(QJSTATUS_INVALID_PARAMETER));
+        HWAL_LOG(QJLOG_LEVEL_ERROR, "Failed to open transport, status: %d",
+                 static_cast<int>(QJSTATUS_INVALID_PARAMETER));
         --layer.initCount;
         return QJSTATUS_INVALID_PARAMETER;
     }
     QJUARTAL_UartPreInit(&kTransportTable);
     if (QJRADIO_Init(&kTransportTable, bdAddr) != 0) {
-        HWAL_LOG(3, "Failed to initialize Bluetooth device");
+        HWAL_LOG(QJLOG_LEVEL_ERROR, "Failed to initialize Bluetooth device");
         qjhwal_CloseTransport();
         --layer.initCount;
         return QJSTATUS_ERROR;
@@ -215,7 +216,7 @@ QJ_API QJSTATUS_t QJHWAL_DeInit(void)
     if (layer.initCount <= 0 || --layer.initCount > 0) {
         return QJSTATUS_OK;
     }
-    HWAL_LOG(6, "Deinitializing HWAL");
+    HWAL_LOG(QJLOG_LEVEL_INFO, "Deinitializing HWAL");
     QJRADIO_Deinit(&kTransportTable);
     qjhwal_CloseTransport();
     closeLogFile();
@@ -265,7 +266,8 @@ QJ_API uint32_t QJHWAL_ScoCodecChanged(uint8_t codec, uint8_t channel, QJHWAL_Co
     {
         std::lock_guard<std::mutex> lock(layer.codecMutex);
         if (layer.codecChangeCompleteCb != nullptr) {
-            HWAL_LOG(7, "QJHWAL_ScoCodecChanged busy with change when receving request to change to %d (%s).", codec,
+            HWAL_LOG(QJLOG_LEVEL_DEBUG,
+                     "QJHWAL_ScoCodecChanged busy with change when receving request to change to %d (%s).", codec,
                      codec == 1 ? "CVSD" : "mSBC");
             return 1;
         }
@@ -281,8 +283,9 @@ QJ_API void QJHWAL_A2dpOpened(const sbcConfig* config)
     if (config == nullptr) {
         return;
     }
-    HWAL_LOG(6, "Reporting SBC configuration to layer. CID %hu Freq %d Ch %d Block %hhu SubBnd %hhu Alloc %d",
-             config->cid, static_cast<int>(config->samplingFrequency), static_cast<int>(config->channelMode),
+    HWAL_LOG(QJLOG_LEVEL_INFO,
+             "Reporting SBC configuration to layer. CID %hu Freq %d Ch %d Block %hhu SubBnd %hhu Alloc %d", config->cid,
+             static_cast<int>(config->samplingFrequency), static_cast<int>(config->channelMode),
              static_cast<unsigned char>(config->blockLength), static_cast<unsigned char>(config->subbands),
              static_cast<int>(config->allocationMethod));
     QJRADIO_A2dpOpened(config);

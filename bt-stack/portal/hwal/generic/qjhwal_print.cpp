@@ -62,7 +62,8 @@ void openLogFile()
             close(fd);
         }
         logFile.openFailed = true;
-        QJLOG_Log(3, kModHwal, __FILE__, __func__, __LINE__, "Failed to open log file %s: %s", path, strerror(error));
+        QJLOG_Log(QJLOG_LEVEL_ERROR, kModHwal, __FILE__, __func__, __LINE__, "Failed to open log file %s: %s", path,
+                  strerror(error));
         return;
     }
     logFile.truncate = false;

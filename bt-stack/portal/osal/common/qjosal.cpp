@@ -103,7 +103,8 @@ void taskEntry(void* arg)
 
 void timerTaskMain(void*)
 {
-    QJLOG_Log(7, kModule, __FILE__, __func__, __LINE__, "QJOSAL_TimerTask started, awaiting timers to start.");
+    QJLOG_Log(QJLOG_LEVEL_DEBUG, kModule, __FILE__, __func__, __LINE__,
+              "QJOSAL_TimerTask started, awaiting timers to start.");
     osal::cntSemaWaitForever(cmn.timerSem);
     while (!timerTaskStop.load()) {
         QJOSAL_TimerFunc_t func = timerFunc.load();

@@ -252,11 +252,12 @@ Boolean QJOSAL_Free(void* pMem)
 {
     using heap::kModule;
     if (pMem == nullptr) {
-        QJLOG_Log(4, kModule, __FILE__, __func__, __LINE__, "Free of NULL pointer");
+        QJLOG_Log(QJLOG_LEVEL_WARNING, kModule, __FILE__, __func__, __LINE__, "Free of NULL pointer");
         return TRUE;
     }
     if (mem.initialised == 0) {
-        QJLOG_Log(4, kModule, __FILE__, __func__, __LINE__, "Freeing memory after memory deinitialized: 0x%x",
+        QJLOG_Log(QJLOG_LEVEL_WARNING, kModule, __FILE__, __func__, __LINE__,
+                  "Freeing memory after memory deinitialized: 0x%x",
                   static_cast<unsigned>(reinterpret_cast<uintptr_t>(pMem)));
         return TRUE;
     }
@@ -421,8 +422,9 @@ void* _QJOSAL_PoolAlloc(uint32_t poolId, uint32_t size, uint16_t fallBack, const
         failures = ++mem.poolFailures;
     }
     if (failures % heap::kPoolFailureReport == 0) {
-        QJLOG_Log(4, kModule, __FILE__, __func__, __LINE__, "Allocate %d bytes from poolId %d failed.  %d pool failures",
-                  static_cast<int>(size), static_cast<int>(poolId), static_cast<int>(failures));
+        QJLOG_Log(QJLOG_LEVEL_WARNING, kModule, __FILE__, __func__, __LINE__,
+                  "Allocate %d bytes from poolId %d failed.  %d pool failures", static_cast<int>(size),
+                  static_cast<int>(poolId), static_cast<int>(failures));
     }
     return _QJOSAL_Malloc(size, __FILE__, __LINE__);
 }

@@ -174,8 +174,8 @@ void QJOSAL_PrintTasksInfo(QJLOG_OutputFunc_t, void*)
     osalcmn::Locked lock;
     for (const auto& task : cmn.tasks) {
         if (task.inUse) {
-            QJLOG_Log(6, osalcmn::kModule, __FILE__, __func__, __LINE__, "Stack for task : %s: Not available in this OS",
-                      task.info.name);
+            QJLOG_Log(QJLOG_LEVEL_INFO, osalcmn::kModule, __FILE__, __func__, __LINE__,
+                      "Stack for task : %s: Not available in this OS", task.info.name);
         }
     }
 }
@@ -186,7 +186,8 @@ void QJOSAL_HuntForDeadlocks(void)
         osalcmn::Critical critical;
         auto console = [](const char* format, auto... args) { printf(format, args...); };
         auto logger = [](const char* format, auto... args) {
-            QJLOG_MutexLog(3, osalcmn::kModule, __FILE__, "QJOSAL_HuntForDeadlocks", __LINE__, format, args...);
+            QJLOG_MutexLog(QJLOG_LEVEL_ERROR, osalcmn::kModule, __FILE__, "QJOSAL_HuntForDeadlocks", __LINE__, format,
+                           args...);
         };
         osalcmn::deadlockReports("stdout", console);
         osalcmn::deadlockDetection(console, "--- Deadlock detection...", "Deadlock?... \n");

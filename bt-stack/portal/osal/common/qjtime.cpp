@@ -49,7 +49,7 @@ bool usable(uint8_t timerId)
 bool pend()
 {
     if (!QJOSAL_SemaPend(timeSingleton.timerSema, QJOSAL_INFINITE)) {
-        QJLOG_Log(4, kModule, __FILE__, __func__, __LINE__, "Pend failed");
+        QJLOG_Log(QJLOG_LEVEL_WARNING, kModule, __FILE__, __func__, __LINE__, "Pend failed");
         return false;
     }
     return true;

@@ -180,10 +180,11 @@ void* threadStart(void* arg)
         std::memcpy(name, pTaskSlot->info.name, sizeof name);
     }
     prctl(PR_SET_NAME, name, 0, 0, 0);
-    QJLOG_Log(8, kModule, __FILE__, __func__, __LINE__, "qjosal_ThreadTask(): Task %s about to be executed.", name);
+    QJLOG_Log(QJLOG_LEVEL_VERBOSE, kModule, __FILE__, __func__, __LINE__,
+              "qjosal_ThreadTask(): Task %s about to be executed.", name);
     // The creator's table entry is complete once it has released the OSAL mutex.
     pTaskSlot->func(pTaskSlot->arg);
-    QJLOG_Log(6, kModule, __FILE__, __func__, __LINE__, "Task %s has exited!", name);
+    QJLOG_Log(QJLOG_LEVEL_INFO, kModule, __FILE__, __func__, __LINE__, "Task %s has exited!", name);
     return nullptr;
 }
 
@@ -331,7 +332,7 @@ Boolean QJOSAL_OSPortInit(void)
     QJOSAL_CntSemaCreate(0, QJOSAL_INFINITE, &port.delay0Sem);
     pthread_mutex_lock(&port.osalMutex);
     port.startTime.store(clock::nowMs());
-    QJLOG_Log(6, osalport::kModule, __FILE__, __func__, __LINE__, "QJOSAL.startTime (unsigned) = %u",
+    QJLOG_Log(QJLOG_LEVEL_INFO, osalport::kModule, __FILE__, __func__, __LINE__, "QJOSAL.startTime (unsigned) = %u",
               static_cast<unsigned>(port.startTime.load()));
     srand(static_cast<unsigned>(port.startTime.load()));
     pthread_mutex_unlock(&port.osalMutex);
@@ -541,7 +542,8 @@ Boolean QJOSAL_OsPortMutexPend(void* pPortMutex, uint32_t timeoutMs)
             taken = pthread_mutex_trylock(&pMutex->mutex) == 0;
             if (taken || rc != 0) {
                 if (!taken && rc != ETIMEDOUT) {
-                    QJLOG_Log(3, osalport::kModule, __FILE__, __func__, __LINE__, "Error waiting to lock");
+                    QJLOG_Log(QJLOG_LEVEL_ERROR, osalport::kModule, __FILE__, __func__, __LINE__,
+                              "Error waiting to lock");
                 }
                 break;
             }

@@ -76,7 +76,7 @@ protected:
     // task, so a marker line logged last tells when the lines before it are in.
     bool loggedSoFar(const std::string& part)
     {
-        QJLOG_Log(6, 57, __FILE__, __func__, __LINE__, "test marker %d", ++marker_);
+        QJLOG_Log(QJLOG_LEVEL_INFO, 57, __FILE__, __func__, __LINE__, "test marker %d", ++marker_);
         const std::string marker = "test marker " + std::to_string(marker_);
         EXPECT_TRUE(waitFor([&] { return logHas(marker); }));
         return logHas(part);

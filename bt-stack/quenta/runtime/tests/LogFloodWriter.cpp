@@ -27,9 +27,9 @@ int main(int argc, char** argv)
         QJLOG_Init(QJOSAL_defaultPrinter, nullptr);
     }
     for (int i = 0; i < lines; ++i) {
-        QJLOG_Log(4, 57, __FILE__, "flood", 10, "queue %d of the phone is full", i);
+        QJLOG_Log(QJLOG_LEVEL_WARNING, 57, __FILE__, "flood", 10, "queue %d of the phone is full", i);
     }
-    QJLOG_Log(4, 57, __FILE__, "flood", 20, "%s", "the flood is over");
+    QJLOG_Log(QJLOG_LEVEL_WARNING, 57, __FILE__, "flood", 20, "%s", "the flood is over");
     if (started) {
         // The stop writes what is still queued.
         QJLOG_DeInit();

@@ -22,7 +22,7 @@ protected:
     {
         log_.clear();
         QJLOG_Log(level, 1, file, function, line, "%s", message);
-        QJLOG_Log(6, 1, "f", "end_of_case", 1, "%s", "end-of-case");
+        QJLOG_Log(QJLOG_LEVEL_INFO, 1, "f", "end_of_case", 1, "%s", "end-of-case");
         EXPECT_TRUE(logged("end-of-case"));
         std::string text = "<dropped>";
         for (const auto& l : log_.lines()) {
@@ -88,18 +88,18 @@ TEST_F(Log, HexDumpAndOrigins)
     QJLOG_SetStyleMask(0);
     log_.clear();
     const uint8_t bytes[] = {0x01, 0xAB, 0xFF};
-    QJLOG_LogHex(6, 1, "a.c", "f", 1, "rx", bytes, sizeof bytes);
+    QJLOG_LogHex(QJLOG_LEVEL_INFO, 1, "a.c", "f", 1, "rx", bytes, sizeof bytes);
     ASSERT_TRUE(logged("rx "));
     EXPECT_EQ(log_.matching("rx ").front(), "rx 01 AB FF \n");
     std::vector<uint8_t> many(200, 0x5A);
     log_.clear();
-    QJLOG_LogHex(6, 1, "a.c", "f", 1, "big", many.data(), static_cast<uint32_t>(many.size()));
+    QJLOG_LogHex(QJLOG_LEVEL_INFO, 1, "a.c", "f", 1, "big", many.data(), static_cast<uint32_t>(many.size()));
     ASSERT_TRUE(logged("big "));
     // 116 bytes make a line longer than a log line: it is cut.
     EXPECT_EQ(log_.matching("big ").front().substr(0, 10), "big 5A 5A ");
     EXPECT_EQ(log_.matching("big ").front().size(), 349u);
     log_.clear();
-    QJLOG_Log(6, 176, "kit.c", "", 3, "%s", "from the kit");
+    QJLOG_Log(QJLOG_LEVEL_INFO, 176, "kit.c", "", 3, "%s", "from the kit");
     ASSERT_TRUE(logged("from the kit"));
     EXPECT_EQ(log_.lines().front().origin, QJLOG_ORIGIN_STACK_KIT);
     EXPECT_EQ(log_.lines().front().file, "kit.c");
@@ -151,19 +151,19 @@ TEST_F(Log, StarvationAndOverrunDropLinesAndSayWhereTheGapIs)
     QJLOG_SetLogLevel(6);
     GatedOutput gated;
     QJLOG_Init(&GatedOutput::output, &gated);
-    QJLOG_Log(6, 1, "a.c", "f", 1, "%s", "BLOCK-A");
+    QJLOG_Log(QJLOG_LEVEL_INFO, 1, "a.c", "f", 1, "%s", "BLOCK-A");
     ASSERT_TRUE(waitFor([&] { return gated.inA.load(); }));
     // The record of the line being written is the last free one: lines beyond the 399 others
     // find it still in use and are lost.
     for (int i = 1; i <= 401; ++i) {
-        QJLOG_Log(6, 1, "a.c", "f", 1, "line %d", i);
+        QJLOG_Log(QJLOG_LEVEL_INFO, 1, "a.c", "f", 1, "line %d", i);
     }
     gated.releaseA.set_value();
     ASSERT_TRUE(waitFor([&] { return gated.inWarning.load(); }));
     // The log task now writes the starvation warning after line 1; two records are free.
-    QJLOG_Log(6, 1, "a.c", "f", 1, "%s", "B1");
-    QJLOG_Log(6, 1, "a.c", "f", 1, "%s", "B2");
-    QJLOG_Log(6, 1, "a.c", "f", 1, "%s", "C lost");
+    QJLOG_Log(QJLOG_LEVEL_INFO, 1, "a.c", "f", 1, "%s", "B1");
+    QJLOG_Log(QJLOG_LEVEL_INFO, 1, "a.c", "f", 1, "%s", "B2");
+    QJLOG_Log(QJLOG_LEVEL_INFO, 1, "a.c", "f", 1, "%s", "C lost");
     gated.releaseWarning.set_value();
     ASSERT_TRUE(waitFor([&] { return !gated.capture.matching("overrun").empty(); }));
     std::vector<std::string> texts;
@@ -191,10 +191,10 @@ TEST_F(Log, TheEndWritesWhatIsQueued)
     QJLOG_SetLogLevel(6);
     GatedOutput gated;
     QJLOG_Init(&GatedOutput::output, &gated);
-    QJLOG_Log(6, 1, "a.c", "f", 1, "%s", "BLOCK-A");
+    QJLOG_Log(QJLOG_LEVEL_INFO, 1, "a.c", "f", 1, "%s", "BLOCK-A");
     ASSERT_TRUE(waitFor([&] { return gated.inA.load(); }));
     for (int i = 1; i <= 5; ++i) {
-        QJLOG_Log(6, 1, "a.c", "f", 1, "tail %d", i);
+        QJLOG_Log(QJLOG_LEVEL_INFO, 1, "a.c", "f", 1, "tail %d", i);
     }
     std::thread stopper([] { QJLOG_DeInit(); });
     gated.releaseA.set_value();
@@ -215,7 +215,7 @@ TEST_F(Log, BeforeInitLinesArePrintedAtOnce)
         return names.count("logTask") == 0 && names.count("OSALTimer") == 0;
     }));
     testing::internal::CaptureStdout();
-    QJLOG_Log(6, 1, "a.c", "early_function", 12, "value %d", 7);
+    QJLOG_Log(QJLOG_LEVEL_INFO, 1, "a.c", "early_function", 12, "value %d", 7);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "[] early_function(12): value 7\n");
     ASSERT_EQ(QJOSAL_Init(), QJSTATUS_OK);
@@ -226,8 +226,8 @@ TEST_F(Log, InitWithoutOutputDropsEvenSevereLines)
 {
     QJLOG_DeInit();
     QJLOG_Init(nullptr, nullptr);
-    QJLOG_Log(2, 1, "a.c", "f", 1, "%s", "would be fatal");
-    QJLOG_Log(6, 1, "a.c", "f", 1, "%s", "dropped");
+    QJLOG_Log(QJLOG_LEVEL_FATAL, 1, "a.c", "f", 1, "%s", "would be fatal");
+    QJLOG_Log(QJLOG_LEVEL_INFO, 1, "a.c", "f", 1, "%s", "dropped");
     SUCCEED() << "the process survived";
 }
 
@@ -243,7 +243,7 @@ TEST_F(Log, SevereLineEndsTheProcessAfterItsReport)
     EXPECT_EXIT(
         {
             QJLOG_Init(severeToStderr, nullptr);
-            QJLOG_Log(2, 1, "/dir/file.c", "f", 77, "bad %s", "thing");
+            QJLOG_Log(QJLOG_LEVEL_FATAL, 1, "/dir/file.c", "f", 77, "bad %s", "thing");
         },
         testing::KilledBySignal(SIGABRT),
         // The log task may write a line of its own in between (the log file's directory may be

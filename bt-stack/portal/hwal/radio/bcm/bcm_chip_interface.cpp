@@ -75,7 +75,7 @@ uint32_t nonWaitingCommand(uint16_t opcode, const uint8_t* param, const char* na
 {
     const BtStatus status = sendKitCommand(opcode, param, 1, nullptr, nullptr);
     if (status != BT_STATUS_PENDING) {
-        RADIO_LOG(7, "Sending %s returned %d", name, status);
+        RADIO_LOG(QJLOG_LEVEL_DEBUG, "Sending %s returned %d", name, status);
         return 1;
     }
     return 0;
@@ -84,9 +84,9 @@ uint32_t nonWaitingCommand(uint16_t opcode, const uint8_t* param, const char* na
 // One of the PCM routing commands, sent and waited for.
 uint32_t pcmCommand(const char* name, uint16_t opcode, const uint8_t* params, uint8_t length, const char* failure)
 {
-    RADIO_LOG(7, "Sending %s", name);
+    RADIO_LOG(QJLOG_LEVEL_DEBUG, "Sending %s", name);
     if (BcmCmd_SimpleBlockingCmd(opcode, length, params) != 0) {
-        RADIO_LOG(3, "%s", failure);
+        RADIO_LOG(QJLOG_LEVEL_ERROR, "%s", failure);
         return 1;
     }
     return 0;
@@ -109,17 +109,18 @@ QJ_API uint32_t BcmResetWithRetry(uint32_t attempts)
     uint32_t result = 1;
     for (uint32_t attempt = 1; attempt <= attempts; ++attempt) {
         if (QJHCI_SendCmd(kOpReset, 0, nullptr) != 0) {
-            RADIO_LOG(7, "Failed to send HCI reset to chipset attempt %d", static_cast<int>(attempt));
+            RADIO_LOG(QJLOG_LEVEL_DEBUG, "Failed to send HCI reset to chipset attempt %d", static_cast<int>(attempt));
             result = 1;
             continue;
         }
         uint8_t answer[kResetAnswerLength] = {};
         if (QJHCI_ReceiveCmdComplete(kOpReset, kResetAnswerLength, answer) != 0) {
-            RADIO_LOG(7, "Reset did not receive command complete, attempt %d", static_cast<int>(attempt));
+            RADIO_LOG(QJLOG_LEVEL_DEBUG, "Reset did not receive command complete, attempt %d",
+                      static_cast<int>(attempt));
             result = 1;
             continue;
         }
-        RADIO_LOG(7, "HCI reset command completed on attempt %d", static_cast<int>(attempt));
+        RADIO_LOG(QJLOG_LEVEL_DEBUG, "HCI reset command completed on attempt %d", static_cast<int>(attempt));
         return 0;
     }
     return result;
@@ -129,7 +130,7 @@ QJ_API uint8_t* BcmCmdPatchFileOpen(const char* path, uint32_t* size)
 {
     FILE* file = path != nullptr ? fopen(path, "rb") : nullptr;
     if (file == nullptr) {
-        RADIO_LOG(3, "Unable to open BCM patch file: %s", path != nullptr ? path : "NULL");
+        RADIO_LOG(QJLOG_LEVEL_ERROR, "Unable to open BCM patch file: %s", path != nullptr ? path : "NULL");
         return nullptr;
     }
     uint8_t* buffer = nullptr;
@@ -146,11 +147,11 @@ QJ_API uint8_t* BcmCmdPatchFileOpen(const char* path, uint32_t* size)
     }
     fclose(file);
     if (buffer == nullptr) {
-        RADIO_LOG(3, "Unable to allocate/read in BCM patch file: %s", path);
+        RADIO_LOG(QJLOG_LEVEL_ERROR, "Unable to allocate/read in BCM patch file: %s", path);
         return nullptr;
     }
     *size = static_cast<uint32_t>(length);
-    RADIO_LOG(6, "Opened BCM patch file '%s' OK with size: %d", path, static_cast<int>(length));
+    RADIO_LOG(QJLOG_LEVEL_INFO, "Opened BCM patch file '%s' OK with size: %d", path, static_cast<int>(length));
     return buffer;
 }
 
@@ -161,13 +162,13 @@ QJ_API uint32_t BcmCmdPatch(const uint8_t* patch, uint32_t size, uint32_t delayM
     uint32_t offset = 0;
     while (offset < size) {
         if (size - offset < 3 || patch[offset + 2] > size - offset - 3) {
-            RADIO_LOG(3, "Bad patch file.");
+            RADIO_LOG(QJLOG_LEVEL_ERROR, "Bad patch file.");
             return 1;
         }
         offset += 3u + patch[offset + 2];
     }
     if (QJHCI_SimpleCmd(kOpDownloadMinidriver, 0, nullptr) != 0) {
-        RADIO_LOG(3, "Failed to initiate device patching.");
+        RADIO_LOG(QJLOG_LEVEL_ERROR, "Failed to initiate device patching.");
         return 1;
     }
     clock::pause(delayMs);
@@ -177,12 +178,12 @@ QJ_API uint32_t BcmCmdPatch(const uint8_t* patch, uint32_t size, uint32_t delayM
         const uint8_t length = patch[offset + 2];
         const int32_t status = QJHCI_SimpleCmd(opcode, length, patch + offset + 3);
         if (status != 0) {
-            RADIO_LOG(3, "Failed to patch device. Status: %d OpCode: 0x%04X Length: %d", static_cast<int>(status),
-                      opcode, length);
+            RADIO_LOG(QJLOG_LEVEL_ERROR, "Failed to patch device. Status: %d OpCode: 0x%04X Length: %d",
+                      static_cast<int>(status), opcode, length);
             return 1;
         }
         offset += 3u + length;
-        QJLOG_Log(8, kModule, __FILE__, __func__, __LINE__, "Patch progress %d of %d bytes written.",
+        QJLOG_Log(QJLOG_LEVEL_VERBOSE, kModule, __FILE__, __func__, __LINE__, "Patch progress %d of %d bytes written.",
                   static_cast<int>(offset), static_cast<int>(size));
     }
     return 0;
@@ -197,17 +198,17 @@ QJ_API uint32_t BcmCmdUpdateBaudRate(uint32_t bitsPerSecond)
                                static_cast<uint8_t>(bitsPerSecond >> 16),
                                static_cast<uint8_t>(bitsPerSecond >> 24)};
     if (simpleMiniCmd(kOpUpdateBaudRate, sizeof params, params) != 0) {
-        RADIO_LOG(3, "Failed to change device baud rate.");
+        RADIO_LOG(QJLOG_LEVEL_ERROR, "Failed to change device baud rate.");
         return 1;
     }
-    RADIO_LOG(6, "Device baud rate changed to %d.", static_cast<int>(bitsPerSecond));
+    RADIO_LOG(QJLOG_LEVEL_INFO, "Device baud rate changed to %d.", static_cast<int>(bitsPerSecond));
     return 0;
 }
 
 QJ_API uint32_t BcmCmdWriteBdAddr(const uint8_t* address)
 {
     if (simpleMiniCmd(kOpWriteBdAddr, 6, address) != 0) {
-        RADIO_LOG(3, "Failed to set BD addr.");
+        RADIO_LOG(QJLOG_LEVEL_ERROR, "Failed to set BD addr.");
         return 1;
     }
     return 0;
@@ -216,7 +217,7 @@ QJ_API uint32_t BcmCmdWriteBdAddr(const uint8_t* address)
 QJ_API uint8_t BcmGetCustomData(uint8_t* buffer)
 {
     if (QJHCI_SimpleCmdEx(kOpReadVerboseVersion, 0, nullptr, kVerboseVersionLength, buffer) != 0 || buffer[3] != 0) {
-        RADIO_LOG(4, "Failed to read verbose version info.");
+        RADIO_LOG(QJLOG_LEVEL_WARNING, "Failed to read verbose version info.");
         return 0;
     }
     return kVerboseVersionLength;
@@ -226,14 +227,14 @@ QJ_API uint32_t BcmCmdDisableSniffSubrate(void)
 {
     uint8_t answer[kLocalFeaturesLength] = {};
     if (QJHCI_SimpleCmdEx(kOpReadLocalFeatures, 0, nullptr, kLocalFeaturesLength, answer) != 0 || answer[3] != 0) {
-        RADIO_LOG(3, "Failed to get local features");
+        RADIO_LOG(QJLOG_LEVEL_ERROR, "Failed to get local features");
         return 1;
     }
     uint8_t features[8];
     memcpy(features, answer + 4, sizeof features);
     features[5] = static_cast<uint8_t>(features[5] & ~0x02u);
     if (simpleMiniCmd(kOpWriteLocalFeatures, sizeof features, features) != 0) {
-        RADIO_LOG(3, "Failed to set local features");
+        RADIO_LOG(QJLOG_LEVEL_ERROR, "Failed to set local features");
         return 1;
     }
     return 0;
@@ -254,7 +255,7 @@ QJ_API uint32_t BcmCmd_SimpleBlockingCmd(uint16_t opcode, uint8_t length, const 
     }
     int waiting = 0;
     if (wait->state.compare_exchange_strong(waiting, 2)) {
-        RADIO_LOG(3, "HCI command %02Xh got no answer in time", opcode);
+        RADIO_LOG(QJLOG_LEVEL_ERROR, "HCI command %02Xh got no answer in time", opcode);
         return 1;
     }
     const bool succeeded = wait->succeeded.load();
@@ -282,7 +283,7 @@ QJ_API uint32_t BcmCmdWriteI2sPcmInterfaceParam(const uint8_t* pcmBlock)
 
 QJ_API uint32_t BcmCmdWriteScoTimeSlot(uint8_t slot)
 {
-    RADIO_LOG(7, "Sending BcmCmdWriteScoTimeSlot %d timeSlot %x", slot, kOpWriteScoTimeSlot);
+    RADIO_LOG(QJLOG_LEVEL_DEBUG, "Sending BcmCmdWriteScoTimeSlot %d timeSlot %x", slot, kOpWriteScoTimeSlot);
     pcmTimeSlot = slot;
     return nonWaitingCommand(kOpWriteScoTimeSlot, &pcmTimeSlot, "BcmCmdWriteScoTimeSlot");
 }
@@ -290,7 +291,8 @@ QJ_API uint32_t BcmCmdWriteScoTimeSlot(uint8_t slot)
 QJ_API uint32_t BcmCmdWritePcmClockControl(uint8_t mode)
 {
     pcmClockMode = mode != 0 ? 1 : 0;
-    RADIO_LOG(7, "Sending BcmCmdWritePcmClockControl %d synchronous %x", pcmClockMode, kOpPcmClockControl);
+    RADIO_LOG(QJLOG_LEVEL_DEBUG, "Sending BcmCmdWritePcmClockControl %d synchronous %x", pcmClockMode,
+              kOpPcmClockControl);
     return nonWaitingCommand(kOpPcmClockControl, &pcmClockMode, "BcmCmdWritePcmClockControl");
 }
 
@@ -315,14 +317,14 @@ void kitCommandEnded(const BtEvent* event)
 {
     auto* command = static_cast<KitCommand*>(event->p.meToken->context);
     const uint16_t opcode = command->token.in.opCode;
-    RADIO_LOG(7, "%s, event: %d", __func__, event->eType);
+    RADIO_LOG(QJLOG_LEVEL_DEBUG, "%s, event: %d", __func__, event->eType);
     const bool completed = commandSucceeded(event);
     if (event->errCode != BEC_NO_ERROR && event->p.meToken->out.event != HCE_COMMAND_STATUS) {
-        RADIO_LOG(4, "HCI command %02Xh failed to complete", opcode);
+        RADIO_LOG(QJLOG_LEVEL_WARNING, "HCI command %02Xh failed to complete", opcode);
     } else if (completed) {
-        RADIO_LOG(7, "HCI command %02Xh returned Command Completed", opcode);
+        RADIO_LOG(QJLOG_LEVEL_DEBUG, "HCI command %02Xh returned Command Completed", opcode);
     } else {
-        RADIO_LOG(3, "HCI command %02Xh failed", opcode);
+        RADIO_LOG(QJLOG_LEVEL_ERROR, "HCI command %02Xh failed", opcode);
     }
     if (command->done != nullptr) {
         command->done(opcode, completed, command->context);
@@ -361,7 +363,7 @@ BtStatus sendKitCommand(uint16_t opcode, const uint8_t* params, uint8_t length, 
     const BtStatus status = ME_SendHciCommandSync(&command->token);
     stack.unlock();
     if (status != BT_STATUS_PENDING) {
-        RADIO_LOG(3, "HCI command %02Xh not sent, kit status %d", opcode, status);
+        RADIO_LOG(QJLOG_LEVEL_ERROR, "HCI command %02Xh not sent, kit status %d", opcode, status);
         QJOSAL_Free(command);
     }
     return status;

@@ -77,23 +77,23 @@ uint32_t bringUp(const uint8_t* bdAddr)
     uint32_t patchSize = 0;
     uint8_t* patch = nullptr;
     if (QJCONFIG_GetStr(QJCONFIG_OPT_FW_NAME, &patchName) == QJCONFIG_STATUS_OK) {
-        RADIO_LOG(6, "QJCONIG_OPT_FW_NAME: %s", patchName);
+        RADIO_LOG(QJLOG_LEVEL_INFO, "QJCONIG_OPT_FW_NAME: %s", patchName);
         patch = BcmCmdPatchFileOpen(patchName, &patchSize);
     }
     if (patch == nullptr) {
-        RADIO_LOG(3, "No patch file found");
+        RADIO_LOG(QJLOG_LEVEL_ERROR, "No patch file found");
         return 1;
     }
     const auto fail = [&](const char* text) {
         freePatch(patch);
-        RADIO_LOG(3, "%s", text);
+        RADIO_LOG(QJLOG_LEVEL_ERROR, "%s", text);
         return 1u;
     };
     uint32_t speed = 0;
     if (QJCONFIG_GetU32(QJCONFIG_OPT_SPEED, &speed) != QJCONFIG_STATUS_OK) {
         return fail("TRANSPORT: Baudrate option not found");
     }
-    RADIO_LOG(6, "QJCONFIG_OPT_SPEED: %d", static_cast<int>(speed));
+    RADIO_LOG(QJLOG_LEVEL_INFO, "QJCONFIG_OPT_SPEED: %d", static_cast<int>(speed));
     if (QJHCI_Init(radio.transport) != 0) {
         return fail("Failed to initialize Mini HCI driver.");
     }
@@ -101,7 +101,7 @@ uint32_t bringUp(const uint8_t* bdAddr)
         return fail("Failed to change local baud rate to initial speed.");
     }
     clock::pause(kSettlePauseMs);
-    RADIO_LOG(6, "Initializing Broadcom Bluetooth device.");
+    RADIO_LOG(QJLOG_LEVEL_INFO, "Initializing Broadcom Bluetooth device.");
     if (BcmHciCmdReset() != 0) {
         return fail("Failed to reset Broadcom Bluetooth device.");
     }
@@ -112,7 +112,8 @@ uint32_t bringUp(const uint8_t* bdAddr)
         return fail("Failed to change local baud rate to target speed.");
     }
     clock::pause(kSettlePauseMs);
-    RADIO_LOG(6, "Patching Broadcom Bluetooth device, patch size %d bytes.", static_cast<int>(patchSize));
+    RADIO_LOG(QJLOG_LEVEL_INFO, "Patching Broadcom Bluetooth device, patch size %d bytes.",
+              static_cast<int>(patchSize));
     if (BcmCmdPatch(patch, patchSize, kPatchDelayMs) != 0) {
         return fail("Failed to patch Broadcom Bluetooth device.");
     }
@@ -121,21 +122,21 @@ uint32_t bringUp(const uint8_t* bdAddr)
     hostSpeed(kInitialSpeed);
     BcmResetWithRetry(kResetAttempts);
     if (BcmCmdUpdateBaudRate(speed) != 0) {
-        RADIO_LOG(3, "Failed to change host baud rate.");
+        RADIO_LOG(QJLOG_LEVEL_ERROR, "Failed to change host baud rate.");
         return 1;
     }
     clock::pause(kSettlePauseMs);
     if (!hostSpeed(speed)) {
-        RADIO_LOG(3, "Failed to change UART device baud rate.");
+        RADIO_LOG(QJLOG_LEVEL_ERROR, "Failed to change UART device baud rate.");
         return 1;
     }
-    RADIO_LOG(6, "UART device speed changed to %d", static_cast<int>(speed));
+    RADIO_LOG(QJLOG_LEVEL_INFO, "UART device speed changed to %d", static_cast<int>(speed));
     if (bdAddr != nullptr && BcmCmdWriteBdAddr(bdAddr) != 0) {
-        RADIO_LOG(3, "Failed to set Broadcom BD addr");
+        RADIO_LOG(QJLOG_LEVEL_ERROR, "Failed to set Broadcom BD addr");
         return 1;
     }
     if (BcmCmdDisableSniffSubrate() != 0) {
-        RADIO_LOG(3, "Failed to disable sniff subrate feature");
+        RADIO_LOG(QJLOG_LEVEL_ERROR, "Failed to disable sniff subrate feature");
         return 1;
     }
     radio.customControllerDataLength = BcmGetCustomData(radio.customControllerData);
@@ -172,7 +173,7 @@ QJ_API void QJRADIO_Deinit(const QJUART_Operations_t*)
         }
     }
     if (left || radio.scoHandlerCount > 0) {
-        RADIO_LOG(4, "SCO configurations still registered at the radio's stop");
+        RADIO_LOG(QJLOG_LEVEL_WARNING, "SCO configurations still registered at the radio's stop");
         QJRADIO_DeinitScoCodecHandlerWbs();
     }
     radio.scoHandlerCount = 0;
@@ -199,7 +200,7 @@ QJ_API uint32_t QJRADIO_InitScoCodecHandler(QUENTA_ServiceId serviceId, const pc
         ++slot;
     }
     if (slot == kMaxScoServices) {
-        RADIO_LOG(3, "Failed to get free SCO config channel");
+        RADIO_LOG(QJLOG_LEVEL_ERROR, "Failed to get free SCO config channel");
         return 1;
     }
     auto* record = static_cast<ScoChannelConfig*>(QJOSAL_Malloc(sizeof(ScoChannelConfig)));
@@ -210,7 +211,7 @@ QJ_API uint32_t QJRADIO_InitScoCodecHandler(QUENTA_ServiceId serviceId, const pc
     record->timeSlotFlag = settings->pcmConfig[QJHWAL_PCM_TIME_SLOT_FLAG];
     record->timeSlot = settings->scoTimeSlot;
     radio.scoChannels[slot] = record;
-    RADIO_LOG(7, "PCM Sco time slot value: %d", record->timeSlot);
+    RADIO_LOG(QJLOG_LEVEL_DEBUG, "PCM Sco time slot value: %d", record->timeSlot);
     if (settings->customPcm != 0) {
         memcpy(radio.pcmBlock, settings->pcmConfig, sizeof settings->pcmConfig);
     } else {
@@ -233,7 +234,7 @@ QJ_API uint32_t QJRADIO_InitScoCodecHandler(QUENTA_ServiceId serviceId, const pc
     if (failure != nullptr) {
         QJOSAL_Free(record);
         radio.scoChannels[slot] = nullptr;
-        RADIO_LOG(3, "%s", failure);
+        RADIO_LOG(QJLOG_LEVEL_ERROR, "%s", failure);
         return 1;
     }
     QJRADIO_InitScoCodecHandlerWbs(radio.pcmBlock);
@@ -267,9 +268,10 @@ QJ_API void QJRADIO_BeforeScoAudioAccepted(QUENTA_ServiceId serviceId)
         }
     }
     if (found == nullptr) {
-        RADIO_LOG(3, "Failed set time slot in Broadcom Bluetooth device.");
+        RADIO_LOG(QJLOG_LEVEL_ERROR, "Failed set time slot in Broadcom Bluetooth device.");
     } else if (found->timeSlotFlag != 0) {
-        QJLOG_Log(8, kModule, __FILE__, __func__, __LINE__, "Set new value for sco time slot: %d", found->timeSlot);
+        QJLOG_Log(QJLOG_LEVEL_VERBOSE, kModule, __FILE__, __func__, __LINE__, "Set new value for sco time slot: %d",
+                  found->timeSlot);
         BcmCmdWriteScoTimeSlot(found->timeSlot);
     }
     QJRADIO_BeforeScoAudioAcceptedWbs(serviceId);
@@ -279,7 +281,7 @@ QJ_API void QJRADIO_ScoAudioDisconnected(void)
 {
     CmgrAudioParms parms{};
     CMGR_GetAudioCustomParms(&parms);
-    RADIO_LOG(7, "BtScoTxParms - txBw: %02X, rxBw %02X, maxLat %02X, retEff %02X, pktType %02X",
+    RADIO_LOG(QJLOG_LEVEL_DEBUG, "BtScoTxParms - txBw: %02X, rxBw %02X, maxLat %02X, retEff %02X, pktType %02X",
               static_cast<unsigned>(parms.transmitBandwidth), static_cast<unsigned>(parms.receiveBandwidth),
               parms.maxLatency, parms.retransmissionEffort, parms.eScoPktType);
 }

@@ -29,12 +29,12 @@ QJSTATUS_t a2dp_send_hci_command(const uint8_t params[4])
 
 void sendHint(const char* function, uint16_t hciHandle, uint8_t started)
 {
-    QJLOG_Log(7, kModule, __FILE__, function, __LINE__, "%s hciHandle 0x%04x", function, hciHandle);
+    QJLOG_Log(QJLOG_LEVEL_DEBUG, kModule, __FILE__, function, __LINE__, "%s hciHandle 0x%04x", function, hciHandle);
     const uint8_t params[4] = {static_cast<uint8_t>(hciHandle & 0xFF), static_cast<uint8_t>(hciHandle >> 8), started,
                                static_cast<uint8_t>(a2dpHint.load() == 0 ? 1 : 0)};
     const QJSTATUS_t status = a2dp_send_hci_command(params);
     if (status != QJSTATUS_OK) {
-        QJLOG_Log(4, kModule, __FILE__, function, __LINE__, "Error in a2dp_send_hci_command %d",
+        QJLOG_Log(QJLOG_LEVEL_WARNING, kModule, __FILE__, function, __LINE__, "Error in a2dp_send_hci_command %d",
                   static_cast<int>(status));
     }
 }

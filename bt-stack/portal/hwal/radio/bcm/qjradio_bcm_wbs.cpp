@@ -90,10 +90,10 @@ QJRADIO_CodecChangeComplete_t takeCompletion()
 void wbs_notifyCodecChangeComplete(QJRADIO_CodecChangeComplete_t cb, uint32_t status)
 {
     if (cb == nullptr) {
-        WBS_LOG(7, "Codec change call is null.");
+        WBS_LOG(QJLOG_LEVEL_DEBUG, "Codec change call is null.");
         return;
     }
-    WBS_LOG(7, "Codec change complete.");
+    WBS_LOG(QJLOG_LEVEL_DEBUG, "Codec change complete.");
     cb(status);
 }
 
@@ -143,7 +143,7 @@ Boolean wbs_hci_command_failed_job(void*)
     const uint32_t status = wbs.codec == kept ? 0 : 1;
     QJRADIO_CodecChangeComplete_t cb = takeCompletion();
     locked.unlock();
-    WBS_LOG(4, "Codec change refused by the controller, staying with %s", codecName(kept));
+    WBS_LOG(QJLOG_LEVEL_WARNING, "Codec change refused by the controller, staying with %s", codecName(kept));
     applyAudioSettings(kept);
     wbs_notifyCodecChangeComplete(cb, status);
     return FALSE;
@@ -152,7 +152,8 @@ Boolean wbs_hci_command_failed_job(void*)
 void commandEnded(uint16_t opcode, bool completed, void*)
 {
     if (completed) {
-        QJLOG_Log(8, kModule, __FILE__, __func__, __LINE__, "HCI command %02Xh returned Command Completed", opcode);
+        QJLOG_Log(QJLOG_LEVEL_VERBOSE, kModule, __FILE__, __func__, __LINE__,
+                  "HCI command %02Xh returned Command Completed", opcode);
         QJJOBQ_QueueJob(&wbs.jobAllocator, 0, wbs_hci_command_complete_job, nullptr);
     } else {
         QJJOBQ_QueueJob(&wbs.jobAllocator, 0, wbs_hci_command_failed_job, nullptr);
@@ -162,7 +163,7 @@ void commandEnded(uint16_t opcode, bool completed, void*)
 // Under the mutex: sends a step's command and waits for its end.
 void sendStep(uint16_t opcode, const uint8_t* params, uint8_t length, uint32_t next)
 {
-    WBS_LOG(8, "wbs_send_hci_command 0x%04X", opcode);
+    WBS_LOG(QJLOG_LEVEL_VERBOSE, "wbs_send_hci_command 0x%04X", opcode);
     wbs.prevStep = wbs.step;
     wbs.step = kStepWaiting;
     wbs.nextStep = next;
@@ -177,10 +178,10 @@ Boolean wbs_worker_job(void*)
     Locked locked;
     if (!wbs.running) {
         locked.unlock();
-        WBS_LOG(4, "Module not initialized");
+        WBS_LOG(QJLOG_LEVEL_WARNING, "Module not initialized");
         return FALSE;
     }
-    WBS_LOG(6, "%s, wbs_worker_job_state=%d; previous state=%d", __func__, static_cast<int>(wbs.step),
+    WBS_LOG(QJLOG_LEVEL_INFO, "%s, wbs_worker_job_state=%d; previous state=%d", __func__, static_cast<int>(wbs.step),
             static_cast<int>(wbs.prevStep));
     const uint8_t enable[3] = {1, kCodecMsbc, 0};
     const uint8_t disable[3] = {0, kCodecMsbc, 0};
@@ -216,7 +217,7 @@ Boolean wbs_worker_job(void*)
         done = true;
         break;
     default:
-        WBS_LOG(4, "%s, Unhandled state %d", __func__, static_cast<int>(wbs.step));
+        WBS_LOG(QJLOG_LEVEL_WARNING, "%s, Unhandled state %d", __func__, static_cast<int>(wbs.step));
         break;
     }
     locked.unlock();
@@ -232,10 +233,11 @@ Boolean wbs_sco_codec_changed_job(void*)
     Locked locked;
     if (!wbs.running) {
         locked.unlock();
-        WBS_LOG(4, "Module not initialized");
+        WBS_LOG(QJLOG_LEVEL_WARNING, "Module not initialized");
         return FALSE;
     }
-    WBS_LOG(6, "%s - codec id: %s; wbs_state: %d", __func__, codecName(wbs.codec), static_cast<int>(wbs.state));
+    WBS_LOG(QJLOG_LEVEL_INFO, "%s - codec id: %s; wbs_state: %d", __func__, codecName(wbs.codec),
+            static_cast<int>(wbs.state));
     if (wbs.step == kStepRequested) {
         wbs.step = 0;
     }
@@ -263,7 +265,7 @@ Boolean wbs_sco_codec_changed_job(void*)
         } else if (wbs.state == kToWideband) {
             reverse(6, kToNarrowband);
         } else {
-            WBS_LOG(4, "%s called when wbs_state is %d", __func__, static_cast<int>(wbs.state));
+            WBS_LOG(QJLOG_LEVEL_WARNING, "%s called when wbs_state is %d", __func__, static_cast<int>(wbs.state));
             immediate = 0;
         }
     } else if (codec == kCodecMsbc) {
@@ -275,11 +277,11 @@ Boolean wbs_sco_codec_changed_job(void*)
         } else if (wbs.state == kToNarrowband) {
             reverse(2, kToWideband);
         } else {
-            WBS_LOG(4, "%s called when wbs_state is %d", __func__, static_cast<int>(wbs.state));
+            WBS_LOG(QJLOG_LEVEL_WARNING, "%s called when wbs_state is %d", __func__, static_cast<int>(wbs.state));
             immediate = 0;
         }
     } else {
-        WBS_LOG(4, "Invalid codecId value: %d", codec);
+        WBS_LOG(QJLOG_LEVEL_WARNING, "Invalid codecId value: %d", codec);
         immediate = 1;
     }
     QJRADIO_CodecChangeComplete_t cb = immediate != 2 ? takeCompletion() : nullptr;
@@ -302,9 +304,9 @@ extern "C" {
 
 QJ_API void QJRADIO_InitScoCodecHandlerWbs(const uint8_t* pcmBlock)
 {
-    WBS_LOG(6, "%s", __func__);
+    WBS_LOG(QJLOG_LEVEL_INFO, "%s", __func__);
     if (wbs.running) {
-        WBS_LOG(7, "Already initialized, skipping...");
+        WBS_LOG(QJLOG_LEVEL_DEBUG, "Already initialized, skipping...");
         return;
     }
     wbs.prevStep = 0;
@@ -322,7 +324,7 @@ QJ_API void QJRADIO_InitScoCodecHandlerWbs(const uint8_t* pcmBlock)
 QJ_API void QJRADIO_DeinitScoCodecHandlerWbs(void)
 {
     if (!wbs.running) {
-        WBS_LOG(7, "Already de-initialized, skipping...");
+        WBS_LOG(QJLOG_LEVEL_DEBUG, "Already de-initialized, skipping...");
         return;
     }
     Locked locked;
@@ -344,9 +346,9 @@ QJ_API void QJRADIO_BeforeScoAudioAcceptedWbs(QUENTA_ServiceId) {}
 QJ_API void QJRADIO_ScoCodecChanged(uint8_t codec, uint8_t channel, QJRADIO_CodecChangeComplete_t completeCb)
 {
     if (!wbs.running) {
-        WBS_LOG(6, "%s - codec id: %s, wbs_state: %d, worker state: %d", __func__, codecName(codec),
+        WBS_LOG(QJLOG_LEVEL_INFO, "%s - codec id: %s, wbs_state: %d, worker state: %d", __func__, codecName(codec),
                 static_cast<int>(wbs.state), static_cast<int>(wbs.step));
-        WBS_LOG(4, "Module not initialized");
+        WBS_LOG(QJLOG_LEVEL_WARNING, "Module not initialized");
         // No SCO service is registered: the switch cannot happen, and the caller hears so.
         if (completeCb != nullptr) {
             completeCb(1);
@@ -355,7 +357,7 @@ QJ_API void QJRADIO_ScoCodecChanged(uint8_t codec, uint8_t channel, QJRADIO_Code
     }
     Locked locked;
     // Under the mutex: a request may come while a switch runs on job queue 1.
-    WBS_LOG(6, "%s - codec id: %s, wbs_state: %d, worker state: %d", __func__, codecName(codec),
+    WBS_LOG(QJLOG_LEVEL_INFO, "%s - codec id: %s, wbs_state: %d, worker state: %d", __func__, codecName(codec),
             static_cast<int>(wbs.state), static_cast<int>(wbs.step));
     wbs.codec = codec;
     wbs.channel = channel;
@@ -378,7 +380,7 @@ QJ_API void QJRADIO_ScoCodecChanged(uint8_t codec, uint8_t channel, QJRADIO_Code
 
 QJ_API void QJRADIO_ScoAudioConnected(void)
 {
-    WBS_LOG(6, "%s wbs_state=%d; wbs_worker_job_state=%d", __func__, static_cast<int>(wbs.state),
+    WBS_LOG(QJLOG_LEVEL_INFO, "%s wbs_state=%d; wbs_worker_job_state=%d", __func__, static_cast<int>(wbs.state),
             static_cast<int>(wbs.step));
     if (!wbs.running) {
         return;

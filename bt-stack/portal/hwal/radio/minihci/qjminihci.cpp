@@ -71,7 +71,7 @@ QJ_API uint32_t QJHCI_SendCmd(uint16_t opcode, uint8_t length, const uint8_t* pa
     while (done < total) {
         const uint16_t written = port->Write(buffer + done, static_cast<uint16_t>(total - done));
         if (written == 0) {
-            QJLOG_Log(7, kModule, __FILE__, __func__, __LINE__, "Failed to write.");
+            QJLOG_Log(QJLOG_LEVEL_DEBUG, kModule, __FILE__, __func__, __LINE__, "Failed to write.");
             return 1;
         }
         done = static_cast<uint16_t>(done + written);

@@ -70,7 +70,7 @@ TEST_F(Heap, EveryHundredTwentyEighthPoolFailureLogsOneLine)
     for (int i = 0; i < 128; ++i) {
         held.push_back(QJOSAL_PoolAlloc(2, 8, TRUE));
     }
-    QJLOG_Log(6, 1, "f", "f", 1, "marker after 128");
+    QJLOG_Log(QJLOG_LEVEL_INFO, 1, "f", "f", 1, "marker after 128");
     ASSERT_TRUE(logged("marker after 128"));
     const auto lines = log_.matching("pool failures");
     ASSERT_EQ(lines.size(), 1u);
