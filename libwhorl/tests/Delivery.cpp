@@ -17,16 +17,6 @@ namespace {
 constexpr uint32_t kDeviceData = 22041;
 const std::string kFence = "fence ";
 
-std::string bodyNumbered(std::size_t bytes, uint32_t index)
-{
-    std::string body(bytes, '\0');
-    for (std::size_t k = 0; k < bytes; ++k) {
-        body[k] = static_cast<char>((index * 7 + k * 13) & 0xff);
-    }
-    std::memcpy(body.data(), &index, std::min<std::size_t>(sizeof(index), bytes));
-    return body;
-}
-
 bool isFence(const std::vector<uint8_t>& message)
 {
     return bodyOf(message).rfind(kFence, 0) == 0;
@@ -71,9 +61,20 @@ void readAll(Reader& reader, const Delivery& delivery, bool slow)
     }
 }
 
-// Registers the client as an application: a fence from the device reaches it once the switch
-// has taken its registration (the two come on different connections, so a fence may be routed
-// first; then another is sent).
+} // namespace
+
+std::string bodyNumbered(std::size_t bytes, uint32_t index)
+{
+    std::string body(bytes, '\0');
+    for (std::size_t k = 0; k < bytes; ++k) {
+        body[k] = static_cast<char>((index * 7 + k * 13) & 0xff);
+    }
+    std::memcpy(body.data(), &index, std::min<std::size_t>(sizeof(index), bytes));
+    return body;
+}
+
+// The registration and the fence come on different connections, so a fence may be routed
+// first; then another is sent.
 bool registerApplication(WhorlTestClient& application, WhorlTestClient& device, int& fences)
 {
     if (!application.send(kCmdRegisterApp, AM_CARPLAY, CP_NONE)) {
@@ -92,8 +93,6 @@ bool registerApplication(WhorlTestClient& application, WhorlTestClient& device, 
     }
     return false;
 }
-
-} // namespace
 
 std::string describe(const Delivery& delivery)
 {

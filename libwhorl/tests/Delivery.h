@@ -4,6 +4,7 @@
 // in its own process, whorl-delivery on a host from outside.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,5 +38,14 @@ DeliveryOutcome deliver(const std::string& socketPath, const Delivery& delivery,
                         const std::function<void()>& readersDone);
 
 std::string describe(const Delivery& delivery);
+
+class WhorlTestClient;
+
+// Registers the client as an application: a fence from the device (a message to every
+// application) reaches it once the switch has taken its registration. `fences` numbers them.
+bool registerApplication(WhorlTestClient& application, WhorlTestClient& device, int& fences);
+
+// The body of message `index` of a burst: its number, then bytes that depend on both.
+std::string bodyNumbered(std::size_t bytes, uint32_t index);
 
 } // namespace whorl::test
