@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -20,10 +21,12 @@ const zorv::ProgramHelp kHelp{
     "whorl-delivery", "Plays a device and applications against a running iAP2 switch.",
     "[--help] [--version] SOCKET SCENARIO ARGUMENTS...",
     "scenarios:\n"
-    "  deliver BODY MESSAGES ATONCE LATE SLOW STALLED\n"
+    "  deliver BODY MESSAGES ATONCE LATE SLOW STALLED [WAIT_MS]\n"
     "      the device sends MESSAGES numbered messages of BODY bytes in one write to applications\n"
     "      that read at once, once it has sent everything, with a pause after each message, and\n"
-    "      never; every one that reads must get all of them whole and in order\n"
+    "      not until WAIT_MS (default 6000, past the switch's default WHORL_OUTBOX_STALL_MS) after\n"
+    "      the others are done; every one that reads must get all of them whole and in order, a\n"
+    "      stalled one all of them or whole messages in order until the switch closes it\n"
     "  holders COUNT HELD MESSAGE\n"
     "      COUNT clients each send HELD bytes of a MESSAGE-byte message and stop; then the\n"
     "      registered device sends two whole messages of MESSAGE bytes to the application\n"
@@ -134,7 +137,12 @@ int main(int argc, char** argv)
         const Delivery delivery{number(argv[3]), static_cast<int>(number(argv[4])), static_cast<int>(number(argv[5])),
                                 static_cast<int>(number(argv[6])), static_cast<int>(number(argv[7])),
                                 static_cast<int>(number(argv[8]))};
-        const DeliveryOutcome outcome = deliver(args[0], delivery, [] {});
+        const long wait = args.size() >= 9 ? std::atol(argv[9]) : 6000;
+        const DeliveryOutcome outcome = deliver(args[0], delivery, [&] {
+            if (delivery.stalled > 0) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(wait));
+            }
+        });
         return answer(outcome.faults, describe(delivery) + ": " + std::to_string(outcome.keptAll) + " kept all, " +
                                           std::to_string(outcome.cut) + " cut");
     }
