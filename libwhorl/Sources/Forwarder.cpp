@@ -108,7 +108,7 @@ void Forwarder::queue(int fd, const uint8_t* data, uint32_t length, std::size_t 
         outbox.bytes += length - sent;
         if (outbox.bytes > mOutboxLimit && !outbox.overLimit) {
             outbox.overLimit = true;
-            outbox.overLimitSince = mClock();
+            outbox.movedAt = mClock();
         }
     } catch (const std::bad_alloc&) {
         // The client already has part of this message: it cannot go on without the rest.
@@ -213,6 +213,8 @@ bool Forwarder::flushOutbox(int fd)
         outbox.bytes -= static_cast<std::size_t>(sent);
         if (outbox.bytes <= mOutboxLimit) {
             outbox.overLimit = false;
+        } else if (sent > 0) {
+            outbox.movedAt = mClock();
         }
         if (outbox.sentOfFirst < first.size()) {
             return true;
@@ -229,10 +231,10 @@ void Forwarder::failStalledReaders()
     const Millis now = mClock();
     std::vector<int> stalled;
     for (const auto& [fd, outbox] : mOutboxes) {
-        if (outbox.overLimit && now - outbox.overLimitSince >= mStallLimit) {
-            IAP2_LOGE("    ERROR : outbox of fd[%d] holds %zu bytes and has held more than %zu for %lld ms; the client "
-                      "does not read; disconnecting",
-                      fd, outbox.bytes, mOutboxLimit, static_cast<long long>((now - outbox.overLimitSince).count()));
+        if (outbox.overLimit && now - outbox.movedAt >= mStallLimit) {
+            IAP2_LOGE("    ERROR : outbox of fd[%d] holds %zu bytes, more than %zu, and its socket has taken nothing for "
+                      "%lld ms; the client does not read; disconnecting",
+                      fd, outbox.bytes, mOutboxLimit, static_cast<long long>((now - outbox.movedAt).count()));
             stalled.push_back(fd);
         }
     }

@@ -21,11 +21,12 @@ namespace whorl {
 // socket becomes writable, and later messages to that client queue behind it: a message taken
 // for a client reaches it whole and in order, or the client is disconnected with a line that
 // says why. A message queued for several clients (a broadcast) is held once, whatever number of
-// outboxes wait for it. A client is marked for disconnection when its outbox has stayed above
-// `outboxLimit` for `stallLimit` (a burst it reads takes it above for a moment; a reader that
-// does not keep up stays there), or when it is the slowest reader (the outbox holding the most,
-// the one furthest behind on a tie) while the messages all outboxes hold together pass
-// `totalLimit`; a marked client's outbox is let go at once and it is sent nothing more.
+// outboxes wait for it. A client is marked for disconnection when its outbox holds more than
+// `outboxLimit` and its socket has taken nothing for `stallLimit` (a reader that reads keeps
+// everything of a burst, however long; one that stops reading goes), or when it is the slowest
+// reader (the outbox holding the most, the one furthest behind on a tie) while the messages all
+// outboxes hold together pass `totalLimit`; a marked client's outbox is let go at once and it is
+// sent nothing more.
 class Forwarder {
 public:
     Forwarder(ClientManager* clientManager, std::size_t outboxLimit, std::size_t totalLimit,
@@ -40,7 +41,8 @@ public:
     // connection failed.
     bool flushOutbox(int fd);
     bool hasPendingOutput(int fd) const;
-    // Marks the clients whose outbox has stayed above its limit for the stall limit.
+    // Marks the clients whose outbox holds more than its limit and whose socket has taken
+    // nothing for the stall limit.
     void failStalledReaders();
     // Forgets everything pending for a closed connection.
     void forget(int fd);
@@ -65,7 +67,7 @@ private:
         std::size_t sentOfFirst = 0;
         std::size_t bytes = 0;
         bool overLimit = false;
-        Millis overLimitSince{0};  // when it last went above the limit
+        Millis movedAt{0};  // while over the limit: when it went over, or its socket last took bytes
     };
     // Sends to fd what its socket takes and queues the rest; `shared` is the message as held
     // for the outboxes, made by the first send that queues it, so a broadcast is held once.

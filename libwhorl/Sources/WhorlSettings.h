@@ -29,9 +29,9 @@ struct WhorlSettings {
     // WHORL_MESSAGE_STALL_MS: how long an unfinished message may go without a byte arriving
     // before its sender is disconnected.
     Millis messageStallLimit{5000};
-    // WHORL_OUTBOX_STALL_MS: how long a client's outbox may stay above outboxLimit() before the
-    // client is disconnected: a reader falls behind in a burst and catches up, a stalled one
-    // stays behind.
+    // WHORL_OUTBOX_STALL_MS: how long a client whose outbox holds more than outboxLimit() may
+    // go without its socket taking a byte before it is disconnected: a reader that reads falls
+    // behind in a burst and catches up, a stalled one takes nothing.
     Millis outboxStallLimit{5000};
     // WHORL_MAX_PENDING_BYTES: bytes held, over all clients together, for messages not yet
     // whole; the client whose bytes would pass it is disconnected. A message longer than this is
@@ -49,8 +49,8 @@ struct WhorlSettings {
 
     // The longest message taken: no longer than all unfinished messages may hold together.
     std::size_t messageLimit() const { return maxMessageBytes < maxPendingBytes ? maxMessageBytes : maxPendingBytes; }
-    // Bytes a client's outbox may hold for longer than outboxStallLimit: room for the rest of
-    // one longest message and one more behind it.
+    // Bytes a client's outbox may hold while the client does not read: room for the rest of one
+    // longest message and one more behind it.
     std::size_t outboxLimit() const { return 2 * messageLimit(); }
 };
 

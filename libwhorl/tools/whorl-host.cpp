@@ -24,8 +24,8 @@ const zorv::ProgramHelp kHelp{
     "  WHORL_IDENTIFY_MS        a connection not registered by then is closed (default 5000)\n"
     "  WHORL_MESSAGE_STALL_MS   an unfinished message without a byte for that long closes its\n"
     "                           sender (default 5000)\n"
-    "  WHORL_OUTBOX_STALL_MS    a client whose outbox stays above twice the largest message for that\n"
-    "                           long is closed (default 5000)\n"};
+    "  WHORL_OUTBOX_STALL_MS    a client whose outbox holds more than twice the largest message and\n"
+    "                           whose socket takes nothing for that long is closed (default 5000)\n"};
 } // namespace
 
 int main(int argc, char** argv)
