@@ -17,9 +17,29 @@ namespace {
 constexpr uint32_t kDeviceData = 22041;
 const std::string kFence = "fence ";
 
+// Both read the message in place: a copy of each long body would cost the readers more than the
+// switch's work.
 bool isFence(const std::vector<uint8_t>& message)
 {
-    return bodyOf(message).rfind(kFence, 0) == 0;
+    return message.size() >= kHeaderSize + kFence.size() &&
+           std::memcmp(message.data() + kHeaderSize, kFence.data(), kFence.size()) == 0;
+}
+
+bool isNumbered(const std::vector<uint8_t>& message, std::size_t bytes, uint32_t index)
+{
+    if (cmdOf(message) != kDeviceData || message.size() != kHeaderSize + bytes) {
+        return false;
+    }
+    uint8_t number[sizeof(index)];
+    std::memcpy(number, &index, sizeof(index));
+    const uint8_t* body = message.data() + kHeaderSize;
+    for (std::size_t k = 0; k < bytes; ++k) {
+        const uint8_t expected = k < sizeof(number) ? number[k] : static_cast<uint8_t>((index * 7 + k * 13) & 0xff);
+        if (body[k] != expected) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // One application: what it read and whether the switch closed it.
@@ -45,8 +65,7 @@ void readAll(Reader& reader, const Delivery& delivery, bool slow)
         if (isFence(*next)) {
             continue;
         }
-        const std::string expected = bodyNumbered(delivery.bodyBytes, static_cast<uint32_t>(reader.received));
-        if (cmdOf(*next) != kDeviceData || bodyOf(*next) != expected) {
+        if (!isNumbered(*next, delivery.bodyBytes, static_cast<uint32_t>(reader.received))) {
             uint32_t index = 0;
             std::memcpy(&index, next->data() + kHeaderSize,
                         std::min<std::size_t>(sizeof(index), next->size() - kHeaderSize));
