@@ -31,8 +31,8 @@ const zorv::ProgramHelp kHelp{
     "      COUNT clients each send HELD bytes of a MESSAGE-byte message and stop; then the\n"
     "      registered device sends two whole messages of MESSAGE bytes to the application\n"
     "  silent COUNT\n"
-    "      COUNT connections that never send; then a device and an application connect and must\n"
-    "      be served\n"
+    "      a device and an application register, COUNT connections follow that never send; then\n"
+    "      another device and application connect and must be served\n"
     "The last line says ok or what went wrong; the exit status is 0 for ok.\n",
     ""};
 
@@ -112,19 +112,26 @@ int holders(const std::string& socket, std::size_t count, std::size_t held, std:
 
 int silent(const std::string& socket, std::size_t count)
 {
+    auto firstApplication = registered(socket, kCmdRegisterApp, AM_CARPLAY, CP_NONE);
+    auto firstDevice = registered(socket, kEvtRegisterDevice, AM_NONE, USB_PORT1);
+    std::vector<std::string> faults;
+    if (!fenced(*firstDevice, *firstApplication)) {
+        faults.push_back("the first device and application cannot register");
+        return answer(faults, "");
+    }
     std::vector<std::unique_ptr<WhorlTestClient>> quiet;
     for (std::size_t i = 0; i < count; ++i) {
         quiet.push_back(std::make_unique<WhorlTestClient>(socket));
     }
-    auto application = registered(socket, kCmdRegisterApp, AM_CARPLAY, CP_NONE);
-    auto device = registered(socket, kEvtRegisterDevice, AM_NONE, USB_PORT1);
-    std::vector<std::string> faults;
+    auto application = registered(socket, kCmdRegisterApp, AM_IPOD, CP_NONE);
+    auto device = registered(socket, kEvtRegisterDevice, AM_NONE, USB_PORT2);
     if (!fenced(*device, *application) ||
-        !roundTrip(*device, *application, message(22041, AM_NONE, USB_PORT1, "served"))) {
-        faults.push_back("the device and the application are not served beside " + std::to_string(count) +
-                         " silent connections");
+        !roundTrip(*device, *application, message(22041, AM_NONE, USB_PORT2, "served"))) {
+        faults.push_back("a device and an application that come after " + std::to_string(count) +
+                         " silent connections are not served");
     }
-    return answer(faults, "served beside " + std::to_string(count) + " silent connections");
+    return answer(faults, "a device and an application served after " + std::to_string(count) +
+                              " silent connections");
 }
 
 } // namespace
