@@ -10,6 +10,8 @@
 #include <cstring>
 #include <new>
 #include <sys/socket.h>
+#include <utility>
+#include <vector>
 
 namespace whorl {
 
@@ -29,8 +31,13 @@ ssize_t sendSome(int fd, const uint8_t* data, std::size_t length)
 
 } // namespace
 
-Forwarder::Forwarder(ClientManager* clientManager, std::size_t outboxLimit, std::size_t totalLimit)
-    : mClientManager(clientManager), mOutboxLimit(outboxLimit), mTotalLimit(totalLimit)
+Forwarder::Forwarder(ClientManager* clientManager, std::size_t outboxLimit, std::size_t totalLimit,
+                     Millis stallLimit, WhorlClock clock)
+    : mClientManager(clientManager),
+      mOutboxLimit(outboxLimit),
+      mTotalLimit(totalLimit),
+      mStallLimit(stallLimit),
+      mClock(std::move(clock))
 {
 }
 
@@ -69,12 +76,14 @@ void Forwarder::send(int inFd, const uint8_t* data, uint32_t length, Message& sh
     } else {
         errno = 0;
         const ssize_t sent = sendSome(inFd, data, length);
-        if (sent < 0) {
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The reader is behind for a moment: the whole message waits for its socket.
+            IAP2_LOGD("    socket of fd[%d] is full; the message of [%u] bytes waits for it", inFd, length);
+            queue(inFd, data, length, 0, shared);
+        } else if (sent < 0) {
             IAP2_LOGE("    ERROR : socket send failed. sockFd[%d] error[%d][%s]", inFd, errno, strerror(errno));
             result = kIAP2SendFailedErr;
-            if (errno != EAGAIN && errno != EWOULDBLOCK) {
-                mFailedClients.insert(inFd);
-            }
+            mFailedClients.insert(inFd);
         } else if (static_cast<uint32_t>(sent) < length) {
             IAP2_LOGD("    partial send fd[%d] sent[%zd] of [%u]; the rest waits for the socket", inFd, sent, length);
             queue(inFd, data, length, static_cast<std::size_t>(sent), shared);
@@ -97,10 +106,9 @@ void Forwarder::queue(int fd, const uint8_t* data, uint32_t length, std::size_t 
             outbox.sentOfFirst = sent;
         }
         outbox.bytes += length - sent;
-        if (outbox.bytes > mOutboxLimit) {
-            IAP2_LOGE("    ERROR : outbox of fd[%d] holds %zu bytes, more than %zu; disconnecting", fd, outbox.bytes,
-                      mOutboxLimit);
-            fail(fd);
+        if (outbox.bytes > mOutboxLimit && !outbox.overLimit) {
+            outbox.overLimit = true;
+            outbox.movedAt = mClock();
         }
     } catch (const std::bad_alloc&) {
         // The client already has part of this message: it cannot go on without the rest.
@@ -203,6 +211,11 @@ bool Forwarder::flushOutbox(int fd)
         }
         outbox.sentOfFirst += static_cast<std::size_t>(sent);
         outbox.bytes -= static_cast<std::size_t>(sent);
+        if (outbox.bytes <= mOutboxLimit) {
+            outbox.overLimit = false;
+        } else if (sent > 0) {
+            outbox.movedAt = mClock();
+        }
         if (outbox.sentOfFirst < first.size()) {
             return true;
         }
@@ -211,6 +224,23 @@ bool Forwarder::flushOutbox(int fd)
     }
     mOutboxes.erase(found);
     return true;
+}
+
+void Forwarder::failStalledReaders()
+{
+    const Millis now = mClock();
+    std::vector<int> stalled;
+    for (const auto& [fd, outbox] : mOutboxes) {
+        if (outbox.overLimit && now - outbox.movedAt >= mStallLimit) {
+            IAP2_LOGE("    ERROR : outbox of fd[%d] holds %zu bytes, more than %zu, and its socket has taken nothing for "
+                      "%lld ms; the client does not read; disconnecting",
+                      fd, outbox.bytes, mOutboxLimit, static_cast<long long>((now - outbox.movedAt).count()));
+            stalled.push_back(fd);
+        }
+    }
+    for (int fd : stalled) {
+        fail(fd);
+    }
 }
 
 bool Forwarder::hasPendingOutput(int fd) const

@@ -2,6 +2,8 @@
 // Sends messages to the switch's clients without blocking the server thread.
 
 #include "libwhorl/Sources/ClientManager.h"
+#include "libwhorl/Sources/WhorlClock.h"
+#include "libwhorl/Sources/WhorlSettings.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -14,18 +16,21 @@
 
 namespace whorl {
 
-// Sends messages to clients without ever blocking the server thread. A message that a client's
-// socket takes only in part is finished from that client's outbox when the socket becomes
-// writable, and later messages to that client queue behind it, so a client never sees a cut
-// message followed by the next one. A message queued for several clients (a broadcast) is held
-// once, whatever number of outboxes wait for it. A client whose outbox passes its limit is
-// marked for disconnection, and so is, while the messages all outboxes hold together pass
-// `totalLimit`, the slowest reader (the outbox holding the most, the one furthest behind on a
-// tie); a marked client's outbox is let go at once and it is sent nothing more. A send that
-// cannot start at all drops that copy.
+// Sends messages to clients without ever blocking the server thread. What a client's socket
+// does not take at once (all of a message, or its rest) waits in that client's outbox until the
+// socket becomes writable, and later messages to that client queue behind it: a message taken
+// for a client reaches it whole and in order, or the client is disconnected with a line that
+// says why. A message queued for several clients (a broadcast) is held once, whatever number of
+// outboxes wait for it. A client is marked for disconnection when its outbox holds more than
+// `outboxLimit` and its socket has taken nothing for `stallLimit` (a reader that reads keeps
+// everything of a burst, however long; one that stops reading goes), or when it is the slowest
+// reader (the outbox holding the most, the one furthest behind on a tie) while the messages all
+// outboxes hold together pass `totalLimit`; a marked client's outbox is let go at once and it is
+// sent nothing more.
 class Forwarder {
 public:
-    Forwarder(ClientManager* clientManager, std::size_t outboxLimit, std::size_t totalLimit);
+    Forwarder(ClientManager* clientManager, std::size_t outboxLimit, std::size_t totalLimit,
+              Millis stallLimit = WhorlSettings().outboxStallLimit, WhorlClock clock = steadyMillis);
 
     void sendMsg(int inFd, const uint8_t* data, uint32_t length, int* error);
     void broadcastMsg(int32_t clientType, const uint8_t* data, uint32_t length, int* error);
@@ -36,6 +41,9 @@ public:
     // connection failed.
     bool flushOutbox(int fd);
     bool hasPendingOutput(int fd) const;
+    // Marks the clients whose outbox holds more than its limit and whose socket has taken
+    // nothing for the stall limit.
+    void failStalledReaders();
     // Forgets everything pending for a closed connection.
     void forget(int fd);
     // Clients whose outbox overflowed or whose send failed for good, since the last call.
@@ -58,12 +66,14 @@ private:
         std::deque<Message> messages;
         std::size_t sentOfFirst = 0;
         std::size_t bytes = 0;
+        bool overLimit = false;
+        Millis movedAt{0};  // while over the limit: when it went over, or its socket last took bytes
     };
     // Sends to fd what its socket takes and queues the rest; `shared` is the message as held
     // for the outboxes, made by the first send that queues it, so a broadcast is held once.
     void send(int fd, const uint8_t* data, uint32_t length, Message& shared, int& result);
     // Puts a message behind what the outbox of fd holds (sent: the bytes of it already sent);
-    // an outbox past its limit, or one that cannot take the message, marks the client failed.
+    // an outbox that cannot take the message marks the client failed.
     void queue(int fd, const uint8_t* data, uint32_t length, std::size_t sent, Message& shared);
     // Marks the client for disconnection and lets its outbox go.
     void fail(int fd);
@@ -73,6 +83,8 @@ private:
     ClientManager* mClientManager;
     std::size_t mOutboxLimit;
     std::size_t mTotalLimit;
+    Millis mStallLimit;
+    WhorlClock mClock;
     std::size_t mTotalBytes = 0;  // of the messages held, each once
     std::uint64_t mHeldCount = 0;
     std::map<int, Outbox> mOutboxes;

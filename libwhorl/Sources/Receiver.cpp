@@ -325,6 +325,7 @@ void Receiver::serveReadyClients(const epoll_event* events, int count)
     for (const auto& [fd, flags] : ready) {
         serveClient(fd, flags);
     }
+    enforceTimeBounds();
     for (int fd : mForwarder->takeFailedClients()) {
         if (mConnections.count(fd) != 0) {
             closeClient(fd, 0);
@@ -368,8 +369,8 @@ void Receiver::acceptClients()
             }
             return;
         }
-        if (mConnections.size() >= mSettings.maxClients) {
-            IAP2_LOGE("    ERROR : client fd[%d] refused: %zu clients are connected, the limit", client,
+        if (mConnections.size() >= mSettings.maxClients && !makeRoomFor(client)) {
+            IAP2_LOGE("    ERROR : client fd[%d] refused: %zu clients are connected, the limit, all registered", client,
                       mConnections.size());
             close(client);
             continue;
@@ -383,7 +384,9 @@ void Receiver::acceptClients()
             continue;
         }
         try {
-            mConnections[client] = Connection{};
+            Connection& added = mConnections[client];
+            added.connectedAt = mSettings.clock();
+            added.heard = ++mArrivals;
         } catch (const std::bad_alloc&) {
             IAP2_LOGE("    ERROR : client fd[%d] refused: no memory for it", client);
             epoll_ctl(mEpollFd, EPOLL_CTL_DEL, client, nullptr);
@@ -465,75 +468,128 @@ bool Receiver::keep(int fd, Connection& connection, const uint8_t* data, std::si
                   connection.inbox.size() + length);
         return false;
     }
+    connection.heard = ++mArrivals;
     const std::size_t partial = partialOf(connection);
-    if (connection.partial == 0 && partial > 0) {
-        connection.partialSince = ++mPartialsBegun;
+    if (partial > 0) {
+        connection.partialMovedAt = mSettings.clock();
+        connection.partialMoved = connection.heard;
     }
     mPendingBytes = mPendingBytes - connection.partial + partial;
     connection.partial = partial;
     while (mPendingBytes > mSettings.maxPendingBytes) {
-        // The client holding the most is over its fair share (the longest-held goes on a tie):
-        // it goes, never a client whose message completes or that holds no more than its share.
-        std::size_t holders = 0;
-        auto most = mConnections.end();
+        auto stalest = mConnections.end();
         for (auto candidate = mConnections.begin(); candidate != mConnections.end(); ++candidate) {
-            const Connection& held = candidate->second;
-            if (held.partial == 0) {
-                continue;
-            }
-            ++holders;
-            if (most == mConnections.end() || held.partial > most->second.partial ||
-                (held.partial == most->second.partial && held.partialSince < most->second.partialSince)) {
-                most = candidate;
+            if (candidate->second.partial > 0 && candidate->first != fd &&
+                (stalest == mConnections.end() || dropsBefore(candidate->second, stalest->second))) {
+                stalest = candidate;
             }
         }
-        IAP2_LOGE("    ERROR : fd[%d] holds [%zu] bytes of an unfinished message, more than its share [%zu] of the "
-                  "limit[%zu] for the unfinished messages of all clients; disconnecting",
-                  most->first, most->second.partial, mSettings.maxPendingBytes / holders, mSettings.maxPendingBytes);
-        if (most->first == fd) {
+        if (stalest == mConnections.end()) {
+            IAP2_LOGE("    ERROR : fd[%d] holds [%zu] bytes of an unfinished message, more than the limit[%zu] for the "
+                      "unfinished messages of all clients; disconnecting",
+                      fd, connection.partial, mSettings.maxPendingBytes);
             return false;
         }
-        closeClient(most->first, 0);
+        IAP2_LOGE("    ERROR : fd[%d] holds [%zu] bytes of an unfinished message that has had no byte for %lld ms, the "
+                  "stalest of all; the unfinished messages of all clients pass the limit[%zu]; disconnecting",
+                  stalest->first, stalest->second.partial,
+                  static_cast<long long>((mSettings.clock() - stalest->second.partialMovedAt).count()),
+                  mSettings.maxPendingBytes);
+        closeClient(stalest->first, 0);
     }
     return true;
+}
+
+bool Receiver::dropsBefore(const Connection& a, const Connection& b)
+{
+    // The registered device's message carries what the phone sends: it is the last to go.
+    const bool aDevice = a.clientType == DEVICE_TYPE;
+    const bool bDevice = b.clientType == DEVICE_TYPE;
+    if (aDevice != bDevice) {
+        return bDevice;
+    }
+    return a.partialMoved < b.partialMoved;
 }
 
 bool Receiver::readFrom(int fd, Connection& connection, int& errnum)
 {
     int handled = 0;
-    bool drained = false;
-    for (;;) {
-        if (!routeWhole(fd, connection, handled)) {
-            errnum = 0;
-            return false;
-        }
-        if (handled == kMessagesPerPass) {
-            mBacklogged.insert(fd);
-            return true;
-        }
-        if (drained) {
-            return true;
-        }
-        const ssize_t received = receiveSome(fd, mReadBuffer.data(), mReadBuffer.size());
-        if (received < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK) {
-                return true;
-            }
-            errnum = errno;
-            return false;
-        }
-        if (received == 0) {
-            errnum = 0;
-            return false;
-        }
-        if (!keep(fd, connection, mReadBuffer.data(), static_cast<std::size_t>(received))) {
-            errnum = 0;
-            return false;
-        }
-        // A read that did not fill the buffer took all the socket held; anything that arrives
-        // later makes the socket ready again.
-        drained = static_cast<std::size_t>(received) < mReadBuffer.size();
+    errnum = 0;
+    if (!routeWhole(fd, connection, handled)) {
+        return false;
     }
+    if (handled == kMessagesPerPass) {
+        mBacklogged.insert(fd);
+        return true;
+    }
+    // The inbox holds no whole message now. One read per pass: what is left in the socket
+    // makes it ready again at the next wait, after the readers' sockets were written.
+    const ssize_t received = receiveSome(fd, mReadBuffer.data(), mReadBuffer.size());
+    if (received < 0) {
+        if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            return true;
+        }
+        errnum = errno;
+        return false;
+    }
+    if (received == 0 || !keep(fd, connection, mReadBuffer.data(), static_cast<std::size_t>(received)) ||
+        !routeWhole(fd, connection, handled)) {
+        return false;
+    }
+    if (handled == kMessagesPerPass) {
+        mBacklogged.insert(fd);
+    }
+    return true;
+}
+
+void Receiver::identify(int fd, int32_t clientType)
+{
+    auto found = mConnections.find(fd);
+    if (found != mConnections.end()) {
+        found->second.clientType = clientType;
+    }
+}
+
+void Receiver::enforceTimeBounds()
+{
+    const Millis now = mSettings.clock();
+    std::vector<int> expired;
+    for (const auto& [fd, connection] : mConnections) {
+        if (connection.clientType == 0 && now - connection.connectedAt >= mSettings.identifyLimit) {
+            IAP2_LOGE("    ERROR : fd[%d] has not registered as a device or an application within %lld ms; "
+                      "disconnecting",
+                      fd, static_cast<long long>(mSettings.identifyLimit.count()));
+            expired.push_back(fd);
+        } else if (connection.partial > 0 && now - connection.partialMovedAt >= mSettings.messageStallLimit) {
+            IAP2_LOGE("    ERROR : fd[%d] holds [%zu] bytes of an unfinished message that has had no byte for %lld ms; "
+                      "disconnecting",
+                      fd, connection.partial, static_cast<long long>((now - connection.partialMovedAt).count()));
+            expired.push_back(fd);
+        }
+    }
+    for (int fd : expired) {
+        closeClient(fd, 0);
+    }
+    mForwarder->failStalledReaders();
+}
+
+bool Receiver::makeRoomFor(int newcomer)
+{
+    auto silent = mConnections.end();
+    for (auto candidate = mConnections.begin(); candidate != mConnections.end(); ++candidate) {
+        if (candidate->second.clientType == 0 &&
+            (silent == mConnections.end() || candidate->second.heard < silent->second.heard)) {
+            silent = candidate;
+        }
+    }
+    if (silent == mConnections.end()) {
+        return false;
+    }
+    IAP2_LOGE("    ERROR : fd[%d] has not registered and has been silent longest of %zu clients, the limit; "
+              "disconnecting to make room for fd[%d]",
+              silent->first, mConnections.size(), newcomer);
+    closeClient(silent->first, 0);
+    return true;
 }
 
 void Receiver::dispatch(int fd, const uint8_t* message, std::size_t size)

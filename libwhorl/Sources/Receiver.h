@@ -38,6 +38,8 @@ public:
     // Routes one whole message; 0 or a status code.
     int handleClientCommand(int fd, uint32_t cmd, iAp2AppPrivate appPrivate, int32_t devicePath,
                             const uint8_t* data, uint32_t length);
+    // Records that the connection fd registered as a client of that type.
+    void identify(int fd, int32_t clientType);
     void setReuseAddressOption(int fd);
     void setLingerOption(int fd);
 
@@ -49,8 +51,12 @@ private:
         std::vector<uint8_t> inbox;
         std::size_t start = 0;  // first byte not yet routed
         bool watchingWritable = false;
-        std::size_t partial = 0;       // bytes of the message not yet whole at the inbox's end
-        std::uint64_t partialSince = 0;  // when that message began, in the order of all clients'
+        int32_t clientType = 0;  // APPLICATION_TYPE or DEVICE_TYPE once it registered
+        Millis connectedAt{0};
+        std::uint64_t heard = 0;  // the arrival of its last bytes (or its accept), in the order of all clients'
+        std::size_t partial = 0;  // bytes of the message not yet whole at the inbox's end
+        Millis partialMovedAt{0};  // when the last of those bytes arrived
+        std::uint64_t partialMoved = 0;  // that arrival, in the order of all clients'
     };
 
     // The socket path holds nothing, or a stale socket that is removed; anything else is refused.
@@ -58,18 +64,28 @@ private:
     bool applySocketAccess();
     void serveReadyClients(const ::epoll_event* events, int count);
     void acceptClients();
-    // Routes the whole messages the inbox holds and reads what the socket holds, up to the
-    // per-pass bound; false when the connection must close (errnum tells why, 0 for a close by
-    // the peer or a refused message).
+    // Routes the whole messages the inbox holds, then takes one read of what the socket holds,
+    // up to the per-pass bound: a client sending fast is read in steps, between which the
+    // switch writes to the readers of what it sent. False when the connection must close
+    // (errnum tells why, 0 for a close by the peer or a refused message).
     bool readFrom(int fd, Connection& connection, int& errnum);
     // Routes whole messages from the inbox until the pass has handled its bound; false when a
     // header announces more than the limit.
     bool routeWhole(int fd, Connection& connection, int& handled);
     // Appends what a read took to the inbox; false (after its log line) when the bytes cannot
-    // be allocated, or when the messages not yet whole of all clients pass their bound and this
-    // client holds the most of them (over its fair share); another client holding the most is
-    // disconnected instead. Whole messages never count against the bound.
+    // be allocated. While the messages not yet whole of all clients pass their bound, the client
+    // whose unfinished message has gone longest without a byte is disconnected, a registered
+    // device's last, never this one while another holds any. Whole messages never count
+    // against the bound.
     bool keep(int fd, Connection& connection, const uint8_t* data, std::size_t length);
+    // Whether the unfinished message of a goes before b's when room must be made.
+    static bool dropsBefore(const Connection& a, const Connection& b);
+    // Closes the clients past a time bound: not identified in time, or an unfinished message
+    // that stopped moving; and has the forwarder mark the readers that stay behind.
+    void enforceTimeBounds();
+    // At the client limit: closes the client that has not identified itself and has been
+    // silent longest; false when every client has identified itself.
+    bool makeRoomFor(int newcomer);
     // The bytes at the inbox's end that make no whole message yet.
     static std::size_t partialOf(const Connection& connection);
     // Answers the byte count, 0 at the peer's close, -1 with errno on a failure other than EINTR.
@@ -125,7 +141,8 @@ private:
     // Bytes of the messages not yet whole of all inboxes together, bounded by
     // mSettings.maxPendingBytes.
     std::size_t mPendingBytes = 0;
-    std::uint64_t mPartialsBegun = 0;
+    // Reads that brought bytes and accepts, in order: which client was heard last.
+    std::uint64_t mArrivals = 0;
     // What one read takes, before the bytes go to their client's inbox.
     std::vector<uint8_t> mReadBuffer;
     // Clients that stopped at the per-pass bound with whole messages still in their inbox: the

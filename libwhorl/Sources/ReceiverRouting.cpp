@@ -108,6 +108,7 @@ const Receiver::Route* Receiver::findRoute(uint32_t cmd)
         {kCmdRegisterApp, kCmdRegisterApp,
          [](Receiver& r, Call& c) {
              r.mClientManager->registerClient(c.fd, APPLICATION_TYPE, c.appMode, c.devicePath);
+             r.identify(c.fd, APPLICATION_TYPE);
              if (r.mClientManager->matchClient(c.fd, &c.status)) {
                  r.mForwarder->sendiAP2dReady(c.fd, r.bisReadyiAP2d);
              } else {
@@ -184,6 +185,7 @@ const Receiver::Route* Receiver::findRoute(uint32_t cmd)
         {kEvtToAppByMode, kEvtToAppByMode, [](Receiver& r, Call& c) { r.toAppByMode(c); }},
         {kEvtRegisterDevice, kEvtRegisterDevice,
          [](Receiver& r, Call& c) {
+             r.identify(c.fd, DEVICE_TYPE);
              if (r.mClientManager->registerClient(c.fd, DEVICE_TYPE, AM_NONE, c.devicePath) && !r.bisReadyiAP2d) {
                  r.bisReadyiAP2d = true;
                  r.mForwarder->sendiAP2dReadyToApp(true);

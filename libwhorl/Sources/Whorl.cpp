@@ -12,7 +12,8 @@ Whorl::Whorl() : Whorl(WhorlSettings::fromEnvironment()) {}
 
 Whorl::Whorl(const WhorlSettings& settings)
     : mClientManager(std::make_unique<ClientManager>()),
-      mForwarder(std::make_unique<Forwarder>(mClientManager.get(), settings.outboxLimit(), settings.maxOutboxBytes)),
+      mForwarder(std::make_unique<Forwarder>(mClientManager.get(), settings.outboxLimit(), settings.maxOutboxBytes,
+                                             settings.outboxStallLimit, settings.clock)),
       mReceiver(std::make_unique<Receiver>(mClientManager.get(), mForwarder.get(), settings))
 {
 }

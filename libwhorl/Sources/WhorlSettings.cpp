@@ -24,6 +24,14 @@ void readCount(const char* name, std::size_t floor, std::size_t& value)
     }
 }
 
+// A whole number of milliseconds, at least 1; anything else keeps the default.
+void readMillis(const char* name, Millis& value)
+{
+    std::size_t count = static_cast<std::size_t>(value.count());
+    readCount(name, 1, count);
+    value = Millis(static_cast<Millis::rep>(count));
+}
+
 } // namespace
 
 WhorlSettings WhorlSettings::fromEnvironment()
@@ -36,6 +44,9 @@ WhorlSettings WhorlSettings::fromEnvironment()
     readCount("WHORL_MAX_CLIENTS", 1, settings.maxClients);
     readCount("WHORL_MAX_PENDING_BYTES", kReadyNoticeSize, settings.maxPendingBytes);
     readCount("WHORL_MAX_OUTBOX_BYTES", kReadyNoticeSize, settings.maxOutboxBytes);
+    readMillis("WHORL_IDENTIFY_MS", settings.identifyLimit);
+    readMillis("WHORL_MESSAGE_STALL_MS", settings.messageStallLimit);
+    readMillis("WHORL_OUTBOX_STALL_MS", settings.outboxStallLimit);
     return settings;
 }
 

@@ -72,24 +72,28 @@ std::vector<uint8_t> messageOf(uint32_t cmd, int32_t appMode, int32_t path, cons
 }
 
 // Reads whole messages until one carries the body; false when the connection ends first or
-// nothing comes within the time (in milliseconds).
-bool receiveBody(int fd, const std::string& body, int limit)
+// nothing comes within the time (in milliseconds). What a read takes past that message stays in
+// `pending` for the next call: the stream goes on from there.
+bool receiveBody(int fd, const std::string& body, int limit, std::vector<uint8_t>& pending)
 {
-    std::vector<uint8_t> pending;
     uint8_t buffer[65536];
     for (;;) {
-        while (pending.size() >= kHeaderSize) {
+        std::size_t at = 0;
+        bool found = false;
+        while (!found && pending.size() - at >= kHeaderSize) {
             uint32_t total = 0;
-            std::memcpy(&total, pending.data() + offsetof(iAp2IpcHeader, totalLength), sizeof(total));
+            std::memcpy(&total, pending.data() + at + offsetof(iAp2IpcHeader, totalLength), sizeof(total));
             const std::size_t size = total < kHeaderSize ? kHeaderSize : total;
-            if (pending.size() < size) {
+            if (pending.size() - at < size) {
                 break;
             }
-            const std::string got(pending.begin() + kHeaderSize, pending.begin() + static_cast<long>(size));
-            pending.erase(pending.begin(), pending.begin() + static_cast<long>(size));
-            if (got == body) {
-                return true;
-            }
+            found = std::string(pending.begin() + static_cast<long>(at + kHeaderSize),
+                                pending.begin() + static_cast<long>(at + size)) == body;
+            at += size;
+        }
+        pending.erase(pending.begin(), pending.begin() + static_cast<long>(at));
+        if (found) {
+            return true;
         }
         pollfd readable{fd, POLLIN, 0};
         if (::poll(&readable, 1, limit) <= 0) {
@@ -148,13 +152,15 @@ struct Harness {
         }
         const std::string body = "probe " + std::to_string(++probes);
         const std::vector<uint8_t> message = messageOf(22041, whorl::AM_NONE, whorl::iAP2_WIRED_IPOD1, body);
-        return sendAll(device, message.data(), message.size()) && receiveBody(app, body, limit);
+        return sendAll(device, message.data(), message.size()) && receiveBody(app, body, limit, appPending);
     }
 
     std::string path;
     std::unique_ptr<whorl::Whorl> server;
     int app = -1;
     int device = -1;
+    // What the application has read past the last probe.
+    std::vector<uint8_t> appPending;
     uint64_t probes = 0;
 };
 

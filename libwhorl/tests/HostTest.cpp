@@ -47,12 +47,14 @@ protected:
 
 // The host accepts every length a header can announce, and its allocator (under the address
 // sanitizer) fails any allocation above 256 MiB instead of ending the process: a switch that
-// sized a buffer from the announced length alone would fail on the first body byte.
+// sized a buffer from the announced length alone would fail on the first body byte. The clients
+// that never register and the messages that never finish are kept for the test's length.
 std::vector<std::string> unlimitedMessagesWithSmallAllocations()
 {
     const char* inherited = std::getenv("ASAN_OPTIONS");
     std::string options = inherited != nullptr ? std::string(inherited) + ":" : std::string();
     return {"WHORL_MAX_MESSAGE_BYTES=4294967295", "WHORL_MAX_PENDING_BYTES=2147483648", "WHORL_MAX_CLIENTS=210",
+            "WHORL_IDENTIFY_MS=3600000", "WHORL_MESSAGE_STALL_MS=3600000",
             "ASAN_OPTIONS=" + options + "max_allocation_size_mb=256:allocator_may_return_null=1"};
 }
 
@@ -90,7 +92,7 @@ protected:
     }
 };
 
-TEST_F(UnboundedHost, PartialMessagesHoldOnlyWhatArrivedAndTheClientBoundRefusesOnlyTheExtraClient)
+TEST_F(UnboundedHost, PartialMessagesHoldOnlyWhatArrivedAndANewcomerAtTheClientBoundTakesTheLongestSilentsPlace)
 {
     auto carplay = registered(kCmdRegisterApp, AM_CARPLAY, CP_NONE);
     auto usb = registered(kEvtRegisterDevice, AM_NONE, USB_PORT1);
@@ -108,15 +110,20 @@ TEST_F(UnboundedHost, PartialMessagesHoldOnlyWhatArrivedAndTheClientBoundRefuses
         roundTrip(*usb, *carplay);
     }
     EXPECT_LT(residentKiB(host.pid()), before + 32 * 1024) << "held for 200 one-byte bodies";
-    // 203 of 210 connections: seven more are taken, the eighth is closed with a log line.
+    // The gigabyte's sender goes on; the first of the 200 is now the one silent longest.
+    ASSERT_TRUE(gigabyte.sendBytes(std::vector<uint8_t>(4096, 'g')));
+    roundTrip(*usb, *carplay);
+    // 203 of 210 connections: seven more are taken; the eighth takes the place of the first of
+    // the 200, which is closed with a log line.
     std::vector<std::unique_ptr<WhorlTestClient>> more;
     for (int i = 0; i < 7; ++i) {
         more.push_back(std::make_unique<WhorlTestClient>(dir.file("iAp2Socket")));
     }
-    WhorlTestClient extra(dir.file("iAp2Socket"));
-    EXPECT_TRUE(extra.waitForClose());
-    EXPECT_TRUE(host.waitForLine("refused: 210 clients are connected"));
-    roundTrip(*usb, *carplay);
+    auto newcomer = registered(kCmdRegisterApp, AM_IPOD, CP_NONE);
+    EXPECT_TRUE(partial.front()->waitForClose());
+    EXPECT_TRUE(host.waitForLine("has been silent longest of 210 clients, the limit; disconnecting to make room"));
+    EXPECT_EQ(host.countLines("to make room"), 1u);
+    roundTrip(*usb, *newcomer);
     // The gigabyte's sender is still connected and served: its message is in the bounds.
     ASSERT_TRUE(gigabyte.sendBytes(std::vector<uint8_t>(4096, 'g')));
     roundTrip(*usb, *carplay);

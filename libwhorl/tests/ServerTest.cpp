@@ -155,7 +155,7 @@ TEST(Server, OversizedTotalLengthDisconnectsOnlyItsSender)
     EXPECT_EQ(bodyOf(*received), body);
 }
 
-TEST(Server, UnfinishedMessagesOfAllClientsAreBoundedAndTheClientOverItsShareIsDropped)
+TEST(Server, UnfinishedMessagesOfAllClientsAreBoundedAndTheStalestIsDropped)
 {
     // Messages of up to 48 KiB; 64 KiB for everything not yet whole.
     constexpr std::size_t kMessage = 48 * 1024;
@@ -192,13 +192,15 @@ TEST(Server, UnfinishedMessagesOfAllClientsAreBoundedAndTheClientOverItsShareIsD
         EXPECT_EQ(bodyOf(*received), std::string(20 * 1024 - kHeaderSize, static_cast<char>('a' + i)));
     }
     EXPECT_FALSE(server.log.contains("disconnecting"));
-    // A client within its share that makes all pass the bound stays; the hog, over its share,
-    // goes.
+    // A client whose bytes make all pass the bound stays; the hog, whose message stopped
+    // moving before, goes.
+    server.advance(Millis(7));
     const auto within = std::vector<uint8_t>(whole.begin(), whole.begin() + 30 * 1024);
     ASSERT_TRUE(first->sendBytes(within));
     EXPECT_TRUE(hog->waitForClose());
-    EXPECT_THAT(server.log, zorv::test::Logged("holds [40960] bytes of an unfinished message, more than its share "
-                                               "[32768] of the limit[65536]"));
+    EXPECT_THAT(server.log, zorv::test::Logged("holds [40960] bytes of an unfinished message that has had no byte for "
+                                               "7 ms, the stalest of all; the unfinished messages of all clients pass "
+                                               "the limit[65536]"));
     ASSERT_TRUE(first->sendBytes(std::vector<uint8_t>(whole.begin() + 30 * 1024, whole.end())));
     auto received = app->receive();
     ASSERT_TRUE(received);
@@ -216,6 +218,95 @@ TEST(Server, UnfinishedMessagesOfAllClientsAreBoundedAndTheClientOverItsShareIsD
     ASSERT_TRUE(liar->sendBytes(headerAnnouncing(22041, 8 * 1024 + 1)));
     EXPECT_TRUE(liar->waitForClose());
     EXPECT_THAT(small.log, zorv::test::Logged("announces totalLength[8193] above the limit[8192]"));
+}
+
+// Holders of unfinished messages, each under its share of the bound, fill it; the registered
+// device's message then passes it while still arriving: holders go, the stalest first, never the
+// device. Holders whose message stops moving go after the bound anyway.
+TEST(Server, UnfinishedMessagesThatStopMovingGoAndTheRegisteredDevicesNever)
+{
+    constexpr std::size_t kMessage = 256 * 1024;
+    constexpr int kHolders = 15;
+    SwitchUnderTest server(kMessage, 1024 * 1024);
+    auto app = server.application(AM_CARPLAY);
+    auto device = server.device(USB_PORT1);
+    const std::vector<uint8_t> whole = message(22041, AM_NONE, USB_PORT1, std::string(kMessage - kHeaderSize, 'd'));
+    // Registered applications, each holding 64 KiB, a sixteenth of the bound; together 960 KiB.
+    // Each holder's bytes have reached the switch before the next one sends.
+    std::vector<std::unique_ptr<WhorlTestClient>> holders;
+    for (int i = 0; i < kHolders; ++i) {
+        holders.push_back(server.application(AM_EA));
+        ASSERT_TRUE(holders.back()->sendBytes(std::vector<uint8_t>(whole.begin(), whole.begin() + 64 * 1024)));
+        const std::string fence = "settled " + std::to_string(i);
+        ASSERT_TRUE(device->send(22041, AM_NONE, USB_PORT1, fence));
+        ASSERT_TRUE(app->receiveUntilBody(fence));
+        server.advance(Millis(1));
+    }
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_TRUE(device->sendBytes(whole));
+        auto received = app->receive();
+        ASSERT_TRUE(received) << round;
+        EXPECT_EQ(*received, whole) << round;
+    }
+    // The first holders, whose messages stopped first, made room; the last ones stay.
+    EXPECT_TRUE(holders.front()->waitForClose());
+    const std::size_t dropped = server.log.count("the stalest of all");
+    EXPECT_GE(dropped, 1u);
+    EXPECT_LT(dropped, static_cast<std::size_t>(kHolders));
+    // Whatever stops moving for the bound goes; the device, idle between messages, stays.
+    server.advance(server.settings().messageStallLimit);
+    EXPECT_TRUE(holders.back()->waitForClose());
+    EXPECT_TRUE(server.waitForLog("that has had no byte for", kHolders));
+    ASSERT_TRUE(device->sendBytes(whole));
+    auto after = app->receive();
+    ASSERT_TRUE(after);
+    EXPECT_EQ(*after, whole);
+}
+
+// Connections that never register fill the client limit: each newcomer closes the one silent
+// longest, and every one that stays silent goes after the bound. With every client registered a
+// newcomer is closed.
+TEST(Server, SilentConnectionsMakeRoomForNewcomersAndGoAfterTheBound)
+{
+    constexpr std::size_t kLimit = 8;
+    SwitchUnderTest server(WhorlSettings().maxMessageBytes, WhorlSettings().maxPendingBytes,
+                           WhorlSettings().maxOutboxBytes, kLimit);
+    auto app = server.application(AM_CARPLAY);
+    auto device = server.device(USB_PORT1);
+    std::vector<std::unique_ptr<WhorlTestClient>> silent;
+    for (std::size_t i = 0; i + 2 < kLimit; ++i) {
+        silent.push_back(server.connect());
+        server.advance(Millis(1));
+    }
+    // The first silent one has sent bytes since: it is not the longest silent any more.
+    ASSERT_TRUE(silent.front()->sendBytes(std::vector<uint8_t>(10, 's')));
+    ASSERT_TRUE(server.waitForLog("added new client", kLimit));
+    auto secondDevice = server.device(USB_PORT2);
+    auto secondApp = server.application(AM_IPOD);
+    EXPECT_TRUE(silent[1]->waitForClose());
+    EXPECT_TRUE(silent[2]->waitForClose());
+    EXPECT_EQ(server.log.count("disconnecting to make room"), 2u);
+    ASSERT_TRUE(secondDevice->send(22041, AM_NONE, USB_PORT2, "newcomers served"));
+    for (auto* reader : {app.get(), secondApp.get()}) {
+        auto received = reader->receiveUntilBody("newcomers served");
+        EXPECT_TRUE(received);
+    }
+    // The bound passes for the ones still silent; the registered stay.
+    server.advance(server.settings().identifyLimit);
+    for (std::size_t i : {0u, 3u, 4u, 5u}) {
+        EXPECT_TRUE(silent[i]->waitForClose()) << i;
+    }
+    EXPECT_TRUE(server.waitForLog("has not registered as a device or an application within", 4));
+    // Four registered clients and four more that register: the ninth is refused.
+    std::vector<std::unique_ptr<WhorlTestClient>> registered;
+    for (int i = 0; i < 4; ++i) {
+        registered.push_back(server.application(AM_EA));
+    }
+    auto refused = server.connect();
+    EXPECT_TRUE(refused->waitForClose());
+    EXPECT_THAT(server.log, zorv::test::Logged("refused: 8 clients are connected, the limit, all registered"));
+    ASSERT_TRUE(device->send(22041, AM_NONE, USB_PORT1, "still served"));
+    EXPECT_TRUE(app->receiveUntilBody("still served"));
 }
 
 TEST(Server, AClientThatNeverReadsIsDroppedWhileOthersGetEverythingWhole)
@@ -251,9 +342,10 @@ TEST(Server, AClientThatNeverReadsIsDroppedWhileOthersGetEverythingWhole)
         read = i + 1;
     }
     sender.join();
-    // The stalled client's outbox overflowed: it was disconnected. It finds whole messages in
-    // order, at most the one cut by the disconnection last, then the end.
-    EXPECT_TRUE(server.waitForLog("more than"));
+    // The stalled client's outbox stayed above its limit for the bound: it was disconnected. It
+    // finds whole messages in order, at most the one cut by the disconnection last, then the end.
+    server.advance(server.settings().outboxStallLimit);
+    EXPECT_TRUE(server.waitForLog("the client does not read"));
     int expected = 0;
     while (auto received = stalled->receive()) {
         ASSERT_EQ(received->size(), kHeaderSize + kBody);

@@ -167,21 +167,25 @@ namespace whorl::test {
 namespace {
 
 WhorlSettings settingsIn(const zorv::test::TempDir& dir, std::size_t maxMessageBytes, std::size_t maxPendingBytes,
-                         std::size_t maxOutboxBytes)
+                         std::size_t maxOutboxBytes, std::size_t maxClients,
+                         std::shared_ptr<std::atomic<Millis::rep>> now)
 {
     WhorlSettings settings;
     settings.socketPath = dir.file("iAp2Socket");
     settings.maxMessageBytes = maxMessageBytes;
     settings.maxPendingBytes = maxPendingBytes;
     settings.maxOutboxBytes = maxOutboxBytes;
+    settings.maxClients = maxClients;
+    settings.clock = [now] { return Millis(now->load()); };
     return settings;
 }
 
 } // namespace
 
 SwitchUnderTest::SwitchUnderTest(std::size_t maxMessageBytes, std::size_t maxPendingBytes,
-                                 std::size_t maxOutboxBytes)
-    : mSettings(settingsIn(mDir, maxMessageBytes, maxPendingBytes, maxOutboxBytes)), mWhorl(mSettings)
+                                 std::size_t maxOutboxBytes, std::size_t maxClients)
+    : mSettings(settingsIn(mDir, maxMessageBytes, maxPendingBytes, maxOutboxBytes, maxClients, mNow)),
+      mWhorl(mSettings)
 {
     mWhorl.start();
 }
@@ -215,6 +219,15 @@ std::unique_ptr<WhorlTestClient> SwitchUnderTest::device(int32_t devicePath)
     auto client = connect();
     registerAs(*client, kEvtRegisterDevice, AM_NONE, devicePath);
     return client;
+}
+
+void SwitchUnderTest::passTime(Millis duration)
+{
+    advance(duration);
+    // The switch closes what the bounds close before it accepts in the same pass.
+    const std::size_t before = log.count("added new client");
+    WhorlTestClient witness(mSettings.socketPath);
+    waitForLog("added new client", before + 1);
 }
 
 bool SwitchUnderTest::waitForLog(const std::string& text, std::size_t times)

@@ -51,16 +51,19 @@ private:
 #include "platform/plumex/LogCapture.h"
 #include "testsupport/TempDir.h"
 
+#include <atomic>
 #include <memory>
 
 namespace whorl::test {
 
 // A switch in this process on a socket of its own temporary directory, with its log captured.
+// Its clock moves only when the test advances it.
 class SwitchUnderTest {
 public:
     explicit SwitchUnderTest(std::size_t maxMessageBytes = WhorlSettings().maxMessageBytes,
                              std::size_t maxPendingBytes = WhorlSettings().maxPendingBytes,
-                             std::size_t maxOutboxBytes = WhorlSettings().maxOutboxBytes);
+                             std::size_t maxOutboxBytes = WhorlSettings().maxOutboxBytes,
+                             std::size_t maxClients = WhorlSettings().maxClients);
     ~SwitchUnderTest();
 
     const std::string& socketPath() const { return mSettings.socketPath; }
@@ -72,11 +75,18 @@ public:
     // Waits until the log holds the text this many times.
     bool waitForLog(const std::string& text, std::size_t times = 1);
     void stop() { mWhorl.stop(); }
+    // Moves the switch's clock; the switch acts on it at its next pass.
+    void advance(Millis duration) { mNow->fetch_add(duration.count()); }
+    // Moves the clock and returns once the switch has made a pass that saw it: whatever the time
+    // bounds close has been closed.
+    void passTime(Millis duration);
+    const WhorlSettings& settings() const { return mSettings; }
 
     plumex::LogCapture log;
 
 private:
     zorv::test::TempDir mDir;
+    std::shared_ptr<std::atomic<Millis::rep>> mNow = std::make_shared<std::atomic<Millis::rep>>(0);
     WhorlSettings mSettings;
     Whorl mWhorl;
 };

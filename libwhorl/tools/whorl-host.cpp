@@ -15,11 +15,17 @@ const zorv::ProgramHelp kHelp{
     "  WHORL_SOCKET_PATH   the switch's Unix stream socket (default /tmp/iAp2Socket)\n"
     "  WHORL_SOCKET_GROUP  group of the socket file, mode 0660 (default: the host's own)\n"
     "  WHORL_MAX_MESSAGE_BYTES  largest message a client may announce (default 1048576)\n"
-    "  WHORL_MAX_CLIENTS        connections served at once; one more is closed at once (default 256)\n"
-    "  WHORL_MAX_PENDING_BYTES  unfinished messages of all clients together; beyond, the client\n"
-    "                           holding the most goes (default 67108864)\n"
+    "  WHORL_MAX_CLIENTS        connections served at once; at the limit a newcomer takes the place\n"
+    "                           of the unregistered client silent longest (default 256)\n"
+    "  WHORL_MAX_PENDING_BYTES  unfinished messages of all clients together; beyond, the one that\n"
+    "                           has gone longest without a byte goes, a device's last (default 67108864)\n"
     "  WHORL_MAX_OUTBOX_BYTES   outboxes of all clients together; beyond, the slowest reader goes\n"
-    "                           (default 67108864)\n"};
+    "                           (default 67108864)\n"
+    "  WHORL_IDENTIFY_MS        a connection not registered by then is closed (default 5000)\n"
+    "  WHORL_MESSAGE_STALL_MS   an unfinished message without a byte for that long closes its\n"
+    "                           sender (default 5000)\n"
+    "  WHORL_OUTBOX_STALL_MS    a client whose outbox holds more than twice the largest message and\n"
+    "                           whose socket takes nothing for that long is closed (default 5000)\n"};
 } // namespace
 
 int main(int argc, char** argv)

@@ -1,0 +1,257 @@
+// Device-to-application throughput through the iAP2 IPC switch: one device endpoint writes a
+// burst of numbered messages (4 KiB or 64 KiB bodies) in one go, as fast as its socket takes
+// them, and one application reads them as fast as it can; every message is checked whole and in
+// order. The bare counterpart is a poll loop that relays the same bytes from one accepted Unix
+// stream socket to another, queueing what the second does not take at once. The two take turns
+// in one run; the figures are the medians per message, their ratio and the goal: the switch
+// takes at most 1.3 times the time of the bare relay.
+#include <benchmark/benchmark.h>
+
+#include "bench/GoalRatio.h"
+#include "bench/OneProcessor.h"
+#include "libwhorl/Sources/Whorl.h"
+#include "libwhorl/tests/Delivery.h"
+#include "libwhorl/tests/WhorlTestClient.h"
+#include "testsupport/TempDir.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <poll.h>
+#include <string>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using whorl::test::WhorlTestClient;
+
+constexpr uint32_t kDeviceData = 22041;
+constexpr std::size_t kBurstBytes = 2 * 1024 * 1024;
+constexpr double kGoalRatio = 1.3;
+
+// The switch logs at the level of a head unit in the car (warnings and errors) unless
+// PLUMEX_LOG_LEVEL says otherwise; set before the trace sink reads it, at the first line.
+struct ThroughputBenchSettings {
+    ThroughputBenchSettings() { setenv("PLUMEX_LOG_LEVEL", "warning", 0); }
+};
+__attribute__((init_priority(101))) ThroughputBenchSettings gSettings;
+
+// The switch in this process, with the CarPlay application and the device on the first USB
+// port registered.
+class SwitchSide {
+public:
+    explicit SwitchSide(const std::string& socketPath) : mSwitch(settingsFor(socketPath))
+    {
+        mSwitch.start();
+        mApplication = std::make_unique<WhorlTestClient>(socketPath);
+        mDevice = std::make_unique<WhorlTestClient>(socketPath);
+        int fences = 0;
+        mReady = mDevice->send(whorl::kEvtRegisterDevice, whorl::AM_NONE, whorl::USB_PORT1) &&
+                 whorl::test::registerApplication(*mApplication, *mDevice, fences);
+    }
+    ~SwitchSide()
+    {
+        mApplication.reset();
+        mDevice.reset();
+        mSwitch.stop();
+    }
+
+    bool ready() const { return mReady; }
+    WhorlTestClient& device() { return *mDevice; }
+    WhorlTestClient& application() { return *mApplication; }
+
+private:
+    static whorl::WhorlSettings settingsFor(const std::string& socketPath)
+    {
+        whorl::WhorlSettings settings;
+        settings.socketPath = socketPath;
+        return settings;
+    }
+
+    whorl::Whorl mSwitch;
+    std::unique_ptr<WhorlTestClient> mApplication;
+    std::unique_ptr<WhorlTestClient> mDevice;
+    bool mReady = false;
+};
+
+// The bare counterpart: one poll loop on a thread of its own that reads what the device's
+// accepted socket holds and writes it to the application's, keeping what that socket does not
+// take at once in a queue of its own.
+class BareQueueingRelay {
+public:
+    explicit BareQueueingRelay(const std::string& socketPath)
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socketPath.c_str(), sizeof(address.sun_path) - 1);
+        mListener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (mListener < 0 || bind(mListener, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0 ||
+            listen(mListener, 2) != 0) {
+            return;
+        }
+        // Each connection is accepted before the next one is made, so the sides never swap.
+        mDevice = std::make_unique<WhorlTestClient>(socketPath);
+        mDeviceSide = accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        mApplication = std::make_unique<WhorlTestClient>(socketPath);
+        mApplicationSide = accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        mStop = eventfd(0, EFD_CLOEXEC);
+        if (mDeviceSide >= 0 && mApplicationSide >= 0 && mStop >= 0) {
+            mThread = std::thread([this] { relay(); });
+        }
+    }
+    ~BareQueueingRelay()
+    {
+        if (mThread.joinable()) {
+            const uint64_t one = 1;
+            if (write(mStop, &one, sizeof(one)) == sizeof(one)) {
+                mThread.join();
+            } else {
+                mThread.detach();
+            }
+        }
+        mDevice.reset();
+        mApplication.reset();
+        for (int fd : {mDeviceSide, mApplicationSide, mStop, mListener}) {
+            if (fd >= 0) {
+                close(fd);
+            }
+        }
+    }
+
+    bool ready() const { return mThread.joinable(); }
+    WhorlTestClient& device() { return *mDevice; }
+    WhorlTestClient& application() { return *mApplication; }
+
+private:
+    void relay()
+    {
+        std::vector<uint8_t> buffer(64 * 1024);
+        std::deque<std::vector<uint8_t>> queue;
+        std::size_t sentOfFirst = 0;
+        while (true) {
+            pollfd watched[3] = {{mDeviceSide, POLLIN, 0},
+                                 {mApplicationSide, static_cast<short>(queue.empty() ? 0 : POLLOUT), 0},
+                                 {mStop, POLLIN, 0}};
+            if (poll(watched, 3, -1) < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return;
+            }
+            if (watched[2].revents != 0) {
+                return;
+            }
+            if ((watched[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+                const ssize_t got = recv(mDeviceSide, buffer.data(), buffer.size(), 0);
+                if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
+                    return;
+                }
+                if (got > 0) {
+                    queue.emplace_back(buffer.begin(), buffer.begin() + got);
+                }
+            }
+            while (!queue.empty()) {
+                const std::vector<uint8_t>& first = queue.front();
+                const ssize_t sent =
+                    send(mApplicationSide, first.data() + sentOfFirst, first.size() - sentOfFirst, MSG_NOSIGNAL);
+                if (sent < 0) {
+                    if (errno == EAGAIN || errno == EINTR) {
+                        break;
+                    }
+                    return;
+                }
+                sentOfFirst += static_cast<std::size_t>(sent);
+                if (sentOfFirst < first.size()) {
+                    break;
+                }
+                queue.pop_front();
+                sentOfFirst = 0;
+            }
+        }
+    }
+
+    int mListener = -1;
+    int mDeviceSide = -1;
+    int mApplicationSide = -1;
+    int mStop = -1;
+    std::unique_ptr<WhorlTestClient> mDevice;
+    std::unique_ptr<WhorlTestClient> mApplication;
+    std::thread mThread;
+};
+
+// The device writes the burst from a thread of its own while the application reads every
+// message and checks it; false when one is missing, cut or changed.
+template <typename Side>
+bool streamBurst(Side& side, const std::vector<uint8_t>& burst, std::size_t bodyBytes, int messages)
+{
+    bool written = false;
+    std::thread writer([&] { written = side.device().sendBytes(burst); });
+    bool whole = true;
+    for (int i = 0; i < messages && whole; ++i) {
+        const auto received = side.application().receive();
+        whole = received && received->size() == whorl::kHeaderSize + bodyBytes &&
+                whorl::test::bodyOf(*received) == whorl::test::bodyNumbered(bodyBytes, static_cast<uint32_t>(i));
+    }
+    writer.join();
+    return written && whole;
+}
+
+// Both sides' relaying threads (the switch's receiver, the bare poll loop) run on one processor
+// for the whole run, the device's and the application's threads on the others.
+void BM_DeviceToApplicationThroughput(benchmark::State& state)
+{
+    const std::size_t bodyBytes = static_cast<std::size_t>(state.range(0));
+    const int messages = static_cast<int>(kBurstBytes / (whorl::kHeaderSize + bodyBytes));
+    zorv::test::TempDir dir;
+    zorv::bench::ReceiversOnOneProcessor placement;
+    SwitchSide whorlSwitch(dir.file("iAp2Socket"));
+    BareQueueingRelay bareRelay(dir.file("bareRelay"));
+    placement.receiversStarted();
+    if (!whorlSwitch.ready() || !bareRelay.ready()) {
+        state.SkipWithError("the switch or the bare relay could not be set up");
+        return;
+    }
+    std::vector<uint8_t> burst;
+    for (int i = 0; i < messages; ++i) {
+        const std::vector<uint8_t> one = whorl::test::message(kDeviceData, whorl::AM_NONE, whorl::USB_PORT1,
+                                                              whorl::test::bodyNumbered(bodyBytes, static_cast<uint32_t>(i)));
+        burst.insert(burst.end(), one.begin(), one.end());
+    }
+    std::vector<double> switchUs;
+    std::vector<double> bareUs;
+    const auto timed = [&](auto& side, std::vector<double>& times) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool streamed = streamBurst(side, burst, bodyBytes, messages);
+        times.push_back(zorv::bench::elapsedSince<std::micro>(start) / messages);
+        return streamed;
+    };
+    std::size_t sample = 0;
+    for (auto _ : state) {
+        bool switched = false;
+        bool relayed = false;
+        zorv::bench::sideByTurns(
+            sample++, [&] { switched = timed(whorlSwitch, switchUs); }, [&] { relayed = timed(bareRelay, bareUs); });
+        if (!switched || !relayed) {
+            zorv::bench::caseFailed() = true;
+            state.SkipWithError(switched ? "the bare relay lost or changed a message"
+                                         : "the switch lost or changed a message");
+            return;
+        }
+    }
+    zorv::bench::reportAgainstBare(state, "us per msg", switchUs, bareUs, kGoalRatio);
+}
+BENCHMARK(BM_DeviceToApplicationThroughput)->Arg(4 * 1024)->Arg(64 * 1024)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return zorv::bench::runCases(argc, argv);
+}
