@@ -155,9 +155,9 @@ bool receiveExactly(int fd, uint8_t* into, std::size_t length)
 
 // Streams the burst into the sender's socket and reads it back from the receiver's, from one
 // thread with non-blocking calls so that neither side ever waits for the other; false when a
-// socket fails or nothing moves within the stall limit. The switch drops a copy that the
-// application's socket cannot take at all, so the sender keeps a window of messages in flight,
-// as a link feeding an application that keeps up.
+// socket fails or nothing moves within the stall limit. The sender keeps a window of messages in
+// flight, as a link feeding an application that keeps up, so that the figure is the way of a
+// message through the switch rather than the depth of the queues it fills.
 bool stream(int sender, int receiver, const std::vector<uint8_t>& burst, std::vector<uint8_t>& arrived)
 {
     std::size_t sent = 0;
