@@ -46,7 +46,7 @@ TEST(Delivery, EveryReaderThatReadsGetsEveryMessageWholeAndInOrderAndOnlyStalled
         EXPECT_EQ(outcome.keptAll, reading + (row.stalledAreCut ? 0 : d.stalled));
         // Every application cut was told why, and no copy of a message was dropped.
         EXPECT_EQ(server.log.count("the client does not read; disconnecting"), static_cast<std::size_t>(outcome.cut));
-        EXPECT_FALSE(server.log.contains("socket send failed"));
+        EXPECT_THAT(server.log, ::testing::Not(zorv::test::Logged("socket send failed")));
     }
 }
 

@@ -191,7 +191,7 @@ TEST(Server, UnfinishedMessagesOfAllClientsAreBoundedAndTheStalestIsDropped)
         ASSERT_TRUE(received) << i;
         EXPECT_EQ(bodyOf(*received), std::string(20 * 1024 - kHeaderSize, static_cast<char>('a' + i)));
     }
-    EXPECT_FALSE(server.log.contains("disconnecting"));
+    EXPECT_THAT(server.log, ::testing::Not(zorv::test::Logged("disconnecting")));
     // A client whose bytes make all pass the bound stays; the hog, whose message stopped
     // moving before, goes.
     server.advance(Millis(7));
@@ -397,7 +397,7 @@ TEST(Server, OutboxesOfAllClientsAreBoundedAndTheSlowestReaderGoesFirst)
     }
     sender.join();
     EXPECT_TRUE(server.waitForLog("outboxes of all clients hold", 2));
-    EXPECT_FALSE(server.log.contains("bytes, more than 2097152"));  // neither passed its own bound
+    EXPECT_THAT(server.log, ::testing::Not(zorv::test::Logged("bytes, more than 2097152")));  // neither passed its own bound
     for (auto& client : stalled) {
         while (client->receive()) {
         }
