@@ -5,6 +5,8 @@ namespace kelp::detail::ws {
 namespace {
 
 constexpr std::size_t kMaxControlPayload = 125;
+// The buffer kept between frames; a larger one goes with the frame that needed it.
+constexpr std::size_t kKeptBuffer = 64 * 1024;
 
 bool knownOpcode(int opcode)
 {
@@ -109,6 +111,15 @@ FrameReader::Result FrameReader::next(Frame& frame)
         frame.payload[i] = static_cast<char>(frame.payload[i] ^ mBuffer[keyAt + (i % 4)]);
     }
     mStart += header + static_cast<std::size_t>(length);
+    if (mStart == mBuffer.size()) {
+        // Nothing left: a large frame's buffer is let go of rather than kept for the next.
+        mStart = 0;
+        if (mBuffer.capacity() > kKeptBuffer) {
+            std::string().swap(mBuffer);
+        } else {
+            mBuffer.clear();
+        }
+    }
     return Result::FRAME;
 }
 

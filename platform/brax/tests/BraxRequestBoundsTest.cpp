@@ -1,6 +1,6 @@
 // Every request on a connection, the first or a later one, arrives whole within its bound or its
-// connection is closed; idle kept connections hold no request thread; the connections waiting
-// at the gate are bounded, and the one silent for the longest goes first.
+// connection is closed; idle kept connections hold no request thread; the connections are
+// bounded, and the one longest without a completed request goes first.
 
 #include "platform/brax/tests/TestServer.h"
 
@@ -128,7 +128,8 @@ TEST(BraxRequestBounds, ARequestSentSlowlyIsClosedAtItsBoundWhicheverRequestItIs
         std::string atOnce;   // sent at once before the dribble
         std::string dribbled;  // then one byte at a time, over and over
     };
-    const std::string window(kelp::detail::RequestGate::kWindow, ' ');
+    // More than a socket's first read takes.
+    const std::string window(64 * 1024, ' ');
     const std::string slowHead = "GET /shop/items/ HTTP/1.1\r\nHost: test\r\nX-Pad: ";
     const std::string chunkedLookingWhole =
         "PUT /shop/items/x HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n\r\n0\r\n\r\n";
@@ -281,24 +282,33 @@ TEST(BraxRequestBounds, AKeptConnectionIdleForItsKeepAliveTimeIsClosed)
     EXPECT_FALSE(log.contains("not whole within"));
 }
 
-// Beyond the bound of waiting connections, the one silent for the longest is closed and the
-// newcomer served; connections that have begun their request are not the first to go.
-TEST(BraxRequestBounds, BeyondTheBoundOfConnectionsTheOldestSilentOneGoes)
+// Beyond the bound of connections, the one that has held its place the longest without a
+// completed request makes room for the newcomer, whether it has sent part of a request or
+// nothing; a connection answered since stays, however early it came.
+TEST(BraxRequestBounds, BeyondTheBoundOfConnectionsTheOneLongestWithoutACompletedRequestGoes)
 {
     plumex::LogCapture log;
     TestServer test({"-brax-server.maxConnections=8", "-brax-server.requestTimeout=3600000",
                      "-brax-server.keepAliveTimeout=3600000"});
+    RawConnection answered(test);
     std::vector<std::unique_ptr<RawConnection>> waiting;
     waiting.push_back(std::make_unique<RawConnection>(test));
     waiting.back()->send("GET /shop/items/ HTTP/1.1\r\nHo");
-    // Answered only after the gate has looked at the bytes sent before it.
-    ASSERT_EQ(RawConnection(test).get(kItems), 200);
-    for (int i = 1; i < 8; ++i) {
+    for (int i = 1; i < 6; ++i) {
         waiting.push_back(std::make_unique<RawConnection>(test));
     }
-    // Each newcomer beyond the bound pushes out the one silent for the longest.
-    EXPECT_TRUE(zorv::test::waitFor([&] { return RawConnection(test).get(kItems) == 200 && waiting[1]->closed(); }));
+    ASSERT_EQ(answered.get(kItems), 200);
+    // The eighth connection; each one beyond makes room.
+    std::vector<std::unique_ptr<RawConnection>> newcomers;
+    newcomers.push_back(std::make_unique<RawConnection>(test));
+    ASSERT_EQ(newcomers.back()->get(kItems), 200);
+    for (std::size_t gone = 0; gone < 3; ++gone) {
+        newcomers.push_back(std::make_unique<RawConnection>(test));
+        EXPECT_EQ(newcomers.back()->get(kItems), 200);
+        EXPECT_TRUE(zorv::test::waitFor([&] { return waiting[gone]->closed(); })) << gone;
+        EXPECT_FALSE(waiting[gone + 1]->closed()) << gone;
+        EXPECT_FALSE(answered.closed()) << gone;
+    }
     EXPECT_TRUE(log.contains("connections at their bound"));
-    EXPECT_FALSE(waiting[0]->closed());
-    EXPECT_FALSE(waiting.back()->closed());
+    EXPECT_EQ(answered.get(kItems), 200);
 }
