@@ -41,7 +41,7 @@ public:
 
     // The publisher counts the connection's subscriptions: a connection without one that sends
     // nothing is closed.
-    void countSubscriptions(std::size_t count) { mSubscriptions.store(count, std::memory_order_relaxed); }
+    void countSubscriptions(std::size_t count) const { mSubscriptions.store(count, std::memory_order_relaxed); }
     std::size_t subscriptions() const { return mSubscriptions.load(std::memory_order_relaxed); }
 
     // For the event loop.
@@ -74,7 +74,7 @@ private:
     const int mFd;
     const std::size_t mMaxQueuedBytes;
     ByteBudget& mBudget;
-    std::atomic<std::size_t> mSubscriptions{0};
+    mutable std::atomic<std::size_t> mSubscriptions{0};
     const std::function<void()> mWake;
     mutable std::mutex mMutex;
     std::deque<std::string> mQueue;
