@@ -58,6 +58,8 @@ int write(kelp::BraxElement& element, const std::string& body)
         return 200;
     } catch (const kelp::BraxBadRequestException&) {
         return 400;
+    } catch (const kelp::BraxForbiddenException&) {
+        return 403;
     }
 }
 
@@ -332,6 +334,10 @@ TEST(PhoneServiceElement, WritesAreCheckedWholeBeforeAnyIsApplied)
         {R"({"audioQualityInfoDisplayed":5})", 400, true, "accepted"},
         {R"({"name":"x"})", 400, true, "accepted"},
         {R"({"dataTransferConsentState":"rejected"})", 200, true, "rejected"},
+        // The daemon's words are not the user interface's to write.
+        {R"({"type":"hfp"})", 403, true, "rejected"},
+        {R"({"connectionState":"connected"})", 403, true, "rejected"},
+        {R"({})", 403, true, "rejected"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(write(service, c.body), c.status) << c.body;
