@@ -63,8 +63,8 @@ struct HttpFront {
         : rest(core),
           loop(
               socket, limits, [this](const HttpRequest& request, HttpAnswer& answer) { rest.handle(request, answer); },
-              [&core](const std::shared_ptr<WsSession>& session, std::string text) {
-                  core.messageArrived(session, std::move(text));
+              [&core](const std::shared_ptr<WsSession>& session, std::string text, std::shared_ptr<void> handling) {
+                  core.messageArrived(session, std::move(text), std::move(handling));
               },
               [&core](const WsSession* session) { core.sessionClosed(session); })
     {
@@ -199,8 +199,10 @@ void BraxServer::stop(bool abortCurrent)
     }
     mStopped = true;
     mServer->loop.stop(abortCurrent);
-    mServer.reset();
+    // The publisher's jobs hold what the loop counts (the messages being handled): they go
+    // before the loop does.
     mCore->publisher()->stop();
+    mServer.reset();
     BRAX_LOG(plumex::kTraceInfo, "%s stopped", getName().c_str());
 }
 

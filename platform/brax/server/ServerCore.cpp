@@ -108,13 +108,15 @@ WsService* ServerCore::findService(std::string_view name) const
     return nullptr;
 }
 
-void ServerCore::messageArrived(const std::shared_ptr<WsSession>& session, std::string text)
+void ServerCore::messageArrived(const std::shared_ptr<WsSession>& session, std::string text,
+                                std::shared_ptr<void> handling)
 {
     // The session is kept only while the message waits: a closed connection ends soon.
-    mPublisher->queueTask([this, session, message = std::move(text)] {
+    mPublisher->queueTask([this, session, message = std::move(text), handling = std::move(handling)]() mutable {
         if (session->isOpen()) {
             mMessages->handle(session, message);
         }
+        handling.reset();
     });
 }
 

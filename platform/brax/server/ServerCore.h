@@ -48,8 +48,8 @@ public:
     bool dump = false;
 
     // A whole message of a WebSocket connection: handled on the publishing thread, in order
-    // with the publications.
-    void messageArrived(const std::shared_ptr<WsSession>& session, std::string text);
+    // with the publications; `handling` is let go of once it has been.
+    void messageArrived(const std::shared_ptr<WsSession>& session, std::string text, std::shared_ptr<void> handling);
     // The WebSocket connection is ending: its subscriptions go.
     void sessionClosed(const WsSession* session);
 

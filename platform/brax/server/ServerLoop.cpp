@@ -244,7 +244,7 @@ void ServerLoop::run()
             }
             Connection& connection = found->second;
             if (connection.phase == Phase::WEBSOCKET) {
-                if ((happened & (EPOLLIN | EPOLLHUP | EPOLLERR)) != 0) {
+                if ((happened & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) != 0) {
                     readWebSocket(connection, now);
                 }
                 if (!connection.dead && (happened & EPOLLOUT) != 0) {
@@ -785,7 +785,7 @@ void ServerLoop::readWebSocket(Connection& connection, Clock::time_point now)
 void ServerLoop::takeFrames(Connection& connection, Clock::time_point now)
 {
     ws::Frame frame;
-    while (!connection.closing && !connection.dead) {
+    while (!connection.closing && !connection.dead && connection.session->handedOver() == 0) {
         switch (connection.frames->next(frame)) {
         case ws::FrameReader::Result::FRAME:
             connection.lastFrame = now;
@@ -805,7 +805,9 @@ void ServerLoop::takeFrames(Connection& connection, Clock::time_point now)
     if (connection.dead) {
         return;
     }
-    const bool partial = connection.inMessage || connection.frames->pending() > 0;
+    // Frames waiting behind a message being handled wait for the server, not for the peer.
+    const bool partial =
+        connection.inMessage || (connection.frames->pending() > 0 && connection.session->handedOver() == 0);
     if (!partial) {
         connection.messageSince = Clock::time_point::max();
     } else if (connection.messageSince == Clock::time_point::max()) {
@@ -853,7 +855,19 @@ void ServerLoop::handleFrame(Connection& connection, ws::Frame& frame, Clock::ti
     if (frame.fin) {
         connection.inMessage = false;
         connection.placeSince = now;
-        mOnMessage(connection.session, std::move(connection.message));
+        // Counted while it waits to be handled; one more than its size, so that an empty one
+        // counts too.
+        const std::size_t size = connection.message.size();
+        mBudget.take(size);
+        connection.session->handOver(size + 1);
+        std::shared_ptr<void> handling(nullptr, [budget = &mBudget, session = std::weak_ptr<WsSession>(connection.session),
+                                                 size](void*) {
+            budget->give(size);
+            if (const auto open = session.lock()) {
+                open->handled(size + 1);
+            }
+        });
+        mOnMessage(connection.session, std::move(connection.message), std::move(handling));
         std::string().swap(connection.message);
     }
 }
@@ -861,6 +875,12 @@ void ServerLoop::handleFrame(Connection& connection, ws::Frame& frame, Clock::ti
 void ServerLoop::attendWebSocket(Connection& connection, Clock::time_point now)
 {
     WsSession& session = *connection.session;
+    if (!connection.closing && session.handedOver() == 0 && connection.frames->pending() > 0) {
+        takeFrames(connection, now);  // the message before was handled
+        if (connection.dead) {
+            return;
+        }
+    }
     session.flush();
     if (session.isBroken()) {
         close(connection);
@@ -901,7 +921,10 @@ void ServerLoop::refresh(Connection& connection)
     Clock::time_point deadline = Clock::time_point::max();
     std::size_t held = connection.in.size() + connection.out.size() + connection.reader.held() + connection.servingBytes;
     if (connection.phase == Phase::WEBSOCKET) {
-        events = EPOLLIN;
+        // While a message is being handled the next ones wait in the socket; a closing
+        // connection is read for its end.
+        // The peer's end is seen all the same.
+        events = EPOLLRDHUP | (connection.closing || connection.session->handedOver() == 0 ? EPOLLIN : 0u);
         if (connection.session->flush()) {
             events |= EPOLLOUT;
         }

@@ -61,7 +61,9 @@ public:
     // Runs a whole request's handler on a request thread; an answer left at status 0 is a 500.
     using RequestHandler = std::function<void(const HttpRequest&, HttpAnswer&)>;
     // A whole text (or binary) message of a WebSocket connection; called on the loop's thread.
-    using MessageHandler = std::function<void(const std::shared_ptr<WsSession>&, std::string)>;
+    // The connection's next message is read once the last copy of `handling` is gone.
+    using MessageHandler =
+        std::function<void(const std::shared_ptr<WsSession>&, std::string, std::shared_ptr<void> handling)>;
     // A WebSocket connection is ending: nothing more is sent to it.
     using ClosedHandler = std::function<void(const WsSession*)>;
 

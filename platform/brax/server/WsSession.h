@@ -58,6 +58,16 @@ public:
     void shutdown();
     // Bytes waiting to go out.
     std::size_t queuedBytes() const;
+    // A whole message of the peer was handed to the server's handlers (`bytes` > 0), or they are
+    // done with it: the loop reads the connection's next message only then, so that one peer's
+    // messages do not queue up before others'.
+    void handOver(std::size_t bytes) { mHandedOver.fetch_add(bytes, std::memory_order_relaxed); }
+    void handled(std::size_t bytes)
+    {
+        mHandedOver.fetch_sub(bytes, std::memory_order_relaxed);
+        mWake();
+    }
+    std::size_t handedOver() const { return mHandedOver.load(std::memory_order_relaxed); }
     // Drops what the peer has not begun to receive and closes with status 1008: the server's
     // buffers are full and this connection holds the most.
     void shed();
@@ -75,6 +85,7 @@ private:
     const std::size_t mMaxQueuedBytes;
     ByteBudget& mBudget;
     mutable std::atomic<std::size_t> mSubscriptions{0};
+    std::atomic<std::size_t> mHandedOver{0};
     const std::function<void()> mWake;
     mutable std::mutex mMutex;
     std::deque<std::string> mQueue;
