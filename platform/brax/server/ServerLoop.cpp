@@ -30,9 +30,9 @@ constexpr std::uint64_t kListenId = 1;
 constexpr std::chrono::milliseconds kCloseLimit(5000);
 constexpr std::chrono::milliseconds kLingerLimit(2000);
 // Reads of one connection per turn, so that a busy peer does not hold up the others.
-constexpr int kReadsPerTurn = 16;
+constexpr int kReadsPerTurn = 2;
 constexpr std::size_t kReadSize = 64 * 1024;
-constexpr int kEventsPerWait = 256;
+constexpr int kEventsPerWait = 64;
 // A buffer kept between requests; a larger one goes with the request that needed it.
 constexpr std::size_t kKeptBuffer = 64 * 1024;
 constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -225,7 +225,10 @@ void ServerLoop::run()
             break;
         }
         now = Clock::now();
-        bool accepting = false;
+        // Newcomers first: behind a batch of busy peers they would wait for all of them.
+        if (std::any_of(events, events + std::max(count, 0), [](const epoll_event& event) { return event.data.u64 == kListenId; })) {
+            acceptAll(now);
+        }
         for (int i = 0; i < count; ++i) {
             const std::uint64_t id = events[i].data.u64;
             const std::uint32_t happened = events[i].events;
@@ -235,7 +238,6 @@ void ServerLoop::run()
                 continue;
             }
             if (id == kListenId) {
-                accepting = true;
                 continue;
             }
             const auto found = mConnections.find(id);
@@ -263,9 +265,6 @@ void ServerLoop::run()
             if (!connection.dead && (happened & EPOLLOUT) != 0) {
                 writeHttp(connection, now);
             }
-        }
-        if (accepting) {
-            acceptAll(now);
         }
         if (now >= mNextDeadline) {
             expire(now);
