@@ -112,7 +112,7 @@ bool HttpRequestReader::begun() const
 
 std::size_t HttpRequestReader::held() const
 {
-    return mHeadBytes + mRequest.body.size();
+    return mHeadBytes + mRequest.body.capacity();
 }
 
 HttpRequest HttpRequestReader::take()

@@ -62,7 +62,7 @@ public:
     bool continueWanted() const;
     // Some byte of the current request has been taken.
     bool begun() const;
-    // Bytes of the current request held (its head's parts and its body so far).
+    // Bytes of the current request held (its head's parts and the memory its body so far takes).
     std::size_t held() const;
 
     // Bytes of the body beyond which a discarded body is not waited for.

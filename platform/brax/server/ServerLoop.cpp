@@ -33,8 +33,8 @@ constexpr std::chrono::milliseconds kLingerLimit(2000);
 constexpr int kReadsPerTurn = 2;
 constexpr std::size_t kReadSize = 64 * 1024;
 constexpr int kEventsPerWait = 64;
-// A buffer kept between requests; a larger one goes with the request that needed it.
-constexpr std::size_t kKeptBuffer = 64 * 1024;
+// A buffer kept between reads; a larger one goes once it is empty.
+constexpr std::size_t kKeptBuffer = 4 * 1024;
 constexpr char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
 
 long long millisOf(std::chrono::milliseconds duration)
@@ -604,6 +604,7 @@ void ServerLoop::advanceHttp(Connection& connection, Clock::time_point now)
         connection.requestDue = now + mLimits.bound;
     }
     const HttpRequestReader::Result result = connection.reader.read(connection.in);
+    release(connection.in);
     switch (result) {
     case HttpRequestReader::Result::NEED_MORE:
         if (connection.reader.continueWanted() && !connection.continueSent) {
@@ -918,7 +919,9 @@ void ServerLoop::refresh(Connection& connection)
     }
     std::uint32_t events = 0;
     Clock::time_point deadline = Clock::time_point::max();
-    std::size_t held = connection.in.size() + connection.out.size() + connection.reader.held() + connection.servingBytes;
+    // As memory: what a buffer has room for is held as much as what it holds.
+    std::size_t held =
+        connection.in.capacity() + connection.out.capacity() + connection.reader.held() + connection.servingBytes;
     if (connection.phase == Phase::WEBSOCKET) {
         // While a message is being handled the next ones wait in the socket; a closing
         // connection is read for its end.
@@ -927,7 +930,7 @@ void ServerLoop::refresh(Connection& connection)
         if (connection.session->flush()) {
             events |= EPOLLOUT;
         }
-        held += connection.frames->held() + connection.message.size();
+        held += connection.frames->held() + connection.message.capacity();
         if (connection.closing) {
             deadline = connection.closeDue;
         } else {
