@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -42,12 +43,25 @@ void sendAll(int fd, const std::string& text)
 }
 
 // Everything the peer sends until it closes, or until `stopAt` is seen (when given), or until
-// more than `limit` bytes came.
-std::string receive(int fd, char stopAt, std::size_t limit)
+// more than `limit` bytes came, or until `deadline` (when given) has passed.
+std::string receive(int fd, char stopAt, std::size_t limit,
+                    std::chrono::steady_clock::time_point deadline = std::chrono::steady_clock::time_point::max())
 {
     std::string text;
     std::vector<char> buffer(64 * 1024);
     while (text.size() <= limit) {
+        if (deadline != std::chrono::steady_clock::time_point::max()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            pollfd ready{fd, POLLIN, 0};
+            const int polled = left.count() > 0 ? ::poll(&ready, 1, static_cast<int>(left.count()) + 1) : 0;
+            if (polled < 0 && errno == EINTR) {
+                continue;
+            }
+            if (polled <= 0) {
+                break;
+            }
+        }
         const ssize_t got = ::recv(fd, buffer.data(), buffer.size(), 0);
         if (got < 0 && errno == EINTR) {
             continue;
@@ -71,7 +85,7 @@ ControlLineSocket::~ControlLineSocket()
     stop();
 }
 
-bool ControlLineSocket::start(const std::string& name, Handler handler)
+bool ControlLineSocket::start(const std::string& name, Handler handler, std::chrono::milliseconds lineBound)
 {
     std::lock_guard<std::mutex> hold(mMutex);
     sockaddr_un address{};
@@ -89,6 +103,7 @@ bool ControlLineSocket::start(const std::string& name, Handler handler)
     }
     mFd = fd;
     mHandler = std::move(handler);
+    mLineBound = lineBound;
     mAcceptor = std::thread(&ControlLineSocket::acceptLines, this);
     return true;
 }
@@ -101,37 +116,97 @@ void ControlLineSocket::stop()
     }
     ::shutdown(mFd, SHUT_RDWR);
     mAcceptor.join();
+    {
+        // Clients still sending are cut; those running their line finish it.
+        std::unique_lock<std::mutex> clients(mClientsMutex);
+        for (Client& client : mClients) {
+            if (!client.done) {
+                ::shutdown(client.fd, SHUT_RD);
+            }
+        }
+        std::list<Client> left;
+        left.swap(mClients);
+        clients.unlock();
+        for (Client& client : left) {
+            client.thread.join();
+        }
+    }
     ::close(mFd);
     mFd = -1;
+}
+
+void ControlLineSocket::reapLocked(std::unique_lock<std::mutex>& lock)
+{
+    std::list<Client> done;
+    for (auto client = mClients.begin(); client != mClients.end();) {
+        const auto next = std::next(client);
+        if (client->done) {
+            done.splice(done.end(), mClients, client);
+        }
+        client = next;
+    }
+    lock.unlock();
+    for (Client& client : done) {
+        client.thread.join();
+    }
+    lock.lock();
 }
 
 void ControlLineSocket::acceptLines()
 {
     for (;;) {
-        const int client = ::accept4(mFd, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0) {
+        const int fd = ::accept4(mFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
             if (errno == EINTR || errno == ECONNABORTED) {
                 continue;
             }
             return;  // shut down
         }
-        const std::string line = receive(client, '\n', kMaxControlLine);
-        const std::size_t end = line.find('\n');
-        if ((end == std::string::npos ? line.size() : end) > kMaxControlLine) {
-            // Cut, it would be another command than the one sent. The rest of it is read and
-            // dropped, so that the sender, which sends its whole line first, gets the answer.
-            for (std::string rest = line; rest.find('\n') == std::string::npos;) {
-                rest = receive(client, '\n', 64 * 1024);
-                if (rest.empty()) {
-                    break;
-                }
-            }
-            sendAll(client, "error line longer than " + std::to_string(kMaxControlLine) + " bytes\n");
-        } else {
-            sendAll(client, mHandler(line.substr(0, end)) + "\n");
+        std::unique_lock<std::mutex> clients(mClientsMutex);
+        reapLocked(clients);
+        if (mClients.size() >= kMostControlConnections) {
+            clients.unlock();
+            sendAll(fd, "error busy: " + std::to_string(kMostControlConnections) + " control connections at once\n");
+            ::close(fd);
+            continue;
         }
-        ::close(client);
+        Client& client = mClients.emplace_back();
+        client.fd = fd;
+        client.thread = std::thread(&ControlLineSocket::serve, this, std::ref(client));
     }
+}
+
+void ControlLineSocket::serve(Client& client)
+{
+    const int fd = client.fd;
+    const auto deadline = std::chrono::steady_clock::now() + mLineBound;
+    const std::string line = receive(fd, '\n', kMaxControlLine, deadline);
+    const std::size_t end = line.find('\n');
+    if ((end == std::string::npos ? line.size() : end) > kMaxControlLine) {
+        // Cut, it would be another command than the one sent. The rest of it is read and
+        // dropped, so that the sender, which sends its whole line first, gets the answer.
+        for (std::string rest = line; rest.find('\n') == std::string::npos;) {
+            rest = receive(fd, '\n', 64 * 1024, deadline);
+            if (rest.empty()) {
+                break;
+            }
+        }
+        sendAll(fd, "error line longer than " + std::to_string(kMaxControlLine) + " bytes\n");
+    } else if (end == std::string::npos) {
+        // Closed, or not ended within the bound: nothing of it runs.
+        sendAll(fd, "error no whole line within " + std::to_string(mLineBound.count()) + " ms\n");
+    } else {
+        std::string answer;
+        {
+            std::lock_guard<std::mutex> one(mHandlerMutex);
+            answer = mHandler(line.substr(0, end));
+        }
+        sendAll(fd, answer + "\n");
+    }
+    // Closed under the lock, so that stop() never shuts a descriptor that went to another.
+    std::lock_guard<std::mutex> clients(mClientsMutex);
+    ::close(fd);
+    client.done = true;
 }
 
 std::optional<std::string> sendControlLine(const std::string& name, const std::string& line)

@@ -2,8 +2,11 @@
 
 // The control socket through which a test or a shell plays a platform stand-in's peer.
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
+#include <list>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,10 +18,17 @@ namespace zorv {
 // room for its command's words. A longer line is answered an error and runs nothing.
 constexpr std::size_t kMaxControlLine = 4 * 1024 * 1024;
 
+// How long a control connection may take to send its line, from its accept to its end of line;
+// then it is answered an error and closed.
+constexpr std::chrono::milliseconds kControlLineBound{5000};
+// Control connections read at once; a further one is answered "error busy".
+constexpr std::size_t kMostControlConnections = 16;
+
 // The control socket of a platform stand-in, through which a test or a shell plays the peer: an
 // abstract Unix stream socket on which each connection carries one command line and receives the
-// handler's answer, after which the stand-in closes it. Connections are served one after the
-// other on the socket's own thread, so a command has run to its end before the next is read.
+// handler's answer, after which the stand-in closes it. Each connection's line is read on a thread
+// of its own, within `lineBound`, so a client that sends nothing or half a line holds up no other;
+// the handler runs one line at a time, so a command has run to its end before the next starts.
 class ControlLineSocket {
 public:
     using Handler = std::function<std::string(const std::string& line)>;
@@ -29,18 +39,31 @@ public:
     ControlLineSocket& operator=(const ControlLineSocket&) = delete;
 
     // False when the socket runs already or the name is empty, too long or taken.
-    bool start(const std::string& name, Handler handler);
+    bool start(const std::string& name, Handler handler, std::chrono::milliseconds lineBound = kControlLineBound);
     void stop();
 
 private:
+    struct Client {
+        int fd = -1;
+        bool done = false;  // under mClientsMutex
+        std::thread thread;
+    };
+
     void acceptLines();
+    void serve(Client& client);
+    // Joins the threads of the clients served; the caller holds mClientsMutex.
+    void reapLocked(std::unique_lock<std::mutex>& lock);
 
     // Guards the socket, the handler and the acceptor thread between start() and stop() on the
     // owner's threads; the acceptor thread never takes it (stop() joins it while holding it).
     std::mutex mMutex;
     int mFd = -1;
     Handler mHandler;
+    std::chrono::milliseconds mLineBound{kControlLineBound};
     std::thread mAcceptor;
+    std::mutex mHandlerMutex;  // one line runs at a time
+    std::mutex mClientsMutex;
+    std::list<Client> mClients;
 };
 
 // Sends one command line to the control socket of that name and answers what came back, the

@@ -25,9 +25,11 @@
     "  BRAX_REQUEST_TIMEOUT_MS     every request arrives whole within it, or its connection is closed\n"              \
     "                              (default 5000)\n"                                                                  \
     "  BRAX_KEEP_ALIVE_TIMEOUT_MS  an idle kept connection is closed after it (default 15000)\n"                      \
-    "  BRAX_MAX_CONNECTIONS        connections waiting for a request at once, per server; beyond, the one\n"          \
-    "                              silent for the longest is closed (default 512, at most a quarter of the\n"         \
-    "                              descriptor limit)\n"                                                                \
+    "  BRAX_MAX_CONNECTIONS        connections at once, REST and WebSocket, per server; beyond, the one\n"           \
+    "                              longest without a completed request is closed (default 512, at most a\n"          \
+    "                              quarter of the descriptor limit)\n"                                                \
+    "  BRAX_MAX_BUFFERED_BYTES     bytes all connections of a server hold; beyond, the one holding the most\n"       \
+    "                              is closed (default 16777216)\n"                                                    \
     "  BRAX_MAX_SUBSCRIPTIONS      subscriptions of one WebSocket connection; further ones are refused\n"             \
     "                              (default 1024)\n"
 

@@ -97,16 +97,18 @@ kelp::BraxElement* VynElementCallStateTrans::fromJSON(const Poco::JSON::Object* 
     }
     refuseNameKey(*body);
     // Everything is read and checked first, so that a refused body changes nothing.
-    eCallOperationType operation = m_operation;
-    bool dial = false;
+    // A command is carried out only with an operation the phone knows: a word of the table, no
+    // number, no other case, not left out.
     const Poco::Dynamic::Var operationValue = body->get("operation");
-    if (!operationValue.isEmpty()) {
-        const std::string word = operationValue.convert<std::string>();
-        if (!word.empty()) {
-            operation = statusToDataType(OPERATION_TYPE_STRINGS, word, static_cast<eCallOperationType>(-1));
-            dial = operation == operationDial;
-        }
+    if (operationValue.isEmpty() || !operationValue.isString()) {
+        throw kelp::BraxBadRequestException("operation must be one of the operation words");
     }
+    const eCallOperationType operation = statusToDataType(OPERATION_TYPE_STRINGS, operationValue.extract<std::string>(),
+                                                          static_cast<eCallOperationType>(-1));
+    if (operation == static_cast<eCallOperationType>(-1)) {
+        throw kelp::BraxBadRequestException("unknown operation \"" + operationValue.extract<std::string>() + "\"");
+    }
+    const bool dial = operation == operationDial;
     std::vector<kelp::BraxElementRef> calls = m_call;
     kelp::BraxElementRef carrier = m_callCarryingInstance;
     if (!dial) {
@@ -129,6 +131,9 @@ kelp::BraxElement* VynElementCallStateTrans::fromJSON(const Poco::JSON::Object* 
                 throw kelp::BraxBadRequestException("call id too long");
             }
             calls.push_back(reference);
+        }
+        if (calls.empty()) {
+            throw kelp::BraxBadRequestException("operation names no call");
         }
         const std::string instance = strictString(*body, "callCarryingInstance");
         if (!instance.empty()) {

@@ -193,6 +193,20 @@ void VynElementTechParams::toJSON(Poco::JSON::Object& object, const kelp::BraxQu
     remote("pttButtonInputTarget", m_pttButtonInputTarget);
 }
 
+void VynElementTechParams::refuseUnknownResolutions(const Poco::JSON::Object* body)
+{
+    if (body == nullptr || !body->has("requestedResolutions") || !body->isArray("requestedResolutions")) {
+        return;  // fromJSON refuses a word that is no list
+    }
+    for (const kelp::BraxElementRef& reference : referencesOf(*body->getArray("requestedResolutions"))) {
+        stResolution record{};
+        if (!resolutionRecordOf(reference, record)) {
+            VYN_LOG(kLogInfo, "[VYN][Server] requestedResolutions names no resolution: %s", reference.getURI().c_str());
+            throw kelp::BraxBadRequestException("requestedResolutions names no resolution: " + reference.getURI());
+        }
+    }
+}
+
 kelp::BraxElement* VynElementTechParams::fromJSON(const Poco::JSON::Object* body)
 {
     if (body == nullptr) {

@@ -38,6 +38,20 @@ const int32_t VynPhoneElementProperty::m_discoveryDuration = 10;
 
 namespace {
 
+// The length of the longest start of the UTF-8 text of at most `most` bytes that ends at a
+// character's boundary.
+std::size_t utf8PrefixLength(const std::string& text, std::size_t most)
+{
+    if (text.size() <= most) {
+        return text.size();
+    }
+    std::size_t length = most;
+    while (length > 0 && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
+        --length;
+    }
+    return length;
+}
+
 const WordTable<int32_t> kStateWords{
     {VynPhoneElementProperty::kStateOff, "off"},
     {VynPhoneElementProperty::kStateOn, "on"},
@@ -336,9 +350,14 @@ kelp::BraxElement* VynPhoneElementProperty::fromJSON(const Poco::JSON::Object* b
     }
     if (const auto name = stringOf(*body, KEY_FRIENDLYNAME, "fromJSON BraxBadRequest KEY_FRIENDLYNAME !!!")) {
         changes.push_back([this, name = *name] {
-            m_friendlyName = name;
+            // The Bluetooth application's record holds 44 bytes: a longer name is cut there, at a
+            // character's start, and the element shows the name as it was sent.
             vynbtapp::FriendlyNameBluetooth_ request{};
-            std::memcpy(request.mFriendlyName, name.data(), std::min(name.size(), sizeof(request.mFriendlyName)));
+            m_friendlyName = name.substr(0, utf8PrefixLength(name, sizeof(request.mFriendlyName)));
+            if (m_friendlyName.size() < name.size()) {
+                VYN_LOG(kLogInfo, "friendly name of %zu bytes cut to %zu", name.size(), m_friendlyName.size());
+            }
+            std::memcpy(request.mFriendlyName, m_friendlyName.data(), m_friendlyName.size());
             CPontilo::getInstance()->sendRequestChangeName(request);
         });
     }

@@ -204,6 +204,11 @@ kelp::BraxElement* VynPhoneElementService::fromJSON(const Poco::JSON::Object* bo
     if (body->has(KEY_NAME)) {
         throw kelp::BraxBadRequestException();
     }
+    // The user interface writes only these two; every other word of a service is the daemon's.
+    if (!body->has(KEY_AUDIOQUALITYINFODISPLAYED) && !body->has(KEY_DATATRANSFERCONSENTSTATE)) {
+        throw kelp::BraxForbiddenException("a service takes only " + KEY_AUDIOQUALITYINFODISPLAYED + " and " +
+                                           KEY_DATATRANSFERCONSENTSTATE);
+    }
     bool setAudioQuality = false;
     if (body->has(KEY_AUDIOQUALITYINFODISPLAYED)) {
         const Poco::Dynamic::Var value = body->get(KEY_AUDIOQUALITYINFODISPLAYED);

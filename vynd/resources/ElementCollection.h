@@ -56,6 +56,13 @@ public:
     {
         publishElementListCommon<R, E>(subscription, deliverEmpty, mLock, mElements);
     }
+    // Whether the reference names an element of this collection that is there now. Checked
+    // before a write that names one takes its own resource's lock.
+    bool holds(const kelp::BraxElementRef& reference) const
+    {
+        const kelp::Util::ScopedReadLock reading(mLock);
+        return reference.getURI() == this->getURI() + reference.getId() && mElements.count(reference.getId()) != 0;
+    }
     // Another element that refers to one of these is written with it under this resource's
     // lock, so that the element cannot go while it is written.
     bool refToJSON(const std::string& id, Poco::JSON::Object& object, const kelp::BraxQueryOption& option,

@@ -9,6 +9,7 @@
 #include "vynd/elements/ElementModel.h"
 #include "vynd/jorn/PhoneBridge.h"
 #include "vynd/resources/ListAsItIs.h"
+#include "vynd/resources/VynResCall.h"
 
 #include <map>
 #include <memory>
@@ -39,6 +40,13 @@ void VynResCallStateTrans::onCreateElement(kelp::BraxRequest& request, kelp::Bra
     auto element = std::make_unique<VynElementCallStateTrans>(this);
     element->setName("CallStateTrans");
     element->fromJSON(request.getBodyAsJSON().get());
+    // Before this resource's lock: a command for a call that is not there is refused and sends
+    // nothing.
+    for (const kelp::BraxElementRef& call : element->m_call) {
+        if (!VynResCall::getInstance().holds(call)) {
+            throw kelp::BraxNotFoundException("no call " + call.getURI());
+        }
+    }
     stCallStateRransitions record{};
     {
         const kelp::Util::ScopedWriteLock writing(mLock);

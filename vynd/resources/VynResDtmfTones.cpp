@@ -9,6 +9,7 @@
 #include "vynd/elements/ElementModel.h"
 #include "vynd/jorn/PhoneBridge.h"
 #include "vynd/resources/CollectionCapacity.h"
+#include "vynd/resources/VynResCall.h"
 
 #include <memory>
 #include <vector>
@@ -21,6 +22,22 @@ void sendTone(const stRequestSendDTMFTones& record)
 {
     if (CPhoneBridge* bridge = CPhoneBridge::ofTechnology(currentSessionTechnology())) {
         bridge->sendRequestDTMF(record);
+    }
+}
+
+// A tone is played only in a call there is: one for another call is refused and sends nothing.
+// Checked before this resource's lock is taken. A change of stored tones may leave their call
+// as it is (`required` false).
+void refuseUnknownCall(const VynElementDtmfTones& element, bool required = true)
+{
+    if (element.m_call.getURI().empty()) {
+        if (required) {
+            throw kelp::BraxBadRequestException("a tone names its call");
+        }
+        return;
+    }
+    if (!VynResCall::getInstance().holds(element.m_call)) {
+        throw kelp::BraxNotFoundException("no call " + element.m_call.getURI());
     }
 }
 
@@ -49,6 +66,7 @@ void VynResDtmfTones::onCreateElement(kelp::BraxRequest& request, kelp::BraxResp
     auto element = std::make_unique<VynElementDtmfTones>(this);
     element->setName("dtmfTones");
     element->fromJSON(request.getBodyAsJSON().get());
+    refuseUnknownCall(*element);
     stRequestSendDTMFTones record{};
     element->convertToJornData(record);
     {
@@ -70,6 +88,7 @@ void VynResDtmfTones::onUpdateElementList(kelp::BraxRequest& request, kelp::Brax
     // The body is tried first on a request of its own, so that a refused body changes nothing.
     VynElementDtmfTones trial(nullptr);
     trial.fromJSON(body.get());
+    refuseUnknownCall(trial, false);
     const kelp::Util::ScopedWriteLock writing(mLock);
     for (VynElementDtmfTones* element : selectElements(mElements, request.getQueryOption())) {
         element->fromJSON(body.get());

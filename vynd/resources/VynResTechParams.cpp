@@ -202,6 +202,7 @@ bool VynResTechParams::isPhysicalTransportAvailable() const
 void VynResTechParams::onUpdateElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response)
 {
     core::AvailableKeys keys{};
+    VynElementTechParams::refuseUnknownResolutions(request.getBodyAsJSON().get());
     {
         const kelp::Util::ScopedWriteLock writing(mLock);
         auto* element = dynamic_cast<VynElementTechParams*>(getElement(id));

@@ -4,14 +4,13 @@
 #include "platform/brax/core/Json.h"
 #include "platform/brax/core/Log.h"
 #include "platform/brax/server/BraxRequest.h"
+#include "platform/brax/server/HttpAnswer.h"
 #include "platform/brax/wire/WireNames.h"
 
-#include <Poco/Net/HTTPServerResponse.h>
 
 namespace kelp {
 
-BraxResponse::BraxResponse(BraxRequest& request, Poco::Net::HTTPServerResponse& response)
-    : mRequest(request), mResponse(response)
+BraxResponse::BraxResponse(BraxRequest& request, detail::HttpAnswer& answer) : mRequest(request), mAnswer(answer)
 {
 }
 
@@ -65,10 +64,8 @@ void BraxResponse::send(BraxResponse& response, int status, const std::string& t
 
 void BraxResponse::sendError(int status, const std::string& text)
 {
-    Poco::JSON::Object body;
-    body.set(wire::FIELD_ERR_CODE, status);
-    body.set(wire::FIELD_ERR_MSG, text);
-    sendJSON(status, body, "");
+    detail::HttpAnswer error = detail::errorAnswer(status, text);
+    sendBody(status, error.contentType, error.body, "");
 }
 
 bool BraxResponse::sent() const
@@ -90,13 +87,10 @@ void BraxResponse::sendBody(int status, const std::string& contentType, std::str
         return;
     }
     mRequest.mCompleted = true;
-    mResponse.setStatus(static_cast<Poco::Net::HTTPResponse::HTTPStatus>(status));
-    mResponse.setContentType(contentType);
-    if (!location.empty()) {
-        mResponse.set(wire::HEADER_LOCATION, location);
-    }
-    mResponse.setContentLength(static_cast<std::streamsize>(body.size()));
-    mResponse.send().write(body.data(), static_cast<std::streamsize>(body.size()));
+    mAnswer.status = status;
+    mAnswer.contentType = contentType;
+    mAnswer.location = location;
+    mAnswer.body.assign(body.data(), body.size());
 }
 
 } // namespace kelp

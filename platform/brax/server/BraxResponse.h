@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-namespace Poco::Net {
-class HTTPServerResponse;
+namespace kelp::detail {
+struct HttpAnswer;
 }
 
 namespace kelp {
@@ -22,7 +22,7 @@ class BraxRequest;
 // dropped. Elements are written with the request's query option.
 class BraxResponse {
 public:
-    BraxResponse(BraxRequest& request, Poco::Net::HTTPServerResponse& response);
+    BraxResponse(BraxRequest& request, detail::HttpAnswer& answer);
     BraxResponse(const BraxResponse&) = delete;
     BraxResponse& operator=(const BraxResponse&) = delete;
 
@@ -53,7 +53,7 @@ private:
     void sendBody(int status, const std::string& contentType, std::string_view body, const std::string& location);
 
     BraxRequest& mRequest;
-    Poco::Net::HTTPServerResponse& mResponse;
+    detail::HttpAnswer& mAnswer;
 };
 
 } // namespace kelp

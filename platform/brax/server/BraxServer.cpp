@@ -4,25 +4,18 @@
 #include "platform/brax/core/Addressing.h"
 #include "platform/brax/core/BraxException.h"
 #include "platform/brax/core/Log.h"
-#include "platform/brax/server/GatedConnection.h"
+#include "platform/brax/server/HttpAnswer.h"
 #include "platform/brax/server/Publisher.h"
-#include "platform/brax/server/RequestGate.h"
-#include "platform/brax/server/RequestThreads.h"
 #include "platform/brax/server/RestHandler.h"
 #include "platform/brax/server/ServerCore.h"
+#include "platform/brax/server/ServerLoop.h"
 #include "platform/brax/server/WsService.h"
-#include "platform/brax/server/WsHandshakeHandler.h"
 
-#include <Poco/Net/HTTPRequestHandlerFactory.h>
-#include <Poco/Net/HTTPServerParams.h>
-#include <Poco/Net/HTTPServerRequest.h>
 #include <Poco/Net/NetException.h>
 #include <Poco/Net/ServerSocket.h>
-
-#include <cerrno>
-#include <Poco/String.h>
 #include <Poco/Util/MapConfiguration.h>
 
+#include <cerrno>
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -32,24 +25,8 @@ namespace kelp {
 
 namespace {
 
-class HandlerFactory : public Poco::Net::HTTPRequestHandlerFactory {
-public:
-    explicit HandlerFactory(detail::ServerCore& core) : mCore(core) {}
-
-    Poco::Net::HTTPRequestHandler* createRequestHandler(const Poco::Net::HTTPServerRequest& request) override
-    {
-        if (Poco::icompare(request.get("Upgrade", ""), "websocket") == 0) {
-            return new detail::WsHandshakeHandler(mCore);
-        }
-        return new detail::RestHandler(mCore);
-    }
-
-private:
-    detail::ServerCore& mCore;
-};
-
 // Binds the loopback address, the IPv6 one where the machine has it.
-Poco::Net::ServerSocket listenOn(unsigned short port, bool wildcard)
+Poco::Net::ServerSocket listenOn(unsigned short port, bool wildcard, int backlog)
 {
     using Poco::Net::IPAddress;
     using Poco::Net::SocketAddress;
@@ -71,7 +48,7 @@ Poco::Net::ServerSocket listenOn(unsigned short port, bool wildcard)
         socket = Poco::Net::ServerSocket();
         socket.bind(SocketAddress(second, port), true, false);
     }
-    socket.listen(64);
+    socket.listen(backlog);
     return socket;
 }
 
@@ -79,43 +56,26 @@ Poco::Net::ServerSocket listenOn(unsigned short port, bool wildcard)
 
 namespace detail {
 
-// The HTTP side of a server: the gate takes each connection and, once a request is whole, has the
-// thread that runs it serve it while a request thread takes the gate over, or queues it for the
-// request threads; each gives a kept connection back to the gate.
-// How long a request thread waits for work before it goes: Poco's own servers' idle time.
-constexpr std::chrono::seconds kRequestThreadIdle{10};
-
+// The server's loop and what it runs: its requests on the request threads, its WebSocket
+// messages and ends at the publisher.
 struct HttpFront {
-    HttpFront(const Poco::Net::ServerSocket& socket, std::size_t maxThreads,
-              const Poco::Net::HTTPServerParams::Ptr& params, ServerCore& core, const RequestGate::Limits& limits)
-        : handlers(new HandlerFactory(core)),
-          gate(
-              socket, limits, [this](const Poco::Net::StreamSocket& ready) { return threads.enqueue(ready); },
-              [this] { return threads.promote(); }),
-          // One thread more than serve at once: the one that runs the gate meanwhile.
-          threads(new GatedConnectionFactory(params, handlers, gate), maxThreads + 1,
-                  limits.maxConnections + maxThreads, kRequestThreadIdle, [this] { gate.heldDone(); },
-                  [this] { return gate.lead(); })
+    HttpFront(const Poco::Net::ServerSocket& socket, const ServerLoop::Limits& limits, ServerCore& core)
+        : rest(core),
+          loop(
+              socket, limits, [this](const HttpRequest& request, HttpAnswer& answer) { rest.handle(request, answer); },
+              [&core](const std::shared_ptr<WsSession>& session, std::string text, std::shared_ptr<void> handling) {
+                  core.messageArrived(session, std::move(text), std::move(handling));
+              },
+              [&core](const WsSession* session) { core.sessionClosed(session); })
     {
     }
-    ~HttpFront() { stop(true); }
-    HttpFront(const HttpFront&) = delete;
-    HttpFront& operator=(const HttpFront&) = delete;
 
-    // Running requests are finished (or, with `abortCurrent`, cut by the gate) before it returns.
-    void stop(bool abortCurrent)
-    {
-        gate.stop(abortCurrent);
-        threads.stop();
-    }
-
-    Poco::SharedPtr<HandlerFactory> handlers;
-    RequestGate gate;
-    RequestThreads threads;
+    RestHandler rest;
+    ServerLoop loop;
 };
 
-// The gate holds at most a quarter of the process's descriptors, whatever it is told: the rest
-// stay for the process's files, its other servers and the connections being served.
+// A server's connections hold at most a quarter of the process's descriptors, whatever it is
+// told: the rest stay for the process's files and its other servers.
 std::size_t fitToDescriptors(std::size_t maxConnections)
 {
     rlimit limit{};
@@ -124,7 +84,7 @@ std::size_t fitToDescriptors(std::size_t maxConnections)
     }
     const std::size_t fits = std::max<std::size_t>(1, static_cast<std::size_t>(limit.rlim_cur / 4));
     if (maxConnections > fits) {
-        BRAX_LOG(plumex::kTraceWarning, "%zu waiting connections do not fit %llu descriptors: %zu at most",
+        BRAX_LOG(plumex::kTraceWarning, "%zu connections do not fit %llu descriptors: %zu at most",
                  maxConnections, static_cast<unsigned long long>(limit.rlim_cur), fits);
         return fits;
     }
@@ -143,6 +103,7 @@ const std::string BraxServer::KEY_REQUEST_TIMEOUT = "server.requestTimeout";
 const std::string BraxServer::KEY_KEEP_ALIVE_TIMEOUT = "server.keepAliveTimeout";
 const std::string BraxServer::KEY_MAX_CONNECTIONS = "server.maxConnections";
 const std::string BraxServer::KEY_MAX_SUBSCRIPTIONS = "server.maxSubscriptions";
+const std::string BraxServer::KEY_MAX_BUFFERED = "server.maxBuffered";
 
 BraxServer::BraxServer(const std::string& name, unsigned short port)
     : mConfiguration(new Poco::Util::MapConfiguration()),
@@ -197,35 +158,36 @@ void BraxServer::start()
     mCore->dump = mConfiguration->getBool(KEY_DUMP, false);
     const int maxThreads = mConfiguration->getInt(KEY_MAX_THREADS, 32);
 
-    // A port moved by BRAX_PORT_MAP is the port served; getPort() tells it.
-    mPort = detail::mappedPort(mPort);
-    Poco::Net::ServerSocket socket;
-    try {
-        socket = listenOn(mPort, mConfiguration->getBool(KEY_SERVER_WILDCARD, false));
-    } catch (const Poco::Exception& e) {
-        throw BraxException(getName() + " cannot listen on port " + std::to_string(mPort) + ": " + e.displayText());
-    }
-    mPort = socket.address().port();
-    mHost = socket.address().host().toString();
-
-    detail::RequestGate::Limits limits;
+    detail::ServerLoop::Limits limits;
+    limits.maxBody = mCore->maxBodySize;
+    limits.maxMessageSize = mCore->maxFrameSize;
+    limits.maxSendQueue = mCore->maxSendQueue;
+    limits.maxThreads = static_cast<std::size_t>(std::max(1, maxThreads));
     limits.bound = std::chrono::milliseconds(
         std::max(1, mConfiguration->getInt(KEY_REQUEST_TIMEOUT, zorv::positiveSetting("BRAX_REQUEST_TIMEOUT_MS", 5000))));
     limits.keepAlive = std::chrono::milliseconds(std::max(
         1, mConfiguration->getInt(KEY_KEEP_ALIVE_TIMEOUT, zorv::positiveSetting("BRAX_KEEP_ALIVE_TIMEOUT_MS", 15000))));
     limits.maxConnections = detail::fitToDescriptors(static_cast<std::size_t>(std::max(
         1, mConfiguration->getInt(KEY_MAX_CONNECTIONS, zorv::positiveSetting("BRAX_MAX_CONNECTIONS", 512)))));
+    limits.maxBuffered = static_cast<std::size_t>(mConfiguration->getUInt64(
+        KEY_MAX_BUFFERED, static_cast<Poco::UInt64>(zorv::positiveSetting("BRAX_MAX_BUFFERED_BYTES", 16777216))));
     mCore->maxSubscriptions = static_cast<std::size_t>(std::max(
         1, mConfiguration->getInt(KEY_MAX_SUBSCRIPTIONS, zorv::positiveSetting("BRAX_MAX_SUBSCRIPTIONS", 1024))));
-    Poco::Net::HTTPServerParams::Ptr params = new Poco::Net::HTTPServerParams();
-    params->setKeepAlive(true);
-    // The gate bounds each request as a whole; this bounds a single read or write of the
-    // request threads besides, an answer to a client that reads nothing above all.
-    params->setTimeout(Poco::Timespan(static_cast<Poco::Timespan::TimeDiff>(limits.bound.count()) * 1000));
-    mCore->startConnections();
-    mServer = std::make_unique<detail::HttpFront>(socket, static_cast<std::size_t>(std::max(1, maxThreads)), params,
-                                                  *mCore, limits);
-    mServer->gate.start();
+
+    // A port moved by BRAX_PORT_MAP is the port served; getPort() tells it.
+    mPort = detail::mappedPort(mPort);
+    Poco::Net::ServerSocket socket;
+    try {
+        // The backlog holds a bound's worth of newcomers while the loop makes room for them.
+        socket = listenOn(mPort, mConfiguration->getBool(KEY_SERVER_WILDCARD, false),
+                          static_cast<int>(std::min<std::size_t>(limits.maxConnections, 1024)));
+    } catch (const Poco::Exception& e) {
+        throw BraxException(getName() + " cannot listen on port " + std::to_string(mPort) + ": " + e.displayText());
+    }
+    mPort = socket.address().port();
+    mHost = socket.address().host().toString();
+    mServer = std::make_unique<detail::HttpFront>(socket, limits, *mCore);
+    mServer->loop.start();
     mCore->publisher()->start();
     BRAX_LOG(plumex::kTraceInfo, "%s serves on [%s]:%u", getName().c_str(), mHost.c_str(), mPort);
 }
@@ -236,10 +198,11 @@ void BraxServer::stop(bool abortCurrent)
         return;
     }
     mStopped = true;
-    mCore->stopConnections();
-    mServer->stop(abortCurrent);
-    mServer.reset();
+    mServer->loop.stop(abortCurrent);
+    // The publisher's jobs hold what the loop counts (the messages being handled): they go
+    // before the loop does.
     mCore->publisher()->stop();
+    mServer.reset();
     BRAX_LOG(plumex::kTraceInfo, "%s stopped", getName().c_str());
 }
 

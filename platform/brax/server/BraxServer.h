@@ -16,10 +16,10 @@ struct HttpFront;
 
 // A REST and WebSocket server for services on one TCP port. It listens on the loopback
 // address ("::1", or 127.0.0.1 where the machine has no IPv6 loopback) unless the
-// configuration's KEY_SERVER_WILDCARD is true. Requests are served on a pool of the server's
-// threads; after its handshake a WebSocket connection leaves that pool for one event loop that
-// serves every connection, and subscriptions and publications run on the publishing thread.
-// The hooks of the resources run on those threads.
+// configuration's KEY_SERVER_WILDCARD is true. One loop reads and writes every connection, HTTP
+// or WebSocket; the handlers of whole requests run on a pool of the server's threads, and
+// subscriptions and publications on the publishing thread. The hooks of the resources run on
+// those threads.
 class BraxServer {
 public:
     // Configuration keys; init() sets them from "-brax-<key>=<value>" arguments.
@@ -39,12 +39,16 @@ public:
                                                       // or 15000: milliseconds a kept connection may
                                                       // stay idle; it holds no request thread meanwhile
     static const std::string KEY_MAX_CONNECTIONS;   // "server.maxConnections", BRAX_MAX_CONNECTIONS or 512:
-                                                    // connections waiting for a request at once (at
-                                                    // most a quarter of the descriptor limit); beyond,
-                                                    // the one silent for the longest is closed
+                                                    // connections at once, HTTP and WebSocket (at most
+                                                    // a quarter of the descriptor limit); beyond, the
+                                                    // one longest without a completed request goes
     static const std::string KEY_MAX_SUBSCRIPTIONS;  // "server.maxSubscriptions", BRAX_MAX_SUBSCRIPTIONS or
                                                      // 1024: subscriptions one WebSocket connection holds;
                                                      // further ones are refused
+    static const std::string KEY_MAX_BUFFERED;      // "server.maxBuffered", BRAX_MAX_BUFFERED_BYTES or
+                                                    // 16777216: bytes all connections hold together
+                                                    // (requests read, answers and messages to send);
+                                                    // beyond, the one holding the most is closed
 
     // Port 0 takes a free port, see getPort().
     BraxServer(const std::string& name, unsigned short port);

@@ -4,6 +4,7 @@
 #include "platform/brax/core/Log.h"
 #include "platform/brax/server/DeliveryRound.h"
 #include "platform/brax/server/WsResource.h"
+#include "platform/brax/server/WsSession.h"
 #include "platform/brax/server/WsSubscription.h"
 
 #include <algorithm>
@@ -57,8 +58,7 @@ void Publisher::add(const std::shared_ptr<WsSubscription>& subscription, bool in
         // closing, so that no subscription outlives its connection.
         added = subscription->sessionOpen();
         if (added) {
-            const auto now = std::chrono::steady_clock::now();
-            mEntries.push_back({subscription, now + std::chrono::milliseconds(subscription->getInterval())});
+            insertLocked(subscription);
         }
     }
     if (!added) {
@@ -82,15 +82,15 @@ bool Publisher::remove(const WsSession* session, const std::string& uri)
     std::shared_ptr<WsSubscription> removed;
     {
         std::lock_guard<std::mutex> guard(mMutex);
-        const auto found = std::find_if(mEntries.begin(), mEntries.end(), [&](const Entry& entry) {
-            return entry.subscription->session() == session && entry.subscription->getURI() == uri;
-        });
-        if (found == mEntries.end()) {
+        const auto of = mBySession.find(session);
+        if (of == mBySession.end()) {
             return false;
         }
-        found->subscription->close();
-        removed = found->subscription;
-        mEntries.erase(found);
+        const auto found = of->second.find(uri);
+        if (found == of->second.end()) {
+            return false;
+        }
+        removed = eraseLocked(found->second);
     }
     // Outside the lock: the resource's hook may publish.
     if (WsResource* resource = removed->getResource()) {
@@ -102,9 +102,11 @@ bool Publisher::remove(const WsSession* session, const std::string& uri)
 std::size_t Publisher::othersOf(const WsSession* session, const std::string& uri)
 {
     std::lock_guard<std::mutex> guard(mMutex);
-    return static_cast<std::size_t>(std::count_if(mEntries.begin(), mEntries.end(), [&](const Entry& entry) {
-        return entry.subscription->session() == session && entry.subscription->getURI() != uri;
-    }));
+    const auto of = mBySession.find(session);
+    if (of == mBySession.end()) {
+        return 0;
+    }
+    return of->second.size() - of->second.count(uri);
 }
 
 void Publisher::removeSession(const WsSession* session)
@@ -112,12 +114,16 @@ void Publisher::removeSession(const WsSession* session)
     std::vector<std::shared_ptr<WsSubscription>> removed;
     {
         std::lock_guard<std::mutex> guard(mMutex);
-        for (const Entry& entry : mEntries) {
-            if (entry.subscription->session() == session) {
-                removed.push_back(entry.subscription);
+        const auto of = mBySession.find(session);
+        if (of != mBySession.end()) {
+            std::vector<Order> orders;
+            for (const auto& [uri, order] : of->second) {
+                orders.push_back(order);
+            }
+            for (const Order order : orders) {
+                removed.push_back(eraseLocked(order));
             }
         }
-        closeEntries([&](const WsSubscription& subscription) { return subscription.session() == session; });
     }
     for (const auto& subscription : removed) {
         if (WsResource* resource = subscription->getResource()) {
@@ -129,32 +135,71 @@ void Publisher::removeSession(const WsSession* session)
 void Publisher::forgetResource(const WsResource* resource)
 {
     std::unique_lock<std::mutex> lock(mMutex);
-    closeEntries([&](const WsSubscription& subscription) { return subscription.getResource() == resource; });
+    const auto of = mByResource.find(resource);
+    if (of != mByResource.end()) {
+        const std::vector<Order> orders(of->second.begin(), of->second.end());
+        for (const Order order : orders) {
+            eraseLocked(order);
+        }
+    }
     mJobs.erase(std::remove_if(mJobs.begin(), mJobs.end(), [&](const Job& job) { return job.resource == resource; }),
                 mJobs.end());
     mChanged.wait(lock, [&] { return mBusyWith != resource; });
 }
 
-template <typename Predicate>
-void Publisher::closeEntries(Predicate matches)
+void Publisher::insertLocked(const std::shared_ptr<WsSubscription>& subscription)
 {
-    const auto end = std::remove_if(mEntries.begin(), mEntries.end(), [&](const Entry& entry) {
-        if (!matches(*entry.subscription)) {
-            return false;
+    const Order order = mNextOrder++;
+    const auto now = std::chrono::steady_clock::now();
+    mEntries.emplace(order, Entry{subscription, now + std::chrono::milliseconds(subscription->getInterval())});
+    auto& ofSession = mBySession[subscription->session()];
+    ofSession[subscription->getURI()] = order;
+    mByResource[subscription->getResource()].insert(order);
+    if (subscription->getInterval() > 0) {
+        mPeriodic.insert(order);
+    }
+    if (const auto session = subscription->sessionPointer()) {
+        session->countSubscriptions(ofSession.size());
+    }
+}
+
+std::shared_ptr<WsSubscription> Publisher::eraseLocked(Order order)
+{
+    const auto found = mEntries.find(order);
+    std::shared_ptr<WsSubscription> subscription = found->second.subscription;
+    subscription->close();
+    mEntries.erase(found);
+    mPeriodic.erase(order);
+    const auto ofResource = mByResource.find(subscription->getResource());
+    if (ofResource != mByResource.end()) {
+        ofResource->second.erase(order);
+        if (ofResource->second.empty()) {
+            mByResource.erase(ofResource);
         }
-        entry.subscription->close();
-        return true;
-    });
-    mEntries.erase(end, mEntries.end());
+    }
+    const auto ofSession = mBySession.find(subscription->session());
+    if (ofSession != mBySession.end()) {
+        ofSession->second.erase(subscription->getURI());
+        if (const auto session = subscription->sessionPointer()) {
+            session->countSubscriptions(ofSession->second.size());
+        }
+        if (ofSession->second.empty()) {
+            mBySession.erase(ofSession);
+        }
+    }
+    return subscription;
 }
 
 bool Publisher::hasElementSubscribers(const WsResource* resource, const std::string& id)
 {
     std::lock_guard<std::mutex> guard(mMutex);
-    return std::any_of(mEntries.begin(), mEntries.end(), [&](const Entry& entry) {
-        const WsSubscription& subscription = *entry.subscription;
-        return subscription.getResource() == resource && subscription.getElementId() == id &&
-               subscription.getInterval() == 0;
+    const auto of = mByResource.find(resource);
+    if (of == mByResource.end()) {
+        return false;
+    }
+    return std::any_of(of->second.begin(), of->second.end(), [&](Order order) {
+        const WsSubscription& subscription = *mEntries.at(order).subscription;
+        return subscription.getElementId() == id && subscription.getInterval() == 0;
     });
 }
 
@@ -310,12 +355,16 @@ std::vector<std::shared_ptr<WsSubscription>> Publisher::select(const WsResource*
 {
     std::lock_guard<std::mutex> guard(mMutex);
     std::vector<std::shared_ptr<WsSubscription>> selected;
-    for (const Entry& entry : mEntries) {
-        const WsSubscription& subscription = *entry.subscription;
-        const bool sameTarget = id != nullptr ? subscription.getElementId() == *id
-                                              : !subscription.isElementSubscription();
-        if (subscription.getResource() == resource && sameTarget && (subscription.getInterval() > 0) == periodic) {
-            selected.push_back(entry.subscription);
+    const auto of = mByResource.find(resource);
+    if (of == mByResource.end()) {
+        return selected;
+    }
+    for (const Order order : of->second) {
+        const std::shared_ptr<WsSubscription>& subscription = mEntries.at(order).subscription;
+        const bool sameTarget = id != nullptr ? subscription->getElementId() == *id
+                                              : !subscription->isElementSubscription();
+        if (sameTarget && (subscription->getInterval() > 0) == periodic) {
+            selected.push_back(subscription);
         }
     }
     return selected;
@@ -324,8 +373,9 @@ std::vector<std::shared_ptr<WsSubscription>> Publisher::select(const WsResource*
 Publisher::Entry* Publisher::nextPeriodic()
 {
     Entry* next = nullptr;
-    for (Entry& entry : mEntries) {
-        if (entry.subscription->getInterval() > 0 && (next == nullptr || entry.nextDue < next->nextDue)) {
+    for (const Order order : mPeriodic) {
+        Entry& entry = mEntries.at(order);
+        if (next == nullptr || entry.nextDue < next->nextDue) {
             next = &entry;
         }
     }

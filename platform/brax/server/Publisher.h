@@ -10,7 +10,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <map>
+#include <set>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace kelp {
@@ -26,7 +29,9 @@ class WsSession;
 // The subscriptions of one server and the thread that delivers to them. Every publication is
 // a job in one queue, run in order on the publishing thread; periodic subscriptions are
 // delivered there too when they are due. Deliveries only queue messages on the subscribers'
-// connections, so a subscriber that reads nothing delays no other.
+// connections, so a subscriber that reads nothing delays no other. Subscriptions are kept by
+// connection and URI and by resource, so that neither a subscription nor a publication looks at
+// the subscriptions of others.
 class Publisher {
 public:
     Publisher();
@@ -79,6 +84,7 @@ private:
         std::shared_ptr<WsSubscription> subscription;
         std::chrono::steady_clock::time_point nextDue;
     };
+    using Order = std::uint64_t;  // of the adding, which publications keep
 
     void run();
     void queue(Job job);
@@ -89,14 +95,19 @@ private:
     std::vector<std::shared_ptr<WsSubscription>> select(const WsResource* resource, const std::string* id,
                                                         bool periodic);
     Entry* nextPeriodic();
-    // Closes and drops the subscriptions that match; the caller holds mMutex.
-    template <typename Predicate>
-    void closeEntries(Predicate matches);
+    // The caller holds mMutex for these.
+    void insertLocked(const std::shared_ptr<WsSubscription>& subscription);
+    // Closes and drops the subscription; its copy is returned.
+    std::shared_ptr<WsSubscription> eraseLocked(Order order);
 
     std::mutex mMutex;
     std::condition_variable mChanged;
     std::deque<Job> mJobs;
-    std::vector<Entry> mEntries;
+    std::map<Order, Entry> mEntries;
+    std::unordered_map<const WsSession*, std::map<std::string, Order>> mBySession;
+    std::unordered_map<const WsResource*, std::set<Order>> mByResource;
+    std::set<Order> mPeriodic;
+    Order mNextOrder = 1;
     const WsResource* mBusyWith = nullptr;
     bool mRunning = false;
     bool mStopping = false;

@@ -1,37 +1,21 @@
 #include "platform/brax/server/RestHandler.h"
 
-#include "platform/brax/core/BoundedRead.h"
 #include "platform/brax/core/BraxException.h"
 #include "platform/brax/core/Json.h"
 #include "platform/brax/core/Log.h"
 #include "platform/brax/server/BraxRequest.h"
 #include "platform/brax/server/BraxResource.h"
 #include "platform/brax/server/BraxResponse.h"
-#include "platform/brax/server/GatedConnection.h"
+#include "platform/brax/server/HttpAnswer.h"
+#include "platform/brax/server/HttpRequestReader.h"
 #include "platform/brax/server/ServerCore.h"
 
 #include <Poco/Net/HTTPRequest.h>
-#include <Poco/Net/HTTPServerRequest.h>
-#include <Poco/Net/HTTPServerResponse.h>
 #include <Poco/URI.h>
-
-#include <istream>
 
 namespace kelp::detail {
 
 namespace {
-
-// The rest of a refused body is read and dropped, up to a bound, so that the client, which
-// sends its whole body before it reads, gets the answer instead of a reset connection. A body
-// beyond the bound stays unread and the connection is closed after the answer.
-void discardBody(std::istream& stream, Poco::Net::HTTPServerResponse& response)
-{
-    constexpr std::streamsize kDiscardLimit = 64 * 1024 * 1024;
-    stream.ignore(kDiscardLimit);
-    if (stream.gcount() == kDiscardLimit || !stream.eof()) {
-        response.setKeepAlive(false);
-    }
-}
 
 int statusOf(const BraxException& e)
 {
@@ -62,31 +46,16 @@ void callHook(BraxResource& resource, const std::string& id, const std::string& 
 
 RestHandler::RestHandler(ServerCore& core) : mCore(core) {}
 
-void RestHandler::handleRequest(Poco::Net::HTTPServerRequest& httpRequest, Poco::Net::HTTPServerResponse& httpResponse)
+void RestHandler::handle(const HttpRequest& httpRequest, HttpAnswer& answer)
 {
-    const std::string method = httpRequest.getMethod();
-    const std::string target = httpRequest.getURI();
+    const std::string& method = httpRequest.method;
+    const std::string& target = httpRequest.target;
 
     BraxResource* resource = nullptr;
     std::string id;
     std::unique_ptr<BraxRequest> request;
     try {
-        std::string body;
-        const bool fits = !(httpRequest.hasContentLength() &&
-                            static_cast<std::size_t>(httpRequest.getContentLength64()) > mCore.maxBodySize) &&
-                          readAtMost(httpRequest.stream(), mCore.maxBodySize, body);
-        if (!fits) {
-            discardBody(httpRequest.stream(), httpResponse);
-        }
-        if (!requestCameInTime(httpRequest)) {
-            // Cut at its bound while its body came: what was read of it is not the request.
-            httpResponse.setKeepAlive(false);
-            return;
-        }
-        if (!fits) {
-            throw BraxPayloadTooLargeException("request body larger than " + std::to_string(mCore.maxBodySize) +
-                                               " bytes");
-        }
+        const std::string& body = httpRequest.body;
         Poco::URI uri;
         try {
             uri = Poco::URI(target);
@@ -105,7 +74,7 @@ void RestHandler::handleRequest(Poco::Net::HTTPServerRequest& httpRequest, Poco:
     } catch (const BraxException& e) {
         // Refused before its hook: answered as a request without a query or a body.
         BraxRequest plainRequest(method, target, BraxQueryOption::NO_FILTER, nullptr);
-        BraxResponse plainResponse(plainRequest, httpResponse);
+        BraxResponse plainResponse(plainRequest, answer);
         plainResponse.sendError(statusOf(e), e.message());
         if (mCore.dump) {
             BRAX_LOG(plumex::kTraceDebug, "%s %s -> %d", method.c_str(), target.c_str(), statusOf(e));
@@ -113,7 +82,7 @@ void RestHandler::handleRequest(Poco::Net::HTTPServerRequest& httpRequest, Poco:
         return;
     }
 
-    BraxResponse response(*request, httpResponse);
+    BraxResponse response(*request, answer);
     try {
         callHook(*resource, id, method, *request, response);
     } catch (const BraxException& e) {
@@ -142,7 +111,7 @@ void RestHandler::handleRequest(Poco::Net::HTTPServerRequest& httpRequest, Poco:
     }
     if (mCore.dump) {
         BRAX_LOG(plumex::kTraceDebug, "%s %s -> %d", method.c_str(), target.c_str(),
-                 static_cast<int>(httpResponse.getStatus()));
+                 answer.status);
     }
 }
 

@@ -1,16 +1,17 @@
 #pragma once
 
-#include <Poco/Net/HTTPRequestHandler.h>
-
 namespace kelp::detail {
 
 class ServerCore;
+struct HttpAnswer;
+struct HttpRequest;
 
-// One REST request: size, path, query and body are checked, then the resource's hook runs.
-class RestHandler : public Poco::Net::HTTPRequestHandler {
+// One REST request, whole: size, path, query and body are checked, then the resource's hook
+// runs. Runs on a request thread.
+class RestHandler {
 public:
     explicit RestHandler(ServerCore& core);
-    void handleRequest(Poco::Net::HTTPServerRequest& request, Poco::Net::HTTPServerResponse& response) override;
+    void handle(const HttpRequest& request, HttpAnswer& answer);
 
 private:
     ServerCore& mCore;

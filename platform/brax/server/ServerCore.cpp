@@ -3,13 +3,10 @@
 #include "platform/brax/core/BraxException.h"
 #include "platform/brax/server/BraxResource.h"
 #include "platform/brax/server/Publisher.h"
-#include "platform/brax/server/WsLoop.h"
 #include "platform/brax/server/WsMessageHandler.h"
 #include "platform/brax/server/WsService.h"
 #include "platform/brax/server/WsSession.h"
 #include "platform/brax/util/StringUtil.h"
-
-#include <Poco/Net/WebSocket.h>
 
 #include <algorithm>
 #include <string_view>
@@ -21,10 +18,7 @@ ServerCore::ServerCore(const std::string& name)
 {
 }
 
-ServerCore::~ServerCore()
-{
-    stopConnections();
-}
+ServerCore::~ServerCore() = default;
 
 const std::string& ServerCore::name() const
 {
@@ -114,45 +108,21 @@ WsService* ServerCore::findService(std::string_view name) const
     return nullptr;
 }
 
-void ServerCore::startConnections()
+void ServerCore::messageArrived(const std::shared_ptr<WsSession>& session, std::string text,
+                                std::shared_ptr<void> handling)
 {
-    const WsLoop::Limits limits{maxFrameSize, maxSendQueue};
-    auto loop = std::make_unique<WsLoop>(
-        limits,
-        [this](const std::shared_ptr<WsSession>& session, std::string text) {
-            // The session is kept only while the message waits: a closed connection ends soon.
-            mPublisher->queueTask([this, session, message = std::move(text)] {
-                if (session->isOpen()) {
-                    mMessages->handle(session, message);
-                }
-            });
-        },
-        [this](const WsSession* session) { mPublisher->removeSession(session); });
-    loop->start();
-    std::lock_guard<std::mutex> guard(mMutex);
-    mLoop = std::move(loop);
+    // The session is kept only while the message waits: a closed connection ends soon.
+    mPublisher->queueTask([this, session, message = std::move(text), handling = std::move(handling)]() mutable {
+        if (session->isOpen()) {
+            mMessages->handle(session, message);
+        }
+        handling.reset();
+    });
 }
 
-void ServerCore::stopConnections()
+void ServerCore::sessionClosed(const WsSession* session)
 {
-    std::unique_ptr<WsLoop> loop;
-    {
-        std::lock_guard<std::mutex> guard(mMutex);
-        loop.swap(mLoop);
-    }
-    if (loop != nullptr) {
-        loop->stop();
-    }
-}
-
-void ServerCore::adopt(const Poco::Net::WebSocket& socket)
-{
-    std::lock_guard<std::mutex> guard(mMutex);
-    if (mLoop != nullptr) {
-        mLoop->adopt(socket);
-    } else {
-        Poco::Net::WebSocket(socket).close();
-    }
+    mPublisher->removeSession(session);
 }
 
 } // namespace kelp::detail

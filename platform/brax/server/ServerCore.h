@@ -7,10 +7,6 @@
 #include <string_view>
 #include <vector>
 
-namespace Poco::Net {
-class WebSocket;
-}
-
 namespace kelp {
 class BraxResource;
 class WsService;
@@ -19,8 +15,8 @@ class WsService;
 namespace kelp::detail {
 
 class Publisher;
-class WsLoop;
 class WsMessageHandler;
+class WsSession;
 
 // What the request handlers of one server share with it.
 class ServerCore {
@@ -51,12 +47,11 @@ public:
     std::size_t maxSubscriptions = 0;  // of one WebSocket connection
     bool dump = false;
 
-    // The event loop of the WebSocket connections, with the limits above.
-    void startConnections();
-    // Closes every WebSocket connection; later ones are closed at once.
-    void stopConnections();
-    // Serves a connection whose handshake is done.
-    void adopt(const Poco::Net::WebSocket& socket);
+    // A whole message of a WebSocket connection: handled on the publishing thread, in order
+    // with the publications; `handling` is let go of once it has been.
+    void messageArrived(const std::shared_ptr<WsSession>& session, std::string text, std::shared_ptr<void> handling);
+    // The WebSocket connection is ending: its subscriptions go.
+    void sessionClosed(const WsSession* session);
 
 private:
     WsService* findService(std::string_view name) const;
@@ -66,7 +61,6 @@ private:
     std::unique_ptr<WsMessageHandler> mMessages;
     mutable std::mutex mMutex;
     std::vector<WsService*> mServices;
-    std::unique_ptr<WsLoop> mLoop;  // set before the HTTP server starts, reset after it stopped
 };
 
 } // namespace kelp::detail

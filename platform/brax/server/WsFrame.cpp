@@ -1,10 +1,14 @@
 #include "platform/brax/server/WsFrame.h"
 
+#include <cstring>
+
 namespace kelp::detail::ws {
 
 namespace {
 
 constexpr std::size_t kMaxControlPayload = 125;
+// The buffer kept between frames; a larger one goes with the frame that needed it.
+constexpr std::size_t kKeptBuffer = 64 * 1024;
 
 bool knownOpcode(int opcode)
 {
@@ -105,10 +109,35 @@ FrameReader::Result FrameReader::next(Frame& frame)
     frame.fin = fin;
     frame.opcode = opcode;
     frame.payload.assign(mBuffer, mStart + header, static_cast<std::size_t>(length));
-    for (std::size_t i = 0; i < frame.payload.size(); ++i) {
+    // Eight bytes at a time: the server's one loop unmasks what every client sends.
+    std::uint64_t key8 = 0;
+    for (std::size_t i = 0; i < 8; ++i) {
+        key8 |= static_cast<std::uint64_t>(static_cast<unsigned char>(mBuffer[keyAt + (i % 4)])) << (8 * i);
+    }
+    std::size_t i = 0;
+    if (key8 != 0) {
+        for (; i + 8 <= frame.payload.size(); i += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, frame.payload.data() + i, 8);
+            word ^= key8;
+            std::memcpy(frame.payload.data() + i, &word, 8);
+        }
+    } else {
+        i = frame.payload.size();  // a zero key changes nothing
+    }
+    for (; i < frame.payload.size(); ++i) {
         frame.payload[i] = static_cast<char>(frame.payload[i] ^ mBuffer[keyAt + (i % 4)]);
     }
     mStart += header + static_cast<std::size_t>(length);
+    if (mStart == mBuffer.size()) {
+        // Nothing left: a large frame's buffer is let go of rather than kept for the next.
+        mStart = 0;
+        if (mBuffer.capacity() > kKeptBuffer) {
+            std::string().swap(mBuffer);
+        } else {
+            mBuffer.clear();
+        }
+    }
     return Result::FRAME;
 }
 

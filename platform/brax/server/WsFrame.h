@@ -42,6 +42,10 @@ public:
 
     void append(const char* data, std::size_t size);
     Result next(Frame& frame);
+    // Bytes held: of a frame not yet whole, and taken ones not yet dropped, as memory.
+    std::size_t held() const { return mBuffer.capacity(); }
+    // Bytes of a frame not yet whole.
+    std::size_t pending() const { return mBuffer.size() - mStart; }
 
 private:
     std::size_t mMaxPayload;

@@ -1,6 +1,7 @@
 #include "platform/brax/server/WsSession.h"
 
 #include "platform/brax/core/Log.h"
+#include "platform/brax/server/ByteBudget.h"
 #include "platform/brax/server/WsFrame.h"
 
 #include <sys/socket.h>
@@ -9,8 +10,10 @@
 
 namespace kelp::detail {
 
-WsSession::WsSession(const Poco::Net::WebSocket& socket, std::size_t maxQueuedBytes, std::function<void()> wake)
-    : mSocket(socket), mFd(mSocket.impl()->sockfd()), mMaxQueuedBytes(maxQueuedBytes), mWake(std::move(wake))
+WsSession::WsSession(const Poco::Net::StreamSocket& socket, std::size_t maxQueuedBytes, ByteBudget& budget,
+                     std::function<void()> wake)
+    : mSocket(socket), mFd(mSocket.impl()->sockfd()), mMaxQueuedBytes(maxQueuedBytes), mBudget(budget),
+      mWake(std::move(wake))
 {
     mSocket.setBlocking(false);
 }
@@ -43,16 +46,17 @@ bool WsSession::queueFrame(std::string frame, bool closing)
     }
     if (!closing && mQueuedBytes > 0 && mQueuedBytes + frame.size() > mMaxQueuedBytes) {
         BRAX_LOG(plumex::kTraceWarning, "subscriber closed: its send queue is full (%zu bytes waiting)", mQueuedBytes);
-        // What the peer has not begun to receive is dropped, so that the close frame comes next.
-        while (mQueue.size() > (mHeadWritten > 0 ? 1u : 0u)) {
-            mQueuedBytes -= mQueue.back().size();
-            mQueue.pop_back();
+        const bool wasEmpty = mQueue.empty();
+        closeNowLocked("send queue full");
+        if (wasEmpty) {
+            writeLocked();
         }
-        frame = ws::encodeFrame(ws::CLOSE, ws::closePayload(ws::CLOSE_POLICY_VIOLATION, "send queue full"));
-        closing = true;
+        mWake();
+        return false;
     }
     const bool wasEmpty = mQueue.empty();
     mQueuedBytes += frame.size();
+    mBudget.take(frame.size());
     mQueue.push_back(std::move(frame));
     mClosing = closing;
     if (wasEmpty) {
@@ -121,8 +125,7 @@ void WsSession::writeLocked()
         mHeadWritten += static_cast<std::size_t>(sent);
         mWritten += static_cast<std::uint64_t>(sent);
         if (mHeadWritten == head.size()) {
-            mQueuedBytes -= head.size();
-            mQueue.pop_front();
+            popLocked(true);
             mHeadWritten = 0;
         }
     }
@@ -139,12 +142,60 @@ void WsSession::shutdown()
         return;
     }
     mShut = true;
-    mQueue.clear();
-    mQueuedBytes = 0;
+    while (!mQueue.empty()) {
+        popLocked(false);
+    }
     try {
         mSocket.close();
     } catch (const Poco::Exception&) {
         // Closed already; nothing is left to release.
+    }
+}
+
+} // namespace kelp::detail
+
+namespace kelp::detail {
+
+std::size_t WsSession::queuedBytes() const
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    return mQueuedBytes;
+}
+
+void WsSession::shed()
+{
+    std::lock_guard<std::mutex> guard(mMutex);
+    if (mShut || mBroken) {
+        return;
+    }
+    closeNowLocked("server buffers full");
+    writeLocked();
+}
+
+void WsSession::closeNowLocked(const char* reason)
+{
+    // What the peer has not begun to receive is dropped, so that the close frame comes next.
+    while (mQueue.size() > (mHeadWritten > 0 ? 1u : 0u)) {
+        popLocked(false);
+    }
+    if (!mClosing) {
+        std::string frame = ws::encodeFrame(ws::CLOSE, ws::closePayload(ws::CLOSE_POLICY_VIOLATION, reason));
+        mQueuedBytes += frame.size();
+        mBudget.take(frame.size());
+        mQueue.push_back(std::move(frame));
+        mClosing = true;
+    }
+}
+
+void WsSession::popLocked(bool front)
+{
+    const std::size_t size = front ? mQueue.front().size() : mQueue.back().size();
+    mQueuedBytes -= size;
+    mBudget.give(size);
+    if (front) {
+        mQueue.pop_front();
+    } else {
+        mQueue.pop_back();
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <Poco/Net/WebSocket.h>
+#include <Poco/Net/StreamSocket.h>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -11,16 +12,19 @@
 
 namespace kelp::detail {
 
+class ByteBudget;
+
 // The server side of one WebSocket connection after its handshake. Any thread queues whole
 // messages; they go out without blocking: what the socket does not take at once waits in the
 // connection's own queue, which the server's event loop writes when the socket takes more. A
 // peer that lets its queue grow beyond the bound is closed with status 1008, so that it holds
-// no memory and delays no one else.
+// no memory and delays no one else. Every queue counts against the server's byte budget.
 class WsSession {
 public:
     // `wake` asks the event loop to look at the connection (to write its queue, or to close
     // it); it may be called with the connection's lock held and must not call back.
-    WsSession(const Poco::Net::WebSocket& socket, std::size_t maxQueuedBytes, std::function<void()> wake);
+    WsSession(const Poco::Net::StreamSocket& socket, std::size_t maxQueuedBytes, ByteBudget& budget,
+              std::function<void()> wake);
     ~WsSession();
     WsSession(const WsSession&) = delete;
     WsSession& operator=(const WsSession&) = delete;
@@ -35,6 +39,11 @@ public:
     // Neither closing nor closed: messages are still sent.
     bool isOpen() const;
 
+    // The publisher counts the connection's subscriptions: a connection without one that sends
+    // nothing is closed.
+    void countSubscriptions(std::size_t count) const { mSubscriptions.store(count, std::memory_order_relaxed); }
+    std::size_t subscriptions() const { return mSubscriptions.load(std::memory_order_relaxed); }
+
     // For the event loop.
     int fd() const;
     bool isClosing() const;
@@ -47,15 +56,36 @@ public:
     bool isBroken() const;
     // Drops what is queued and closes the socket; later sends do nothing.
     void shutdown();
+    // Bytes waiting to go out.
+    std::size_t queuedBytes() const;
+    // A whole message of the peer was handed to the server's handlers (`bytes` > 0), or they are
+    // done with it: the loop reads the connection's next message only then, so that one peer's
+    // messages do not queue up before others'.
+    void handOver(std::size_t bytes) { mHandedOver.fetch_add(bytes, std::memory_order_relaxed); }
+    void handled(std::size_t bytes)
+    {
+        mHandedOver.fetch_sub(bytes, std::memory_order_relaxed);
+        mWake();
+    }
+    std::size_t handedOver() const { return mHandedOver.load(std::memory_order_relaxed); }
+    // Drops what the peer has not begun to receive and closes with status 1008: the server's
+    // buffers are full and this connection holds the most.
+    void shed();
 
 private:
     bool queueFrame(std::string frame, bool closing);
+    // Drops the frames not begun and queues the close frame of `reason`; the caller holds mMutex.
+    void closeNowLocked(const char* reason);
+    void popLocked(bool front);
     // Writes the queue's head; the caller holds mMutex.
     void writeLocked();
 
-    Poco::Net::WebSocket mSocket;
+    Poco::Net::StreamSocket mSocket;
     const int mFd;
     const std::size_t mMaxQueuedBytes;
+    ByteBudget& mBudget;
+    mutable std::atomic<std::size_t> mSubscriptions{0};
+    std::atomic<std::size_t> mHandedOver{0};
     const std::function<void()> mWake;
     mutable std::mutex mMutex;
     std::deque<std::string> mQueue;

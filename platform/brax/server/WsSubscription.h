@@ -68,6 +68,8 @@ private:
     const detail::WsSession* session() const;
     // True while the subscriber's connection takes messages.
     bool sessionOpen() const;
+    // The connection while it is there, for the server's count of its subscriptions.
+    std::shared_ptr<detail::WsSession> sessionPointer() const { return mSession.lock(); }
 
     std::weak_ptr<detail::WsSession> mSession;
     const detail::WsSession* mSessionId;

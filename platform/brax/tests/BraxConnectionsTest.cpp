@@ -2,7 +2,6 @@
 // other subscriber.
 
 #include "platform/brax/tests/TestServer.h"
-#include "platform/brax/server/RequestGate.h"
 
 #include "platform/plumex/LogCapture.h"
 #include "platform/plumex/TraceLevels.h"
@@ -267,34 +266,4 @@ TEST(BraxConnections, ARequestNotWholeWithinItsBoundIsClosed)
     EXPECT_TRUE(slow.closed(kPatience));
     EXPECT_TRUE(zorv::test::waitFor([&] { return log.contains("not whole within 50 ms, connection closed"); }));
     EXPECT_EQ(test.call("GET", kItems).status, 200);
-}
-
-TEST(BraxRequestGate, WhenARequestHasArrivedWhole)
-{
-    using kelp::detail::requestArrived;
-    struct Case {
-        const char* name;
-        std::string bytes;
-        bool whole;
-    };
-    const std::string head = "POST /a HTTP/1.1\r\nHost: h\r\n";
-    const Case cases[] = {
-        {"nothing", "", false},
-        {"head without its empty line", head, false},
-        {"head, no body", head + "\r\n", true},
-        {"body shorter than its length", head + "Content-Length: 4\r\n\r\n{}", false},
-        {"body of its length", head + "Content-Length: 4\r\n\r\n{\"\"}", true},
-        {"body and the next request's first bytes", head + "Content-Length: 2\r\n\r\n{}GET /", true},
-        {"length in other case", head + "content-length:  2\r\n\r\n{}", true},
-        {"length that is no number", head + "Content-Length: x\r\n\r\n", true},
-        {"length with a sign", head + "Content-Length: -1\r\n\r\n", true},
-        {"chunked without its last chunk", head + "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n", false},
-        {"chunked with its last chunk", head + "Transfer-Encoding: Chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n", true},
-        {"chunked, empty", head + "Transfer-Encoding: chunked\r\n\r\n0\r\n\r\n", true},
-        {"body awaiting the go-on", head + "EXPECT: 100-Continue\r\nContent-Length: 4\r\n\r\n", true},
-        {"a window full", std::string(16, 'x'), true},
-    };
-    for (const Case& test : cases) {
-        EXPECT_EQ(requestArrived(test.bytes, 16 + (test.bytes.size() == 16 ? 0 : 1000)), test.whole) << test.name;
-    }
 }

@@ -1,7 +1,8 @@
 // Every request on a connection, the first or a later one, arrives whole within its bound or its
-// connection is closed; idle kept connections hold no request thread; the connections waiting
-// at the gate are bounded, and the one silent for the longest goes first.
+// connection is closed; idle kept connections hold no request thread; the connections are
+// bounded, and the one longest without a completed request goes first.
 
+#include "platform/brax/tests/RawConnection.h"
 #include "platform/brax/tests/TestServer.h"
 
 #include "platform/plumex/LogCapture.h"
@@ -17,96 +18,6 @@
 using namespace brax_test;
 
 namespace {
-
-const Poco::Timespan kBoundsPatience(20, 0);
-
-// A client on a plain socket, which sends what the test says when it says it.
-class RawConnection {
-public:
-    explicit RawConnection(const TestServer& test)
-        : mSocket(Poco::Net::SocketAddress(test.server.getHost(), test.server.getPort()).family())
-    {
-        mSocket.connect(Poco::Net::SocketAddress(test.server.getHost(), test.server.getPort()), kBoundsPatience);
-        mSocket.setReceiveTimeout(kBoundsPatience);
-    }
-
-    void send(const std::string& bytes) { mSocket.sendBytes(bytes.data(), static_cast<int>(bytes.size())); }
-
-    // Sends `bytes` one segment a byte, each as soon as it is given.
-    void sendByteByByte(const std::string& bytes)
-    {
-        mSocket.setNoDelay(true);
-        for (const char byte : bytes) {
-            send(std::string(1, byte));
-        }
-    }
-
-    // Sends a whole GET and reads its answer; its status.
-    int get(const std::string& uri)
-    {
-        send("GET " + uri + " HTTP/1.1\r\nHost: test\r\n\r\n");
-        return readAnswer();
-    }
-
-    int readAnswer()
-    {
-        std::string bytes;
-        char buffer[4096];
-        std::size_t headEnd = std::string::npos;
-        while ((headEnd = bytes.find("\r\n\r\n")) == std::string::npos) {
-            const int got = mSocket.receiveBytes(buffer, sizeof(buffer));
-            if (got <= 0) {
-                return 0;
-            }
-            bytes.append(buffer, static_cast<std::size_t>(got));
-        }
-        const std::size_t length = bytes.find("Content-Length: ");
-        const std::size_t body = length == std::string::npos ? 0 : std::stoul(bytes.substr(length + 16));
-        while (bytes.size() < headEnd + 4 + body) {
-            const int got = mSocket.receiveBytes(buffer, sizeof(buffer));
-            if (got <= 0) {
-                return 0;
-            }
-            bytes.append(buffer, static_cast<std::size_t>(got));
-        }
-        return std::stoi(bytes.substr(9, 3));
-    }
-
-    // Whether the server has closed the connection, without waiting; a sent answer (100 Continue)
-    // is read past.
-    bool closed()
-    {
-        while (mSocket.poll(0, Poco::Net::Socket::SELECT_READ)) {
-            char buffer[4096];
-            try {
-                if (mSocket.receiveBytes(buffer, sizeof(buffer)) <= 0) {
-                    return true;
-                }
-            } catch (const Poco::Exception&) {
-                return true;
-            }
-        }
-        return false;
-    }
-
-    // Sends one more byte of `rest`; false once the server has closed the connection.
-    bool dribble(const std::string& rest)
-    {
-        if (closed()) {
-            return false;
-        }
-        try {
-            send(rest.substr(mSent++ % rest.size(), 1));
-        } catch (const Poco::Exception&) {
-            return false;
-        }
-        return true;
-    }
-
-private:
-    Poco::Net::StreamSocket mSocket;
-    std::size_t mSent = 0;
-};
 
 std::string putHead(const std::string& extra, std::size_t length)
 {
@@ -128,7 +39,8 @@ TEST(BraxRequestBounds, ARequestSentSlowlyIsClosedAtItsBoundWhicheverRequestItIs
         std::string atOnce;   // sent at once before the dribble
         std::string dribbled;  // then one byte at a time, over and over
     };
-    const std::string window(kelp::detail::RequestGate::kWindow, ' ');
+    // More than a socket's first read takes.
+    const std::string window(64 * 1024, ' ');
     const std::string slowHead = "GET /shop/items/ HTTP/1.1\r\nHost: test\r\nX-Pad: ";
     const std::string chunkedLookingWhole =
         "PUT /shop/items/x HTTP/1.1\r\nHost: test\r\nTransfer-Encoding: chunked\r\n\r\n5\r\n\r\n0\r\n\r\n";
@@ -281,24 +193,80 @@ TEST(BraxRequestBounds, AKeptConnectionIdleForItsKeepAliveTimeIsClosed)
     EXPECT_FALSE(log.contains("not whole within"));
 }
 
-// Beyond the bound of waiting connections, the one silent for the longest is closed and the
-// newcomer served; connections that have begun their request are not the first to go.
-TEST(BraxRequestBounds, BeyondTheBoundOfConnectionsTheOldestSilentOneGoes)
+// Beyond the bound of connections, the one that has held its place the longest without a
+// completed request makes room for the newcomer, whether it has sent part of a request or
+// nothing; a connection answered since stays, however early it came.
+TEST(BraxRequestBounds, BeyondTheBoundOfConnectionsTheOneLongestWithoutACompletedRequestGoes)
 {
     plumex::LogCapture log;
     TestServer test({"-brax-server.maxConnections=8", "-brax-server.requestTimeout=3600000",
                      "-brax-server.keepAliveTimeout=3600000"});
+    RawConnection answered(test);
     std::vector<std::unique_ptr<RawConnection>> waiting;
     waiting.push_back(std::make_unique<RawConnection>(test));
     waiting.back()->send("GET /shop/items/ HTTP/1.1\r\nHo");
-    // Answered only after the gate has looked at the bytes sent before it.
-    ASSERT_EQ(RawConnection(test).get(kItems), 200);
-    for (int i = 1; i < 8; ++i) {
+    for (int i = 1; i < 6; ++i) {
         waiting.push_back(std::make_unique<RawConnection>(test));
     }
-    // Each newcomer beyond the bound pushes out the one silent for the longest.
-    EXPECT_TRUE(zorv::test::waitFor([&] { return RawConnection(test).get(kItems) == 200 && waiting[1]->closed(); }));
+    ASSERT_EQ(answered.get(kItems), 200);
+    // The eighth connection; each one beyond makes room.
+    std::vector<std::unique_ptr<RawConnection>> newcomers;
+    newcomers.push_back(std::make_unique<RawConnection>(test));
+    ASSERT_EQ(newcomers.back()->get(kItems), 200);
+    for (std::size_t gone = 0; gone < 3; ++gone) {
+        newcomers.push_back(std::make_unique<RawConnection>(test));
+        EXPECT_EQ(newcomers.back()->get(kItems), 200);
+        EXPECT_TRUE(zorv::test::waitFor([&] { return waiting[gone]->closed(); })) << gone;
+        EXPECT_FALSE(waiting[gone + 1]->closed()) << gone;
+        EXPECT_FALSE(answered.closed()) << gone;
+    }
     EXPECT_TRUE(log.contains("connections at their bound"));
-    EXPECT_FALSE(waiting[0]->closed());
-    EXPECT_FALSE(waiting.back()->closed());
+    EXPECT_EQ(answered.get(kItems), 200);
+}
+
+// Clients that wait with their body (for the go-on that they never use, or halfway through a
+// large body) hold no request thread: with two threads, fresh requests are answered while all
+// of them are still open.
+TEST(BraxRequestBounds, BodiesInWaitHoldNoRequestThread)
+{
+    TestServer test({"-brax-server.requestTimeout=3600000", "-brax-server.maxThreads=2"});
+    std::vector<std::unique_ptr<RawConnection>> waiting;
+    for (int i = 0; i < 4; ++i) {
+        waiting.push_back(std::make_unique<RawConnection>(test));
+        waiting.back()->send(putHead("Expect: 100-continue\r\n", 1000));
+        waiting.push_back(std::make_unique<RawConnection>(test));
+        waiting.back()->send(putHead("", 1000000) + std::string(70 * 1024, ' '));
+    }
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(RawConnection(test).get(kItems), 200);
+    }
+    for (auto& connection : waiting) {
+        EXPECT_FALSE(connection->closed());
+    }
+    EXPECT_EQ(test.resource.hookCalls.load(), 3);
+}
+
+// A client that pipelines requests and reads none of the answers holds no request thread: once
+// an answer is not taken within the bound its connection is closed, and fresh requests are
+// answered all the while by the one thread.
+TEST(BraxRequestBounds, AnAnswerNotTakenWithinTheBoundClosesItsConnection)
+{
+    plumex::LogCapture log;
+    TestServer test({"-brax-server.requestTimeout=300", "-brax-server.maxThreads=1",
+                     "-brax-server.keepAliveTimeout=3600000"});
+    for (int i = 0; i < 50; ++i) {
+        test.resource.create("Lamp " + std::to_string(i), std::string(64, 'r'));
+    }
+    auto reader = std::make_shared<RawConnection>(test, 4096);
+    std::string pipelined;
+    for (int i = 0; i < 2000; ++i) {
+        pipelined += "GET /shop/items/ HTTP/1.1\r\nHost: test\r\n\r\n";
+    }
+    // Sent beside the test: the server reads the requests only as it answers them.
+    std::thread sender([reader, pipelined] { reader->sendAll(pipelined); });
+    EXPECT_EQ(RawConnection(test).get(kItems), 200);
+    EXPECT_TRUE(zorv::test::waitFor([&] { return log.contains("not taken within 300 ms, connection closed"); },
+                                    std::chrono::seconds(kBoundsPatience.totalSeconds())));
+    EXPECT_EQ(RawConnection(test).get(kItems), 200);
+    sender.join();
 }

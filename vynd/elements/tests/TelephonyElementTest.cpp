@@ -190,8 +190,17 @@ TEST(TelephonyElementTest, CallCommandBodiesAndTheirRecords)
         {R"({"operation":"hangup","call":["/smartphoneintegration/calls/abc-1"],)"
          R"("callCarryingInstance":"/smartphoneintegration/phoneInstances/p1"})",
          false, 4, "abc-1", ""},
-        {R"({"operation":"Hangup","call":[],"callCarryingInstance":""})", false, -1, "", ""},
+        // An operation the phone could not carry out: an unknown word, another case, no word,
+        // no operation, a command that names no call.
+        {R"({"operation":"Hangup","call":["/c/x"],"callCarryingInstance":""})", true, 0, "", ""},
         {R"({"operation":"Hangup"})", true, 0, "", ""},
+        {R"({"operation":"bogus","call":["/c/x"],"callCarryingInstance":""})", true, 0, "", ""},
+        {R"({"operation":5,"call":["/c/x"],"callCarryingInstance":""})", true, 0, "", ""},
+        {R"({"operation":true,"call":["/c/x"],"callCarryingInstance":""})", true, 0, "", ""},
+        {R"({"operation":"","call":["/c/x"],"callCarryingInstance":""})", true, 0, "", ""},
+        {R"({"call":["/c/x"],"callCarryingInstance":""})", true, 0, "", ""},
+        {R"({"operation":"accept","call":[],"callCarryingInstance":""})", true, 0, "", ""},
+        {R"({"operation":"accept","call":[""],"callCarryingInstance":""})", true, 0, "", ""},
         {R"({"operation":"accept","call":"/smartphoneintegration/calls/abc-1","callCarryingInstance":""})", true, 0,
          "", ""},
         {R"({"operation":"accept","call":[7],"callCarryingInstance":""})", true, 0, "", ""},

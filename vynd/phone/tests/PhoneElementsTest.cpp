@@ -24,6 +24,15 @@
 namespace vyn {
 namespace {
 
+std::string repeated(const std::string& text, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i) {
+        all += text;
+    }
+    return all;
+}
+
 Poco::JSON::Object::Ptr jsonOf(const kelp::BraxElement& element, int depth = 1)
 {
     Poco::JSON::Object::Ptr object = new Poco::JSON::Object();
@@ -49,6 +58,8 @@ int write(kelp::BraxElement& element, const std::string& body)
         return 200;
     } catch (const kelp::BraxBadRequestException&) {
         return 400;
+    } catch (const kelp::BraxForbiddenException&) {
+        return 403;
     }
 }
 
@@ -168,8 +179,21 @@ TEST(PhonePropertyElement, WritesAreCheckedWholeBeforeAnyIsApplied)
         EXPECT_EQ(json->getValue<std::string>("factoryResetStatus"), "inactive") << c.body;
     }
     EXPECT_EQ(okta.m_limitedDiscoverableTimer, 30);
-    EXPECT_EQ(write(okta, std::string(R"({"friendlyName":")") + std::string(50, 'f') + "\"}"), 200);
-    EXPECT_EQ(okta.m_friendlyName, std::string(50, 'f'));
+    // A name longer than the Bluetooth application's 44 bytes is cut at a character's start, and
+    // shown as it was sent.
+    const struct {
+        std::string name;
+        std::string shown;
+    } names[] = {
+        {std::string(44, 'f'), std::string(44, 'f')},
+        {std::string(50, 'f'), std::string(44, 'f')},
+        {repeated("\xE2\x82\xAC", 20), repeated("\xE2\x82\xAC", 14)},
+        {"n" + repeated("\xC3\xA9", 22), "n" + repeated("\xC3\xA9", 21)},
+    };
+    for (const auto& name : names) {
+        EXPECT_EQ(write(okta, R"({"friendlyName":")" + name.name + "\"}"), 200);
+        EXPECT_EQ(okta.m_friendlyName, name.shown);
+    }
 
     // A negative depth writes the base keys only.
     Poco::JSON::Object base;
@@ -310,6 +334,10 @@ TEST(PhoneServiceElement, WritesAreCheckedWholeBeforeAnyIsApplied)
         {R"({"audioQualityInfoDisplayed":5})", 400, true, "accepted"},
         {R"({"name":"x"})", 400, true, "accepted"},
         {R"({"dataTransferConsentState":"rejected"})", 200, true, "rejected"},
+        // The daemon's words are not the user interface's to write.
+        {R"({"type":"hfp"})", 403, true, "rejected"},
+        {R"({"connectionState":"connected"})", 403, true, "rejected"},
+        {R"({})", 403, true, "rejected"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(write(service, c.body), c.status) << c.body;

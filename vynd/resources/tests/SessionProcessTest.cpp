@@ -259,6 +259,13 @@ TEST_F(SessionProcessTest, RequestedResolutionGoesToTheTechnology)
     EXPECT_EQ(call("POST", kResolutions, R"({"canvasWidthInPx":"800"})").status, 400);
     const std::string resolution = created.json()->getValue<std::string>("uri");
     const std::string carplay = uriOf(kTechParams, "appleCarPlay");
+    // A reference to anything but a resolution there is refused at once, and nothing is sent:
+    // an element of another resource (here the element itself), a resolution that is not there.
+    for (const std::string& wrong : {carplay, std::string(kResolutions) + "nothing"}) {
+        const Answer refused = call("PUT", carplay, R"({"requestedResolutions":[")" + wrong + R"("]})");
+        EXPECT_EQ(refused.status, 400) << wrong << ": " << refused.body;
+    }
+    EXPECT_EQ(call("GET", kTechParams).status, 200);
     const Answer put = call("PUT", carplay, R"({"requestedResolutions":[")" + resolution + R"("]})");
     ASSERT_EQ(put.status, 200) << put.body;
     const auto sent = nextCarplay(6);

@@ -410,6 +410,13 @@ TEST_F(TelephonyResourceTest, CallCommandsAndTonesGoToHiCar)
     for (const std::string& body : refused) {
         EXPECT_EQ(call("POST", kTransitions, body).status, 400) << body;
     }
+    // A command or a tone for a call that is not there names nothing.
+    EXPECT_EQ(call("POST", kTransitions,
+                   R"({"operation":"accept","call":["/smartphoneintegration/calls/none"],"callCarryingInstance":""})")
+                  .status,
+              404);
+    EXPECT_EQ(call("POST", kDtmfTones, R"({"tone":"1","call":"/smartphoneintegration/calls/none"})").status, 404);
+    EXPECT_EQ(call("POST", kDtmfTones, R"({"tone":"1","call":""})").status, 400);
     EXPECT_TRUE(test::packetsUntilMarker(*sHicar, huaweiHiCar).empty());
 
     EXPECT_EQ(call("POST", kTransitions,
@@ -460,8 +467,11 @@ TEST_F(TelephonyResourceTest, CallCommandsAndTonesGoToHiCar)
 TEST_F(TelephonyResourceTest, CarPlaysDtmfAnswerClearsTheTones)
 {
     startSession(appleCarPlay);
+    reportCall(4, 0, "abc-2");
     for (const char* tone : {"5", "*"}) {
-        EXPECT_EQ(call("POST", kDtmfTones, std::string(R"({"tone":")") + tone + R"(","call":""})").status, 201);
+        EXPECT_EQ(call("POST", kDtmfTones, std::string(R"({"tone":")") + tone + R"(","call":")" + kCalls + "abc-2\"}")
+                      .status,
+                  201);
     }
     EXPECT_EQ(test::packetsUntilMarker(*sCarplay, appleCarPlay).size(), 2u);
     EXPECT_EQ(listOf(kDtmfTones)->size(), 2u);
@@ -646,7 +656,7 @@ TEST_F(TelephonyResourceTest, SessionEndClearsTheTelephony)
     reportCall(4, 1, "abc-1");
     reportBattery(70);
     reportPhone(3, 4, 0, "Op");
-    EXPECT_EQ(call("POST", kDtmfTones, R"({"tone":"1","call":""})").status, 201);
+    EXPECT_EQ(call("POST", kDtmfTones, R"({"tone":"1","call":")" + kCalls + "abc-1\"}").status, 201);
     report(core::eUpdateAppsList, appsPart(2, 2, 1), appleCarPlay);
     report(core::eNotifications, notificationRecord(1, "Hello", 1), appleCarPlay);
     test::packetsUntilMarker(*sCarplay, appleCarPlay);

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+
+namespace kelp::detail {
+
+// The answer to one HTTP request, as a request thread makes it; the server's loop sends it.
+struct HttpAnswer {
+    int status = 0;  // 0 until the request is answered
+    std::string contentType;
+    std::string location;
+    std::string body;
+    // Headers besides those above, each line with its end ("Upgrade: websocket\r\n").
+    std::string extraHeaders;
+};
+
+// The bytes that go out: status line, headers (Connection: close unless `keepAlive`), body.
+std::string answerBytes(const HttpAnswer& answer, bool keepAlive);
+// An error answer with the body {"errCode": status, "errMsg": text}.
+HttpAnswer errorAnswer(int status, const std::string& text);
+
+} // namespace kelp::detail
