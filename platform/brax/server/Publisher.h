@@ -100,6 +100,9 @@ private:
     // Closes and drops the subscription; its copy is returned.
     std::shared_ptr<WsSubscription> eraseLocked(Order order);
 
+    // Guards the jobs, the subscriptions and their indexes, the running and stopping state:
+    // taken by the loop and the request threads as they subscribe, publish and close, and by
+    // the publisher's thread, which waits on mChanged and never holds it across a delivery.
     std::mutex mMutex;
     std::condition_variable mChanged;
     std::deque<Job> mJobs;

@@ -30,6 +30,8 @@ private:
     void serve();
 
     const std::size_t mMaxThreads;
+    // Guards the jobs, the idle count, the stop and the threads' list: taken by the loop as it
+    // hands a whole request over and by the threads as they take one; they wait on mWork.
     std::mutex mMutex;
     std::condition_variable mWork;
     std::deque<std::function<void()>> mJobs;

@@ -87,6 +87,8 @@ private:
     mutable std::atomic<std::size_t> mSubscriptions{0};
     std::atomic<std::size_t> mHandedOver{0};
     const std::function<void()> mWake;
+    // Guards the send queue and the state of the connection's write side: taken by the
+    // publisher and the request threads as they queue a message and by the loop as it writes.
     mutable std::mutex mMutex;
     std::deque<std::string> mQueue;
     std::size_t mQueuedBytes = 0;

@@ -79,6 +79,8 @@ private:
     BraxQueryOption mOption;
     int mDepth;
     int mInterval;
+    // Guards the closed flag and the delivery count, which the publisher's thread and the
+    // connection's close change apart.
     mutable std::mutex mMutex;
     bool mClosed = false;
     unsigned long mDeliveries = 0;

@@ -68,7 +68,8 @@ TEST(BraxAddressing, ServersAndClientsOfAMappedPortMeetOnTheTargetPort)
 
     // The client names the specified port, and the loopback host the code uses.
     auto client = kelp::BraxClientFactory::instance().get(
-        kelp::BraxClientConnectOption(41, "::1", false, false, kelp::BraxClientConnectOption::DEFAULT_USER, false));
+        kelp::BraxClientConnectOption(41, "::1", /*secure=*/false, /*debug=*/false,
+                                      kelp::BraxClientConnectOption::DEFAULT_USER, /*keepAlive=*/false));
     EXPECT_EQ(TestServer::callWith(*client, "GET", kItems).status, 200);
 
     Recorder recorder;

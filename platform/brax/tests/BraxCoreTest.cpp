@@ -263,7 +263,7 @@ TEST(BraxCore, LibraryOptionsSetTheLevelOfItsOwnLines)
     const char* quiet[] = {"prog", "-brax-log_level=ERROR"};
     brax_init(2, quiet);
     brax_done(0);
-    EXPECT_FALSE(capture.contains("[BRAX]"));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("[BRAX]")));
     const char* verbose[] = {"prog", "-brax-log_level=DEBUG", "-unrelated"};
     brax_log_id(2048, 0);
     brax_init(3, verbose);

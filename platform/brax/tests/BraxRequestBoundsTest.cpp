@@ -6,6 +6,7 @@
 #include "platform/brax/tests/TestServer.h"
 
 #include "platform/plumex/LogCapture.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,7 @@ TEST(BraxRequestBounds, ARequestSentSlowlyIsClosedAtItsBoundWhicheverRequestItIs
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
-        EXPECT_TRUE(log.contains("not whole within 300 ms, connection closed"));
+        EXPECT_THAT(log, zorv::test::Logged("not whole within 300 ms, connection closed"));
         EXPECT_EQ(server.resource.hookCalls, hooksBefore + 1);  // the fresh GET's
     }
 }
@@ -176,7 +177,7 @@ TEST(BraxRequestBounds, ARequestHeldInItsHookLeavesTheGateGoingOn)
     test.resource.lock.writeUnlock();
     EXPECT_EQ(held.readAnswer(), 200);
     EXPECT_EQ(next.readAnswer(), 404);
-    EXPECT_TRUE(log.contains("not whole within 300 ms, connection closed"));
+    EXPECT_THAT(log, zorv::test::Logged("not whole within 300 ms, connection closed"));
 }
 
 // A kept connection is served again and again; once it stays idle for its keep-alive time it is
@@ -190,7 +191,7 @@ TEST(BraxRequestBounds, AKeptConnectionIdleForItsKeepAliveTimeIsClosed)
         ASSERT_EQ(kept.get(kItems), 200);
     }
     EXPECT_TRUE(zorv::test::waitFor([&] { return kept.closed(); }, std::chrono::seconds(kBoundsPatience.totalSeconds())));
-    EXPECT_FALSE(log.contains("not whole within"));
+    EXPECT_THAT(log, ::testing::Not(zorv::test::Logged("not whole within")));
 }
 
 // Beyond the bound of connections, the one that has held its place the longest without a
@@ -220,7 +221,7 @@ TEST(BraxRequestBounds, BeyondTheBoundOfConnectionsTheOneLongestWithoutAComplete
         EXPECT_FALSE(waiting[gone + 1]->closed()) << gone;
         EXPECT_FALSE(answered.closed()) << gone;
     }
-    EXPECT_TRUE(log.contains("connections at their bound"));
+    EXPECT_THAT(log, zorv::test::Logged("connections at their bound"));
     EXPECT_EQ(answered.get(kItems), 200);
 }
 

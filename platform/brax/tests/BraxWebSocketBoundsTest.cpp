@@ -6,6 +6,7 @@
 #include "platform/brax/tests/TestServer.h"
 
 #include "platform/plumex/LogCapture.h"
+#include "testsupport/LogMatchers.h"
 
 #include <gtest/gtest.h>
 
@@ -62,7 +63,7 @@ TEST(BraxWebSocketBounds, WebSocketConnectionsCountAgainstTheBoundOfConnections)
     }
     EXPECT_EQ(RawConnection(test).get(kItems), 200);
     EXPECT_TRUE(sockets[0]->readsToItsEnd());
-    EXPECT_TRUE(log.contains("connections at their bound"));
+    EXPECT_THAT(log, zorv::test::Logged("connections at their bound"));
     EXPECT_FALSE(sockets[1]->closed());
 }
 
@@ -93,7 +94,7 @@ TEST(BraxWebSocketBounds, AMessageNotWholeInTimeClosesItsConnection)
     betweenFragments->send(clientFrame("{\"type\"", 7, false));
     EXPECT_TRUE(inFrame->readsToItsEnd());
     EXPECT_TRUE(betweenFragments->readsToItsEnd());
-    EXPECT_TRUE(log.contains("not whole within 100 ms, connection closed"));
+    EXPECT_THAT(log, zorv::test::Logged("not whole within 100 ms, connection closed"));
     EXPECT_EQ(RawConnection(test).get(kItems), 200);
 }
 
@@ -111,7 +112,7 @@ TEST(BraxWebSocketBounds, BeyondTheTotalOfBuffersTheConnectionHoldingTheMostGoes
     auto third = handshaken(test);
     third->send(clientFrame(std::string(40000, ' '), 500000));
     EXPECT_TRUE(large->readsToItsEnd());
-    EXPECT_TRUE(log.contains("buffers of all connections"));
+    EXPECT_THAT(log, zorv::test::Logged("buffers of all connections"));
     EXPECT_FALSE(small->closed());
     EXPECT_FALSE(third->closed());
     EXPECT_EQ(RawConnection(test).get(kItems), 200);

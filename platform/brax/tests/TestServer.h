@@ -56,8 +56,8 @@ public:
 
     kelp::BraxClientConnectOption option() const
     {
-        return kelp::BraxClientConnectOption(server.getPort(), server.getHost(), false, false,
-                                             kelp::BraxClientConnectOption::DEFAULT_USER, true);
+        return kelp::BraxClientConnectOption(server.getPort(), server.getHost(), /*secure=*/false, /*debug=*/false,
+                                             kelp::BraxClientConnectOption::DEFAULT_USER, /*keepAlive=*/true);
     }
 
     Answer call(const std::string& method, const std::string& uri, const std::string& jsonBody = "")
