@@ -120,36 +120,12 @@ void ControlLineSocket::stop()
         // Clients still sending are cut; those running their line finish it.
         std::unique_lock<std::mutex> clients(mClientsMutex);
         for (Client& client : mClients) {
-            if (!client.done) {
-                ::shutdown(client.fd, SHUT_RD);
-            }
+            ::shutdown(client.fd, SHUT_RD);
         }
-        std::list<Client> left;
-        left.swap(mClients);
-        clients.unlock();
-        for (Client& client : left) {
-            client.thread.join();
-        }
+        mClientsGone.wait(clients, [this] { return mClients.empty(); });
     }
     ::close(mFd);
     mFd = -1;
-}
-
-void ControlLineSocket::reapLocked(std::unique_lock<std::mutex>& lock)
-{
-    std::list<Client> done;
-    for (auto client = mClients.begin(); client != mClients.end();) {
-        const auto next = std::next(client);
-        if (client->done) {
-            done.splice(done.end(), mClients, client);
-        }
-        client = next;
-    }
-    lock.unlock();
-    for (Client& client : done) {
-        client.thread.join();
-    }
-    lock.lock();
 }
 
 void ControlLineSocket::acceptLines()
@@ -163,22 +139,20 @@ void ControlLineSocket::acceptLines()
             return;  // shut down
         }
         std::unique_lock<std::mutex> clients(mClientsMutex);
-        reapLocked(clients);
         if (mClients.size() >= kMostControlConnections) {
             clients.unlock();
             sendAll(fd, "error busy: " + std::to_string(kMostControlConnections) + " control connections at once\n");
             ::close(fd);
             continue;
         }
-        Client& client = mClients.emplace_back();
-        client.fd = fd;
-        client.thread = std::thread(&ControlLineSocket::serve, this, std::ref(client));
+        const auto client = mClients.insert(mClients.end(), Client{fd});
+        std::thread(&ControlLineSocket::serve, this, client).detach();
     }
 }
 
-void ControlLineSocket::serve(Client& client)
+void ControlLineSocket::serve(std::list<Client>::iterator client)
 {
-    const int fd = client.fd;
+    const int fd = client->fd;
     const auto deadline = std::chrono::steady_clock::now() + mLineBound;
     const std::string line = receive(fd, '\n', kMaxControlLine, deadline);
     const std::size_t end = line.find('\n');
@@ -203,10 +177,12 @@ void ControlLineSocket::serve(Client& client)
         }
         sendAll(fd, answer + "\n");
     }
-    // Closed under the lock, so that stop() never shuts a descriptor that went to another.
+    // Closed under the lock, so that stop() never shuts a descriptor that went to another. The
+    // socket may be gone once the lock is let go: nothing of it is touched after.
     std::lock_guard<std::mutex> clients(mClientsMutex);
     ::close(fd);
-    client.done = true;
+    mClients.erase(client);
+    mClientsGone.notify_all();
 }
 
 std::optional<std::string> sendControlLine(const std::string& name, const std::string& line)

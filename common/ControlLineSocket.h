@@ -3,6 +3,7 @@
 // The control socket through which a test or a shell plays a platform stand-in's peer.
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <list>
@@ -43,16 +44,14 @@ public:
     void stop();
 
 private:
+    // A connection being served, on a detached thread of its own: a served thread leaves at once,
+    // and stop() waits until none is left.
     struct Client {
         int fd = -1;
-        bool done = false;  // under mClientsMutex
-        std::thread thread;
     };
 
     void acceptLines();
-    void serve(Client& client);
-    // Joins the threads of the clients served; the caller holds mClientsMutex.
-    void reapLocked(std::unique_lock<std::mutex>& lock);
+    void serve(std::list<Client>::iterator client);
 
     // Guards the socket, the handler and the acceptor thread between start() and stop() on the
     // owner's threads; the acceptor thread never takes it (stop() joins it while holding it).
@@ -62,7 +61,10 @@ private:
     std::chrono::milliseconds mLineBound{kControlLineBound};
     std::thread mAcceptor;
     std::mutex mHandlerMutex;  // one line runs at a time
+    // Guards the connections being served: the acceptor adds one, its thread removes it when it
+    // is done and tells mClientsGone, on which stop() waits.
     std::mutex mClientsMutex;
+    std::condition_variable mClientsGone;
     std::list<Client> mClients;
 };
 
