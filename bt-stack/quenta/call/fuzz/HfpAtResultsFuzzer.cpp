@@ -65,6 +65,10 @@ void settle(uint32_t ms, uint64_t stepMs = 10)
 
 class HfpHarness {
 public:
+    // The library is stopped before the process's own objects go at its exit: its threads would
+    // otherwise go on with them, the controller's line hanging up under them.
+    static void end() { lib().stop(); }
+
     void begin()
     {
         lib().start();
@@ -168,6 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static HfpHarness* harness = [] {
         auto* h = new HfpHarness;
         h->begin();
+        std::atexit(&HfpHarness::end);
         return h;
     }();
     harness->run(data, size);

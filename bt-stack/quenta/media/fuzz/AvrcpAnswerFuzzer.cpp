@@ -87,6 +87,10 @@ class AvrcpHarness : public MediaFixture {
 public:
     void TestBody() override {}
 
+    // The library is stopped before the process's own objects go at its exit: its threads would
+    // otherwise go on with them, the controller's line hanging up under them.
+    static void end() { TearDownTestSuite(); }
+
     void begin()
     {
         SetUpTestSuite();
@@ -196,6 +200,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static AvrcpHarness* harness = [] {
         auto* h = new AvrcpHarness;
         h->begin();
+        std::atexit(&AvrcpHarness::end);
         return h;
     }();
     harness->run(data, size);

@@ -28,6 +28,10 @@ class MapHarness : public MessageFixture {
 public:
     void TestBody() override {}
 
+    // The library is stopped before the process's own objects go at its exit: its threads would
+    // otherwise go on with them, the controller's line hanging up under them.
+    static void end() { TearDownTestSuite(); }
+
     void begin()
     {
         SetUpTestSuite();
@@ -74,6 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static MapHarness* harness = [] {
         auto* h = new MapHarness;
         h->begin();
+        std::atexit(&MapHarness::end);
         return h;
     }();
     harness->run(data, size);
