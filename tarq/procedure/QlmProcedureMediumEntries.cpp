@@ -91,6 +91,6 @@ void QlmProcedure::clearUsbAddedButNotProcessed()
 
 bool QlmProcedure::handleTimeout(int _msg, HandlerTimerKey _key)
 {
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "_msg:", _msg);
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_msg:", _msg);
     return mHdlr->postHandleForTimeout(_msg, _key);
 }

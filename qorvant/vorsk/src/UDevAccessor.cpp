@@ -476,11 +476,11 @@ int UDevAccessor::DiscernPortStatus(std::uint8_t port)
     }
     const std::uint32_t status = UString::GetInterfaceValue(UPort::GetBoardHostPath(), "/zq_hub_port_status");
     if (status == 0) {
-        ULOG(kLogNormal, "E_HUB_PORT_STATUS_DISCONNECTED");
+        ULOG(kLogDetail, "E_HUB_PORT_STATUS_DISCONNECTED");
         return E_HUB_PORT_STATUS_DISCONNECTED;
     }
     if (status == 1) {
-        ULOG(kLogNormal, "E_HUB_PORT_STATUS_CONNECTED");
+        ULOG(kLogDetail, "E_HUB_PORT_STATUS_CONNECTED");
         return E_HUB_PORT_STATUS_CONNECTED;
     }
     ULOG(kLogFailure, "error in zq_hub_port_status port:%d", port);

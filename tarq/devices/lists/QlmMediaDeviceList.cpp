@@ -93,7 +93,9 @@ bool QlmMediaDeviceList::remove(const std::string& _uuid)
         }
     }
     if (!removed) {
-        TARQ_LOG(mLog.context(), DLT_LOG_ERROR, kErr, "Not Found the uuid in list!");
+        // A phone that left without ever being a media device (a CarPlay phone): its caller
+        // has nothing to tell.
+        TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "Not Found the uuid in list!");
     }
     TARQ_LOG(mLog.context(), DLT_LOG_DEBUG, "mMediaDevices.size : ", static_cast<unsigned long>(mMediaDevices.size()));
     for (const MEDIA_DEVICE_s& device : mMediaDevices) {

@@ -443,7 +443,7 @@ void QlmHandler::sendNoticeToMedia(TECHNOLOGY_e technology, MEDIUM_STATE_e state
         changed = mMediaDeviceList->remove(record.uuid);
     }
     if (!changed) {
-        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "No need to send Notice to Media.");
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "No need to send Notice to Media.");
         return;
     }
     MEDIA_DEVICE_s device;

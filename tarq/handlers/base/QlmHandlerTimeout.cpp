@@ -27,6 +27,10 @@ bool QlmHandler::postHandleForTimeout(int message, HandlerTimerKey key)
     // unit without one, or one that starts late): the boot goes on with the defaults, a state.
     if (message == QLM_COMM_MSG_TIMEOUT_PERMISSION) {
         TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_message:", message, ", _key:", key);
+    } else if (message == QLM_COMM_MSG_TIMEOUT_USB) {
+        // Its handler says whether the wait that ended is a fault: a phone that does not come
+        // back after its port reset is not one.
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_message:", message, ", _key:", key);
     } else {
         TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "_message:", message, ", _key:", key);
     }
@@ -91,12 +95,18 @@ bool QlmHandler::postHandleTimeOutForCCC_l()
 
 bool QlmHandler::postHandleTimeOutForUSB_l(HandlerTimerKey key)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "");
     std::string deviceId;
     USB_SERVICE_REQUEST_e request = USBREQ_MAX;
     if (!mHdlrList.checkUSBTimeoutListOnTimeout(key, deviceId, request)) {
         TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "Expiry of an answered request. Drop it!");
         return false;
+    }
+    // A phone that stays away after its port reset is the phone's doing, which the request's
+    // answer (a time-out) tells; a request the USB service left unanswered is a fault.
+    if (request == USBREQ_PORT_RESET) {
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _request:", number(request));
+    } else {
+        TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "_deviceId:", deviceId, ", _request:", number(request));
     }
     TECHNOLOGY_e technology = TECH_MAX;
     PORT_RESET_TYPE type = PR_MAX;
@@ -119,7 +129,7 @@ bool QlmHandler::postHandleTimeOutForUSB_l(HandlerTimerKey key)
         }
     }
     const APPREQ_TYPE appReqType = mHdlrList.checkAppReqList(deviceId);
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "AppReqType:", getAppReqTypeName(appReqType));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "AppReqType:", getAppReqTypeName(appReqType));
     if (type == PR_REPLACE && endReplaceOnPortResetTimeout_l()) {
         return true;
     }

@@ -237,7 +237,7 @@ bool QlmHandlerList::checkUSBTimeoutList(std::string deviceId, USB_SERVICE_REQUE
 bool QlmHandlerList::checkUSBTimeoutListOnTimeout(HandlerTimerKey key, std::string& deviceId,
                                                   USB_SERVICE_REQUEST_e& request)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "_timerKey:", key);
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "_timerKey:", key);
     if (mUSBTimeoutList.empty()) {
         TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mUSBTimeoutList Empty! Return!");
         return false;

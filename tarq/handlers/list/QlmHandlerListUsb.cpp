@@ -138,13 +138,13 @@ bool QlmHandlerList::checkPortResetListOnTimeout(std::string& deviceId, TECHNOLO
 bool QlmHandlerList::checkPortResetListOfDevice(const std::string& deviceId, TECHNOLOGY_e& technology,
                                                 PORT_RESET_TYPE& type, std::string& serial)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", deviceId, ", mPortResetList.size:", mPortResetList.size());
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", mPortResetList.size:", mPortResetList.size());
     for (auto it = mPortResetList.begin(); it != mPortResetList.end(); ++it) {
         if (it->mDeviceId == deviceId) {
             technology = it->mTechnology;
             type = it->mPortResetType;
             serial = it->mSerial;
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "Extracted _technology:", text(technology), ", _portResetType:", text(type));
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Extracted _technology:", text(technology), ", _portResetType:", text(type));
             mPortResetList.erase(it);
             return true;
         }

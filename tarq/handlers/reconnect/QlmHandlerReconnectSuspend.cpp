@@ -280,7 +280,7 @@ bool QlmHandlerReconnect::checkSuspendIsOngoing_l()
 
 void QlmHandlerReconnect::setSuspendReleasedAlreadyBeforeSuspended_l(bool _mode)
 {
-    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_INFO, "_mode:", _mode);
+    TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "_mode:", _mode);
     if (mSuspendReleasedAlreadyBeforeSuspended == _mode) {
         TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, kWarn, "Duplicated setting!");
         return;

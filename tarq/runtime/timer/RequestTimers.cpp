@@ -116,7 +116,8 @@ void RequestTimers::expire(Key key)
             return;
         }
         message = found->second.armed.message;
-        TARQ_LOG(QLM_REQUEST_TIMERS, DLT_LOG_INFO, "_key:", key, ", _message:", message,
+        // The handler of the expiry says what it means.
+        TARQ_LOG(QLM_REQUEST_TIMERS, DLT_LOG_DEBUG, "_key:", key, ", _message:", message,
                  ", _owner:", found->second.armed.owner);
         mTimer.erase(*found->second.handle, true);
         mTimers.erase(found);

@@ -52,7 +52,8 @@ void UItemTimeout::NotifyTimeout()
         break;
     case ITEM_CP_ENUM_TIMEOUT:
         message.header.msgId = MSGID_USB_CP_ENUM_TIMEOUT;
-        ULOG(kLogNormal, "CP_ENUM_TIMEOUT port%d", m_port);
+        // A poll of the port while a phone is to come back or to leave, not a failure.
+        ULOG(kLogDetail, "CP_ENUM_TIMEOUT port%d", m_port);
         break;
     default:
         ULOG(kLogUnexpected, "unknown item:%d", m_kind);

@@ -236,7 +236,7 @@ void UListItem::ProcessItems()
             if (finished != 0) {
                 const std::uint8_t port = item->GetPort();
                 it = mItems.erase(it);
-                ULOG(kLogNormal, "port%d terminated list_size:%zu", port, mItems.size());
+                ULOG(kLogDetail, "port%d terminated list_size:%zu", port, mItems.size());
             } else {
                 ++it;
             }

@@ -267,7 +267,9 @@ void UPortState::ProcessCpEnumTimeoutMsg(UMsgTimeout* msg)
         ULOG(kLogFailure, "no msg(%p) or devAccessor(%p)", loggedPtr(msg), loggedPtr(m_dev_accessor.get()));
         return;
     }
-    ULOG(kLogUnexpected, "port%d %d %s", m_port, msg->port % 10, StateName());
+    // The item asks, while a reset or a role switch runs, whether the phone has left the port:
+    // a step of that wait, whose outcome the port's state line and the removal tell.
+    ULOG(kLogDetail, "port%d %d %s", m_port, msg->port % 10, StateName());
     if (m_state == STATE_CP_CHANGING1 && m_tty) {
         return;
     }
