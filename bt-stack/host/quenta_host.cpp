@@ -2,8 +2,8 @@
 // (the setting QUENTA_LIBRARY names the file, default "libquenta.so"), prints each event of the
 // library as one line on standard output, sends the library's log to standard error, and reads
 // commands from standard input: init, deinit, name <text>, visibility <mode>, play <SBC file>,
-// quit, the call commands (call ..., and gateway ... for the stand-in's scripted audio gateway,
-// CallCommands.h), the media commands (media ..., mphone ..., MediaCommands.h), and those of
+// heap [sites], quit, the call commands (call ..., and gateway ... for the stand-in's scripted
+// audio gateway, CallCommands.h), the media commands (media ..., mphone ..., MediaCommands.h), and those of
 // remote_commands.h and service_commands.h. Its audio side
 // (AudioPump.h) plays the library's Bluetooth-to-hardware streams into an ALSA PCM; play sends an
 // SBC file through an adaptation instance until the media service does. The library's device
@@ -19,6 +19,7 @@
 #include <quenta/qjcallmgr.h>
 #include <quenta/qjmediamgr.h>
 #include <quenta/qjmessmgr.h>
+#include <quenta/qjosal_heap.h>
 #include <quenta/qjpimgr.h>
 #include <quenta/qjspp.h>
 #include <quenta/quenta.h>
@@ -32,6 +33,7 @@
 #include "bt-stack/host/MessageCommands.h"
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,6 +43,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -100,6 +103,7 @@ struct Library {
     decltype(&QJPIM_ServiceDisconnect) pimDisconnect = nullptr;
     decltype(&QJMSG_ServiceDisconnect) messageDisconnect = nullptr;
     decltype(&QJSPP_ServiceDisconnect) serialPortDisconnect = nullptr;
+    decltype(&QJOSAL_ForEachMemoryLocation) forEachMemoryLocation = nullptr;
 };
 
 Library library;
@@ -127,8 +131,51 @@ bool load()
                                               {library.mediaDisconnect, "QJMEDIA_ServiceDisconnect"},
                                               {library.pimDisconnect, "QJPIM_ServiceDisconnect"},
                                               {library.messageDisconnect, "QJMSG_ServiceDisconnect"},
-                                              {library.serialPortDisconnect, "QJSPP_ServiceDisconnect"}}) &&
+                                              {library.serialPortDisconnect, "QJSPP_ServiceDisconnect"},
+                                              {library.forEachMemoryLocation, "QJOSAL_ForEachMemoryLocation"}}) &&
            quenta::host::bindStatusNames(library.handle);
+}
+
+// Under a sanitizer its allocator holds the process's heap, and it counts what is in use.
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
+size_t processHeapBytes()
+{
+    return __sanitizer_get_current_allocated_bytes != nullptr ? __sanitizer_get_current_allocated_bytes()
+                                                              : mallinfo2().uordblks;
+}
+
+// The heap command's line: the library's tracked heap (the blocks it holds and their bytes) and
+// the bytes in use on the process's own heap, the stand-in's records among them; with "sites",
+// a line per place of allocation ("heap site qjmgr.cpp:120 blocks 2 bytes 96") before it.
+void printHeap(bool sites)
+{
+    struct Totals {
+        unsigned long blocks = 0;
+        unsigned long long bytes = 0;
+        std::map<std::string, std::pair<unsigned long, unsigned long long>> sites;
+    } totals;
+    library.forEachMemoryLocation(
+        [](void* context, const QJOSAL_MemLocation_t* location) {
+            auto* sum = static_cast<Totals*>(context);
+            ++sum->blocks;
+            sum->bytes += location->size;
+            const char* file = location->file != nullptr ? location->file : "?";
+            const char* base = std::strrchr(file, '/');
+            auto& site = sum->sites[std::string(base != nullptr ? base + 1 : file) + ":" +
+                                    std::to_string(location->line)];
+            ++site.first;
+            site.second += location->size;
+        },
+        &totals);
+    std::lock_guard<std::mutex> lock(outputMutex);
+    if (sites) {
+        for (const auto& [where, site] : totals.sites) {
+            std::cout << "heap site " << where << " blocks " << site.first << " bytes " << site.second << "\n";
+        }
+    }
+    std::cout << "heap: blocks " << totals.blocks << " bytes " << totals.bytes << " process " << processHeapBytes()
+              << std::endl;
 }
 
 void logLine(const char* text, uint32_t length, void*, uint32_t, uint32_t, uint32_t, const char*, const char*, uint32_t)
@@ -333,6 +380,10 @@ int main(int argc, char** argv)
                 std::cout << " " << output;
             }
             std::cout << std::endl;
+        } else if (command == "heap") {
+            std::string detail;
+            words >> detail;
+            printHeap(detail == "sites");
         } else if (command == "quit") {
             break;
         } else if (command == "call" || command == "gateway" || command == "media" || command == "mphone") {
@@ -355,7 +406,7 @@ int main(int argc, char** argv)
             std::cout << reply.str() << std::flush;
         } else if (!command.empty()) {
             std::lock_guard<std::mutex> lock(outputMutex);
-            std::cout << "commands: init, deinit, name <text>, visibility <mode>, play <SBC file>, quit, "
+            std::cout << "commands: init, deinit, name <text>, visibility <mode>, play <SBC file>, heap, quit, "
                       << quenta::host::kRemoteCommandHelp << ", " << quenta::host::kServiceCommandHelp << "; "
                       << quenta::host::callCommandsHelp() << "; " << quenta::host::phonebookCommandsHelp() << "; "
                       << quenta::host::mediaCommandsHelp() << "; " << quenta::host::messageCommandsHelp() << "; "

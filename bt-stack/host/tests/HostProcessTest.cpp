@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -85,6 +86,35 @@ protected:
         run("call answer 0", "event 0 service 1 fid 131 status 0");
         run("call audio 0", "event 11 service 1 ");
         run("gateway state", "gateway state: calls 1 audio 1 codec 2");
+    }
+
+    // The scripted phone at `address` serves a phone book of 400 entries and an inbox listing of
+    // 200 messages in chunks of 100 bytes: downloads that are long under way when a test cuts them.
+    void scriptDownloads(const std::string& address)
+    {
+        const std::string book = dir_.file("book.vcf");
+        {
+            std::ofstream out(book);
+            for (int i = 0; i < 400; ++i) {
+                out << "BEGIN:VCARD\nVERSION:2.1\nN:Name" << i << ";Given\nTEL:+4930" << i << "\nEND:VCARD\n";
+            }
+        }
+        const std::string inbox = dir_.file("inbox.xml");
+        {
+            std::ofstream out(inbox);
+            out << "<MAP-msg-listing version=\"1.0\">\n";
+            for (int i = 0; i < 200; ++i) {
+                out << "<msg handle=\"" << 1000 + i << "\" subject=\"Hello " << i << "\" type=\"SMS_GSM\"/>\n";
+            }
+            out << "</MAP-msg-listing>\n";
+        }
+        for (const std::string& line :
+             {"mapphone instance " + address + " 0 6 127 SMS", std::string("mapphone chunk 100"),
+              "mapphone object " + address + " 0 L telecom/msg/inbox " + inbox, "pbap serve " + address + " 100",
+              "pbap object " + address + " telecom/pb.vcf " + book, "pim file " + dir_.file("received.vcf"),
+              "phone add " + address}) {
+            send(line);
+        }
     }
 
     // Quits and expects the host to end of itself, with no sanitizer report (leaks included).
@@ -210,6 +240,83 @@ TEST_F(HostProcess, ADeadLineEndsEveryConnectedService)
     }
     quitCleanly();
     EXPECT_EQ(host_->countLines("quit: "), 0u) << "nothing was refused";
+}
+
+// The heap command's figures: the library's tracked heap and the process's own.
+struct HeapFigures {
+    unsigned long long blocks = 0;
+    unsigned long long bytes = 0;
+    unsigned long long process = 0;
+    // The lines of the blocks' places of allocation.
+    std::string sites;
+};
+
+// Transport failures cut a phonebook download and a message listing again and again; after each
+// the host deletes its services and starts the library anew. The blocks the failure left and the
+// scripted phone's records of each session stayed, 4.1 MB and 69 kB per hundred failures.
+TEST_F(HostProcess, TransportFailuresDuringDownloadsLeaveTheHeapFlat)
+{
+    const std::string phone = "66:55:44:33:22:11";
+    startHost();
+    scriptDownloads(phone);
+    const auto heap = [&] {
+        const size_t answers = host_->countLines("heap: ");
+        const size_t seen = host_->lines().size();
+        send("heap sites");
+        HeapFigures figures;
+        EXPECT_TRUE(zorv::test::waitFor([&] { return host_->countLines("heap: ") > answers; }));
+        const std::vector<std::string> lines = host_->lines();
+        for (size_t i = seen; i < lines.size(); ++i) {
+            const size_t at = lines[i].find("heap");
+            if (at == std::string::npos) {
+                continue;
+            }
+            figures.sites += lines[i].substr(at) + "\n";
+            std::sscanf(lines[i].c_str() + at, "heap: blocks %llu bytes %llu process %llu", &figures.blocks,
+                        &figures.bytes, &figures.process);
+        }
+        return figures;
+    };
+    const auto failDuringDownloads = [&] {
+        run("pim create", "event 28 service 64 ");
+        run("msg create", "event 28 service 256 ");
+        run("pim connect 0 " + phone, "event 8 service 64 ");
+        run("msg connect 0 " + phone, "event 8 service 256 ");
+        run("pim refresh 0 0", "event 31 service 64 ");
+        run("msg list 0 0 inbox " + dir_.file("listing.xml"), "event 31 service 256 ");
+        controller_.send({0x07});
+        ASSERT_TRUE(host_->waitForLine("event 1 service 0 "));
+        ASSERT_TRUE(host_->waitForLine("event 9 service 64 "));
+        ASSERT_TRUE(host_->waitForLine("event 9 service 256 "));
+        run("service delete 64 0", "event 29 service 64 ");
+        run("service delete 256 0", "event 29 service 256 ");
+        run("deinit", "event 0 service 0 fid 1 status 0");
+    };
+    // Read with the library stopped, nothing on its way: what is left is what it keeps.
+    const auto restart = [&] { run("init", "event 0 service 0 fid 0 status 0"); };
+    constexpr int kWarmUp = 20;
+    constexpr int kCycles = 100;
+    for (int i = 0; i < kWarmUp; ++i) {
+        ASSERT_NO_FATAL_FAILURE(failDuringDownloads()) << i;
+        restart();
+    }
+    ASSERT_NO_FATAL_FAILURE(failDuringDownloads());
+    const HeapFigures before = heap();
+    for (int i = 0; i < kCycles; ++i) {
+        restart();
+        ASSERT_NO_FATAL_FAILURE(failDuringDownloads()) << i;
+    }
+    const HeapFigures after = heap();
+    std::printf("heap after %d failures: blocks %llu -> %llu, bytes %llu -> %llu, process %llu -> %llu\n", kCycles,
+                before.blocks, after.blocks, before.bytes, after.bytes, before.process, after.process);
+    EXPECT_LE(after.blocks, before.blocks) << "the library's tracked heap, before:\n"
+                                           << before.sites << "after:\n"
+                                           << after.sites;
+    EXPECT_LE(after.bytes, before.bytes) << "the library's tracked heap";
+    // The stand-in's records of the phone are bounded: what varies is which of them it keeps.
+    constexpr unsigned long long kProcessSlack = 64 * 1024;
+    EXPECT_LE(after.process, before.process + kProcessSlack) << "the process's heap";
+    quitCleanly();
 }
 
 // A serial port that "create 1024" made keeps the library from stopping until it is deleted;
