@@ -61,15 +61,15 @@ std::mutex outputMutex;
 std::mutex servicesMutex;
 std::condition_variable servicesChanged;
 std::vector<QUENTA_ServiceId> liveServices;
-// Counts the disconnected events: a deletion refused while its service was connected is asked
-// again after the next one.
-unsigned serviceDisconnects = 0;
+// Counts the connected and disconnected events: a deletion refused while its service was
+// connected or connecting is asked again after the next one.
+unsigned serviceConnectionChanges = 0;
 
 void trackService(uint32_t event, const void* param)
 {
-    if (event == QUENTA_EVENT_SERVICE_DISCONNECTED) {
+    if (event == QUENTA_EVENT_SERVICE_CONNECTED || event == QUENTA_EVENT_SERVICE_DISCONNECTED) {
         std::lock_guard<std::mutex> lock(servicesMutex);
-        ++serviceDisconnects;
+        ++serviceConnectionChanges;
         servicesChanged.notify_all();
         return;
     }
@@ -253,9 +253,9 @@ QJSTATUS_t disconnectService(const QUENTA_ServiceId& id)
 
 // Deletes every live instance and waits for their deleted events (each module announces its
 // deletion from its own thread); an instance announced meanwhile is deleted too. A module refuses
-// to delete a connected instance (a call or a music stream still up): that instance is
-// disconnected through its own service, and its deletion asked again once a disconnection was
-// announced. An instance whose
+// to delete a connected instance (a call or a music stream still up) or one whose request is
+// under way (its connection): that instance is disconnected through its own service, and its
+// deletion asked again once a connection or disconnection was announced. An instance whose
 // module refuses otherwise or never answers stays.
 void deleteServices()
 {
@@ -269,10 +269,10 @@ void deleteServices()
     std::vector<QUENTA_ServiceId> asked;
     std::vector<QUENTA_ServiceId> connected;
     std::unique_lock<std::mutex> lock(servicesMutex);
-    unsigned disconnects = serviceDisconnects;
+    unsigned changes = serviceConnectionChanges;
     while (!liveServices.empty()) {
-        if (disconnects != serviceDisconnects) {
-            disconnects = serviceDisconnects;
+        if (changes != serviceConnectionChanges) {
+            changes = serviceConnectionChanges;
             connected.clear();
         }
         std::vector<QUENTA_ServiceId> fresh;
@@ -291,13 +291,18 @@ void deleteServices()
         std::vector<QUENTA_ServiceId> refused;
         for (const QUENTA_ServiceId& id : fresh) {
             const QJSTATUS_t status = library.serviceDelete(id);
-            if (status == QJSTATUS_BUSY) {
+            if (status == QJSTATUS_BUSY || status == QJSTATUS_NOT_ALLOWED) {
                 refused.push_back(id);
                 // Busy: the service is already on its way down (its link is going with another
-                // service's disconnection) or busy with a request; its deletion is asked again
-                // after the next disconnection, as for one disconnected here.
+                // service's disconnection) or busy with a request; not allowed: a request of its
+                // own is under way, its connection among them. It is disconnected, which also
+                // ends a connection under way, and its deletion is asked again after the next
+                // connection or disconnection, as for one disconnected here.
+                // A disconnection that finds nothing to end (no connection, no action) meets a
+                // service whose link is already going or whose connection is just coming up.
                 const QJSTATUS_t disconnect = disconnectService(id);
-                if (disconnect != QJSTATUS_OK && disconnect != QJSTATUS_BUSY) {
+                if (disconnect != QJSTATUS_OK && disconnect != QJSTATUS_BUSY && disconnect != QJSTATUS_NO_CONNECTION &&
+                    disconnect != QJSTATUS_NO_ACTION) {
                     replyForService("disconnect", id, disconnect);
                 }
             } else if (status != QJSTATUS_OK) {

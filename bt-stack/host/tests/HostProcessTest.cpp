@@ -181,29 +181,88 @@ TEST_F(HostProcess, AStopBesideServicesOfEveryKindIsRefusedWithOneLinePerInstanc
 
 // quit in states whose links outlive any wait for them: a phone's link without a service (kept
 // for a minute), a pairing that waits for the user, an inquiry. The stop needs them gone: quit
-// ends them, and the library stops.
+// ends them, and the library stops: in every state a phone, its pairing and each service can be
+// in, a download going on, a transport that failed and one started anew after its failure.
 TEST_F(HostProcess, QuitEndsTheLinksAPairingAndAnInquiryAndTheLibraryStops)
 {
+    const std::string phone = "11:22:33:44:55:01";
+    // The step that makes the controller's transport fail (an unknown packet indicator).
+    const std::string failTransport = "<the transport fails>";
+    using Steps = std::vector<std::pair<std::string, std::string>>;
+    const Steps phonebook = {{"pim create", "event 28 service 64 "}, {"pim connect 0 " + phone, "event 8 service 64 "}};
+    const Steps messages = {{"msg create", "event 28 service 256 "}, {"msg connect 0 " + phone, "event 8 service 256 "}};
+    const Steps call = {{"call create", "event 28 service 1 "}, {"call connect 0 " + phone, "event 8 service 1 "}};
+    const Steps music = {{"media create", "event 28 service 4 "},
+                         {"mphone caps " + phone, "mphone caps"},
+                         {"mphone open " + phone, "event 8 service 4 "}};
+    const Steps downloads = {{"pim refresh 0 0", "event 31 service 64 "},
+                             {"msg list 0 0 inbox " + dir_.file("listing.xml"), "event 31 service 256 "}};
+    const Steps failure = {{failTransport, "event 1 service 0 "},
+                           {"", "event 9 service 64 "},
+                           {"", "event 9 service 256 "}};
+    const Steps restart = {{"service delete 64 0", "event 29 service 64 "},
+                           {"service delete 256 0", "event 29 service 256 "},
+                           {"deinit", "event 0 service 0 fid 1 status 0"},
+                           {"init", "event 0 service 0 fid 0 status 0"}};
+    const auto join = [](std::initializer_list<Steps> parts) {
+        Steps all;
+        for (const Steps& part : parts) {
+            all.insert(all.end(), part.begin(), part.end());
+        }
+        return all;
+    };
     const struct {
         const char* name;
-        std::vector<std::pair<std::string, std::string>> steps;
+        Steps steps;
     } cases[] = {
-        {"a phone's link without a service", {{"phone connect 11:22:33:44:55:01", "event 6 "}}},
+        {"a phone's link without a service", {{"phone connect " + phone, "event 6 "}}},
         {"a pairing the phone asked for, waiting for the user",
-         {{"phone connect 11:22:33:44:55:01", "event 6 "}, {"phone pair 11:22:33:44:55:01", "event 24 "}}},
-        {"a pairing asked for here, waiting for the user", {{"pair 11:22:33:44:55:01", "event 24 "}}},
+         {{"phone connect " + phone, "event 6 "}, {"phone pair " + phone, "event 24 "}}},
+        {"a pairing asked for here, waiting for the user", {{"pair " + phone, "event 24 "}}},
+        {"a pairing by passkey asked for here, waiting for the user",
+         {{"phone set " + phone + " io 2", "phone set"}, {"pair " + phone, "event 24 "}}},
+        {"a pairing accepted here, waiting for the phone's user",
+         {{"phone set " + phone + " user silent", "phone set"},
+          {"pair " + phone, "event 24 "},
+          {"accept " + phone, "accept: "}}},
         {"an inquiry", {{"inquiry 30", "inquiry: QJSTATUS_OK"}}},
+        {"the call service connecting", {{"call create", "event 28 service 1 "}, {"call connect 0 " + phone, "call"}}},
+        {"the phonebook service connecting", {{"pim create", "event 28 service 64 "}, {"pim connect 0 " + phone, "pim"}}},
+        {"the message service connecting", {{"msg create", "event 28 service 256 "}, {"msg connect 0 " + phone, "msg"}}},
+        {"the call service connected", call},
+        {"the media service connected", music},
+        {"the phonebook service connected", phonebook},
+        {"the message service connected", messages},
+        {"a phone's link after a short phonebook session",
+         join({phonebook, {{"pim disconnect 0", "event 9 service 64 "}}})},
+        {"a phonebook download and a message listing going on", join({phonebook, messages, downloads})},
+        {"every service connected", join({call, music, phonebook, messages})},
+        {"the transport failed during the downloads", join({phonebook, messages, downloads, failure})},
+        {"the transport failed, the library started anew and its services connected again",
+         join({phonebook, messages, failure, restart, phonebook, messages})},
+        {"the transport failed, the library started anew and its downloads go on",
+         join({phonebook, messages, downloads, failure, restart, phonebook, messages, downloads})},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         startHost();
-        run("phone add 11:22:33:44:55:01 Alpha", "phone add");
+        scriptDownloads(phone);
         for (const auto& step : c.steps) {
-            run(step.first, step.second);
+            if (step.first == failTransport) {
+                controller_.send({0x07});
+            } else if (!step.first.empty()) {
+                send(step.first);
+            }
+            ASSERT_TRUE(host_->waitForLine(step.second)) << step.first;
         }
         quitCleanly();
         EXPECT_EQ(host_->countLines("quit: "), 0u) << "nothing was refused";
-        EXPECT_EQ(host_->countLines("event 0 service 0 fid 1 status 0"), 1u) << "the stop went through";
+        if (host_->countLines("quit: ") != 0) {
+            host_->printTail();
+        }
+        EXPECT_EQ(host_->countLines("event 0 service 0 fid 1 status 0"),
+                  static_cast<size_t>(1 + std::count(c.steps.begin(), c.steps.end(), restart.back())))
+            << "the stop went through";
         host_.reset();
     }
 }
