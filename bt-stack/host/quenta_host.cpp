@@ -2,8 +2,8 @@
 // (the setting QUENTA_LIBRARY names the file, default "libquenta.so"), prints each event of the
 // library as one line on standard output, sends the library's log to standard error, and reads
 // commands from standard input: init, deinit, name <text>, visibility <mode>, play <SBC file>,
-// quit, the call commands (call ..., and gateway ... for the stand-in's scripted audio gateway,
-// CallCommands.h), the media commands (media ..., mphone ..., MediaCommands.h), and those of
+// heap [sites], quit, the call commands (call ..., and gateway ... for the stand-in's scripted
+// audio gateway, CallCommands.h), the media commands (media ..., mphone ..., MediaCommands.h), and those of
 // remote_commands.h and service_commands.h. Its audio side
 // (AudioPump.h) plays the library's Bluetooth-to-hardware streams into an ALSA PCM; play sends an
 // SBC file through an adaptation instance until the media service does. The library's device
@@ -19,6 +19,7 @@
 #include <quenta/qjcallmgr.h>
 #include <quenta/qjmediamgr.h>
 #include <quenta/qjmessmgr.h>
+#include <quenta/qjosal_heap.h>
 #include <quenta/qjpimgr.h>
 #include <quenta/qjspp.h>
 #include <quenta/quenta.h>
@@ -32,6 +33,7 @@
 #include "bt-stack/host/MessageCommands.h"
 
 #include <dlfcn.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,6 +43,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -58,15 +61,15 @@ std::mutex outputMutex;
 std::mutex servicesMutex;
 std::condition_variable servicesChanged;
 std::vector<QUENTA_ServiceId> liveServices;
-// Counts the disconnected events: a deletion refused while its service was connected is asked
-// again after the next one.
-unsigned serviceDisconnects = 0;
+// Counts the connected and disconnected events: a deletion refused while its service was
+// connected or connecting is asked again after the next one.
+unsigned serviceConnectionChanges = 0;
 
 void trackService(uint32_t event, const void* param)
 {
-    if (event == QUENTA_EVENT_SERVICE_DISCONNECTED) {
+    if (event == QUENTA_EVENT_SERVICE_CONNECTED || event == QUENTA_EVENT_SERVICE_DISCONNECTED) {
         std::lock_guard<std::mutex> lock(servicesMutex);
-        ++serviceDisconnects;
+        ++serviceConnectionChanges;
         servicesChanged.notify_all();
         return;
     }
@@ -100,6 +103,7 @@ struct Library {
     decltype(&QJPIM_ServiceDisconnect) pimDisconnect = nullptr;
     decltype(&QJMSG_ServiceDisconnect) messageDisconnect = nullptr;
     decltype(&QJSPP_ServiceDisconnect) serialPortDisconnect = nullptr;
+    decltype(&QJOSAL_ForEachMemoryLocation) forEachMemoryLocation = nullptr;
 };
 
 Library library;
@@ -127,8 +131,51 @@ bool load()
                                               {library.mediaDisconnect, "QJMEDIA_ServiceDisconnect"},
                                               {library.pimDisconnect, "QJPIM_ServiceDisconnect"},
                                               {library.messageDisconnect, "QJMSG_ServiceDisconnect"},
-                                              {library.serialPortDisconnect, "QJSPP_ServiceDisconnect"}}) &&
+                                              {library.serialPortDisconnect, "QJSPP_ServiceDisconnect"},
+                                              {library.forEachMemoryLocation, "QJOSAL_ForEachMemoryLocation"}}) &&
            quenta::host::bindStatusNames(library.handle);
+}
+
+// Under a sanitizer its allocator holds the process's heap, and it counts what is in use.
+extern "C" size_t __sanitizer_get_current_allocated_bytes() __attribute__((weak));
+
+size_t processHeapBytes()
+{
+    return __sanitizer_get_current_allocated_bytes != nullptr ? __sanitizer_get_current_allocated_bytes()
+                                                              : mallinfo2().uordblks;
+}
+
+// The heap command's line: the library's tracked heap (the blocks it holds and their bytes) and
+// the bytes in use on the process's own heap, the stand-in's records among them; with "sites",
+// a line per place of allocation ("heap site qjmgr.cpp:120 blocks 2 bytes 96") before it.
+void printHeap(bool sites)
+{
+    struct Totals {
+        unsigned long blocks = 0;
+        unsigned long long bytes = 0;
+        std::map<std::string, std::pair<unsigned long, unsigned long long>> sites;
+    } totals;
+    library.forEachMemoryLocation(
+        [](void* context, const QJOSAL_MemLocation_t* location) {
+            auto* sum = static_cast<Totals*>(context);
+            ++sum->blocks;
+            sum->bytes += location->size;
+            const char* file = location->file != nullptr ? location->file : "?";
+            const char* base = std::strrchr(file, '/');
+            auto& site = sum->sites[std::string(base != nullptr ? base + 1 : file) + ":" +
+                                    std::to_string(location->line)];
+            ++site.first;
+            site.second += location->size;
+        },
+        &totals);
+    std::lock_guard<std::mutex> lock(outputMutex);
+    if (sites) {
+        for (const auto& [where, site] : totals.sites) {
+            std::cout << "heap site " << where << " blocks " << site.first << " bytes " << site.second << "\n";
+        }
+    }
+    std::cout << "heap: blocks " << totals.blocks << " bytes " << totals.bytes << " process " << processHeapBytes()
+              << std::endl;
 }
 
 void logLine(const char* text, uint32_t length, void*, uint32_t, uint32_t, uint32_t, const char*, const char*, uint32_t)
@@ -206,9 +253,9 @@ QJSTATUS_t disconnectService(const QUENTA_ServiceId& id)
 
 // Deletes every live instance and waits for their deleted events (each module announces its
 // deletion from its own thread); an instance announced meanwhile is deleted too. A module refuses
-// to delete a connected instance (a call or a music stream still up): that instance is
-// disconnected through its own service, and its deletion asked again once a disconnection was
-// announced. An instance whose
+// to delete a connected instance (a call or a music stream still up) or one whose request is
+// under way (its connection): that instance is disconnected through its own service, and its
+// deletion asked again once a connection or disconnection was announced. An instance whose
 // module refuses otherwise or never answers stays.
 void deleteServices()
 {
@@ -222,10 +269,10 @@ void deleteServices()
     std::vector<QUENTA_ServiceId> asked;
     std::vector<QUENTA_ServiceId> connected;
     std::unique_lock<std::mutex> lock(servicesMutex);
-    unsigned disconnects = serviceDisconnects;
+    unsigned changes = serviceConnectionChanges;
     while (!liveServices.empty()) {
-        if (disconnects != serviceDisconnects) {
-            disconnects = serviceDisconnects;
+        if (changes != serviceConnectionChanges) {
+            changes = serviceConnectionChanges;
             connected.clear();
         }
         std::vector<QUENTA_ServiceId> fresh;
@@ -244,13 +291,18 @@ void deleteServices()
         std::vector<QUENTA_ServiceId> refused;
         for (const QUENTA_ServiceId& id : fresh) {
             const QJSTATUS_t status = library.serviceDelete(id);
-            if (status == QJSTATUS_BUSY) {
+            if (status == QJSTATUS_BUSY || status == QJSTATUS_NOT_ALLOWED) {
                 refused.push_back(id);
                 // Busy: the service is already on its way down (its link is going with another
-                // service's disconnection) or busy with a request; its deletion is asked again
-                // after the next disconnection, as for one disconnected here.
+                // service's disconnection) or busy with a request; not allowed: a request of its
+                // own is under way, its connection among them. It is disconnected, which also
+                // ends a connection under way, and its deletion is asked again after the next
+                // connection or disconnection, as for one disconnected here.
+                // A disconnection that finds nothing to end (no connection, no action) meets a
+                // service whose link is already going or whose connection is just coming up.
                 const QJSTATUS_t disconnect = disconnectService(id);
-                if (disconnect != QJSTATUS_OK && disconnect != QJSTATUS_BUSY) {
+                if (disconnect != QJSTATUS_OK && disconnect != QJSTATUS_BUSY && disconnect != QJSTATUS_NO_CONNECTION &&
+                    disconnect != QJSTATUS_NO_ACTION) {
                     replyForService("disconnect", id, disconnect);
                 }
             } else if (status != QJSTATUS_OK) {
@@ -333,6 +385,10 @@ int main(int argc, char** argv)
                 std::cout << " " << output;
             }
             std::cout << std::endl;
+        } else if (command == "heap") {
+            std::string detail;
+            words >> detail;
+            printHeap(detail == "sites");
         } else if (command == "quit") {
             break;
         } else if (command == "call" || command == "gateway" || command == "media" || command == "mphone") {
@@ -355,7 +411,7 @@ int main(int argc, char** argv)
             std::cout << reply.str() << std::flush;
         } else if (!command.empty()) {
             std::lock_guard<std::mutex> lock(outputMutex);
-            std::cout << "commands: init, deinit, name <text>, visibility <mode>, play <SBC file>, quit, "
+            std::cout << "commands: init, deinit, name <text>, visibility <mode>, play <SBC file>, heap, quit, "
                       << quenta::host::kRemoteCommandHelp << ", " << quenta::host::kServiceCommandHelp << "; "
                       << quenta::host::callCommandsHelp() << "; " << quenta::host::phonebookCommandsHelp() << "; "
                       << quenta::host::mediaCommandsHelp() << "; " << quenta::host::messageCommandsHelp() << "; "

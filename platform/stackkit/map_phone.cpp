@@ -44,6 +44,37 @@ obex::ClientEnd forgottenClient{[](obex::Session&) {}, [](obex::Session&, U8) {}
 
 struct Phone;
 
+// What a phone received, for the tests to read: each record keeps the index it got when it came,
+// and only the latest kKept stay, so that a phone connected and cut again and again over a long
+// life (each session's listing parts are records too) holds a bounded history.
+template <typename Record>
+class History {
+public:
+    static constexpr size_t kKept = 1024;
+
+    void add(Record record)
+    {
+        kept_.push_back(std::move(record));
+        if (kept_.size() > kKept) {
+            kept_.pop_front();
+            ++dropped_;
+        }
+    }
+    // The records ever received, the dropped ones among them.
+    size_t total() const { return dropped_ + kept_.size(); }
+    size_t dropped() const { return dropped_; }
+    // The record at `index`; null for one dropped or not yet received.
+    const Record* at(size_t index) const
+    {
+        return index >= dropped_ && index < total() ? &kept_[index - dropped_] : nullptr;
+    }
+    const std::deque<Record>& kept() const { return kept_; }
+
+private:
+    std::deque<Record> kept_;
+    size_t dropped_ = 0;
+};
+
 // A request of the kit on one MAS session: the transfer a GET answers part by part, the PUT whose
 // parts come in.
 struct Conn {
@@ -90,8 +121,8 @@ struct Instance {
 struct Phone {
     U8 addr[6]{};
     std::deque<Instance> instances; // stay where they are while more are added
-    std::vector<std::string> requests;
-    std::vector<std::vector<U8>> packets;
+    History<std::string> requests;
+    History<std::vector<U8>> packets;
     std::string pushed;
     std::set<obex::Session*> registered;
     bool misroute = false;
@@ -419,7 +450,7 @@ void get(Instance& inst, obex::Session& session, Conn& conn, const Packet& reque
         answer(session, OBRC_BAD_REQUEST);
         return;
     }
-    inst.phone->requests.push_back(line.text);
+    inst.phone->requests.add(line.text);
     if (!conn.connected) {
         answer(session, OBRC_FORBIDDEN);
         return;
@@ -532,7 +563,7 @@ bool putBegins(Instance& inst, obex::Session& session, Conn& conn, const Packet&
         answer(session, OBRC_BAD_REQUEST);
         return false;
     }
-    inst.phone->requests.push_back(line.text);
+    inst.phone->requests.add(line.text);
     if (!conn.connected) {
         answer(session, OBRC_FORBIDDEN);
         return false;
@@ -556,7 +587,7 @@ void setPath(Instance& inst, obex::Session& session, Conn& conn, const Packet& r
     if (!name.empty()) {
         line += " name=" + name;
     }
-    inst.phone->requests.push_back(line);
+    inst.phone->requests.add(line);
     if (!conn.connected) {
         answer(session, OBRC_FORBIDDEN);
         return;
@@ -587,7 +618,7 @@ void setPath(Instance& inst, obex::Session& session, Conn& conn, const Packet& r
 
 void connect(Instance& inst, obex::Session& session, Conn& conn, const Packet& request)
 {
-    inst.phone->requests.push_back("Connect MASInstanceID=" + std::to_string(inst.record.masInstanceId));
+    inst.phone->requests.add("Connect MASInstanceID=" + std::to_string(inst.record.masInstanceId));
     if (inst.refuseConnect != kNoScript) {
         const U8 code = static_cast<U8>(inst.refuseConnect);
         inst.refuseConnect = kNoScript;
@@ -620,18 +651,18 @@ void requested(Instance& inst, obex::Session& session, const Packet& request)
     Conn& conn = inst.conns[&session];
     const U8 plain = static_cast<U8>(request.code & 0x7F);
     const U8 opcode = plain == obex::kOpGet || plain == obex::kOpPut ? plain : request.code;
-    inst.phone->packets.push_back(obex::encode(request, opcode));
+    inst.phone->packets.add(obex::encode(request, opcode));
     switch (request.code) {
     case obex::kOpConnect:
         connect(inst, session, conn, request);
         return;
     case obex::kOpDisconnect:
-        inst.phone->requests.push_back("Disconnect");
+        inst.phone->requests.add("Disconnect");
         conn.connected = false;
         answer(session, OBRC_SUCCESS);
         return;
     case obex::kOpAbort:
-        inst.phone->requests.push_back("Abort");
+        inst.phone->requests.add("Abort");
         conn.transferring = false;
         conn.putting = false;
         answer(session, OBRC_SUCCESS);
@@ -990,7 +1021,7 @@ U32 STACKKIT_MapRequests(const U8 address[6], char* text, U32 capacity)
     obex::Lock lock;
     std::string all;
     if (const mp::Phone* phone = mp::phoneOf(address)) {
-        for (const std::string& line : phone->requests) {
+        for (const std::string& line : phone->requests.kept()) {
             all += line + "\n";
         }
     }
@@ -1002,22 +1033,30 @@ U32 STACKKIT_MapRequests(const U8 address[6], char* text, U32 capacity)
     return static_cast<U32>(all.size());
 }
 
+U32 STACKKIT_MapRequestsDropped(const U8 address[6])
+{
+    obex::Lock lock;
+    const mp::Phone* phone = mp::phoneOf(address);
+    return phone != nullptr ? static_cast<U32>(phone->requests.dropped()) : 0;
+}
+
 U32 STACKKIT_MapPacketCount(const U8 address[6])
 {
     obex::Lock lock;
     const mp::Phone* phone = mp::phoneOf(address);
-    return phone != nullptr ? static_cast<U32>(phone->packets.size()) : 0;
+    return phone != nullptr ? static_cast<U32>(phone->packets.total()) : 0;
 }
 
 U32 STACKKIT_MapPacket(const U8 address[6], U32 index, U8* out, U32 capacity)
 {
     obex::Lock lock;
     const mp::Phone* phone = mp::phoneOf(address);
-    if (phone == nullptr || index >= phone->packets.size() || phone->packets[index].size() > capacity) {
+    const std::vector<U8>* packet = phone != nullptr ? phone->packets.at(index) : nullptr;
+    if (packet == nullptr || packet->size() > capacity) {
         return 0;
     }
-    std::memcpy(out, phone->packets[index].data(), phone->packets[index].size());
-    return static_cast<U32>(phone->packets[index].size());
+    std::memcpy(out, packet->data(), packet->size());
+    return static_cast<U32>(packet->size());
 }
 
 U32 STACKKIT_MapPushed(const U8 address[6], U8* data, U32 capacity)

@@ -592,6 +592,12 @@ U32 STACKKIT_MapRequests(const U8 address[6], char* text, U32 capacity)
     return entry(address, text, capacity);
 }
 
+U32 STACKKIT_MapRequestsDropped(const U8 address[6])
+{
+    static const auto entry = stackkit::control::entry<decltype(&STACKKIT_MapRequestsDropped)>("STACKKIT_MapRequestsDropped");
+    return entry(address);
+}
+
 U32 STACKKIT_MapPacketCount(const U8 address[6])
 {
     static const auto entry = stackkit::control::entry<decltype(&STACKKIT_MapPacketCount)>("STACKKIT_MapPacketCount");

@@ -162,10 +162,15 @@ private:
     std::vector<std::pair<uint8_t, void*>> held_;
 };
 
-// The requests the scripted phone at `address` received, in order.
+// The requests the scripted phone at `address` received, in order, each at the index it came
+// with: the ones the phone no longer keeps are empty.
 inline std::vector<std::string> phoneRequests(const uint8_t* address)
 {
-    return kitLines([address](char* text, U32 size) { return STACKKIT_MapRequests(address, text, size); });
+    std::vector<std::string> requests(STACKKIT_MapRequestsDropped(address));
+    const std::vector<std::string> kept =
+        kitLines([address](char* text, U32 size) { return STACKKIT_MapRequests(address, text, size); });
+    requests.insert(requests.end(), kept.begin(), kept.end());
+    return requests;
 }
 
 // Moves the manual clock on in steps of `stepMs` until `done`, at most `limitMs`; each step once

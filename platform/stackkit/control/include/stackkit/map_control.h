@@ -50,13 +50,16 @@ KIT_CONTROL_API BOOL STACKKIT_MapSendReport(const U8 address[6], U8 masInstanceI
 // The phone's MNS client disconnects.
 KIT_CONTROL_API void STACKKIT_MapDropMns(const U8 address[6]);
 
-// What the phone saw: every request, one line each ("SetFolder goUp=1 name=inbox",
+// What the phone saw: its latest 1024 requests, one line each ("SetFolder goUp=1 name=inbox",
 // "GetMessagesListing name=inbox MaxListCount=10 ListStartOffset=0 ...", parameters left out by
 // the host are not written), each ended by '\n', as far as they fit into `capacity` bytes
-// (terminated); returns the length of all of them.
+// (terminated); returns the length of all of them. The older ones, how many since the last reset,
+// are dropped: the first line is request number STACKKIT_MapRequestsDropped.
 KIT_CONTROL_API U32 STACKKIT_MapRequests(const U8 address[6], char* text, U32 capacity);
+KIT_CONTROL_API U32 STACKKIT_MapRequestsDropped(const U8 address[6]);
 // The OBEX request packets the phone's MAS instances received since the last reset, oldest first:
-// how many, and the `index`-th one into `out` (its length; 0 when there is none or it does not fit).
+// how many, and the `index`-th one into `out` (its length; 0 when there is none, it was dropped
+// as one older than the latest 1024, or it does not fit).
 KIT_CONTROL_API U32 STACKKIT_MapPacketCount(const U8 address[6]);
 KIT_CONTROL_API U32 STACKKIT_MapPacket(const U8 address[6], U32 index, U8* out, U32 capacity);
 // The bytes of the last message pushed to the phone; returns their count.
