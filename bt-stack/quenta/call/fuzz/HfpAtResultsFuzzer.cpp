@@ -65,10 +65,6 @@ void settle(uint32_t ms, uint64_t stepMs = 10)
 
 class HfpHarness {
 public:
-    // The library is stopped before the process's own objects go at its exit: its threads would
-    // otherwise go on with them, the controller's line hanging up under them.
-    static void end() { lib().stop(); }
-
     void begin()
     {
         lib().start();
@@ -172,7 +168,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static HfpHarness* harness = [] {
         auto* h = new HfpHarness;
         h->begin();
-        std::atexit(&HfpHarness::end);
+        // The library runs for every input and is never stopped: at the process's end it would
+        // go on beside objects already gone (its reader reports the controller's line that the
+        // end hangs up), so the process ends here, before any of them goes.
+        std::atexit([] {
+            std::fflush(nullptr);
+            std::_Exit(0);
+        });
         return h;
     }();
     harness->run(data, size);

@@ -87,10 +87,6 @@ class AvrcpHarness : public MediaFixture {
 public:
     void TestBody() override {}
 
-    // The library is stopped before the process's own objects go at its exit: its threads would
-    // otherwise go on with them, the controller's line hanging up under them.
-    static void end() { TearDownTestSuite(); }
-
     void begin()
     {
         SetUpTestSuite();
@@ -200,7 +196,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static AvrcpHarness* harness = [] {
         auto* h = new AvrcpHarness;
         h->begin();
-        std::atexit(&AvrcpHarness::end);
+        // The library runs for every input and is never stopped: at the process's end it would
+        // go on beside objects already gone (its reader reports the controller's line that the
+        // end hangs up), so the process ends here, before any of them goes.
+        std::atexit([] {
+            std::fflush(nullptr);
+            std::_Exit(0);
+        });
         return h;
     }();
     harness->run(data, size);

@@ -28,10 +28,6 @@ class MapHarness : public MessageFixture {
 public:
     void TestBody() override {}
 
-    // The library is stopped before the process's own objects go at its exit: its threads would
-    // otherwise go on with them, the controller's line hanging up under them.
-    static void end() { TearDownTestSuite(); }
-
     void begin()
     {
         SetUpTestSuite();
@@ -78,7 +74,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static MapHarness* harness = [] {
         auto* h = new MapHarness;
         h->begin();
-        std::atexit(&MapHarness::end);
+        // The library runs for every input and is never stopped: at the process's end it would
+        // go on beside objects already gone (its reader reports the controller's line that the
+        // end hangs up), so the process ends here, before any of them goes.
+        std::atexit([] {
+            std::fflush(nullptr);
+            std::_Exit(0);
+        });
         return h;
     }();
     harness->run(data, size);
