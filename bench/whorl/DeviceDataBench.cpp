@@ -8,6 +8,7 @@
 
 #include "bench/GoalRatio.h"
 #include "bench/OneProcessor.h"
+#include "bench/whorl/RelayThread.h"
 #include "libwhorl/Sources/Whorl.h"
 #include "libwhorl/Sources/iAp2IpcHeader.h"
 #include "testsupport/TempDir.h"
@@ -22,10 +23,8 @@
 #include <cstring>
 #include <poll.h>
 #include <string>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -295,24 +294,16 @@ public:
         mDeviceSide = accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC);
         mApplication = connectTo(socketPath);
         mApplicationSide = accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC);
-        mStop = eventfd(0, EFD_CLOEXEC);
-        if (mDevice < 0 || mDeviceSide < 0 || mApplication < 0 || mApplicationSide < 0 || mStop < 0) {
+        if (mDevice < 0 || mDeviceSide < 0 || mApplication < 0 || mApplicationSide < 0) {
             return;
         }
-        mThread = std::thread([this] { relay(); });
+        mRelay.start([this] { relay(); });
     }
 
     ~BareRelay()
     {
-        if (mThread.joinable()) {
-            const uint64_t one = 1;
-            if (write(mStop, &one, sizeof(one)) == sizeof(one)) {
-                mThread.join();
-            } else {
-                mThread.detach();
-            }
-        }
-        for (int fd : {mDevice, mDeviceSide, mApplication, mApplicationSide, mStop, mListener}) {
+        mRelay.stop();
+        for (int fd : {mDevice, mDeviceSide, mApplication, mApplicationSide, mListener}) {
             if (fd >= 0) {
                 close(fd);
             }
@@ -322,7 +313,7 @@ public:
     BareRelay(const BareRelay&) = delete;
     BareRelay& operator=(const BareRelay&) = delete;
 
-    bool ready() const { return mThread.joinable(); }
+    bool ready() const { return mRelay.running(); }
     int device() const { return mDevice; }
     int application() const { return mApplication; }
 
@@ -332,7 +323,7 @@ private:
         std::vector<uint8_t> pending(64 * 1024);
         std::size_t filled = 0;
         while (true) {
-            pollfd watched[2] = {{mDeviceSide, POLLIN, 0}, {mStop, POLLIN, 0}};
+            pollfd watched[2] = {{mDeviceSide, POLLIN, 0}, {mRelay.stopFd(), POLLIN, 0}};
             if (poll(watched, 2, -1) < 0) {
                 if (errno == EINTR) {
                     continue;
@@ -386,8 +377,7 @@ private:
     int mDeviceSide = -1;
     int mApplication = -1;
     int mApplicationSide = -1;
-    int mStop = -1;
-    std::thread mThread;
+    RelayThread mRelay;
 };
 
 // Both sides' relaying threads (the switch's receiver, the bare poll loop) run on one processor

@@ -9,6 +9,7 @@
 
 #include "bench/GoalRatio.h"
 #include "bench/OneProcessor.h"
+#include "bench/whorl/RelayThread.h"
 #include "libwhorl/Sources/Whorl.h"
 #include "libwhorl/tests/Delivery.h"
 #include "libwhorl/tests/WhorlTestClient.h"
@@ -21,7 +22,6 @@
 #include <memory>
 #include <poll.h>
 #include <string>
-#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <thread>
@@ -101,31 +101,23 @@ public:
         mDeviceSide = accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         mApplication = std::make_unique<WhorlTestClient>(socketPath);
         mApplicationSide = accept4(mListener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-        mStop = eventfd(0, EFD_CLOEXEC);
-        if (mDeviceSide >= 0 && mApplicationSide >= 0 && mStop >= 0) {
-            mThread = std::thread([this] { relay(); });
+        if (mDeviceSide >= 0 && mApplicationSide >= 0) {
+            mRelay.start([this] { relay(); });
         }
     }
     ~BareQueueingRelay()
     {
-        if (mThread.joinable()) {
-            const uint64_t one = 1;
-            if (write(mStop, &one, sizeof(one)) == sizeof(one)) {
-                mThread.join();
-            } else {
-                mThread.detach();
-            }
-        }
+        mRelay.stop();
         mDevice.reset();
         mApplication.reset();
-        for (int fd : {mDeviceSide, mApplicationSide, mStop, mListener}) {
+        for (int fd : {mDeviceSide, mApplicationSide, mListener}) {
             if (fd >= 0) {
                 close(fd);
             }
         }
     }
 
-    bool ready() const { return mThread.joinable(); }
+    bool ready() const { return mRelay.running(); }
     WhorlTestClient& device() { return *mDevice; }
     WhorlTestClient& application() { return *mApplication; }
 
@@ -138,7 +130,7 @@ private:
         while (true) {
             pollfd watched[3] = {{mDeviceSide, POLLIN, 0},
                                  {mApplicationSide, static_cast<short>(queue.empty() ? 0 : POLLOUT), 0},
-                                 {mStop, POLLIN, 0}};
+                                 {mRelay.stopFd(), POLLIN, 0}};
             if (poll(watched, 3, -1) < 0) {
                 if (errno == EINTR) {
                     continue;
@@ -180,10 +172,9 @@ private:
     int mListener = -1;
     int mDeviceSide = -1;
     int mApplicationSide = -1;
-    int mStop = -1;
     std::unique_ptr<WhorlTestClient> mDevice;
     std::unique_ptr<WhorlTestClient> mApplication;
-    std::thread mThread;
+    RelayThread mRelay;
 };
 
 // The device writes the burst from a thread of its own while the application reads every
