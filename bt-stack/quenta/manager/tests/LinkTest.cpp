@@ -62,12 +62,28 @@ protected:
         settings_.timeout.failed = 2000;
         settings_.timeout.remoteIdle = 600000;
         settings_.timeout.idleLinkUnused = 600000;
+        startPhoneAndSerialServer();
+    }
+
+    // Phone A and a serial-port server, with the timeouts the test has set.
+    void startPhoneAndSerialServer()
+    {
         addPhone(phoneA_);
         start();
         QJSPP_ServiceSettings serial{};
         ASSERT_EQ(QUENTA_GetDefaultServiceSettings(&serial, QUENTA_SERVICE_SERIAL_PORT), QJSTATUS_OK);
         serial.role = QJSPP_ROLE_SERVER;
         ASSERT_EQ(QUENTA_ServiceCreate(QUENTA_SERVICE_SERIAL_PORT, &serial), QJSTATUS_OK);
+    }
+
+    // The channel the kit registered for the serial-port server; 0 when there is none.
+    static U8 serialServerChannel()
+    {
+        U8 channel = 0;
+        for (U8 n = 1; n <= 30 && channel == 0; ++n) {
+            channel = STACKKIT_RfServerRegistered(n) ? n : 0;
+        }
+        return channel;
     }
 
     size_t logCount(const std::string& part)
@@ -174,18 +190,10 @@ TEST_F(Links, ALinkWhoseServiceLastedUnderOneTickGoesByTheIdleTimeOfAUsedLink)
 {
     settings_.timeout.remoteIdle = 2000;
     settings_.timeout.idleLinkUnused = 600000;
-    addPhone(phoneA_);
-    start();
-    QJSPP_ServiceSettings serial{};
-    ASSERT_EQ(QUENTA_GetDefaultServiceSettings(&serial, QUENTA_SERVICE_SERIAL_PORT), QJSTATUS_OK);
-    serial.role = QJSPP_ROLE_SERVER;
-    ASSERT_EQ(QUENTA_ServiceCreate(QUENTA_SERVICE_SERIAL_PORT, &serial), QJSTATUS_OK);
+    startPhoneAndSerialServer();
     ASSERT_TRUE(waitForEvent(QUENTA_EVENT_SERVICE_CREATED));
     ASSERT_TRUE(relink(phoneA_));
-    U8 channel = 0;
-    for (U8 n = 1; n <= 30 && channel == 0; ++n) {
-        channel = STACKKIT_RfServerRegistered(n) ? n : 0;
-    }
+    const U8 channel = serialServerChannel();
     ASSERT_NE(channel, 0);
     const U32 port = STACKKIT_RfPhoneOpen(phoneA_.addr, channel);
     ASSERT_TRUE(waitForEvent(QUENTA_EVENT_AUTHORIZATION_REQUEST));
@@ -329,10 +337,7 @@ TEST_F(Links, TheWatchdogForcesDownServicesLeftWaitingAndAtLastTheirLink)
     ASSERT_EQ(QUENTA_ServiceCreate(QUENTA_SERVICE_PIM, &phonebook), QJSTATUS_OK);
     ASSERT_TRUE(waitForEvent(QUENTA_EVENT_SERVICE_CREATED, 2));
     ASSERT_TRUE(relink(phoneA_));
-    U8 channel = 0;
-    for (U8 n = 1; n <= 30 && channel == 0; ++n) {
-        channel = STACKKIT_RfServerRegistered(n) ? n : 0;
-    }
+    const U8 channel = serialServerChannel();
     ASSERT_NE(channel, 0);
 
     // Both requests come at one moment of the clock, which stands until the test moves it.
