@@ -9,6 +9,7 @@ call are stand-ins here that note any call, and the checkout's folders stay as t
 """
 
 import os
+import shutil
 import stat
 import subprocess
 import sys
@@ -73,6 +74,21 @@ def check_scripts(scratch):
     return failures
 
 
+def check_ci_cost_stand_ins(scratch):
+    """The failures of ci-cost's cmake stand-in, which runs as a copy in a folder of its own."""
+    folder = os.path.join(scratch, "ci-cost-bin")
+    os.makedirs(folder)
+    shutil.copy(os.path.join(ROOT, "scripts", "ci-cost"), os.path.join(folder, "ci-cost"))
+    os.symlink("ci-cost", os.path.join(folder, "cmake"))
+    env = dict(os.environ, ZORV_CI_COST_REAL_CMAKE=shutil.which("cmake") or "cmake")
+    done = subprocess.run([os.path.join(folder, "cmake"), "--version"], env=env, capture_output=True, text=True,
+                          timeout=20, stdin=subprocess.DEVNULL)
+    shutil.rmtree(folder)
+    if done.returncode != 0 or "cmake version" not in done.stdout:
+        return [f"ci-cost's cmake stand-in: status {done.returncode}: {(done.stdout + done.stderr)[:300]!r}"]
+    return []
+
+
 def main():
     build = os.path.abspath(sys.argv[1])
     failures = []
@@ -108,6 +124,7 @@ def main():
         if left:
             failures.append(f"a program made files although it was only asked for help: {left}")
         failures += check_scripts(scratch)
+        failures += check_ci_cost_stand_ins(scratch)
     shm = [name for name in os.listdir("/dev/shm") if f"zorv-options-{os.getpid()}" in name]
     if shm:
         failures.append(f"shared-memory objects made: {shm}")
