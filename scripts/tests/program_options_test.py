@@ -80,11 +80,13 @@ def check_ci_cost_stand_ins(scratch):
     os.makedirs(folder)
     shutil.copy(os.path.join(ROOT, "scripts", "ci-cost"), os.path.join(folder, "ci-cost"))
     os.symlink("ci-cost", os.path.join(folder, "cmake"))
-    env = dict(os.environ, ZORV_CI_COST_REAL_CMAKE=shutil.which("cmake") or "cmake")
-    done = subprocess.run([os.path.join(folder, "cmake"), "--version"], env=env, capture_output=True, text=True,
+    # The stand-in hands a call it does not time to the real tool: echo here, so that neither a
+    # cmake on PATH (ci-cost's own stand-in, when this test runs under it) nor its build is used.
+    env = dict(os.environ, ZORV_CI_COST_REAL_CMAKE=shutil.which("echo") or "/bin/echo")
+    done = subprocess.run([os.path.join(folder, "cmake"), "stand-in-check"], env=env, capture_output=True, text=True,
                           timeout=20, stdin=subprocess.DEVNULL)
     shutil.rmtree(folder)
-    if done.returncode != 0 or "cmake version" not in done.stdout:
+    if done.returncode != 0 or done.stdout.strip() != "stand-in-check":
         return [f"ci-cost's cmake stand-in: status {done.returncode}: {(done.stdout + done.stderr)[:300]!r}"]
     return []
 
