@@ -16,6 +16,7 @@
 
 #include "bench/GoalRatio.h"
 #include "bench/InjectedCost.h"
+#include "bench/RealTimeOnOneProcessor.h"
 #include "bench/quentaaudio/DecodeCost.h"
 #include "bt-stack/quenta/avaal/qjpcmbuf_internal.h"
 #include "bt-stack/quenta/avaal/tests/LibsbcStreams.h"
@@ -370,6 +371,9 @@ void pumpAgainstThreadedSinkAndLibsbc(benchmark::State& state, PayloadPump& pump
 
 void BM_SbcDecode(benchmark::State& state)
 {
+    // Held before the library starts, so that its job-queue thread, the bare sink's task and
+    // both readers share one processor and one priority.
+    const zorv::bench::RealTimeOnOneProcessor sameProcessor;
     std::vector<Bytes> payloads = sbcPayloads();
     Application app;
     startLibrary(&app);
@@ -383,6 +387,7 @@ void BM_SbcDecode(benchmark::State& state)
     // A measurement's cost added to our side is spent in the decode job, before each frame.
     const zorv::bench::DecodeCostArmed decodeCost;
     pumpAgainstThreadedSinkAndLibsbc(state, pump, payloads);
+    state.counters["held"] = sameProcessor.held() ? 1 : 0;
     QJAVAAL_Stop(inst);
     QJAVAAL_Delete(inst);
     stopLibrary();
