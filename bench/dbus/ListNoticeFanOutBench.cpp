@@ -5,7 +5,8 @@
 // recorded, with plain GDBus calls. The same client connections, each subscribed to the signal,
 // receive both; the two sides take turns. Each sample is timed from the registration's sending
 // to the sender's last notice emitted (the emit clock preloaded into both senders, EmitClock.cpp):
-// the sender's own way, which is the figure of the case. The time to the last client's notice,
+// the sender's own way, which is the figure of the case, with both senders held on one processor
+// at the same real-time priority (holdOnProcessor). The time to the last client's notice,
 // the delivery, is shown beside it; most of it is the bus daemon's routing of the 200 messages,
 // the same whoever sends them. The standing clients live in processes of their own, 25 to a
 // process, which report each notice to the measuring process as one byte on a pipe: all GDBus
@@ -23,9 +24,11 @@
 #include <memory>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
 #include <string>
 #include <sys/mman.h>
@@ -453,6 +456,36 @@ std::string recordFolder()
     return ::mkdtemp(folder) != nullptr ? folder : "";
 }
 
+// Holds every thread of a sender's process on one processor, with the lowest real-time
+// priority. Both senders get the same, so that each sample of either side is its own process's
+// work from the change to its last emission, on the same processor: on a machine that others
+// load (load averages of 30 to 45), a sender of normal priority lost its processor to them for
+// a slice or more in some samples and not in others, and where the scheduler woke a sender's
+// bus thread (on the sender's processor or another one) moved each emission's cost by half.
+// True when every thread is held; the threads a held thread starts later are held as well.
+bool holdOnProcessor(pid_t process, int processor)
+{
+    cpu_set_t only;
+    CPU_ZERO(&only);
+    CPU_SET(processor, &only);
+    const sched_param lowestRealTime{sched_get_priority_min(SCHED_FIFO)};
+    const std::string folder = "/proc/" + std::to_string(process) + "/task";
+    DIR* tasks = ::opendir(folder.c_str());
+    if (tasks == nullptr) {
+        return false;
+    }
+    bool held = true;
+    while (const dirent* entry = ::readdir(tasks)) {
+        const pid_t thread = static_cast<pid_t>(std::strtol(entry->d_name, nullptr, 10));
+        if (thread > 0) {
+            held = ::sched_setaffinity(thread, sizeof only, &only) == 0 &&
+                   ::sched_setscheduler(thread, SCHED_FIFO, &lowestRealTime) == 0 && held;
+        }
+    }
+    ::closedir(tasks);
+    return held;
+}
+
 // One sample of one side: from the registration's sending to the sender's last notice emitted,
 // and to the last client's notice, in us; negative when a notice did not arrive or was not
 // recorded.
@@ -513,6 +546,9 @@ struct Setup {
         }
         // The last confirmations on their way to the daemon.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        sendersProcessor = sched_getcpu();
+        sendersHeld = sendersProcessor >= 0 && holdOnProcessor(daemon->pid(), sendersProcessor) &&
+                      holdOnProcessor(bare->pid(), sendersProcessor);
         ready = true;
     }
 
@@ -595,6 +631,9 @@ struct Setup {
     const std::size_t standing = clientCount() - 1;
     std::vector<std::unique_ptr<ClientProcess>> processes;
     std::thread reader;
+    // Both senders' processor, and whether they are held there (holdOnProcessor).
+    int sendersProcessor = -1;
+    bool sendersHeld = false;
     bool ready = false;
 };
 
@@ -645,6 +684,7 @@ void BM_ListNoticeToRegisteredClients(benchmark::State& state)
         bareFirstUs.push_back(bare.firstEmittedUs);
     }
     state.counters["clients"] = static_cast<double>(setup->standing + 1);
+    state.counters["senders_held"] = setup->sendersHeld ? 1 : 0;
     zorv::bench::reportAgainstBare(state, "us per list change, to the last notice emitted", oursUs, bareUs, 1.2);
     // The delivery to the last client, our side's and its ratio to the bare side's.
     const double delivered = zorv::bench::median(oursDeliveredUs);

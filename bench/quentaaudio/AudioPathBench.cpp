@@ -16,6 +16,8 @@
 
 #include "bench/GoalRatio.h"
 #include "bench/InjectedCost.h"
+#include "bench/RealTimeOnOneProcessor.h"
+#include "bench/quentaaudio/DecodeCost.h"
 #include "bt-stack/quenta/avaal/qjpcmbuf_internal.h"
 #include "bt-stack/quenta/avaal/tests/LibsbcStreams.h"
 
@@ -143,6 +145,7 @@ public:
 
     void decode(const std::vector<Bytes>& payloads)
     {
+        const zorv::bench::BareDecodingThread bareSide;
         for (const Bytes& p : payloads) {
             size_t at = 1;
             size_t written = 0;
@@ -275,6 +278,7 @@ private:
 
     void decodeArriving()
     {
+        const zorv::bench::BareDecodingThread bareSide;
         sbc_t sbc;
         sbc_init(&sbc, 0);
         sbc.endian = SBC_LE;
@@ -367,6 +371,9 @@ void pumpAgainstThreadedSinkAndLibsbc(benchmark::State& state, PayloadPump& pump
 
 void BM_SbcDecode(benchmark::State& state)
 {
+    // Held before the library starts, so that its job-queue thread, the bare sink's task and
+    // both readers share one processor and one priority.
+    const zorv::bench::RealTimeOnOneProcessor sameProcessor;
     std::vector<Bytes> payloads = sbcPayloads();
     Application app;
     startLibrary(&app);
@@ -377,7 +384,10 @@ void BM_SbcDecode(benchmark::State& state)
     PayloadPump pump(app, [&](size_t i) {
         return QJAVAAL_Play(inst, payloads[i].data(), static_cast<uint16_t>(payloads[i].size())) != 0;
     });
+    // A measurement's cost added to our side is spent in the decode job, before each frame.
+    const zorv::bench::DecodeCostArmed decodeCost;
     pumpAgainstThreadedSinkAndLibsbc(state, pump, payloads);
+    state.counters["held"] = sameProcessor.held() ? 1 : 0;
     QJAVAAL_Stop(inst);
     QJAVAAL_Delete(inst);
     stopLibrary();

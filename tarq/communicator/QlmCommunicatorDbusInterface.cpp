@@ -77,6 +77,12 @@ struct DevIdQuery {
     std::string strInfo;
 };
 
+// The body of a notice, one for all of its recipients (floating).
+GVariant* noticeBody(VOSK_NOTICE_e _notice, const std::string& _info1, unsigned _info2)
+{
+    return g_variant_new("(usi)", _notice, utf8(_info1).c_str(), static_cast<gint32>(_info2));
+}
+
 } // namespace
 
 // The eight served methods. Each turns the call into one operation and answers it exactly once;
@@ -484,7 +490,8 @@ bool QlmCommunicatorDbusInterface::isValidClientId_l(std::string _clientId)
     return false;
 }
 
-bool QlmCommunicatorDbusInterface::emit_l(const char* _emitter, const char* _signal, const ClientIdSetPtr& _recipients,
+template <typename Recipients>
+bool QlmCommunicatorDbusInterface::emit_l(const char* _emitter, const char* _signal, const Recipients& _recipients,
                                           GVariant* _body, const std::function<GVariant*()>& _bodyFor,
                                           RecipientTest _test)
 {
@@ -500,7 +507,7 @@ bool QlmCommunicatorDbusInterface::emit_l(const char* _emitter, const char* _sig
         g_variant_ref_sink(_body);
     }
     bool allSent = true;
-    for (const std::shared_ptr<ClientId>& client : *_recipients) {
+    for (const std::shared_ptr<ClientId>& client : _recipients) {
         if (_test == RecipientTest::kValid) {
             if (!isValidClientId_l(client->mSenderId)) {
                 allSent = false;
@@ -532,13 +539,13 @@ bool QlmCommunicatorDbusInterface::emitPerRecipient_l(const char* _emitter, cons
                                                       const std::function<GVariant*()>& _bodyFor)
 {
     TARQ_LOG_AS(COMM_INTERFACE, DLT_LOG_DEBUG, _emitter, "");
-    return emit_l(_emitter, _signal, _recipients, nullptr, _bodyFor, RecipientTest::kValid);
+    return emit_l(_emitter, _signal, *_recipients, nullptr, _bodyFor, RecipientTest::kValid);
 }
 
 bool QlmCommunicatorDbusInterface::emitOnce_l(const char* _emitter, const char* _signal,
                                               const ClientIdSetPtr& _recipients, GVariant* _body, RecipientTest _test)
 {
-    return emit_l(_emitter, _signal, _recipients, _body, nullptr, _test);
+    return emit_l(_emitter, _signal, *_recipients, _body, nullptr, _test);
 }
 
 bool QlmCommunicatorDbusInterface::appRequestDone(APP_REQUEST_e _request, VOSK_RESULT_e _result,
@@ -553,9 +560,17 @@ bool QlmCommunicatorDbusInterface::appRequestDone(APP_REQUEST_e _request, VOSK_R
 bool QlmCommunicatorDbusInterface::noticeToApp(VOSK_NOTICE_e _notice, const std::string& _info1, unsigned _info2,
                                                const ClientIdSetPtr& _recipients)
 {
-    return emitPerRecipient_l(__func__, "noticeToApp", _recipients, [&] {
-        return g_variant_new("(usi)", _notice, utf8(_info1).c_str(), static_cast<gint32>(_info2));
-    });
+    TARQ_LOG(COMM_INTERFACE, DLT_LOG_DEBUG, "");
+    return emitOnce_l(__func__, "noticeToApp", _recipients, noticeBody(_notice, _info1, _info2));
+}
+
+bool QlmCommunicatorDbusInterface::noticeToApp(VOSK_NOTICE_e _notice, const std::string& _info1, unsigned _info2,
+                                               const ClientIdList& _recipients)
+{
+    TARQ_LOG(COMM_INTERFACE, DLT_LOG_DEBUG, "");
+    // Every client of a round gets the same body: made once, not once a client.
+    return emit_l(__func__, "noticeToApp", _recipients, noticeBody(_notice, _info1, _info2), nullptr,
+                  RecipientTest::kValid);
 }
 
 bool QlmCommunicatorDbusInterface::noticeToCore(VOSK_NOTICE_e _notice, const std::string& _info1,

@@ -91,6 +91,9 @@ public:
                         TECHNOLOGY_e _technology, const ClientIdSetPtr& _recipients);
     bool noticeToApp(VOSK_NOTICE_e _notice, const std::string& _info1, unsigned _info2,
                      const ClientIdSetPtr& _recipients);
+    // The same notice to several clients, in their order, with one body made for all of them.
+    bool noticeToApp(VOSK_NOTICE_e _notice, const std::string& _info1, unsigned _info2,
+                     const ClientIdList& _recipients);
     bool noticeToCore(VOSK_NOTICE_e _notice, const std::string& _info1, const std::string& _info2,
                       const ClientIdSetPtr& _recipients);
     bool actionToCore(VOSK_REQUEST_e _action, TECHNOLOGY_e _technology, const std::string& _deviceId,
@@ -149,9 +152,11 @@ private:
     // How a recipient is accepted: a valid bus name, or only a non-empty one.
     enum class RecipientTest { kValid, kNonEmpty };
 
-    // Sends one signal to each accepted recipient. A body built once (_body, floating or null)
-    // goes to all of them; otherwise _bodyFor builds one per recipient.
-    bool emit_l(const char* _emitter, const char* _signal, const ClientIdSetPtr& _recipients, GVariant* _body,
+    // Sends one signal to each accepted recipient (a ClientIdSet or a ClientIdList). A body built
+    // once (_body, floating or null) goes to all of them; otherwise _bodyFor builds one per
+    // recipient.
+    template <typename Recipients>
+    bool emit_l(const char* _emitter, const char* _signal, const Recipients& _recipients, GVariant* _body,
                 const std::function<GVariant*()>& _bodyFor, RecipientTest _test);
     bool emitPerRecipient_l(const char* _emitter, const char* _signal, const ClientIdSetPtr& _recipients,
                             const std::function<GVariant*()>& _bodyFor);

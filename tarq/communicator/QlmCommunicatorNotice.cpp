@@ -45,10 +45,8 @@ bool QlmCommunicator::processMessageNoticeToApp_l(QlmEvent* _pEvent)
         // Armed before the first send, so that every confirmation finds the round running.
         mQlmSyncher->start(mAppList, false);
     }
-    for (QlmClientInfo& client : mAppList) {
-        mStub->sendNoticeToApp(client.mName, client.mDBusId, static_cast<VOSK_NOTICE_e>(notice), devices.get(), info1, info2,
-                               static_cast<unsigned>(technology));
-    }
+    mStub->sendNoticeToApps(mAppList, static_cast<VOSK_NOTICE_e>(notice), devices.get(), info1, info2,
+                            static_cast<unsigned>(technology));
     return true;
 }
 
@@ -76,13 +74,13 @@ bool QlmCommunicator::sendKnownToNewClients_l(VOSK_NOTICE_e _notice, std::list<D
         return false;
     }
     mQlmSyncher->start(newClients, true);
-    for (QlmClientInfo& client : newClients) {
+    for (const QlmClientInfo& client : newClients) {
         TARQ_LOG(COMM, DLT_LOG_INFO, "newIt.mName:", client.mName,
                  ", newIt.mDBusId:", address(client.mDBusId));
-        std::string info1 = _info1;
-        std::string info2;
-        mStub->sendNoticeToApp(client.mName, client.mDBusId, _notice, _deviceList, info1, info2, 0);
     }
+    std::string info1 = _info1;
+    std::string info2;
+    mStub->sendNoticeToApps(newClients, _notice, _deviceList, info1, info2, 0);
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include "common/DeviceRecord.h"
 #include "tarq/communicator/AdapterCallbackType.h"
+#include "tarq/communicator/QlmClientInfo.h"
 #include "tarq/communicator/QlmPermInfoMasterSub.h"
 #include "tarq/communicator/QlmCommunicatorDbusInterface.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
@@ -97,6 +98,10 @@ public:
                                  TECHNOLOGY_e _technology, std::string& _errorHint);
     bool sendNoticeToApp(std::string& _clientName, std::shared_ptr<ClientId> _clientId, VOSK_NOTICE_e _notice,
                          std::list<DEVICE>* _deviceList, std::string& _info1, std::string& _info2, unsigned _info3);
+    // The same notice to each of a round's clients, in their order: the D-Bus clients between
+    // two frame clients in one emission with one body, each frame client as above.
+    bool sendNoticeToApps(std::vector<QlmClientInfo>& _clients, VOSK_NOTICE_e _notice,
+                          std::list<DEVICE>* _deviceList, std::string& _info1, std::string& _info2, unsigned _info3);
     bool sendCheckFuncOpModeDone(std::string& _clientName, std::shared_ptr<ClientId> _clientId,
                                  VOSK_FUNC_ITEM_e _item, VOSK_RESULT_e _result);
     bool sendNoticeToCore(const std::string& _coreName, std::shared_ptr<ClientId> _coreId, CLIENT_TYPE_e _coreType,

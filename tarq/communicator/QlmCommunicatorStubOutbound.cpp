@@ -115,6 +115,33 @@ bool QlmCommunicatorStubImpl::sendNoticeToApp(std::string& _clientName, std::sha
     return noticeToApp(_notice, _info1, _info3, makeClientIdSet(_clientId));
 }
 
+bool QlmCommunicatorStubImpl::sendNoticeToApps(std::vector<QlmClientInfo>& _clients, VOSK_NOTICE_e _notice,
+                                               std::list<DEVICE>* _deviceList, std::string& _info1,
+                                               std::string& _info2, unsigned _info3)
+{
+    bool allSent = true;
+    ClientIdList busClients;
+    const auto sendToBusClients = [&] {
+        if (!busClients.empty()) {
+            allSent = noticeToApp(_notice, _info1, _info3, busClients) && allSent;
+            busClients.clear();
+        }
+    };
+    for (QlmClientInfo& client : _clients) {
+        if (isFrameClient(client.mDBusId)) {
+            sendToBusClients();
+            allSent = sendNoticeToApp(client.mName, client.mDBusId, _notice, _deviceList, _info1, _info2, _info3) &&
+                      allSent;
+            continue;
+        }
+        TARQ_LOG(STUB, DLT_LOG_DEBUG, "clientName:", client.mName, ", notice:", static_cast<unsigned>(_notice),
+                 ", info1:", _info1, ", info2:", _info2, ", info3:", _info3);
+        busClients.push_back(client.mDBusId);
+    }
+    sendToBusClients();
+    return allSent;
+}
+
 bool QlmCommunicatorStubImpl::sendCheckFuncOpModeDone(std::string& _clientName, std::shared_ptr<ClientId> _clientId,
                                                       VOSK_FUNC_ITEM_e _item, VOSK_RESULT_e _result)
 {

@@ -196,6 +196,31 @@ TEST_F(CommunicatorClientsTest, ListNoticeRoundEndsOnceEveryClientConfirmedUnder
     EXPECT_EQ(*mReleases, 1);
 }
 
+TEST_F(CommunicatorClientsTest, ListNoticeReachesEachClientOnceWithTheFrameClientAmongThem)
+{
+    // A round's bus clients get one emission each, those before and those after a frame
+    // client, whose notice goes through the outbound adapter in its place.
+    mStub->prepareStub();
+    const AdapterCallbackType& table = mStub->getAdapterCallback();
+    auto first = registeredClient(CLIENT_APP, "first");
+    table.cbRegisterMe(CLIENT_APP, "Client_APP");
+    ASSERT_TRUE(zorv::test::waitFor([&] {
+        return mCapture.contains("eClientId->mSenderId:dummy, eClientName:Client_APP, eClientType:100");
+    }));
+    auto second = registeredClient(CLIENT_APP, "second");
+    auto third = registeredClient(CLIENT_APP, "third");
+    post(listNotice());
+    for (InterfaceClient* client : {first.get(), second.get(), third.get()}) {
+        ASSERT_TRUE(client->waitForSignal("noticeToApp"));
+    }
+    settle();
+    for (const InterfaceClient* client : {first.get(), second.get(), third.get()}) {
+        EXPECT_EQ(countSignals(*client, "noticeToApp"), 1U);
+        EXPECT_EQ(client->signals().front().body, "(uint32 0, '', 30)");
+    }
+    EXPECT_THAT(mCapture, zorv::test::LoggedTimes("[ADTX] sendNoticeToApp() clientName:Client_APP", 1U));
+}
+
 TEST_F(CommunicatorClientsTest, KnownListForNewClientsOnlyGoesToEachClientOnce)
 {
     const auto newOnly = [] { return new EventNoticeToApp(UPDATED_KNOWN_LIST, "", "", nullptr, TECH_MAX, true); };

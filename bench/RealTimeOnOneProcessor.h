@@ -1,0 +1,58 @@
+#pragma once
+
+#include <pthread.h>
+#include <sched.h>
+
+namespace zorv::bench {
+
+// Keeps the calling thread, and the threads it starts from now on (they take its processors and
+// its scheduling), on the processor it runs on, with the lowest real-time priority, until
+// destroyed. For a case whose two sides each hand work between threads of their own: on a
+// machine others load, a side of normal priority loses its processor to them for a slice or
+// more in some samples and not in others, so that a run's figure moved by more than the cost a
+// case adds to check that it sees ours. Every thread of either side must wait by blocking (a
+// condition variable, a semaphore, a yield to another of them), since none of the machine's
+// other work runs on that processor in between.
+class RealTimeOnOneProcessor {
+public:
+    RealTimeOnOneProcessor()
+    {
+        const int processor = sched_getcpu();
+        if (processor < 0 || sched_getaffinity(0, sizeof mAllowed, &mAllowed) != 0 ||
+            pthread_getschedparam(pthread_self(), &mPolicy, &mParam) != 0) {
+            return;
+        }
+        cpu_set_t only;
+        CPU_ZERO(&only);
+        CPU_SET(processor, &only);
+        const sched_param lowest{sched_get_priority_min(SCHED_FIFO)};
+        if (sched_setaffinity(0, sizeof only, &only) != 0) {
+            return;
+        }
+        mPinned = true;
+        mHeld = pthread_setschedparam(pthread_self(), SCHED_FIFO, &lowest) == 0;
+    }
+    ~RealTimeOnOneProcessor()
+    {
+        if (mHeld) {
+            pthread_setschedparam(pthread_self(), mPolicy, &mParam);
+        }
+        if (mPinned) {
+            sched_setaffinity(0, sizeof mAllowed, &mAllowed);
+        }
+    }
+    RealTimeOnOneProcessor(const RealTimeOnOneProcessor&) = delete;
+    RealTimeOnOneProcessor& operator=(const RealTimeOnOneProcessor&) = delete;
+
+    // Whether the caller is on one processor at the real-time priority.
+    bool held() const { return mHeld; }
+
+private:
+    cpu_set_t mAllowed{};
+    int mPolicy = SCHED_OTHER;
+    sched_param mParam{};
+    bool mPinned = false;
+    bool mHeld = false;
+};
+
+} // namespace zorv::bench
