@@ -30,6 +30,7 @@
 #include <quenta/qjuarttran.h>
 
 #include "bench/GoalRatio.h"
+#include "bench/OneProcessor.h"
 #include "btcontroller/FakeController.h"
 
 #include <algorithm>
@@ -337,9 +338,15 @@ private:
 
 void BM_H4ReceiveAgainstBarePty(benchmark::State& state)
 {
+    // Every side's receiving threads on one processor, the benchmark's writing thread on the
+    // others (see ReceiversOnOneProcessor): ours and the prescribed hand-off wake two threads a
+    // packet each, and wherever the scheduler had first put each pair (beside a busy program or
+    // not) set the run's figure.
+    zorv::bench::ReceiversOnOneProcessor placement;
     H4Path path;
     BarePty bare;
     BareHandOff handOff;
+    placement.receiversStarted();
     if (!path.ready() || !bare.ready() || !handOff.ready()) {
         state.SkipWithError("the library's transport or a bare pty could not be set up");
         return;
@@ -383,7 +390,7 @@ void BM_H4ReceiveAgainstBarePty(benchmark::State& state)
     state.counters["handoff_ratio"] = handOffUs > 0 ? oursUs / handOffUs : 0;
 }
 
-BENCHMARK(BM_H4ReceiveAgainstBarePty)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(40));
+BENCHMARK(BM_H4ReceiveAgainstBarePty)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(80));
 
 } // namespace
 

@@ -2,7 +2,7 @@
 // minimal GDBus program that owns a name and nothing else, on the same private bus, taking
 // turns. The daemon's figure includes the pauses that its start-up prescribes; the ratio is
 // taken without the one that delays the name (see kPrescribedPausesMs). The goal counts the C++
-// runtime's loading, measured in the same run (see cxxRuntimeMs). One more start of each,
+// runtime's loading, measured in the same run (see CxxRuntimeShare). One more start of each,
 // with the dynamic loader's statistics on, gives the loader's share (tarq_loader_ms,
 // bare_loader_ms). The case is the daemon's usual start, on an existing store; its first start
 // in an empty data folder is shown beside it (tarq_first_start_ms, first_start_ratio).
@@ -236,25 +236,40 @@ double spawnToMainMs(const char* program)
 // more than one that does not (their medians, started in turns; never below nought). The daemon
 // pays it, as every C++ program of the system does; the minimal owner, a C program in all but
 // its file name, does not, and no design of the daemon's can take it off its way: the C++
-// libraries that the daemon shares with the system's other programs need it. Negative on failure.
-double cxxRuntimeMs(int starts)
-{
-    std::vector<double> without;
-    std::vector<double> with;
-    for (int start = 0; start < starts; ++start) {
-        double plain = -1;
-        double cxx = -1;
-        zorv::bench::sideByTurns(
-            static_cast<size_t>(start), [&] { cxx = spawnToMainMs(EMPTY_CXX_PROGRAM); },
-            [&] { plain = spawnToMainMs(EMPTY_PROGRAM); });
-        if (plain < 0 || cxx < 0) {
-            return -1;
+// libraries that the daemon shares with the system's other programs need it. The starts are
+// taken a few at a time between the samples of the two sides, so that the share counted into
+// the goal comes from the same minutes as the figures it is set against: measured after them, a
+// change of the machine's load between the two moved the goal by as much as the case's margin.
+class CxxRuntimeShare {
+public:
+    // `starts` of each empty program, spread evenly over `samples` samples.
+    CxxRuntimeShare(int starts, int samples) : mPerSample(std::max(1, (starts + samples - 1) / std::max(1, samples))) {}
+
+    // One sample's share of the starts; false when an empty program did not reach its main.
+    bool takeStarts()
+    {
+        for (int start = 0; start < mPerSample; ++start) {
+            double plain = -1;
+            double cxx = -1;
+            zorv::bench::sideByTurns(
+                mWith.size(), [&] { cxx = spawnToMainMs(EMPTY_CXX_PROGRAM); },
+                [&] { plain = spawnToMainMs(EMPTY_PROGRAM); });
+            if (plain < 0 || cxx < 0) {
+                return false;
+            }
+            mWithout.push_back(plain);
+            mWith.push_back(cxx);
         }
-        without.push_back(plain);
-        with.push_back(cxx);
+        return true;
     }
-    return std::max(0.0, zorv::bench::median(with) - zorv::bench::median(without));
-}
+
+    double ms() const { return std::max(0.0, zorv::bench::median(mWith) - zorv::bench::median(mWithout)); }
+
+private:
+    const int mPerSample;
+    std::vector<double> mWithout;
+    std::vector<double> mWith;
+};
 
 // The median of first starts, each in a data folder of its own that holds nothing yet (the
 // daemon creates its store there); negative on failure.
@@ -305,8 +320,14 @@ void BM_StartToBusNameOwned(benchmark::State& state)
     }
     std::vector<double> daemonMs;
     std::vector<double> minimalMs;
+    CxxRuntimeShare runtimeShare(static_cast<int>(zorv::bench::iterations(200, 20)),
+                                 static_cast<int>(state.max_iterations));
     size_t sample = 0;
     for (auto _ : state) {
+        if (!runtimeShare.takeStarts()) {
+            state.SkipWithError("the empty programs did not reach their main");
+            return;
+        }
         double daemon = -1;
         double minimal = -1;
         zorv::bench::sideByTurns(
@@ -331,17 +352,13 @@ void BM_StartToBusNameOwned(benchmark::State& state)
     // The ratio stays the one against the minimal owner; the goal of the run lets ours take the
     // C++ runtime's loading once beside kGoal times the owner's start.
     const double ours = daemon - kPrescribedPausesMs;
-    const double runtime = cxxRuntimeMs(static_cast<int>(zorv::bench::iterations(200, 20)));
-    if (runtime < 0) {
-        state.SkipWithError("the empty programs did not reach their main");
-        return;
-    }
+    const double runtime = runtimeShare.ms();
     state.counters["cxx_runtime_ms"] = runtime;
     state.counters["ours_less_cxx_runtime_ms"] = ours - runtime;
     state.counters["ours_less_cxx_runtime_ratio"] = minimal > 0 ? (ours - runtime) / minimal : 0;
     zorv::bench::reportFigures(state, "ms", ours, minimal, minimal > 0 ? kGoal + runtime / minimal : kGoal);
 }
-BENCHMARK(BM_StartToBusNameOwned)->Iterations(zorv::bench::iterations(30))->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StartToBusNameOwned)->Iterations(zorv::bench::iterations(60))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The daemon's data, semaphore and shared-memory names of this run, set before anything reads
 // them; the daemon writes warnings and errors, as in the car, into the benchmark's log file.

@@ -417,13 +417,13 @@ void BM_HubArrivalToDiagnosis(benchmark::State& state)
 {
     measureArrivals(state, Scene{hubUevents, kArrival, kRemoval, forwardBareHub, nullptr, {}});
 }
-BENCHMARK(BM_HubArrivalToDiagnosis)->Iterations(zorv::bench::iterations(40))->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_HubArrivalToDiagnosis)->Iterations(zorv::bench::iterations(100))->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_PhoneArrivalToDiagnosis(benchmark::State& state)
 {
     measureArrivals(state, Scene{phoneUevents, kPhoneArrival, kPhoneRemoval, forwardBarePhone, hubUevents, kArrival});
 }
-BENCHMARK(BM_PhoneArrivalToDiagnosis)->Iterations(zorv::bench::iterations(40))->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PhoneArrivalToDiagnosis)->Iterations(zorv::bench::iterations(100))->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The service's IPC id space, data folder and USB roots of this run, set before anything reads
 // them; it writes warnings and errors, as in the car.
