@@ -1,6 +1,7 @@
 #include "platform/brax/core/BraxQueryOption.h"
 
 #include "platform/brax/core/BraxException.h"
+#include "platform/brax/core/HeldBytes.h"
 #include "platform/brax/util/StringUtil.h"
 
 #include <Poco/String.h>
@@ -80,6 +81,22 @@ const std::string& BraxQueryOption::getSearch() const
 const std::string& BraxQueryOption::getSort() const
 {
     return mSort;
+}
+
+std::size_t BraxQueryOption::heldBytes() const
+{
+    const auto strings = [](const std::vector<std::string>& list) {
+        std::size_t bytes = detail::heapBytes(list.capacity() * sizeof(std::string));
+        for (const std::string& text : list) {
+            bytes += detail::heldByString(text);
+        }
+        return bytes;
+    };
+    std::size_t bytes = strings(mFields) + detail::heldByString(mSearch) + detail::heldByString(mSort);
+    for (const auto& [key, values] : mMatches) {
+        bytes += detail::treeNodeBytes<decltype(mMatches)::value_type>() + detail::heldByString(key) + strings(values);
+    }
+    return bytes;
 }
 
 } // namespace kelp
