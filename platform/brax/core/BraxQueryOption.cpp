@@ -4,7 +4,7 @@
 #include "platform/brax/core/HeldBytes.h"
 #include "platform/brax/util/StringUtil.h"
 
-#include <Poco/String.h>
+#include <Poco/Ascii.h>
 #include <Poco/URI.h>
 
 #include <algorithm>
@@ -60,7 +60,14 @@ bool BraxQueryOption::textSearch(const std::string& value) const
     if (mSearch.empty()) {
         return true;
     }
-    return Poco::toLower(value).find(Poco::toLower(mSearch)) != std::string::npos;
+    // Compared where they stand, ASCII case ignored: a search text that a client made long costs
+    // nothing against the many short texts of the elements it is matched with.
+    const auto sameLetter = [](char a, char b) {
+        return Poco::Ascii::toLower(static_cast<unsigned char>(a)) ==
+               Poco::Ascii::toLower(static_cast<unsigned char>(b));
+    };
+    return mSearch.size() <= value.size() &&
+           std::search(value.begin(), value.end(), mSearch.begin(), mSearch.end(), sameLetter) != value.end();
 }
 
 bool BraxQueryOption::includeField(const std::string& key) const
