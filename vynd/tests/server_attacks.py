@@ -298,9 +298,10 @@ class Vynd:
 # The attacks. Each runs in a process of its own until `until` (time.monotonic), keeping `size`
 # clients at it; a client that the server closes comes back.
 
-def keep_clients(size, until, start_client, poll_client=None, period=1.0):
+def keep_clients(size, until, start_client, poll_client=None, period=1.0, read=True):
     """Keeps `size` clients: start_client() gives a socket (or None); poll_client(s) is called
-    every `period` for each and returns False when the client is done."""
+    every `period` for each and returns False when the client is done. What the server sends is
+    read and dropped, unless `read` is false: then only poll_client reads."""
     clients = []
     next_poll = time.monotonic()
     while time.monotonic() < until:
@@ -313,8 +314,9 @@ def keep_clients(size, until, start_client, poll_client=None, period=1.0):
             if s is not None:
                 s.setblocking(False)
                 clients.append(s)
-        readable, _, _ = select.select(clients, [], [], 0.2) if len(clients) < 1000 else (poll_many(clients), [], [])
-        for s in readable:
+        if not read:
+            time.sleep(0.2)
+        for s in poll_many(clients) if read else []:
             try:
                 if not s.recv(65536):
                     raise OSError
@@ -406,31 +408,7 @@ def attack_slow_readers(ports, size, until, uris):
             if not s.recv(1024):
                 return False
         return True
-    keep_clients_slow(size, until, start, poll)
-
-
-def keep_clients_slow(size, until, start_client, poll_client):
-    """As keep_clients, but a client's bytes are read by poll_client only."""
-    clients = []
-    while time.monotonic() < until:
-        while len(clients) < size and time.monotonic() < until:
-            try:
-                clients.append(start_client())
-            except OSError:
-                time.sleep(0.05)
-                break
-        for s in list(clients):
-            try:
-                if poll_client(s) is False:
-                    raise OSError
-            except BlockingIOError:
-                pass
-            except OSError:
-                s.close()
-                clients.remove(s)
-        time.sleep(0.2)
-    for s in clients:
-        s.close()
+    keep_clients(size, until, start, poll, period=0.2, read=False)
 
 
 def attack_trickle(ports, size, until, uris):
