@@ -25,8 +25,9 @@ The attacks (name: stated size):
   long-subscriptions: 40  the same with URIs of 4 KiB
   lock-hold: 2          clients repeating a PUT whose references name the element itself
 
-Only loopback addresses are used; every loop is bounded by the attack's time. Exit status 0 when
-every row met the goals, 1 otherwise.
+Only loopback addresses are used; every loop is bounded by the attack's time. The logs of a vynd
+that missed a goal are kept (the row names them), the others removed. Exit status 0 when every
+row met the goals, 1 otherwise.
 """
 import argparse
 import base64
@@ -35,6 +36,7 @@ import multiprocessing
 import os
 import resource
 import select
+import shutil
 import signal
 import socket
 import struct
@@ -732,6 +734,7 @@ def check_control_socket(build, tag):
         phone.terminate()
         phone.wait(10)
         log.close()
+        shutil.rmtree(root, ignore_errors=True)
 
 
 def main():
@@ -766,6 +769,8 @@ def main():
             ok = (gets_ok == len(result["gets"]) and subs_ok == len(result["subscriptions"]) and
                   delta <= RSS_GOAL_KIB and result["alive"])
             failed |= not ok
+            if ok:
+                shutil.rmtree(os.path.dirname(result["log"]), ignore_errors=True)
             print("%-16s %6d  %7.3f s (%2d/%2d)     %7.3f s (%2d/%2d)   %+7.1f MiB %8d%s%s" % (
                 name, size, worst(result["gets"]), gets_ok, len(result["gets"]), worst(result["subscriptions"]),
                 subs_ok, len(result["subscriptions"]), delta / 1024.0, result["connections"],
@@ -773,16 +778,22 @@ def main():
                 "" if ok else "  MISSED (log %s)" % result["log"]), flush=True)
     if not args.no_checks:
         vynd = Vynd(args.build, tag + "-checks")
+        checked = True
         try:
             for what, port, status, closed, ok in check_malformed(vynd):
-                failed |= not ok
+                checked &= ok
                 print("malformed %-34s port %5d: %s%s%s" % (what, port, status, ", closed" if closed else ", kept",
                                                             "" if ok else "  MISSED"), flush=True)
             for what, status, ok in checked_writes(vynd):
-                failed |= not ok
+                checked &= ok
                 print("write %-44s: %s%s" % (what, status, "" if ok else "  MISSED"), flush=True)
         finally:
             vynd.stop()
+        if checked:
+            shutil.rmtree(vynd.dir, ignore_errors=True)
+        else:
+            print("the checks' vynd log: %s" % vynd.log_path)
+        failed |= not checked
         waited = check_control_socket(args.build, tag)
         control_ok = waited is not None and waited <= args.goal
         failed |= not control_ok
