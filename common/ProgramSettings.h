@@ -28,8 +28,8 @@
     "  BRAX_MAX_CONNECTIONS        connections at once, REST and WebSocket, per server; beyond, the one\n"           \
     "                              longest without a completed request is closed (default 512, at most a\n"          \
     "                              quarter of the descriptor limit)\n"                                                \
-    "  BRAX_MAX_BUFFERED_BYTES     bytes all connections of a server hold; beyond, the one holding the most\n"       \
-    "                              is closed (default 16777216)\n"                                                    \
+    "  BRAX_MAX_BUFFERED_BYTES     bytes all connections of a server hold, buffers and subscriptions; beyond,\n"      \
+    "                              the one holding the most is closed (default 16777216)\n"                           \
     "  BRAX_MAX_SUBSCRIPTIONS      subscriptions of one WebSocket connection; further ones are refused\n"             \
     "                              (default 1024)\n"
 

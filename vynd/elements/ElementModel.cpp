@@ -194,7 +194,7 @@ uint8_t keyCodeOf(const kelp::BraxElementRef& reference)
         const std::lock_guard<std::mutex> lock(servicesMutex());
         code = installedServices().keyCode;
     }
-    return code ? code(reference) : 0xFF;
+    return code ? code(reference) : kNoKeyCode;
 }
 
 } // namespace vyn

@@ -54,6 +54,9 @@ std::string strictString(const Poco::JSON::Object& body, const std::string& key)
 // error); empty texts are left out.
 std::vector<kelp::BraxElementRef> referencesOf(const Poco::JSON::Array& entries);
 
+// The key code of a reference that names no key event.
+constexpr uint8_t kNoKeyCode = 0xFF;
+
 // What elements ask of the projection server, which installs the answers when it starts;
 // until then there is no session and nothing to drop.
 struct ElementServices {
@@ -64,8 +67,8 @@ struct ElementServices {
     // Fills a record from the referenced resolution, read under its resource's lock; false
     // when the reference names none.
     std::function<bool(const kelp::BraxElementRef&, stResolution&)> resolutionRecord;
-    // The key code of the referenced key event, read under its resource's lock; 0xFF when the
-    // reference names none.
+    // The key code of the referenced key event, read under its resource's lock; kNoKeyCode when
+    // the reference names none.
     std::function<uint8_t(const kelp::BraxElementRef&)> keyCode;
 };
 void setElementServices(ElementServices services);

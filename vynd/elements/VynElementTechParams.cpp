@@ -45,6 +45,18 @@ const TechParamsInteger kQueryIntegers[] = {
     {"notificationsTitleMaxLength", &VynElementTechParams::m_notificationsTitleMaxLength},
 };
 
+// A null "availableKeys" leaves the keys as they are; any other word but a list is refused.
+bool hasAvailableKeys(const Poco::JSON::Object& body)
+{
+    if (!body.has("availableKeys") || body.get("availableKeys").isEmpty()) {
+        return false;
+    }
+    if (!body.isArray("availableKeys")) {
+        throw kelp::BraxBadRequestException("availableKeys must be a list");
+    }
+    return true;
+}
+
 kelp::BraxElementRemoteRef defaultRemoteRef()
 {
     return kelp::BraxElementRemoteRef(kelp::BraxClientConnectOption::DEFAULT_PORT,
@@ -74,7 +86,7 @@ void VynElementTechParams::convertToJornData(stMlReqClientCapabilities& record) 
     record.availableKeyCount = static_cast<uint8_t>(keys);
     for (std::size_t i = 0; i < keys; ++i) {
         const uint8_t key = keyCodeOf(m_availableKeys[i]);
-        if (key != 0xFF) {
+        if (key != kNoKeyCode) {
             record.availableKeys[i] = key;
         } else {
             VYN_LOG(kLogVerbose, "[VYN][Server] ERROR: can not find keyEvent element");
@@ -193,16 +205,28 @@ void VynElementTechParams::toJSON(Poco::JSON::Object& object, const kelp::BraxQu
     remote("pttButtonInputTarget", m_pttButtonInputTarget);
 }
 
-void VynElementTechParams::refuseUnknownResolutions(const Poco::JSON::Object* body)
+void VynElementTechParams::refuseUnknownReferences(const Poco::JSON::Object* body)
 {
-    if (body == nullptr || !body->has("requestedResolutions") || !body->isArray("requestedResolutions")) {
-        return;  // fromJSON refuses a word that is no list
+    if (body == nullptr) {
+        return;
     }
-    for (const kelp::BraxElementRef& reference : referencesOf(*body->getArray("requestedResolutions"))) {
-        stResolution record{};
-        if (!resolutionRecordOf(reference, record)) {
-            VYN_LOG(kLogInfo, "[VYN][Server] requestedResolutions names no resolution: %s", reference.getURI().c_str());
-            throw kelp::BraxBadRequestException("requestedResolutions names no resolution: " + reference.getURI());
+    // fromJSON refuses a "requestedResolutions" that is no list.
+    if (body->has("requestedResolutions") && body->isArray("requestedResolutions")) {
+        for (const kelp::BraxElementRef& reference : referencesOf(*body->getArray("requestedResolutions"))) {
+            stResolution record{};
+            if (!resolutionRecordOf(reference, record)) {
+                VYN_LOG(kLogInfo, "[VYN][Server] requestedResolutions names no resolution: %s",
+                        reference.getURI().c_str());
+                throw kelp::BraxBadRequestException("requestedResolutions names no resolution: " + reference.getURI());
+            }
+        }
+    }
+    if (hasAvailableKeys(*body)) {
+        for (const kelp::BraxElementRef& reference : referencesOf(*body->getArray("availableKeys"))) {
+            if (keyCodeOf(reference) == kNoKeyCode) {
+                VYN_LOG(kLogInfo, "[VYN][Server] availableKeys names no key event: %s", reference.getURI().c_str());
+                throw kelp::BraxBadRequestException("availableKeys names no key event: " + reference.getURI());
+            }
         }
     }
 }
@@ -222,11 +246,9 @@ kelp::BraxElement* VynElementTechParams::fromJSON(const Poco::JSON::Object* body
     }
     const std::vector<kelp::BraxElementRef> resolutions =
         hasResolutions ? referencesOf(*body->getArray("requestedResolutions")) : std::vector<kelp::BraxElementRef>{};
-    std::vector<kelp::BraxElementRef> keys;
-    const bool hasKeys = body->has("availableKeys") && !body->get("availableKeys").isEmpty();
-    if (hasKeys && body->isArray("availableKeys")) {
-        keys = referencesOf(*body->getArray("availableKeys"));
-    }
+    const bool hasKeys = hasAvailableKeys(*body);
+    const std::vector<kelp::BraxElementRef> keys =
+        hasKeys ? referencesOf(*body->getArray("availableKeys")) : std::vector<kelp::BraxElementRef>{};
     const TechParamsInteger writableIntegers[] = {
         {"iconHeight", &VynElementTechParams::m_iconHeight},
         {"iconWidth", &VynElementTechParams::m_iconWidth},

@@ -36,10 +36,11 @@ public:
     // CarPlay's. A refused body changes nothing and sends nothing.
     kelp::BraxElement* fromJSON(const Poco::JSON::Object* body) override;
     // Throws kelp::BraxBadRequestException when the body's "requestedResolutions" names anything
-    // but a resolution there is. Called before the resource's lock is taken: a reference to an
-    // element of another resource would be written, and its resource's lock waited for, while
-    // this one is held.
-    static void refuseUnknownResolutions(const Poco::JSON::Object* body);
+    // but a resolution there is, or its "availableKeys" anything but a key event there is (a
+    // word that is no list included). Called before the resource's lock is taken: a reference
+    // to an element of another resource would be written, and its resource's lock waited for,
+    // while this one is held.
+    static void refuseUnknownReferences(const Poco::JSON::Object* body);
 
     std::vector<kelp::BraxElementRef> m_availableKeys;
     int m_iconHeight = -1;

@@ -6,6 +6,7 @@
 #include "platform/brax/server/BraxRequest.h"
 #include "platform/brax/server/BraxResponse.h"
 #include "vynd/common/VynLog.h"
+#include "vynd/elements/ElementModel.h"
 #include "vynd/hmi/HandlerHmi.h"
 #include "vynd/resources/CollectionCapacity.h"
 
@@ -13,12 +14,6 @@
 #include <vector>
 
 namespace vyn {
-
-namespace {
-
-constexpr eKeycode kNoKey = 0xFF;
-
-} // namespace
 
 VynResKeyEvent::VynResKeyEvent() : ElementCollection("keyEvents"), mCapacity(collectionCapacity()) {}
 
@@ -37,7 +32,7 @@ eKeycode VynResKeyEvent::keyCodeOf(const kelp::BraxElementRef& reference) const
 {
     const kelp::Util::ScopedReadLock reading(mLock);
     const auto found = mElements.find(reference.getId());
-    return found != mElements.end() ? found->second->m_keyId : kNoKey;
+    return found != mElements.end() ? found->second->m_keyId : kNoKeyCode;
 }
 
 void VynResKeyEvent::setCapacity(std::size_t capacity)

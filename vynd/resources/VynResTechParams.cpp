@@ -202,7 +202,8 @@ bool VynResTechParams::isPhysicalTransportAvailable() const
 void VynResTechParams::onUpdateElement(const std::string& id, kelp::BraxRequest& request, kelp::BraxResponse& response)
 {
     core::AvailableKeys keys{};
-    VynElementTechParams::refuseUnknownResolutions(request.getBodyAsJSON().get());
+    std::vector<kelp::BraxElementRef> references;
+    VynElementTechParams::refuseUnknownReferences(request.getBodyAsJSON().get());
     {
         const kelp::Util::ScopedWriteLock writing(mLock);
         auto* element = dynamic_cast<VynElementTechParams*>(getElement(id));
@@ -213,14 +214,17 @@ void VynResTechParams::onUpdateElement(const std::string& id, kelp::BraxRequest&
         response.sendOk(element);
         publishElement(element);
         keys.technology = element->m_technology;
-        for (const kelp::BraxElementRef& reference : element->m_availableKeys) {
-            const eKeycode key = VynResKeyEvent::getInstance().keyCodeOf(reference);
-            if (key >= kAvailableKeyCount) {
-                VYN_LOG(kLogError, "[VYN][Jorn] can not find keyEvent element %s", reference.getURI().c_str());
-                continue;
-            }
-            keys.keys[key] = 1;
+        references = element->m_availableKeys;
+    }
+    // Resolved after this resource's lock is let go of: the key events' lock is not waited for
+    // while it is held.
+    for (const kelp::BraxElementRef& reference : references) {
+        const eKeycode key = VynResKeyEvent::getInstance().keyCodeOf(reference);
+        if (key >= kAvailableKeyCount) {
+            VYN_LOG(kLogError, "[VYN][Jorn] can not find keyEvent element %s", reference.getURI().c_str());
+            continue;
         }
+        keys.keys[key] = 1;
     }
     core::CHandlerHmi::getInstance().msgHandler(core::eHmiAvailableKeys, &keys, technologyNone);
 }

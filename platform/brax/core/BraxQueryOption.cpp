@@ -1,9 +1,10 @@
 #include "platform/brax/core/BraxQueryOption.h"
 
 #include "platform/brax/core/BraxException.h"
+#include "platform/brax/core/HeldBytes.h"
 #include "platform/brax/util/StringUtil.h"
 
-#include <Poco/String.h>
+#include <Poco/Ascii.h>
 #include <Poco/URI.h>
 
 #include <algorithm>
@@ -59,7 +60,14 @@ bool BraxQueryOption::textSearch(const std::string& value) const
     if (mSearch.empty()) {
         return true;
     }
-    return Poco::toLower(value).find(Poco::toLower(mSearch)) != std::string::npos;
+    // Compared where they stand, ASCII case ignored: a search text that a client made long costs
+    // nothing against the many short texts of the elements it is matched with.
+    const auto sameLetter = [](char a, char b) {
+        return Poco::Ascii::toLower(static_cast<unsigned char>(a)) ==
+               Poco::Ascii::toLower(static_cast<unsigned char>(b));
+    };
+    return mSearch.size() <= value.size() &&
+           std::search(value.begin(), value.end(), mSearch.begin(), mSearch.end(), sameLetter) != value.end();
 }
 
 bool BraxQueryOption::includeField(const std::string& key) const
@@ -80,6 +88,22 @@ const std::string& BraxQueryOption::getSearch() const
 const std::string& BraxQueryOption::getSort() const
 {
     return mSort;
+}
+
+std::size_t BraxQueryOption::heldBytes() const
+{
+    const auto strings = [](const std::vector<std::string>& list) {
+        std::size_t bytes = detail::heapBytes(list.capacity() * sizeof(std::string));
+        for (const std::string& text : list) {
+            bytes += detail::heldByString(text);
+        }
+        return bytes;
+    };
+    std::size_t bytes = strings(mFields) + detail::heldByString(mSearch) + detail::heldByString(mSort);
+    for (const auto& [key, values] : mMatches) {
+        bytes += detail::treeNodeBytes<decltype(mMatches)::value_type>() + detail::heldByString(key) + strings(values);
+    }
+    return bytes;
 }
 
 } // namespace kelp

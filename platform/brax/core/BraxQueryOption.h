@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,6 +36,10 @@ public:
     const std::vector<std::string>& getFields() const;
     const std::string& getSearch() const;
     const std::string& getSort() const;
+
+    // The memory the option takes beyond its own size, as the allocator hands it out: what a
+    // subscription holds counts against its server's buffers.
+    std::size_t heldBytes() const;
 
 private:
     std::vector<std::string> mFields;

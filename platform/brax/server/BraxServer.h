@@ -47,8 +47,9 @@ public:
                                                      // further ones are refused
     static const std::string KEY_MAX_BUFFERED;      // "server.maxBuffered", BRAX_MAX_BUFFERED_BYTES or
                                                     // 16777216: bytes all connections hold together
-                                                    // (requests read, answers and messages to send);
-                                                    // beyond, the one holding the most is closed
+                                                    // (requests read, answers and messages to send,
+                                                    // subscriptions); beyond, the one holding the most
+                                                    // is closed
 
     // Port 0 takes a free port, see getPort().
     BraxServer(const std::string& name, unsigned short port);

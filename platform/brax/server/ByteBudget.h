@@ -7,7 +7,8 @@
 namespace kelp::detail {
 
 // The bytes that every connection of a server holds together (requests being read, answers and
-// messages waiting to go out, WebSocket messages being received), against one total. Any thread
+// messages waiting to go out, WebSocket messages being received, the memory of its
+// subscriptions), against one total. Any thread
 // counts; the first count past the total calls `overrun`, which has the server's loop close the
 // connections holding the most until the total fits again.
 class ByteBudget {

@@ -1,5 +1,6 @@
 #include "platform/brax/server/Publisher.h"
 
+#include "platform/brax/core/HeldBytes.h"
 #include "platform/brax/core/Json.h"
 #include "platform/brax/core/Log.h"
 #include "platform/brax/server/DeliveryRound.h"
@@ -86,8 +87,8 @@ bool Publisher::remove(const WsSession* session, const std::string& uri)
         if (of == mBySession.end()) {
             return false;
         }
-        const auto found = of->second.find(uri);
-        if (found == of->second.end()) {
+        const auto found = of->second.byUri.find(uri);
+        if (found == of->second.byUri.end()) {
             return false;
         }
         removed = eraseLocked(found->second);
@@ -106,7 +107,7 @@ std::size_t Publisher::othersOf(const WsSession* session, const std::string& uri
     if (of == mBySession.end()) {
         return 0;
     }
-    return of->second.size() - of->second.count(uri);
+    return of->second.byUri.size() - of->second.byUri.count(uri);
 }
 
 void Publisher::removeSession(const WsSession* session)
@@ -117,7 +118,7 @@ void Publisher::removeSession(const WsSession* session)
         const auto of = mBySession.find(session);
         if (of != mBySession.end()) {
             std::vector<Order> orders;
-            for (const auto& [uri, order] : of->second) {
+            for (const auto& [uri, order] : of->second.byUri) {
                 orders.push_back(order);
             }
             for (const Order order : orders) {
@@ -151,15 +152,21 @@ void Publisher::insertLocked(const std::shared_ptr<WsSubscription>& subscription
 {
     const Order order = mNextOrder++;
     const auto now = std::chrono::steady_clock::now();
-    mEntries.emplace(order, Entry{subscription, now + std::chrono::milliseconds(subscription->getInterval())});
+    // The subscription, its entry and its places in the indexes (its URI once more in those of
+    // its connection).
+    const std::size_t bytes = subscription->heldBytes() + treeNodeBytes<decltype(mEntries)::value_type>() +
+                              treeNodeBytes<std::pair<const std::string, Order>>() +
+                              heldByString(subscription->getURI()) + 2 * treeNodeBytes<Order>();
+    mEntries.emplace(order, Entry{subscription, now + std::chrono::milliseconds(subscription->getInterval()), bytes});
     auto& ofSession = mBySession[subscription->session()];
-    ofSession[subscription->getURI()] = order;
+    ofSession.byUri[subscription->getURI()] = order;
+    ofSession.bytes += bytes;
     mByResource[subscription->getResource()].insert(order);
     if (subscription->getInterval() > 0) {
         mPeriodic.insert(order);
     }
     if (const auto session = subscription->sessionPointer()) {
-        session->countSubscriptions(ofSession.size());
+        session->countSubscriptions(ofSession.byUri.size(), ofSession.bytes);
     }
 }
 
@@ -167,6 +174,7 @@ std::shared_ptr<WsSubscription> Publisher::eraseLocked(Order order)
 {
     const auto found = mEntries.find(order);
     std::shared_ptr<WsSubscription> subscription = found->second.subscription;
+    const std::size_t bytes = found->second.bytes;
     subscription->close();
     mEntries.erase(found);
     mPeriodic.erase(order);
@@ -179,11 +187,12 @@ std::shared_ptr<WsSubscription> Publisher::eraseLocked(Order order)
     }
     const auto ofSession = mBySession.find(subscription->session());
     if (ofSession != mBySession.end()) {
-        ofSession->second.erase(subscription->getURI());
+        ofSession->second.byUri.erase(subscription->getURI());
+        ofSession->second.bytes -= bytes;
         if (const auto session = subscription->sessionPointer()) {
-            session->countSubscriptions(ofSession->second.size());
+            session->countSubscriptions(ofSession->second.byUri.size(), ofSession->second.bytes);
         }
-        if (ofSession->second.empty()) {
+        if (ofSession->second.byUri.empty()) {
             mBySession.erase(ofSession);
         }
     }

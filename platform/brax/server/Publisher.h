@@ -80,11 +80,18 @@ private:
         // ListSnapshot: each subscription with the list written for it when it was queued.
         std::vector<std::pair<std::shared_ptr<WsSubscription>, Poco::Dynamic::Var>> lists{};
     };
+    using Order = std::uint64_t;  // of the adding, which publications keep
     struct Entry {
         std::shared_ptr<WsSubscription> subscription;
         std::chrono::steady_clock::time_point nextDue;
+        std::size_t bytes;  // what it holds, with its places in the indexes
     };
-    using Order = std::uint64_t;  // of the adding, which publications keep
+    // The subscriptions of one connection by URI, and the memory they hold together, which
+    // counts against the server's buffers as the connection's own.
+    struct OfSession {
+        std::map<std::string, Order> byUri;
+        std::size_t bytes = 0;
+    };
 
     void run();
     void queue(Job job);
@@ -107,7 +114,7 @@ private:
     std::condition_variable mChanged;
     std::deque<Job> mJobs;
     std::map<Order, Entry> mEntries;
-    std::unordered_map<const WsSession*, std::map<std::string, Order>> mBySession;
+    std::unordered_map<const WsSession*, OfSession> mBySession;
     std::unordered_map<const WsResource*, std::set<Order>> mByResource;
     std::set<Order> mPeriodic;
     Order mNextOrder = 1;

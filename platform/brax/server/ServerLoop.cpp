@@ -432,7 +432,9 @@ bool ServerLoop::makeRoom(const char* why, Clock::time_point now)
 
 std::size_t ServerLoop::heldBy(const Connection& connection) const
 {
-    return connection.counted + (connection.session != nullptr ? connection.session->queuedBytes() : 0);
+    return connection.counted + (connection.session != nullptr
+                                     ? connection.session->queuedBytes() + connection.session->subscriptionBytes()
+                                     : 0);
 }
 
 void ServerLoop::shed()

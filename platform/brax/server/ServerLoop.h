@@ -44,8 +44,9 @@ class WsSession;
 // - a WebSocket connection without a subscription that sends no frame for `keepAlive` is
 //   closed, and a message (or frame) not whole within `bound` from its first byte closes its
 //   connection;
-// - every connection's buffers, read or to be written, count against `maxBuffered` together:
-//   beyond it the connection holding the most is closed first (a subscriber with 1008).
+// - every connection's buffers, read or to be written, and what a WebSocket connection's
+//   subscriptions hold count against `maxBuffered` together: beyond it the connection holding
+//   the most is closed first (a subscriber with 1008).
 class ServerLoop {
 public:
     struct Limits {

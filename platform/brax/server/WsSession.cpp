@@ -21,6 +21,18 @@ WsSession::WsSession(const Poco::Net::StreamSocket& socket, std::size_t maxQueue
 WsSession::~WsSession()
 {
     shutdown();
+    countSubscriptions(0, 0);
+}
+
+void WsSession::countSubscriptions(std::size_t count, std::size_t bytes)
+{
+    mSubscriptions.store(count, std::memory_order_relaxed);
+    const std::size_t before = mSubscriptionBytes.exchange(bytes, std::memory_order_relaxed);
+    if (bytes > before) {
+        mBudget.take(bytes - before);
+    } else {
+        mBudget.give(before - bytes);
+    }
 }
 
 bool WsSession::sendText(const std::string& text)

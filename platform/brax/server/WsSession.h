@@ -39,10 +39,12 @@ public:
     // Neither closing nor closed: messages are still sent.
     bool isOpen() const;
 
-    // The publisher counts the connection's subscriptions: a connection without one that sends
-    // nothing is closed.
-    void countSubscriptions(std::size_t count) const { mSubscriptions.store(count, std::memory_order_relaxed); }
+    // The publisher counts the connection's subscriptions and the memory they hold: a
+    // connection without one that sends nothing is closed, and what they hold counts against the
+    // server's byte budget as its buffers do.
+    void countSubscriptions(std::size_t count, std::size_t bytes);
     std::size_t subscriptions() const { return mSubscriptions.load(std::memory_order_relaxed); }
+    std::size_t subscriptionBytes() const { return mSubscriptionBytes.load(std::memory_order_relaxed); }
 
     // For the event loop.
     int fd() const;
@@ -84,7 +86,8 @@ private:
     const int mFd;
     const std::size_t mMaxQueuedBytes;
     ByteBudget& mBudget;
-    mutable std::atomic<std::size_t> mSubscriptions{0};
+    std::atomic<std::size_t> mSubscriptions{0};
+    std::atomic<std::size_t> mSubscriptionBytes{0};
     std::atomic<std::size_t> mHandedOver{0};
     const std::function<void()> mWake;
     // Guards the send queue and the state of the connection's write side: taken by the

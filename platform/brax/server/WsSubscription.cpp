@@ -1,6 +1,7 @@
 #include "platform/brax/server/WsSubscription.h"
 
 #include "platform/brax/core/BraxElement.h"
+#include "platform/brax/core/HeldBytes.h"
 #include "platform/brax/core/Json.h"
 #include "platform/brax/server/DeliveryRound.h"
 #include "platform/brax/server/WsSession.h"
@@ -20,6 +21,13 @@ WsSubscription::WsSubscription(std::weak_ptr<detail::WsSession> session, const s
       mDepth(depth),
       mInterval(intervalMillis)
 {
+}
+
+std::size_t WsSubscription::heldBytes() const
+{
+    // Made by std::make_shared: one allocation with the shared count.
+    return detail::heapBytes(sizeof(*this) + 2 * sizeof(long)) + detail::heldByString(mUri) +
+           detail::heldByString(mElementId) + mOption.heldBytes();
 }
 
 const std::string& WsSubscription::getURI() const

@@ -70,6 +70,8 @@ private:
     bool sessionOpen() const;
     // The connection while it is there, for the server's count of its subscriptions.
     std::shared_ptr<detail::WsSession> sessionPointer() const { return mSession.lock(); }
+    // The memory the subscription takes, itself included, for that count.
+    std::size_t heldBytes() const;
 
     std::weak_ptr<detail::WsSession> mSession;
     const detail::WsSession* mSessionId;

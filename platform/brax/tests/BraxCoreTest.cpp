@@ -34,7 +34,9 @@ TEST(BraxCore, QueryOptionsParseMatchSearchAndSelect)
     EXPECT_TRUE(option.match("name", "Lamp A"));
     EXPECT_TRUE(option.match("size", "anything"));  // no filter for that attribute
     EXPECT_TRUE(option.textSearch("dark RED"));
+    EXPECT_TRUE(option.textSearch("rE"));
     EXPECT_FALSE(option.textSearch("blue"));
+    EXPECT_FALSE(option.textSearch("r"));  // shorter than the search text
 
     const BraxQueryOption& none = BraxQueryOption::NO_FILTER;
     EXPECT_TRUE(none.includeField("x") && none.match("x", "y") && none.textSearch("z"));

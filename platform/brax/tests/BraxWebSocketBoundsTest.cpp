@@ -1,15 +1,18 @@
 // WebSocket connections count against the server's connections, an idle one without a
 // subscription goes, a message not whole in time closes its connection, and all connections'
-// buffers share one total, the one holding the most going first.
+// buffers and subscriptions share one total, the one holding the most going first.
 
 #include "platform/brax/tests/RawConnection.h"
 #include "platform/brax/tests/TestServer.h"
 
+#include "platform/brax/core/BraxException.h"
 #include "platform/plumex/LogCapture.h"
 #include "testsupport/LogMatchers.h"
+#include "testsupport/WaitFor.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -116,4 +119,45 @@ TEST(BraxWebSocketBounds, BeyondTheTotalOfBuffersTheConnectionHoldingTheMostGoes
     EXPECT_FALSE(small->closed());
     EXPECT_FALSE(third->closed());
     EXPECT_EQ(RawConnection(test).get(kItems), 200);
+}
+
+// What a connection's subscriptions hold counts against the total of buffers as its buffers
+// do: a connection that subscribes on and on goes once the total is reached, and the others
+// are served on.
+TEST(BraxWebSocketBounds, WhatSubscriptionsHoldCountsAgainstTheTotalOfBuffers)
+{
+    plumex::LogCapture log;
+    TestServer test({"-brax-server.maxBuffered=400000"});
+    const Item* lamp = test.resource.create("Lamp", "red");
+    Subscriber light(test);
+    ASSERT_TRUE(light.subscribe(lamp->getURI()));
+    ASSERT_EQ(light.recorder.waitFor(2).size(), 2u);
+
+    // Each holds a few times its 4,000-byte search: the total holds a hundred of them only
+    // without counting them. Their lists are empty: nothing is delivered but the answers.
+    Subscriber heavy(test);
+    const std::string search(4000, 's');
+    try {
+        for (int i = 0; i < 100 && heavy.subscribe(kItems + "?$search=" + search + std::to_string(i)); ++i) {
+        }
+    } catch (const kelp::WsClientException&) {
+        // Closed while it subscribed.
+    }
+    EXPECT_TRUE(zorv::test::waitFor([&] {
+        const auto received = heavy.recorder.received();
+        return std::any_of(received.begin(), received.end(), [](const Recorder::Received& message) {
+            return message.handler == "fail" && message.body->optValue<int>("errCode", 0) == 503;
+        });
+    })) << heavy.recorder.received().size() << " messages, none of the connection's loss";
+    EXPECT_THAT(log, zorv::test::Logged("buffers of all connections"));
+
+    test.resource.recolor(lamp->getId(), "green");
+    EXPECT_EQ(light.recorder.waitFor(3).size(), 3u);
+    EXPECT_EQ(RawConnection(test).get(kItems), 200);
+    // What the closed connection's subscriptions held is free again.
+    Subscriber next(test);
+    EXPECT_TRUE(next.subscribe(kItems + "?$search=" + search));
+    const auto answered = next.recorder.waitFor(1);
+    ASSERT_EQ(answered.size(), 1u);
+    EXPECT_EQ(answered[0].handler, "success");
 }

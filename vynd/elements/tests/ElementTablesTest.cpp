@@ -251,7 +251,9 @@ TEST_F(TechParamsWriteTest, WritesAndWhatTheySend)
     EXPECT_THROW(element.fromJSON(parseBody(R"({"iconHeight":"100","oemIconPresentCarPlay":true})").get()),
                  kelp::BraxBadRequestException);
     EXPECT_EQ(element.m_iconHeight, -1);
-    element.fromJSON(parseBody(R"({"iconHeight":100,"availableKeys":"x"})").get());
+    EXPECT_THROW(element.fromJSON(parseBody(R"({"iconHeight":100,"availableKeys":"x"})").get()),
+                 kelp::BraxBadRequestException);
+    element.fromJSON(parseBody(R"({"iconHeight":100,"availableKeys":null})").get());
     EXPECT_EQ(attributesOf(element, "$fields=iconHeight"), R"({"iconHeight":100})");
 
     element.fromJSON(parseBody(R"({"requestedResolutions":[")" + first.getURI() + R"(",")" + second.getURI() +

@@ -343,6 +343,36 @@ TEST_F(SessionProcessTest, KeyEventsGoToCarPlay)
     EXPECT_EQ(call("POST", kKeyEvents, R"({"keyId":"home"})").status, 400);
 }
 
+TEST_F(SessionProcessTest, AvailableKeysNameKeyEventsOnly)
+{
+    ASSERT_TRUE(carplaySessionStarted()) << sVynd->output();
+    const Answer created = call("POST", kKeyEvents, R"({"keyId":"home","state":"pressed"})");
+    ASSERT_EQ(created.status, 201) << created.body;
+    const std::string key = created.json()->getValue<std::string>("uri");
+    const std::string carplay = uriOf(kTechParams, "appleCarPlay");
+    const std::string session = uriOf(kSessions, "Session-applecarplay");
+    ASSERT_FALSE(session.empty());
+    // Anything but a key event there is refused before the parameters' lock is taken, and the
+    // keys stay as they were: an element of another resource (the session, whose lock writing
+    // it would wait for, the element itself), a key event that is not there, a word that is no
+    // list.
+    for (const std::string& wrong :
+         {R"(")" + session + R"(")", R"(")" + carplay + R"(")", R"(")" + kKeyEvents + R"(nothing")",
+          R"(")" + key + R"(",")" + session + R"(")"}) {
+        const Answer refused = call("PUT", carplay, R"({"availableKeys":[)" + wrong + "]}");
+        EXPECT_EQ(refused.status, 400) << wrong << ": " << refused.body;
+    }
+    EXPECT_EQ(call("PUT", carplay, R"({"availableKeys":"x"})").status, 400);
+    EXPECT_FALSE(call("GET", carplay).json()->has("availableKeys")) << call("GET", carplay).body;
+
+    const Answer put = call("PUT", carplay, R"({"availableKeys":[")" + key + R"("]})");
+    ASSERT_EQ(put.status, 200) << put.body;
+    const auto keys = call("GET", carplay).json()->getArray("availableKeys");
+    ASSERT_TRUE(keys != nullptr);
+    ASSERT_EQ(keys->size(), 1u);
+    EXPECT_EQ(keys->getObject(0)->getValue<std::string>("uri"), key);
+}
+
 TEST_F(SessionProcessTest, TouchOfTheInputServiceGoesToCarPlay)
 {
     ASSERT_TRUE(carplaySessionStarted()) << sVynd->output();
