@@ -606,7 +606,10 @@ void connDeInit()
     }
     conn.timerRunning = false;
     supervisionDeInit();
+    // Links a dead transport took along are still listed (the stop does not wait for their
+    // disconnection then): the kit keeps their handlers until they are taken back.
     for (auto& acl : conn.acls) {
+        CMGR_DeregisterHandler(&acl->handler);
         if (acl->linkPolicyToken != nullptr) {
             QJOSAL_Free(acl->linkPolicyToken);
         }
