@@ -103,9 +103,20 @@ void trackStart(uint32_t event, uint32_t service, uint32_t fid)
     }
 }
 
-// A start under way at quit is waited for: its end comes by the library's own bounds.
+// A start under way at quit is waited for, with a line that says so: its end comes by the
+// library's own bounds.
 void waitForTheStart()
 {
+    {
+        std::lock_guard<std::mutex> lock(startMutex);
+        if (!starting) {
+            return;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> output(outputMutex);
+        std::cout << "quitting once the library's start has ended" << std::endl;
+    }
     std::unique_lock<std::mutex> lock(startMutex);
     startEnded.wait_for(lock, std::chrono::seconds(60), [] { return !starting; });
 }

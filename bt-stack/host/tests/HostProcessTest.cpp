@@ -129,6 +129,11 @@ protected:
     void quitCleanly()
     {
         send("quit");
+        endsCleanly();
+    }
+
+    void endsCleanly()
+    {
         const auto status = host_->waitForExit();
         ASSERT_TRUE(status.has_value()) << "quit ends the host";
         EXPECT_TRUE(status->exited);
@@ -200,6 +205,7 @@ TEST_F(HostProcess, QuitEndsTheLibraryInEveryState)
     // Steps done at the controller rather than through the host.
     const std::string failTransport = "<the transport fails>"; // an unknown packet indicator
     const std::string hangUp = "<the controller's line hangs up>";
+    // The controller holds its answer to a command of the start until quit waits for the start.
     const std::string holdStart = "<the controller holds its answer to the start's event mask>";
     constexpr uint16_t kOpSetEventMask = 0x0C01;
     // A step whose outcome is empty is followed by the next one at once.
@@ -264,7 +270,12 @@ TEST_F(HostProcess, QuitEndsTheLibraryInEveryState)
         {"the call service connecting", {{"call create", "event 28 service 1 "}, {"call connect 0 " + phone, "call"}}},
         {"the media service connecting",
          {{"media create", "event 28 service 4 "}, {"media connect " + phone, "media connect"}}},
-        {"the phonebook service connecting", {{"pim create", "event 28 service 64 "}, {"pim connect 0 " + phone, "pim"}}},
+        // Once its module's worker has taken the connection up: a deletion the module accepts
+        // before that is lost with the failed connection it leaves.
+        {"the phonebook service connecting",
+         {{"pim create", "event 28 service 64 "},
+          {"pim connect 0 " + phone, "pim"},
+          {"", "PIM - (chn = 0) Now in state 4"}}},
         {"the message service connecting", {{"msg create", "event 28 service 256 "}, {"msg connect 0 " + phone, "msg"}}},
         {"the call service connected", call},
         {"the media service connected", music},
@@ -331,7 +342,12 @@ TEST_F(HostProcess, QuitEndsTheLibraryInEveryState)
         };
         reach();
         const auto quit = std::chrono::steady_clock::now();
-        quitCleanly();
+        send("quit");
+        if (std::any_of(c.steps.begin(), c.steps.end(), [&](const auto& step) { return step.first == holdStart; })) {
+            EXPECT_TRUE(host_->waitForLine("quitting once the library's start has ended"));
+            controller.releaseAnswers();
+        }
+        endsCleanly();
         std::printf("%s: quit took %lld ms\n", c.name,
                     static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                std::chrono::steady_clock::now() - quit)
