@@ -86,6 +86,41 @@ void trackService(uint32_t event, const void* param)
     servicesChanged.notify_all();
 }
 
+// Whether a start the library accepted has yet to report how it ended: the library refuses
+// a stop until then, and ends the start itself, by its outcome, a transport failure (an
+// unanswered command fails the transport after 10 s) or its 50 s time-out.
+std::mutex startMutex;
+std::condition_variable startEnded;
+bool starting = false;
+
+void trackStart(uint32_t event, uint32_t service, uint32_t fid)
+{
+    if (service == 0 && fid == QUENTA_FID_INIT &&
+        (event == QUENTA_EVENT_FUNCTION_COMPLETE || event == QUENTA_EVENT_STACK_FAILURE)) {
+        std::lock_guard<std::mutex> lock(startMutex);
+        starting = false;
+        startEnded.notify_all();
+    }
+}
+
+// A start under way at quit is waited for, with a line that says so: its end comes by the
+// library's own bounds.
+void waitForTheStart()
+{
+    {
+        std::lock_guard<std::mutex> lock(startMutex);
+        if (!starting) {
+            return;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> output(outputMutex);
+        std::cout << "quitting once the library's start has ended" << std::endl;
+    }
+    std::unique_lock<std::mutex> lock(startMutex);
+    startEnded.wait_for(lock, std::chrono::seconds(60), [] { return !starting; });
+}
+
 struct Library {
     void* handle = nullptr;
     decltype(&QUENTA_GetDefaultSettings) getDefaultSettings = nullptr;
@@ -188,6 +223,7 @@ void logLine(const char* text, uint32_t length, void*, uint32_t, uint32_t, uint3
 void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
 {
     trackService(event, param);
+    trackStart(event, service, fid);
     std::ostringstream line;
     line << "event " << event << " service " << service << " fid " << fid;
     if (event == QUENTA_EVENT_FUNCTION_COMPLETE && param != nullptr && service != QUENTA_SERVICE_PIM) {
@@ -369,7 +405,19 @@ int main(int argc, char** argv)
         std::string command;
         words >> command;
         if (command == "init") {
-            answer("init", library.init(&settings, nullptr, onEvent));
+            bool before = false;
+            {
+                // Set before the call: the start's end may be announced before it returns.
+                std::lock_guard<std::mutex> lock(startMutex);
+                before = starting;
+                starting = true;
+            }
+            const QJSTATUS_t status = library.init(&settings, nullptr, onEvent);
+            if (status != QJSTATUS_OK) {
+                std::lock_guard<std::mutex> lock(startMutex);
+                starting = before;
+            }
+            answer("init", status);
         } else if (command == "deinit") {
             answer("deinit", library.deInit());
         } else if (command == "name") {
@@ -421,6 +469,7 @@ int main(int argc, char** argv)
     }
     // The services go first: their streams close as they always do, with their close events,
     // before the audio pump stops (it ends whatever stream is still open itself).
+    waitForTheStart();
     deleteServices();
     audio.reset();
     // A creation asked for just before quit is announced from its module's thread, maybe only

@@ -28,10 +28,31 @@ namespace {
 struct PendingWork {
     STACKKIT_Work work;
     void* context;
+    // Frees a context the work owns when the item is dropped unrun; nullptr when it owns none.
+    STACKKIT_Work discard;
+};
+
+// Items dropped unrun give their contexts back, those left at the process's end too.
+struct PendingQueue {
+    std::deque<PendingWork> items;
+
+    PendingQueue() = default;
+    PendingQueue(const PendingQueue&) = delete;
+    PendingQueue& operator=(const PendingQueue&) = delete;
+    ~PendingQueue() { discard(std::move(items)); }
+
+    static void discard(std::deque<PendingWork> dropped)
+    {
+        for (const PendingWork& item : dropped) {
+            if (item.discard != nullptr) {
+                item.discard(item.context);
+            }
+        }
+    }
 };
 
 std::mutex workMutex;
-std::deque<PendingWork> pending;
+PendingQueue pending;
 // A pass is running a work item.
 bool working = false;
 BOOL evmInitResult = TRUE;
@@ -43,11 +64,11 @@ ListEntry timers = {&timers, &timers};
 STACKKIT_Work testTimerWork = nullptr;
 void* testTimerContext = nullptr;
 
-void postWork(STACKKIT_Work work, void* context)
+void postWork(STACKKIT_Work work, void* context, STACKKIT_Work discard = nullptr)
 {
     {
         std::lock_guard<std::mutex> lock(workMutex);
-        pending.push_back(PendingWork{work, context});
+        pending.items.push_back(PendingWork{work, context, discard});
     }
     OS_NotifyEvm();
 }
@@ -147,6 +168,12 @@ void startRadio(void*)
 }
 
 } // namespace
+
+void postOwnedWork(STACKKIT_Work work, STACKKIT_Work discard, void* context)
+{
+    postWork(work, context, discard);
+}
+
 } // namespace stackkit
 
 using namespace stackkit;
@@ -183,12 +210,12 @@ void EVM_Process(void)
         PendingWork next{};
         {
             std::lock_guard<std::mutex> lock(workMutex);
-            working = !pending.empty();
+            working = !pending.items.empty();
             if (!working) {
                 break;
             }
-            next = pending.front();
-            pending.pop_front();
+            next = pending.items.front();
+            pending.items.pop_front();
         }
         next.work(next.context);
     }
@@ -198,11 +225,13 @@ void EVM_Process(void)
 void EVM_Deinit(void)
 {
     recordCall("EVM_Deinit");
+    std::deque<PendingWork> dropped;
     {
         std::lock_guard<std::mutex> lock(workMutex);
-        pending.clear();
+        dropped.swap(pending.items);
         InitializeListHead(&timers);
     }
+    PendingQueue::discard(std::move(dropped));
     hciDeinit();
 }
 
@@ -254,14 +283,18 @@ void STACKKIT_Reset(void)
     resetAvrcp();
     bip::resetClients();
     bip::resetPhones();
-    std::lock_guard<std::mutex> lock(workMutex);
-    pending.clear();
-    working = false;
-    InitializeListHead(&timers);
-    evmInitResult = TRUE;
-    radioPresent = TRUE;
-    testTimerWork = nullptr;
-    testTimerContext = nullptr;
+    std::deque<PendingWork> dropped;
+    {
+        std::lock_guard<std::mutex> lock(workMutex);
+        dropped.swap(pending.items);
+        working = false;
+        InitializeListHead(&timers);
+        evmInitResult = TRUE;
+        radioPresent = TRUE;
+        testTimerWork = nullptr;
+        testTimerContext = nullptr;
+    }
+    PendingQueue::discard(std::move(dropped));
 }
 
 void STACKKIT_SetEvmInitResult(BOOL result)
@@ -284,7 +317,7 @@ void STACKKIT_PostWork(STACKKIT_Work work, void* context)
 BOOL STACKKIT_Settled(void)
 {
     std::lock_guard<std::mutex> lock(workMutex);
-    if (working || !pending.empty()) {
+    if (working || !pending.items.empty()) {
         return FALSE;
     }
     if (IsListEmpty(&timers)) {

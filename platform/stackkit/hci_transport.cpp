@@ -20,7 +20,23 @@ namespace {
 
 constexpr U16 kDefaultRxBuffers = 8;
 
+void freeBuffers(std::deque<HciBuffer*>& buffers)
+{
+    for (HciBuffer* buffer : buffers) {
+        delete[] buffer->buffer;
+        delete buffer;
+    }
+    buffers.clear();
+}
+
 struct TransportState {
+    TransportState() = default;
+    TransportState(const TransportState&) = delete;
+    TransportState& operator=(const TransportState&) = delete;
+    // Packets that came after the radio stopped wait for its next start: those still waiting at
+    // the process's end go with it.
+    ~TransportState() { freeBuffers(received); }
+
     std::mutex mutex;
     const TranEntry* transport = nullptr;
     U16 rxBufferLimit = kDefaultRxBuffers;
@@ -87,11 +103,7 @@ void resetTransport()
 {
     TransportState& s = state();
     std::lock_guard<std::mutex> lock(s.mutex);
-    for (HciBuffer* buffer : s.received) {
-        delete[] buffer->buffer;
-        delete buffer;
-    }
-    s.received.clear();
+    freeBuffers(s.received);
     s.receivedCount.store(0, std::memory_order_release);
     s.sent.clear();
     s.transport = nullptr;

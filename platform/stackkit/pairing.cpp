@@ -149,7 +149,7 @@ struct Finishing {
 // The controller ends the pairing after the answer that decided it, in a later pass.
 void finishLater(PhoneSim& phone, U8 error)
 {
-    STACKKIT_PostWork(
+    postOwnedWork(
         [](void* context) {
             std::unique_ptr<Finishing> f(static_cast<Finishing*>(context));
             std::lock_guard<std::recursive_mutex> lock(phonesMutex());
@@ -160,6 +160,7 @@ void finishLater(PhoneSim& phone, U8 error)
                 }
             }
         },
+        [](void* context) { delete static_cast<Finishing*>(context); },
         new Finishing{&phone, phone.pairingGeneration, error});
 }
 

@@ -6,6 +6,7 @@
 // the host's handlers only copy what they get.
 
 #include <stackkit/evm.h>
+#include <stackkit/kit_control.h>
 #include <stackkit/osapi.h>
 #include <stackkit/phones.h>
 #include <stackkit/remote.h>
@@ -82,6 +83,9 @@ PhoneSim* findPhone(const U8* addr6);
 PhoneSim* phoneOf(const BtRemoteDevice* remDev);
 // Runs `work` on the phone of `addr` in the next stack pass.
 void postPhoneWork(const U8 addr[6], void (*work)(PhoneSim& phone, uintptr_t arg), uintptr_t arg);
+// Posts work that owns its context: when the event manager drops it unrun (its stop, a reset, the
+// process's end), `discard` frees the context instead.
+void postOwnedWork(STACKKIT_Work work, STACKKIT_Work discard, void* context);
 void startTimer(EvmTimer& timer, U32 ms, EvmTimerNotify notify, void* context);
 
 // The kit's device list.

@@ -120,7 +120,7 @@ void postPhoneWork(const U8 addr[6], void (*work)(PhoneSim& phone, uintptr_t arg
 {
     auto* item = new PhoneWork{{}, work, arg};
     std::memcpy(item->addr, addr, 6);
-    STACKKIT_PostWork(runPhoneWork, item);
+    postOwnedWork(runPhoneWork, [](void* context) { delete static_cast<PhoneWork*>(context); }, item);
 }
 
 void startTimer(EvmTimer& timer, U32 ms, EvmTimerNotify notify, void* context)

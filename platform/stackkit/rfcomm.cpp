@@ -134,11 +134,10 @@ void deliver(std::vector<Report>& reports)
 // Runs `work` in the next stack pass under the kit's lock, then makes the callbacks it asked for.
 void inPass(std::function<void(std::vector<Report>&)> work)
 {
-    auto* item = new std::function<void(std::vector<Report>&)>(std::move(work));
-    STACKKIT_PostWork(
+    using Job = std::function<void(std::vector<Report>&)>;
+    postOwnedWork(
         [](void* context) {
-            std::unique_ptr<std::function<void(std::vector<Report>&)>> job(
-                static_cast<std::function<void(std::vector<Report>&)>*>(context));
+            std::unique_ptr<Job> job(static_cast<Job*>(context));
             std::vector<Report> reports;
             {
                 std::lock_guard<std::mutex> lock(rfMutex);
@@ -146,7 +145,7 @@ void inPass(std::function<void(std::vector<Report>&)> work)
             }
             deliver(reports);
         },
-        item);
+        [](void* context) { delete static_cast<Job*>(context); }, new Job(std::move(work)));
 }
 
 Report& report(std::vector<Report>& reports, RfChannel* channel, U8 event)

@@ -29,20 +29,28 @@ constexpr uint16_t kOpAcceptSco = 0x0429;
 
 class HostProcess : public ::testing::Test {
 protected:
-    // Starts quenta-host on the controller's pty with its files in the case's directory.
-    void startHost()
+    // Starts quenta-host on the controller's pty (the fixture's, or the device given) with its
+    // files in the case's directory, and brings the library up.
+    void startHost(const std::string& device = "")
+    {
+        launchHost(device);
+        send("init");
+        ASSERT_TRUE(host_->waitForLine("event 0 service 0 fid 0 status 0")) << "the library is up";
+    }
+
+    // Starts quenta-host without starting the library.
+    void launchHost(const std::string& device = "")
     {
         const std::string patch = dir_.file("patch.hcd");
         std::ofstream(patch, std::ios::binary) << std::string("\x4c\xfc\x02\x00\x01", 5);
         host_ = std::make_unique<ChildProcess>(
             QUENTA_HOST_PROGRAM, std::vector<std::string>{},
-            std::vector<std::string>{"QUENTA_LIBRARY=" QUENTA_LIBRARY_FILE, "QUENTA_UART_DEVICE=" + controller_.devicePath(),
+            std::vector<std::string>{"QUENTA_LIBRARY=" QUENTA_LIBRARY_FILE,
+                                     "QUENTA_UART_DEVICE=" + (device.empty() ? controller_.devicePath() : device),
                                      "QUENTA_PATCH_FILE=" + patch, "QUENTA_FILE_DIR=" + dir_.path() + "/",
                                      "QUENTA_STORAGE_DIR=" + dir_.file("devices"),
                                      "QUENTA_AUDIO_FILE=" + dir_.file("audio.raw")},
             ChildInput::FromTest);
-        send("init");
-        ASSERT_TRUE(host_->waitForLine("event 0 service 0 fid 0 status 0")) << "the library is up";
     }
 
     void send(const std::string& line) { ASSERT_TRUE(host_->writeInput(line + "\n")); }
@@ -121,6 +129,11 @@ protected:
     void quitCleanly()
     {
         send("quit");
+        endsCleanly();
+    }
+
+    void endsCleanly()
+    {
         const auto status = host_->waitForExit();
         ASSERT_TRUE(status.has_value()) << "quit ends the host";
         EXPECT_TRUE(status->exited);
@@ -179,15 +192,23 @@ TEST_F(HostProcess, AStopBesideServicesOfEveryKindIsRefusedWithOneLinePerInstanc
     EXPECT_EQ(host_->countLines("event 0 service 0 fid 1 status 0"), 1u) << "the stop went through";
 }
 
-// quit in states whose links outlive any wait for them: a phone's link without a service (kept
-// for a minute), a pairing that waits for the user, an inquiry. The stop needs them gone: quit
-// ends them, and the library stops: in every state a phone, its pairing and each service can be
-// in, a download going on, a transport that failed and one started anew after its failure.
-TEST_F(HostProcess, QuitEndsTheLinksAPairingAndAnInquiryAndTheLibraryStops)
+// quit in every state a user of the host can leave the library in, some of whose links outlive
+// any wait for them: a phone's link without a service (kept for a minute), a pairing that waits
+// for the user, an inquiry. The stop needs them gone: quit ends them, and the library stops: in
+// every state a phone, its pairing and each service can be in (created, connecting, connected,
+// disconnecting), a call ringing or with its audio link, a download going on, a transport that
+// failed or whose line hung up, one started anew after its failure, a start under way and a stop
+// just asked for.
+TEST_F(HostProcess, QuitEndsTheLibraryInEveryState)
 {
     const std::string phone = "11:22:33:44:55:01";
-    // The step that makes the controller's transport fail (an unknown packet indicator).
-    const std::string failTransport = "<the transport fails>";
+    // Steps done at the controller rather than through the host.
+    const std::string failTransport = "<the transport fails>"; // an unknown packet indicator
+    const std::string hangUp = "<the controller's line hangs up>";
+    // The controller holds its answer to a command of the start until quit waits for the start.
+    const std::string holdStart = "<the controller holds its answer to the start's event mask>";
+    constexpr uint16_t kOpSetEventMask = 0x0C01;
+    // A step whose outcome is empty is followed by the next one at once.
     using Steps = std::vector<std::pair<std::string, std::string>>;
     const Steps phonebook = {{"pim create", "event 28 service 64 "}, {"pim connect 0 " + phone, "event 8 service 64 "}};
     const Steps messages = {{"msg create", "event 28 service 256 "}, {"msg connect 0 " + phone, "event 8 service 256 "}};
@@ -195,6 +216,10 @@ TEST_F(HostProcess, QuitEndsTheLinksAPairingAndAnInquiryAndTheLibraryStops)
     const Steps music = {{"media create", "event 28 service 4 "},
                          {"mphone caps " + phone, "mphone caps"},
                          {"mphone open " + phone, "event 8 service 4 "}};
+    const Steps serialPort = {{"create 1024", "event 28 service 1024 "},
+                              {"spp phone link " + phone, "event 6 "},
+                              {"spp phone server " + phone + " 3", "spp phone server"},
+                              {"spp connect 0 " + phone + " 3", "event 8 service 1024 "}};
     const Steps downloads = {{"pim refresh 0 0", "event 31 service 64 "},
                              {"msg list 0 0 inbox " + dir_.file("listing.xml"), "event 31 service 256 "}};
     const Steps failure = {{failTransport, "event 1 service 0 "},
@@ -214,7 +239,16 @@ TEST_F(HostProcess, QuitEndsTheLinksAPairingAndAnInquiryAndTheLibraryStops)
     const struct {
         const char* name;
         Steps steps;
+        // Whether the library is up before the steps.
+        bool started = true;
     } cases[] = {
+        {"the library never started", {}, false},
+        {"the library stopped",
+         {{"disconnect " + phone, "event 7 "}, {"deinit", "event 0 service 0 fid 1 status 0"}}},
+        {"the library's start under way", {{holdStart, ""}, {"init", "init: "}}, false},
+        {"a stop asked for just before", {{"deinit", ""}}},
+        {"a stop refused beside connected services",
+         join({call, phonebook, {{"deinit", "deinit: QJSTATUS_NOT_ALLOWED"}}})},
         {"a phone's link without a service", {{"phone connect " + phone, "event 6 "}}},
         {"a pairing the phone asked for, waiting for the user",
          {{"phone connect " + phone, "event 6 "}, {"phone pair " + phone, "event 24 "}}},
@@ -226,18 +260,54 @@ TEST_F(HostProcess, QuitEndsTheLinksAPairingAndAnInquiryAndTheLibraryStops)
           {"pair " + phone, "event 24 "},
           {"accept " + phone, "accept: "}}},
         {"an inquiry", {{"inquiry 30", "inquiry: QJSTATUS_OK"}}},
+        {"a service of every kind created",
+         {{"call create", "event 28 service 1 "},
+          {"media create", "event 28 service 4 "},
+          {"pim create", "event 28 service 64 "},
+          {"msg create", "event 28 service 256 "},
+          {"create 1024", "event 28 service 1024 "}}},
+        {"a serial port created", {{"create 1024", "event 28 service 1024 "}}},
         {"the call service connecting", {{"call create", "event 28 service 1 "}, {"call connect 0 " + phone, "call"}}},
-        {"the phonebook service connecting", {{"pim create", "event 28 service 64 "}, {"pim connect 0 " + phone, "pim"}}},
+        {"the media service connecting",
+         {{"media create", "event 28 service 4 "}, {"media connect " + phone, "media connect"}}},
+        // Once its module's worker has taken the connection up: a deletion the module accepts
+        // before that is lost with the failed connection it leaves.
+        {"the phonebook service connecting",
+         {{"pim create", "event 28 service 64 "},
+          {"pim connect 0 " + phone, "pim"},
+          {"", "PIM - (chn = 0) Now in state 4"}}},
         {"the message service connecting", {{"msg create", "event 28 service 256 "}, {"msg connect 0 " + phone, "msg"}}},
         {"the call service connected", call},
         {"the media service connected", music},
         {"the phonebook service connected", phonebook},
         {"the message service connected", messages},
+        {"a serial port connected", serialPort},
+        {"the call service disconnecting", join({call, {{"call disconnect 0", "call disconnect"}}})},
+        {"the media service disconnecting", join({music, {{"media disconnect", "media disconnect"}}})},
+        {"the phonebook service disconnecting", join({phonebook, {{"pim disconnect 0", "pim disconnect"}}})},
+        {"the message service disconnecting", join({messages, {{"msg disconnect 0", "msg disconnect"}}})},
+        {"a serial port disconnecting", join({serialPort, {{"spp disconnect 0", "spp disconnect"}}})},
+        {"a call ringing", join({call, {{"gateway incoming 4930123 145", "state 8 calls 1"}}})},
+        {"a call's audio link without a call", join({call, {{"call audio 0", "event 11 service 1 "}}})},
         {"a phone's link after a short phonebook session",
          join({phonebook, {{"pim disconnect 0", "event 9 service 64 "}}})},
         {"a phonebook download and a message listing going on", join({phonebook, messages, downloads})},
-        {"every service connected", join({call, music, phonebook, messages})},
+        {"every service connected", join({call, music, phonebook, messages, serialPort})},
+        {"the transport failed", {{failTransport, "event 1 service 0 "}}},
         {"the transport failed during the downloads", join({phonebook, messages, downloads, failure})},
+        {"the controller's line hung up", {{hangUp, "event 1 service 0 "}}},
+        {"the controller's line hung up beside every service",
+         join({call, music, phonebook, messages,
+               {{hangUp, "event 1 service 0 "},
+                {"", "event 9 service 1 "},
+                {"", "event 9 service 4 "},
+                {"", "event 9 service 64 "},
+                {"", "event 9 service 256 "}}})},
+        {"the transport failed, the library's start anew under way",
+         {{failTransport, "event 1 service 0 "},
+          {"deinit", "event 0 service 0 fid 1 status 0"},
+          {holdStart, ""},
+          {"init", "init: "}}},
         {"the transport failed, the library started anew and its services connected again",
          join({phonebook, messages, failure, restart, phonebook, messages})},
         {"the transport failed, the library started anew and its downloads go on",
@@ -245,24 +315,51 @@ TEST_F(HostProcess, QuitEndsTheLinksAPairingAndAnInquiryAndTheLibraryStops)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        startHost();
-        scriptDownloads(phone);
-        for (const auto& step : c.steps) {
-            if (step.first == failTransport) {
-                controller_.send({0x07});
-            } else if (!step.first.empty()) {
-                send(step.first);
-            }
-            ASSERT_TRUE(host_->waitForLine(step.second)) << step.first;
+        // A controller of the case's own: a line that hung up stays so, answers held stay held.
+        btcontroller::FakeController controller;
+        if (c.started) {
+            startHost(controller.devicePath());
+        } else {
+            launchHost(controller.devicePath());
         }
-        quitCleanly();
+        scriptDownloads(phone);
+        // A state not reached is reported, and quit is still checked in what was reached.
+        const auto reach = [&] {
+            for (const auto& step : c.steps) {
+                if (step.first == failTransport) {
+                    controller.send({0x07});
+                } else if (step.first == hangUp) {
+                    controller.hangUp();
+                } else if (step.first == holdStart) {
+                    controller.holdAnswers(kOpSetEventMask);
+                } else if (!step.first.empty()) {
+                    send(step.first);
+                }
+                if (!step.second.empty()) {
+                    ASSERT_TRUE(host_->waitForLine(step.second)) << step.first;
+                }
+            }
+        };
+        reach();
+        const auto quit = std::chrono::steady_clock::now();
+        send("quit");
+        if (std::any_of(c.steps.begin(), c.steps.end(), [&](const auto& step) { return step.first == holdStart; })) {
+            EXPECT_TRUE(host_->waitForLine("quitting once the library's start has ended"));
+            controller.releaseAnswers();
+        }
+        endsCleanly();
+        std::printf("%s: quit took %lld ms\n", c.name,
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - quit)
+                                               .count()));
         EXPECT_EQ(host_->countLines("quit: "), 0u) << "nothing was refused";
-        if (host_->countLines("quit: ") != 0) {
+        // Every start that came up is stopped once, the one under way at quit too.
+        EXPECT_EQ(host_->countLines("event 0 service 0 fid 1 status 0"),
+                  host_->countLines("event 0 service 0 fid 0 status 0"))
+            << "the stop went through";
+        if (::testing::Test::HasFailure()) {
             host_->printTail();
         }
-        EXPECT_EQ(host_->countLines("event 0 service 0 fid 1 status 0"),
-                  static_cast<size_t>(1 + std::count(c.steps.begin(), c.steps.end(), restart.back())))
-            << "the stop went through";
         host_.reset();
     }
 }

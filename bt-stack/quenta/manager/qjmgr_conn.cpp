@@ -586,11 +586,26 @@ void connectionTimer(uint32_t context, uint32_t)
     nameSearchClean(false);
 }
 
+// Drops the links still listed, giving their handlers back to the kit, which keeps each on its
+// list until then: those a dead transport took along (a stop does not wait for their
+// disconnection then) and one an incoming link's event made while the stop ran, which the next
+// start finds.
+void dropAcls()
+{
+    for (auto& acl : conn.acls) {
+        CMGR_DeregisterHandler(&acl->handler);
+        if (acl->linkPolicyToken != nullptr) {
+            QJOSAL_Free(acl->linkPolicyToken);
+        }
+    }
+    conn.acls.clear();
+}
+
 } // namespace
 
 void connInit()
 {
-    conn.acls.clear();
+    dropAcls();
     supervisionInit();
     conn.globalHandler = nullptr;
     conn.timerRunning = false;
@@ -606,12 +621,7 @@ void connDeInit()
     }
     conn.timerRunning = false;
     supervisionDeInit();
-    for (auto& acl : conn.acls) {
-        if (acl->linkPolicyToken != nullptr) {
-            QJOSAL_Free(acl->linkPolicyToken);
-        }
-    }
-    conn.acls.clear();
+    dropAcls();
 }
 
 QJSTATUS_t setGlobalCmgrHandler(CmgrHandler* handler)
