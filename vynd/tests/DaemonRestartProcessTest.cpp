@@ -193,8 +193,8 @@ public:
 
 private:
     kelp::BraxClientConnectOption mOption;
+    brax_test::Recorder mRecorder; // outlives the subscriber, whose thread calls it until it is joined
     Poco::SharedPtr<kelp::WsSubscribeClient> mSubscriber;
-    brax_test::Recorder mRecorder;
 };
 
 const std::string kConnections = "/phoneconnectionmanager/connections/";
