@@ -193,8 +193,8 @@ public:
 
 private:
     kelp::BraxClientConnectOption mOption;
+    brax_test::Recorder mRecorder; // outlives the subscription client, whose thread calls it
     Poco::SharedPtr<kelp::WsSubscribeClient> mSubscriber;
-    brax_test::Recorder mRecorder;
 };
 
 const std::string kConnections = "/phoneconnectionmanager/connections/";
