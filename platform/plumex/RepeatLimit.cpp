@@ -12,7 +12,9 @@ namespace {
 
 // The cause of a line: its level, channel and text with each run of digits (and a "0x" before
 // hexadecimal digits) reduced to one mark, so that the values a line carries (ids, sizes,
-// counts, addresses) do not make it a cause of its own.
+// counts, addresses) do not make it a cause of its own. Blanks are left out: a value printed in
+// a column of fixed width (the Bluetooth library's time stamp, "[9]" then "[10]") is padded by as
+// many fewer blanks as it has more digits, down to none once it fills the column.
 std::uint64_t causeOf(int level, int channel, const std::string& text)
 {
     std::uint64_t hash = 1469598103934665603ULL;
@@ -26,6 +28,10 @@ std::uint64_t causeOf(int level, int channel, const std::string& text)
     const size_t size = text.size();
     for (size_t i = 0; i < size;) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c == ' ' || c == '\t') {
+            ++i;
+            continue;
+        }
         if (std::isdigit(c) != 0) {
             if (c == '0' && i + 2 < size && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
                 std::isxdigit(static_cast<unsigned char>(text[i + 2])) != 0) {

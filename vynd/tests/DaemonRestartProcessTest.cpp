@@ -193,7 +193,7 @@ public:
 
 private:
     kelp::BraxClientConnectOption mOption;
-    brax_test::Recorder mRecorder; // outlives the subscriber, whose thread calls it until it is joined
+    brax_test::Recorder mRecorder; // outlives the subscription client, whose thread calls it
     Poco::SharedPtr<kelp::WsSubscribeClient> mSubscriber;
 };
 

@@ -379,6 +379,7 @@ QJSTATUS_t QJPIM_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uin
     }
     const uint8_t index = indexOf(*channel);
     channel->state = kCreating;
+    channel->connectPosted = 0;
     channel->atTimer = QJTIME_TimerRegister(atTimerCallback, kAtTimerParameter);
     channel->securityMode = static_cast<uint16_t>(security);
 
@@ -440,7 +441,7 @@ QJSTATUS_t QJPIM_ServiceDelete(QUENTA_ServiceId id)
     QJSTATUS_t status = QJSTATUS_OK;
     if (channel == nullptr) {
         status = QJSTATUS_ERROR;
-    } else if (channel->state > kCreated) {
+    } else if (channel->state > kCreated || channel->connectPosted != 0) {
         status = QJSTATUS_BUSY;
     } else {
         stopRefreshCheck(*channel, false);
@@ -472,7 +473,7 @@ QJSTATUS_t QJPIM_ServiceConnect(QUENTA_ServiceId id, const uint8_t* pDevice)
     if (channel == nullptr) {
         return QJSTATUS_ERROR;
     }
-    if (channel->state == kConnecting) {
+    if (channel->state == kConnecting || channel->connectPosted != 0) {
         return QJSTATUS_BUSY;
     }
     if (channel->state > kConnecting) {
@@ -509,6 +510,7 @@ QJSTATUS_t QJPIM_ServiceConnect(QUENTA_ServiceId id, const uint8_t* pDevice)
         }
     }
     channel->tryNextMethod = 0;
+    channel->connectPosted = 1;
     invokeWorker(id.id, kCodeConnect);
     return QJSTATUS_OK;
 }

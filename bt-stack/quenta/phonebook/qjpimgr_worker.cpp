@@ -68,6 +68,7 @@ void connectInternal(Channel& channel)
     const uint8_t id = indexOf(channel);
     PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Now connecting PIM method %d...", id, channel.currentMethod);
     channel.state = kConnecting;
+    channel.connectPosted = 0;
     if (channel.activeDisconnect != 0) {
         PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Disconnect has been called, do not proceed to connect", id);
         if (channel.disconnectCheck == QJJOBQ_ID_INVALID) {

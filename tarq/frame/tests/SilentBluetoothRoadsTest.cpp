@@ -9,6 +9,7 @@
 #include "common/Technology.h"
 #include "common/VoskRequest.h"
 #include "libmesquite/include/BtWifiPackets.h"
+#include "tarq/communicator/tests/BusClient.h"
 #include "tarq/communicator/tests/InterfaceClient.h"
 #include "tarq/communicator/tests/NoticeConfirmer.h"
 #include "tarq/frame/tests/DaemonRoadsFixture.h"
@@ -33,6 +34,7 @@ using tarq::test::peerPacket;
 constexpr auto kAnswerLimit = zorv::test::kEventLimit;
 const char* const kSilentlyRemovedAddress = "22:33:44:55:66:88";  // the paired Android phone
 constexpr int kTimeoutResult = 316;
+const char* const kDaemonBusName = "com.zorv.qlm_communicator";
 
 class SilentBluetoothRoadsTest : public tarq::test::DaemonRoadsFixture {
 protected:
@@ -53,6 +55,11 @@ protected:
             kAnswerLimit))
             << tarq->output();
         phoneId = phone->mAttribute[ATTR_UNIQUE_ID];
+        // The daemon lists its stored phones before it takes its bus name: the user calls once
+        // the name is owned, when its methods are there.
+        tarq::test::BusClient onlooker(bus.address());
+        ASSERT_TRUE(zorv::test::waitFor([&] { return onlooker.nameHasOwner(kDaemonBusName); }, kAnswerLimit))
+            << tarq->output();
         user = std::make_unique<tarq::test::InterfaceClient>(bus.address());
         ASSERT_TRUE(user->registerMe(CLIENT_APP, "user")) << tarq->output();
         confirmer = std::make_unique<tarq::test::NoticeConfirmer>(*user, "user");

@@ -1,11 +1,13 @@
 // The phonebook service's API answers: the default settings, creation with its method lists and
-// refusals, the answers of connect, disconnect, refresh, abort and entry requests in each state,
-// the UID length, the same calls through the library's service API, and the reset of the PIM
-// fields of stored devices.
+// refusals, the answers of connect, disconnect, refresh, abort and entry requests in each state
+// (a connection asked for but not yet started among them), the UID length, the same calls
+// through the library's service API, and the reset of the PIM fields of stored devices.
 
 #include "bt-stack/quenta/phonebook/tests/PhonebookFixture.h"
 
 #include <quenta/qjosal_heap.h>
+
+#include <stackkit/osapi.h>
 
 namespace quenta::test {
 namespace {
@@ -159,6 +161,27 @@ TEST_F(PhonebookApi, AnswersOfEachRequestFollowTheChannelsState)
     EXPECT_EQ(status, QJSTATUS_OK);
     EXPECT_EQ(pimCount(QUENTA_EVENT_FUNCTION_COMPLETE, QJPIM_FID_REFRESH), 0u);
     EXPECT_EQ(QJPIM_ServiceDelete(id), QJSTATUS_BUSY);
+}
+
+TEST_F(PhonebookApi, AConnectionAskedForIsUnderWayBeforeTheWorkerStartsIt)
+{
+    servePhonebook();
+    STACKKIT_PhoneConnect(kPhone.addr);
+    ASSERT_TRUE(eventually([&] { return phoneState(kPhone).linkUp != FALSE; }));
+    const QUENTA_ServiceId id = create();
+    // The stack lock keeps the worker from starting the connection until both calls are made,
+    // as a deletion asked just after the connection (an application that quits) can come.
+    OS_LockStack();
+    EXPECT_EQ(QJPIM_ServiceConnect(id, kPhone.addr), QJSTATUS_OK);
+    EXPECT_EQ(QJPIM_ServiceConnect(id, kPhone.addr), QJSTATUS_BUSY);
+    EXPECT_EQ(QJPIM_ServiceDelete(id), QJSTATUS_BUSY);
+    OS_UnlockStack();
+    ASSERT_TRUE(eventually([&] { return pimCount(QUENTA_EVENT_SERVICE_CONNECTED) == 1; }));
+    EXPECT_EQ(pimCount(QUENTA_EVENT_SERVICE_DISCONNECTED), 0u);
+    ASSERT_EQ(QJPIM_ServiceDisconnect(id), QJSTATUS_OK);
+    ASSERT_TRUE(eventually([&] { return pimCount(QUENTA_EVENT_SERVICE_DISCONNECTED) == 1; }));
+    EXPECT_EQ(QJPIM_ServiceDelete(id), QJSTATUS_OK);
+    EXPECT_TRUE(eventually([&] { return pimCount(QUENTA_EVENT_SERVICE_DELETED) == 1; }));
 }
 
 TEST_F(PhonebookApi, ResetClearsThePimFieldsOfOneDeviceOrOfAll)

@@ -80,6 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
     Settings, LogFlood,
     ::testing::Values(FloodCase{"BeforeTheStartByDefault", "before-start", "", 10, "15 more over "},
                       FloodCase{"RunningWithItsDefaultOutput", "started", "", 10, "15 more over "},
+                      FloodCase{"RunningAsItsTimeStampsWiden", "started-slowly", "", 10, "15 more over "},
                       FloodCase{"ThreeAllowed", "before-start", "3", 3, "22 more over "},
                       FloodCase{"NoLimit", "before-start", "0", 25, ""}),
     [](const ::testing::TestParamInfo<FloodCase>& info) { return std::string(info.param.name); });

@@ -5,7 +5,13 @@
 //                                                                    line is printed at once
 //   quenta_log_flood_writer <file directory/> <lines> started        the log runs, with the
 //                                                                    library's default output
+//   quenta_log_flood_writer <file directory/> <lines> started-slowly the same on the manual
+//                                                                    clock, moved on by 1 ms
+//                                                                    before each line: the time
+//                                                                    stamps widen, as on a
+//                                                                    loaded machine
 
+#include <quenta/qjclock.h>
 #include <quenta/qjlog.h>
 #include <quenta/qjosal.h>
 #include <quenta/quentautils.h>
@@ -19,7 +25,11 @@ int main(int argc, char** argv)
         return 2;
     }
     const int lines = std::atoi(argv[2]);
-    const bool started = std::strcmp(argv[3], "started") == 0;
+    const bool slowly = std::strcmp(argv[3], "started-slowly") == 0;
+    const bool started = slowly || std::strcmp(argv[3], "started") == 0;
+    if (slowly) {
+        QJCLOCK_UseManual(5000);
+    }
     if (started && (QJOSAL_Init() != QJSTATUS_OK)) {
         return 2;
     }
@@ -27,6 +37,9 @@ int main(int argc, char** argv)
         QJLOG_Init(QJOSAL_defaultPrinter, nullptr);
     }
     for (int i = 0; i < lines; ++i) {
+        if (slowly) {
+            QJCLOCK_Advance(1);
+        }
         QJLOG_Log(QJLOG_LEVEL_WARNING, 57, __FILE__, "flood", 10, "queue %d of the phone is full", i);
     }
     QJLOG_Log(QJLOG_LEVEL_WARNING, 57, __FILE__, "flood", 20, "%s", "the flood is over");

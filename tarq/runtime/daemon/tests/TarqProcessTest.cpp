@@ -3,6 +3,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -169,8 +170,18 @@ TEST_F(TarqProcessTest, SigtermIsBlockedInEveryThreadAndHasNoAsynchronousHandler
     ASSERT_TRUE(mNotify.waitFor("READY=1")) << tarq->output();
 
     // The daemon's own threads all block it; only the signal-receiving thread takes it, from
-    // inside sigwaitinfo, which unblocks it while it waits.
-    const auto blocked = threadSignalMasks(tarq->pid(), "SigBlk:");
+    // inside sigwaitinfo, which unblocks it while it waits. A thread names itself once it runs:
+    // one just started may bear the program's name for a moment, so the threads are looked at
+    // once none of the daemon's is left with it.
+    const auto withProgramName = [](const std::vector<std::pair<std::string, unsigned long long>>& masks) {
+        return static_cast<size_t>(std::count_if(masks.begin(), masks.end(),
+                                                 [](const auto& entry) { return entry.first == "tarq"; }));
+    };
+    std::vector<std::pair<std::string, unsigned long long>> blocked;
+    EXPECT_TRUE(zorv::test::waitFor([&] {
+        blocked = threadSignalMasks(tarq->pid(), "SigBlk:");
+        return withProgramName(blocked) == kSanitizerThreads;
+    }));
     for (const char* name : {kMainThread, "PolicyMgr", "ReconnectMgr", "ThreadMonitor", "gMainLoop"}) {
         size_t seen = 0;
         for (const auto& [thread, mask] : blocked) {
@@ -182,11 +193,7 @@ TEST_F(TarqProcessTest, SigtermIsBlockedInEveryThreadAndHasNoAsynchronousHandler
         EXPECT_EQ(seen, 1U) << name;
     }
     // No thread of the daemon is left with the program's name.
-    size_t unnamed = 0;
-    for (const auto& entry : blocked) {
-        unnamed += entry.first == "tarq" ? 1 : 0;
-    }
-    EXPECT_EQ(unnamed, kSanitizerThreads);
+    EXPECT_EQ(withProgramName(blocked), kSanitizerThreads);
     for (const auto& [thread, mask] : threadSignalMasks(tarq->pid(), "SigCgt:")) {
         EXPECT_FALSE(hasSignal(mask, SIGTERM)) << thread;
     }
