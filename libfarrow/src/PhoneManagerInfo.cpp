@@ -714,7 +714,9 @@ bool PhoneManagerInfo::RemoveSelection(const char* deviceId, E_SELECTION selecti
         return false;
     }
     if (selection != E_SELECTION_NONE && selection != it->second) {
-        KLOG_INFO("skip deviceid:%s selection:%s > %s", deviceId, selectionName(it->second), selectionName(selection));
+        // Every list update asks to drop the selections a phone no longer has: one it does not
+        // hold changes nothing.
+        KLOG_DEBUG("skip deviceid:%s selection:%s > %s", deviceId, selectionName(it->second), selectionName(selection));
         return false;
     }
     KLOG_INFO("erase deviceid:%s selection:%s > %s", deviceId, selectionName(it->second), selectionName(selection));

@@ -100,7 +100,7 @@ void QlmKFrame::ParsingBTResponseRemoveDevice(char* payload)
 {
     auto packet = readRecord<BtRemoveDevicePayload>(payload);
     terminate(packet.address);
-    KLOG_INFO("BT_RESPONSE_REMOVE_DEVICE mac:%s serviceStatus:%d", packet.address, packet.serviceStatus);
+    KLOG_DEBUG("BT_RESPONSE_REMOVE_DEVICE mac:%s serviceStatus:%d", packet.address, packet.serviceStatus);
     PushBtDone(packet.address, sizeof(packet.address), BT_DONE_REMOVE, kBtDoneRemoveServiceType,
                packet.serviceStatus);
 }

@@ -274,7 +274,8 @@ void QlmKFrame::PontiloBtAddress(unsigned int length, const char* data, E_MSGID 
     copyText(msg.deviceId, packet.deviceId, sizeof(packet.deviceId));
     std::snprintf(msg.btAddress, sizeof(msg.btAddress), "%02X%02X%02X%02X%02X%02X", packet.address[0],
                   packet.address[1], packet.address[2], packet.address[3], packet.address[4], packet.address[5]);
-    KLOG_INFO("%s id:%s mac:%s", name, msg.deviceId, msg.btAddress);
+    // The daemon's stub names the service's report when it takes it.
+    KLOG_DEBUG("%s id:%s mac:%s", name, msg.deviceId, msg.btAddress);
     PushTarq(msg);
 }
 

@@ -57,7 +57,8 @@ TEST(CarLifeTimer, EraseOnAnEmptyListSucceedsAndOfAnUnknownHandleFails)
     plumex::LogCapture log;
     timer_t stranger{};
     EXPECT_TRUE(timer.erase(stranger, true));
-    EXPECT_EQ(log.levelOf("[CARLIFE] [Timer] @@@ WARN. mTimerInfoList is empty! Return!"), plumex::kTraceWarning);
+    EXPECT_EQ(log.levelOf("[CARLIFE] [Timer] mTimerInfoList is empty! Return!"), plumex::kTraceDebug);
+    EXPECT_THAT(log, ::testing::Not(zorv::test::Logged("@@@ WARN. mTimerInfoList is empty!")));
 
     timer_t handle{};
     ASSERT_TRUE(timer.start(&countTick, 1000, &handle, SIGUSR1, "owner"));

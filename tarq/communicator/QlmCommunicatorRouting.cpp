@@ -402,7 +402,8 @@ bool QlmCommunicator::processMessageRequestDoneToCore_l(QlmEvent* _pEvent)
     int clientType = kNoClientType;
     std::string info;
     _pEvent->getRequestDoneToCore(request, result, info, clientType);
-    TARQ_LOG(COMM, DLT_LOG_INFO, "eResult:", result, ", info:", info, ", eClientType:", clientType);
+    // The stub's sendCoreRequestDoneToCore line names the answer.
+    TARQ_LOG(COMM, DLT_LOG_DEBUG, "eResult:", result, ", info:", info, ", eClientType:", clientType);
     QlmClientInfo core;
     if (!coreOfRequest_l(clientType, core)) {
         return false;

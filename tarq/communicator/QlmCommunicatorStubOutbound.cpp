@@ -210,6 +210,12 @@ bool QlmCommunicatorStubImpl::sendCoreRequestDoneToCore(std::string& _clientName
     TARQ_LOG(STUB, DLT_LOG_INFO, "clientName:", _clientName, ", clientDbusId:", address(_clientId),
              ", coreRequest:", static_cast<unsigned>(_request), ", result:", static_cast<unsigned>(_result),
              ", coreInfo:", _coreInfo);
+    if (isFrameClient(_clientId)) {
+        // A core of the IPC side (the HiCar or CarLife service, registered through the frame)
+        // has no bus name to signal, and its packets carry no answer to its request.
+        TARQ_LOG(STUB, DLT_LOG_DEBUG, "no D-Bus signal to a core of the IPC side");
+        return true;
+    }
     return coreRequestDone(_request, _result, _coreInfo, makeClientIdSet(_clientId));
 }
 

@@ -90,7 +90,8 @@ void _DeviceList_::changeWifiData_l(const DEVICE& source, DEVICE& destination)
 bool _DeviceList_::updateAttributeOfDevice(const char* operation, const char* label, const std::string& deviceId,
                                            ATTRIBUTE_e attribute, const std::string& text)
 {
-    TARQ_LOG_AS(mLogContext, DLT_LOG_INFO, operation, "_deviceId:", deviceId, label, text);
+    // A step of the report that carries the value, which the stub's line names.
+    TARQ_LOG_AS(mLogContext, DLT_LOG_DEBUG, operation, "_deviceId:", deviceId, label, text);
     DEVICE* device = findOrReport(operation, deviceId);
     if (device == nullptr) {
         return false;

@@ -200,7 +200,8 @@ bool _DeviceList_::findAvailableCarLifeTech(const std::string& deviceId, TECHNOL
         }
         if ((_isWired && mUtilDevice.isTechnologyWired(candidate)) || mUtilDevice.isTechnologyWireless(candidate)) {
             technology = candidate;
-            TARQ_LOG(mLogContext, DLT_LOG_INFO, "found TechType : ", technologyText(candidate));
+            // A lookup of a connect: the stub's request line names the technology it asked for.
+            TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "found TechType : ", technologyText(candidate));
             return true;
         }
     }

@@ -238,7 +238,8 @@ bool QlmAdapterFromTarq::sendSessionConnect_l(TECHNOLOGY_e _technology, const st
         packet.portNum = static_cast<int32_t>(_usbInfo->pnum);
         copyAll(packet.usbSerial, _usbInfo->serial);
         copyAll(packet.devPath, _usbInfo->devpath);
-        TARQ_LOG(ADTX, DLT_LOG_INFO, "PONTILO_CONNECT_HICAR id:", shown(packet.deviceId),
+        // The stub's request line names the device, its port, serial and path already.
+        TARQ_LOG(ADTX, DLT_LOG_DEBUG, "PONTILO_CONNECT_HICAR id:", shown(packet.deviceId),
                  " servicetype:", static_cast<int>(packet.serviceType), " portNum:", static_cast<int>(packet.portNum),
                  " usbSerial:", shown(packet.usbSerial), " devPath:", shown(packet.devPath));
     } else {
@@ -268,7 +269,8 @@ bool QlmAdapterFromTarq::sendSessionDisconnect_l(TECHNOLOGY_e _technology, const
         TARQ_LOG(ADTX, DLT_LOG_INFO, " PONTILO_DISCONNECT id:", shown(packet.deviceId),
                  " servicetype:", static_cast<int>(packet.serviceType));
     } else {
-        TARQ_LOG(ADTX, DLT_LOG_INFO, "PONTILO_DISCONNECT id:", shown(packet.deviceId),
+        // A wired session's end to the CarLife or HiCar service: the stub's request line names it.
+        TARQ_LOG(ADTX, DLT_LOG_DEBUG, "PONTILO_DISCONNECT id:", shown(packet.deviceId),
                  " servicetype:", static_cast<int>(packet.serviceType));
     }
     send_l(route->peer, packet);
@@ -417,7 +419,7 @@ bool QlmAdapterFromTarq::sendActionToBT(const std::string& _clientName, const st
         qlm::AddressText32Packet packet{};
         packet.id = qlm::REMOVE_DEVICE;
         copyAll(packet.address, mac);
-        TARQ_LOG(ADTX, DLT_LOG_INFO, "REMOVE_DEVICE mac:", shown(packet.address));
+        TARQ_LOG(ADTX, DLT_LOG_DEBUG, "REMOVE_DEVICE mac:", shown(packet.address));
         send_l(IPC_PEER_BT, packet);
         return true;
     }

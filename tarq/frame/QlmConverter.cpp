@@ -231,6 +231,12 @@ TECHNOLOGY_e ConvertBtTechnology(eService_Telephony_Type type)
         {eSERVICE_TELEPHONY_IAP2, TECH_IAP2_WIRELESS},
     };
     TECHNOLOGY_e technology = TECH_MAX;
+    if (type == eSERVICE_TELEPHONY_ALL) {
+        // The answer to the daemon's request for every profile at once (a core's disable of
+        // Bluetooth): it names no one technology, as asked.
+        TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "every profile");
+        return technology;
+    }
     if (!lookUp(kTable, type, technology)) {
         TARQ_LOG(FRAME_LOG, DLT_LOG_WARN, kWarn, "not matched technology");
     }

@@ -257,7 +257,8 @@ void TarqFrame::ParsingKBtMac(char* msg)
     const DeviceBtMacMsg mac = readMsg<DeviceBtMacMsg>(msg);
     const std::string deviceId = fieldText(mac.deviceId);
     const std::string address = fieldText(mac.btAddress);
-    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "id:", deviceId.c_str(), " mac:", address.c_str());
+    // A copy: the stub's simpleInformFromCore line names the report.
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "id:", deviceId.c_str(), " mac:", address.c_str());
     mAdapterToTarq->sendBTMACAddress(deviceId, address);
 }
 
@@ -465,7 +466,8 @@ void TarqFrame::ParsingKBtDisable(char* msg)
     }
     const DeviceBtMacMsg disable = readMsg<DeviceBtMacMsg>(msg);
     const std::string mac = fieldText(disable.btAddress);
-    TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "id:", fieldText(disable.deviceId).c_str(), " mac:", mac.c_str());
+    // A copy: the stub's simpleActionFromCore line names the request.
+    TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "id:", fieldText(disable.deviceId).c_str(), " mac:", mac.c_str());
     mAdapterToTarq->sendReqDisableBT(CLIENT_CORE_HICAR, COREREQ_DISABLE_BT, mac);
 }
 

@@ -86,6 +86,12 @@ bool QlmProcedure::setResultToRequestFromApp_l(QlmRequest* _request, const std::
 {
     TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, " _deviceId:", _deviceId, ", _request:", _vRequest,
              ", _technology:", _technology, ", _result:", _result, ", _errorHint:", _errorHint);
+    if (_vRequest == VOSK_REQ_DEVICE_REMOVE) {
+        // The Bluetooth application's answer to the removal the daemon made for a client's
+        // delete: no session request of a client is its answer, and the delete has its own.
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "a removal answers no session request");
+        return false;
+    }
     APP_REQUEST_e reported = APPREQ_REQUEST_MAX;
     if (!convertRequest_l(_vRequest, reported)) {
         TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "convertRequest_l() failed! Return!");

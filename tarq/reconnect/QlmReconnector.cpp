@@ -552,9 +552,17 @@ bool QlmReconnector::connectPontiloAndHFP(std::string _deviceId, TECHNOLOGY_e _t
         }
         TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_INFO, prefix, "waitHFPConnectAndCheckHFP_l() is false!");
         break;
+    case TECH_BCL_ANDROID_WIRED:
+        // A phone on the cable that never gave its Bluetooth address (one plugged in without
+        // pairing, as a CarLife phone usually is): its session stands, HFP is not tried.
+        if (!hasMacBT) {
+            TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_DEBUG, prefix, getTechnologyName(technology),
+                           " findMacBTWithDeviceId() failed! return!");
+            return true;
+        }
+        break;
     case TECH_MIRRORLINK_WIRELESS:
     case TECH_BCL_ANDROID_WIRELESS:
-    case TECH_BCL_ANDROID_WIRED:
         if (!hasMacBT) {
             TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_WARN, prefix, kWarn, getTechnologyName(technology),
                            " findMacBTWithDeviceId() failed! return!");

@@ -281,7 +281,10 @@ void HiCarCinemoPlayer::EventThread(ICinemoEventQueue* queue)
         CinemoEvent event{};
         const CinemoError read = queue->Read(&event, kCinemoWaitForever);
         if (read != CinemoNoError) {
-            MLOG(kLogFailure, "Read() ERR:%s", CinemoErrorToString(read));
+            // The tear-down cancels the waiting read to end the thread: that is the stop asked
+            // for, not a failure of the queue.
+            const bool stopped = read == CinemoErrorAborted && mStopEventThread;
+            MLOG(stopped ? kLogDetail : kLogFailure, "Read() ERR:%s", CinemoErrorToString(read));
             break;
         }
         MLOG(kLogNormal, "EventThread , event code = %d ", event.code);

@@ -10,6 +10,7 @@
 #include "platform/mediasdk/StandIn.h"
 #include "platform/mediasdk/VideoRecord.h"
 #include "platform/plumex/LogCapture.h"
+#include "platform/plumex/TraceLevels.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitFor.h"
 #include "testsupport/LogMatchers.h"
@@ -64,6 +65,16 @@ protected:
     }
     static HiCarMediaManager& media() { return HiCarMediaManager::getInstance(); }
     static HiCarCinemoPlayer& wrapper() { return *media().cinemoPlayer(); }
+    // The chain built with the cues held: its event thread has handled the open event and waits
+    // for the next one.
+    static void startWithTheEventThreadWaiting()
+    {
+        StandIn::instance().holdCue(true);
+        ASSERT_EQ(media().EngineInit(), 0);
+        ASSERT_TRUE(zorv::test::waitFor([] { return !argsOf("Projection.WriteVideoFormat").empty(); }));
+        ASSERT_TRUE(
+            zorv::test::eventuallyMatches([] { return StandIn::instance().waitingReads(); }, ::testing::Gt(0)));
+    }
 };
 
 TEST_F(MediaPlayers, TheChainIsBuiltOnceAndTornDownOnce)
@@ -92,6 +103,17 @@ TEST_F(MediaPlayers, TheChainIsBuiltOnceAndTornDownOnce)
     }
     EXPECT_EQ(argsOf("Option.Set").size(), 11u);
     EXPECT_EQ(argsOf("Option.Set").front(), "video.aspect=Preserve");
+}
+
+TEST_F(MediaPlayers, TheTearDownEndsTheEventThreadWithoutAnError)
+{
+    // The tear-down's cancel ends the event thread's waiting read.
+    ASSERT_NO_FATAL_FAILURE(startWithTheEventThreadWaiting());
+    plumex::LogCapture log;
+    EXPECT_EQ(media().Release(), 0);
+    EXPECT_EQ(wrapper().engineState(), HiCarCinemoPlayer::kStopped);
+    EXPECT_THAT(log, zorv::test::Logged("EventThread end!"));
+    EXPECT_EQ(log.levelOf("Read() ERR:CinemoErrorAborted"), plumex::kTraceDebug);
 }
 
 TEST_F(MediaPlayers, TheWindowIsPlacedByTheDeviceUrl)
@@ -214,11 +236,7 @@ TEST_F(MediaPlayers, TheVideoQueueDropsItsOldestFrames)
 
 TEST_F(MediaPlayers, ACueDuringTheTearDownEndsTheEventThread)
 {
-    StandIn::instance().holdCue(true);
-    ASSERT_EQ(media().EngineInit(), 0);
-    ASSERT_TRUE(zorv::test::waitFor([] { return !argsOf("Projection.WriteVideoFormat").empty(); }));
-    // The event thread has handled the open event and waits for the next one.
-    ASSERT_TRUE(zorv::test::eventuallyMatches([] { return StandIn::instance().waitingReads(); }, ::testing::Gt(0)));
+    ASSERT_NO_FATAL_FAILURE(startWithTheEventThreadWaiting());
     plumex::LogCapture log;
     std::thread teardown;
     {

@@ -1,6 +1,8 @@
 // Checks the port state machine through attach, switches, resets and time-outs.
 #include "qorvant/vorsk/tests/PortFixture.h"
 
+#include "platform/plumex/LogCapture.h"
+#include "platform/plumex/TraceLevels.h"
 #include "qorvant/vorsk/src/base/UPaths.h"
 #include "testsupport/IsolatedCases.h"
 
@@ -578,6 +580,32 @@ TEST_F(PortStateTest, HiCarPhoneIsTakenUpWhenItReturnsFromAnEnumerationReset)
     EXPECT_EQ(state(1), UPortState::STATE_HC);
     EXPECT_FALSE(USingleton<UListItem>::GetInstance()->FindItem(ITEM_ENUM_TIMEOUT, 1, false));
     EXPECT_TRUE(takeTarq().empty());  // HiCar was answered when it was granted
+}
+
+// A HiCar session that ends by the phone's unplug while the port waits for its switch: the wait's
+// end finds the port empty and reports the phone gone, as expected, with no warning.
+TEST_F(PortStateTest, HiCarPhoneUnpluggedDuringItsSwitchIsReportedGoneWithoutAWarning)
+{
+    scripted(kHuawei, kHuaweiPhone, 1);
+    setPortConnected(true);
+    const std::string phone = attachAndroid("1", kHuawei, kHuaweiPhone, "HW1");
+    takeTarq();
+    ask(MSGID_USB_CHMODE_HC, phone, kHuawei, kHuaweiPhone, "HW1", "dev-h");
+    takeTarq();
+    ASSERT_EQ(state(1), UPortState::STATE_HC_CHANGING);
+
+    plumex::LogCapture capture;
+    detach(phone);
+    setPortConnected(false);
+    EXPECT_TRUE(takeTarq().empty()) << "the switch expects the phone to leave";
+    ASSERT_TRUE(fire(MSGID_USB_ENUM_TIMEOUT));
+    const auto gone = detects(takeTarq());
+    ASSERT_EQ(gone.size(), 1u);
+    EXPECT_EQ(gone[0].header.msgId, MSGID_USB_DETECT_REMOVE);
+    EXPECT_EQ(state(1), UPortState::STATE_DETACH);
+    for (const plumex::LogLine& line : capture.lines()) {
+        EXPECT_LT(line.level, plumex::kTraceWarning) << line.text;
+    }
 }
 
 // The daemon resets a phone's port and the phone never comes back: it is unplugged after the

@@ -101,7 +101,9 @@ bool Timer::erase(timer_t timerId, bool logInfo)
 {
     CARLIFE_LOG(kTimerLog, plumex::kTraceDebug, "[CARLIFE] [Timer] Timer::erase()");
     if (mTimerInfoList.empty()) {
-        CARLIFE_LOG(kTimerLog, plumex::kTraceWarning, "[CARLIFE] [Timer] @@@ WARN. mTimerInfoList is empty! Return!");
+        // A timer stopped before any was started (a session's end stops every timer it may have
+        // set): there is nothing to do, which is no fault.
+        CARLIFE_LOG(kTimerLog, plumex::kTraceDebug, "[CARLIFE] [Timer] mTimerInfoList is empty! Return!");
         return true;
     }
     if (logInfo && !logTimerIdInfo(timerId)) {

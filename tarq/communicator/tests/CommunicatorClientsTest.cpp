@@ -412,6 +412,21 @@ TEST_F(CommunicatorClientsTest, CoreMessagesReachTheirCoreOrTurnOnlyAConnectInto
     EXPECT_THAT(mCapture, zorv::test::Logged("not expected technology. eTechnology:300"));
 }
 
+TEST_F(CommunicatorClientsTest, ACoreOfTheIpcSideIsAnsweredWithoutASignalNobodyCouldReceive)
+{
+    mStub->prepareStub();
+    const AdapterCallbackType& table = mStub->getAdapterCallback();
+    // The HiCar service registers its core through the frame, as it does once it is ready; its
+    // disable of Bluetooth is answered when the Bluetooth application has carried it out.
+    table.cbRegisterMe(CLIENT_CORE_HICAR, "hicar");
+    settle();
+    mCapture.clear();
+    post(new EventRequestDoneToCore(COREREQ_DISABLE_BT, 0, "AA:BB:CC:DD:EE:01", CLIENT_CORE_HICAR));
+    ASSERT_TRUE(zorv::test::waitFor([&] { return mCapture.contains("[STUB][sendCoreRequestDoneToCore] clientName:hicar"); }));
+    settle();
+    EXPECT_THAT(mCapture, ::testing::Not(zorv::test::Logged("Failed to send signal!")));
+}
+
 TEST_F(CommunicatorClientsTest, CallsTheDaemonDropsAreAnsweredNotSupported)
 {
     InterfaceClient client(mBus.address());

@@ -349,7 +349,7 @@ TEST_F(DeviceListTest, AttributeOperationsLogTheirLines)
             {"[P_LIST][K][changeAttribute_l] _attribute:19(ATTR.BT.MAC)", kInfoLevel},
             {"[P_LIST][K][changeAttribute_l] attribute(src):, attribute(dest):kept", kInfoLevel},
             {"[P_LIST][K][changeAttribute_l] @@@ WARN. attribute(src) is empty! Return!", kWarnLevel},
-            {"[P_LIST][K][updateBTMacAddress] _deviceId:phone, _macAddr:AA:BB", kInfoLevel},
+            {"[P_LIST][K][updateBTMacAddress] _deviceId:phone, _macAddr:AA:BB", kDebugLevel},
             {"[P_LIST][K][getWLanMacAddress] _deviceId:phone, _wLanMacAddr:caller", kDebugLevel},
             {"[P_LIST][K][getWLanMacAddress] (wLanMacAddr.length() > 0) is false!", kDebugLevel},
             {"[P_LIST][K][getWLanIp] _deviceId:phone, _ip:caller", kDebugLevel},

@@ -332,7 +332,7 @@ TEST_F(DeviceListTest, DeviceFlagLinesCarryTheirTextsAndLevels)
             {"[P_LIST][K][isCheckCapabilityDoneOnWireless] @@@ ERR. findUuidTypeWithTechnology_l() failed! Return!",
              kErrorLevel},
             {"[P_LIST][K][findAvailableCarLifeTech] _deviceId:phone, _isWired:1", kDebugLevel},
-            {"[P_LIST][K][findAvailableCarLifeTech] found TechType : 11(CL.A.WD)", kInfoLevel},
+            {"[P_LIST][K][findAvailableCarLifeTech] found TechType : 11(CL.A.WD)", kDebugLevel},
             {"[P_LIST][K][findAvailableCarLifeTech] Not found TechType", kDebugLevel},
             {"[P_LIST][K][findAvailableCarLifeTech] failed! Return!", kDebugLevel},
             {"[P_LIST][K][findCarLifeOnstatus] found TechType : (CL.A.WD)", kInfoLevel},

@@ -128,6 +128,13 @@ TEST_P(ConversionTest, AnswersItsTableValueAndReportsOnlyUnknownInput)
 INSTANTIATE_TEST_SUITE_P(Table, ConversionTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.label); });
 
+TEST(BtTypeConversion, TheAnswerForEveryProfileNamesNoTechnologyAndIsNoFault)
+{
+    plumex::LogCapture capture;
+    EXPECT_EQ(ConvertBtTechnology(eSERVICE_TELEPHONY_ALL), TECH_MAX);
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("not matched technology")));
+}
+
 TEST(AppTechnologyConversion, IsItsOwnInverseOverTheWholeTable)
 {
     for (int type = ePONTILO_TECH_HFP; type < ePONTILO_TECH_UNKNOWN; ++type) {

@@ -75,8 +75,10 @@ bool QlmHandlerApp::isTechnologySupported_l(std::string _deviceId, TECHNOLOGY_e&
         TECHNOLOGY_e offered = _technology;
         if (mKnownDeviceList->findAvailableCarLifeTech(_deviceId, offered, true)
             || mDiscoveredDeviceList->findAvailableCarLifeTech(_deviceId, offered, true)) {
+            // The CarLife variant the phone offers; the same as asked is the usual case.
+            TARQ_LOG(TARQ_HDLR_APP, offered == _technology ? DLT_LOG_DEBUG : DLT_LOG_INFO, "Change TechType:",
+                     text(offered));
             _technology = offered;
-            TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "Change TechType:", text(_technology));
         }
     }
     TECHNOLOGY_e pairTechnology = TECH_MAX;

@@ -75,7 +75,7 @@ bool QlmHandlerBluetooth::onRequestDone(VOSK_REQUEST_e const& _request, VOSK_RES
         std::string coreDeviceId;
         coreReqType = mHdlrList.checkCoreReqListWithMacAddr(coreDeviceId, clientType, _macAddress);
         if (coreReqType == COREREQTYPE_DISABLE_BT) {
-            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "Response for disableBT");
+            TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "Response for disableBT");
             TimerErase(mDisableBtGuardKey);
             mDisableBtGuardKey = kNoHandlerTimer;
         } else if (coreReqType == COREREQTYPE_MAX) {
@@ -412,7 +412,7 @@ bool QlmHandlerBluetooth::checkCoreDisconnectRequestedDeviceOnBT_l(COREREQ_TYPE 
                                                                    std::string _macAddress,
                                                                    CLIENT_TYPE_e _clientType)
 {
-    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "_coreReqType:", number(_coreReqType), ", _macAddress:", _macAddress,
+    TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_DEBUG, "_coreReqType:", number(_coreReqType), ", _macAddress:", _macAddress,
              ", _clientType:", number(_clientType));
     if (_coreReqType == COREREQTYPE_DISABLE_BT) {
         return sendEventRequestDoneToCore(COREREQ_DISABLE_BT, VOSKRES_SUCCESS, _macAddress, _clientType);

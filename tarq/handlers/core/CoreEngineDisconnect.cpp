@@ -485,7 +485,8 @@ bool QlmHandlerCoreEngine::handleDisconnectFailedOnFactoryReset_l(std::string de
 
 bool QlmHandlerCoreEngine::updateDisconnectingOff_l(std::string deviceId, TECHNOLOGY_e technology)
 {
-    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology));
+    // A step of the core's disconnect answer, which the stub's line names.
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology));
     mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_CONNECTED, false);
     mKnownDeviceList->updateSessionState(deviceId, technology, SESSION_STATE_DISCONNECTING, false);
     if (technology == TECH_CARPLAY_WIRELESS || technology == TECH_CARPLAY_WIRED) {

@@ -143,7 +143,9 @@ bool QlmHandlerCoreEngine::onBTMacReceive(std::string macAddress, std::string de
         return false;
     }
     if (macAddress == kInvalidBtMac) {
-        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Invalidated BT Mac Address");
+        // The placeholder address an Android phone reports without Bluetooth on (a wired
+        // CarLife phone): no address, as expected.
+        TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "Invalidated BT Mac Address");
         macAddress.clear();
     }
     std::string stored;

@@ -45,7 +45,8 @@ constexpr int kControllerActionConnect = 6;
 
 bool QlmHandlerCoreEngine::onReqDisableBT(std::string macAddress, CLIENT_TYPE_e clientType)
 {
-    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_macAddr:", macAddress,
+    // A step: the stub's simpleActionFromCore line names the core's request.
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "_macAddr:", macAddress,
              ", _clientType:", static_cast<int>(clientType));
     if (!mUtil.prepareMacAddress(macAddress)) {
         return false;

@@ -178,7 +178,7 @@ bool QlmHandlerList::takeDeviceNeedToCheckMerge(const std::string& _deviceId, TE
     for (auto it = mDeviceNeedToCheckMerge.begin(); it != mDeviceNeedToCheckMerge.end(); ++it) {
         if (it->mDeviceId == _deviceId) {
             _technology = it->mTechnology;
-            TARQ_LOG(HD_L, DLT_LOG_INFO, "Found device >>", " deviceId:", it->mDeviceId,
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Found device >>", " deviceId:", it->mDeviceId,
                      ", technology:", getTechnologyName(it->mTechnology));
             mDeviceNeedToCheckMerge.erase(it);
             return true;
@@ -448,7 +448,7 @@ void QlmHandlerList::clearLinklossRetryDeviceList()
 
 void QlmHandlerList::addRemoteRemoveReqList(std::string _deviceId)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", _deviceId);
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "_deviceId:", _deviceId);
     mRemoteRemoveReqList.push_back(_deviceId);
 }
 

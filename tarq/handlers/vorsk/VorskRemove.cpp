@@ -124,7 +124,9 @@ bool QlmHandlerVorsk::removeInKnown_l(std::string _deviceId, TECHNOLOGY_e _techn
 bool QlmHandlerVorsk::handleRemoveInConnected_l(std::string _deviceId, TECHNOLOGY_e _technology,
                                                 USB_INFO_s const& _usbInfo)
 {
-    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    // Steps of the removal of a phone in session: the stub's detector notice names it, its
+    // request to the core the disconnect.
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     if (!updateOnRemovedConnectedDevice_l(_deviceId, _technology)) {
         TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "updateOnRemovedConnectedDevice_l false.");
         return false;
@@ -137,7 +139,7 @@ bool QlmHandlerVorsk::handleRemoveInConnected_l(std::string _deviceId, TECHNOLOG
 
 bool QlmHandlerVorsk::updateOnRemovedConnectedDevice_l(std::string _deviceId, TECHNOLOGY_e _technology)
 {
-    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "_deviceId:", _deviceId, ", _technology:", text(_technology));
+    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", text(_technology));
     mKnownDeviceList->updateSessionState(_deviceId, _technology, SESSION_STATE_CONNECTED, false);
     mKnownDeviceList->updateSessionState(_deviceId, _technology, SESSION_STATE_DISCONNECTING, true);
     mKnownDeviceList->updateSessionState(_deviceId, _technology, SESSION_STATE_LAST_CONNECTED, true);

@@ -3,6 +3,7 @@
 #include "tarq/procedure/tests/ProcedureTestSupport.h"
 #include "tarq/procedure/tests/RecordingThread.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <list>
@@ -12,7 +13,9 @@
 #include "tarq/handlers/list/QlmHandlerList.h"
 #include "tarq/runtime/event/Events.h"
 #include "tarq/util/QlmUtil.h"
+#include "platform/plumex/LogCapture.h"
 #include "testsupport/IsolatedCases.h"
+#include "testsupport/LogMatchers.h"
 
 namespace {
 
@@ -119,6 +122,16 @@ TEST_F(QlmProcedureCompletionTest, TheFinishedWorkCompletesTheRequestOfItsDevice
     EXPECT_EQ(std::get<2>(onlyAnswer()), "2");
     const std::vector<PendingRequest> left{{REQ_TYPE_CLIENT, APPREQ_TECHNOLOGY_STOP, "1"}};
     EXPECT_EQ(tarq::test::pendingRequests(*mProcedure), left);
+}
+
+TEST_F(QlmProcedureCompletionTest, TheBluetoothAnswerToARemovalAnswersNoSessionRequestAndIsNoFault)
+{
+    push(new QlmReqClient("1", TECH_MAX, APPREQ_DEVICE_DELETE));
+    plumex::LogCapture capture;
+    mProcedure->handleBTInfo(BTINFO_ACTION_COMPLETE, std::list<DEVICE_BT>(), VOSK_REQ_DEVICE_REMOVE, VOSKRES_SUCCESS,
+                             "AA:BB:CC:DD:EE:01", TECH_MAX);
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("Unexpected _srcReq!")));
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("convertRequest_l() failed!")));
 }
 
 TEST_F(QlmProcedureCompletionTest, AReportMarksOnlyTheRequestItBelongsTo)

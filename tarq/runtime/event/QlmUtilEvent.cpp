@@ -155,7 +155,9 @@ bool QlmUtilEvent::push_l(QlmEvent* event, QlmEventHandler* handler, bool emerge
 
 void QlmUtilEvent::checkRemovedDeviceOnSuspendedEventQueue(const std::string& removedId) {
     std::lock_guard<std::mutex> lock(QlmEventQueue::mMutexForReconnectEvent);
-    TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_INFO, "_removedId:", removedId);
+    // Steps of every removal from the known list, which has its own line; an empty queue of
+    // parked reconnections is the usual case.
+    TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_DEBUG, "_removedId:", removedId);
     // The policy manager's slot is set before its thread runs its first event
     // and emptied only after its loop has ended, and this runs on that thread.
     QlmEventHandler* handler = mEvtHdlrPolicyManager;
@@ -164,9 +166,9 @@ void QlmUtilEvent::checkRemovedDeviceOnSuspendedEventQueue(const std::string& re
         return;
     }
     QlmEventQueue& suspended = handler->mSuspendedEventQueue;
-    TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_INFO, "mSuspendedEventQueue.size():", suspended.size());
+    TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_DEBUG, "mSuspendedEventQueue.size():", suspended.size());
     if (suspended.empty()) {
-        TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_INFO, "mSuspendedEventQueue is empty! Return!");
+        TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_DEBUG, "mSuspendedEventQueue is empty! Return!");
         return;
     }
     int removedEventCount = 0;

@@ -101,13 +101,13 @@ void UListPortState::SetCarplayPort(unsigned char port)
 
 void UListPortState::SetCarlifePort(unsigned char port)
 {
-    ULOG(kLogNormal, "carlife port set %d", port);
+    ULOG(kLogDetail, "carlife port set %d", port);
     m_carlife_port = port;
 }
 
 void UListPortState::SetHicarPort(unsigned char port)
 {
-    ULOG(kLogNormal, "hicar port set %d", port);
+    ULOG(kLogDetail, "hicar port set %d", port);
     m_hicar_port = port;
 }
 

@@ -215,7 +215,10 @@ void UPortState::ProcessEnumTimeoutMsg(UMsgTimeout* msg)
     if (!HaveItemsAndAccessor(msg)) {
         return;
     }
-    ULOG(kLogUnexpected, "port%d %d %s", m_port, msg->port % 10, StateName());
+    // The time-out has its own line; whether the phone is gone, back or reset again the port's
+    // state line and the removal tell. A phone unplugged during a mode switch (a HiCar phone
+    // whose session ends by its unplug) is seen here, as the switch expects it back.
+    ULOG(kLogDetail, "port%d %d %s", m_port, msg->port % 10, StateName());
     Event event;
     event.port = msg;
     Run(EVENT_ENUM_TIMEOUT, event);

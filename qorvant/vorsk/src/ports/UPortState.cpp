@@ -216,12 +216,13 @@ int UPortState::CheckCPCapability(unsigned short vid, unsigned short pid, unsign
 
 int UPortState::CheckHCCapability(unsigned short vid)
 {
+    // A step of the attach: the port's state line and the detector notice tell the outcome.
     if (vid == 0x12D1) {
-        ULOG(kLogNormal, "Huawei device: support hicar");
+        ULOG(kLogDetail, "Huawei device: support hicar");
         return CAPA_SUPPORTED;
     }
     if (vid == 0x339B) {
-        ULOG(kLogNormal, "Honor device: support hicar");
+        ULOG(kLogDetail, "Honor device: support hicar");
         return CAPA_SUPPORTED;
     }
     ULOG(kLogDetail, "Not support hicar");
