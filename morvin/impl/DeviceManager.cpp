@@ -59,7 +59,9 @@ int CHiCarDeviceManager::initDeviceList()
     removeStaleTemporaries_l();
     std::string content;
     if (!readWhole(filePath(), content)) {
+        // A first start, or one after a factory reset, has no list yet: nothing is wrong.
         MLOG(kLogNormal, "[%s] content: error - %s", __func__, "Failed to open file");
+        return 1;
     }
     if (content.empty()) {
         MLOG(kLogFailure, "[%s] getContent == null", __func__);

@@ -168,9 +168,21 @@ TEST_F(TrustedPhones, AnEmptyListAfterResetFactoryFlagReadsExactly)
 
 TEST_F(TrustedPhones, LoadRestoresThePhonesAndThePendingFactoryReset)
 {
-    EXPECT_EQ(mManager.initDeviceList(), 1);  // no file
+    {
+        // A first start has no file: an empty list, and no failure in the log.
+        plumex::LogCapture log;
+        EXPECT_EQ(mManager.initDeviceList(), 1);
+        EXPECT_THAT(log, ::testing::Not(zorv::test::Logged("getContent == null")));
+    }
     EXPECT_EQ(mManager.getDeviceNum(), 0);
     EXPECT_FALSE(mManager.needFactory());
+    {
+        // A file that is there but empty is a fault.
+        write("");
+        plumex::LogCapture log;
+        EXPECT_EQ(mManager.initDeviceList(), 1);
+        EXPECT_THAT(log, zorv::test::Logged("getContent == null"));
+    }
 
     write(document("1", {phoneJson("B", "Bee", "M2", 7), phoneJson("A", "Ann", "M1")}));
     EXPECT_EQ(mManager.initDeviceList(), 0);
