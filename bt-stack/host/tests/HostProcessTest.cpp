@@ -443,6 +443,32 @@ TEST_F(HostProcess, TransportFailuresDuringDownloadsLeaveTheHeapFlat)
     quitCleanly();
 }
 
+// A phonebook service created and the library stopped at once, before the service's creation
+// was reported: the step of the service's worker still queued when the stop ended the worker left
+// its block, which the sanitizer reported at the host's exit, in most of these rounds.
+TEST_F(HostProcess, AStopRightAfterAServiceWasCreatedLeavesNoBlock)
+{
+    startHost();
+    for (int round = 1; round <= 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const size_t created = host_->countLines("event 28 service 64 ");
+        const size_t stops = host_->countLines("event 0 service 0 fid 1 status 0");
+        const size_t answers = host_->countLines("deinit: ");
+        const size_t refusals = host_->countLines("deinit: QJSTATUS_NOT_ALLOWED");
+        send("pim create\ndeinit");
+        ASSERT_NO_FATAL_FAILURE(awaitAnother("deinit: ", answers));
+        // A stop that came after the creation's event waits for the service's deletion.
+        if (host_->countLines("deinit: QJSTATUS_NOT_ALLOWED") > refusals) {
+            ASSERT_NO_FATAL_FAILURE(awaitAnother("event 28 service 64 ", created));
+            ASSERT_NO_FATAL_FAILURE(runAgain("service delete 64 0", "event 29 service 64 "));
+            send("deinit");
+        }
+        ASSERT_NO_FATAL_FAILURE(awaitAnother("event 0 service 0 fid 1 status 0", stops));
+        ASSERT_NO_FATAL_FAILURE(runAgain("init", "event 0 service 0 fid 0 status 0"));
+    }
+    quitCleanly();
+}
+
 // A serial port that "create 1024" made keeps the library from stopping until it is deleted;
 // the generic service command deletes it as any service.
 TEST_F(HostProcess, AServiceOfAnyTypeIsDeletedByItsTypeAndId)
