@@ -13,9 +13,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -327,22 +330,55 @@ struct HeapFigures {
     std::string sites;
 };
 
-// The heap sites but the name request's: the failure cuts the request for the phone's name
-// either before it went out or while the controller had it, and a request out keeps its block
-// until the stop.
-std::string withoutNameRequest(const std::string& sites)
+// The blocks and bytes of each place of allocation of a heap reading, but the name search's: the
+// phone's name is asked for at each connection of its link, and the failure comes before the
+// name's answer or after it, which the search then keeps for a while.
+using HeapSites = std::map<std::string, std::pair<unsigned long long, unsigned long long>>;
+
+HeapSites sitesOf(const HeapFigures& figures)
 {
-    std::string kept;
-    size_t from = 0;
-    while (from < sites.size()) {
-        const size_t end = sites.find('\n', from);
-        const std::string line = sites.substr(from, end == std::string::npos ? std::string::npos : end + 1 - from);
-        if (line.find("heap site qjmgr_name.cpp:") == std::string::npos) {
-            kept += line;
+    HeapSites sites;
+    std::istringstream lines(figures.sites);
+    std::string line;
+    while (std::getline(lines, line)) {
+        char where[128] = {};
+        unsigned long long blocks = 0;
+        unsigned long long bytes = 0;
+        if (std::sscanf(line.c_str(), "heap site %127s blocks %llu bytes %llu", where, &blocks, &bytes) == 3 &&
+            std::strncmp(where, "qjmgr_name.cpp:", 15) != 0) {
+            sites[where] = {blocks, bytes};
         }
-        from = end == std::string::npos ? sites.size() : end + 1;
     }
-    return kept;
+    return sites;
+}
+
+// What every reading held: per place, the fewest blocks any of them held there. Work still on its
+// way when one reading was taken (the manager's handling of the failure, on a loaded machine) is
+// not in all of them.
+HeapSites leastOf(const std::vector<HeapSites>& readings)
+{
+    HeapSites least = readings.empty() ? HeapSites{} : readings.front();
+    for (const HeapSites& reading : readings) {
+        for (auto it = least.begin(); it != least.end();) {
+            const auto found = reading.find(it->first);
+            if (found == reading.end()) {
+                it = least.erase(it);
+                continue;
+            }
+            it->second = std::min(it->second, found->second);
+            ++it;
+        }
+    }
+    return least;
+}
+
+std::string textOf(const HeapSites& sites)
+{
+    std::string text;
+    for (const auto& [where, held] : sites) {
+        text += where + " blocks " + std::to_string(held.first) + " bytes " + std::to_string(held.second) + "\n";
+    }
+    return text;
 }
 
 // Transport failures cut a phonebook download and a message listing again and again; after each
@@ -407,7 +443,10 @@ TEST_F(HostProcess, TransportFailuresDuringDownloadsLeaveTheHeapFlat)
     };
     constexpr int kWarmUp = 20;
     constexpr int kCycles = 100;
-    HeapFigures first;
+    // The readings of the last cycles of the warm-up make the reference.
+    constexpr int kReferenceReadings = 5;
+    std::vector<HeapSites> readings;
+    HeapSites reference;
     HeapFigures firstStopped;
     for (int cycle = 0; cycle <= kWarmUp + kCycles; ++cycle) {
         SCOPED_TRACE("cycle " + std::to_string(cycle));
@@ -415,29 +454,44 @@ TEST_F(HostProcess, TransportFailuresDuringDownloadsLeaveTheHeapFlat)
             ASSERT_NO_FATAL_FAILURE(start());
         }
         ASSERT_NO_FATAL_FAILURE(failDuringDownloads());
-        // The library is still up, its services gone: what it holds now is what every failure
-        // leaves it, down to the block, and nothing of the services. Each start lists its blocks
-        // anew, so a block a failure left shows here, in the cycle that left it.
-        const HeapFigures held = heap();
+        // The library is still up, its services gone: it holds nothing of the services, and the
+        // same blocks after every failure. Each start lists its blocks anew, so a block a failure
+        // left shows here, in the cycle that left it, and stays, while work still on its way ends.
+        HeapFigures held;
+        const auto settled = [&] {
+            held = heap();
+            if (held.sites.find("heap site qjmessmgr") != std::string::npos ||
+                held.sites.find("heap site qjpimgr") != std::string::npos) {
+                return false;
+            }
+            return cycle <= kWarmUp || sitesOf(held) == reference;
+        };
+        ASSERT_TRUE(zorv::test::waitFor(settled, zorv::test::kEventLimit, std::chrono::milliseconds(100)))
+            << "the library's tracked heap after the failure:\n"
+            << held.sites << "held after the failures before:\n"
+            << textOf(reference);
         ASSERT_NO_FATAL_FAILURE(stop());
-        for (const char* service : {"heap site qjmessmgr", "heap site qjpimgr"}) {
-            ASSERT_EQ(held.sites.find(service), std::string::npos) << "a deleted service's block:\n" << held.sites;
+        if (cycle > kWarmUp - kReferenceReadings && cycle <= kWarmUp) {
+            readings.push_back(sitesOf(held));
         }
         if (cycle == kWarmUp) {
-            first = held;
+            reference = leastOf(readings);
             firstStopped = heap();
-        } else if (cycle > kWarmUp) {
-            ASSERT_EQ(withoutNameRequest(held.sites), withoutNameRequest(first.sites))
-                << "the library's tracked heap, blocks " << first.blocks << " -> " << held.blocks;
         }
     }
     // Read with the library stopped: the process's heap holds nothing the library left, and the
     // stand-in's records of the phone, bounded, which still fill up over these cycles (the MAP
     // phone's latest requests: some 40 kB).
     const HeapFigures stopped = heap();
+    unsigned long long blocks = 0;
+    unsigned long long bytes = 0;
+    for (const auto& site : reference) {
+        blocks += site.second.first;
+        bytes += site.second.second;
+    }
     std::printf("after %d failures: the library's tracked heap %llu blocks, %llu bytes after each; the process's "
                 "%llu -> %llu bytes\n",
-                kCycles, first.blocks, first.bytes, firstStopped.process, stopped.process);
+                kCycles, blocks, bytes, firstStopped.process, stopped.process);
     constexpr unsigned long long kProcessSlack = 64 * 1024;
     EXPECT_LE(stopped.process, firstStopped.process + kProcessSlack) << "the process's heap";
     quitCleanly();
