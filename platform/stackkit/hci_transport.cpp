@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -47,7 +48,9 @@ struct TransportState {
     // The length of `received`, read without the lock: a poller that finds nothing takes no lock,
     // so that it never keeps the transport's hand-over waiting for it.
     std::atomic<size_t> receivedCount{0};
-    std::vector<HciPacket*> sent;
+    // How often the transport reported each packet sent: the library reuses its packets, so a
+    // count per packet stays as small as its pool however long the transport runs.
+    std::map<const HciPacket*, U32> sent;
     int lastError = -1;
 };
 
@@ -232,7 +235,7 @@ void HciPacketSent(HciPacket* packet)
     recordCall("HciPacketSent");
     {
         std::lock_guard<std::mutex> lock(state().mutex);
-        state().sent.push_back(packet);
+        ++state().sent[packet];
     }
     hciPacketSent(packet);
 }
@@ -282,11 +285,8 @@ BtStatus STACKKIT_SendPacket(HciPacket* packet)
 U32 STACKKIT_SentCount(const HciPacket* packet)
 {
     std::lock_guard<std::mutex> lock(state().mutex);
-    U32 count = 0;
-    for (const HciPacket* sent : state().sent) {
-        count += sent == packet ? 1 : 0;
-    }
-    return count;
+    const auto found = state().sent.find(packet);
+    return found != state().sent.end() ? found->second : 0;
 }
 
 int STACKKIT_LastTransportError(void)

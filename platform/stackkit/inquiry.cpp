@@ -4,6 +4,7 @@
 // page timeout. The extended inquiry response helpers read the response's data structures
 // (length, type, data) as the Bluetooth Core specification lays them out.
 
+#include "hci_layer.h"
 #include "kit_record.h"
 #include "phone_model.h"
 
@@ -201,6 +202,11 @@ BtStatus ME_GetRemoteDeviceName(BtRemoteNameToken* token)
     }
     StackLock stack;
     std::lock_guard<std::recursive_mutex> lock(phonesMutex());
+    // Without a transport no request goes out: the radio's stop ends the requests out under this
+    // lock, and one taken after it would be answered after the host's own stop took its token back.
+    if (!hciRunning()) {
+        return BT_STATUS_HCI_INIT_ERR;
+    }
     PhoneSim* phone = findPhone(token->bdAddr.addr);
     if (phone == nullptr) {
         STACKKIT_Phone absent{};

@@ -47,10 +47,9 @@ struct Phone;
 // What a phone received, for the tests to read: each record keeps the index it got when it came,
 // and only the latest kKept stay, so that a phone connected and cut again and again over a long
 // life (each session's listing parts are records too) holds a bounded history.
-template <typename Record>
+template <typename Record, size_t kKept>
 class History {
 public:
-    static constexpr size_t kKept = 1024;
 
     void add(Record record)
     {
@@ -121,8 +120,9 @@ struct Instance {
 struct Phone {
     U8 addr[6]{};
     std::deque<Instance> instances; // stay where they are while more are added
-    History<std::string> requests;
-    History<std::vector<U8>> packets;
+    History<std::string, 1024> requests;
+    // Whole packets, the listing's parts among them: fewer of them stay.
+    History<std::vector<U8>, 256> packets;
     std::string pushed;
     std::set<obex::Session*> registered;
     bool misroute = false;

@@ -13,6 +13,7 @@
 #include <stackkit/pbap_control.h>
 
 #include <cstring>
+#include <deque>
 #include <map>
 #include <memory>
 
@@ -34,7 +35,9 @@ struct Phone {
     U8 failNext = 0;
     bool holdAborts = false;
     bool abortHeld = false;
-    std::string received;
+    // The latest requests, one line each: a phone cut and connected again over a long life keeps
+    // a bounded record.
+    std::deque<std::string> received;
     obex::Session* session = nullptr;
     bool connected = false;
     std::vector<std::string> folder;
@@ -55,7 +58,15 @@ struct Phone {
     Phone(const Phone&) = delete;
     Phone& operator=(const Phone&) = delete;
 
-    void note(const std::string& line) { received += line + "\n"; }
+    static constexpr size_t kReceivedKept = 256;
+
+    void note(const std::string& line)
+    {
+        received.push_back(line + "\n");
+        if (received.size() > kReceivedKept) {
+            received.pop_front();
+        }
+    }
 
     std::string currentFolder() const
     {
@@ -440,7 +451,10 @@ void STACKKIT_PbapDrop(const U8 address[6], U8 reason, U8 hciError)
 U32 STACKKIT_PbapReceived(const U8 address[6], char* text, U32 capacity)
 {
     obex::Lock lock;
-    const std::string& lines = pbap::phoneAt(address).received;
+    std::string lines;
+    for (const std::string& line : pbap::phoneAt(address).received) {
+        lines += line;
+    }
     if (text != nullptr && capacity != 0) {
         const size_t n = std::min<size_t>(lines.size(), capacity - 1);
         std::memcpy(text, lines.data(), n);

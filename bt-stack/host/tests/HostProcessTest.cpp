@@ -13,9 +13,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -60,6 +63,23 @@ protected:
     {
         send(line);
         ASSERT_TRUE(host_->waitForLine(outcome)) << line;
+    }
+
+    // Waits for one more line holding the text than `before` (the count before its cause): for an
+    // outcome that comes again in every cycle of a test, whose earlier lines would answer at once.
+    void awaitAnother(const std::string& text, size_t before)
+    {
+        ASSERT_TRUE(zorv::test::waitFor([&] { return host_->countLines(text) > before || !host_->running(); }))
+            << text;
+        ASSERT_GT(host_->countLines(text), before) << text;
+    }
+
+    // Sends the command and waits for a new line of its outcome.
+    void runAgain(const std::string& line, const std::string& outcome)
+    {
+        const size_t before = host_->countLines(outcome);
+        send(line);
+        awaitAnother(outcome, before);
     }
 
     // A stereo tone of `frames` frames at 44.1 kHz as an SBC file in the case's directory, as
@@ -403,13 +423,67 @@ struct HeapFigures {
     unsigned long long blocks = 0;
     unsigned long long bytes = 0;
     unsigned long long process = 0;
-    // The lines of the blocks' places of allocation.
+    // The lines of the blocks' places of allocation ("heap site qjmgr.cpp:120 blocks 2 bytes 96").
     std::string sites;
 };
 
+// The blocks and bytes of each place of allocation of a heap reading, but the name search's: the
+// phone's name is asked for at each connection of its link, and the failure comes before the
+// name's answer or after it, which the search then keeps for a while.
+using HeapSites = std::map<std::string, std::pair<unsigned long long, unsigned long long>>;
+
+HeapSites sitesOf(const HeapFigures& figures)
+{
+    HeapSites sites;
+    std::istringstream lines(figures.sites);
+    std::string line;
+    while (std::getline(lines, line)) {
+        char where[128] = {};
+        unsigned long long blocks = 0;
+        unsigned long long bytes = 0;
+        if (std::sscanf(line.c_str(), "heap site %127s blocks %llu bytes %llu", where, &blocks, &bytes) == 3 &&
+            std::strncmp(where, "qjmgr_name.cpp:", 15) != 0) {
+            sites[where] = {blocks, bytes};
+        }
+    }
+    return sites;
+}
+
+// What every reading held: per place, the fewest blocks any of them held there. Work still on its
+// way when one reading was taken (the manager's handling of the failure, on a loaded machine) is
+// not in all of them.
+HeapSites leastOf(const std::vector<HeapSites>& readings)
+{
+    HeapSites least = readings.empty() ? HeapSites{} : readings.front();
+    for (const HeapSites& reading : readings) {
+        for (auto it = least.begin(); it != least.end();) {
+            const auto found = reading.find(it->first);
+            if (found == reading.end()) {
+                it = least.erase(it);
+                continue;
+            }
+            it->second = std::min(it->second, found->second);
+            ++it;
+        }
+    }
+    return least;
+}
+
+std::string textOf(const HeapSites& sites)
+{
+    std::string text;
+    for (const auto& [where, held] : sites) {
+        text += where + " blocks " + std::to_string(held.first) + " bytes " + std::to_string(held.second) + "\n";
+    }
+    return text;
+}
+
 // Transport failures cut a phonebook download and a message listing again and again; after each
 // the host deletes its services and starts the library anew. The blocks the failure left and the
-// scripted phone's records of each session stayed, 4.1 MB and 69 kB per hundred failures.
+// scripted phone's records of each session stayed, 4.1 MB and 69 kB per hundred failures. Every
+// step waits for an outcome line of its own cycle: one that took any such line went on at once
+// from the second cycle on, read the heap in the middle of commands still on their way (the
+// message service's queued commands and their texts), and cut few downloads.
 TEST_F(HostProcess, TransportFailuresDuringDownloadsLeaveTheHeapFlat)
 {
     const std::string phone = "66:55:44:33:22:11";
@@ -427,54 +501,122 @@ TEST_F(HostProcess, TransportFailuresDuringDownloadsLeaveTheHeapFlat)
             if (at == std::string::npos) {
                 continue;
             }
-            figures.sites += lines[i].substr(at) + "\n";
+            if (lines[i].compare(at, 10, "heap site ") == 0) {
+                figures.sites += lines[i].substr(at) + "\n";
+            }
             std::sscanf(lines[i].c_str() + at, "heap: blocks %llu bytes %llu process %llu", &figures.blocks,
                         &figures.bytes, &figures.process);
         }
         return figures;
     };
+    // Each step waits for its own outcome: the lines of the cycles before it are there already.
     const auto failDuringDownloads = [&] {
-        run("pim create", "event 28 service 64 ");
-        run("msg create", "event 28 service 256 ");
-        run("pim connect 0 " + phone, "event 8 service 64 ");
-        run("msg connect 0 " + phone, "event 8 service 256 ");
-        run("pim refresh 0 0", "event 31 service 64 ");
-        run("msg list 0 0 inbox " + dir_.file("listing.xml"), "event 31 service 256 ");
+        for (const auto& [command, outcome] : std::vector<std::pair<std::string, std::string>>{
+                 {"pim create", "event 28 service 64 "},
+                 {"msg create", "event 28 service 256 "},
+                 {"pim connect 0 " + phone, "event 8 service 64 "},
+                 {"msg connect 0 " + phone, "event 8 service 256 "},
+                 {"pim refresh 0 0", "event 31 service 64 "},
+                 {"msg list 0 0 inbox " + dir_.file("listing.xml"), "event 31 service 256 "}}) {
+            ASSERT_NO_FATAL_FAILURE(runAgain(command, outcome));
+        }
+        const std::vector<std::string> ends = {"event 1 service 0 ", "event 9 service 64 ", "event 9 service 256 "};
+        std::vector<size_t> before;
+        for (const std::string& end : ends) {
+            before.push_back(host_->countLines(end));
+        }
         controller_.send({0x07});
-        ASSERT_TRUE(host_->waitForLine("event 1 service 0 "));
-        ASSERT_TRUE(host_->waitForLine("event 9 service 64 "));
-        ASSERT_TRUE(host_->waitForLine("event 9 service 256 "));
-        run("service delete 64 0", "event 29 service 64 ");
-        run("service delete 256 0", "event 29 service 256 ");
-        run("deinit", "event 0 service 0 fid 1 status 0");
+        for (size_t i = 0; i < ends.size(); ++i) {
+            ASSERT_NO_FATAL_FAILURE(awaitAnother(ends[i], before[i]));
+        }
+        ASSERT_NO_FATAL_FAILURE(runAgain("service delete 64 0", "event 29 service 64 "));
+        ASSERT_NO_FATAL_FAILURE(runAgain("service delete 256 0", "event 29 service 256 "));
     };
-    // Read with the library stopped, nothing on its way: what is left is what it keeps.
-    const auto restart = [&] { run("init", "event 0 service 0 fid 0 status 0"); };
+    const auto stop = [&] { ASSERT_NO_FATAL_FAILURE(runAgain("deinit", "event 0 service 0 fid 1 status 0")); };
+    // The phone's link went with the transport: after the start the phone connects it again.
+    const auto start = [&] {
+        ASSERT_NO_FATAL_FAILURE(runAgain("init", "event 0 service 0 fid 0 status 0"));
+        ASSERT_NO_FATAL_FAILURE(runAgain("phone connect " + phone, "event 6 "));
+    };
     constexpr int kWarmUp = 20;
     constexpr int kCycles = 100;
-    for (int i = 0; i < kWarmUp; ++i) {
-        ASSERT_NO_FATAL_FAILURE(failDuringDownloads()) << i;
-        restart();
+    // The readings of the last cycles of the warm-up make the reference.
+    constexpr int kReferenceReadings = 5;
+    std::vector<HeapSites> readings;
+    HeapSites reference;
+    HeapFigures firstStopped;
+    for (int cycle = 0; cycle <= kWarmUp + kCycles; ++cycle) {
+        SCOPED_TRACE("cycle " + std::to_string(cycle));
+        if (cycle > 0) {
+            ASSERT_NO_FATAL_FAILURE(start());
+        }
+        ASSERT_NO_FATAL_FAILURE(failDuringDownloads());
+        // The library is still up, its services gone: it holds nothing of the services, and the
+        // same blocks after every failure. Each start lists its blocks anew, so a block a failure
+        // left shows here, in the cycle that left it, and stays, while work still on its way ends.
+        HeapFigures held;
+        const auto settled = [&] {
+            held = heap();
+            if (held.sites.find("heap site qjmessmgr") != std::string::npos ||
+                held.sites.find("heap site qjpimgr") != std::string::npos) {
+                return false;
+            }
+            return cycle <= kWarmUp || sitesOf(held) == reference;
+        };
+        ASSERT_TRUE(zorv::test::waitFor(settled, zorv::test::kEventLimit, std::chrono::milliseconds(100)))
+            << "the library's tracked heap after the failure:\n"
+            << held.sites << "held after the failures before:\n"
+            << textOf(reference);
+        ASSERT_NO_FATAL_FAILURE(stop());
+        if (cycle > kWarmUp - kReferenceReadings && cycle <= kWarmUp) {
+            readings.push_back(sitesOf(held));
+        }
+        if (cycle == kWarmUp) {
+            reference = leastOf(readings);
+            firstStopped = heap();
+        }
     }
-    ASSERT_NO_FATAL_FAILURE(failDuringDownloads());
-    const HeapFigures before = heap();
-    for (int i = 0; i < kCycles; ++i) {
-        restart();
-        ASSERT_NO_FATAL_FAILURE(failDuringDownloads()) << i;
+    // Read with the library stopped: the process's heap holds nothing the library left, and the
+    // stand-in's records of the phone, bounded, which still fill up over these cycles (the MAP
+    // phone's latest requests: some 40 kB).
+    const HeapFigures stopped = heap();
+    unsigned long long blocks = 0;
+    unsigned long long bytes = 0;
+    for (const auto& site : reference) {
+        blocks += site.second.first;
+        bytes += site.second.second;
     }
-    const HeapFigures after = heap();
-    std::printf("heap after %d failures: blocks %llu -> %llu, bytes %llu -> %llu, process %llu -> %llu\n", kCycles,
-                before.blocks, after.blocks, before.bytes, after.bytes, before.process, after.process);
-    // The library's tracked heap stays flat on a quiet machine; on a busy one the message
-    // service's commands and texts of a listing cut by the failure are sometimes left (a few
-    // hundred blocks over the cycles, not yet explained), so its figures are shown, not held.
-    if (after.blocks > before.blocks) {
-        std::printf("the library's tracked heap grew, before:\n%safter:\n%s", before.sites.c_str(),
-                    after.sites.c_str());
-    }
-    // The stand-in's records of the phone are bounded: what varies is which of them it keeps.
+    std::printf("after %d failures: the library's tracked heap %llu blocks, %llu bytes after each; the process's "
+                "%llu -> %llu bytes\n",
+                kCycles, blocks, bytes, firstStopped.process, stopped.process);
     constexpr unsigned long long kProcessSlack = 64 * 1024;
-    EXPECT_LE(after.process, before.process + kProcessSlack) << "the process's heap";
+    EXPECT_LE(stopped.process, firstStopped.process + kProcessSlack) << "the process's heap";
+    quitCleanly();
+}
+
+// A phonebook service created and the library stopped at once, before the service's creation
+// was reported: the step of the service's worker still queued when the stop ended the worker left
+// its block, which the sanitizer reported at the host's exit, in most of these rounds.
+TEST_F(HostProcess, AStopRightAfterAServiceWasCreatedLeavesNoBlock)
+{
+    startHost();
+    for (int round = 1; round <= 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const size_t created = host_->countLines("event 28 service 64 ");
+        const size_t stops = host_->countLines("event 0 service 0 fid 1 status 0");
+        const size_t answers = host_->countLines("deinit: ");
+        const size_t refusals = host_->countLines("deinit: QJSTATUS_NOT_ALLOWED");
+        send("pim create\ndeinit");
+        ASSERT_NO_FATAL_FAILURE(awaitAnother("deinit: ", answers));
+        // A stop that came after the creation's event waits for the service's deletion.
+        if (host_->countLines("deinit: QJSTATUS_NOT_ALLOWED") > refusals) {
+            ASSERT_NO_FATAL_FAILURE(awaitAnother("event 28 service 64 ", created));
+            ASSERT_NO_FATAL_FAILURE(runAgain("service delete 64 0", "event 29 service 64 "));
+            send("deinit");
+        }
+        ASSERT_NO_FATAL_FAILURE(awaitAnother("event 0 service 0 fid 1 status 0", stops));
+        ASSERT_NO_FATAL_FAILURE(runAgain("init", "event 0 service 0 fid 0 status 0"));
+    }
     quitCleanly();
 }
 

@@ -5,7 +5,6 @@
 
 #include <quenta/qjdb.h>
 #include <quenta/qjmgr.h>
-#include <quenta/qjosal_heap.h>
 #include <quenta/qjtime.h>
 #include <quenta/qjutils.h>
 
@@ -165,23 +164,13 @@ void sendResult(Channel& channel, uint32_t fid, QJSTATUS_t status)
 
 void invokeWorker(uint8_t channel, uint32_t code)
 {
-    struct Message {
-        uint8_t channel;
-        uint32_t code;
-    };
     if (!vars.initialised) {
         return;
     }
-    auto* message = static_cast<Message*>(QJOSAL_Malloc(sizeof(Message)));
-    if (!QJ_CHECK(kModule, message != nullptr, "pMsg != NULL")) {
-        return;
-    }
-    message->channel = channel;
-    message->code = code;
-    if (!QJ_CHECK(kModule, QJWORKER_InvokeFromModule(vars.workerId, nullptr, message) == QJSTATUS_OK,
-                  "QJWORKER_InvokeFromModule")) {
-        QJOSAL_Free(message);
-    }
+    // The channel and the code travel in the invoke itself: an invoke the module's stop cancels
+    // leaves no block behind.
+    QJ_CHECK(kModule, QJWORKER_InvokeFromModule(vars.workerId, nullptr, workerMessage(channel, code)) == QJSTATUS_OK,
+             "QJWORKER_InvokeFromModule");
 }
 
 void resetFlow(Channel& channel)

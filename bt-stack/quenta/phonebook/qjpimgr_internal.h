@@ -188,6 +188,17 @@ using Locked = QJOSAL_ScopedLock<lock, unlock>;
 
 // Posts a worker code for the channel.
 void invokeWorker(uint8_t channel, uint32_t code);
+// A worker code for the channel as the invoke's parameter (never null), and back.
+inline void* workerMessage(uint8_t channel, uint32_t code)
+{
+    return reinterpret_cast<void*>((uintptr_t{1} << 16) | (uintptr_t{code & 0xFFu} << 8) | channel);
+}
+inline void readWorkerMessage(const void* message, uint8_t& channel, uint32_t& code)
+{
+    const auto value = reinterpret_cast<uintptr_t>(message);
+    channel = static_cast<uint8_t>(value & 0xFFu);
+    code = static_cast<uint32_t>((value >> 8) & 0xFFu);
+}
 // The worker module.
 void workerCallback(const QJWORKER_InvokeView_t* invoke);
 // The kit's PBAP client callback.

@@ -686,16 +686,15 @@ void runCode(Channel& channel, uint32_t code, Records& r)
 
 void workerCallback(const QJWORKER_InvokeView_t* invoke)
 {
-    struct Message {
-        uint8_t channel;
-        uint32_t code;
-    };
     if (invoke == nullptr || invoke->param == nullptr) {
         PIM_LOG(QJLOG_LEVEL_WARNING, "PIM - No parameter to state machine");
         return;
     }
-    const Message message = *static_cast<const Message*>(invoke->param);
-    QJOSAL_Free(invoke->param);
+    struct {
+        uint8_t channel;
+        uint32_t code;
+    } message{};
+    readWorkerMessage(invoke->param, message.channel, message.code);
     StackLocked stack;
     if (!QJ_CHECK(kModule, message.channel < QJPIM_NUMBER_OF_CHANNELS, "chn < QJPIM_NUMBER_OF_CHANNELS") ||
         !vars.initialised) {

@@ -59,7 +59,7 @@ KIT_CONTROL_API U32 STACKKIT_MapRequests(const U8 address[6], char* text, U32 ca
 KIT_CONTROL_API U32 STACKKIT_MapRequestsDropped(const U8 address[6]);
 // The OBEX request packets the phone's MAS instances received since the last reset, oldest first:
 // how many, and the `index`-th one into `out` (its length; 0 when there is none, it was dropped
-// as one older than the latest 1024, or it does not fit).
+// as one older than the latest 256, or it does not fit).
 KIT_CONTROL_API U32 STACKKIT_MapPacketCount(const U8 address[6]);
 KIT_CONTROL_API U32 STACKKIT_MapPacket(const U8 address[6], U32 index, U8* out, U32 capacity);
 // The bytes of the last message pushed to the phone; returns their count.

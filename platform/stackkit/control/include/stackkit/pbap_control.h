@@ -40,9 +40,9 @@ KIT_CONTROL_API void STACKKIT_PbapHoldAborts(const U8 address[6], BOOL hold);
 KIT_CONTROL_API void STACKKIT_PbapFailNext(const U8 address[6], U8 responseCode);
 // The phone drops its transport with `reason`; `hciError` is the link's error.
 KIT_CONTROL_API void STACKKIT_PbapDrop(const U8 address[6], U8 reason, U8 hciError);
-// The requests the phone's server received, one a line ("CONNECT", "CONNECT auth", "SETPATH /",
-// "SETPATH ..", "SETPATH telecom", "GET x-bt/phonebook telecom/pb.vcf", "GET", "ABORT",
-// "DISCONNECT"), as far as they fit into `capacity` bytes (terminated); returns their length.
+// The latest 256 requests the phone's server received, one a line ("CONNECT", "CONNECT auth",
+// "SETPATH /", "SETPATH ..", "SETPATH telecom", "GET x-bt/phonebook telecom/pb.vcf", "GET",
+// "ABORT", "DISCONNECT"), as far as they fit into `capacity` bytes (terminated); returns their length.
 KIT_CONTROL_API U32 STACKKIT_PbapReceived(const U8 address[6], char* text, U32 capacity);
 // The kit refuses the host's next call of operation `oper` (PBAPOP_) with `status`.
 KIT_CONTROL_API void STACKKIT_PbapRefuseNext(U8 oper, ObStatus status);
