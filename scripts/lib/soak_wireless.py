@@ -26,8 +26,9 @@ LIMIT_S = 30.0
 # The daemon's line when the Wi-Fi service tells it that a known phone joined (0) or left (1)
 # the access point.
 ON_ACCESS_POINT = r"^tarq +\| .*\[handleWifiNoticeOnKnown_l\] _deviceId:{}, _detectType:{}"
-# The daemon's line when it took the phone's Wi-Fi address from the core.
-WIFI_ADDRESS_TAKEN = r"^tarq +\| .*\[updateWIFIMacAddress\] _deviceId:{}, _macAddr:{}$"
+# The daemon's line when it takes the phone's Wi-Fi address from the core; it keeps the address
+# in the same step, before it handles anything else.
+WIFI_ADDRESS_TAKEN = r"^tarq +\| .*\[onWIFIMacReceive\] _deviceId:{}, _macAddress:{}$"
 
 
 def eventually(check, limit=LIMIT_S):
