@@ -173,15 +173,6 @@ void VynPhoneResConnection::updateElement(const qlm::QlmBraxConnection& record)
                     "a time allowed");
             return;
         }
-        if (m_resultReceived) {
-            // The element's request has its answer, which stays until the user interface has
-            // seen it. A record after it answers nothing: a daemon that started anew sends
-            // results of requests it made up itself, and one shown here would hide what became
-            // of the user's request (a daemon that died with it, say).
-            VYN_LOG(kLogInfo, "[VYN][Server] connection record dropped: no request waits for it (errorCode %d)",
-                    record.mErrorCode);
-            return;
-        }
         VYN_LOG(kLogInfo, "[VYN][Server] VYNPhoneResConnection:: element size: %lu",
                 static_cast<unsigned long>(mElements.size()));
         VynPhoneElementConnection* element = mElements.begin()->second;

@@ -442,36 +442,6 @@ TEST_F(PhoneServerProcessTest, ARequestChangedByAPutWaitsForItsOwnAnswer)
     EXPECT_EQ(sVynd->countLines("HandleJORN_UpdateElement FAIL"), 0u);
 }
 
-// An answered element nobody subscribed to yet keeps its request's answer: a later connection
-// record no request waits for (a daemon that started anew and knows nothing of the request) is
-// dropped with a line, and the subscriber is shown the request's own answer.
-TEST_F(PhoneServerProcessTest, AnAnsweredRequestKeepsItsAnswerAgainstARecordNoRequestWaitsFor)
-{
-    std::string device;
-    ASSERT_NO_FATAL_FAILURE(servingGalaxy(device));
-    const Answer created = call("POST", kConnections, "{" + device + R"(,"serviceType":"hfp","type":"connect"})");
-    ASSERT_EQ(created.status, 201) << created.body;
-    ASSERT_TRUE(sDaemon->next().has_value());
-    sendAsDaemon(connectionAnswer("B2", 12, "timed out"));
-    sendAsDaemon(connectionAnswer("", 1, ""));
-    handled();
-    EXPECT_EQ(sVynd->countLines("[VYN][Server] connection record dropped: no request waits for it"), 1u);
-
-    const std::string element = created.json()->getValue<std::string>("uri");
-    EXPECT_EQ(call("GET", element).json()->getValue<std::string>("errorReason"), "errorServiceConnectionTimeout")
-        << call("GET", element).body;
-    brax_test::Recorder recorder;
-    auto subscriber = kelp::WsSubscribeClientFactory::instance().get(option());
-    ASSERT_TRUE(subscriber->subscribe(
-        kelp::WsSubscribeCondition(element, 0, 0, kelp::WsSubscribeCondition::NO_AUTH_TOKEN, false),
-        recorder.callback()));
-    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return listOf(kConnections)->size(); }, ::testing::Eq(0)));
-    EXPECT_TRUE(zorv::test::waitFor(
-        [&] { return receivedText(recorder).find("errorServiceConnectionTimeout") != std::string::npos; }))
-        << receivedText(recorder);
-    EXPECT_EQ(receivedText(recorder).find("errorInvalidDeviceID"), std::string::npos) << receivedText(recorder);
-}
-
 } // namespace
 
 namespace {
