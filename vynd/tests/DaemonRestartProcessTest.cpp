@@ -197,8 +197,10 @@ public:
 
 private:
     kelp::BraxClientConnectOption mOption;
-    Poco::SharedPtr<kelp::WsSubscribeClient> mSubscriber;
+    // The recorder outlives the subscriber, whose reading thread hands it what comes until the
+    // subscriber goes.
     brax_test::Recorder mRecorder;
+    Poco::SharedPtr<kelp::WsSubscribeClient> mSubscriber;
 };
 
 const std::string kConnections = "/phoneconnectionmanager/connections/";
