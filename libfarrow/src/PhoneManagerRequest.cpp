@@ -551,6 +551,18 @@ void PhoneManagerRequest::RequestApplyPermission(stTARQ_VYNMsg* msg, unsigned /*
         return;
     }
     const uint8_t connectType = ConvertPermissionServiceType(apply.mService);
+    if (!info.mActivePost) {
+        // No connect waits for this answer: the pop-up was asked for by the adaptor of a daemon
+        // that has since ended (this one started anew and holds no connect), or its connect has
+        // ended. A connect made of it would carry no phone; the user's grant still goes to the
+        // daemon.
+        KLOG_INFO("Permission answer for %s without a connect waiting for it: no connect made",
+                  serviceTypeName(connectType));
+        if (apply.mResult <= 1) {
+            action.PermissionApplyToTarq(&apply);
+        }
+        return;
+    }
     if (apply.mResult > 1) {
         KLOG_INFO("Disconnect Pontilo due to deny mType: %s", serviceTypeName(connectType));
         action.ConnectServiceToVyn(kResultRefused, nullptr);

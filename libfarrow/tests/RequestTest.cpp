@@ -126,6 +126,14 @@ TEST_F(AdaptorTest, RequestsAreCheckedAndForwarded)
         {"permission update", packetOf(E_UPDATE_PERMISSION, QlmBraxUpdatePermission{}), {}, {91}},
         {"initial permissions", packetOf(E_UPDATE_PERMISSION_INITIAL, QlmBraxUpdatePermission{}), {}, {91}},
         {"permission answer, no service", packetOf(E_APPLY_PERMISSION, apply(0, 0, 0)), {}, {}},
+        // A pop-up's answers with no connect waiting for them (the adaptor of a daemon that
+        // ended asked): the grant goes to the daemon, no connect is made and nothing answered.
+        {"location granted, no connect waiting",
+         packetOf(E_APPLY_PERMISSION, apply(E_PERM_SERVICE_CARPLAY, E_PERM_TYPE_LOCATION, 1)), {}, {92}},
+        {"microphone granted, no connect waiting",
+         packetOf(E_APPLY_PERMISSION, apply(E_PERM_SERVICE_HICAR, E_PERM_TYPE_MICROPHONE, 0)), {}, {92}},
+        {"denied, no connect waiting",
+         packetOf(E_APPLY_PERMISSION, apply(E_PERM_SERVICE_CARLIFE, E_PERM_TYPE_LOCATION, 2)), {}, {}},
     };
     for (const RequestCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -141,7 +141,7 @@ std::string Phone::command(const std::string& line)
     }
     std::fprintf(stderr, "usbphone: unknown command dropped: %.80s\n", line.c_str());
     return "error unknown command (attach iphone|android|hicar [serial], detach, status, transfers, forget, "
-           "reset-return MS|never)";
+           "reset-return MS|never|fail)";
 }
 
 std::string Phone::attach(const std::vector<std::string>& words)
@@ -240,6 +240,10 @@ std::string Phone::reset(const std::string& rest)
         return answerLine({kErrorNoDevice, ""});
     }
     mRecord.push_back(hex4(address->vid) + ":" + hex4(address->pid) + " reset");
+    if (mResetFails) {
+        // A phone pulled out a moment ago, before the host saw it go: the reset finds no device.
+        return answerLine({kErrorNoDevice, ""});
+    }
     if (mResetReturnMs >= 0) {
         // The phone drops off the bus and enumerates again as it first arrived: a mode switch
         // (accessory mode, the host's role) does not outlive the reset.
@@ -265,6 +269,11 @@ std::string Phone::reset(const std::string& rest)
 std::string Phone::resetReturn(const std::vector<std::string>& words)
 {
     constexpr int kLongestMs = 600000;
+    if (words.size() == 1 && words[0] == "fail") {
+        mResetFails = true;
+        return "ok";
+    }
+    mResetFails = false;
     if (words.size() == 1 && words[0] == "never") {
         mResetReturnMs = -1;
         return "ok";
@@ -277,7 +286,7 @@ std::string Phone::resetReturn(const std::vector<std::string>& words)
             return "ok";
         }
     }
-    return "error usage: reset-return MS|never (MS at most 600000)";
+    return "error usage: reset-return MS|never|fail (MS at most 600000)";
 }
 
 std::string Phone::control(const std::string& rest)

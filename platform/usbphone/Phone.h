@@ -77,6 +77,8 @@ private:
     std::vector<std::string> mRecord;
     // How long a reset phone stays away before it enumerates again; negative: it never does.
     int mResetReturnMs = -1;
+    // The next resets fail as for a phone already gone ("reset-return fail").
+    bool mResetFails = false;
 
     std::mutex mLaterMutex;
     std::condition_variable mLaterWake;

@@ -88,6 +88,10 @@ public:
     // The application's start state to the projection service: started (0x20).
     bool tellStartState() { return mPeer.send(40, packetOf(9, std::string("\x20\x00\x00\x00", 4))); }
 
+    // The daemon asks the application to connect a service of a phone: it took the user's
+    // request and waits for the application.
+    bool askedToConnect() { return tarq::test::nextFromDaemon(mPeer, qlm::CONNECTSERVICE, 60s).has_value(); }
+
 private:
     jorn::test::Peer mPeer{8};
 };
@@ -227,6 +231,24 @@ void startWithFirstPhone(BluetoothApplication& bluetooth, HeadUnit& unit)
     ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return deviceNames(unit.port).count(kFirst.name); },
                                               ::testing::Eq(1)))
         << unit.vynd->output();
+}
+
+// The head unit started with the first phone, vynd watching the daemon on the bus; the URI of
+// that phone's element.
+void startWatchedWithFirstPhone(BluetoothApplication& bluetooth, HeadUnit& unit, std::string& phone)
+{
+    ASSERT_TRUE(bluetooth.isOpen());
+    ASSERT_NO_FATAL_FAILURE(startWithFirstPhone(bluetooth, unit));
+    ASSERT_TRUE(unit.vynd->waitForLine("daemon's bus name com.zorv.qlm_communicator owned by")) << unit.vynd->output();
+    const std::set<std::string> uris = fieldsAt(unit.port, "/phoneconnectionmanager/devices/?$search=First", "uri");
+    ASSERT_EQ(uris.size(), 1u);
+    phone = *uris.begin();
+}
+
+// The user's hands-free connect of a phone.
+std::string handsFreeConnect(const std::string& phone)
+{
+    return R"({"device":")" + phone + R"(","serviceType":"hfp","type":"connect"})";
 }
 
 TEST(DaemonRestartProcess, VyndsDeviceListFollowsARestartedDaemon)
@@ -424,17 +446,14 @@ TEST(DaemonRestartProcess, ARequestTheDaemonCannotAnswerIsAnsweredAndTheNextIsTa
 {
     zorv::test::PrivateDbus bus;
     BluetoothApplication bluetooth;
-    ASSERT_TRUE(bluetooth.isOpen());
     HeadUnit unit;
-    ASSERT_NO_FATAL_FAILURE(startWithFirstPhone(bluetooth, unit));
+    std::string phone;
+    ASSERT_NO_FATAL_FAILURE(startWatchedWithFirstPhone(bluetooth, unit, phone));
+    const std::string body = handsFreeConnect(phone);
     const unsigned short port = unit.port;
     auto& tarq = unit.tarq;
     const auto& vynd = unit.vynd;
-    ASSERT_TRUE(vynd->waitForLine("daemon's bus name com.zorv.qlm_communicator owned by")) << vynd->output();
-    const std::set<std::string> uris = fieldsAt(port, "/phoneconnectionmanager/devices/?$search=First", "uri");
-    ASSERT_EQ(uris.size(), 1u);
-    const std::string body = R"({"device":")" + *uris.begin() + R"(","serviceType":"hfp","type":"connect"})";
-    const std::string removal = R"({"device":")" + *uris.begin() + R"("})";
+    const std::string removal = R"({"device":")" + phone + R"("})";
 
     struct Step {
         const char* label;
@@ -483,6 +502,52 @@ TEST(DaemonRestartProcess, ARequestTheDaemonCannotAnswerIsAnsweredAndTheNextIsTa
                                               ::testing::Gt(sentBefore)));
     EXPECT_EQ(fieldsAt(port, kConnections, "uri").size(), 1u);
     EXPECT_EQ(vynd->countLines("connection manager is not running"), 2u) << vynd->output();
+}
+
+// A hands-free connect the daemon took and waits for the Bluetooth application with when it is
+// killed, and the daemon back a second later as its unit starts it: the request stays answered
+// as failed because the daemon stopped, also once the new daemon told its lists, and the next
+// request goes to the new daemon.
+TEST(DaemonRestartProcess, ARequestTheDaemonDiedWithKeepsItsAnswerOnceTheDaemonIsBack)
+{
+    zorv::test::PrivateDbus bus;
+    BluetoothApplication bluetooth;
+    HeadUnit unit;
+    std::string phone;
+    ASSERT_NO_FATAL_FAILURE(startWatchedWithFirstPhone(bluetooth, unit, phone));
+    auto& tarq = unit.tarq;
+    const auto& vynd = unit.vynd;
+
+    UserInterface user(unit.port);
+    const brax_test::Answer created = user.call("POST", kConnections, handsFreeConnect(phone));
+    ASSERT_EQ(created.status, 201) << created.body << vynd->output();
+    ASSERT_TRUE(bluetooth.askedToConnect()) << tarq->output();
+    const std::size_t askedBefore = vynd->countLines(kAskedAgain);
+    tarq->sendSignal(SIGKILL);
+    ASSERT_TRUE(tarq->waitForExit());
+    tarq = startDaemon();
+    ASSERT_TRUE(bluetooth.answerDaemonStart({kFirst})) << tarq->output();
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return vynd->countLines(kAskedAgain); },
+                                              ::testing::Gt(askedBefore)))
+        << vynd->output();
+    ASSERT_TRUE(
+        zorv::test::eventuallyMatches([&] { return deviceNames(unit.port).count(kFirst.name); }, ::testing::Eq(1)))
+        << vynd->output();
+
+    // The user interface subscribes once the new daemon has told its lists.
+    ASSERT_TRUE(user.subscribe(created.json()->getValue<std::string>("uri")));
+    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return user.shownAnswer(); },
+                                              ::testing::StartsWith("errorGeneral / ")))
+        << vynd->output();
+    EXPECT_THAT(user.shownAnswer(), ::testing::HasSubstr("connection manager stopped")) << vynd->output();
+    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return fieldsAt(unit.port, kConnections, "uri").size(); },
+                                              ::testing::Eq(0)))
+        << vynd->output();
+
+    // The next request goes to the new daemon, which asks the application.
+    UserInterface next(unit.port);
+    ASSERT_EQ(next.call("POST", kConnections, handsFreeConnect(phone)).status, 201) << vynd->output();
+    EXPECT_TRUE(bluetooth.askedToConnect()) << tarq->output();
 }
 
 } // namespace

@@ -194,6 +194,12 @@ TEST_F(PhoneTest, AResetPhoneEnumeratesAgainAsItArrivedOrStaysSilent)
         ASSERT_EQ(mPhone.command("reset-return never"), "ok");
         ASSERT_EQ(mPhone.command(resetLine(c.vid, c.modeSwitch.pid, 1)), "ok 0");
         EXPECT_EQ(mPhone.command("status"), c.statusAfter);
+
+        // Told to fail, a reset finds no device (-4, a phone pulled out before the host saw it
+        // go) and the phone stays as it is; the reset is recorded all the same.
+        ASSERT_EQ(mPhone.command("reset-return fail"), "ok");
+        ASSERT_EQ(mPhone.command(resetLine(c.vid, c.modeSwitch.pid, 1)), "ok -4");
+        EXPECT_EQ(mPhone.command("status"), c.statusAfter);
         ASSERT_EQ(mPhone.command("detach"), "ok");
         EXPECT_EQ(nextUevent(), "remove@" + if0);
         while (nextUevent() != "remove@" + kPhonePath) {

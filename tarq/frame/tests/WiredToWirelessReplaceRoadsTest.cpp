@@ -4,7 +4,8 @@
 // the Bluetooth application, which has the Android phone paired with its serial port up, and the
 // Wi-Fi service are played over jorn by the test, the user is a D-Bus client of the daemon.
 // The daemon ends CarPlay and resets the iPhone's USB port before it brings Android Auto in; the
-// iPhone comes back after the reset, or never.
+// iPhone comes back after the reset, or never. The user's removal of the iPhone ends CarPlay and
+// resets the port too: pulled out a moment before, the phone is not there to be reset.
 #include "common/ClientType.h"
 #include "common/DeviceEnums.h"
 #include "common/Technology.h"
@@ -154,6 +155,12 @@ protected:
     void askForAndroidAutoInPlaceOfCarPlay()
     {
         ASSERT_TRUE(ask(APPREQ_TECHNOLOGY_START, androidId, TECH_ANDROIDAUTO_WIRELESS)) << tarq->output();
+        expectCarPlayEndedAndPortReset();
+    }
+
+    // The daemon has the CarPlay core end the iPhone's session and then resets its port.
+    void expectCarPlayEndedAndPortReset()
+    {
         EXPECT_TRUE(zorv::test::waitFor(
             [&] { return recorded(mCarPlaySocket, "disconnect tech 5 device " + iPhoneId); }, kLimit))
             << tool(mCarPlaySocket, {"requests"}) << tarq->output();
@@ -232,6 +239,32 @@ TEST_F(WiredToWirelessReplaceRoadsTest, AnIPhoneThatNeverComesBackFailsTheReques
     EXPECT_TRUE(zorv::test::waitFor([&] { return answered(APPREQ_DEVICE_DELETE, 0, iPhoneId, TECH_MAX); }, kLimit))
         << tarq->output();
     EXPECT_TRUE(zorv::test::waitFor([&] { return !listed(ATTR_SERIAL, kIPhoneSerial).has_value(); }, kLimit))
+        << tarq->output();
+}
+
+// The iPhone pulled out just before the user removes it, the daemon not having seen it go: the
+// removal ends CarPlay and the port's reset fails. The removal is answered all the same, the
+// iPhone leaves the lists once the unplug arrives, and the next request runs.
+TEST_F(WiredToWirelessReplaceRoadsTest, ARemovalWhosePortResetFailsIsAnsweredAndTheNextRequestRuns)
+{
+    ASSERT_EQ(usbphone({"reset-return", "fail"}), "ok");
+    ASSERT_TRUE(ask(APPREQ_DEVICE_DELETE, iPhoneId, TECH_MAX)) << tarq->output();
+    expectCarPlayEndedAndPortReset();
+    EXPECT_TRUE(zorv::test::waitFor([&] { return answered(APPREQ_DEVICE_DELETE, 0, iPhoneId, TECH_MAX); }, kLimit))
+        << tarq->output();
+    ASSERT_EQ(usbphone({"detach"}).compare(0, 2, "ok"), 0);
+    EXPECT_TRUE(zorv::test::waitFor(
+        [&] {
+            return !listed(ATTR_SERIAL, kIPhoneSerial).has_value() &&
+                   !tarq::test::listedDevice(DLIST_DISCOVERED, ATTR_SERIAL, kIPhoneSerial, "ReplaceRoads").has_value();
+        },
+        kLimit))
+        << tarq->output();
+
+    ASSERT_TRUE(ask(APPREQ_TECHNOLOGY_START, androidId, TECH_ANDROIDAUTO_WIRELESS)) << tarq->output();
+    connectHandsFree();
+    EXPECT_TRUE(zorv::test::waitFor(
+        [&] { return answered(APPREQ_TECHNOLOGY_START, 2, androidId, TECH_ANDROIDAUTO_WIRELESS); }, kLimit))
         << tarq->output();
 }
 

@@ -13,6 +13,7 @@
 #include "libmesquite/include/TechnologyPackets.h"
 #include "platform/jorn/testing/JornPeer.h"
 #include "tarq/frame/tests/ListedDevice.h"
+#include "tarq/frame/tests/PairedAndroidPhone.h"
 #include "tarq/frame/tests/PeerPackets.h"
 #include "tarq/frame/tests/WifiServicePackets.h"
 #include "tarq/frame/tests/UsbRoadsBoot.h"
@@ -79,14 +80,15 @@ protected:
         ASSERT_TRUE(tarq->waitForLine("_name:CarlifeApp", kLimit)) << tarq->output();
     }
 
-    // The service's report of a phone announcing CarLife on the head unit's network.
-    bool announce(bool available)
+    // The service's report of a phone announcing CarLife on the head unit's network, with the
+    // Wi-Fi address its DHCP lease gave (none when the lease has no hardware address).
+    bool announce(bool available, const char* wifiAddress = "3c:2e:ff:5a:0c:01")
     {
         qlm::PontiloUpnpDevicePacket record{};
         record.id = qlm::PONTILO_RESPONSE_UPNP_DEVICE;
         std::strcpy(record.wlanIp, kPhoneIp);
         std::strcpy(record.upnpName, kPhoneName);
-        std::strcpy(record.wifiMac, "3c:2e:ff:5a:0c:01");
+        std::strcpy(record.wifiMac, wifiAddress);
         record.available = available ? 1 : 0;
         record.serviceType = qlm::ePONTILO_TECH_CARLIFE_UNKNOWN_WIRELESS;
         return carlife.send(IPC_PEER_QLM, peerPacket(record.id, &record.deviceId, sizeof(record) - sizeof(record.id)));
@@ -150,6 +152,17 @@ protected:
             << tarq->output();
     }
 
+    // The service's report that the session of the device ended.
+    bool reportDisconnected(const std::string& deviceId, int serviceType)
+    {
+        qlm::PontiloDisconnectPacket record{};
+        record.id = qlm::PONTILO_DISCONNECT;
+        std::strncpy(record.deviceId, deviceId.c_str(), sizeof(record.deviceId) - 1);
+        record.serviceType = serviceType;
+        record.result = 0;
+        return carlife.send(IPC_PEER_QLM, peerPacket(record.id, &record.deviceId, sizeof(record) - sizeof(record.id)));
+    }
+
     // The phone's record in one of the daemon's lists, or nothing.
     static std::optional<DEVICE> listed(DEVICE_LIST_TYPE list)
     {
@@ -204,6 +217,73 @@ TEST_F(WirelessCarLifeRoadsTest, TheSessionOfAServiceThatRegistersAgainEnds)
         [&] {
             const auto known = listed(DLIST_KNOWN);
             return known && (known->mSessionState[TECH_BCL_ANDROID_WIRELESS] & SESSION_STATE_CONNECTED) == 0;
+        },
+        kLimit))
+        << tarq->output();
+}
+
+// A phone the Bluetooth application paired, hands-free up, announces CarLife without a Wi-Fi
+// address and the service reports its Bluetooth address in the session: the daemon merges the
+// CarLife record into the paired one. When the user ends the session the phone keeps its record,
+// with hands-free up, in the lists every client reads: only its CarLife service goes.
+TEST_F(WirelessCarLifeRoadsTest, TheEndOfASessionWithoutWifiAddressKeepsAPairedPhonesRecord)
+{
+    const char* const address = "22:33:44:55:66:88";
+    const auto paired = [&] {
+        return tarq::test::listedDevice(DLIST_KNOWN, ATTR_BT_MAC, address, "WirelessCarLifeRoadsTest");
+    };
+    ASSERT_TRUE(bluetooth.send(IPC_PEER_QLM, peerPacket(qlm::BT_TRUST_DEVICE, tarq::test::pairedAndroidPhone())));
+    ASSERT_TRUE(zorv::test::waitFor([&] { return paired().has_value(); }, kLimit)) << tarq->output();
+    // The user connects hands-free; the Bluetooth application connects it.
+    ASSERT_TRUE(actionFromApp(APPREQ_TECHNOLOGY_START, paired()->mAttribute[ATTR_UNIQUE_ID], TECH_HFP))
+        << tarq->output();
+    ASSERT_TRUE(nextFromDaemon(bluetooth, qlm::CONNECTSERVICE, kLimit)) << tarq->output();
+    qlm::BtDeviceResponsePayload handsFree{};
+    std::strcpy(handsFree.address, address);
+    handsFree.serviceType = 1;  // hands-free
+    handsFree.serviceStatus = 0;
+    ASSERT_TRUE(bluetooth.send(IPC_PEER_QLM, peerPacket(qlm::BT_RESPONSE_CONNECT_DEVICE, handsFree)));
+    ASSERT_TRUE(zorv::test::waitFor(
+        [&] {
+            const auto phone = paired();
+            return phone && (phone->mSessionState[TECH_HFP] & SESSION_STATE_CONNECTED) != 0;
+        },
+        kLimit))
+        << tarq->output();
+
+    ASSERT_TRUE(announce(true, ""));
+    std::optional<DEVICE> discovered;
+    ASSERT_TRUE(zorv::test::waitFor([&] { return (discovered = listed(DLIST_DISCOVERED)).has_value(); }, kLimit))
+        << tarq->output();
+    const std::string id = discovered->mAttribute[ATTR_UNIQUE_ID];
+    ASSERT_TRUE(actionFromApp(APPREQ_TECHNOLOGY_START, id, TECH_BCL_UNKNOWN_WIRELESS)) << tarq->output();
+    ASSERT_TRUE(nextFromDaemon(carlife, qlm::eSERVICE_REQUEST_PONTILO_CONNECT, kLimit)) << tarq->output();
+    ASSERT_TRUE(reportConnected(id, qlm::ePONTILO_TECH_CARLIFE_ANDROID_WIRELESS));
+    qlm::PontiloBtAddressPacket bluetoothAddress{};
+    bluetoothAddress.id = qlm::PONTILO_BT_CONNECT;
+    std::strncpy(bluetoothAddress.deviceId, id.c_str(), sizeof(bluetoothAddress.deviceId) - 1);
+    const uint8_t rendered[6] = {0x22, 0x33, 0x44, 0x55, 0x66, 0x88};
+    std::memcpy(bluetoothAddress.address, rendered, sizeof(rendered));
+    ASSERT_TRUE(carlife.send(IPC_PEER_QLM, peerPacket(bluetoothAddress.id, &bluetoothAddress.deviceId,
+                                                      sizeof(bluetoothAddress) - sizeof(bluetoothAddress.id))));
+    const auto carLifeUp = [&] {
+        const auto phone = paired();
+        return phone && (phone->mSessionState[TECH_BCL_ANDROID_WIRELESS] & SESSION_STATE_CONNECTED) != 0;
+    };
+    ASSERT_TRUE(zorv::test::waitFor(carLifeUp, kLimit)) << tarq->output();
+    const std::string mergedId = paired()->mAttribute[ATTR_UNIQUE_ID];
+
+    // The user ends the session; the service ends it and reports it ended.
+    ASSERT_TRUE(actionFromApp(APPREQ_TECHNOLOGY_STOP, mergedId, TECH_BCL_ANDROID_WIRELESS)) << tarq->output();
+    ASSERT_TRUE(nextFromDaemon(carlife, qlm::eSERVICE_REQUEST_PONTILO_DISCONNECT, kLimit)) << tarq->output();
+    ASSERT_TRUE(reportDisconnected(mergedId, qlm::ePONTILO_TECH_CARLIFE_ANDROID_WIRELESS));
+    EXPECT_TRUE(tarq->waitForLine("Known by another technology: only its CarLife wireless service is removed", kLimit))
+        << tarq->output();
+    EXPECT_TRUE(zorv::test::waitFor(
+        [&] {
+            const auto phone = paired();
+            return phone && phone->mSessionState[TECH_BCL_ANDROID_WIRELESS] == 0 &&
+                   (phone->mSessionState[TECH_HFP] & SESSION_STATE_CONNECTED) != 0;
         },
         kLimit))
         << tarq->output();
