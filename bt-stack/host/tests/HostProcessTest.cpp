@@ -270,12 +270,7 @@ TEST_F(HostProcess, QuitEndsTheLibraryInEveryState)
         {"the call service connecting", {{"call create", "event 28 service 1 "}, {"call connect 0 " + phone, "call"}}},
         {"the media service connecting",
          {{"media create", "event 28 service 4 "}, {"media connect " + phone, "media connect"}}},
-        // Once its module's worker has taken the connection up: a deletion the module accepts
-        // before that is lost with the failed connection it leaves.
-        {"the phonebook service connecting",
-         {{"pim create", "event 28 service 64 "},
-          {"pim connect 0 " + phone, "pim"},
-          {"", "PIM - (chn = 0) Now in state 4"}}},
+        {"the phonebook service connecting", {{"pim create", "event 28 service 64 "}, {"pim connect 0 " + phone, "pim"}}},
         {"the message service connecting", {{"msg create", "event 28 service 256 "}, {"msg connect 0 " + phone, "msg"}}},
         {"the call service connected", call},
         {"the media service connected", music},

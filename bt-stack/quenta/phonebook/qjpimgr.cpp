@@ -451,6 +451,9 @@ QJSTATUS_t QJPIM_ServiceDelete(QUENTA_ServiceId id)
         if (deregistered != OB_STATUS_SUCCESS) {
             status = QJUTILS_ConvertBlueSdkStatus(deregistered);
         }
+        // The channel is the service's no longer: a connection or a second deletion asked before
+        // the worker frees it would act on a channel without its client.
+        channel->channelId = kNoChannel;
         invokeWorker(id.id, kCodeDeleted);
     }
     PIM_LOG(QJLOG_LEVEL_INFO, "QJPIM_ServiceDelete: (chn = %d) qjStatus = %d", id.id, status);
@@ -509,6 +512,10 @@ QJSTATUS_t QJPIM_ServiceConnect(QUENTA_ServiceId id, const uint8_t* pDevice)
         }
     }
     channel->tryNextMethod = 0;
+    // Connecting from here on, not only once the worker takes the connection up: a deletion in
+    // between is refused as while connecting rather than lost with the connection's client, and a
+    // disconnection ends the connection before it starts.
+    channel->state = kConnecting;
     invokeWorker(id.id, kCodeConnect);
     return QJSTATUS_OK;
 }

@@ -7,10 +7,28 @@
 
 #include <quenta/qjosal_heap.h>
 
+#include <stackkit/osapi.h>
+
+#include <functional>
+#include <vector>
+
 namespace quenta::test {
 namespace {
 
 class PhonebookApi : public PhonebookFixture {};
+
+// The calls' answers, all given before the worker runs any code they post: it takes the stack
+// lock for each code, and the calls are made under it.
+std::vector<QJSTATUS_t> beforeTheWorker(std::initializer_list<std::function<QJSTATUS_t()>> calls)
+{
+    std::vector<QJSTATUS_t> answers;
+    OS_LockStack();
+    for (const auto& call : calls) {
+        answers.push_back(call());
+    }
+    OS_UnlockStack();
+    return answers;
+}
 
 TEST_F(PhonebookApi, DefaultsAreTheModulesAlsoThroughTheServiceApi)
 {
@@ -159,6 +177,51 @@ TEST_F(PhonebookApi, AnswersOfEachRequestFollowTheChannelsState)
     EXPECT_EQ(status, QJSTATUS_OK);
     EXPECT_EQ(pimCount(QUENTA_EVENT_FUNCTION_COMPLETE, QJPIM_FID_REFRESH), 0u);
     EXPECT_EQ(QJPIM_ServiceDelete(id), QJSTATUS_BUSY);
+}
+
+// The moment between an accepted connection and the worker taking it up: the stack lock keeps
+// the worker behind the calls made under it. A deletion then is refused as while connecting, the
+// disconnection ends the connection before it starts, and a deletion after that is carried out;
+// a connection asked after an accepted deletion is refused, and the channel is free afterwards.
+TEST_F(PhonebookApi, ADeletionAtTheConnectionsStartIsCarriedOutOrRefusedUntilTheConnectionEnds)
+{
+    servePhonebook();
+    STACKKIT_PhoneConnect(kPhone.addr);
+    ASSERT_TRUE(eventually([&] { return phoneState(kPhone).linkUp != FALSE; }));
+    const QUENTA_ServiceId id = create();
+
+    const auto askConnect = [&] { return QJPIM_ServiceConnect(id, kPhone.addr); };
+    const auto askDelete = [&] { return QJPIM_ServiceDelete(id); };
+    const auto askDisconnect = [&] { return QJPIM_ServiceDisconnect(id); };
+    // Connected, refused as connecting, refused as connecting, disconnected.
+    EXPECT_EQ(beforeTheWorker({askConnect, askDelete, askConnect, askDisconnect}),
+              (std::vector<QJSTATUS_t>{QJSTATUS_OK, QJSTATUS_BUSY, QJSTATUS_BUSY, QJSTATUS_OK}));
+    ASSERT_TRUE(eventually([&] { return pimCount(QUENTA_EVENT_SERVICE_DISCONNECTED) == 1; }));
+    const PimEvent ended = pimEvents(QUENTA_EVENT_SERVICE_DISCONNECTED).front();
+    EXPECT_EQ(ended.fid, QJPIM_FID_DISCONNECT);
+    EXPECT_EQ(ended.status, QJSTATUS_OK);
+    EXPECT_EQ(pimCount(QUENTA_EVENT_SERVICE_CONNECTED), 0u);
+    EXPECT_EQ(QJPIM_ServiceDelete(id), QJSTATUS_OK);
+    ASSERT_TRUE(eventually([&] { return pimCount(QUENTA_EVENT_SERVICE_DELETED) == 1; }));
+    EXPECT_EQ(QJPIM_ServiceDelete(id), QJSTATUS_ERROR);
+
+    // Deleted before the worker frees the channel: no connection is taken on it any more.
+    ASSERT_EQ(create().id, id.id);
+    ASSERT_TRUE(eventually([&] { return pimCount(QUENTA_EVENT_SERVICE_CREATED) == 2; }));
+    // Deleted, then refused as no longer the service's.
+    EXPECT_EQ(beforeTheWorker({askDelete, askConnect, askDelete}),
+              (std::vector<QJSTATUS_t>{QJSTATUS_OK, QJSTATUS_ERROR, QJSTATUS_ERROR}));
+    ASSERT_TRUE(eventually([&] { return pimCount(QUENTA_EVENT_SERVICE_DELETED) == 2; }));
+    advance(1000);
+    EXPECT_EQ(pimCount(QUENTA_EVENT_SERVICE_DISCONNECTED), 1u);
+    EXPECT_EQ(pimCount(QUENTA_EVENT_SERVICE_CONNECTED), 0u);
+
+    // The channel is free and connects as a new one.
+    const QUENTA_ServiceId fresh = create();
+    EXPECT_EQ(fresh.id, id.id);
+    ASSERT_TRUE(eventually([&] { return pimCount(QUENTA_EVENT_SERVICE_CREATED) == 3; }));
+    connect(fresh);
+    EXPECT_EQ(QJPIM_ServiceDelete(fresh), QJSTATUS_BUSY);
 }
 
 TEST_F(PhonebookApi, ResetClearsThePimFieldsOfOneDeviceOrOfAll)
