@@ -442,15 +442,20 @@ QJSTATUS_t QJPIM_ServiceDelete(QUENTA_ServiceId id)
         status = QJSTATUS_ERROR;
     } else if (channel->state > kCreated) {
         status = QJSTATUS_BUSY;
+    } else if (const ObStatus deregistered = PBAP_DeregisterClient(&channel->client);
+               deregistered != OB_STATUS_SUCCESS && deregistered != OB_STATUS_NOT_FOUND) {
+        // The kit still holds the client, its transport not yet gone: the channel stays as it is
+        // and a later deletion frees it, rather than a free channel the transport's end would
+        // bring back.
+        status = QJUTILS_ConvertBlueSdkStatus(deregistered);
+        if (status == QJSTATUS_OK) {
+            status = QJSTATUS_ERROR;
+        }
     } else {
         stopRefreshCheck(*channel, false);
-        const ObStatus deregistered = PBAP_DeregisterClient(&channel->client);
         channel->pbapConnected = 0;
         QJTIME_TimerDeRegister(channel->atTimer);
         channel->atTimer = 0;
-        if (deregistered != OB_STATUS_SUCCESS) {
-            status = QJUTILS_ConvertBlueSdkStatus(deregistered);
-        }
         // The channel is the service's no longer: a connection or a second deletion asked before
         // the worker frees it would act on a channel without its client.
         channel->channelId = kNoChannel;
