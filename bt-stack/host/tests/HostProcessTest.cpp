@@ -18,6 +18,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -290,12 +291,7 @@ TEST_F(HostProcess, QuitEndsTheLibraryInEveryState)
         {"the call service connecting", {{"call create", "event 28 service 1 "}, {"call connect 0 " + phone, "call"}}},
         {"the media service connecting",
          {{"media create", "event 28 service 4 "}, {"media connect " + phone, "media connect"}}},
-        // Once its module's worker has taken the connection up: a deletion the module accepts
-        // before that is lost with the failed connection it leaves.
-        {"the phonebook service connecting",
-         {{"pim create", "event 28 service 64 "},
-          {"pim connect 0 " + phone, "pim"},
-          {"", "PIM - (chn = 0) Now in state 4"}}},
+        {"the phonebook service connecting", {{"pim create", "event 28 service 64 "}, {"pim connect 0 " + phone, "pim"}}},
         {"the message service connecting", {{"msg create", "event 28 service 256 "}, {"msg connect 0 " + phone, "msg"}}},
         {"the call service connected", call},
         {"the media service connected", music},
@@ -622,6 +618,62 @@ TEST_F(HostProcess, AStopRightAfterAServiceWasCreatedLeavesNoBlock)
 
 // A serial port that "create 1024" made keeps the library from stopping until it is deleted;
 // the generic service command deletes it as any service.
+// A phonebook deletion asked right behind the connection, mostly before the module's worker has
+// taken the connection up, and the disconnection behind that refusal, which meets the connection
+// in each of its steps: each deletion is refused until the connection has ended and is then
+// carried out, never lost. The deletion was accepted and lost with the failed connection it left,
+// and a deletion behind a disconnection reported before the phone's transport went was refused
+// yet carried out, the channel then brought back by the transport's end.
+TEST_F(HostProcess, APhonebookDeletionAsItsConnectionStartsIsRefusedUntilTheConnectionEnds)
+{
+    const std::string phone = "66:55:44:33:22:11";
+    startHost();
+    const std::string book = dir_.file("book.vcf");
+    std::ofstream(book) << "BEGIN:VCARD\nVERSION:2.1\nN:A;B\nEND:VCARD\n";
+    send("pbap serve " + phone + " 100");
+    send("pbap object " + phone + " telecom/pb.vcf " + book);
+    run("pim create", "event 28 service 64 ");
+    // The index of the first output line from `from` on that holds `text`.
+    const auto lineFrom = [&](size_t from, const std::string& text) {
+        std::optional<size_t> found;
+        zorv::test::waitFor([&] {
+            const std::vector<std::string> lines = host_->lines();
+            for (size_t i = from; i < lines.size() && !found; ++i) {
+                if (lines[i].find(text) != std::string::npos) {
+                    found = i;
+                }
+            }
+            return found.has_value();
+        });
+        return found;
+    };
+    const auto answerFrom = [&](size_t from, const std::string& what) {
+        const std::optional<size_t> line = lineFrom(from, what + ": ");
+        return line ? host_->lines()[*line].substr(host_->lines()[*line].find(what + ": ") + what.size() + 2) : "none";
+    };
+    for (int cycle = 0; cycle < 100; ++cycle) {
+        const size_t start = host_->lines().size();
+        send("pim connect 0 " + phone + "\npim delete 0");
+        const std::string first = answerFrom(start, "pim delete");
+        ASSERT_TRUE(first == "0" || first == "3") << "cycle " << cycle << ": " << first;
+        if (first == "3") {
+            const size_t refused = host_->lines().size();
+            send("pim disconnect 0");
+            const std::optional<size_t> ended = lineFrom(start, "event 9 service 64 ");
+            ASSERT_TRUE(ended.has_value()) << "cycle " << cycle;
+            ASSERT_TRUE(lineFrom(refused, "pim disconnect: ").has_value()) << "cycle " << cycle;
+            const size_t asked = host_->lines().size();
+            send("pim delete 0");
+            ASSERT_EQ(answerFrom(asked, "pim delete"), "0") << "cycle " << cycle;
+        }
+        ASSERT_TRUE(lineFrom(start, "event 29 service 64 ").has_value()) << "cycle " << cycle << ": deleted";
+        run("pim create", "pim create: 0");
+        ASSERT_TRUE(lineFrom(start, "event 28 service 64 ").has_value()) << "cycle " << cycle;
+    }
+    quitCleanly();
+    EXPECT_EQ(host_->countLines("event 29 service 64 "), 101u);
+}
+
 TEST_F(HostProcess, AServiceOfAnyTypeIsDeletedByItsTypeAndId)
 {
     startHost();

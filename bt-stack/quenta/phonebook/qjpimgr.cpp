@@ -368,7 +368,6 @@ QJSTATUS_t QJPIM_ServiceCreate(const void* pSettings, QUENTA_ServiceId* pId, uin
     }
     const uint8_t index = indexOf(*channel);
     channel->state = kCreating;
-    channel->connectPosted = 0;
     channel->atTimer = QJTIME_TimerRegister(atTimerCallback, kAtTimerParameter);
     channel->securityMode = static_cast<uint16_t>(security);
 
@@ -430,17 +429,25 @@ QJSTATUS_t QJPIM_ServiceDelete(QUENTA_ServiceId id)
     QJSTATUS_t status = QJSTATUS_OK;
     if (channel == nullptr) {
         status = QJSTATUS_ERROR;
-    } else if (channel->state > kCreated || channel->connectPosted != 0) {
+    } else if (channel->state > kCreated) {
         status = QJSTATUS_BUSY;
+    } else if (const ObStatus deregistered = PBAP_DeregisterClient(&channel->client);
+               deregistered != OB_STATUS_SUCCESS && deregistered != OB_STATUS_NOT_FOUND) {
+        // The kit still holds the client, its transport not yet gone: the channel stays as it is
+        // and a later deletion frees it, rather than a free channel the transport's end would
+        // bring back.
+        status = QJUTILS_ConvertBlueSdkStatus(deregistered);
+        if (status == QJSTATUS_OK) {
+            status = QJSTATUS_ERROR;
+        }
     } else {
         stopRefreshCheck(*channel, false);
-        const ObStatus deregistered = PBAP_DeregisterClient(&channel->client);
         channel->pbapConnected = 0;
         QJTIME_TimerDeRegister(channel->atTimer);
         channel->atTimer = 0;
-        if (deregistered != OB_STATUS_SUCCESS) {
-            status = QJUTILS_ConvertBlueSdkStatus(deregistered);
-        }
+        // The channel is the service's no longer: a connection or a second deletion asked before
+        // the worker frees it would act on a channel without its client.
+        channel->channelId = kNoChannel;
         invokeWorker(id.id, kCodeDeleted);
     }
     PIM_LOG(QJLOG_LEVEL_INFO, "QJPIM_ServiceDelete: (chn = %d) qjStatus = %d", id.id, status);
@@ -462,7 +469,7 @@ QJSTATUS_t QJPIM_ServiceConnect(QUENTA_ServiceId id, const uint8_t* pDevice)
     if (channel == nullptr) {
         return QJSTATUS_ERROR;
     }
-    if (channel->state == kConnecting || channel->connectPosted != 0) {
+    if (channel->state == kConnecting) {
         return QJSTATUS_BUSY;
     }
     if (channel->state > kConnecting) {
@@ -499,7 +506,10 @@ QJSTATUS_t QJPIM_ServiceConnect(QUENTA_ServiceId id, const uint8_t* pDevice)
         }
     }
     channel->tryNextMethod = 0;
-    channel->connectPosted = 1;
+    // Connecting from here on, not only once the worker takes the connection up: a deletion in
+    // between is refused as while connecting rather than lost with the connection's client, and a
+    // disconnection ends the connection before it starts.
+    channel->state = kConnecting;
     invokeWorker(id.id, kCodeConnect);
     return QJSTATUS_OK;
 }

@@ -92,10 +92,6 @@ struct Channel {
     uint32_t state = kNotPrepared;
     uint32_t operation = 0;
     uint16_t activeDisconnect = 0;
-    // A connection asked for that the worker has not started yet (the state is still "created"):
-    // the channel counts as connecting for the API from the request on, so that a deletion or a
-    // second connection asked meanwhile is refused as busy instead of being lost behind it.
-    uint8_t connectPosted = 0;
     uint8_t disconnectAttempts = 0;
     uint16_t abortRequested = 0;
     uint32_t prevSuccessfulMethod = 0;

@@ -68,7 +68,6 @@ void connectInternal(Channel& channel)
     const uint8_t id = indexOf(channel);
     PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Now connecting PIM method %d...", id, channel.currentMethod);
     channel.state = kConnecting;
-    channel.connectPosted = 0;
     if (channel.activeDisconnect != 0) {
         PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Disconnect has been called, do not proceed to connect", id);
         if (channel.disconnectCheck == QJJOBQ_ID_INVALID) {
@@ -117,10 +116,10 @@ void changeFolderInternal(Channel& channel)
     PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Now changing folder", id);
     channel.state = kInitialFolder;
     if (channel.activeDisconnect != 0) {
+        // The OBEX connection is up: the disconnection asked for ends it, and the kit's end of the
+        // transport reports it. Reported here, it would come while the kit still holds the
+        // client, whose deletion the kit then refuses.
         PIM_LOG(QJLOG_LEVEL_INFO, "PIM - (chn = %d) Disconnect has been called, do not proceed to connect", id);
-        if (channel.disconnectCheck == QJJOBQ_ID_INVALID) {
-            invokeWorker(id, kCodeDisconnected);
-        }
         return;
     }
     PIM_LOG(QJLOG_LEVEL_INFO, "PIM - Internal change folder (chn = %d currentMethod = %d currentPimState = %d)", id,

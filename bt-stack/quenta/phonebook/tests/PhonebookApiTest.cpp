@@ -1,11 +1,19 @@
 // The phonebook service's API answers: the default settings, creation with its method lists and
-// refusals, the answers of connect, disconnect, refresh, abort and entry requests in each state
-// (a connection asked for but not yet started among them), the UID length, the same calls
-// through the library's service API, and the reset of the PIM fields of stored devices.
+// refusals, the answers of connect, disconnect, refresh, abort and entry requests in each state,
+// the UID length, deletion and disconnection at each step of a connection's start, the same
+// calls through the library's service API, and the reset of the PIM fields of stored devices.
 
 #include "bt-stack/quenta/phonebook/tests/PhonebookFixture.h"
 
 #include <quenta/qjosal_heap.h>
+#include <quenta/qjworker.h>
+
+#include <stackkit/osapi.h>
+
+#include <atomic>
+#include <functional>
+#include <future>
+#include <vector>
 
 #include <stackkit/osapi.h>
 
@@ -13,6 +21,19 @@ namespace quenta::test {
 namespace {
 
 class PhonebookApi : public PhonebookFixture {};
+
+// The calls' answers, all given before the worker runs any code they post: it takes the stack
+// lock for each code, and the calls are made under it.
+std::vector<QJSTATUS_t> beforeTheWorker(std::initializer_list<std::function<QJSTATUS_t()>> calls)
+{
+    std::vector<QJSTATUS_t> answers;
+    OS_LockStack();
+    for (const auto& call : calls) {
+        answers.push_back(call());
+    }
+    OS_UnlockStack();
+    return answers;
+}
 
 TEST_F(PhonebookApi, DefaultsAreTheModulesAlsoThroughTheServiceApi)
 {
@@ -182,6 +203,111 @@ TEST_F(PhonebookApi, AConnectionAskedForIsUnderWayBeforeTheWorkerStartsIt)
     ASSERT_TRUE(eventually([&] { return pimCount(QUENTA_EVENT_SERVICE_DISCONNECTED) == 1; }));
     EXPECT_EQ(QJPIM_ServiceDelete(id), QJSTATUS_OK);
     EXPECT_TRUE(eventually([&] { return pimCount(QUENTA_EVENT_SERVICE_DELETED) == 1; }));
+}
+
+// The moment between an accepted connection and the worker taking it up: the stack lock keeps
+// the worker behind the calls made under it. A deletion then is refused as while connecting, the
+// disconnection ends the connection before it starts, and a deletion after that is carried out;
+// a connection asked after an accepted deletion is refused, and the channel is free afterwards.
+TEST_F(PhonebookApi, ADeletionAtTheConnectionsStartIsCarriedOutOrRefusedUntilTheConnectionEnds)
+{
+    servePhonebook();
+    STACKKIT_PhoneConnect(kPhone.addr);
+    ASSERT_TRUE(eventually([&] { return phoneState(kPhone).linkUp != FALSE; }));
+    const QUENTA_ServiceId id = create();
+
+    const auto askConnect = [&] { return QJPIM_ServiceConnect(id, kPhone.addr); };
+    const auto askDelete = [&] { return QJPIM_ServiceDelete(id); };
+    const auto askDisconnect = [&] { return QJPIM_ServiceDisconnect(id); };
+    // Connected, refused as connecting, refused as connecting, disconnected.
+    EXPECT_EQ(beforeTheWorker({askConnect, askDelete, askConnect, askDisconnect}),
+              (std::vector<QJSTATUS_t>{QJSTATUS_OK, QJSTATUS_BUSY, QJSTATUS_BUSY, QJSTATUS_OK}));
+    ASSERT_TRUE(eventually([&] { return pimCount(QUENTA_EVENT_SERVICE_DISCONNECTED) == 1; }));
+    const PimEvent ended = pimEvents(QUENTA_EVENT_SERVICE_DISCONNECTED).front();
+    EXPECT_EQ(ended.fid, QJPIM_FID_DISCONNECT);
+    EXPECT_EQ(ended.status, QJSTATUS_OK);
+    EXPECT_EQ(pimCount(QUENTA_EVENT_SERVICE_CONNECTED), 0u);
+    EXPECT_EQ(QJPIM_ServiceDelete(id), QJSTATUS_OK);
+    ASSERT_TRUE(eventually([&] { return pimCount(QUENTA_EVENT_SERVICE_DELETED) == 1; }));
+    EXPECT_EQ(QJPIM_ServiceDelete(id), QJSTATUS_ERROR);
+
+    // Deleted before the worker frees the channel: no connection is taken on it any more.
+    ASSERT_EQ(create().id, id.id);
+    ASSERT_TRUE(eventually([&] { return pimCount(QUENTA_EVENT_SERVICE_CREATED) == 2; }));
+    // Deleted, then refused as no longer the service's.
+    EXPECT_EQ(beforeTheWorker({askDelete, askConnect, askDelete}),
+              (std::vector<QJSTATUS_t>{QJSTATUS_OK, QJSTATUS_ERROR, QJSTATUS_ERROR}));
+    ASSERT_TRUE(eventually([&] { return pimCount(QUENTA_EVENT_SERVICE_DELETED) == 2; }));
+    advance(1000);
+    EXPECT_EQ(pimCount(QUENTA_EVENT_SERVICE_DISCONNECTED), 1u);
+    EXPECT_EQ(pimCount(QUENTA_EVENT_SERVICE_CONNECTED), 0u);
+
+    // The channel is free and connects as a new one.
+    const QUENTA_ServiceId fresh = create();
+    EXPECT_EQ(fresh.id, id.id);
+    ASSERT_TRUE(eventually([&] { return pimCount(QUENTA_EVENT_SERVICE_CREATED) == 3; }));
+    connect(fresh);
+    EXPECT_EQ(QJPIM_ServiceDelete(fresh), QJSTATUS_BUSY);
+}
+
+// The worker lane, held by a handler of the case's own from its turn on until released: codes
+// posted behind it wait in their order.
+struct WorkerHold {
+    WorkerHold()
+    {
+        EXPECT_EQ(QJWORKER_RegisterModuleGeneric(&module, hold), QJSTATUS_OK);
+        EXPECT_EQ(QJWORKER_InvokeFromModule(module, nullptr, this), QJSTATUS_OK);
+    }
+    ~WorkerHold()
+    {
+        gate.set_value();
+        QJWORKER_DeRegister(module);
+    }
+    static void hold(const QJWORKER_InvokeView_t* invoke)
+    {
+        auto* self = static_cast<WorkerHold*>(invoke->param);
+        self->held = true;
+        self->gate.get_future().wait();
+    }
+    QJWORKER_ModuleHandle_t module = nullptr;
+    std::atomic<bool> held{false};
+    std::promise<void> gate;
+};
+
+// A disconnection asked once the phone's OBEX connection is up but before the worker has gone on
+// to the first folder: it is reported when the phone's transport has gone, so the deletion behind
+// it is carried out and the channel serves again. Reported at once, it left the kit holding the
+// client, whose deletion was refused yet carried out, and the transport's end then brought the
+// freed channel back.
+TEST_F(PhonebookApi, ADisconnectionAsTheConnectionComesUpEndsWithThePhonesTransport)
+{
+    servePhonebook();
+    STACKKIT_PhoneConnect(kPhone.addr);
+    ASSERT_TRUE(eventually([&] { return phoneState(kPhone).linkUp != FALSE; }));
+    const QUENTA_ServiceId id = create();
+    {
+        // The hold is posted right behind the connection's code, so the code the OBEX connection
+        // posts waits behind it.
+        OS_LockStack();
+        EXPECT_EQ(QJPIM_ServiceConnect(id, kPhone.addr), QJSTATUS_OK);
+        WorkerHold hold;
+        OS_UnlockStack();
+        ASSERT_TRUE(zorv::test::waitFor([&] { return hold.held.load(); }));
+        ASSERT_TRUE(eventually([&] { return bool(logged("PIM - (chn = 0) PBAP OBEX connect event")); }));
+        EXPECT_EQ(QJPIM_ServiceDisconnect(id), QJSTATUS_OK);
+    }
+    // The worker met the disconnection at the OBEX connection, before its first folder.
+    EXPECT_TRUE(eventually([&] { return bool(logged("Disconnect has been called, do not proceed to connect")); }));
+    ASSERT_TRUE(eventually([&] { return pimCount(QUENTA_EVENT_SERVICE_DISCONNECTED) == 1; }));
+    EXPECT_EQ(pimEvents(QUENTA_EVENT_SERVICE_DISCONNECTED).front().fid, QJPIM_FID_DISCONNECT);
+    EXPECT_EQ(QJPIM_ServiceDelete(id), QJSTATUS_OK);
+    ASSERT_TRUE(eventually([&] { return pimCount(QUENTA_EVENT_SERVICE_DELETED) == 1; }));
+    advance(1000);
+    EXPECT_EQ(pimCount(QUENTA_EVENT_SERVICE_DISCONNECTED), 1u);
+    const QUENTA_ServiceId again = create();
+    EXPECT_EQ(again.id, id.id);
+    ASSERT_TRUE(eventually([&] { return pimCount(QUENTA_EVENT_SERVICE_CREATED) == 2; }));
+    connect(again);
 }
 
 TEST_F(PhonebookApi, ResetClearsThePimFieldsOfOneDeviceOrOfAll)
