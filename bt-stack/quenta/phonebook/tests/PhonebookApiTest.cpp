@@ -15,12 +15,20 @@
 #include <future>
 #include <vector>
 
-#include <stackkit/osapi.h>
-
 namespace quenta::test {
 namespace {
 
-class PhonebookApi : public PhonebookFixture {};
+class PhonebookApi : public PhonebookFixture {
+protected:
+    // The phone serves its phonebook and its link is up; a service is created for it.
+    void linkThePhoneAndCreate(QUENTA_ServiceId& id)
+    {
+        servePhonebook();
+        STACKKIT_PhoneConnect(kPhone.addr);
+        ASSERT_TRUE(eventually([&] { return phoneState(kPhone).linkUp != FALSE; }));
+        id = create();
+    }
+};
 
 // The calls' answers, all given before the worker runs any code they post: it takes the stack
 // lock for each code, and the calls are made under it.
@@ -186,10 +194,8 @@ TEST_F(PhonebookApi, AnswersOfEachRequestFollowTheChannelsState)
 
 TEST_F(PhonebookApi, AConnectionAskedForIsUnderWayBeforeTheWorkerStartsIt)
 {
-    servePhonebook();
-    STACKKIT_PhoneConnect(kPhone.addr);
-    ASSERT_TRUE(eventually([&] { return phoneState(kPhone).linkUp != FALSE; }));
-    const QUENTA_ServiceId id = create();
+    QUENTA_ServiceId id{};
+    ASSERT_NO_FATAL_FAILURE(linkThePhoneAndCreate(id));
     // The stack lock keeps the worker from starting the connection until both calls are made,
     // as a deletion asked just after the connection (an application that quits) can come.
     OS_LockStack();
@@ -211,10 +217,8 @@ TEST_F(PhonebookApi, AConnectionAskedForIsUnderWayBeforeTheWorkerStartsIt)
 // a connection asked after an accepted deletion is refused, and the channel is free afterwards.
 TEST_F(PhonebookApi, ADeletionAtTheConnectionsStartIsCarriedOutOrRefusedUntilTheConnectionEnds)
 {
-    servePhonebook();
-    STACKKIT_PhoneConnect(kPhone.addr);
-    ASSERT_TRUE(eventually([&] { return phoneState(kPhone).linkUp != FALSE; }));
-    const QUENTA_ServiceId id = create();
+    QUENTA_ServiceId id{};
+    ASSERT_NO_FATAL_FAILURE(linkThePhoneAndCreate(id));
 
     const auto askConnect = [&] { return QJPIM_ServiceConnect(id, kPhone.addr); };
     const auto askDelete = [&] { return QJPIM_ServiceDelete(id); };
@@ -281,10 +285,8 @@ struct WorkerHold {
 // freed channel back.
 TEST_F(PhonebookApi, ADisconnectionAsTheConnectionComesUpEndsWithThePhonesTransport)
 {
-    servePhonebook();
-    STACKKIT_PhoneConnect(kPhone.addr);
-    ASSERT_TRUE(eventually([&] { return phoneState(kPhone).linkUp != FALSE; }));
-    const QUENTA_ServiceId id = create();
+    QUENTA_ServiceId id{};
+    ASSERT_NO_FATAL_FAILURE(linkThePhoneAndCreate(id));
     {
         // The hold is posted right behind the connection's code, so the code the OBEX connection
         // posts waits behind it.
