@@ -5,6 +5,8 @@
 #include "vynd/common/VynLog.h"
 #include "vynd/hmi/HandlerHmi.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -15,6 +17,14 @@ namespace {
 
 constexpr int kStatusBadRequest = 400;
 const char* const kOnlyOneConnection = "Only one connection at a time allowed";
+// Requests replaced by writes whose answers never come are forgotten beyond this many, so that
+// a client writing without end does not grow the element's bookkeeping without end.
+constexpr std::size_t kMaxRequestsInFlight = 16;
+
+std::string deviceIdOf(const qlm::QlmBraxConnection& record)
+{
+    return std::string(record.mDeviceId, strnlen(record.mDeviceId, sizeof(record.mDeviceId)));
+}
 
 void forwardConnection(const qlm::QlmBraxConnection& record)
 {
@@ -75,6 +85,7 @@ void VynPhoneResConnection::onCreateElement(kelp::BraxRequest& request, kelp::Br
     // publishes that element once more, and the publication marks it served again.
     m_hmiSubscribed = false;
     m_resultReceived = false;
+    m_requestsInFlight.assign(1, RequestInFlight{record.mType, true});
     VynPhoneElementConnection* stored = element.release();
     addElement(stored);
     response.sendCreated(stored);
@@ -102,7 +113,7 @@ void VynPhoneResConnection::onUpdateElement(const std::string& id, kelp::BraxReq
             forward = false;
         }
         if (forward) {
-            awaitAnswer_l(*element);
+            awaitAnswer_l(*element, record);
         }
         publishElement(element);
     }
@@ -136,19 +147,60 @@ void VynPhoneResConnection::onUpdateElementList(kelp::BraxRequest& request, kelp
         throw;
     }
     for (std::size_t i = 0; i < selected.size(); ++i) {
-        awaitAnswer_l(*selected[i]);
+        awaitAnswer_l(*selected[i], records[i]);
         publishElement(selected[i]);
         forwardConnection(records[i]);
     }
     response.sendOk();
 }
 
-void VynPhoneResConnection::awaitAnswer_l(VynPhoneElementConnection& element)
+void VynPhoneResConnection::awaitAnswer_l(VynPhoneElementConnection& element, const qlm::QlmBraxConnection& sent)
 {
     // A changed request is a new one: the answer to the request before it, which an element
-    // without a subscriber keeps, neither completes it nor is shown with it.
+    // without a subscriber keeps or which is still to come, neither completes it nor is shown
+    // with it.
     element.clearAnswer();
     m_resultReceived = false;
+    for (RequestInFlight& request : m_requestsInFlight) {
+        request.current = false;
+    }
+    if (m_requestsInFlight.size() >= kMaxRequestsInFlight) {
+        m_requestsInFlight.pop_front();
+    }
+    m_requestsInFlight.push_back(RequestInFlight{sent.mType, true});
+}
+
+bool VynPhoneResConnection::takeOwedAnswer_l(const VynPhoneElementConnection& element,
+                                             const qlm::QlmBraxConnection& answer)
+{
+    if (m_requestsInFlight.empty()) {
+        VYN_LOG(kLogInfo,
+                "[VYN][Server] connection %s: answer (type %d, serviceType %d, device %s, errorCode %d) dropped: no "
+                "request sent for the element waits for an answer",
+                element.getId().c_str(), answer.mType, answer.mServiceType, deviceIdOf(answer).c_str(),
+                answer.mErrorCode);
+        return false;
+    }
+    // The manager keeps one request of each kind and answers them in the order it got them; its
+    // answer repeats the request of that kind it holds at the time, which for an earlier connect
+    // is already the changed one: neither the phone nor the technology tells two connects
+    // apart, their order does. An answer of a kind nothing waits for is counted as the oldest
+    // request's.
+    auto owed = std::find_if(m_requestsInFlight.begin(), m_requestsInFlight.end(),
+                             [&](const RequestInFlight& request) { return request.type == answer.mType; });
+    if (owed == m_requestsInFlight.end()) {
+        owed = m_requestsInFlight.begin();
+    }
+    const bool current = owed->current;
+    m_requestsInFlight.erase(owed);
+    if (!current) {
+        VYN_LOG(kLogInfo,
+                "[VYN][Server] connection %s: answer (type %d, serviceType %d, device %s, errorCode %d) is that of a "
+                "request replaced by a write; dropped, the element waits for its own answer (%lu still owed)",
+                element.getId().c_str(), answer.mType, answer.mServiceType, deviceIdOf(answer).c_str(),
+                answer.mErrorCode, static_cast<unsigned long>(m_requestsInFlight.size()));
+    }
+    return current;
 }
 
 bool VynPhoneResConnection::takeCompletedPair_l()
@@ -176,6 +228,9 @@ void VynPhoneResConnection::updateElement(const qlm::QlmBraxConnection& record)
         VYN_LOG(kLogInfo, "[VYN][Server] VYNPhoneResConnection:: element size: %lu",
                 static_cast<unsigned long>(mElements.size()));
         VynPhoneElementConnection* element = mElements.begin()->second;
+        if (!takeOwedAnswer_l(*element, record)) {
+            return;
+        }
         element->convertFromJornData(record);
         completed = answered_l(*element);
     }
@@ -196,6 +251,8 @@ void VynPhoneResConnection::answerUnanswered(const std::string& why)
         VYN_LOG(kLogError, "[VYN][Server] connection %s answered as failed: %s", element->getId().c_str(),
                 why.c_str());
         element->answerAsFailed(why);
+        // No answer comes any more for the requests sent.
+        m_requestsInFlight.clear();
         completed = answered_l(*element);
     }
     if (completed) {
@@ -246,6 +303,7 @@ void VynPhoneResConnection::clearElements()
     {
         kelp::Util::ScopedWriteLock writing(mLock);
         removed.swap(mElements);
+        m_requestsInFlight.clear();
     }
     for (auto& [id, element] : removed) {
         delete element;

@@ -442,6 +442,114 @@ TEST_F(PhoneServerProcessTest, ARequestChangedByAPutWaitsForItsOwnAnswer)
     EXPECT_EQ(sVynd->countLines("HandleJORN_UpdateElement FAIL"), 0u);
 }
 
+// The connection manager's answer to a request it was sent: the request's own record with the
+// error code written in, as the daemon answers.
+std::string answerTo(const std::string& requestPacket, uint8_t errorCode)
+{
+    std::string answer = requestPacket;
+    answer[4 + 266] = static_cast<char>(errorCode);
+    return answer;
+}
+
+// A request changed by a PUT before the daemon answered it: the daemon still answers the request
+// it was sent first, then the changed one. The first answer is not the changed request's; the
+// subscribed user interface is shown the changed request's own answer, and only that answer
+// completes the element. The daemon keeps one request of each kind, so the answer to an earlier
+// connect may name the changed one's phone and technology: the answers come in the order of
+// their requests.
+TEST_F(PhoneServerProcessTest, AnAnswerToTheRequestBeforeAPutDoesNotCompleteTheChangedOne)
+{
+    std::string device;
+    ASSERT_NO_FATAL_FAILURE(servingGalaxy(device));
+    struct Case {
+        const char* what;
+        const char* changed;
+        bool firstAnswerNamesTheChangedRequest;
+    };
+    const std::vector<Case> cases{
+        {"a connect changed to another technology, answered as sent", R"("serviceType":"androidAuto","type":"connect")",
+         false},
+        {"a connect changed to another technology, the first answer naming the changed one",
+         R"("serviceType":"androidAuto","type":"connect")", true},
+        {"a connect changed to a disconnect", R"("serviceType":"carplay","type":"disconnect")", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        drain();
+        const Answer created =
+            call("POST", kConnections, "{" + device + R"(,"serviceType":"carplay","type":"connect"})");
+        ASSERT_EQ(created.status, 201) << created.body;
+        const auto first = sDaemon->next();
+        ASSERT_TRUE(first.has_value());
+        const std::string element = created.json()->getValue<std::string>("uri");
+        brax_test::Recorder recorder;
+        auto subscriber = kelp::WsSubscribeClientFactory::instance().get(option());
+        ASSERT_TRUE(subscriber->subscribe(
+            kelp::WsSubscribeCondition(element, 0, 0, kelp::WsSubscribeCondition::NO_AUTH_TOKEN, false),
+            recorder.callback()));
+        ASSERT_TRUE(sVynd->waitForLine("[VYN][Server] HMI subscribed element " +
+                                       created.json()->getValue<std::string>("id")));
+        const Answer changed = call("PUT", element, "{" + device + "," + c.changed + "}");
+        ASSERT_EQ(changed.status, 200) << changed.body;
+        const auto second = sDaemon->next();
+        ASSERT_TRUE(second.has_value());
+        ASSERT_EQ(second->bytes.size(), 272u);
+
+        const std::size_t drops = sVynd->countLines("waits for its own answer");
+        const std::size_t clears = sVynd->countLines("[VYN][Server] Clear connection");
+        // The first request's success.
+        sendAsDaemon(answerTo(c.firstAnswerNamesTheChangedRequest ? second->bytes : first->bytes, 0xFF));
+        EXPECT_EQ(sVynd->countLines("[VYN][Server] Clear connection"), clears);
+        ASSERT_EQ(listOf(kConnections)->size(), 1u);
+        EXPECT_EQ(sVynd->countLines("waits for its own answer"), drops + 1) << sVynd->output();
+        // The changed request's own answer: timed out.
+        sendAsDaemon(answerTo(second->bytes, 12));
+        EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return listOf(kConnections)->size(); }, ::testing::Eq(0)));
+        EXPECT_TRUE(zorv::test::waitFor(
+            [&] { return receivedText(recorder).find("errorServiceConnectionTimeout") != std::string::npos; }))
+            << receivedText(recorder);
+        EXPECT_EQ(sVynd->countLines("HandleJORN_UpdateElement FAIL"), 0u);
+        subscriber->unsubscribe(element);
+    }
+}
+
+// Without a subscriber the answered element stays: an answer that comes after its own, to the
+// request a PUT replaced or to none, leaves the element's answer as it is.
+TEST_F(PhoneServerProcessTest, AnAnsweredElementKeepsItsAnswerAgainstLateAnswers)
+{
+    std::string device;
+    ASSERT_NO_FATAL_FAILURE(servingGalaxy(device));
+    const Answer created = call("POST", kConnections, "{" + device + R"(,"serviceType":"carplay","type":"connect"})");
+    ASSERT_EQ(created.status, 201) << created.body;
+    const auto connect = sDaemon->next();
+    ASSERT_TRUE(connect.has_value());
+    const std::string element = created.json()->getValue<std::string>("uri");
+    const Answer changed = call("PUT", element, "{" + device + R"(,"serviceType":"carplay","type":"disconnect"})");
+    ASSERT_EQ(changed.status, 200) << changed.body;
+    const auto disconnect = sDaemon->next();
+    ASSERT_TRUE(disconnect.has_value());
+
+    // The disconnect's own answer first, then the connect's late one, then one nothing owes.
+    sendAsDaemon(answerTo(disconnect->bytes, 12));
+    sendAsDaemon(answerTo(connect->bytes, 0xFF));
+    EXPECT_TRUE(sVynd->waitForLine("waits for its own answer"));
+    sendAsDaemon(answerTo(disconnect->bytes, 0xFF));
+    EXPECT_TRUE(sVynd->waitForLine("no request sent for the element waits for an answer"));
+    ASSERT_EQ(listOf(kConnections)->size(), 1u);
+    const Answer read = call("GET", element);
+    ASSERT_EQ(read.status, 200);
+    EXPECT_EQ(read.json()->optValue<std::string>("errorReason", ""), "errorServiceConnectionTimeout") << read.body;
+
+    brax_test::Recorder recorder;
+    auto subscriber = kelp::WsSubscribeClientFactory::instance().get(option());
+    ASSERT_TRUE(subscriber->subscribe(
+        kelp::WsSubscribeCondition(element, 0, 0, kelp::WsSubscribeCondition::NO_AUTH_TOKEN, false),
+        recorder.callback()));
+    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return listOf(kConnections)->size(); }, ::testing::Eq(0)));
+    EXPECT_NE(receivedText(recorder).find("errorServiceConnectionTimeout"), std::string::npos)
+        << receivedText(recorder);
+}
+
 } // namespace
 
 namespace {
