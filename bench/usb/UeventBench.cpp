@@ -465,17 +465,19 @@ void measureArrivals(benchmark::State& state, const Scene& scene)
     }
 }
 
+// 300 samples a side: with 100, the ratio moved by some 0.05 from one run to the next, a fifth of
+// what 20 us more a uevent of ours adds.
 void BM_HubArrivalToDiagnosis(benchmark::State& state)
 {
     measureArrivals(state, Scene{hubUevents, kArrival, kRemoval, forwardBareHub, nullptr, {}});
 }
-BENCHMARK(BM_HubArrivalToDiagnosis)->Iterations(zorv::bench::iterations(100))->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_HubArrivalToDiagnosis)->Iterations(zorv::bench::iterations(300))->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_PhoneArrivalToDiagnosis(benchmark::State& state)
 {
     measureArrivals(state, Scene{phoneUevents, kPhoneArrival, kPhoneRemoval, forwardBarePhone, hubUevents, kArrival});
 }
-BENCHMARK(BM_PhoneArrivalToDiagnosis)->Iterations(zorv::bench::iterations(100))->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PhoneArrivalToDiagnosis)->Iterations(zorv::bench::iterations(300))->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The service's IPC id space, data folder and USB roots of this run, set before anything reads
 // them; it writes warnings and errors, as in the car.
