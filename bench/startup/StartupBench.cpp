@@ -422,7 +422,9 @@ void BM_StartToBusNameOwned(benchmark::State& state)
     state.counters["held"] = sidesHold().held ? 1 : 0;
     zorv::bench::reportFigures(state, "ms", ours, minimal, minimal > 0 ? kGoal + runtime / minimal : kGoal);
 }
-BENCHMARK(BM_StartToBusNameOwned)->Iterations(zorv::bench::iterations(60))->Unit(benchmark::kMillisecond)->UseRealTime();
+// 120 samples a side: with 60, the ratio moved by 0.03 to 0.05 from one run to the next, a fifth
+// of what 1 ms more a start of ours adds.
+BENCHMARK(BM_StartToBusNameOwned)->Iterations(zorv::bench::iterations(120))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The daemon's data, semaphore and shared-memory names of this run, set before anything reads
 // them; the daemon writes warnings and errors, as in the car, into the benchmark's log file.
