@@ -1,7 +1,12 @@
 #pragma once
 
+#include <dirent.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/types.h>
+
+#include <cstdlib>
+#include <string>
 
 namespace zorv::bench {
 
@@ -15,7 +20,9 @@ namespace zorv::bench {
 // other work runs on that processor in between.
 class RealTimeOnOneProcessor {
 public:
-    RealTimeOnOneProcessor()
+    // `aboveLowest`: the priority's steps above the lowest real-time priority, for a caller that
+    // must run before the threads it holds at the lowest one whenever it is woken.
+    explicit RealTimeOnOneProcessor(int aboveLowest = 0)
     {
         const int processor = sched_getcpu();
         if (processor < 0 || sched_getaffinity(0, sizeof mAllowed, &mAllowed) != 0 ||
@@ -25,12 +32,13 @@ public:
         cpu_set_t only;
         CPU_ZERO(&only);
         CPU_SET(processor, &only);
-        const sched_param lowest{sched_get_priority_min(SCHED_FIFO)};
+        const sched_param priority{sched_get_priority_min(SCHED_FIFO) + aboveLowest};
         if (sched_setaffinity(0, sizeof only, &only) != 0) {
             return;
         }
         mPinned = true;
-        mHeld = pthread_setschedparam(pthread_self(), SCHED_FIFO, &lowest) == 0;
+        mProcessor = processor;
+        mHeld = pthread_setschedparam(pthread_self(), SCHED_FIFO, &priority) == 0;
     }
     ~RealTimeOnOneProcessor()
     {
@@ -46,13 +54,54 @@ public:
 
     // Whether the caller is on one processor at the real-time priority.
     bool held() const { return mHeld; }
+    // The processor the caller is held on; -1 when it is not held.
+    int processor() const { return mHeld ? mProcessor : -1; }
 
 private:
     cpu_set_t mAllowed{};
     int mPolicy = SCHED_OTHER;
     sched_param mParam{};
+    int mProcessor = -1;
     bool mPinned = false;
     bool mHeld = false;
 };
+
+// Every thread of `process` on `processor` alone at real-time priority `priority` (SCHED_FIFO),
+// or, with `check`, whether every one already is. For a case whose sides are processes of their
+// own, held alike from outside; the threads a held thread starts later are held as well. False
+// when a thread could not be held, or is not.
+inline bool holdProcessOn(pid_t process, int processor, int priority, bool check = false)
+{
+    DIR* tasks = ::opendir(("/proc/" + std::to_string(process) + "/task").c_str());
+    if (tasks == nullptr || processor < 0) {
+        if (tasks != nullptr) {
+            ::closedir(tasks);
+        }
+        return false;
+    }
+    cpu_set_t only;
+    CPU_ZERO(&only);
+    CPU_SET(processor, &only);
+    const sched_param wanted{priority};
+    bool held = true;
+    while (const dirent* entry = ::readdir(tasks)) {
+        const pid_t thread = static_cast<pid_t>(std::strtol(entry->d_name, nullptr, 10));
+        if (thread <= 0) {
+            continue;
+        }
+        if (check) {
+            cpu_set_t allowed;
+            sched_param param{};
+            held = ::sched_getaffinity(thread, sizeof allowed, &allowed) == 0 && CPU_EQUAL(&allowed, &only) &&
+                   ::sched_getscheduler(thread) == SCHED_FIFO && ::sched_getparam(thread, &param) == 0 &&
+                   param.sched_priority == priority && held;
+        } else {
+            held = ::sched_setaffinity(thread, sizeof only, &only) == 0 &&
+                   ::sched_setscheduler(thread, SCHED_FIFO, &wanted) == 0 && held;
+        }
+    }
+    ::closedir(tasks);
+    return held;
+}
 
 } // namespace zorv::bench

@@ -5,7 +5,8 @@
 // runtime's loading, measured in the same run (see CxxRuntimeShare). One more start of each,
 // with the dynamic loader's statistics on, gives the loader's share (tarq_loader_ms,
 // bare_loader_ms). The case is the daemon's usual start, on an existing store; its first start
-// in an empty data folder is shown beside it (tarq_first_start_ms, first_start_ratio).
+// in an empty data folder is shown beside it (tarq_first_start_ms, first_start_ratio). Every
+// program the case starts runs on one processor at a real-time priority (see SidesHold).
 // BENCH_STARTUP_TARQ names another daemon program to measure instead of this build's: scripts/bench
 // names the installed one, or a kept copy of an earlier build, for figures side by side.
 #include <benchmark/benchmark.h>
@@ -29,6 +30,7 @@
 #include <vector>
 
 #include "bench/GoalRatio.h"
+#include "bench/RealTimeOnOneProcessor.h"
 #include "testsupport/PrivateDbus.h"
 #include "testsupport/TestIsolation.h"
 
@@ -120,6 +122,52 @@ private:
     bool mOwned = false;
 };
 
+// Every program the case starts (both sides, and the empty programs of the C++ runtime's share)
+// runs on one processor at the lowest real-time priority, the benchmark's thread, its watch's
+// and the bus daemon one above them. Unheld, under eight busy loops each of the daemon's 17
+// threads that start before its name (the minimal owner's 2) and each of its wakes waited for a
+// turn on a processor the machine's other work held, some more in one sample than in the next:
+// at a load of 38 to 62 the case read 1.65 to 1.83 against 1.27 to 1.42 quiet, the minimal
+// owner's start growing by less than half as many milliseconds. Held so, a program's thread takes the processor from
+// the machine's other work as soon as it is woken and keeps it until it waits again, and each
+// side's start is its own work and its own waits (the daemon's prescribed pause among them) on
+// the same processor. `held` stays true while every started program's threads are found held
+// (each is looked at once its name is owned, outside the time measured).
+struct SidesHold {
+    int processor = -1;
+    bool held = true;
+    posix_spawnattr_t attributes{};
+    // Spawn attributes that put a program at the sides' priority; null when nothing is held.
+    const posix_spawnattr_t* spawning() const { return processor >= 0 ? &attributes : nullptr; }
+};
+
+SidesHold& sidesHold()
+{
+    static SidesHold hold;
+    return hold;
+}
+
+int sidesPriority()
+{
+    return sched_get_priority_min(SCHED_FIFO);
+}
+
+// Holds the case's programs from now on, on the processor the benchmark is held on.
+void holdSidesOn(int processor)
+{
+    SidesHold& hold = sidesHold();
+    hold.held = processor >= 0;
+    if (processor < 0 || posix_spawnattr_init(&hold.attributes) != 0) {
+        hold.held = false;
+        return;
+    }
+    const sched_param sides{sidesPriority()};
+    posix_spawnattr_setschedpolicy(&hold.attributes, SCHED_FIFO);
+    posix_spawnattr_setschedparam(&hold.attributes, &sides);
+    posix_spawnattr_setflags(&hold.attributes, POSIX_SPAWN_SETSCHEDULER);
+    hold.processor = processor;
+}
+
 // Milliseconds from the spawn of the program to its name being owned; negative on failure.
 // The program is ended again and its name seen free before the next start.
 double startToOwnedMs(OwnerWatch& watch, const std::vector<std::string>& command, char** environment = environ)
@@ -129,13 +177,17 @@ double startToOwnedMs(OwnerWatch& watch, const std::vector<std::string>& command
         argv.push_back(const_cast<char*>(word.c_str()));
     }
     argv.push_back(nullptr);
+    SidesHold& hold = sidesHold();
     const auto started = Clock::now();
     pid_t child = -1;
-    if (posix_spawn(&child, argv[0], nullptr, nullptr, argv.data(), environment) != 0) {
+    if (posix_spawn(&child, argv[0], nullptr, hold.spawning(), argv.data(), environment) != 0) {
         return -1;
     }
     const bool owned = watch.waitUntilOwned(true);
     const double ms = zorv::bench::elapsedSince<std::milli>(started);
+    if (hold.processor >= 0) {
+        hold.held = zorv::bench::holdProcessOn(child, hold.processor, sidesPriority(), true) && hold.held;
+    }
     kill(child, SIGTERM);
     waitpid(child, nullptr, 0);
     const bool freed = watch.waitUntilOwned(false);
@@ -220,7 +272,7 @@ double spawnToMainMs(const char* program)
     char* argv[] = {const_cast<char*>(program), nullptr};
     const auto started = Clock::now();
     pid_t child = -1;
-    const bool spawned = posix_spawn(&child, program, &actions, nullptr, argv, environ) == 0;
+    const bool spawned = posix_spawn(&child, program, &actions, sidesHold().spawning(), argv, environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
     close(ends[1]);
     char reached = 0;
@@ -294,6 +346,10 @@ double firstStartMs(OwnerWatch& watch, const std::string& program, int starts)
 
 void BM_StartToBusNameOwned(benchmark::State& state)
 {
+    // Held before the bus and the watch start, so that the bus daemon and the watch's thread run
+    // with the benchmark's thread (see SidesHold).
+    const zorv::bench::RealTimeOnOneProcessor benchmarkHeld(1);
+    holdSidesOn(benchmarkHeld.processor());
     zorv::test::PrivateDbus bus;
     OwnerWatch watch(bus.address());
     if (!watch.ready()) {
@@ -318,6 +374,13 @@ void BM_StartToBusNameOwned(benchmark::State& state)
         state.SkipWithError("the minimal owner did not own its name in time");
         return;
     }
+    // A measurement's cost added to our side is spent in the daemon alone, at its name request.
+    // The library is preloaded whenever the setting is given, at nought too, so that its own
+    // loading is in the figures with the cost and without it alike.
+    EnvironmentWith daemonEnvironment(std::getenv("ZORV_BENCH_OURS_COST_US") != nullptr
+                                          ? std::vector<std::string>{std::string("LD_PRELOAD=") +
+                                                                     NAME_REQUEST_COST_LIBRARY}
+                                          : std::vector<std::string>{});
     std::vector<double> daemonMs;
     std::vector<double> minimalMs;
     CxxRuntimeShare runtimeShare(static_cast<int>(zorv::bench::iterations(200, 20)),
@@ -331,7 +394,7 @@ void BM_StartToBusNameOwned(benchmark::State& state)
         double daemon = -1;
         double minimal = -1;
         zorv::bench::sideByTurns(
-            sample++, [&] { daemon = startToOwnedMs(watch, {daemonProgram}); },
+            sample++, [&] { daemon = startToOwnedMs(watch, {daemonProgram}, daemonEnvironment.entries()); },
             [&] { minimal = startToOwnedMs(watch, {MINIMAL_NAME_OWNER_PROGRAM, kName}); });
         if (daemon < 0 || minimal < 0) {
             state.SkipWithError("a program did not own its name in time");
@@ -356,9 +419,12 @@ void BM_StartToBusNameOwned(benchmark::State& state)
     state.counters["cxx_runtime_ms"] = runtime;
     state.counters["ours_less_cxx_runtime_ms"] = ours - runtime;
     state.counters["ours_less_cxx_runtime_ratio"] = minimal > 0 ? (ours - runtime) / minimal : 0;
+    state.counters["held"] = sidesHold().held ? 1 : 0;
     zorv::bench::reportFigures(state, "ms", ours, minimal, minimal > 0 ? kGoal + runtime / minimal : kGoal);
 }
-BENCHMARK(BM_StartToBusNameOwned)->Iterations(zorv::bench::iterations(60))->Unit(benchmark::kMillisecond)->UseRealTime();
+// 120 samples a side: with 60, the ratio moved by 0.03 to 0.05 from one run to the next, a fifth
+// of what 1 ms more a start of ours adds.
+BENCHMARK(BM_StartToBusNameOwned)->Iterations(zorv::bench::iterations(120))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The daemon's data, semaphore and shared-memory names of this run, set before anything reads
 // them; the daemon writes warnings and errors, as in the car, into the benchmark's log file.

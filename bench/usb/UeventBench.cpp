@@ -11,10 +11,15 @@
 //   attached. That is the service's first word of a phone on this machine: the media service's
 //   announcement follows the port's capability query, a control transfer to the phone, which the
 //   machine's bus cannot answer.
+// Every process of the case runs on one processor at a real-time priority: both sides at the
+// lowest, the benchmark's sender and diagnosis's receiver one above, so that a sample is the
+// side's own work from its first uevent to its packet, whatever else loads the machine (see
+// measureArrivals).
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
 #include "bench/InjectedCost.h"
+#include "bench/RealTimeOnOneProcessor.h"
 #include "common/IpcPeerId.h"
 #include "common/Settings.h"
 #include "platform/jorn/EndpointAddress.h"
@@ -30,6 +35,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sched.h>
 #include <string>
 #include <string_view>
 #include <sys/socket.h>
@@ -241,10 +247,14 @@ void forwardBareHub(int input, const std::string& sysRoot)
 }
 
 // The bare side of a phone, in a process of its own: the least a correct announcer of a device's
-// state does. From the device's uevent it takes its ids, from its first interface's the class,
-// subclass and protocol (INTERFACE, decimal); once the last interface has come it reads the
-// device's power level and speed (what no uevent carries) and sends the state; on the device's
-// removal the state of a device gone.
+// state does, with the least form of the work the service must do before it: at a device's
+// arrival on one of the hub's ports, the port's overcurrent attribute read (as the service checks
+// it at every such arrival) and the device's three texts read (manufacturer, product, serial: the
+// port machine's node message carries them, and it goes before diagnosis's notice). From the
+// device's uevent it takes its ids, from its first interface's the class, subclass and protocol
+// (INTERFACE, decimal); once the last interface has come it reads the device's power level and
+// speed (what no uevent carries) and sends the state; on the device's removal the state of a
+// device gone.
 void forwardBarePhone(int input, const std::string& sysRoot)
 {
     const BareOutput output;
@@ -252,12 +262,23 @@ void forwardBarePhone(int input, const std::string& sysRoot)
     unsigned long vid = 0;
     unsigned long pid = 0;
     unsigned char interface[3] = {};
+    std::string texts[3];
     readUevents(input, [&](const Records& records) {
         if (records.action == "add" && records.type == "usb_device") {
             device = std::string(records.path);
             char* end = nullptr;
             vid = std::strtoul(std::string(records.product).c_str(), &end, 16);
             pid = std::strtoul(end + 1, nullptr, 16);
+            const std::string hubPort = "/usb1/1-1/1-1.";
+            const std::size_t port = device.rfind(hubPort);
+            if (port != std::string::npos && port + hubPort.size() + 1 == device.size()) {
+                // Read as the service reads it; what it says does not change the state.
+                firstLine(sysRoot + device.substr(0, port) + "/usb1/1-1/1-1:1.0/1-1-port" + device.back() +
+                          "/overcurrent");
+            }
+            texts[0] = firstLine(sysRoot + device + "/manufacturer");
+            texts[1] = firstLine(sysRoot + device + "/product");
+            texts[2] = firstLine(sysRoot + device + "/serial");
         } else if (records.action == "add" && records.type == "usb_interface" && !device.empty()) {
             if (records.path.substr(records.path.rfind('.') + 1) == "0") {
                 std::string_view rest = records.interface;
@@ -307,8 +328,27 @@ struct Scene {
     Packets beforeHeard;
 };
 
+// The lowest real-time priority, both sides'; the benchmark's own threads run one above it.
+int sidesPriority()
+{
+    return sched_get_priority_min(SCHED_FIFO);
+}
+
+// Every process of a case on one processor: both sides (the service and the bare forwarder) at
+// the lowest real-time priority, the benchmark's sender and diagnosis's receiving thread one
+// above. Unheld, a side woken after its 20 ms of quiet waited for a processor the machine's other
+// work held, or found an idle one, in some samples and not in others: under eight busy loops a
+// run moved by three tenths and the figure was the scheduler's more than either side's work,
+// and held at a normal priority a side waited for a busy loop's turn to end. Held so, a woken
+// side takes the processor at once from the machine's other work, and runs until it waits
+// again; the benchmark's threads, above it, send the whole burst before either side runs (the
+// kernel sends a device's uevents within microseconds) and take the packet as it is sent, so
+// that what a side's other threads do after it (the USB frame's node message) is not in its
+// sample. The threads a held thread starts are held as it is.
 void measureArrivals(benchmark::State& state, const Scene& scene)
 {
+    const zorv::bench::RealTimeOnOneProcessor benchmarkHeld(1);
+    const int processor = benchmarkHeld.processor();
     const std::string sysRoot = zorv::setting("VORSK_SYS_ROOT", "");
     const std::string serviceSocket = zorv::setting("VORSK_UEVENT_SOCKET", "");
     const std::string bareSocket = zorv::test::isolatedSettings().baseDir + "/bare-uevents";
@@ -328,6 +368,10 @@ void measureArrivals(benchmark::State& state, const Scene& scene)
     // ended with it).
     const pid_t bare = ::fork();
     if (bare == 0) {
+        const sched_param sides{sidesPriority()};
+        if (processor >= 0) {
+            ::sched_setscheduler(0, SCHED_FIFO, &sides);
+        }
         scene.bare(bareInput, sysRoot);
         _exit(1);
     }
@@ -360,6 +404,8 @@ void measureArrivals(benchmark::State& state, const Scene& scene)
             }
             return sent;
         };
+        // The service's threads, started at the benchmark's priority, go down to the sides'.
+        const bool serviceHeld = scanned && zorv::bench::holdProcessOn(service.pid(), processor, sidesPriority());
         // The sysfs holds no device while the service scans at its start.
         const bool before = !scanned || scene.before == nullptr ||
                             (play(serviceAddress, scene.before(sysRoot).arrival) &&
@@ -397,6 +443,12 @@ void measureArrivals(benchmark::State& state, const Scene& scene)
             }
             // An IPC packet hand-off: at most 1.5 times the bare read and forward.
             zorv::bench::reportAgainstBare(state, "us per arrival", ours, bareUs, 1.5);
+            // 1 when every thread of both sides was held as measureArrivals says, to the end.
+            state.counters["held"] = benchmarkHeld.held() && serviceHeld &&
+                                             zorv::bench::holdProcessOn(service.pid(), processor, sidesPriority(), true) &&
+                                             zorv::bench::holdProcessOn(bare, processor, sidesPriority(), true)
+                                         ? 1
+                                         : 0;
             // The service must have lived through the run without a sanitizer's report (the
             // programs of a sanitizer build fail on one, as the tests do).
             if (!service.running() || service.countLines("Sanitizer") > 0 || service.countLines("runtime error") > 0) {
@@ -413,17 +465,19 @@ void measureArrivals(benchmark::State& state, const Scene& scene)
     }
 }
 
+// 300 samples a side: with 100, the ratio moved by some 0.05 from one run to the next, a fifth of
+// what 20 us more a uevent of ours adds.
 void BM_HubArrivalToDiagnosis(benchmark::State& state)
 {
     measureArrivals(state, Scene{hubUevents, kArrival, kRemoval, forwardBareHub, nullptr, {}});
 }
-BENCHMARK(BM_HubArrivalToDiagnosis)->Iterations(zorv::bench::iterations(100))->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_HubArrivalToDiagnosis)->Iterations(zorv::bench::iterations(300))->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_PhoneArrivalToDiagnosis(benchmark::State& state)
 {
     measureArrivals(state, Scene{phoneUevents, kPhoneArrival, kPhoneRemoval, forwardBarePhone, hubUevents, kArrival});
 }
-BENCHMARK(BM_PhoneArrivalToDiagnosis)->Iterations(zorv::bench::iterations(100))->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PhoneArrivalToDiagnosis)->Iterations(zorv::bench::iterations(300))->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The service's IPC id space, data folder and USB roots of this run, set before anything reads
 // them; it writes warnings and errors, as in the car.
