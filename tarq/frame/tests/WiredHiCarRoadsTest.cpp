@@ -46,6 +46,9 @@ class WiredHiCarRoadsTest : public tarq::test::ScriptedUsbDaemonTest {
 protected:
     void SetUp() override
     {
+        // The USB service's waits for the reset phone (5 s) and its polls of the port (2 s) pass
+        // five times sooner.
+        daemonSettings.push_back("USBPHONE_CLOCK_RATE=5");
         hicar = std::make_unique<jorn::test::Peer>(IPC_PEER_HICAR);
         ASSERT_TRUE(hicar->isOpen());
         ScriptedUsbDaemonTest::SetUp();
@@ -206,8 +209,8 @@ TEST_F(WiredHiCarRoadsTest, APhoneUnpluggedAfterItsResetNeverEndedLeavesEveryLis
 // once, in the lists every client reads, and the user can start a new session on the phone.
 TEST_F(WiredHiCarRoadsTest, TheSessionOfAServiceStartedAgainEndsAndANewOneCanStart)
 {
-    // The session's end without a request resets the port; the phone is back 200 ms later.
-    ASSERT_EQ(usbphone({"reset-return", "200"}), "ok");
+    // The session's end without a request resets the port; the phone comes back at once.
+    ASSERT_EQ(usbphone({"reset-return", "0"}), "ok");
     const std::string id = plugIn();
     ASSERT_FALSE(id.empty());
     connectSession(id);
