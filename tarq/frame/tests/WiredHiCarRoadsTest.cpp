@@ -56,7 +56,7 @@ protected:
         user = std::make_unique<tarq::test::InterfaceClient>(bus.address());
         ASSERT_TRUE(user->registerMe(CLIENT_APP, "user")) << tarq->output();
         confirmer = std::make_unique<tarq::test::NoticeConfirmer>(*user, "user");
-        // The HiCar service is up: its display and speech controller given, it says it is ready.
+        // The HiCar service is up: it says it is ready, as once the user interface gave it its display.
         ASSERT_TRUE(serviceReady());
         ASSERT_TRUE(tarq->waitForLine("_name:HicarApp", kLimit)) << tarq->output();
     }
