@@ -13,6 +13,7 @@
 #include "libmesquite/include/ServiceTypes.h"
 #include "libmesquite/include/TechnologyPackets.h"
 #include "platform/jorn/testing/JornPeer.h"
+#include "tarq/communicator/tests/BusClient.h"
 #include "tarq/communicator/tests/InterfaceClient.h"
 #include "tarq/communicator/tests/NoticeConfirmer.h"
 #include "tarq/frame/tests/ListedDevice.h"
@@ -39,6 +40,7 @@ using tarq::test::peerPacket;
 constexpr auto kLimit = zorv::test::kEventLimit;
 // How soon after the unplug, or after the service's new start, every list has to show it.
 constexpr auto kShownWithin = std::chrono::seconds(3);
+const char* const kDaemonBusName = "com.zorv.qlm_communicator";
 const char* const kSerial = "MATE7";
 const char* const kPhoneName = "Mate";
 
@@ -53,6 +55,11 @@ protected:
         ASSERT_TRUE(hicar->isOpen());
         ScriptedUsbDaemonTest::SetUp();
         ASSERT_FALSE(HasFatalFailure());
+        // The daemon boots before it takes its bus name: the user calls once the name is owned,
+        // when its methods are there.
+        tarq::test::BusClient onlooker(bus.address());
+        ASSERT_TRUE(zorv::test::waitFor([&] { return onlooker.nameHasOwner(kDaemonBusName); }, kLimit))
+            << tarq->output();
         user = std::make_unique<tarq::test::InterfaceClient>(bus.address());
         ASSERT_TRUE(user->registerMe(CLIENT_APP, "user")) << tarq->output();
         confirmer = std::make_unique<tarq::test::NoticeConfirmer>(*user, "user");
