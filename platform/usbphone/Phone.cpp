@@ -186,8 +186,13 @@ std::string Phone::detach()
     }
     // The phone leaves whether or not the service hears it go (it may be restarting). The hub's
     // port then reports no connection: a service that waits for a switched phone to come back
-    // asks it when the phone stays away.
-    const bool heard = unplug();
+    // asks it when the phone stays away. One already off the bus sent its removal then.
+    bool heard = true;
+    if (mDevice.offBus) {
+        mDevice = Device{};
+    } else {
+        heard = unplug();
+    }
     writeSys(kHost + "/zq_hub_port_status", "0\n");
     return heard ? "ok" : "ok the USB service did not take the removal";
 }
@@ -202,7 +207,8 @@ std::string Phone::status() const
                        : mDevice.kind == Kind::HiCar          ? "hicar"
                                                               : "android-accessory";
     return std::string("ok ") + kind + " " + hex4(mDevice.vid) + ":" + hex4(mDevice.pid) + " " + mDevice.serial +
-           " port " + std::to_string(mSettings.port) + (mDevice.roleSwitched ? " role-switched" : "");
+           " port " + std::to_string(mSettings.port) + (mDevice.roleSwitched ? " role-switched" : "") +
+           (mDevice.offBus ? " off-bus" : "");
 }
 
 std::string Phone::transfers() const
@@ -216,7 +222,8 @@ std::string Phone::transfers() const
 
 bool Phone::matches(std::uint16_t vid, std::uint16_t pid, std::uint8_t port) const
 {
-    return mDevice.kind != Kind::None && mDevice.vid == vid && mDevice.pid == pid && port == mSettings.port;
+    return mDevice.kind != Kind::None && !mDevice.offBus && mDevice.vid == vid && mDevice.pid == pid &&
+           port == mSettings.port;
 }
 
 std::string Phone::open(const std::string& rest) const
@@ -240,6 +247,9 @@ std::string Phone::reset(const std::string& rest)
         return answerLine({kErrorNoDevice, ""});
     }
     mRecord.push_back(hex4(address->vid) + ":" + hex4(address->pid) + " reset");
+    // The service takes an Android phone off the bus right before its reset; the kernel's
+    // removal comes whatever the phone does after the reset.
+    takeOffBusIfRemoved();
     if (mResetFails) {
         // A phone pulled out a moment ago, before the host saw it go: the reset finds no device.
         return answerLine({kErrorNoDevice, ""});
@@ -255,7 +265,9 @@ std::string Phone::reset(const std::string& rest)
                 if (mDevice.kind == Kind::None || mDevice.serial != serial) {
                     return;  // unplugged meanwhile
                 }
-                unplug();
+                if (!mDevice.offBus) {
+                    unplug();
+                }
                 std::string why;
                 if (!plug(arrivedAs, serial, why)) {
                     std::fprintf(stderr, "usbphone: the phone's return after the reset was lost: %s\n", why.c_str());
@@ -458,6 +470,23 @@ bool Phone::unplug()
     std::filesystem::remove_all(mSettings.sysRoot + mDevice.path, error);
     mDevice = Device{};
     return heard;
+}
+
+void Phone::takeOffBusIfRemoved()
+{
+    const std::string attribute = mSettings.sysRoot + mDevice.path + "/remove";
+    std::string written;
+    std::getline(std::ifstream(attribute), written);
+    if (mDevice.offBus || written != "1") {
+        return;
+    }
+    Device device = mDevice;
+    if (!unplug()) {
+        std::fprintf(stderr, "usbphone: the USB service did not take the removal it asked for\n");
+    }
+    device.offBus = true;
+    device.roleSwitched = false;
+    mDevice = device;
 }
 
 void Phone::later(std::function<void()> work, std::chrono::milliseconds delay)

@@ -48,6 +48,9 @@ private:
         std::string path;  // below the sysfs root
         int interfaces = 0;
         bool roleSwitched = false;
+        // Taken off the bus by the service (its "remove" attribute) and not back yet: its tree
+        // and removal are gone, the port still reports the phone's connection.
+        bool offBus = false;
     };
 
     std::string attach(const std::vector<std::string>& words);
@@ -64,6 +67,9 @@ private:
     bool plug(Kind kind, const std::string& serial, std::string& why);
     // Sends the removal uevents and removes the tree; false when the service did not take them.
     bool unplug();
+    // Whether the service wrote 1 to the device's "remove" attribute; the kernel takes such a
+    // device off the bus: its removal is sent and its tree removed, the phone stays plugged in.
+    void takeOffBusIfRemoved();
     bool send(const std::string& datagram);
     void writeSys(const std::string& path, const std::string& content);
     bool matches(std::uint16_t vid, std::uint16_t pid, std::uint8_t port) const;

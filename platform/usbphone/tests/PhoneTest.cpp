@@ -211,6 +211,49 @@ TEST_F(PhoneTest, AResetPhoneEnumeratesAgainAsItArrivedOrStaysSilent)
     }
 }
 
+// The service takes an Android phone off the bus before it resets it (it writes 1 to the
+// device's "remove" attribute): the removal comes at the reset, the port still reports the phone,
+// and the phone comes back as it arrived, or never; its unplug then sends nothing more.
+TEST_F(PhoneTest, APhoneTheServiceTookOffTheBusLeavesAtItsReset)
+{
+    const std::string if0 = kPhonePath + "/1-1.1:1.0";
+    ASSERT_TRUE(mPhone.writeHub());
+    for (const char* back : {"0", "never"}) {
+        SCOPED_TRACE(back);
+        ASSERT_EQ(mPhone.command("attach hicar MATE7"), "ok " + kPhonePath);
+        ASSERT_EQ(nextUevent(), "add@" + kPhonePath);
+        ASSERT_EQ(nextUevent(), "add@" + if0);
+        ASSERT_EQ(mPhone.command(std::string("reset-return ") + back), "ok");
+        std::ofstream(mSys + kPhonePath + "/remove") << "1\n";
+        ASSERT_EQ(mPhone.command(resetLine(0x12D1, 0x107E, 1)), "ok 0");
+        EXPECT_EQ(nextUevent(), "remove@" + if0);
+        EXPECT_EQ(nextUevent(), "remove@" + kPhonePath);
+        EXPECT_EQ(sys(kHost + "/zq_hub_port_status"), "1");
+        if (std::string(back) == "0") {
+            // Back once, with a fresh tree: its earlier removal is not written again.
+            EXPECT_EQ(nextUevent(), "add@" + kPhonePath);
+            EXPECT_EQ(nextUevent(), "add@" + if0);
+            EXPECT_TRUE(zorv::test::waitFor(
+                [&] { return mPhone.command("status") == "ok hicar 12d1:107e MATE7 port 1"; }, zorv::test::kEventLimit))
+                << mPhone.command("status");
+            EXPECT_FALSE(std::filesystem::exists(mSys + kPhonePath + "/remove"));
+            ASSERT_EQ(mPhone.command("detach"), "ok");
+            EXPECT_EQ(nextUevent(), "remove@" + if0);
+            EXPECT_EQ(nextUevent(), "remove@" + kPhonePath);
+        } else {
+            EXPECT_EQ(mPhone.command("status"), "ok hicar 12d1:107e MATE7 port 1 off-bus");
+            EXPECT_EQ(mPhone.command(openLine(0x12D1, 0x107E, 1)), "error no such device");
+            EXPECT_FALSE(std::filesystem::exists(mSys + kPhonePath));
+            ASSERT_EQ(mPhone.command("detach"), "ok");
+            EXPECT_EQ(sys(kHost + "/zq_hub_port_status"), "0");
+            EXPECT_EQ(mPhone.command("status"), "ok none");
+        }
+    }
+    // Nothing more came: the next uevent is the next phone's arrival.
+    ASSERT_EQ(mPhone.command("attach android"), "ok " + kPhonePath);
+    EXPECT_EQ(nextUevent(), "add@" + kPhonePath);
+}
+
 TEST_F(PhoneTest, BadLinesAreAnsweredWithAnErrorAndChangeNothing)
 {
     const char* const bad[] = {

@@ -664,6 +664,42 @@ TEST_F(PortStateTest, PhoneUnpluggedAfterAResetThatNeverEndedIsReportedGone)
     }
 }
 
+// The HiCar phone taken off the bus for its reset never enumerates again and the reset's wait
+// runs out with it still plugged in: the daemon hears it there, but no node is left whose removal
+// would tell its unplug. The port is polled until it reads empty, and the phone is reported gone.
+TEST_F(PortStateTest, APhoneThatNeverCameBackFromItsResetIsReportedGoneWhenItsPortEmpties)
+{
+    scripted(kHuawei, kHuaweiPhone, 1);
+    setPortConnected(true);
+    const std::string phone = attachAndroid("1", kHuawei, kHuaweiPhone, "PHONE1");
+    ask(MSGID_USB_CHMODE_HC, phone, kHuawei, kHuaweiPhone, "PHONE1", "dev-1");
+    attachAndroid("1", kHuawei, kHuaweiPhone, "PHONE1");
+    takeTarq();
+    ask(MSGID_USB_CHMODE_RESET, phone, kHuawei, kHuaweiPhone, "PHONE1", "dev-1");
+    takeTarq();
+    ASSERT_EQ(state(1), UPortState::STATE_HC_RESETTING);
+    detach(phone);  // the reset's own removal of the node
+
+    ASSERT_TRUE(fire(MSGID_USB_ENUM_TIMEOUT));
+    const auto there = detects(takeTarq());
+    ASSERT_EQ(there.size(), 1u);
+    EXPECT_EQ(there[0].header.msgId, MSGID_USB_DETECT_ADD);
+    EXPECT_EQ(state(1), UPortState::STATE_ATTACH);
+    for (int poll = 0; poll < 3; ++poll) {
+        ASSERT_TRUE(fire(MSGID_USB_CP_ENUM_TIMEOUT)) << "poll " << poll;
+        EXPECT_TRUE(takeTarq().empty());
+        EXPECT_EQ(state(1), UPortState::STATE_ATTACH);
+    }
+
+    setPortConnected(false);
+    ASSERT_TRUE(fire(MSGID_USB_CP_ENUM_TIMEOUT));
+    const auto gone = detects(takeTarq());
+    ASSERT_EQ(gone.size(), 1u);
+    EXPECT_EQ(gone[0].header.msgId, MSGID_USB_DETECT_REMOVE);
+    EXPECT_EQ(state(1), UPortState::STATE_DETACH);
+    EXPECT_FALSE(fire(MSGID_USB_CP_ENUM_TIMEOUT)) << "the poll ends with the phone";
+}
+
 TEST_F(PortStateTest, CarLifeIosLinkEndsWithTheGadgetSuspend)
 {
     const bool carplay = true;

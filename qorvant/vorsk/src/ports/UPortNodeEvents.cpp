@@ -204,10 +204,40 @@ void UPortState::ResetTimedOut(const Step&, const Event&)
 {
     if (IsPortDisconnected()) {
         ReportGone();
-    } else {
-        NotifyEventToTarq(MSGID_USB_DETECT_ADD);
-        SetState(STATE_ATTACH);
+        return;
     }
+    NotifyEventToTarq(MSGID_USB_DETECT_ADD);
+    SetState(STATE_ATTACH);
+    WatchPortWithoutNode();
+}
+
+// A phone taken off the bus for its reset that never enumerated again has no device node left:
+// its unplug brings no removal uevent, only the hub's port status changes. The port is asked at
+// every CarPlay enumeration poll until it reads empty or a node stands for the phone again.
+void UPortState::WatchPortWithoutNode()
+{
+    if (!HasDeviceNode()) {
+        m_list_item->AddCpEnumTimeoutItem(m_port);
+    }
+}
+
+bool UPortState::HasDeviceNode() const
+{
+    return !m_lists || m_lists->FindUsbNode(static_cast<std::uint8_t>(m_port % 10), E_DEV_TYPE_UNKNOWN) != nullptr;
+}
+
+void UPortState::GoneOrWatched(const Step& step, const Event& event)
+{
+    if (HasDeviceNode()) {
+        // A phone with its node is reported gone by the node's removal.
+        NotSent(step, event);
+        return;
+    }
+    if (IsPortDisconnected()) {
+        ReportGone();
+        return;
+    }
+    WatchPortWithoutNode();
 }
 
 void UPortState::ProcessEnumTimeoutMsg(UMsgTimeout* msg)

@@ -153,6 +153,10 @@ private:
     bool IsOtherDevice(const UMsgNode* msg) const;
     void ModeRetry(const UMsgNode* msg);
     void ReportGone();
+    // Polls the port while no device node stands for the phone on it (see ResetTimedOut).
+    void WatchPortWithoutNode();
+    // Whether a device node stands for a phone on the port (true when the node list is missing).
+    bool HasDeviceNode() const;
     // The detect record of the port's device, and its push to the daemon.
     UsbDetectMsg DetectRecord(E_MSGID id) const;
     void PushDetect(const UsbDetectMsg& record);
@@ -246,6 +250,7 @@ private:
     void Enter(const Step& step, const Event& event);
     // Time-outs: of an enumeration while changing, resetting and re-enumerating, of a mode.
     void GoneIfDisconnected(const Step& step, const Event& event);
+    void GoneOrWatched(const Step& step, const Event& event);
     void EnumTimeoutChanging(const Step& step, const Event& event);
     void ResetTimedOut(const Step& step, const Event& event);
     void EnumTimeoutEnumerating(const Step& step, const Event& event);

@@ -133,6 +133,8 @@ const UPortState::Transition& UPortState::FindTransition(E_EVENT event, E_CON_ST
         // The Apple phone did not come back in time.
         {EVENT_CP_ENUM_TIMEOUT, {STATE_CP_CHANGING1, STATE_CP_RESETTING, STATE_ICL_RESETTING, STATE_IAP_RESETTING},
          &UPortState::GoneIfDisconnected, kNone},
+        // The poll of a port whose reset phone never came back: it left once the port reads empty.
+        {EVENT_CP_ENUM_TIMEOUT, {STATE_ATTACH}, &UPortState::GoneOrWatched, kNone},
 
         // The daemon asks for a port reset: the device node it needs, whether the device is taken
         // off the bus first, the reset, the state it leads to and the item that waits.

@@ -7,6 +7,7 @@
 #include "common/ProgramOptions.h"
 #include "common/Settings.h"
 #include "platform/usbphone/BusLines.h"
+#include "qorvant/vorsk/src/UClock.h"
 #include "qorvant/vorsk/src/UDevAccessor.h"
 #include "qorvant/vorsk/src/USingleton.h"
 #include "qorvant/vorsk/src/ports/UUsbBackend.h"
@@ -27,6 +28,7 @@ const zorv::ProgramHelp kHelp{
     "The daemon tarq whose USB device service meets the phone of the USB phone stand-in (usbphone serve).",
     "[--help] [--version]", "",
     "  USBPHONE_SOCKET     control socket of the USB phone stand-in, usbphone serve (default usbphone)\n"
+    "  USBPHONE_CLOCK_RATE how many times faster the USB service's time runs (default 1)\n"
     TARQ_HELP_SETTINGS};
 
 constexpr int kNoDevice = -4;  // libusb's LIBUSB_ERROR_NO_DEVICE: the stand-in is gone
@@ -110,12 +112,45 @@ private:
     const std::string mSocket;
 };
 
+// The USB service's time running `rate` times faster than the real one: its waits for a phone
+// (5 s after a reset, the 2 s polls of a port, 24 s for a mode change) and its pauses pass that
+// many times sooner, so that a test of them waits none of their real durations.
+class FasterClock : public qlm::usb::UClock {
+public:
+    explicit FasterClock(int rate) : mRate(rate) { UClock::Now(mStart); }
+
+    bool Now(timespec& now) override
+    {
+        timespec real{};
+        if (!UClock::Now(real)) {
+            return false;
+        }
+        now = AddMs(mStart, DiffMs(mStart, real) * mRate);
+        return true;
+    }
+    void SleepMs(int milliseconds) override { UClock::SleepMs(milliseconds / mRate); }
+    bool WaitUntil(std::unique_lock<std::mutex>& lock, std::condition_variable& changed, const timespec& deadline,
+                   const std::function<bool()>& woken) override
+    {
+        return UClock::WaitUntil(lock, changed, AddMs(mStart, DiffMs(mStart, deadline) / mRate), woken);
+    }
+
+private:
+    const long mRate;
+    timespec mStart{};
+};
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     zorv::answerProgramOptions(argc, argv, kHelp);
     const std::string socket = zorv::setting("USBPHONE_SOCKET", "usbphone");
+    const int rate = zorv::positiveSetting("USBPHONE_CLOCK_RATE", 1);
+    if (rate > 1) {
+        qlm::usb::UClock::Set(std::make_shared<FasterClock>(rate));
+        say("the USB service's time runs " + std::to_string(rate) + " times faster");
+    }
     qlm::usb::USingleton<qlm::usb::UDevAccessor>::GetInstance()->SetBackend(std::make_shared<StandInBus>(socket));
     say("the USB bus is the stand-in's on \"" + socket + "\"");
     tarq::runDaemon();
