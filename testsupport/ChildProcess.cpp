@@ -350,6 +350,29 @@ std::optional<ExitStatus> ChildProcess::waitForExit(std::chrono::milliseconds li
     return mExit;
 }
 
+std::string ChildProcess::endDescription() const
+{
+    std::optional<ExitStatus> end = mExit;
+    if (!end) {
+        // A tail is shown at the first failing check, often before the test has looked at the
+        // process: whether it has ended is asked of the kernel without collecting its status,
+        // which stays for the test's own checks.
+        siginfo_t info{};
+        if (::waitid(P_PID, static_cast<id_t>(mPid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == mPid) {
+            end = ExitStatus{};
+            end->exited = info.si_code == CLD_EXITED;
+            end->code = end->exited ? info.si_status : 0;
+            end->signaled = !end->exited;
+            end->signal = end->exited ? 0 : info.si_status;
+        }
+    }
+    if (!end) {
+        return ", still running";
+    }
+    return end->exited ? ", ended with status " + std::to_string(end->code)
+                       : ", ended by signal " + std::to_string(end->signal);
+}
+
 void ChildProcess::printTail() const
 {
     std::lock_guard<std::mutex> lock(mMutex);
@@ -358,9 +381,7 @@ void ChildProcess::printTail() const
     text += shown == mLines.size() ? "all " + std::to_string(shown) + " lines of its output"
                                    : "the last " + std::to_string(shown) + " of its " +
                                          std::to_string(mLines.size()) + " output lines";
-    text += mExit ? (mExit->exited ? ", ended with status " + std::to_string(mExit->code)
-                                   : ", ended by signal " + std::to_string(mExit->signal))
-                  : "";
+    text += endDescription();
     text += " ---\n";
     for (std::size_t i = mLines.size() - shown; i < mLines.size(); ++i) {
         text += mLines[i];

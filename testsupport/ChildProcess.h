@@ -63,6 +63,8 @@ public:
 private:
     void readOutput();
     bool reap(int options);
+    // ", ended with status N", ", ended by signal N" or ", still running", for the tail's heading.
+    std::string endDescription() const;
     // countLines for a caller that holds mMutex.
     std::size_t countLinesLocked(const std::string& text) const;
 

@@ -174,6 +174,34 @@ TEST(ChildProcessRun, ItsTailNamesTheProgramAndHoldsTheLastLinesOnly)
     EXPECT_EQ(tail.find("\n60\n"), std::string::npos) << tail;
 }
 
+// The tail shown at a test's first failing check tells whether the program still runs, also of
+// a program that has ended while the test had not yet looked at it; its status stays for the
+// test's own checks.
+TEST(ChildProcessRun, ItsTailTellsAnEndTheTestHasNotLookedAt)
+{
+    zorv::test::ChildProcess ended("/bin/sh", {"-c", "exit 1"});
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(ended.pid()), &info, WEXITED | WNOWAIT), 0);
+    zorv::test::ChildProcess running("/bin/sh", {"-c", "exec sleep 30"});
+
+    testing::internal::CaptureStdout();
+    ended.printTail();
+    running.printTail();
+    const std::string tail = testing::internal::GetCapturedStdout();
+
+    EXPECT_NE(tail.find("(process " + std::to_string(ended.pid()) + "): all 0 lines of its output, ended with status 1 ---"),
+              std::string::npos)
+        << tail;
+    EXPECT_NE(tail.find("(process " + std::to_string(running.pid()) + "): all 0 lines of its output, still running ---"),
+              std::string::npos)
+        << tail;
+    const auto status = ended.waitForExit();
+    ASSERT_TRUE(status.has_value());
+    EXPECT_TRUE(status->exited);
+    EXPECT_EQ(status->code, 1);
+    EXPECT_TRUE(running.running());
+}
+
 TEST(FreePort, IsBelowTheEphemeralRangeAndStaysFreeOfWhatTheKernelHandsOut)
 {
     const uint16_t port = zorv::test::freeLoopbackPort();

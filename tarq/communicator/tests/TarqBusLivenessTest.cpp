@@ -97,7 +97,8 @@ private:
 };
 
 // The daemon on a private system bus with short probe rounds, so that a stuck thread would end
-// it within the test; one daemon for the table.
+// it within the test; its start-up, until each thread first answers, is allowed the seventy
+// seconds it has in a car. One daemon for the table.
 class TarqBusLivenessTest : public ::testing::Test {
 protected:
     TarqBusLivenessTest()
@@ -106,7 +107,7 @@ protected:
         mTarq = std::make_unique<ChildProcess>(
             TARQ_PROGRAM, std::vector<std::string>{},
             std::vector<std::string>{"PLUMEX_LOG_LEVEL=debug", "TARQ_ALIVE_PROBE_PERIOD_MS=100",
-                                     "TARQ_DATA_DIR=" + mData.path()});
+                                     "TARQ_ALIVE_START_UP_MS=70000", "TARQ_DATA_DIR=" + mData.path()});
         BusClient bus(mBus.address());
         EXPECT_TRUE(zorv::test::waitFor([&] { return bus.nameHasOwner(kBusName); })) << mTarq->output();
     }

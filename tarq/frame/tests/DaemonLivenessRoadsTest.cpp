@@ -33,8 +33,11 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(power.isOpen());
-        // Short probe rounds, so that a stuck thread would end the daemon within the test.
+        // Short probe rounds, so that a stuck thread would end the daemon within the test. Its
+        // start-up, until each thread first answers, is allowed the seventy seconds the daemon
+        // has in a car: a loaded machine may take longer than seven short rounds to start it.
         environment.push_back("TARQ_ALIVE_PROBE_PERIOD_MS=100");
+        environment.push_back("TARQ_ALIVE_START_UP_MS=70000");
         DaemonRoadsFixture::SetUp();
     }
 

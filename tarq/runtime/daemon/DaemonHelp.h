@@ -14,6 +14,7 @@
     "  TARQ_DB_BUSY_TIMEOUT_MS    longest wait for the database file's lock (default 3000)\n" \
     "  TARQ_DBUS_NAME      bus name owned on the system bus (default com.zorv.qlm_communicator)\n" \
     "  TARQ_ALIVE_PROBE_PERIOD_MS period of the thread monitor's probes (default 10000)\n" \
+    "  TARQ_ALIVE_START_UP_MS     longest silence of a thread that never answered a probe (default seven periods)\n" \
     "  TARQ_PERMISSION_WAIT_MS    longest wait of the boot reconnection for permissions (default 5000)\n" \
     "  TARQ_EVENT_RETRY_PAUSE_MS  pause before events asking another try run again (default 1000)\n" \
     "  TARQ_PORT_RESET_WAIT_MS    longest wait for a phone to come back after its USB port reset (default 10000)\n" \

@@ -18,17 +18,28 @@ using vosk::kErr;
 using vosk::kWarn;
 constexpr long kDefaultProbePeriodMs = 10000;
 
+// A positive whole number of milliseconds, or the fallback for an unset or malformed setting.
+std::chrono::milliseconds readMilliseconds(const char* name, std::chrono::milliseconds fallback)
+{
+    const std::string text = zorv::setting(name, "");
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || *end != '\0' || value <= 0) {
+        return fallback;
+    }
+    return std::chrono::milliseconds(value);
+}
+
 } // namespace
 
 std::chrono::milliseconds QlmThreadMonitor::readProbePeriod()
 {
-    const std::string text = zorv::setting("TARQ_ALIVE_PROBE_PERIOD_MS", "10000");
-    char* end = nullptr;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (end == text.c_str() || *end != '\0' || value <= 0) {
-        return std::chrono::milliseconds(kDefaultProbePeriodMs);
-    }
-    return std::chrono::milliseconds(value);
+    return readMilliseconds("TARQ_ALIVE_PROBE_PERIOD_MS", std::chrono::milliseconds(kDefaultProbePeriodMs));
+}
+
+std::chrono::milliseconds QlmThreadMonitor::readStartUpAllowance(std::chrono::milliseconds probePeriod)
+{
+    return readMilliseconds("TARQ_ALIVE_START_UP_MS", probePeriod * (kMaxMissCount + 1));
 }
 
 QlmThreadMonitor* QlmThreadMonitor::getInstance()
@@ -40,7 +51,8 @@ QlmThreadMonitor* QlmThreadMonitor::getInstance()
 }
 
 QlmThreadMonitor::QlmThreadMonitor()
-    : mDBusServiceWaitCount(0), mDBusServiceRegisteredRetryCount(0), mProbePeriod(readProbePeriod())
+    : mDBusServiceWaitCount(0), mDBusServiceRegisteredRetryCount(0), mProbePeriod(readProbePeriod()),
+      mStartUpAllowance(readStartUpAllowance(mProbePeriod))
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(QLMTHREADMONITOR, "TH_M", "QlmThreadMonitor");
     TARQ_LOG(QLMTHREADMONITOR, DLT_LOG_DEBUG, "");
@@ -48,6 +60,7 @@ QlmThreadMonitor::QlmThreadMonitor()
         mAliveMissCount[i] = 0;
         mThreadId[i] = 0;
         mIsWaiting[i] = false;
+        mHasAnswered[i] = false;
     }
 }
 
@@ -87,6 +100,7 @@ void QlmThreadMonitor::sendAliveThread(TARQ_THREAD_t _thread)
         return;
     }
     mAliveMissCount[_thread] = 0;
+    mHasAnswered[_thread] = true;
 }
 
 void QlmThreadMonitor::notifyWaitingThreadId(int _threadId, bool _isWaiting)
@@ -132,12 +146,22 @@ void QlmThreadMonitor::broadcastCheckEvent_l()
     }
 }
 
+bool QlmThreadMonitor::isStuck(int _thread, int _missed) const
+{
+    if (_missed <= kMaxMissCount) {
+        return false;
+    }
+    // A thread that has never answered is still starting: its silence counts as stuck once it
+    // has lasted the start-up allowance, which is seven periods unless set otherwise.
+    return mHasAnswered[_thread] || mProbePeriod * _missed >= mStartUpAllowance;
+}
+
 void QlmThreadMonitor::checkAliveThread_l()
 {
     TARQ_LOG(QLMTHREADMONITOR, DLT_LOG_DEBUG, "");
     for (int i = 0; i < THREAD_MAX; ++i) {
         const int missed = mAliveMissCount[i];
-        if (missed > kMaxMissCount) {
+        if (isStuck(i, missed)) {
             TARQ_LOG(QLMTHREADMONITOR, DLT_LOG_ERROR, kErr, "Thread has stuck. Thread no:", i,
                      getTarqThreadName(i));
             tarq::endProcess(1);

@@ -43,6 +43,12 @@ public:
     // Probe period, read once by the constructor from TARQ_ALIVE_PROBE_PERIOD_MS (milliseconds;
     // default, and for a malformed or non-positive value, 10 s).
     static std::chrono::milliseconds readProbePeriod();
+    // How long a thread that has not answered any probe yet may stay silent before it counts as
+    // stuck, read once by the constructor from TARQ_ALIVE_START_UP_MS (milliseconds; default,
+    // and for a malformed or non-positive value, seven probe periods: the same verdict as for a
+    // thread that answered before). Tests with short probe periods set it to seventy seconds,
+    // so that a slow start-up is judged as with the default period.
+    static std::chrono::milliseconds readStartUpAllowance(std::chrono::milliseconds probePeriod);
 
     // Missed probes after which a thread counts as stuck, and unowned checks after which the
     // bus name is registered again: both "more than six".
@@ -55,15 +61,20 @@ private:
 
     static bool isThreadIndex(int _thread);
     static std::string tag(const char* _method);
+    // The verdict of a check on a thread that missed this many probes in a row.
+    bool isStuck(int _thread, int _missed) const;
 
     std::array<std::atomic<int>, THREAD_MAX> mAliveMissCount;
     std::array<std::atomic<int>, THREAD_MAX> mThreadId;
     std::array<bool, THREAD_MAX> mIsWaiting;
+    // Set by the thread's first answer, on the thread itself; read by the checks.
+    std::array<std::atomic<bool>, THREAD_MAX> mHasAnswered;
     int mDBusServiceWaitCount;
     int mDBusServiceRegisteredRetryCount;
     QlmUtil mUtil;
     QlmUtilEvent mUtilEvent;
     const std::chrono::milliseconds mProbePeriod;
+    const std::chrono::milliseconds mStartUpAllowance;
 
     // Guards the per-thread ids, waiting flags and miss counts: taken by the monitor's own thread
     // on every probe round and by the event loops' threads as they register and report intentional

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -73,6 +74,21 @@ std::string stuckWarning(int thread, int count)
 {
     return "Thread is going to stuck. Thread no:" + std::to_string(thread) + getTarqThreadName(thread) +
            " Count : " + std::to_string(count);
+}
+
+// The error line that names the thread, as a death test's pattern.
+std::string stuckPattern(int thread)
+{
+    const std::string stuck = std::string("Thread has stuck. Thread no:") + std::to_string(thread) +
+                              getTarqThreadName(thread);
+    std::string pattern;
+    for (char c : stuck) {
+        if (c == '(' || c == ')' || c == '.') {
+            pattern += '\\';
+        }
+        pattern += c;
+    }
+    return pattern;
 }
 
 void declareAllWaiting(QlmThreadMonitor* monitor)
@@ -152,21 +168,61 @@ TEST_P(SilentThreadTest, IsWarnedSixTimesThenEndsTheProcessWithStatusOne)
 
     monitor->broadcastCheckEvent_l();
     threads.runQueuedEvents();
-    const std::string stuck = std::string("Thread has stuck. Thread no:") + std::to_string(silent) +
-                              getTarqThreadName(silent);
-    std::string pattern;
-    for (char c : stuck) {
-        if (c == '(' || c == ')' || c == '.') {
-            pattern += '\\';
-        }
-        pattern += c;
-    }
-    EXPECT_EXIT(monitor->checkAliveThread_l(), ::testing::ExitedWithCode(1), pattern);
+    EXPECT_EXIT(monitor->checkAliveThread_l(), ::testing::ExitedWithCode(1), stuckPattern(silent));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachThread, SilentThreadTest,
                          ::testing::Values(THREAD_COMMUNICATOR, THREAD_POLICY_MANAGER, THREAD_RECONNECT_MANAGER),
                          [](const ::testing::TestParamInfo<int>& info) { return "Thread" + std::to_string(info.param); });
+
+// With a start-up allowance of ten short periods, a thread that has never answered is warned
+// past the seventh check and ends the process at the tenth; one that answered once ends it at
+// the seventh check after its last answer, as without the allowance.
+struct StartUpCase {
+    const char* name;
+    bool answeredOnce;
+    int checksSurvived;
+};
+
+class StartUpAllowanceTest : public ::testing::TestWithParam<StartUpCase> {};
+
+// Its cases need a process of their own: the thread monitor is a singleton of the process, made on first use and never
+// reset, and each case must meet it as a new process has it.
+ZORV_ISOLATED_CASES("Cases/StartUpAllowanceTest.*");
+
+TEST_P(StartUpAllowanceTest, SilentCommunicatorEndsTheProcessWhenItsAllowanceIsSpent)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const StartUpCase& param = GetParam();
+    ::setenv("TARQ_ALIVE_PROBE_PERIOD_MS", "100", 1);
+    ::setenv("TARQ_ALIVE_START_UP_MS", "1000", 1);
+    QlmThreadMonitor* monitor = QlmThreadMonitor::getInstance();
+    MonitoredThreads threads({false, true, true});
+    plumex::LogCapture capture;
+
+    if (param.answeredOnce) {
+        monitor->broadcastCheckEvent_l();
+        threads.runQueuedEvents();
+        monitor->sendAliveThread(THREAD_COMMUNICATOR);
+        monitor->checkAliveThread_l();
+    }
+    for (int count = 1; count <= param.checksSurvived; ++count) {
+        monitor->broadcastCheckEvent_l();
+        threads.runQueuedEvents();
+        monitor->checkAliveThread_l();
+        EXPECT_THAT(capture, zorv::test::Logged(stuckWarning(THREAD_COMMUNICATOR, count))) << "count " << count;
+    }
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("Thread has stuck", 0U));
+
+    monitor->broadcastCheckEvent_l();
+    threads.runQueuedEvents();
+    EXPECT_EXIT(monitor->checkAliveThread_l(), ::testing::ExitedWithCode(1), stuckPattern(THREAD_COMMUNICATOR));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StartUpAllowanceTest,
+                         ::testing::Values(StartUpCase{"NeverAnswered", false, 9},
+                                           StartUpCase{"AnsweredOnce", true, QlmThreadMonitor::kMaxMissCount}),
+                         [](const ::testing::TestParamInfo<StartUpCase>& info) { return info.param.name; });
 
 TEST(QlmThreadMonitorTest, ProbesThatCannotBePostedStillCountAndTheLowestIndexIsNamed)
 {
@@ -474,6 +530,27 @@ INSTANTIATE_TEST_SUITE_P(Values, ProbePeriodTest,
                                            ProbePeriodCase{"Zero", "0", 10000},
                                            ProbePeriodCase{"Negative", "-5", 10000},
                                            ProbePeriodCase{"TrailingText", "12ms", 10000}),
+                         [](const ::testing::TestParamInfo<ProbePeriodCase>& info) { return info.param.name; });
+
+class StartUpAllowanceSettingTest : public ::testing::TestWithParam<ProbePeriodCase> {};
+
+TEST_P(StartUpAllowanceSettingTest, ReadsTheSettingOrKeepsSevenPeriods)
+{
+    const ProbePeriodCase& param = GetParam();
+    if (param.setting == nullptr) {
+        ::unsetenv("TARQ_ALIVE_START_UP_MS");
+    } else {
+        ::setenv("TARQ_ALIVE_START_UP_MS", param.setting, 1);
+    }
+    EXPECT_EQ(QlmThreadMonitor::readStartUpAllowance(std::chrono::milliseconds(250)).count(), param.expectedMs);
+    ::unsetenv("TARQ_ALIVE_START_UP_MS");
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, StartUpAllowanceSettingTest,
+                         ::testing::Values(ProbePeriodCase{"Unset", nullptr, 1750},
+                                           ProbePeriodCase{"Milliseconds", "70000", 70000},
+                                           ProbePeriodCase{"Zero", "0", 1750},
+                                           ProbePeriodCase{"TrailingText", "5s", 1750}),
                          [](const ::testing::TestParamInfo<ProbePeriodCase>& info) { return info.param.name; });
 
 } // namespace
