@@ -681,6 +681,11 @@ std::vector<Bytes> mediaPackets(const std::vector<Bytes>& payloads)
 // (`BareThreadedSink`): the same one hand-off each way between threads, and libsbc's decode.
 void BM_KitToPcm(benchmark::State& state)
 {
+    // Held before the fake controller and the library start, so that the controller's thread,
+    // the library's tasks, the bare sink's task and both readers share one processor and one
+    // priority: allowed the machine's processors, a loaded machine took the library's threads'
+    // processors for slices in some samples and not in others.
+    const zorv::bench::RealTimeOnOneProcessor sameProcessor;
     std::vector<Bytes> payloads = sbcPayloads();
     std::vector<Bytes> packets = mediaPackets(payloads);
     char folder[] = "/tmp/bench-quenta-XXXXXX";
@@ -721,6 +726,7 @@ void BM_KitToPcm(benchmark::State& state)
         });
         BareThreadedSink bareSink(payloads);
         pumpAgainst(state, pump, payloads, [&] { bareSink.run(); });
+        state.counters["held"] = sameProcessor.held() ? 1 : 0;
     }
     STACKKIT_MediaClose(kPhone, 0);
     waitUntil([] { return phoneStream() == STACKKIT_MEDIA_NONE; });
