@@ -260,6 +260,7 @@ struct Turns {
 inline void reportRatio(benchmark::State& state, const Turns& turns, double goalRatio)
 {
     reportAgainstBare(state, "us", turns.served, turns.bare, goalRatio);
+    state.counters["held"] = onOneRealTimeProcessor() ? 1 : 0;
 }
 
 // The bare server's publisher: a thread of its own that, for each publication it is handed,

@@ -13,6 +13,17 @@ namespace zorv::bench {
 // case adds to check that it sees ours. Every thread of either side must wait by blocking (a
 // condition variable, a semaphore, a yield to another of them), since none of the machine's
 // other work runs on that processor in between.
+// Whether the calling thread runs on one processor alone at a real-time priority (the counter
+// `held` of a case whose program holds its threads so).
+inline bool onOneRealTimeProcessor()
+{
+    cpu_set_t allowed;
+    int policy = SCHED_OTHER;
+    sched_param param{};
+    return sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) == 1 &&
+           pthread_getschedparam(pthread_self(), &policy, &param) == 0 && policy == SCHED_FIFO;
+}
+
 class RealTimeOnOneProcessor {
 public:
     RealTimeOnOneProcessor()
