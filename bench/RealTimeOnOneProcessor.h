@@ -40,6 +40,7 @@ public:
         if (sched_setaffinity(0, sizeof only, &only) != 0) {
             return;
         }
+        mProcessor = processor;
         mPinned = true;
         mHeld = pthread_setschedparam(pthread_self(), SCHED_FIFO, &lowest) == 0;
     }
@@ -58,8 +59,29 @@ public:
     // Whether the caller is on one processor at the real-time priority.
     bool held() const { return mHeld; }
 
+    // Once the threads that relay between the caller and others are started on the held
+    // processor: the caller (and the threads it starts from now on) goes on at the same priority
+    // on one other processor it was allowed, so that the two ends of a stream overlap with its
+    // relays as they do apart, each end's processor held alike. False when there is none.
+    bool callerToAnotherProcessor()
+    {
+        if (!mHeld) {
+            return false;
+        }
+        for (int cpu = (mProcessor + 1) % CPU_SETSIZE; cpu != mProcessor; cpu = (cpu + 1) % CPU_SETSIZE) {
+            if (CPU_ISSET(cpu, &mAllowed)) {
+                cpu_set_t only;
+                CPU_ZERO(&only);
+                CPU_SET(cpu, &only);
+                return sched_setaffinity(0, sizeof only, &only) == 0;
+            }
+        }
+        return false;
+    }
+
 private:
     cpu_set_t mAllowed{};
+    int mProcessor = -1;
     int mPolicy = SCHED_OTHER;
     sched_param mParam{};
     bool mPinned = false;

@@ -396,6 +396,9 @@ BENCHMARK(BM_SbcDecode)->Iterations(zorv::bench::iterations(30))->Unit(benchmark
 
 void BM_SbcEncode(benchmark::State& state)
 {
+    // Held before the library starts, as for the decode: the encoder's calls run on this thread,
+    // but the library's threads, started by it, take this processor and priority too.
+    const zorv::bench::RealTimeOnOneProcessor sameProcessor;
     const Samples pcm = tone(kRate);
     Application app;
     startLibrary(&app);
@@ -445,6 +448,7 @@ void BM_SbcEncode(benchmark::State& state)
     }
     sbc_finish(&sbc);
     zorv::bench::reportAgainstBare(state, "us", ours, bare, 1.2);
+    state.counters["held"] = sameProcessor.held() ? 1 : 0;
     QJAVAAL_Stop(inst);
     QJAVAAL_Delete(inst);
     stopLibrary();

@@ -8,7 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
-#include "bench/OneProcessor.h"
+#include "bench/RealTimeOnOneProcessor.h"
 #include "bench/whorl/RelayThread.h"
 #include "libwhorl/Sources/Whorl.h"
 #include "libwhorl/tests/Delivery.h"
@@ -195,16 +195,20 @@ bool streamBurst(Side& side, const std::vector<uint8_t>& burst, std::size_t body
 }
 
 // Both sides' relaying threads (the switch's receiver, the bare poll loop) run on one processor
-// for the whole run, the device's and the application's threads on the others.
+// for the whole run, the device's and the application's threads on one other, all at the lowest
+// real-time priority: with every thread at a normal priority, a loaded machine took the writer's
+// or the reader's processor for slices in some bursts and not in others (1.32 and 1.38 in a run
+// beside 8 busy loops and a build, 0.91 to 1.20 in the others). Every thread waits by blocking,
+// in a poll or a socket.
 void BM_DeviceToApplicationThroughput(benchmark::State& state)
 {
     const std::size_t bodyBytes = static_cast<std::size_t>(state.range(0));
     const int messages = static_cast<int>(kBurstBytes / (whorl::kHeaderSize + bodyBytes));
     zorv::test::TempDir dir;
-    zorv::bench::ReceiversOnOneProcessor placement;
+    zorv::bench::RealTimeOnOneProcessor relays;
     SwitchSide whorlSwitch(dir.file("iAp2Socket"));
     BareQueueingRelay bareRelay(dir.file("bareRelay"));
-    placement.receiversStarted();
+    const bool ends = relays.callerToAnotherProcessor();
     if (!whorlSwitch.ready() || !bareRelay.ready()) {
         state.SkipWithError("the switch or the bare relay could not be set up");
         return;
@@ -237,8 +241,14 @@ void BM_DeviceToApplicationThroughput(benchmark::State& state)
         }
     }
     zorv::bench::reportAgainstBare(state, "us per msg", switchUs, bareUs, kGoalRatio);
+    state.counters["held"] = relays.held() && ends ? 1 : 0;
 }
-BENCHMARK(BM_DeviceToApplicationThroughput)->Arg(4 * 1024)->Arg(64 * 1024)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeviceToApplicationThroughput)
+    ->Arg(4 * 1024)
+    ->Arg(64 * 1024)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(zorv::bench::iterations(40));
 
 } // namespace
 
