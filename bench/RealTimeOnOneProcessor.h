@@ -79,6 +79,22 @@ public:
         return false;
     }
 
+    // Once the receiving threads are started on the held processor: the caller, which waits for
+    // them by looking, goes back to its own priority on every other processor it was allowed (a
+    // real-time thread that spins would keep its processor from all other work for the case).
+    void callerBackToTheOthers()
+    {
+        if (!mHeld) {
+            return;
+        }
+        pthread_setschedparam(pthread_self(), mPolicy, &mParam);
+        cpu_set_t others = mAllowed;
+        CPU_CLR(mProcessor, &others);
+        if (CPU_COUNT(&others) > 0) {
+            sched_setaffinity(0, sizeof others, &others);
+        }
+    }
+
 private:
     cpu_set_t mAllowed{};
     int mProcessor = -1;
