@@ -59,6 +59,18 @@ public:
     // Whether the caller is on one processor at the real-time priority.
     bool held() const { return mHeld; }
 
+    // A processor the caller was allowed that is neither the held one nor `besides`; -1 when
+    // there is none.
+    int anotherProcessorBesides(int besides) const
+    {
+        for (int cpu = 0; mHeld && cpu < CPU_SETSIZE; ++cpu) {
+            if (cpu != mProcessor && cpu != besides && CPU_ISSET(cpu, &mAllowed)) {
+                return cpu;
+            }
+        }
+        return -1;
+    }
+
     // Once the threads that relay between the caller and others are started on the held
     // processor: the caller (and the threads it starts from now on) goes on at the same priority
     // on one other processor it was allowed, so that the two ends of a stream overlap with its
