@@ -8,6 +8,7 @@
 
 #include "bench/GoalRatio.h"
 #include "bench/OneProcessor.h"
+#include "bench/RealTimeOnOneProcessor.h"
 #include "platform/brax/core/Addressing.h"
 #include "platform/brax/server/WsResource.h"
 
@@ -259,6 +260,7 @@ struct Turns {
 inline void reportRatio(benchmark::State& state, const Turns& turns, double goalRatio)
 {
     reportAgainstBare(state, "us", turns.served, turns.bare, goalRatio);
+    state.counters["held"] = onOneRealTimeProcessor() ? 1 : 0;
 }
 
 // The bare server's publisher: a thread of its own that, for each publication it is handed,
@@ -327,26 +329,41 @@ private:
 };
 
 // Holds the served side's publishing thread, the one that delivers `resource`'s publications, on
-// one processor until destroyed. The thread is the server's and lives for the whole program, so
-// it is moved by a task it runs in order with its publications.
+// one processor at the lowest real-time priority until destroyed, as RealTimeOnOneProcessor holds
+// the reader and the bare publisher. The thread is the server's and lives for the whole program,
+// so it is moved by a task it runs in order with its publications.
 class PublisherOnProcessor {
 public:
     PublisherOnProcessor(kelp::WsResource& resource, int processor) : mResource(resource)
     {
         if (processor >= 0) {
             mHeld = onPublisher([this, processor] {
-                return sched_getaffinity(0, sizeof mBefore, &mBefore) == 0 && keepOnlyOn(processor);
+                if (sched_getaffinity(0, sizeof mBefore, &mBefore) != 0 ||
+                    pthread_getschedparam(pthread_self(), &mPolicy, &mParam) != 0 || !keepOnlyOn(processor)) {
+                    return false;
+                }
+                const sched_param lowest{sched_get_priority_min(SCHED_FIFO)};
+                mRealTime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &lowest) == 0;
+                return true;
             });
         }
     }
     ~PublisherOnProcessor()
     {
         if (mHeld) {
-            onPublisher([this] { return sched_setaffinity(0, sizeof mBefore, &mBefore) == 0; });
+            onPublisher([this] {
+                if (mRealTime) {
+                    pthread_setschedparam(pthread_self(), mPolicy, &mParam);
+                }
+                return sched_setaffinity(0, sizeof mBefore, &mBefore) == 0;
+            });
         }
     }
     PublisherOnProcessor(const PublisherOnProcessor&) = delete;
     PublisherOnProcessor& operator=(const PublisherOnProcessor&) = delete;
+
+    // Whether the publishing thread is on the processor at the real-time priority.
+    bool held() const { return mHeld && mRealTime; }
 
 private:
     // Runs `step` on the publishing thread and waits for its outcome; false when the resource is
@@ -368,7 +385,10 @@ private:
 
     kelp::WsResource& mResource;
     cpu_set_t mBefore{};
+    int mPolicy = SCHED_OTHER;
+    sched_param mParam{};
     bool mHeld = false;
+    bool mRealTime = false;
 };
 
 // A publication to every subscriber against the bare fan-out of the same message: each iteration
@@ -380,8 +400,11 @@ private:
 // before). The case fails when the bare message differs from the served one. Reports the ratio
 // and closes both sides' sockets.
 //
-// Both sides' publisher threads run on the processor of the thread that reads the subscribers.
-// A round is a race between the thread that sends and the one that reads: on two processors the
+// Both sides' publisher threads run on the processor of the thread that reads the subscribers,
+// all three at the lowest real-time priority, so that the machine's other work does not take
+// that processor in some rounds and not in others (the device change's publication read 1.52
+// once in a run beside 8 busy loops and other builds; every thread of the round waits by
+// blocking, in a socket or on a condition variable). A round is a race between the thread that sends and the one that reads: on two processors the
 // reader catches up with the sends and sleeps, or not, and a processor left idle between rounds
 // is woken for the first; under load, a busy loop's time slice falls on one processor or the
 // other. Where the scheduler had put each side's publisher for the whole run set the run's
@@ -398,9 +421,10 @@ void measureFanOut(benchmark::State& state, std::vector<std::unique_ptr<Poco::Ne
     std::string message;
     std::vector<double> servedUs;
     std::vector<double> bareUs;
-    // The bare publisher's thread, started while the reader is held, takes its processor.
-    const OneProcessor reader;
-    const PublisherOnProcessor servedPublisher(servedResource, reader.processor());
+    // The bare publisher's thread, started while the reader is held, takes its processor and
+    // its priority.
+    const RealTimeOnOneProcessor reader;
+    const PublisherOnProcessor servedPublisher(servedResource, reader.held() ? sched_getcpu() : -1);
     BareFanOut bare(bareServerSockets);
     const auto servedTurn = [&] {
         const auto change = next();
@@ -428,6 +452,7 @@ void measureFanOut(benchmark::State& state, std::vector<std::unique_ptr<Poco::Ne
         }
     }
     reportAgainstBare(state, "us", servedUs, bareUs, goalRatio);
+    state.counters["held"] = reader.held() && servedPublisher.held() ? 1 : 0;
     for (auto& socket : served) {
         socket->shutdown();
     }

@@ -18,6 +18,17 @@ namespace zorv::bench {
 // case adds to check that it sees ours. Every thread of either side must wait by blocking (a
 // condition variable, a semaphore, a yield to another of them), since none of the machine's
 // other work runs on that processor in between.
+// Whether the calling thread runs on one processor alone at a real-time priority (the counter
+// `held` of a case whose program holds its threads so).
+inline bool onOneRealTimeProcessor()
+{
+    cpu_set_t allowed;
+    int policy = SCHED_OTHER;
+    sched_param param{};
+    return sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) == 1 &&
+           pthread_getschedparam(pthread_self(), &policy, &param) == 0 && policy == SCHED_FIFO;
+}
+
 class RealTimeOnOneProcessor {
 public:
     // `aboveLowest`: the priority's steps above the lowest real-time priority, for a caller that
@@ -57,11 +68,59 @@ public:
     // The processor the caller is held on; -1 when it is not held.
     int processor() const { return mHeld ? mProcessor : -1; }
 
+    // A processor the caller was allowed that is neither the held one nor `besides`; -1 when
+    // there is none.
+    int anotherProcessorBesides(int besides) const
+    {
+        for (int cpu = 0; mHeld && cpu < CPU_SETSIZE; ++cpu) {
+            if (cpu != mProcessor && cpu != besides && CPU_ISSET(cpu, &mAllowed)) {
+                return cpu;
+            }
+        }
+        return -1;
+    }
+
+    // Once the threads that relay between the caller and others are started on the held
+    // processor: the caller (and the threads it starts from now on) goes on at the same priority
+    // on one other processor it was allowed, so that the two ends of a stream overlap with its
+    // relays as they do apart, each end's processor held alike. False when there is none.
+    bool callerToAnotherProcessor()
+    {
+        if (!mHeld) {
+            return false;
+        }
+        for (int cpu = (mProcessor + 1) % CPU_SETSIZE; cpu != mProcessor; cpu = (cpu + 1) % CPU_SETSIZE) {
+            if (CPU_ISSET(cpu, &mAllowed)) {
+                cpu_set_t only;
+                CPU_ZERO(&only);
+                CPU_SET(cpu, &only);
+                return sched_setaffinity(0, sizeof only, &only) == 0;
+            }
+        }
+        return false;
+    }
+
+    // Once the receiving threads are started on the held processor: the caller, which waits for
+    // them by looking, goes back to its own priority on every other processor it was allowed (a
+    // real-time thread that spins would keep its processor from all other work for the case).
+    void callerBackToTheOthers()
+    {
+        if (!mHeld) {
+            return;
+        }
+        pthread_setschedparam(pthread_self(), mPolicy, &mParam);
+        cpu_set_t others = mAllowed;
+        CPU_CLR(mProcessor, &others);
+        if (CPU_COUNT(&others) > 0) {
+            sched_setaffinity(0, sizeof others, &others);
+        }
+    }
+
 private:
     cpu_set_t mAllowed{};
+    int mProcessor = -1;
     int mPolicy = SCHED_OTHER;
     sched_param mParam{};
-    int mProcessor = -1;
     bool mPinned = false;
     bool mHeld = false;
 };

@@ -312,6 +312,12 @@ private:
 // side's sockets before either side reads it.
 constexpr std::size_t kWindowEvents = 100;
 
+// How long a side's drain may go without an arrival before what has not come counts as lost.
+// A receiving thread whose processor a real-time program held once went on only after more
+// than 100 ms, and a whole window of ours counted as lost though its datagrams were still in
+// the socket; a datagram the kernel dropped never comes, however long the wait.
+constexpr std::chrono::milliseconds kDrainPatience{1000};
+
 // What one side drained: what arrived, and the time per event of each window drained (the
 // events handled after its gate opened, over the time they took), in microseconds.
 struct Drained {
@@ -343,7 +349,7 @@ inline void drainInTurns(someip::test::VehsimProcess& vehsim, const WindowedDriv
         const auto drain = [events](Arrivals& side, Drained& drained) {
             VehicleClock::rep opened = 0;
             const std::size_t held = side.release(opened);
-            side.waitFor(events, std::chrono::milliseconds(100));
+            side.waitFor(events, kDrainPatience);
             drained.arrived += side.count();
             if (side.count() > held && side.last() > opened) {
                 const double us = std::chrono::duration<double, std::micro>(VehicleClock::duration(side.last() - opened)).count();

@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
-#include "bench/OneProcessor.h"
+#include "bench/RealTimeOnOneProcessor.h"
 #include "common/VynPackets.h"
 #include "common/VynTechnologyPackets.h"
 #include "dravo/tests/RunningFrame.h"
@@ -123,9 +123,8 @@ std::string keyPacket()
     return packet;
 }
 
-// The service's frame, the bare endpoint and the sender, started by the first case on the
-// receivers' processor and kept for the program: the service's frame runs once per process, so
-// a bare endpoint started anew by a later case would receive on another processor than ours.
+// The service's frame, the bare endpoint and the sender, started by the first case and kept for
+// the program: the service's frame runs once per process.
 struct Endpoints {
     BareEndpoint bare;
     std::shared_ptr<jorn::Interface> sender = jorn::Interface::open(kProjectionService);
@@ -138,8 +137,8 @@ Endpoints& endpoints()
     return started;
 }
 
-// The receivers' processor: the one the first case ran on.
-int gReceivers = -1;
+// Whether every thread of the program is on one processor at the lowest real-time priority.
+bool gHeld = false;
 
 // Records from the projection service to the HiCar service's endpoint, through its HMI handling
 // to the engine's call, against the bare endpoint copying the same packets. One record at a
@@ -154,12 +153,7 @@ void recordsToEngine(benchmark::State& state, const std::string& packet, Taken t
 {
     auto& engine = dravo::test::EngineDouble::instance();
     engine.setRecording(false);
-    // The service's threads and the bare endpoint's receive on one processor, the sender on the
-    // others.
-    zorv::bench::ReceiversOnOneProcessor placement(gReceivers);
-    gReceivers = placement.processor();
     Endpoints& started = endpoints();
-    placement.receiversStarted();
     BareEndpoint& bare = started.bare;
     const std::shared_ptr<jorn::Interface>& sender = started.sender;
     if (!started.opened) {
@@ -189,6 +183,7 @@ void recordsToEngine(benchmark::State& state, const std::string& packet, Taken t
         }
     }
     zorv::bench::reportAgainstBare(state, unit, serviceUs, bareUs, kGoalRatio);
+    state.counters["held"] = gHeld ? 1 : 0;
 }
 
 void BM_TouchToEngine(benchmark::State& state)
@@ -209,7 +204,16 @@ BENCHMARK(BM_KeysToEngine)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterat
 
 } // namespace
 
+// The sender, the service's threads and the bare endpoint's all run on one processor at the
+// lowest real-time priority, held before the first case starts them: each record wakes a
+// receiving thread and then the sender, and on a machine others load a side of normal priority
+// waited for its turn on the receivers' processor in some records and not in others (the touch
+// read 1.29 in a whole run beside other work, 1.00 to 1.02 on a quiet machine). Every thread
+// of either side waits by blocking, so on one processor a record is each side's own work in
+// turn.
 int main(int argc, char** argv)
 {
+    const zorv::bench::RealTimeOnOneProcessor sameProcessor;
+    gHeld = sameProcessor.held();
     return zorv::bench::runCases(argc, argv);
 }

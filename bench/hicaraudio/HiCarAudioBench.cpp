@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
+#include "bench/RealTimeOnOneProcessor.h"
 #include "morvin/impl/media/CAudioHandlerEngine.h"
 #include "morvin/impl/media/ecnr/HiCarNuanceECNR.h"
 #include "platform/sse/SseStandIn.h"
@@ -102,6 +103,11 @@ Blocks makeBlocks()
 void BM_CallMicrophoneBlocks(benchmark::State& state)
 {
     static const HiCarAudioBenchSettings settings;
+    // Both sides run on this thread, held on its processor at the lowest real-time priority
+    // before the echo canceller starts its debug link's threads, which take the same: at the
+    // normal priority a loaded machine took the processor for slices in some of the ten samples
+    // and not in others (0.92 to 1.51 from run to run at the same tree).
+    const zorv::bench::RealTimeOnOneProcessor sameProcessor;
     const Blocks blocks = makeBlocks();
     sse::testing::reset();
     sse::testing::setEchoCancellation(true);
@@ -198,8 +204,9 @@ void BM_CallMicrophoneBlocks(benchmark::State& state)
         return;
     }
     zorv::bench::reportAgainstBare(state, "us per block", oursUs, bareUs, kAudioGoalRatio);
+    state.counters["held"] = sameProcessor.held() ? 1 : 0;
 }
-BENCHMARK(BM_CallMicrophoneBlocks)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(10));
+BENCHMARK(BM_CallMicrophoneBlocks)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(30));
 
 } // namespace
 

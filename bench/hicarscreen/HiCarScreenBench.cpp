@@ -16,7 +16,7 @@
 #include "bench/BareH264Decode.h"
 #include "bench/GoalRatio.h"
 #include "bench/InjectedCost.h"
-#include "bench/OneProcessor.h"
+#include "bench/RealTimeOnOneProcessor.h"
 #include "morvin/impl/media/HiCarMediaManager.h"
 #include "platform/airplay/testing/MediaFiles.h"
 #include "platform/mediasdk/VideoRecord.h"
@@ -92,7 +92,11 @@ void BM_HiCarScreenAgainstBareDecoding(benchmark::State& state)
     const std::vector<std::vector<uint8_t>> units = airplay::testing::annexBUnits(file);
     const double unitsPerSample = static_cast<double>(units.size());
     std::vector<double> streamNs, bareNs;
-    const zorv::bench::OneProcessor sameProcessor;
+    // The player's threads and the bare decoding take this processor at the lowest real-time
+    // priority: at the normal priority the machine's other work still took it for slices in
+    // some samples and not in others (1.26 once in a run beside 8 busy loops, 0.88 to 1.08 in
+    // the others).
+    const zorv::bench::RealTimeOnOneProcessor sameProcessor;
     for (auto _ : state) {
         double stream = -1;
         uint64_t decoded = 0;
@@ -114,6 +118,7 @@ void BM_HiCarScreenAgainstBareDecoding(benchmark::State& state)
         bareNs.push_back(bare / unitsPerSample);
     }
     zorv::bench::reportAgainstBare(state, "ns per unit", streamNs, bareNs, kScreenGoalRatio);
+    state.counters["held"] = sameProcessor.held() ? 1 : 0;
 }
 BENCHMARK(BM_HiCarScreenAgainstBareDecoding)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(31));
 

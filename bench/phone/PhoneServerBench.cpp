@@ -151,4 +151,15 @@ BENCHMARK(BM_PublishToSubscribersRatio)->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+// Every thread of the program (the callers, both servers' threads, the publishers) runs on one
+// processor at the lowest real-time priority, held before the first case starts the servers: a
+// request or a publication wakes two or three threads in turn on either side, and on a machine
+// others load a side of normal priority waited for its turn in some samples and not in others
+// (the GET read 1.55 and the device change's publication 1.52 in one run beside 8 busy
+// loops and other builds, 1.17 to 1.40 and 0.99 to 1.09 in the others). Every thread of either side waits by blocking, in a socket, a poll
+// or a condition variable, so on one processor a sample is each side's own work in turn.
+int main(int argc, char** argv)
+{
+    const RealTimeOnOneProcessor sameProcessor;
+    return zorv::bench::runCases(argc, argv);
+}

@@ -5,7 +5,10 @@
 // that a change of clock speed or of the machine's load meets both. Before each hand-off the
 // receiving thread has had the time to finish the previous one and wait again, as it does for
 // an event that comes on its own; the sending thread runs on one processor and both receiving
-// threads on another, so that whatever else runs on the machine meets both sides alike. The figures are the medians, their ratio and the goal: the
+// threads on another at the lowest real-time priority, so that whatever else runs on the
+// machine meets both sides alike: at a normal priority, a receiver woke at once or after a busy
+// program's slice on its processor from one event to the next, and loaded runs read 1.42 and
+// 1.53 against 1.12 to 1.25 quiet. The figures are the medians, their ratio and the goal: the
 // event lane takes at most 1.3 times the bare hand-off.
 #include "bench/GoalRatio.h"
 
@@ -21,6 +24,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <pthread.h>
 #include <sched.h>
 #include <thread>
 #include <vector>
@@ -79,6 +83,17 @@ void runCallerOn(int cpu)
     sched_setaffinity(0, sizeof only, &only);
 }
 
+// Keeps a receiving thread on `cpu` at the lowest real-time priority, so that its wake-up takes
+// its processor from the machine's other work at once; true when both took.
+bool receiveOn(int cpu)
+{
+    runCallerOn(cpu);
+    const sched_param lowest{sched_get_priority_min(SCHED_FIFO)};
+    return cpu >= 0 && pthread_setschedparam(pthread_self(), SCHED_FIFO, &lowest) == 0;
+}
+
+std::atomic<int> receiversHeld{0};
+
 int64_t nowNs()
 {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
@@ -110,7 +125,9 @@ void consume(uint32_t, uint32_t, uint32_t, void*)
     consumerStartNs.store(nowNs(), std::memory_order_release);
     static thread_local bool placed = false;
     if (!placed) {
-        runCallerOn(laneProcessor.load());
+        if (receiveOn(laneProcessor.load())) {
+            ++receiversHeld;
+        }
         placed = true;
     }
 }
@@ -161,7 +178,9 @@ class BareHandoff {
 public:
     explicit BareHandoff(int receiver)
         : mConsumer([this, receiver] {
-              runCallerOn(receiver);
+              if (receiveOn(receiver)) {
+                  ++receiversHeld;
+              }
               std::unique_lock<std::mutex> lock(mMutex);
               for (;;) {
                   mWake.wait(lock, [this] { return mFull || mStop; });
@@ -249,6 +268,7 @@ void BM_EventLaneAgainstBareHandoff(benchmark::State& state)
         bareNs.push_back(bareSample);
     }
     zorv::bench::reportAgainstBare(state, "ns", laneNs, bareNs, kGoalRatio);
+    state.counters["held"] = receiversHeld.load() == 2 ? 1 : 0;
 }
 BENCHMARK(BM_EventLaneAgainstBareHandoff)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(10000));
 

@@ -30,7 +30,7 @@
 #include <quenta/qjuarttran.h>
 
 #include "bench/GoalRatio.h"
-#include "bench/OneProcessor.h"
+#include "bench/RealTimeOnOneProcessor.h"
 #include "btcontroller/FakeController.h"
 
 #include <algorithm>
@@ -338,15 +338,18 @@ private:
 
 void BM_H4ReceiveAgainstBarePty(benchmark::State& state)
 {
-    // Every side's receiving threads on one processor, the benchmark's writing thread on the
-    // others (see ReceiversOnOneProcessor): ours and the prescribed hand-off wake two threads a
-    // packet each, and wherever the scheduler had first put each pair (beside a busy program or
-    // not) set the run's figure.
-    zorv::bench::ReceiversOnOneProcessor placement;
+    // Every side's receiving threads on one processor at the lowest real-time priority, the
+    // benchmark's writing thread, which looks for each packet's arrival, at its own priority on
+    // the others: ours and the prescribed hand-off wake two threads a packet each, and wherever
+    // the scheduler had first put each pair (beside a busy program or not) set the run's figure;
+    // held on one processor at the normal priority, the machine's other work still took it for
+    // slices in some samples and not in others (ours 1.40 times the hand-off once in a quiet
+    // run, 0.93 to 1.21 in others).
+    zorv::bench::RealTimeOnOneProcessor receivers;
     H4Path path;
     BarePty bare;
     BareHandOff handOff;
-    placement.receiversStarted();
+    receivers.callerBackToTheOthers();
     if (!path.ready() || !bare.ready() || !handOff.ready()) {
         state.SkipWithError("the library's transport or a bare pty could not be set up");
         return;
@@ -388,6 +391,7 @@ void BM_H4ReceiveAgainstBarePty(benchmark::State& state)
     zorv::bench::reportFigures(state, "us per packet", oursUs, floorUs, goal);
     state.counters["handoff_us"] = handOffUs;
     state.counters["handoff_ratio"] = handOffUs > 0 ? oursUs / handOffUs : 0;
+    state.counters["held"] = receivers.held() ? 1 : 0;
 }
 
 BENCHMARK(BM_H4ReceiveAgainstBarePty)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(80));

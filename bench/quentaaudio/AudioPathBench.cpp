@@ -396,6 +396,9 @@ BENCHMARK(BM_SbcDecode)->Iterations(zorv::bench::iterations(30))->Unit(benchmark
 
 void BM_SbcEncode(benchmark::State& state)
 {
+    // Held before the library starts, as for the decode: the encoder's calls run on this thread,
+    // but the library's threads, started by it, take this processor and priority too.
+    const zorv::bench::RealTimeOnOneProcessor sameProcessor;
     const Samples pcm = tone(kRate);
     Application app;
     startLibrary(&app);
@@ -445,6 +448,7 @@ void BM_SbcEncode(benchmark::State& state)
     }
     sbc_finish(&sbc);
     zorv::bench::reportAgainstBare(state, "us", ours, bare, 1.2);
+    state.counters["held"] = sameProcessor.held() ? 1 : 0;
     QJAVAAL_Stop(inst);
     QJAVAAL_Delete(inst);
     stopLibrary();
@@ -681,6 +685,11 @@ std::vector<Bytes> mediaPackets(const std::vector<Bytes>& payloads)
 // (`BareThreadedSink`): the same one hand-off each way between threads, and libsbc's decode.
 void BM_KitToPcm(benchmark::State& state)
 {
+    // Held before the fake controller and the library start, so that the controller's thread,
+    // the library's tasks, the bare sink's task and both readers share one processor and one
+    // priority: allowed the machine's processors, a loaded machine took the library's threads'
+    // processors for slices in some samples and not in others.
+    const zorv::bench::RealTimeOnOneProcessor sameProcessor;
     std::vector<Bytes> payloads = sbcPayloads();
     std::vector<Bytes> packets = mediaPackets(payloads);
     char folder[] = "/tmp/bench-quenta-XXXXXX";
@@ -721,6 +730,7 @@ void BM_KitToPcm(benchmark::State& state)
         });
         BareThreadedSink bareSink(payloads);
         pumpAgainst(state, pump, payloads, [&] { bareSink.run(); });
+        state.counters["held"] = sameProcessor.held() ? 1 : 0;
     }
     STACKKIT_MediaClose(kPhone, 0);
     waitUntil([] { return phoneStream() == STACKKIT_MEDIA_NONE; });

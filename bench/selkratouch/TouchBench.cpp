@@ -11,7 +11,7 @@
 
 #include "bench/GoalRatio.h"
 #include "bench/InjectedCost.h"
-#include "bench/OneProcessor.h"
+#include "bench/RealTimeOnOneProcessor.h"
 #include "common/VynPackets.h"
 #include "platform/jorn/Frame.h"
 #include "platform/jorn/Interface.h"
@@ -182,9 +182,8 @@ double sample(jorn::Interface& peer, unsigned short to, const std::vector<std::v
     return zorv::bench::elapsedSince<std::micro>(start) / static_cast<double>(records.size());
 }
 
-// The service's session, the bare endpoint and the peer, started by the first case on the
-// receivers' processor and kept for the program: the service runs once per process, so a bare
-// endpoint started anew by a later case would receive on another processor than ours.
+// The service's session, the bare endpoint and the peer, started by the first case and kept for
+// the program: the service runs once per process.
 struct Sides {
     Service service;
     CopyingEndpoint bare;
@@ -197,20 +196,15 @@ Sides& sides()
     return both;
 }
 
-// The receivers' processor: the one the first case ran on.
-int gReceivers = -1;
+// Whether every thread of the program is on one processor at the lowest real-time priority.
+bool gHeld = false;
 
 // One case: the records made by `packetOf` against the bare endpoint; `arrived` is the engine
 // call's count. The sides take turns, each going first in every other sample.
 template <typename PacketOf>
 void recordsAgainstBareEndpoint(benchmark::State& state, PacketOf packetOf, zorv::test::WakingCount CountingInput::*arrived)
 {
-    // The service's threads and the bare endpoint's receive on one processor, the sender on the
-    // others.
-    zorv::bench::ReceiversOnOneProcessor placement(gReceivers);
-    gReceivers = placement.processor();
     Sides& started = sides();
-    placement.receiversStarted();
     if (!started.service.ready || !started.bareRuns || !started.peer) {
         zorv::bench::caseFailed() = true;
         state.SkipWithError("the service, the bare endpoint or the peer could not be set up");
@@ -234,6 +228,7 @@ void recordsAgainstBareEndpoint(benchmark::State& state, PacketOf packetOf, zorv
         }
     }
     zorv::bench::reportAgainstBare(state, "us per record", ours, bare, kGoalRatio);
+    state.counters["held"] = gHeld ? 1 : 0;
 }
 
 void BM_TouchRecordsAgainstBareEndpoint(benchmark::State& state)
@@ -256,7 +251,15 @@ BENCHMARK(BM_KeyRecordsAgainstBareEndpoint)
 
 } // namespace
 
+// The peer, the service's threads and the bare endpoint's all run on one processor at the
+// lowest real-time priority, held before the first case starts them: each record wakes a
+// receiving thread and then the peer, and on a machine others load a side of normal priority
+// waited for its turn on the receivers' processor in some records and not in others (the touch
+// read 1.25 and 1.29 in whole runs beside other work). Every thread of either side waits by
+// blocking, so on one processor a record is each side's own work in turn.
 int main(int argc, char** argv)
 {
+    const zorv::bench::RealTimeOnOneProcessor sameProcessor;
+    gHeld = sameProcessor.held();
     return zorv::bench::runCases(argc, argv);
 }

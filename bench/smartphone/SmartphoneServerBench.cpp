@@ -140,4 +140,14 @@ BENCHMARK(BM_NavigationPublishRatio)->UseRealTime();
 
 } // namespace
 
-BENCHMARK_MAIN();
+// Every thread of the program (the callers, both servers' threads, the publishers) runs on one
+// processor at the lowest real-time priority, held before the first case starts the servers: a
+// request or a publication wakes two or three threads in turn on either side, and on a machine
+// others load a side of normal priority waited for its turn in some samples and not in others
+// (the session write read 1.14 to 1.42 from run to run at the same tree). Every thread of either side waits by blocking, in a socket, a poll
+// or a condition variable, so on one processor a sample is each side's own work in turn.
+int main(int argc, char** argv)
+{
+    const RealTimeOnOneProcessor sameProcessor;
+    return zorv::bench::runCases(argc, argv);
+}

@@ -6,6 +6,7 @@
 // (BENCH_STORE_ON_TMPFS), where a sync costs nothing and the figure is the processor's work
 // alone. The store writes its errors and warnings, as in the car.
 #include "bench/GoalRatio.h"
+#include "bench/RealTimeOnOneProcessor.h"
 #include "tarq/runtime/config/QlmConfig.h"
 #include "tarq/store/QlmDeviceProvider.h"
 
@@ -338,6 +339,7 @@ void writeInTurns(benchmark::State& state)
         storeFirst = !storeFirst;
     }
     zorv::bench::reportAgainstBare(state, "ms per write", storeMs, bareMs, 1.3);
+    state.counters["held"] = zorv::bench::onOneRealTimeProcessor() ? 1 : 0;
 }
 
 #ifdef BENCH_STORE_ON_TMPFS
@@ -362,4 +364,13 @@ BENCHMARK(BM_StoreKnownListAgainstBareTransaction)->Iterations(zorv::bench::iter
 
 } // namespace
 
-BENCHMARK_MAIN();
+// The writer and the store's backup thread run on one processor at the lowest real-time
+// priority, held before the store starts its thread: our write hands its copy to that thread,
+// and on a machine others load the thread waited for its turn in some writes and not in others
+// (the tmpfs write read 1.37 once in a run beside other builds, 1.13 to 1.20 in the others).
+// The bare transaction makes its copy on the writer's thread; both wait by blocking.
+int main(int argc, char** argv)
+{
+    const zorv::bench::RealTimeOnOneProcessor sameProcessor;
+    return zorv::bench::runCases(argc, argv);
+}

@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
-#include "bench/OneProcessor.h"
+#include "bench/RealTimeOnOneProcessor.h"
 #include "bench/whorl/RelayThread.h"
 #include "libwhorl/Sources/Whorl.h"
 #include "libwhorl/Sources/iAp2IpcHeader.h"
@@ -381,14 +381,18 @@ private:
 };
 
 // Both sides' relaying threads (the switch's receiver, the bare poll loop) run on one processor
-// for the whole run, the benchmark's thread on the others (see ReceiversOnOneProcessor).
+// for the whole run, the benchmark's thread (the device and the application, in one poll loop)
+// on one other, all at the lowest real-time priority: at the normal priority a loaded machine
+// took the relays' or the benchmark's processor for slices in some bursts and not in others
+// (1.77 once in a run beside 8 busy loops, 1.01 to 1.07 in the others). Both threads wait in
+// a poll.
 void BM_DeviceDataToApplication(benchmark::State& state)
 {
     zorv::test::TempDir dir;
-    zorv::bench::ReceiversOnOneProcessor placement;
+    zorv::bench::RealTimeOnOneProcessor relays;
     SwitchRig whorlSwitch(dir.file("iAp2Socket"));
     BareRelay bareRelay(dir.file("bareRelay"));
-    placement.receiversStarted();
+    const bool ends = relays.callerToAnotherProcessor();
     if (!whorlSwitch.ready() || !bareRelay.ready()) {
         state.SkipWithError("the switch or the bare relay could not be set up");
         return;
@@ -422,8 +426,9 @@ void BM_DeviceDataToApplication(benchmark::State& state)
         }
     }
     zorv::bench::reportAgainstBare(state, "us per msg", switchUs, bareUs, kGoalRatio);
+    state.counters["held"] = relays.held() && ends ? 1 : 0;
 }
-BENCHMARK(BM_DeviceDataToApplication)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeviceDataToApplication)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(zorv::bench::iterations(60));
 
 } // namespace
 

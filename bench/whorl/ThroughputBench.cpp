@@ -9,6 +9,7 @@
 
 #include "bench/GoalRatio.h"
 #include "bench/OneProcessor.h"
+#include "bench/RealTimeOnOneProcessor.h"
 #include "bench/whorl/RelayThread.h"
 #include "libwhorl/Sources/Whorl.h"
 #include "libwhorl/tests/Delivery.h"
@@ -180,10 +181,15 @@ private:
 // The device writes the burst from a thread of its own while the application reads every
 // message and checks it; false when one is missing, cut or changed.
 template <typename Side>
-bool streamBurst(Side& side, const std::vector<uint8_t>& burst, std::size_t bodyBytes, int messages)
+bool streamBurst(Side& side, const std::vector<uint8_t>& burst, std::size_t bodyBytes, int messages, int writerProcessor)
 {
     bool written = false;
-    std::thread writer([&] { written = side.device().sendBytes(burst); });
+    std::thread writer([&] {
+        if (writerProcessor >= 0) {
+            zorv::bench::keepOnlyOn(writerProcessor);
+        }
+        written = side.device().sendBytes(burst);
+    });
     bool whole = true;
     for (int i = 0; i < messages && whole; ++i) {
         const auto received = side.application().receive();
@@ -195,16 +201,22 @@ bool streamBurst(Side& side, const std::vector<uint8_t>& burst, std::size_t body
 }
 
 // Both sides' relaying threads (the switch's receiver, the bare poll loop) run on one processor
-// for the whole run, the device's and the application's threads on the others.
+// for the whole run, the application's reading thread on a second and each burst's writer on a
+// third, all at the lowest real-time priority (with the writer and the reader on one processor
+// the 4 KiB bodies read 1.26 and 1.28, the two ends no longer overlapping as they do apart): with every thread at a normal priority, a loaded machine took the writer's
+// or the reader's processor for slices in some bursts and not in others (1.32 and 1.38 in a run
+// beside 8 busy loops and a build, 0.91 to 1.20 in the others). Every thread waits by blocking,
+// in a poll or a socket.
 void BM_DeviceToApplicationThroughput(benchmark::State& state)
 {
     const std::size_t bodyBytes = static_cast<std::size_t>(state.range(0));
     const int messages = static_cast<int>(kBurstBytes / (whorl::kHeaderSize + bodyBytes));
     zorv::test::TempDir dir;
-    zorv::bench::ReceiversOnOneProcessor placement;
+    zorv::bench::RealTimeOnOneProcessor relays;
     SwitchSide whorlSwitch(dir.file("iAp2Socket"));
     BareQueueingRelay bareRelay(dir.file("bareRelay"));
-    placement.receiversStarted();
+    const bool ends = relays.callerToAnotherProcessor();
+    const int writerProcessor = ends ? relays.anotherProcessorBesides(sched_getcpu()) : -1;
     if (!whorlSwitch.ready() || !bareRelay.ready()) {
         state.SkipWithError("the switch or the bare relay could not be set up");
         return;
@@ -219,7 +231,7 @@ void BM_DeviceToApplicationThroughput(benchmark::State& state)
     std::vector<double> bareUs;
     const auto timed = [&](auto& side, std::vector<double>& times) {
         const auto start = std::chrono::steady_clock::now();
-        const bool streamed = streamBurst(side, burst, bodyBytes, messages);
+        const bool streamed = streamBurst(side, burst, bodyBytes, messages, writerProcessor);
         times.push_back(zorv::bench::elapsedSince<std::micro>(start) / messages);
         return streamed;
     };
@@ -237,8 +249,14 @@ void BM_DeviceToApplicationThroughput(benchmark::State& state)
         }
     }
     zorv::bench::reportAgainstBare(state, "us per msg", switchUs, bareUs, kGoalRatio);
+    state.counters["held"] = relays.held() && ends && writerProcessor >= 0 ? 1 : 0;
 }
-BENCHMARK(BM_DeviceToApplicationThroughput)->Arg(4 * 1024)->Arg(64 * 1024)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DeviceToApplicationThroughput)
+    ->Arg(4 * 1024)
+    ->Arg(64 * 1024)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(zorv::bench::iterations(40));
 
 } // namespace
 
