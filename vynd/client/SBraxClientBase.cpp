@@ -84,12 +84,10 @@ bool SBraxClientBase::subscribe(const std::string& uri,
 {
     bool subscribed = false;
     try {
-        Poco::SharedPtr<kelp::WsSubscribeClient> client = wsClient();
-        if (client.isNull()) {
-            throw Poco::NullPointerException("no subscription client");
-        }
-        subscribed = client->subscribe(
-            kelp::WsSubscribeCondition(uri, 0, 0, kelp::WsSubscribeCondition::NO_AUTH_TOKEN, false), callback);
+        subscribed = callWsClient([&](kelp::WsSubscribeClient& client) {
+            return client.subscribe(
+                kelp::WsSubscribeCondition(uri, 0, 0, kelp::WsSubscribeCondition::NO_AUTH_TOKEN, false), callback);
+        });
     } catch (...) {
         logCaught({failureOf<kelp::WsClientException>("[VYN][Client][WsClientException] : %s"),
                    failureOf<Poco::Net::NetException>("[VYN][Client][Poco::Net::NetException] : %s"),
@@ -105,11 +103,7 @@ bool SBraxClientBase::unsubscribe(const std::string& uri)
 {
     bool unsubscribed = false;
     try {
-        Poco::SharedPtr<kelp::WsSubscribeClient> client = wsClient();
-        if (client.isNull()) {
-            throw Poco::NullPointerException("no subscription client");
-        }
-        unsubscribed = client->unsubscribe(uri);
+        unsubscribed = callWsClient([&](kelp::WsSubscribeClient& client) { return client.unsubscribe(uri); });
     } catch (...) {
         logCaught({failureOf<kelp::WsClientException>("[VYN][Client][WsClientException] : %s"),
                    failureOf<Poco::NullPointerException>("[VYN][Client][Poco::NullPointerException : %s"),
@@ -220,7 +214,11 @@ void SBraxClientBase::stopConnections()
         subscription.swap(mWsClient);
         rest.swap(mBraxClient);
     }
-    // Released here, outside the lock: the subscription client joins its thread.
+    // Released here, outside the lock, once no call holds the subscription client any more, so
+    // that this is its last holder: the client joins its thread, and with it the handler that
+    // runs there.
+    std::unique_lock<std::mutex> lock(mClientsMutex);
+    mWsCallsEnded.wait(lock, [this] { return mWsCalls == 0; });
 }
 
 Poco::JSON::Object::Ptr SBraxClientBase::answerDataObject(const Poco::JSON::Object::Ptr& response)
@@ -252,7 +250,8 @@ bool SBraxClientBase::holdsBraxClient() const
 
 bool SBraxClientBase::holdsWsClient() const
 {
-    return !wsClient().isNull();
+    std::lock_guard<std::mutex> guard(mClientsMutex);
+    return !mWsClient.isNull();
 }
 
 Poco::SharedPtr<kelp::BraxClient> SBraxClientBase::braxClient() const
@@ -261,10 +260,32 @@ Poco::SharedPtr<kelp::BraxClient> SBraxClientBase::braxClient() const
     return mBraxClient;
 }
 
-Poco::SharedPtr<kelp::WsSubscribeClient> SBraxClientBase::wsClient() const
+bool SBraxClientBase::callWsClient(const std::function<bool(kelp::WsSubscribeClient&)>& call)
 {
-    std::lock_guard<std::mutex> guard(mClientsMutex);
-    return mWsClient;
+    Poco::SharedPtr<kelp::WsSubscribeClient> client;
+    {
+        std::lock_guard<std::mutex> guard(mClientsMutex);
+        if (mWsClient.isNull()) {
+            throw Poco::NullPointerException("no subscription client");
+        }
+        client = mWsClient;
+        ++mWsCalls;
+    }
+    // The hold ends before the count does, also when the call throws: a stop that the count lets
+    // go on then holds the client last.
+    struct Ended {
+        SBraxClientBase& base;
+        Poco::SharedPtr<kelp::WsSubscribeClient>& client;
+        ~Ended()
+        {
+            client.reset();
+            // Told under the lock: the stop that this lets go on may end this object right after.
+            std::lock_guard<std::mutex> guard(base.mClientsMutex);
+            --base.mWsCalls;
+            base.mWsCallsEnded.notify_all();
+        }
+    } ended{*this, client};
+    return call(*client);
 }
 
 bool SBraxClientBase::keepBraxClient(const Poco::SharedPtr<kelp::BraxClient>& client)

@@ -13,7 +13,9 @@
 #include <Poco/JSON/Object.h>
 #include <Poco/SharedPtr.h>
 
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -77,15 +79,23 @@ protected:
 
 private:
     Poco::SharedPtr<kelp::BraxClient> braxClient() const;
-    Poco::SharedPtr<kelp::WsSubscribeClient> wsClient() const;
+    // Runs `call` on the subscription client, held for the call (throws
+    // Poco::NullPointerException without one). stopConnections() waits for the calls that hold
+    // it: a subscription that a handler makes runs on the client's own thread, and were it the
+    // last holder, the client would end there, unable to wait for its own thread, while the
+    // handler went on in a client whose destructor had returned.
+    bool callWsClient(const std::function<bool(kelp::WsSubscribeClient&)>& call);
     bool keepBraxClient(const Poco::SharedPtr<kelp::BraxClient>& client);
     bool keepWsClient(const Poco::SharedPtr<kelp::WsSubscribeClient>& client);
 
-    // Guards only the two pointers: a concrete client may be used from the manager thread
-    // while its own start-up thread still replaces them. Requests run outside the lock.
+    // Guards the two pointers and the count of calls: a concrete client may be used from the
+    // manager thread while its own start-up thread still replaces them. Requests run outside
+    // the lock.
     mutable std::mutex mClientsMutex;
     Poco::SharedPtr<kelp::BraxClient> mBraxClient;
     Poco::SharedPtr<kelp::WsSubscribeClient> mWsClient;
+    int mWsCalls = 0;  // calls that hold the subscription client
+    std::condition_variable mWsCallsEnded;
 };
 
 } // namespace vyn::client

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <stdexcept>
 
 namespace {
@@ -141,6 +143,63 @@ TEST_F(ClientBaseTest, FailureAnswersAreLoggedByKind)
         }
     }
     EXPECT_EQ(160, mLog.levelOf("[VYN][Client]Error message: connection lost"));
+}
+
+// A subscription that a handler makes runs on the subscription client's own thread and holds
+// that client. A client destroyed meanwhile waits for it: its destructor returns only once the
+// handler is done. The handler's subscription replaces one whose callback ends inside the call
+// and holds it there until the client's destructor has returned (or a grace of its own has
+// passed, as it does when the destructor waits); the handler then writes to its client.
+TEST_F(ClientBaseTest, ADestroyedClientWaitsForTheSubscriptionItsHandlerMakes)
+{
+    struct EndsInsideTheCall : kelp::AbsWsSubscribeMessageCallback {
+        std::atomic<bool>& inside;
+        std::atomic<bool>& gone;
+        EndsInsideTheCall(std::atomic<bool>& insideFlag, std::atomic<bool>& goneFlag)
+            : inside(insideFlag), gone(goneFlag)
+        {
+        }
+        ~EndsInsideTheCall() override
+        {
+            inside = true;
+            zorv::test::waitFor([this] { return gone.load(); }, std::chrono::milliseconds(300));
+        }
+        void onMessage(kelp::WsSubscribeClient&, const kelp::WsClientMessage&) override {}
+    };
+    struct Resubscriber : PlainClient {
+        ~Resubscriber() override { stopConnections(); }
+        std::string list;
+        std::atomic<bool>* handlerDone = nullptr;
+        bool subscribedAgain = false;
+        void onElement(kelp::WsSubscribeClient&, const kelp::WsClientMessage&)
+        {
+            if (subscribedAgain) {
+                return;
+            }
+            subscribe(list, new kelp::WsClientMessageCallback<PlainClient>(this, &PlainClient::onData, nullptr, nullptr));
+            subscribedAgain = true;
+            *handlerDone = true;
+        }
+    };
+
+    vyn::testing::HeadUnitSim& sim = sharedSim();
+    const std::string list = "/guidance/drivingContexts/";
+    const std::string id = sim.drivingContexts.add("held", Poco::JSON::Object())->getId();
+    std::atomic<bool> replacedInside{false};
+    std::atomic<bool> clientGone{false};
+    std::atomic<bool> handlerDone{false};
+    auto client = std::make_unique<Resubscriber>();
+    client->list = list;
+    client->handlerDone = &handlerDone;
+    ASSERT_TRUE(client->startWsClientInstance(SimPorts::GUIDANCE, vyn::client::SBraxClientBase::LOCAL_HOST));
+    ASSERT_TRUE(client->subscribe(list, new EndsInsideTheCall(replacedInside, clientGone)));
+    ASSERT_TRUE(client->subscribe(list + id, new kelp::WsClientMessageCallback<Resubscriber>(
+                                                 client.get(), &Resubscriber::onElement, nullptr, nullptr)));
+    ASSERT_TRUE(zorv::test::waitFor([&] { return replacedInside.load(); }));
+    client.reset();
+    clientGone = true;
+    EXPECT_TRUE(handlerDone) << "the destructor returned before the handler's subscription ended";
+    sim.drivingContexts.remove(id);
 }
 
 } // namespace

@@ -464,12 +464,16 @@ TEST_F(MediaLink, ThePhonesLinkStaysUpWhileItsMusicPlays)
     const std::vector<MediaEvent> connected = events(QUENTA_EVENT_SERVICE_CONNECTED);
     ASSERT_EQ(connected.size(), 1u);
 
-    // Well past every idle time of a link (2.5 s, and the minute of a link never used). The
-    // stream's start sent the controller the A2DP hint; the step also passes the transport's
-    // command watchdog, which runs on this clock, so it waits for the controller's answer: taken
-    // before it, the step ends the HCI, and the link with it, over a command still on the line.
-    ASSERT_TRUE(waitFor([] { return STACKKIT_CommandsAnswered() != FALSE; }));
-    ASSERT_TRUE(advanceClock(70000));
+    // Well past every idle time of a link (2.5 s, and the minute of a link never used), in steps
+    // shorter than the transport's command watchdog (10 s), which runs on this clock: each step
+    // waits for the controller's answer to every command the host sent: the stream's A2DP hint,
+    // and the read of the link's supervision timeout, which the library makes of its own once it
+    // sees the link, possibly after every earlier wait. A step over a command still on the line
+    // fires the watchdog, which ends the HCI, and the link with it.
+    for (int second = 0; second < 70; ++second) {
+        ASSERT_TRUE(waitFor([] { return librarySettled() && STACKKIT_CommandsAnswered() != FALSE; }));
+        ASSERT_TRUE(advanceClock(1000));
+    }
     STACKKIT_PhoneState phone{};
     ASSERT_TRUE(STACKKIT_GetPhoneState(kPhone, &phone));
     EXPECT_TRUE(phone.linkUp) << "the link of the music stayed";
