@@ -274,15 +274,19 @@ TEST(Server, SilentConnectionsMakeRoomForNewcomersAndGoAfterTheBound)
     auto app = server.application(AM_CARPLAY);
     auto device = server.device(USB_PORT1);
     std::vector<std::unique_ptr<WhorlTestClient>> silent;
-    // Each silent one is taken in before the clock moves on, so that each was heard at a time of
-    // its own: taken in late, several would share the last time with the bytes below.
+    // The switch orders its clients by when it last heard them: each silent one is taken in
+    // before the next connects.
     for (std::size_t i = 0; i + 2 < kLimit; ++i) {
         silent.push_back(server.connect());
         ASSERT_TRUE(server.waitForLog("added new client", i + 3));
         server.advance(Millis(1));
     }
-    // The first silent one has sent bytes since: it is not the longest silent any more.
+    // The first silent one has sent bytes since: it is not the longest silent any more. A message
+    // the device sends behind them is read in a pass that reads them too, before that pass takes
+    // in anyone: once the application has it, no newcomer can be weighed against the bytes unread.
     ASSERT_TRUE(silent.front()->sendBytes(std::vector<uint8_t>(10, 's')));
+    ASSERT_TRUE(device->send(22041, AM_NONE, USB_PORT1, "silent ones heard"));
+    ASSERT_TRUE(app->receiveUntilBody("silent ones heard"));
     auto secondDevice = server.device(USB_PORT2);
     auto secondApp = server.application(AM_IPOD);
     EXPECT_TRUE(silent[1]->waitForClose());
