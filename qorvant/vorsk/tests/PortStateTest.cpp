@@ -509,12 +509,41 @@ TEST_F(PortStateTest, ResetThatDoesNotTakeIsRepeatedAtMostSevenTimes)
     }
     EXPECT_EQ(state(1), UPortState::STATE_ATTACH);
 
-    // Settled again: a reset request has nothing to reset.
+    // Settled again: a reset request has nothing to reset, and is out of turn.
+    plumex::LogCapture log;
     ask(MSGID_USB_CHMODE_RESET, phone, kGoogle, kAccessoryAdb, "ACC1", "dev-r");
     const auto refused = results(takeTarq());
     ASSERT_EQ(refused.size(), 1u);
     EXPECT_EQ(refused[0].result, E_RESULT_FAIL);
     EXPECT_EQ(accessory.resets, 8);
+    EXPECT_EQ(log.levelOf("port1 STATE_ATTACH, so can't reset"), plumex::kTraceWarning);
+}
+
+TEST_F(PortStateTest, AResetAskedForAPhoneJustUnpluggedIsRefusedWithoutAWarning)
+{
+    ScriptedDevice& accessory = scripted(kGoogle, kAccessoryAdb, 1);
+    const std::string phone = attachAndroid("1", kGoogle, kAccessoryAdb, "ACC1");
+    ASSERT_EQ(state(1), UPortState::STATE_ACL);
+    // The phone's session ended and it was unplugged before the daemon, told of the end first,
+    // asked for the port's reset.
+    detach(phone);
+    ASSERT_EQ(state(1), UPortState::STATE_DETACH);
+    takeTarq();
+
+    plumex::LogCapture log;
+    ask(MSGID_USB_CHMODE_RESET, phone, kGoogle, kAccessoryAdb, "ACC1", "dev-r");
+
+    const auto refused = results(takeTarq());
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].header.msgId, MSGID_USB_CHMODE_RESULT_RESET);
+    EXPECT_EQ(refused[0].result, E_RESULT_FAIL) << "the daemon is answered";
+    EXPECT_STREQ(refused[0].serial, "ACC1") << "with the phone the daemon asked for";
+    EXPECT_EQ(accessory.resets, 0);
+    EXPECT_EQ(state(1), UPortState::STATE_DETACH);
+    EXPECT_EQ(log.levelOf("port1 STATE_DETACH, so can't reset"), plumex::kTraceInfo);
+    for (const plumex::LogLine& line : log.lines()) {
+        EXPECT_LT(line.level, plumex::kTraceWarning) << line.text;
+    }
 }
 
 TEST_F(PortStateTest, SwitchThatNeverEndsIsAnsweredByTheModeTimeout)

@@ -86,6 +86,24 @@ bool InterfaceClient::registerMe(unsigned type, const std::string& name)
     return call("registerMe", g_variant_new("(us)", type, name.c_str())) == "(true,)";
 }
 
+bool InterfaceClient::actionFromApp(unsigned action, const std::string& deviceId, unsigned technology)
+{
+    return call("actionFromApp", g_variant_new("(usus)", action, deviceId.c_str(), technology, "")) == "(true,)";
+}
+
+std::size_t InterfaceClient::appRequestsDone(unsigned action, int result, const std::string& deviceId,
+                                             unsigned technology) const
+{
+    const std::string body = "(uint32 " + std::to_string(action) + ", uint32 " + std::to_string(result) + ", '" +
+                             deviceId + "', uint32 " + std::to_string(technology) + ")";
+    std::lock_guard<std::mutex> lock(mMutex);
+    std::size_t count = 0;
+    for (const ReceivedSignal& received : mSignals) {
+        count += received.name == "appRequestDone" && received.body == body ? 1 : 0;
+    }
+    return count;
+}
+
 void InterfaceClient::onSignal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* signal,
                                GVariant* parameters, gpointer self)
 {

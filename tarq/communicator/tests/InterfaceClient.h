@@ -35,6 +35,11 @@ public:
     // GVariant prints it, or "" with the D-Bus error name in *errorName.
     std::string call(const char* method, GVariant* parameters, std::string* errorName = nullptr);
     bool registerMe(unsigned type, const std::string& name);
+    // An application's request (`actionFromApp`, no device to replace); true when the daemon
+    // queued it.
+    bool actionFromApp(unsigned action, const std::string& deviceId, unsigned technology);
+    // How many "appRequestDone" signals answered that request with that result.
+    std::size_t appRequestsDone(unsigned action, int result, const std::string& deviceId, unsigned technology) const;
 
     // Waits until a signal of that name has arrived.
     bool waitForSignal(const std::string& name);

@@ -65,21 +65,11 @@ protected:
         confirmer = std::make_unique<tarq::test::NoticeConfirmer>(*user, "user");
     }
 
-    bool ask(APP_REQUEST_e action, TECHNOLOGY_e technology)
-    {
-        return user->call("actionFromApp", g_variant_new("(usus)", static_cast<guint32>(action), phoneId.c_str(),
-                                                         static_cast<guint32>(technology), "")) == "(true,)";
-    }
+    bool ask(APP_REQUEST_e action, TECHNOLOGY_e technology) { return user->actionFromApp(action, phoneId, technology); }
     // How many answers of that request with that result the user got.
     std::size_t answers(APP_REQUEST_e action, int result, TECHNOLOGY_e technology) const
     {
-        const std::string body = "(uint32 " + std::to_string(action) + ", uint32 " + std::to_string(result) + ", '" +
-                                 phoneId + "', uint32 " + std::to_string(technology) + ")";
-        std::size_t count = 0;
-        for (const auto& received : user->signals()) {
-            count += received.name == "appRequestDone" && received.body == body ? 1 : 0;
-        }
-        return count;
+        return user->appRequestsDone(action, result, phoneId, technology);
     }
 
     std::string phoneId;

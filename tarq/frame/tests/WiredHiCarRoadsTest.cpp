@@ -88,19 +88,12 @@ protected:
     // The user's request through the daemon's method; true when the daemon queued it.
     bool ask(APP_REQUEST_e action, const std::string& deviceId, TECHNOLOGY_e technology)
     {
-        return user->call("actionFromApp", g_variant_new("(usus)", static_cast<guint32>(action), deviceId.c_str(),
-                                                         static_cast<guint32>(technology), "")) == "(true,)";
+        return user->actionFromApp(action, deviceId, technology);
     }
     // How many times the user was answered that request with that result.
     std::size_t answered(APP_REQUEST_e action, int result, const std::string& deviceId, TECHNOLOGY_e technology)
     {
-        const std::string body = "(uint32 " + std::to_string(action) + ", uint32 " + std::to_string(result) + ", '" +
-                                 deviceId + "', uint32 " + std::to_string(technology) + ")";
-        std::size_t count = 0;
-        for (const auto& received : user->signals()) {
-            count += received.name == "appRequestDone" && received.body == body ? 1 : 0;
-        }
-        return count;
+        return user->appRequestsDone(action, result, deviceId, technology);
     }
 
     // The HiCar phone plugged in; its device id.

@@ -112,20 +112,12 @@ protected:
     // The user's request through the daemon's method; true when the daemon queued it.
     bool ask(APP_REQUEST_e action, const std::string& deviceId, TECHNOLOGY_e technology)
     {
-        return user->call("actionFromApp", g_variant_new("(usus)", static_cast<guint32>(action), deviceId.c_str(),
-                                                         static_cast<guint32>(technology), "")) == "(true,)";
+        return user->actionFromApp(action, deviceId, technology);
     }
     // Whether the user was answered that request with that result.
     bool answered(APP_REQUEST_e action, int result, const std::string& deviceId, TECHNOLOGY_e technology)
     {
-        const std::string body = "(uint32 " + std::to_string(action) + ", uint32 " + std::to_string(result) + ", '" +
-                                 deviceId + "', uint32 " + std::to_string(technology) + ")";
-        for (const auto& received : user->signals()) {
-            if (received.name == "appRequestDone" && received.body == body) {
-                return true;
-            }
-        }
-        return false;
+        return user->appRequestsDone(action, result, deviceId, technology) > 0;
     }
 
     // The iPhone plugged in and its CarPlay session up at the user's request; its device id.

@@ -124,6 +124,8 @@ public:
                           std::string info);
     PORT_RESET_TYPE checkPortResetList(std::string serial, std::string& deviceId, TECHNOLOGY_e& technology,
                                        std::string& info);
+    // Whether a reset of the phone with this serial still waits (nothing is taken).
+    bool isPortResetPending(const std::string& serial) const;
     bool checkPortResetListOnTimeout(std::string& deviceId, TECHNOLOGY_e& technology, PORT_RESET_TYPE& type);
     // Takes the record of one device (the port reset whose own wait timed out).
     bool checkPortResetListOfDevice(const std::string& deviceId, TECHNOLOGY_e& technology, PORT_RESET_TYPE& type,

@@ -52,6 +52,16 @@ void QlmHandlerList::addPortResetList(PORT_RESET_TYPE type, std::string serial, 
     mPortResetList.push_back(PORT_RESET{deviceId, serial, type, technology, info});
 }
 
+bool QlmHandlerList::isPortResetPending(const std::string& serial) const
+{
+    for (const PORT_RESET& reset : mPortResetList) {
+        if (reset.mSerial == serial) {
+            return true;
+        }
+    }
+    return false;
+}
+
 PORT_RESET_TYPE QlmHandlerList::checkPortResetList(std::string serial, std::string& deviceId,
                                                    TECHNOLOGY_e& technology, std::string& info)
 {

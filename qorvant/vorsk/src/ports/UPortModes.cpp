@@ -257,7 +257,9 @@ void UPortState::ProcessResetMode(UMsgChMode* msg)
 
 void UPortState::RefuseReset(const Step&, const Event& event)
 {
-    ULOG(kLogUnexpected, "port%d %s, so can't reset", m_port, StateName());
+    // An empty port is no fault of anyone's: the phone was unplugged as the daemon, not told yet,
+    // asked for its reset at the end of its session. Any other state means a request out of turn.
+    ULOG(m_state == STATE_DETACH ? kLogNormal : kLogUnexpected, "port%d %s, so can't reset", m_port, StateName());
     NotifyResultModeToTarq(MSGID_USB_CHMODE_RESULT_RESET, E_RESULT_FAIL, event.mode);
 }
 
