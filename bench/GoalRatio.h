@@ -41,9 +41,10 @@ inline std::atomic<bool>& caseFailed()
     return failed;
 }
 
-inline void reportFigures(benchmark::State& state, const std::string& unit, double ours, double bare, double goal)
+// `ratio` as the case measured it, where it is not simply `ours` over `bare`.
+inline void reportFigures(benchmark::State& state, const std::string& unit, double ours, double bare, double ratio,
+                          double goal)
 {
-    const double ratio = bare > 0 ? ours / bare : 0;
     const bool met = bare > 0 && ratio <= goal;
     state.counters["ours"] = ours;
     state.counters["bare"] = bare;
@@ -51,6 +52,11 @@ inline void reportFigures(benchmark::State& state, const std::string& unit, doub
     state.counters["goal"] = goal;
     state.counters["met"] = met ? 1 : 0;
     state.SetLabel(unit + (met ? "; goal met" : "; goal MISSED"));
+}
+
+inline void reportFigures(benchmark::State& state, const std::string& unit, double ours, double bare, double goal)
+{
+    reportFigures(state, unit, ours, bare, bare > 0 ? ours / bare : 0, goal);
 }
 
 // Sample `sample` of both sides, in turns: ours first in even samples, the bare side first in
@@ -73,6 +79,25 @@ void reportAgainstBare(benchmark::State& state, const std::string& unit, const s
                        const std::vector<Number>& bare, double goal)
 {
     reportFigures(state, unit, median(ours), median(bare), goal);
+}
+
+// For samples long enough that the machine's speed moves between them (other programs' work on
+// the shared caches: a sample of tens of milliseconds taking 1.6 times the time of the one
+// before): the medians of both sides as the figures, and as the ratio the median of the pairs'
+// own, `ours[i]` over `bare[i]`, each pair taken back to back. The two medians, each of its own
+// side's samples, can fall on either side of such a step, so that their ratio read 1.02 in one
+// run and 0.91 in the next where the pairs' read 1.01 and 1.00.
+template <typename Number>
+void reportPairsAgainstBare(benchmark::State& state, const std::string& unit, const std::vector<Number>& ours,
+                            const std::vector<Number>& bare, double goal)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < ours.size() && i < bare.size(); ++i) {
+        if (bare[i] > 0) {
+            ratios.push_back(static_cast<double>(ours[i]) / static_cast<double>(bare[i]));
+        }
+    }
+    reportFigures(state, unit, median(ours), median(bare), median(ratios), goal);
 }
 
 // What a stream sent to each side and what arrived there. Our side losing anything fails the

@@ -5,15 +5,19 @@
 // decoding of the same units in Annex-B form with the same decoder settings. Each sample times
 // one stream from its first unit until the decoder has put out its last picture: ours from the
 // first ScreenStreamProcessData to the end of ScreenStreamStop, the bare side from its first
-// unit to draining its decoder; the stream's set-up and start (parameter sets, the player's
-// play, on the bare side the decoder's opening) are costs per stream and stay outside. The two
-// take turns in one run, each going first in every other sample. The figures are the medians
-// per unit, their ratio and the goal: the stream takes at most 1.2 times bare decoding.
+// unit to draining its decoder. The player opens its decoder when the first unit brings the
+// stream's format, and the bare side opens its own there too (`BareScreenStream`); the stream's
+// set-up and start (parameter sets, the player's play) are costs per stream and stay outside.
+// The two take turns in one run, each going first in every other sample. The figures are the
+// medians per unit, the median of the pairs' ratios (a sample takes tens of milliseconds, over
+// which the shared machine's speed moves) and the goal: the stream takes at most 1.2 times bare
+// decoding.
 #include <benchmark/benchmark.h>
 
 #include "bench/BareH264Decode.h"
 #include "bench/GoalRatio.h"
 #include "bench/InjectedCost.h"
+#include "bench/RealTimeOnOneProcessor.h"
 #include "libbramble/Sources/Sorrel2022/CinemoMediaEngineUtils.h"
 #include "libbramble/tests/ScreenListener.h"
 #include "libpavane/Sources/Core/CarPlayContextManager.h"
@@ -123,11 +127,16 @@ void BM_ScreenStreamAgainstBareDecoding(benchmark::State& state)
     }
     const std::vector<std::vector<uint8_t>> units = airplay::testing::annexBUnits(file);
     const double unitsPerSample = static_cast<double>(units.size());
+    // Both sides, and the threads the session starts, on this processor at the lowest real-time
+    // priority: a stream takes tens of milliseconds, in which the machine's other work took the
+    // processor for slices in some samples and not in others.
+    const zorv::bench::RealTimeOnOneProcessor sameProcessor;
     ScreenSession session;
     if (!session.ok()) {
         state.SkipWithError("the session or the video player could not be set up");
         return;
     }
+    zorv::bench::BareScreenStream bareStream;
     std::vector<double> streamNs, bareNs;
     size_t sample = 0;
     for (auto _ : state) {
@@ -142,7 +151,7 @@ void BM_ScreenStreamAgainstBareDecoding(benchmark::State& state)
                 stream = session.play(file);
                 decoded = mediasdk::videoCounts().frames;
             },
-            [&] { bare = zorv::bench::bareH264Decode(units, pictures); });
+            [&] { bare = bareStream.play(units, pictures); });
         if (stream < 0 || decoded != units.size() || pictures != units.size()) {
             state.SkipWithError(stream < 0 ? "the screen stream refused a unit" : "not every unit was decoded");
             break;
@@ -150,9 +159,10 @@ void BM_ScreenStreamAgainstBareDecoding(benchmark::State& state)
         streamNs.push_back(stream / unitsPerSample);
         bareNs.push_back(bare / unitsPerSample);
     }
-    zorv::bench::reportAgainstBare(state, "ns per unit", streamNs, bareNs, kScreenGoalRatio);
+    zorv::bench::reportPairsAgainstBare(state, "ns per unit", streamNs, bareNs, kScreenGoalRatio);
+    state.counters["held"] = sameProcessor.held() ? 1 : 0;
 }
-BENCHMARK(BM_ScreenStreamAgainstBareDecoding)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(31));
+BENCHMARK(BM_ScreenStreamAgainstBareDecoding)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(61));
 
 } // namespace
 
