@@ -7,6 +7,7 @@
 // and its goal.
 
 #include "bench/GoalRatio.h"
+#include "bench/InjectedCost.h"
 #include "bench/OneProcessor.h"
 #include "bench/RealTimeOnOneProcessor.h"
 #include "platform/brax/core/Addressing.h"
@@ -242,16 +243,22 @@ inline std::vector<std::unique_ptr<Poco::Net::WebSocket>> connectSubscribers(uns
 struct Turns {
     std::vector<double> served;
     std::vector<double> bare;
-    // One call of each side, the served side first in every other pair, and their times.
+    // One call of each side, the served side first in every other pair, and their times. The
+    // served call is timed with the cost added to our side (ZORV_BENCH_OURS_COST_US, on the
+    // calling thread before the request is sent: it shares the processor with the server's
+    // threads, so the cost weighs as it would in the server's handler).
     template <typename Served, typename Bare>
     void take(Served&& servedCall, Bare&& bareCall)
     {
-        const auto timed = [](auto& call, std::vector<double>& times) {
+        const auto timed = [](auto& call, std::vector<double>& times, bool ours) {
             const auto start = Clock::now();
+            if (ours) {
+                burnOursCost();
+            }
             call();
             times.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
         };
-        sideByTurns(served.size(), [&] { timed(servedCall, served); }, [&] { timed(bareCall, bare); });
+        sideByTurns(served.size(), [&] { timed(servedCall, served, true); }, [&] { timed(bareCall, bare, false); });
     }
 };
 
@@ -429,6 +436,11 @@ void measureFanOut(benchmark::State& state, std::vector<std::unique_ptr<Poco::Ne
     const auto servedTurn = [&] {
         const auto change = next();
         const auto start = Clock::now();
+        // The cost added to our side (ZORV_BENCH_OURS_COST_US) runs on the server's publishing
+        // thread, in order before this publication's delivery.
+        if (oursCostUs() > 0) {
+            servedResource.afterPublications([] { burnOursCost(); });
+        }
         publish(change);
         for (auto& socket : served) {
             message = receive(*socket);

@@ -6,6 +6,7 @@
 // (BENCH_STORE_ON_TMPFS), where a sync costs nothing and the figure is the processor's work
 // alone. The store writes its errors and warnings, as in the car.
 #include "bench/GoalRatio.h"
+#include "bench/InjectedCost.h"
 #include "bench/RealTimeOnOneProcessor.h"
 #include "tarq/runtime/config/QlmConfig.h"
 #include "tarq/store/QlmDeviceProvider.h"
@@ -319,6 +320,9 @@ void writeInTurns(benchmark::State& state)
     std::vector<double> bareMs;
     const auto writeStore = [&] {
         const auto start = Clock::now();
+        // The cost added to our side (ZORV_BENCH_OURS_COST_US), once a stored list, on the
+        // writing thread.
+        zorv::bench::burnOursCost();
         const bool written = provider.setDeviceList(DLIST_KNOWN, list);
         storeMs.push_back(zorv::bench::elapsedSince<std::milli>(start));
         return written;
