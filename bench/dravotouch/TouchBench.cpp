@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
+#include "bench/InjectedCost.h"
 #include "bench/RealTimeOnOneProcessor.h"
 #include "common/VynPackets.h"
 #include "common/VynTechnologyPackets.h"
@@ -153,6 +154,9 @@ void recordsToEngine(benchmark::State& state, const std::string& packet, Taken t
 {
     auto& engine = dravo::test::EngineDouble::instance();
     engine.setRecording(false);
+    // A measurement's cost added to our side (bench/InjectedCost.h) is spent in each touch or
+    // hard-key call of the engine, on the service's thread that brought the record there.
+    engine.setInputWork(zorv::bench::oursCostUs() > 0 ? zorv::bench::burnOursCost : nullptr);
     Endpoints& started = endpoints();
     BareEndpoint& bare = started.bare;
     const std::shared_ptr<jorn::Interface>& sender = started.sender;

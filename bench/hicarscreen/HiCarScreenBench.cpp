@@ -120,7 +120,11 @@ void BM_HiCarScreenAgainstBareDecoding(benchmark::State& state)
     zorv::bench::reportAgainstBare(state, "ns per unit", streamNs, bareNs, kScreenGoalRatio);
     state.counters["held"] = sameProcessor.held() ? 1 : 0;
 }
-BENCHMARK(BM_HiCarScreenAgainstBareDecoding)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(31));
+// 91 samples a side: the held processor's speed moves within a run with the machine's other work
+// (the same bare decoding took 0.76 to 1.69 ms a unit in one run), so that with 31 the medians of
+// the two sides could fall in different phases of it; runs without a cost then spread by 0.03
+// (1.006 to 1.039), half the change of a cost of 70 us a unit.
+BENCHMARK(BM_HiCarScreenAgainstBareDecoding)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(91));
 
 } // namespace
 

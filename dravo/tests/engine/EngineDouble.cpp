@@ -208,6 +208,7 @@ int EngineDouble::hiCarEngineChangeProjectionState(bool isShow)
 
 int EngineDouble::hiCarEngineTouch(HiCar_TouchEventDetails& touch)
 {
+    doInputWork();
     mTouchCalls.add();
     if (!mRecording) {
         return record("hiCarEngineTouch", "");
@@ -222,6 +223,7 @@ int EngineDouble::hiCarEngineTouch(HiCar_TouchEventDetails& touch)
 
 int EngineDouble::hiCarEngineHardKey(HiCar_KeyEventDetails& key)
 {
+    doInputWork();
     mKeyCalls.add();
     if (!mRecording) {
         return record("hiCarEngineHardKey", "");

@@ -47,6 +47,10 @@ public:
     bool waitForTouchCalls(std::uint64_t count, std::chrono::milliseconds limit = std::chrono::seconds(10));
     bool waitForKeyCalls(std::uint64_t count, std::chrono::milliseconds limit = std::chrono::seconds(10));
     void setRecording(bool recording) { mRecording = recording; }
+    // Work done on the caller's thread at each touch and hard-key call, before it is counted (none
+    // when null): a benchmark spends a measurement's cost on the service's side there, where its
+    // input reaches the engine.
+    void setInputWork(void (*work)()) { mInputWork = work; }
 
     int hiCarEngineInit(HiCar_SystemConfigInfo& config) override;
     int hiCarEngineRegisterListener(HiCar_CarListener* listener) override;
@@ -86,6 +90,12 @@ public:
 private:
     int record(const std::string& operation, const std::string& arguments);
     std::string text(const std::string& operation, const std::string& arguments);
+    void doInputWork() const
+    {
+        if (void (*work)() = mInputWork.load()) {
+            work();
+        }
+    }
 
     mutable std::mutex mMutex;
     std::condition_variable mCalled;
@@ -98,6 +108,7 @@ private:
     zorv::test::WakingCount mTouchCalls;
     zorv::test::WakingCount mKeyCalls;
     std::atomic<bool> mRecording{true};
+    std::atomic<void (*)()> mInputWork{nullptr};
 };
 
 } // namespace dravo::test
