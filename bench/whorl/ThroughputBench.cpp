@@ -11,6 +11,7 @@
 #include "bench/OneProcessor.h"
 #include "bench/RealTimeOnOneProcessor.h"
 #include "bench/whorl/RelayThread.h"
+#include "bench/whorl/SwitchCost.h"
 #include "libwhorl/Sources/Whorl.h"
 #include "libwhorl/tests/Delivery.h"
 #include "libwhorl/tests/WhorlTestClient.h"
@@ -229,6 +230,7 @@ void BM_DeviceToApplicationThroughput(benchmark::State& state)
     }
     std::vector<double> switchUs;
     std::vector<double> bareUs;
+    const zorv::bench::SwitchCostArmed cost(whorl::kHeaderSize + bodyBytes);
     const auto timed = [&](auto& side, std::vector<double>& times) {
         const auto start = std::chrono::steady_clock::now();
         const bool streamed = streamBurst(side, burst, bodyBytes, messages, writerProcessor);
