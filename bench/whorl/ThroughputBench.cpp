@@ -148,7 +148,7 @@ private:
             if (watched[2].revents != 0) {
                 return;
             }
-            if (!flush(queue, sentOfFirst)) {
+            if ((watched[1].revents & (POLLOUT | POLLERR | POLLHUP)) != 0 && !flush(queue, sentOfFirst)) {
                 return;
             }
             if ((watched[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
