@@ -9,6 +9,7 @@
 #include "bench/GoalRatio.h"
 #include "bench/RealTimeOnOneProcessor.h"
 #include "bench/whorl/RelayThread.h"
+#include "bench/whorl/SwitchCost.h"
 #include "libwhorl/Sources/Whorl.h"
 #include "libwhorl/Sources/iAp2IpcHeader.h"
 #include "testsupport/TempDir.h"
@@ -380,25 +381,28 @@ private:
     RelayThread mRelay;
 };
 
-// Both sides' relaying threads (the switch's receiver, the bare poll loop) run on one processor
-// for the whole run, the benchmark's thread (the device and the application, in one poll loop)
-// on one other, all at the lowest real-time priority: at the normal priority a loaded machine
-// took the relays' or the benchmark's processor for slices in some bursts and not in others
-// (1.77 once in a run beside 8 busy loops, 1.01 to 1.07 in the others). Both threads wait in
-// a poll.
+// Every thread of the case (the switch's receiver, the bare poll loop, and the benchmark's, which
+// plays the device and the application in one poll loop) runs on one processor for the whole
+// run at the lowest real-time priority, each waiting in a poll, so that a sample is the work of
+// its side's stream in turns, and whatever else the machine runs meets neither. At the normal
+// priority a loaded machine took the relays' or the benchmark's processor for slices in some
+// bursts and not in others (1.77 once in a run beside 8 busy loops, 1.01 to 1.07 in the
+// others); with the ends on a processor of their own, the switch's work overlapped with theirs
+// and hid in their slack in some runs and not in others, so that a cost added to it showed by
+// a third to six fifths of itself.
 void BM_DeviceDataToApplication(benchmark::State& state)
 {
     zorv::test::TempDir dir;
-    zorv::bench::RealTimeOnOneProcessor relays;
+    zorv::bench::RealTimeOnOneProcessor held;
     SwitchRig whorlSwitch(dir.file("iAp2Socket"));
     BareRelay bareRelay(dir.file("bareRelay"));
-    const bool ends = relays.callerToAnotherProcessor();
     if (!whorlSwitch.ready() || !bareRelay.ready()) {
         state.SkipWithError("the switch or the bare relay could not be set up");
         return;
     }
     const std::vector<uint8_t> burst = deviceDataBurst();
     std::vector<uint8_t> arrived(burst.size());
+    const zorv::bench::SwitchCostArmed cost(kMessageBytes);
     std::vector<double> switchUs;
     std::vector<double> bareUs;
     // One burst through a side, timed; true when it arrived unchanged.
@@ -426,7 +430,7 @@ void BM_DeviceDataToApplication(benchmark::State& state)
         }
     }
     zorv::bench::reportAgainstBare(state, "us per msg", switchUs, bareUs, kGoalRatio);
-    state.counters["held"] = relays.held() && ends ? 1 : 0;
+    state.counters["held"] = held.held() ? 1 : 0;
 }
 BENCHMARK(BM_DeviceDataToApplication)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(zorv::bench::iterations(60));
 

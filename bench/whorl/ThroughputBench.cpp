@@ -1,22 +1,28 @@
 // Device-to-application throughput through the iAP2 IPC switch: one device endpoint writes a
 // burst of numbered messages (4 KiB or 64 KiB bodies) in one go, as fast as its socket takes
 // them, and one application reads them as fast as it can; every message is checked whole and in
-// order. The bare counterpart is a poll loop that relays the same bytes from one accepted Unix
-// stream socket to another, queueing what the second does not take at once. The two take turns
+// order once the burst has come. The bare counterpart is a poll loop that relays the same
+// messages from one accepted Unix stream socket to another, one send each as the switch sends
+// them (before, it relayed whatever one read took, sixteen 4 KiB messages in one send), queueing
+// what the second does not take at once. The two take turns
 // in one run; the figures are the medians per message, their ratio and the goal: the switch
 // takes at most 1.3 times the time of the bare relay.
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
-#include "bench/OneProcessor.h"
 #include "bench/RealTimeOnOneProcessor.h"
 #include "bench/whorl/RelayThread.h"
+#include "bench/whorl/SwitchCost.h"
 #include "libwhorl/Sources/Whorl.h"
+#include "libwhorl/Sources/iAp2IpcHeader.h"
 #include "libwhorl/tests/Delivery.h"
 #include "libwhorl/tests/WhorlTestClient.h"
 #include "testsupport/TempDir.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -83,8 +89,8 @@ private:
 };
 
 // The bare counterpart: one poll loop on a thread of its own that reads what the device's
-// accepted socket holds and writes it to the application's, keeping what that socket does not
-// take at once in a queue of its own.
+// accepted socket holds and writes each whole message to the application's with a send of its
+// own, keeping what that socket does not take at once in a queue of its own.
 class BareQueueingRelay {
 public:
     explicit BareQueueingRelay(const std::string& socketPath)
@@ -125,7 +131,8 @@ public:
 private:
     void relay()
     {
-        std::vector<uint8_t> buffer(64 * 1024);
+        std::vector<uint8_t> pending(kReadBytes + kLargestMessage);
+        std::size_t filled = 0;
         std::deque<std::vector<uint8_t>> queue;
         std::size_t sentOfFirst = 0;
         while (true) {
@@ -141,34 +148,84 @@ private:
             if (watched[2].revents != 0) {
                 return;
             }
+            if ((watched[1].revents & (POLLOUT | POLLERR | POLLHUP)) != 0 && !flush(queue, sentOfFirst)) {
+                return;
+            }
             if ((watched[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-                const ssize_t got = recv(mDeviceSide, buffer.data(), buffer.size(), 0);
+                const ssize_t got = recv(mDeviceSide, pending.data() + filled, kReadBytes, 0);
                 if (got == 0 || (got < 0 && errno != EAGAIN && errno != EINTR)) {
                     return;
                 }
-                if (got > 0) {
-                    queue.emplace_back(buffer.begin(), buffer.begin() + got);
-                }
-            }
-            while (!queue.empty()) {
-                const std::vector<uint8_t>& first = queue.front();
-                const ssize_t sent =
-                    send(mApplicationSide, first.data() + sentOfFirst, first.size() - sentOfFirst, MSG_NOSIGNAL);
-                if (sent < 0) {
-                    if (errno == EAGAIN || errno == EINTR) {
-                        break;
-                    }
+                filled += got > 0 ? static_cast<std::size_t>(got) : 0;
+                if (!forwardWholeMessages(pending, filled, queue, sentOfFirst)) {
                     return;
                 }
-                sentOfFirst += static_cast<std::size_t>(sent);
-                if (sentOfFirst < first.size()) {
-                    break;
-                }
-                queue.pop_front();
-                sentOfFirst = 0;
             }
         }
     }
+
+    // Sends every whole message at the front of `pending` to the application, one send each,
+    // queueing a message (or its rest) that its socket does not take at once and every one behind
+    // it; keeps what is left of a message. False when a header is not one of the benchmark's or
+    // the application is gone.
+    bool forwardWholeMessages(std::vector<uint8_t>& pending, std::size_t& filled,
+                              std::deque<std::vector<uint8_t>>& queue, std::size_t& sentOfFirst)
+    {
+        std::size_t taken = 0;
+        while (filled - taken >= whorl::kHeaderSize) {
+            uint32_t length = 0;
+            std::memcpy(&length, pending.data() + taken + offsetof(whorl::iAp2IpcHeader, totalLength), sizeof length);
+            if (length < whorl::kHeaderSize || length > kLargestMessage) {
+                return false;
+            }
+            if (filled - taken < length) {
+                break;
+            }
+            const uint8_t* message = pending.data() + taken;
+            std::size_t sent = 0;
+            if (queue.empty()) {
+                const ssize_t n = send(mApplicationSide, message, length, MSG_NOSIGNAL);
+                if (n < 0 && errno != EAGAIN && errno != EINTR) {
+                    return false;
+                }
+                sent = n > 0 ? static_cast<std::size_t>(n) : 0;
+            }
+            if (sent < length) {
+                if (queue.empty()) {
+                    sentOfFirst = sent;
+                }
+                queue.emplace_back(message, message + length);
+            }
+            taken += length;
+        }
+        std::memmove(pending.data(), pending.data() + taken, filled - taken);
+        filled -= taken;
+        return true;
+    }
+
+    // Sends what the queue holds as far as the application's socket takes it.
+    bool flush(std::deque<std::vector<uint8_t>>& queue, std::size_t& sentOfFirst)
+    {
+        while (!queue.empty()) {
+            const std::vector<uint8_t>& first = queue.front();
+            const ssize_t sent =
+                send(mApplicationSide, first.data() + sentOfFirst, first.size() - sentOfFirst, MSG_NOSIGNAL);
+            if (sent < 0) {
+                return errno == EAGAIN || errno == EINTR;
+            }
+            sentOfFirst += static_cast<std::size_t>(sent);
+            if (sentOfFirst < first.size()) {
+                return true;
+            }
+            queue.pop_front();
+            sentOfFirst = 0;
+        }
+        return true;
+    }
+
+    // What one read takes from the device, and the longest message of the benchmark's.
+    static constexpr std::size_t kReadBytes = 64 * 1024;
+    static constexpr std::size_t kLargestMessage = whorl::kHeaderSize + 64 * 1024;
 
     int mListener = -1;
     int mDeviceSide = -1;
@@ -178,45 +235,32 @@ private:
     RelayThread mRelay;
 };
 
-// The device writes the burst from a thread of its own while the application reads every
-// message and checks it; false when one is missing, cut or changed.
+// The device writes the burst from a thread of its own while the application reads the stream
+// into `arrived` as it comes; false when a socket fails or the burst does not all come.
 template <typename Side>
-bool streamBurst(Side& side, const std::vector<uint8_t>& burst, std::size_t bodyBytes, int messages, int writerProcessor)
+bool streamBurst(Side& side, const std::vector<uint8_t>& burst, std::vector<uint8_t>& arrived)
 {
     bool written = false;
-    std::thread writer([&] {
-        if (writerProcessor >= 0) {
-            zorv::bench::keepOnlyOn(writerProcessor);
-        }
-        written = side.device().sendBytes(burst);
-    });
-    bool whole = true;
-    for (int i = 0; i < messages && whole; ++i) {
-        const auto received = side.application().receive();
-        whole = received && received->size() == whorl::kHeaderSize + bodyBytes &&
-                whorl::test::bodyOf(*received) == whorl::test::bodyNumbered(bodyBytes, static_cast<uint32_t>(i));
-    }
+    std::thread writer([&] { written = side.device().sendBytes(burst); });
+    const bool read = side.application().receiveBytes(arrived.data(), arrived.size());
     writer.join();
-    return written && whole;
+    return written && read;
 }
 
-// Both sides' relaying threads (the switch's receiver, the bare poll loop) run on one processor
-// for the whole run, the application's reading thread on a second and each burst's writer on a
-// third, all at the lowest real-time priority (with the writer and the reader on one processor
-// the 4 KiB bodies read 1.26 and 1.28, the two ends no longer overlapping as they do apart): with every thread at a normal priority, a loaded machine took the writer's
-// or the reader's processor for slices in some bursts and not in others (1.32 and 1.38 in a run
-// beside 8 busy loops and a build, 0.91 to 1.20 in the others). Every thread waits by blocking,
-// in a poll or a socket.
+// Every thread of the case (both sides' relaying threads, the application's reader and each
+// burst's writer) runs on one processor for the whole run at the lowest real-time priority, each
+// waiting by blocking, in a poll or a socket, so that a sample is its side's work of the stream
+// in turns. With the reader and the writer on processors of their own, the stream went at the
+// pace of its slowest step, and a cost added to the switch showed by a third more or less than
+// itself, as the reader went from behind the switch to waiting for each of its messages.
 void BM_DeviceToApplicationThroughput(benchmark::State& state)
 {
     const std::size_t bodyBytes = static_cast<std::size_t>(state.range(0));
     const int messages = static_cast<int>(kBurstBytes / (whorl::kHeaderSize + bodyBytes));
     zorv::test::TempDir dir;
-    zorv::bench::RealTimeOnOneProcessor relays;
+    zorv::bench::RealTimeOnOneProcessor held;
     SwitchSide whorlSwitch(dir.file("iAp2Socket"));
     BareQueueingRelay bareRelay(dir.file("bareRelay"));
-    const bool ends = relays.callerToAnotherProcessor();
-    const int writerProcessor = ends ? relays.anotherProcessorBesides(sched_getcpu()) : -1;
     if (!whorlSwitch.ready() || !bareRelay.ready()) {
         state.SkipWithError("the switch or the bare relay could not be set up");
         return;
@@ -229,11 +273,18 @@ void BM_DeviceToApplicationThroughput(benchmark::State& state)
     }
     std::vector<double> switchUs;
     std::vector<double> bareUs;
+    const zorv::bench::SwitchCostArmed cost(whorl::kHeaderSize + bodyBytes);
+    std::vector<uint8_t> arrived(burst.size());
+    // Every message is checked whole and in order once the burst has come: the stream that came is
+    // the burst's bytes. Checked while it streamed, the application's check of each message was
+    // the slowest step of the stream and set the pace of both sides, and the relays' work hid in
+    // it.
     const auto timed = [&](auto& side, std::vector<double>& times) {
+        std::fill(arrived.begin(), arrived.end(), 0);
         const auto start = std::chrono::steady_clock::now();
-        const bool streamed = streamBurst(side, burst, bodyBytes, messages, writerProcessor);
+        const bool streamed = streamBurst(side, burst, arrived);
         times.push_back(zorv::bench::elapsedSince<std::micro>(start) / messages);
-        return streamed;
+        return streamed && arrived == burst;
     };
     std::size_t sample = 0;
     for (auto _ : state) {
@@ -249,7 +300,7 @@ void BM_DeviceToApplicationThroughput(benchmark::State& state)
         }
     }
     zorv::bench::reportAgainstBare(state, "us per msg", switchUs, bareUs, kGoalRatio);
-    state.counters["held"] = relays.held() && ends && writerProcessor >= 0 ? 1 : 0;
+    state.counters["held"] = held.held() ? 1 : 0;
 }
 BENCHMARK(BM_DeviceToApplicationThroughput)
     ->Arg(4 * 1024)

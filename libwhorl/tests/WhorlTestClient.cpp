@@ -117,6 +117,11 @@ bool WhorlTestClient::readExactly(uint8_t* into, std::size_t length, std::chrono
     return true;
 }
 
+bool WhorlTestClient::receiveBytes(uint8_t* into, std::size_t length, std::chrono::milliseconds limit)
+{
+    return readExactly(into, length, std::chrono::steady_clock::now() + limit);
+}
+
 std::optional<std::vector<uint8_t>> WhorlTestClient::receive(std::chrono::milliseconds limit)
 {
     const auto deadline = std::chrono::steady_clock::now() + limit;

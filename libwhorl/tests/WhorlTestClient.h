@@ -32,6 +32,9 @@ public:
     bool send(uint32_t cmd, int32_t appMode, int32_t devicePath, const std::string& body = "");
     // The next whole message; empty when none comes within the limit or the server closed.
     std::optional<std::vector<uint8_t>> receive(std::chrono::milliseconds limit = zorv::test::kEventLimit);
+    // The next `length` bytes of the stream, whatever messages they hold, read as they come;
+    // false when they do not all come within the limit or the server closed.
+    bool receiveBytes(uint8_t* into, std::size_t length, std::chrono::milliseconds limit = zorv::test::kEventLimit);
     // Messages before the first one whose body is the text.
     std::optional<std::vector<std::vector<uint8_t>>> receiveUntilBody(const std::string& body);
     // True once the server has closed the connection (what is still buffered is read away).
