@@ -38,6 +38,9 @@ constexpr unsigned short kProjection = 40;
 constexpr unsigned short kService = 1013;
 constexpr unsigned short kBare = 1900;
 constexpr int kRecordsPerSample = 200;
+// With 60 samples a side the ratio moved by some 0.03 between runs and between the halves of one
+// run, a fifth of what 5 us more a record of ours adds.
+constexpr int kSamplesPerSide = 300;
 constexpr auto kPatience = std::chrono::seconds(10);
 constexpr double kGoalRatio = 1.2;
 
@@ -237,7 +240,7 @@ void BM_TouchRecordsAgainstBareEndpoint(benchmark::State& state)
 }
 BENCHMARK(BM_TouchRecordsAgainstBareEndpoint)
     ->UseRealTime()
-    ->Iterations(zorv::bench::iterations(60))
+    ->Iterations(zorv::bench::iterations(kSamplesPerSide))
     ->Unit(benchmark::kMicrosecond);
 
 void BM_KeyRecordsAgainstBareEndpoint(benchmark::State& state)
@@ -246,7 +249,7 @@ void BM_KeyRecordsAgainstBareEndpoint(benchmark::State& state)
 }
 BENCHMARK(BM_KeyRecordsAgainstBareEndpoint)
     ->UseRealTime()
-    ->Iterations(zorv::bench::iterations(60))
+    ->Iterations(zorv::bench::iterations(kSamplesPerSide))
     ->Unit(benchmark::kMicrosecond);
 
 } // namespace

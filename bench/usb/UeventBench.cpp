@@ -379,9 +379,11 @@ void measureArrivals(benchmark::State& state, const Scene& scene)
 
     {
         jorn::test::Peer diagnosis(IPC_PEER_DIAG);
-        // A measurement's cost added to our side is spent in the service alone, per uevent.
+        // A measurement's cost added to our side is spent in the service alone, per uevent. The
+        // library is loaded whenever the setting is given, at 0 too, so that a run without the cost
+        // and one with it differ by the cost alone.
         std::vector<std::string> serviceSettings;
-        if (zorv::bench::oursCostUs() > 0) {
+        if (std::getenv("ZORV_BENCH_OURS_COST_US") != nullptr) {
             serviceSettings.push_back(std::string("LD_PRELOAD=") + UEVENT_COST_LIBRARY);
         }
         zorv::test::ChildProcess service(VORSKD_PROGRAM, {}, serviceSettings);
@@ -465,14 +467,17 @@ void measureArrivals(benchmark::State& state, const Scene& scene)
     }
 }
 
-// 300 samples a side: with 100, the ratio moved by some 0.05 from one run to the next, a fifth of
-// what 20 us more a uevent of ours adds.
+// 900 samples a side: a sample's time spreads by a fifth either way of its median, so that with 300
+// the hub's ratio still moved by some 0.03 from one run to the next, a fifth of what 20 us more a
+// uevent of ours adds (two uevents an arrival).
 void BM_HubArrivalToDiagnosis(benchmark::State& state)
 {
     measureArrivals(state, Scene{hubUevents, kArrival, kRemoval, forwardBareHub, nullptr, {}});
 }
-BENCHMARK(BM_HubArrivalToDiagnosis)->Iterations(zorv::bench::iterations(300))->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_HubArrivalToDiagnosis)->Iterations(zorv::bench::iterations(900))->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// 300 samples a side: with 100, the phone's ratio moved by some 0.05 from one run to the next, a
+// fifth of what 20 us more a uevent of ours adds (three uevents an arrival).
 void BM_PhoneArrivalToDiagnosis(benchmark::State& state)
 {
     measureArrivals(state, Scene{phoneUevents, kPhoneArrival, kPhoneRemoval, forwardBarePhone, hubUevents, kArrival});
