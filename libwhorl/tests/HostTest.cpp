@@ -79,7 +79,28 @@ std::vector<uint8_t> headerAndOneBodyByte(uint32_t totalLength)
 
 class UnboundedHost : public Host {
 protected:
-    UnboundedHost() : Host(unlimitedMessagesWithSmallAllocations()) {}
+    UnboundedHost() : Host(withEveryLine(unlimitedMessagesWithSmallAllocations())) {}
+
+    // Every accept is counted below.
+    static std::vector<std::string> withEveryLine(std::vector<std::string> environment)
+    {
+        environment.push_back("PLUMEX_LOG_REPEATS=0");
+        return environment;
+    }
+
+    // A client the switch has taken in. What it sends is then read no later than a message the
+    // device sends after it: in a pass the switch serves its clients, in descending descriptor
+    // order, before it accepts. A client whose bytes came before its accept was read a pass
+    // later, after a client that connected in between and was accepted with it, and so was heard
+    // after that one.
+    std::unique_ptr<WhorlTestClient> takenIn()
+    {
+        const std::size_t before = host.countLines("added new client");
+        auto client = std::make_unique<WhorlTestClient>(dir.file("iAp2Socket"));
+        EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return host.countLines("added new client"); },
+                                                  ::testing::Gt(before)));
+        return client;
+    }
 
     // One message from the device to the application: every byte that reached the switch before
     // it has been handled once it arrives.
@@ -105,7 +126,7 @@ TEST_F(UnboundedHost, PartialMessagesHoldOnlyWhatArrivedAndANewcomerAtTheClientB
     // 200 more clients announce 1 MiB each and send one body byte.
     std::vector<std::unique_ptr<WhorlTestClient>> partial;
     for (int i = 0; i < 200; ++i) {
-        partial.push_back(std::make_unique<WhorlTestClient>(dir.file("iAp2Socket")));
+        partial.push_back(takenIn());
         ASSERT_TRUE(partial.back()->sendBytes(headerAndOneBodyByte(1024 * 1024)));
         roundTrip(*usb, *carplay);
     }
