@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bench/GoalRatio.h"
+#include "bench/InjectedCost.h"
 #include "platform/someip/testing/VehsimProcess.h"
 #include "platform/someip/vehicle/IVYNSomeipServiceCB.h"
 #include "platform/someip/wire/Header.h"
@@ -190,7 +191,10 @@ private:
     std::atomic<bool> mClosed{false};
 };
 
-// A service's sink, counting what passes through it.
+// A service's sink, counting what passes through it. Our side's cost (ZORV_BENCH_OURS_COST_US)
+// is spent here, on the receiving thread once the service's sink has handled the event and
+// before it counts as arrived, so that each drained event carries it; the bare loop counts
+// without it.
 class CountingSink : public IVYNSomeipServiceCB {
 public:
     CountingSink(IVYNSomeipServiceCB& sink, Arrivals& arrivals) : mSink(sink), mArrivals(arrivals) {}
@@ -220,6 +224,7 @@ public:
 private:
     bool counted(bool result)
     {
+        burnOursCost();
         mArrivals.hit();
         return result;
     }

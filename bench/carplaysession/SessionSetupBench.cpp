@@ -11,10 +11,13 @@
 // timed in the same turns and shown beside the figures (`alone_us`, `alone_ratio`).
 // Each sample is one set-up on each side; the sessions are ended outside the measured time, and
 // the sides take turns at going first. The figures are the medians of five rounds' medians per
-// session, their ratio and the goal: at most 1.5 times the bare side's set-up.
+// session, their ratio and the goal: at most 1.5 times the bare side's set-up. Every thread of
+// the program runs on one processor at the lowest real-time priority (counter `held`).
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
+#include "bench/InjectedCost.h"
+#include "bench/RealTimeOnOneProcessor.h"
 #include "bench/carplaysession/BareSessionPlatform.h"
 #include "libpavane/Sources/Core/CarPlayContextManager.h"
 #include "libpavane/Sources/Core/CarPlayServerCallbacks.h"
@@ -77,12 +80,15 @@ void bareStarted(AirPlayReceiverSessionRef, void* context)
 // What a phone tells at its connect, on both sides: its name and OS build on the session, and
 // on the framework's side its model to the server delegate, which then takes the session. The
 // stand-in's phone leaves them out, and the framework would time its error path for a phone
-// without client information instead of the set-up.
+// without client information instead of the set-up. Our side's cost (ZORV_BENCH_OURS_COST_US)
+// is spent here once a session, on the server's thread that hands the session to the framework,
+// before the framework's delegate takes it; the bare sides go on without it.
 void presentPhone(AirPlayReceiverServerRef server, AirPlayReceiverSessionRef session, void* context)
 {
     Phone::setSessionProperty("connectionName", "iPhone");
     Phone::setSessionProperty("clientOSBuildVersion", "21A329");
     if (context == &gFrameworkSide) {
+        zorv::bench::burnOursCost();
         CFStringRef model = CFStringCreateWithCString(nullptr, "iPhone15,2", kCFStringEncodingUTF8);
         CarPlayServerCallbacks::handleSetProperty(server, CFSTR("model"), nullptr, model, context);
         CFRelease(model);
@@ -111,6 +117,11 @@ double oneSession()
 
 void BM_SessionSetUpAgainstTheStandIn(benchmark::State& state)
 {
+    // Every thread of every side (the stand-in's queues, the framework's and the plug-in's, the
+    // bare side's worker) on one processor at the lowest real-time priority, from before the
+    // first server: each runs until it blocks, so a set-up is its side's work in full, and a
+    // thread preempted within another's work would take its turn off the window it belongs to.
+    const zorv::bench::RealTimeOnOneProcessor held;
     std::shared_ptr<CarPlayContextManager> manager = CarPlayContextManager::getInstance();
     manager->setHUProperty(pavanetest::makeHeadUnit());
     Phone::reset();
@@ -233,6 +244,7 @@ void BM_SessionSetUpAgainstTheStandIn(benchmark::State& state)
     const double aloneUs = zorv::bench::median(medians[kAlone]);
     state.counters["alone_us"] = aloneUs;
     state.counters["alone_ratio"] = aloneUs > 0 ? zorv::bench::median(medians[kOurs]) / aloneUs : 0;
+    state.counters["held"] = held.held() ? 1 : 0;
 
     manager->setAirPlaySession(nullptr);
     manager->setCarPlayControlClient(nullptr);

@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
+#include "bench/RealTimeOnOneProcessor.h"
 #include "bench/VehicleEvents.h"
 #include "platform/someip/vehicle/VehicleActivities.h"
 #include "selkra/src/headunit/CHeadUnit.h"
@@ -75,6 +76,9 @@ void BM_VehicleEventsThroughTheCarLifeCache(benchmark::State& state)
     zorv::test::TempDir dir;
     const zorv::bench::WindowedDrive drive(dir, driveLines(), zorv::bench::kWindowEvents);
     someip::test::VehsimProcess vehsim(VEHSIM_PROGRAM, {"--offer", "odometry,gnss"});
+    // The bindings' and the bare loop's receiving threads, and the benchmark's, on one processor
+    // at the lowest real-time priority: a window's drain is the one side's work alone.
+    const zorv::bench::RealTimeOnOneProcessor held;
     const auto address =
         someip::wire::socketAddress("127.0.0.1", static_cast<std::uint16_t>(std::atoi(vehsim.port().c_str())));
     zorv::bench::GateSeats seats;
@@ -115,6 +119,7 @@ void BM_VehicleEventsThroughTheCarLifeCache(benchmark::State& state)
     });
     cache->setServiceStarted(false);
     samples.report(state, kEventsPerSample, kGoalRatio);
+    state.counters["held"] = held.held() ? 1 : 0;
 }
 BENCHMARK(BM_VehicleEventsThroughTheCarLifeCache)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(10));
 

@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
+#include "bench/RealTimeOnOneProcessor.h"
 #include "bench/VehicleEvents.h"
 #include "dravo/src/JORNservice/HC_sensor.h"
 #include "dravo/src/SomeIPservice/HC_someipPositioningCB.h"
@@ -46,6 +47,9 @@ __attribute__((init_priority(101))) VehicleBenchSettings gSettings;
 void BM_VehicleEventsToTheSensorStore(benchmark::State& state)
 {
     someip::test::VehsimProcess vehsim(VEHSIM_PROGRAM, {"--offer", "odometry"});
+    // The bindings' and the bare loop's receiving threads, and the benchmark's, on one processor
+    // at the lowest real-time priority: a window's drain is the one side's work alone.
+    const zorv::bench::RealTimeOnOneProcessor held;
     zorv::test::TempDir dir;
     std::vector<std::string> lines;
     for (int i = 0; i < kEventsPerSample; ++i) {
@@ -78,6 +82,7 @@ void BM_VehicleEventsToTheSensorStore(benchmark::State& state)
     activity.stop();
     receiver.subscribe(someip::wire::kMethodUnsubscribe);
     samples.report(state, kEventsPerSample, kGoalRatio);
+    state.counters["held"] = held.held() ? 1 : 0;
 }
 BENCHMARK(BM_VehicleEventsToTheSensorStore)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(10));
 

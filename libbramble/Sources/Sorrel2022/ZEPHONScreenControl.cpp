@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <sched.h>
 #include <sys/resource.h>
 #include <system_error>
 #include <thread>
@@ -32,7 +33,10 @@ constexpr int kScreenInitNice = -16;
 // a virtual one). Watching costs only the caller's own processor, and no longer than this; and
 // it stops early when the task has not been taken up soon after its hand-over: its thread is
 // then waiting for a processor that others keep busy, and a watching caller would only take
-// processor time from them and from its own next turn.
+// processor time from them and from its own next turn. A caller on the one processor its task's
+// thread may run on does not watch at all: the thread runs only once the caller gives that
+// processor up, and the scheduler does not always let a woken thread preempt the caller that
+// woke it (in about half the tasks, each of which then waited out the whole take-up watch).
 constexpr std::chrono::microseconds kEndWatch{100};
 constexpr std::chrono::microseconds kTakeUpWatch{30};
 
@@ -89,7 +93,9 @@ public:
     bool waitForEnd(airplay::Clock& clock, uint64_t deadline)
     {
         const auto handedOver = std::chrono::steady_clock::now();
-        while (!ended()) {
+        const int onlyProcessor = mOnlyProcessor.load(std::memory_order_relaxed);
+        const bool watch = onlyProcessor < 0 || onlyProcessor != ::sched_getcpu();
+        while (watch && !ended()) {
             const auto watched = std::chrono::steady_clock::now() - handedOver;
             if (watched >= kEndWatch || (watched >= kTakeUpWatch && !mTakenUp.load(std::memory_order_relaxed))) {
                 break;
@@ -119,6 +125,7 @@ public:
         errno = 0;
         const int ownNice = ::getpriority(PRIO_PROCESS, 0);
         const bool niceKnown = ownNice != -1 || errno == 0;
+        noteOnlyProcessor();
         std::unique_lock<std::mutex> hold(mMutex);
         for (;;) {
             mChanged.wait(hold, [this] { return mTask != nullptr; });
@@ -137,11 +144,26 @@ public:
                 // Back from a raised priority: always allowed, and a no-op when unchanged.
                 ::setpriority(PRIO_PROCESS, 0, ownNice);
             }
+            noteOnlyProcessor();
             hold.lock();
         }
     }
 
 private:
+    // The processor this thread may run on when it may run on one only, else -1; read between
+    // tasks, so that a change of the process's processors reaches the next task's caller.
+    void noteOnlyProcessor()
+    {
+        cpu_set_t allowed;
+        int only = -1;
+        if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0 && CPU_COUNT(&allowed) == 1) {
+            for (int cpu = 0; cpu < CPU_SETSIZE && only < 0; ++cpu) {
+                only = CPU_ISSET(cpu, &allowed) ? cpu : -1;
+            }
+        }
+        mOnlyProcessor.store(only, std::memory_order_relaxed);
+    }
+
     static void cpuRelax()
     {
 #if defined(__x86_64__) || defined(__i386__)
@@ -159,6 +181,8 @@ private:
     std::atomic<bool> mEnded{true};
     // The thread has taken its task up: only a hint to a watching caller.
     std::atomic<bool> mTakenUp{false};
+    // Only a hint to a caller whether to watch.
+    std::atomic<int> mOnlyProcessor{-1};
 };
 
 // The screen-task threads, kept for the process. A task goes to an idle one; only when none is
