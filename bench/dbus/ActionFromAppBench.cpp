@@ -1,19 +1,24 @@
 // One actionFromApp call to the running daemon, answered once its request is queued for the
 // policy manager, against a minimal method of the same signature that a GDBus object answers
 // at once, both on the same private system bus and each in a process of its own (this program,
-// started again with --minimal-server). The combined case reports both and their ratio.
+// started again with --minimal-server). The combined case reports both and their ratio. A cost
+// added to our side for a measurement (bench/InjectedCost.h) is spent by the daemon as it answers
+// each call (bench/dbus/AnswerCost.cpp, preloaded into the daemon alone whenever the setting is
+// given).
 #include <benchmark/benchmark.h>
 
 #include <gio/gio.h>
 
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "bench/GoalRatio.h"
+#include "bench/RealTimeOnOneProcessor.h"
 #include "bench/dbus/BusServerProcesses.h"
 #include "tarq/communicator/tests/BusThread.h"
 #include "testsupport/ChildProcess.h"
@@ -60,10 +65,19 @@ private:
 constexpr const char* kMinimalServerOption = "--minimal-server=";
 
 // The bus, the daemon, the minimal server and the caller's connection, shared by every case.
+// Every process of the case (the bus daemon, the daemon, the minimal server, this one) runs on one
+// processor at the lowest real-time priority, held so before any of them starts (they take the
+// caller's processor and scheduling): a call is then the work of its four processes in turn,
+// with none of the machine's other work between. Unheld, beside a busy loop on each of the
+// case's processors, the ratio read 0.90 to 1.15 from run to run and a cost added to the daemon
+// showed by nearly twice itself.
 struct Setup {
     Setup()
     {
-        daemon = zorv::bench::startDaemon(TARQ_PROGRAM);
+        daemon = zorv::bench::startDaemon(TARQ_PROGRAM, std::getenv("ZORV_BENCH_OURS_COST_US") != nullptr
+                                                            ? std::vector<std::string>{std::string("LD_PRELOAD=") +
+                                                                                       ANSWER_COST_LIBRARY}
+                                                            : std::vector<std::string>{});
         minimal = zorv::bench::startBareServer(kMinimalServerOption, bus.address());
         caller = tarq::test::connectToBus(bus.address());
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -98,6 +112,16 @@ struct Setup {
         return true;
     }
 
+    // Whether the daemon's and the minimal server's threads all run where this process holds its
+    // own (their threads started later are held as well).
+    bool held() const
+    {
+        const int priority = sched_get_priority_min(SCHED_FIFO);
+        return hold.held() && zorv::bench::holdProcessOn(daemon->pid(), hold.processor(), priority, true) &&
+               zorv::bench::holdProcessOn(minimal->pid(), hold.processor(), priority, true);
+    }
+
+    const zorv::bench::RealTimeOnOneProcessor hold;
     zorv::test::PrivateDbus bus;
     std::unique_ptr<zorv::test::ChildProcess> daemon;
     std::unique_ptr<zorv::test::ChildProcess> minimal;
@@ -154,6 +178,7 @@ void BM_RoundTripRatio(benchmark::State& state)
         minimalUs.push_back(minimalOneUs);
     }
     zorv::bench::reportAgainstBare(state, "us per call", tarqUs, minimalUs, 1.3);
+    state.counters["held"] = shared.held() ? 1 : 0;
 }
 BENCHMARK(BM_RoundTripRatio)->UseRealTime();
 

@@ -1,7 +1,6 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <pthread.h>
 #include <sched.h>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +12,8 @@
 
 #include "bench/event/BenchClock.h"
 #include "bench/GoalRatio.h"
+#include "bench/InjectedCost.h"
+#include "bench/RealTimeOnOneProcessor.h"
 #include "tarq/runtime/event/EventGeneral.h"
 #include "tarq/runtime/event/QlmEventHandler.h"
 #include "tarq/runtime/event/QlmUtilEvent.h"
@@ -23,30 +24,24 @@ using bench_event::now;
 
 namespace {
 
-// The processors this program may run on.
-std::vector<int> allowedProcessors() {
-    std::vector<int> processors;
-    cpu_set_t allowed;
-    CPU_ZERO(&allowed);
-    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) {
-        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-            if (CPU_ISSET(cpu, &allowed)) {
-                processors.push_back(cpu);
-            }
-        }
+// How many receiving threads found themselves where the case holds its threads.
+std::atomic<int> receiversHeld{0};
+
+void noteWhereItReceives() {
+    if (zorv::bench::onOneRealTimeProcessor()) {
+        ++receiversHeld;
     }
-    return processors;
 }
 
-// Keeps the calling thread on one processor; -1 leaves it where it may run.
-void keepOn(int processor) {
-    if (processor < 0) {
-        return;
+// Yields to the woken receiving thread until it has noted its start; nanoseconds since `posted`.
+// On the one processor at the same real-time priority, the yield lets the receiver run until it
+// waits again, so the poster finds the start noted at its first look after the hand-off.
+long waitForStart(const std::atomic<long>& started, long posted) {
+    long at = 0;
+    while ((at = started.load(std::memory_order_acquire)) == 0) {
+        sched_yield();
     }
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(processor, &one);
-    pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+    return at - posted;
 }
 
 // Returns once the thread has gone back to its wait.
@@ -57,17 +52,19 @@ void awaitSleep(long tid) {
 }
 
 // A daemon event-loop thread: its handler is the target of the reconnect
-// manager's thread, and its worker notes when it starts.
+// manager's thread, and its worker notes when it starts. A cost added to our side for a
+// measurement (bench/InjectedCost.h) is spent in the worker, before it notes its start.
 class DaemonThread {
 public:
-    explicit DaemonThread(int processor) {
+    DaemonThread() {
         mHandler = new QlmEventHandler([this](QlmEvent*) {
+            zorv::bench::burnOursCost();
             mStarted.store(now(), std::memory_order_release);
             return EVT_DONE_OK;
         });
         mUtilEvent.setEnvForEventTransfer(THREAD_RECONNECT_MANAGER, mHandler);
-        mOwner = std::thread([this, processor] {
-            keepOn(processor);
+        mOwner = std::thread([this] {
+            noteWhereItReceives();
             mReceiver.note();
             while (!mStop.load()) {
                 if (!mHandler->waitForNextEvent()) {
@@ -96,10 +93,7 @@ public:
         if (!mUtilEvent.pushAndNotify(THREAD_RECONNECT_MANAGER, std::make_unique<EventAliveThread>(), false)) {
             return kFailed;
         }
-        long started = 0;
-        while ((started = mStarted.load(std::memory_order_acquire)) == 0) {
-        }
-        return started - posted;
+        return waitForStart(mStarted, posted);
     }
 
     long receiverId() const { return mReceiver.get(); }
@@ -117,9 +111,9 @@ private:
 // The same hand-off with nothing but a mutex and a condition variable.
 class BareThread {
 public:
-    explicit BareThread(int processor)
-        : mOwner([this, processor] {
-              keepOn(processor);
+    BareThread()
+        : mOwner([this] {
+              noteWhereItReceives();
               mReceiver.note();
               std::unique_lock<std::mutex> lock(mMutex);
               for (;;) {
@@ -149,10 +143,7 @@ public:
             mPending = true;
         }
         mCond.notify_one();
-        long started = 0;
-        while ((started = mStarted.load(std::memory_order_acquire)) == 0) {
-        }
-        return started - posted;
+        return waitForStart(mStarted, posted);
     }
 
     long receiverId() const { return mReceiver.get(); }
@@ -168,19 +159,18 @@ private:
 };
 
 
-// One repetition: a fresh pair of threads (the daemon's and the bare one, each placed anew by the
-// scheduler) and `samples` hand-offs of each side in turns, `daemonFirst` saying which side opens
-// each pair. A hand-off times a wake-up, so each starts with both receiving threads back in their
-// waits: a side posted to while its thread is still awake from the hand-off before would time no
-// wake-up at all, and one posted to while the other side's thread is still on its way back to its
-// wait (on the processor this side's thread is woken on, or on the caches both use) would be
-// timed with the other side's last steps. Each side's figure of
-// the repetition is the median of its samples: a hand-off that the scheduler delays by a whole
-// time slice says nothing about either side. False when an event could not be posted.
-bool handOffsInTurns(std::size_t samples, bool daemonFirst, int processor, double& daemonMedian,
-                     double& bareMedian) {
-    DaemonThread daemon(processor);
-    BareThread bare(processor);
+// One repetition: a fresh pair of threads (the daemon's and the bare one) and `samples` hand-offs
+// of each side in turns, `daemonFirst` saying which side opens each pair. A hand-off times a
+// wake-up, so each starts with both receiving threads back in their waits: a side posted to while
+// its thread is still awake from the hand-off before would time no wake-up at all, and one posted
+// to while the other side's thread is still on its way back to its wait (on the processor this
+// side's thread is woken on, or on the caches both use) would be timed with the other side's last
+// steps. Each side's figure of the repetition is the median of its samples: a hand-off that the
+// scheduler delays by a whole time slice says nothing about either side. False when an event could
+// not be posted.
+bool handOffsInTurns(std::size_t samples, bool daemonFirst, double& daemonMedian, double& bareMedian) {
+    DaemonThread daemon;
+    BareThread bare;
     std::vector<long> daemonNs;
     std::vector<long> bareNs;
     daemonNs.reserve(samples);
@@ -216,24 +206,28 @@ bool handOffsInTurns(std::size_t samples, bool daemonFirst, int processor, doubl
 
 // Each iteration is one repetition with threads of its own: where the scheduler puts a pair of
 // threads decides much of a hand-off's time (one run's bare thread was a third faster than in any
-// other), so one pair's luck must not make the figure. Both receiving threads of a repetition are
-// kept on the same processor, the next allowed one at each repetition: left to the scheduler, it
-// woke one side's thread on the poster's processor and the other's behind a busy loop on another
-// for whole repetitions, which moved the ratio threefold beside busy loops. The side that opens
-// the pairs changes from one repetition to the next. Both sides' figures are the medians of their
-// repetitions' medians, taken the same way.
+// other), so one pair's luck must not make the figure. Every thread of the case (the poster and
+// both sides' receiving threads) is held on one processor at the lowest real-time priority
+// (bench/RealTimeOnOneProcessor.h): the poster yields to the thread it woke and goes on once both
+// wait again. Left to the scheduler, or with the receivers kept on one processor and the poster
+// free, a hand-off was also the wake of another processor and the poster's turn on processors
+// others load, and the bare side's figure moved by half between runs (3.5 to 7.9 us). The side
+// that opens the pairs changes from one repetition to the next. Both sides' figures are the
+// medians of their repetitions' medians, taken the same way.
 void BM_EventHandoff(benchmark::State& state) {
     const std::size_t samples = zorv::bench::quick() ? 200 : 2000;
     std::vector<double> daemonNs;
     std::vector<double> bareNs;
     bool daemonFirst = true;
-    const std::vector<int> processors = allowedProcessors();
-    std::size_t repetition = 0;
+    // Held before the repetitions start their threads, which take its processor and priority.
+    const zorv::bench::RealTimeOnOneProcessor held;
+    receiversHeld = 0;
+    int receivers = 0;
     for (auto _ : state) {
-        const int processor = processors.empty() ? -1 : processors[repetition++ % processors.size()];
         double daemonMedian = 0;
         double bareMedian = 0;
-        const bool done = handOffsInTurns(samples, daemonFirst, processor, daemonMedian, bareMedian);
+        const bool done = handOffsInTurns(samples, daemonFirst, daemonMedian, bareMedian);
+        receivers += 2;
         daemonFirst = !daemonFirst;
         if (!done) {
             state.SkipWithError("the event could not be posted");
@@ -244,6 +238,7 @@ void BM_EventHandoff(benchmark::State& state) {
     }
     // pushAndNotify to the worker's start, against a mutex and condition variable.
     zorv::bench::reportAgainstBare(state, "ns per hand-off", daemonNs, bareNs, 1.3);
+    state.counters["held"] = held.held() && receiversHeld.load() == receivers ? 1 : 0;
 }
 
 BENCHMARK(BM_EventHandoff)->Iterations(zorv::bench::iterations(15, 3))->UseRealTime();

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "bench/GoalRatio.h"
+#include "bench/InjectedCost.h"
+#include "bench/RealTimeOnOneProcessor.h"
 #include "bench/event/BenchClock.h"
 #include "tarq/runtime/timer/QlmTimer.h"
 
@@ -31,7 +33,10 @@ std::mutex gExpiredMutex;
 std::condition_variable gExpiredCond;
 long gExpired = 0;
 
+// A cost added to our side for a measurement (bench/InjectedCost.h) is spent on the daemon's
+// signal thread as the timer's expiry reaches its callback, before the stamp.
 void onExpiry(int) {
+    zorv::bench::burnOursCost();
     const long expired = now();
     gTimer->erase(gTimerId, false);
     std::lock_guard<std::mutex> lock(gExpiredMutex);
@@ -146,10 +151,26 @@ private:
     std::thread mThread;
 };
 
+// Every thread of the program (the measuring thread, the daemon's signal thread, the bare side's)
+// is held on one processor at the lowest real-time priority (bench/RealTimeOnOneProcessor.h):
+// the timer's interrupt comes on the processor that armed it and wakes either side's thread
+// there, with none of the machine's other work between. Unheld, beside a busy loop on each of the
+// case's processors, the ratio read 0.96 to 1.13 from run to run, and a cost added to ours showed
+// by three quarters of itself in some runs.
 void BM_TimerExpiry(benchmark::State& state) {
+    const zorv::bench::RealTimeOnOneProcessor held;
     QlmTimer timer;
     gTimer = &timer;
     BareSignalThread bareTimers;
+    // The daemon's signal thread may have started before the case; it runs once a timer has.
+    if (qlmTimerExpiry() == kFailed) {
+        state.SkipWithError("a timer could not be started");
+        gTimer = nullptr;
+        return;
+    }
+    const int lowestRealTime = sched_get_priority_min(SCHED_FIFO);
+    const bool threadsHeld = held.held() && zorv::bench::holdProcessOn(getpid(), held.processor(), lowestRealTime) &&
+                             zorv::bench::holdProcessOn(getpid(), held.processor(), lowestRealTime, true);
     std::vector<long> qlmNs;
     std::vector<long> bareNs;
     size_t sample = 0;
@@ -166,6 +187,7 @@ void BM_TimerExpiry(benchmark::State& state) {
     }
     // A QlmTimer's lateness past its millisecond, against a POSIX timer and sigwaitinfo.
     zorv::bench::reportAgainstBare(state, "ns late", qlmNs, bareNs, 1.3);
+    state.counters["held"] = threadsHeld ? 1 : 0;
     gTimer = nullptr;
 }
 

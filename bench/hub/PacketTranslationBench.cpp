@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
+#include "bench/InjectedCost.h"
 
 #include "libmesquite/include/BtWifiPackets.h"
 #include "libmesquite/src/QlmKFrame.h"
@@ -62,7 +63,8 @@ std::vector<char> packet(int32_t id, const T& payload)
 // sockets carry it) and is then read into the hub's messages, against the same datagram carried
 // and cut into as many messages (`messages` equal slices), each copied and pushed under the lock
 // of a bare queue that wakes its reader. Samples taken in turns, each side first every other
-// time; after each pair, the messages are drained outside the measured time.
+// time; after each pair, the messages are drained outside the measured time. A cost added to our
+// side for a measurement (bench/InjectedCost.h) is spent as the hub's frame takes the packet.
 template <typename Drain>
 void measureHandOff(benchmark::State& state, Endpoint& endpoint, std::vector<char>& bytes, std::size_t messages,
                     Drain drain)
@@ -88,6 +90,7 @@ void measureHandOff(benchmark::State& state, Endpoint& endpoint, std::vector<cha
     const auto oursTurn = [&](bool& carried) {
         const auto start = std::chrono::steady_clock::now();
         carried = carry();
+        zorv::bench::burnOursCost();
         endpoint.kframe.event_handler(8, length, received.data());
         return std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
     };

@@ -3,7 +3,9 @@
 //  - a client's read of the list (shmReadDiscoverd),
 //  - the daemon's publish of the list (shmWriteDiscoverd),
 //  - a publish and a read in another process, with the pipe round trip between them.
-// The figures are medians; the programs write errors only.
+// The figures are medians; the programs write errors only. A cost added to our side for a
+// measurement (bench/InjectedCost.h) is spent before each read or publish of the library, in the
+// process that makes it.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -17,6 +19,7 @@
 #include <vector>
 
 #include "bench/GoalRatio.h"
+#include "bench/InjectedCost.h"
 #include "tarq/runtime/config/QlmConfig.h"
 #include "tarq/storage/DevShmMetaInfo.h"
 #include "tarq/storage/QlmSharedMemory.h"
@@ -60,6 +63,7 @@ bool readExactly(int fd, void* data, std::size_t length)
     while (ready && readExactly(orders, &order, 1)) {
         char ok = 0;
         if (order == 'R') {
+            zorv::bench::burnOursCost();
             reader.shmGiveBackRecords(list);
             ok = (reader.shmReadDiscoverd(meta, records, list) && list.size() == kDevices) ? 1 : 0;
         } else if (sem_wait(sema) == 0) {
@@ -210,6 +214,7 @@ void BM_ClientRead(benchmark::State& state)
     compare(
         state,
         [&] {
+            zorv::bench::burnOursCost();
             client.reader.shmGiveBackRecords(list);
             return client.ready && client.reader.shmReadDiscoverd(client.meta, client.records, list) &&
                    list.size() == kDevices;
@@ -235,7 +240,11 @@ void BM_DaemonPublish(benchmark::State& state)
     Rig& r = rig();
     const std::vector<unsigned char> image = publishedImage(r.devices);
     compare(
-        state, [&] { return r.writer.shmWriteDiscoverd(r.meta, r.records, &r.devices); },
+        state,
+        [&] {
+            zorv::bench::burnOursCost();
+            return r.writer.shmWriteDiscoverd(r.meta, r.records, &r.devices);
+        },
         [&] { return bareCopy(r.sema, r.records.address, image.data()); });
 }
 BENCHMARK(BM_DaemonPublish)->UseRealTime();
@@ -246,7 +255,10 @@ void BM_PublishAndReadInAnotherProcess(benchmark::State& state)
     const std::vector<unsigned char> image = publishedImage(r.devices);
     compare(
         state,
-        [&] { return r.writer.shmWriteDiscoverd(r.meta, r.records, &r.devices) && r.ask('R'); },
+        [&] {
+            zorv::bench::burnOursCost();
+            return r.writer.shmWriteDiscoverd(r.meta, r.records, &r.devices) && r.ask('R');
+        },
         [&] { return bareCopy(r.sema, r.records.address, image.data()) && r.ask('M'); });
 }
 BENCHMARK(BM_PublishAndReadInAnotherProcess)->UseRealTime();
