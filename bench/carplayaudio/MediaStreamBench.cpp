@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
+#include "bench/InjectedCost.h"
 #include "bench/OneProcessor.h"
 #include "libbramble/Sources/Sorrel2022/CarPlayAudio.h"
 #include "libpavane/Sources/Core/CarPlayContextManager.h"
@@ -199,6 +200,29 @@ double bareLoop(const std::vector<uint8_t>& frames)
     return elapsed;
 }
 
+// A cost for our side alone, when one is set: spent on the stream's output thread each time the
+// plug-in asks the phone for a chunk, before the phone's own callback fills it. The library hands
+// the plug-in its callback through the stream functions the case gives it; the case gives it
+// this one, which calls the library's. One media stream plays at a time.
+struct PhoneOutput {
+    AudioStreamOutputCallback_f callback = nullptr;
+    void* context = nullptr;
+};
+PhoneOutput gPhoneOutput;
+
+void phoneOutputAfterCost(uint32_t sampleTime, uint64_t hostTime, void* buffer, size_t length, void* context)
+{
+    zorv::bench::burnOursCost();
+    const auto* phone = static_cast<const PhoneOutput*>(context);
+    phone->callback(sampleTime, hostTime, buffer, length, phone->context);
+}
+
+void setOutputCallbackWithCost(AudioStreamRef stream, AudioStreamOutputCallback_f callback, void* context)
+{
+    gPhoneOutput = PhoneOutput{callback, context};
+    AudioStreamSetOutputCallback(stream, callback != nullptr ? &phoneOutputAfterCost : nullptr, &gPhoneOutput);
+}
+
 // A configured head unit in a wireless session of the stand-in's phone, its media stream driven
 // by the plug-in.
 class MediaSession {
@@ -206,10 +230,17 @@ public:
     MediaSession()
     {
         static const airplay::AudioStreamFunctions functions{
-            &AudioStreamInitialize,       &AudioStreamFinalize,   &AudioStreamSetInputCallback,
-            &AudioStreamSetOutputCallback, &AudioStreamSetFormat, &AudioStreamSetDelegateContext,
-            &_AudioStreamCopyProperty,    &_AudioStreamSetProperty, &AudioStreamPrepare,
-            &AudioStreamStart,            &AudioStreamStop};
+            &AudioStreamInitialize,
+            &AudioStreamFinalize,
+            &AudioStreamSetInputCallback,
+            zorv::bench::oursCostUs() > 0 ? &setOutputCallbackWithCost : &AudioStreamSetOutputCallback,
+            &AudioStreamSetFormat,
+            &AudioStreamSetDelegateContext,
+            &_AudioStreamCopyProperty,
+            &_AudioStreamSetProperty,
+            &AudioStreamPrepare,
+            &AudioStreamStart,
+            &AudioStreamStop};
         airplay::testing::setAudioStreamFunctions(&functions);
         mManager = CarPlayContextManager::getInstance();
         mManager->setHUProperty(pavanetest::makeHeadUnit());
