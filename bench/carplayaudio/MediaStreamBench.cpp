@@ -8,13 +8,15 @@
 // its device (sound::testing::PlayedSpan) and as the bare loop times itself. Set-up and
 // tear-down on either side (the stream's set-up and start with its output thread, the bare
 // device's open; the close) are costs per stream, not per frame, and stay outside. The two take
-// turns in one run, each going first in every other sample, on one processor. The figures are the medians per
-// frame, their ratio and the goal: the stream takes at most 1.2 times the bare player.
+// turns in one run, each going first in every other sample, on one processor at a real-time
+// priority (`held`), so that other work on that processor takes no slice of either. The figures
+// are the medians per frame, their ratio and the goal: the stream takes at most 1.2 times the
+// bare player.
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
 #include "bench/InjectedCost.h"
-#include "bench/OneProcessor.h"
+#include "bench/RealTimeOnOneProcessor.h"
 #include "libbramble/Sources/Sorrel2022/CarPlayAudio.h"
 #include "libpavane/Sources/Core/CarPlayContextManager.h"
 #include "libpavane/tests/HeadUnitProperty.h"
@@ -25,6 +27,10 @@
 #include "platform/sound/SoundStandIn.h"
 
 #include <alsa/asoundlib.h>
+#include <dirent.h>
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -223,6 +229,35 @@ void setOutputCallbackWithCost(AudioStreamRef stream, AudioStreamOutputCallback_
     AudioStreamSetOutputCallback(stream, callback != nullptr ? &phoneOutputAfterCost : nullptr, &gPhoneOutput);
 }
 
+// Once the stream has started: the threads the caller started at its own real-time priority (the
+// stream's output thread takes the caller's processor and priority) go down to the lowest one,
+// so that the caller, one above, is let in when the device has played what it waits for. The
+// output thread writes into the null device without ever waiting, and would keep a caller of its
+// own priority from its processor for good.
+void lowerStartedThreads()
+{
+    int policy = SCHED_OTHER;
+    sched_param mine{};
+    if (pthread_getschedparam(pthread_self(), &policy, &mine) != 0 || policy != SCHED_FIFO) {
+        return;
+    }
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr) {
+        return;
+    }
+    const pid_t self = ::gettid();
+    const sched_param lowest{sched_get_priority_min(SCHED_FIFO)};
+    while (const dirent* entry = ::readdir(tasks)) {
+        const pid_t thread = static_cast<pid_t>(std::strtol(entry->d_name, nullptr, 10));
+        sched_param param{};
+        if (thread > 0 && thread != self && ::sched_getscheduler(thread) == SCHED_FIFO &&
+            ::sched_getparam(thread, &param) == 0 && param.sched_priority == mine.sched_priority) {
+            ::sched_setscheduler(thread, SCHED_FIFO, &lowest);
+        }
+    }
+    ::closedir(tasks);
+}
+
 // A configured head unit in a wireless session of the stand-in's phone, its media stream driven
 // by the plug-in.
 class MediaSession {
@@ -277,6 +312,7 @@ public:
         if (airplay::startAudioStream(mSession, setup.streamType) != kNoErr) {
             return -1;
         }
+        lowerStartedThreads();
         // The stand-in counts what its device took and stamps the span from its first write to
         // the call that took the last: the output thread's start and this thread's wake-up are
         // outside it, as the bare device's open is.
@@ -314,7 +350,10 @@ void BM_MediaStreamAgainstBareNullPcm(benchmark::State& state)
         return;
     }
     std::vector<double> streamNs, bareNs;
-    const zorv::bench::OneProcessor sameProcessor;
+    // Both sides on one processor at a real-time priority: the bare loop and the benchmark's
+    // thread one above the lowest, the stream's output thread at the lowest (see
+    // lowerStartedThreads); the session's threads, started before, stay as they were.
+    const zorv::bench::RealTimeOnOneProcessor held(1);
     for (auto _ : state) {
         // The sides take turns at going first.
         const bool bareFirst = streamNs.size() % 2 == 1;
@@ -330,6 +369,7 @@ void BM_MediaStreamAgainstBareNullPcm(benchmark::State& state)
         bareNs.push_back(bare / framesPerSample);
     }
     std::filesystem::remove_all(soundDirectory());
+    state.counters["held"] = held.held() ? 1 : 0;
     zorv::bench::reportAgainstBare(state, "ns per frame", streamNs, bareNs, kStreamGoalRatio);
 }
 BENCHMARK(BM_MediaStreamAgainstBareNullPcm)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(31));
