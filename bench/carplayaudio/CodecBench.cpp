@@ -7,10 +7,13 @@
 // its planar float samples rounded to interleaved 16-bit PCM, and libopus's opus_encode (the
 // converter's encoder settings) and opus_decode on the same packets. Each sample runs the whole
 // stream through each side, the sides taking turns at going first; the figures are the medians
-// per unit, their ratio and the goal: the converter takes at most 1.2 times the bare calls.
+// per unit, the median of each sample's two sides' ratio and the goal: the converter takes at
+// most 1.2 times the bare calls.
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
+#include "bench/InjectedCost.h"
+#include "bench/RealTimeOnOneProcessor.h"
 #include "libbramble/Sources/Sorrel2022/CarPlayAudioConverter.h"
 #include "libbramble/Sources/Sorrel2022/CinemoMediaEngineUtils.h"
 #include "platform/airplay/AudioConversion.h"
@@ -42,7 +45,9 @@ constexpr uint32_t kChannels = 2;
 constexpr size_t kOpusPackets = 100;
 constexpr size_t kLargestOpusPacket = 1500;
 
-// Hands out its chunks one per call of the converter's input callback.
+// Hands out its chunks one per call of the converter's input callback. Only our side calls it,
+// once for each unit it converts, so a cost for our side alone is spent there, before each
+// unit is handed out.
 struct Feeder {
     const std::vector<std::vector<uint8_t>>* chunks = nullptr;
     size_t next = 0;
@@ -55,6 +60,7 @@ OSStatus feed(AudioConverterRef, uint32_t* packets, AudioBufferList* data, Audio
         *packets = 0;
         return -6753;
     }
+    zorv::bench::burnOursCost();
     const std::vector<uint8_t>& chunk = (*feeder->chunks)[feeder->next++];
     data->mBuffers[0].mData = const_cast<uint8_t*>(chunk.data());
     data->mBuffers[0].mDataByteSize = static_cast<uint32_t>(chunk.size());
@@ -196,10 +202,16 @@ private:
     bool mOpen = false;
 };
 
-// Times both sides, each going first in every other sample; the medians per unit.
+// Times both sides, each going first in every other sample, on one processor at the lowest
+// real-time priority (`held`): beside other work on that processor a sample of a few
+// milliseconds either ran whole or lost a time slice to it, and which of the two sides did set a
+// run's figure. The medians per unit and, as the ratio, the median of the pairs' (the processor's
+// speed on this shared machine moves by half from one stretch of samples to the next, so that
+// each side's median fell where it put it).
 template <typename Ours, typename Bare>
 void inTurns(benchmark::State& state, double units, Ours ours, Bare bare)
 {
+    const zorv::bench::RealTimeOnOneProcessor held;
     std::vector<double> oursUs;
     std::vector<double> bareUs;
     bool done = true;
@@ -215,7 +227,8 @@ void inTurns(benchmark::State& state, double units, Ours ours, Bare bare)
             return;
         }
     }
-    zorv::bench::reportAgainstBare(state, "us per unit", oursUs, bareUs, kCodecGoalRatio);
+    state.counters["held"] = held.held() ? 1 : 0;
+    zorv::bench::reportPairsAgainstBare(state, "us per unit", oursUs, bareUs, kCodecGoalRatio);
 }
 
 void BM_AacDecodeAgainstBareLibavcodec(benchmark::State& state)
@@ -245,7 +258,10 @@ void BM_AacDecodeAgainstBareLibavcodec(benchmark::State& state)
     AudioConverterDispose(converter);
     CinemoMediaEngineUtils::getInstance()->exit();
 }
-BENCHMARK(BM_AacDecodeAgainstBareLibavcodec)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(30));
+// 200 samples a side (some 0.6 s): with 30 (90 ms) a run fell within one stretch of the
+// processor's speed, and runs a few seconds apart differed by more than a fifth of a cost of 5 us
+// a unit.
+BENCHMARK(BM_AacDecodeAgainstBareLibavcodec)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(200));
 
 void BM_OpusEncodeAgainstBareLibopus(benchmark::State& state)
 {

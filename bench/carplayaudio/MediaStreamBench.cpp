@@ -8,12 +8,15 @@
 // its device (sound::testing::PlayedSpan) and as the bare loop times itself. Set-up and
 // tear-down on either side (the stream's set-up and start with its output thread, the bare
 // device's open; the close) are costs per stream, not per frame, and stay outside. The two take
-// turns in one run, each going first in every other sample, on one processor. The figures are the medians per
-// frame, their ratio and the goal: the stream takes at most 1.2 times the bare player.
+// turns in one run, each going first in every other sample, on one processor at a real-time
+// priority (`held`), so that other work on that processor takes no slice of either. The figures
+// are the medians per frame, their ratio and the goal: the stream takes at most 1.2 times the
+// bare player.
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
-#include "bench/OneProcessor.h"
+#include "bench/InjectedCost.h"
+#include "bench/RealTimeOnOneProcessor.h"
 #include "libbramble/Sources/Sorrel2022/CarPlayAudio.h"
 #include "libpavane/Sources/Core/CarPlayContextManager.h"
 #include "libpavane/tests/HeadUnitProperty.h"
@@ -24,6 +27,10 @@
 #include "platform/sound/SoundStandIn.h"
 
 #include <alsa/asoundlib.h>
+#include <dirent.h>
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -199,6 +206,58 @@ double bareLoop(const std::vector<uint8_t>& frames)
     return elapsed;
 }
 
+// A cost for our side alone, when one is set: spent on the stream's output thread each time the
+// plug-in asks the phone for a chunk, before the phone's own callback fills it. The library hands
+// the plug-in its callback through the stream functions the case gives it; the case gives it
+// this one, which calls the library's. One media stream plays at a time.
+struct PhoneOutput {
+    AudioStreamOutputCallback_f callback = nullptr;
+    void* context = nullptr;
+};
+PhoneOutput gPhoneOutput;
+
+void phoneOutputAfterCost(uint32_t sampleTime, uint64_t hostTime, void* buffer, size_t length, void* context)
+{
+    zorv::bench::burnOursCost();
+    const auto* phone = static_cast<const PhoneOutput*>(context);
+    phone->callback(sampleTime, hostTime, buffer, length, phone->context);
+}
+
+void setOutputCallbackWithCost(AudioStreamRef stream, AudioStreamOutputCallback_f callback, void* context)
+{
+    gPhoneOutput = PhoneOutput{callback, context};
+    AudioStreamSetOutputCallback(stream, callback != nullptr ? &phoneOutputAfterCost : nullptr, &gPhoneOutput);
+}
+
+// Once the stream has started: the threads the caller started at its own real-time priority (the
+// stream's output thread takes the caller's processor and priority) go down to the lowest one,
+// so that the caller, one above, is let in when the device has played what it waits for. The
+// output thread writes into the null device without ever waiting, and would keep a caller of its
+// own priority from its processor for good.
+void lowerStartedThreads()
+{
+    int policy = SCHED_OTHER;
+    sched_param mine{};
+    if (pthread_getschedparam(pthread_self(), &policy, &mine) != 0 || policy != SCHED_FIFO) {
+        return;
+    }
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (tasks == nullptr) {
+        return;
+    }
+    const pid_t self = ::gettid();
+    const sched_param lowest{sched_get_priority_min(SCHED_FIFO)};
+    while (const dirent* entry = ::readdir(tasks)) {
+        const pid_t thread = static_cast<pid_t>(std::strtol(entry->d_name, nullptr, 10));
+        sched_param param{};
+        if (thread > 0 && thread != self && ::sched_getscheduler(thread) == SCHED_FIFO &&
+            ::sched_getparam(thread, &param) == 0 && param.sched_priority == mine.sched_priority) {
+            ::sched_setscheduler(thread, SCHED_FIFO, &lowest);
+        }
+    }
+    ::closedir(tasks);
+}
+
 // A configured head unit in a wireless session of the stand-in's phone, its media stream driven
 // by the plug-in.
 class MediaSession {
@@ -206,10 +265,17 @@ public:
     MediaSession()
     {
         static const airplay::AudioStreamFunctions functions{
-            &AudioStreamInitialize,       &AudioStreamFinalize,   &AudioStreamSetInputCallback,
-            &AudioStreamSetOutputCallback, &AudioStreamSetFormat, &AudioStreamSetDelegateContext,
-            &_AudioStreamCopyProperty,    &_AudioStreamSetProperty, &AudioStreamPrepare,
-            &AudioStreamStart,            &AudioStreamStop};
+            &AudioStreamInitialize,
+            &AudioStreamFinalize,
+            &AudioStreamSetInputCallback,
+            zorv::bench::oursCostUs() > 0 ? &setOutputCallbackWithCost : &AudioStreamSetOutputCallback,
+            &AudioStreamSetFormat,
+            &AudioStreamSetDelegateContext,
+            &_AudioStreamCopyProperty,
+            &_AudioStreamSetProperty,
+            &AudioStreamPrepare,
+            &AudioStreamStart,
+            &AudioStreamStop};
         airplay::testing::setAudioStreamFunctions(&functions);
         mManager = CarPlayContextManager::getInstance();
         mManager->setHUProperty(pavanetest::makeHeadUnit());
@@ -246,6 +312,7 @@ public:
         if (airplay::startAudioStream(mSession, setup.streamType) != kNoErr) {
             return -1;
         }
+        lowerStartedThreads();
         // The stand-in counts what its device took and stamps the span from its first write to
         // the call that took the last: the output thread's start and this thread's wake-up are
         // outside it, as the bare device's open is.
@@ -283,7 +350,10 @@ void BM_MediaStreamAgainstBareNullPcm(benchmark::State& state)
         return;
     }
     std::vector<double> streamNs, bareNs;
-    const zorv::bench::OneProcessor sameProcessor;
+    // Both sides on one processor at a real-time priority: the bare loop and the benchmark's
+    // thread one above the lowest, the stream's output thread at the lowest (see
+    // lowerStartedThreads); the session's threads, started before, stay as they were.
+    const zorv::bench::RealTimeOnOneProcessor held(1);
     for (auto _ : state) {
         // The sides take turns at going first.
         const bool bareFirst = streamNs.size() % 2 == 1;
@@ -299,6 +369,7 @@ void BM_MediaStreamAgainstBareNullPcm(benchmark::State& state)
         bareNs.push_back(bare / framesPerSample);
     }
     std::filesystem::remove_all(soundDirectory());
+    state.counters["held"] = held.held() ? 1 : 0;
     zorv::bench::reportAgainstBare(state, "ns per frame", streamNs, bareNs, kStreamGoalRatio);
 }
 BENCHMARK(BM_MediaStreamAgainstBareNullPcm)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(31));

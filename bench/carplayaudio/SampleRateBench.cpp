@@ -1,11 +1,16 @@
 // 10 ms blocks of 16-bit mono from 16000 to 24000 Hz (the echo canceller's up-conversion)
 // through the shared SampleRateConverter, against libsamplerate's own src_process with the same
 // converter type, ratio and blocks, the two taking turns in one run, each going first in every
-// other sample. The figures are the medians per block, their ratio and the goal: the converter
-// takes at most 1.2 times the bare calls.
+// other sample, on one processor at the lowest real-time priority (`held`: beside other work on
+// that processor, which side lost a time slice to it in a sample set a run's figure). The figures
+// are the medians per block, the median of each sample's two sides' ratio (the processor's speed
+// moves between stretches of samples on a shared machine, and each side's own median fell where
+// it put it) and the goal: the converter takes at most 1.2 times the bare calls.
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
+#include "bench/InjectedCost.h"
+#include "bench/RealTimeOnOneProcessor.h"
 #include "samplerate/SampleRateConverter.h"
 
 #include <samplerate.h>
@@ -75,6 +80,9 @@ void BM_UpConversionOfTenMillisecondBlocks(benchmark::State& state)
         for (int block = 0; block < kBlocksPerSample; ++block) {
             const void* output = nullptr;
             size_t bytes = 0;
+            // A cost for our side alone, when one is set: before each block handed to the
+            // converter.
+            zorv::bench::burnOursCost();
             converter.convertSampleRate(input.data() + block * kBlockSamples, kBlockSamples * 2, &output, &bytes);
             sink += bytes;
         }
@@ -87,12 +95,14 @@ void BM_UpConversionOfTenMillisecondBlocks(benchmark::State& state)
         }
         bareUs.push_back(zorv::bench::elapsedSince<std::micro>(start) / kBlocksPerSample);
     };
+    const zorv::bench::RealTimeOnOneProcessor held;
     for (auto _ : state) {
         zorv::bench::sideByTurns(converterUs.size(), converterRun, bareRun);
     }
+    state.counters["held"] = held.held() ? 1 : 0;
     src_delete(bare);
     benchmark::DoNotOptimize(sink);
-    zorv::bench::reportAgainstBare(state, "us per block", converterUs, bareUs, kGoalRatio);
+    zorv::bench::reportPairsAgainstBare(state, "us per block", converterUs, bareUs, kGoalRatio);
 }
 // A fixed count of samples: timed for half a second, a noisy minute left a median of ten.
 BENCHMARK(BM_UpConversionOfTenMillisecondBlocks)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(zorv::bench::iterations(41));
