@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
+#include "bench/InjectedCost.h"
 #include "bench/RealTimeOnOneProcessor.h"
 #include "morvin/impl/media/CAudioHandlerEngine.h"
 #include "morvin/impl/media/ecnr/HiCarNuanceECNR.h"
@@ -147,6 +148,9 @@ void BM_CallMicrophoneBlocks(benchmark::State& state)
         for (int block = 0; block < kBlocksPerSample; ++block) {
             const auto* array = reinterpret_cast<const unsigned char*>(blocks.array.data() + block * kFrames * kMicChannels);
             const auto* downlink = reinterpret_cast<const unsigned char*>(blocks.downlink.data() + block * kDownlinkSamples);
+            // A measurement's cost added to our side is spent on each block's way into the echo
+            // canceller.
+            zorv::bench::burnOursCost();
             ecnr.insertMicInBuffer(array, kFrames * kMicChannels * 2);
             ecnr.insertRecvInBuffer(downlink, kDownlinkSamples * 2);
             ecnr.process();
