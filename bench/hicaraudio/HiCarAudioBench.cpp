@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
+#include "bench/InjectedCost.h"
 #include "bench/RealTimeOnOneProcessor.h"
 #include "morvin/impl/media/CAudioHandlerEngine.h"
 #include "morvin/impl/media/ecnr/HiCarNuanceECNR.h"
@@ -147,6 +148,9 @@ void BM_CallMicrophoneBlocks(benchmark::State& state)
         for (int block = 0; block < kBlocksPerSample; ++block) {
             const auto* array = reinterpret_cast<const unsigned char*>(blocks.array.data() + block * kFrames * kMicChannels);
             const auto* downlink = reinterpret_cast<const unsigned char*>(blocks.downlink.data() + block * kDownlinkSamples);
+            // A measurement's cost added to our side is spent on each block's way into the echo
+            // canceller.
+            zorv::bench::burnOursCost();
             ecnr.insertMicInBuffer(array, kFrames * kMicChannels * 2);
             ecnr.insertRecvInBuffer(downlink, kDownlinkSamples * 2);
             ecnr.process();
@@ -203,7 +207,10 @@ void BM_CallMicrophoneBlocks(benchmark::State& state)
         state.SkipWithError("blocks of cleaned microphone data did not reach the phone's queue whole");
         return;
     }
-    zorv::bench::reportAgainstBare(state, "us per block", oursUs, bareUs, kAudioGoalRatio);
+    // A sample takes 70 to 150 ms, over which the held processor's speed moves twofold: the ratio
+    // is the median of the pairs' own, each pair taken back to back (the medians' ratio read 0.91
+    // and 1.37 in some runs where the others read 1.02 to 1.06).
+    zorv::bench::reportPairsAgainstBare(state, "us per block", oursUs, bareUs, kAudioGoalRatio);
     state.counters["held"] = sameProcessor.held() ? 1 : 0;
 }
 BENCHMARK(BM_CallMicrophoneBlocks)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(30));

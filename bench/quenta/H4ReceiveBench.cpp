@@ -31,6 +31,7 @@
 
 #include "bench/GoalRatio.h"
 #include "bench/RealTimeOnOneProcessor.h"
+#include "bench/quenta/Arrivals.h"
 #include "btcontroller/FakeController.h"
 
 #include <algorithm>
@@ -57,7 +58,7 @@ using btcontroller::Bytes;
 constexpr double kGoalOverTheHandOff = 1.3;
 constexpr size_t kPacketBytes = 1021;
 constexpr int kPacketsPerSample = 64;
-constexpr auto kPatience = std::chrono::seconds(5);
+constexpr int kPatienceSeconds = 5;
 
 Bytes aclPacket()
 {
@@ -113,9 +114,8 @@ public:
         mController.send(packet);
         U8 type = 0;
         U16 length = 0;
-        const auto limit = Clock::now() + kPatience;
         while ((length = STACKKIT_TakeReceived(&type, mTaken.data(), static_cast<U16>(mTaken.size()))) == 0) {
-            if (Clock::now() > limit) {
+            if (!zorv::bench::kitReceipts().next(kPatienceSeconds)) {
                 return false;
             }
         }
@@ -163,7 +163,7 @@ public:
 
     bool open() const { return mOpen; }
     int slave() const { return mSlave; }
-    void taken() { mPackets.fetch_add(1, std::memory_order_release); }
+    void taken() { mArrivals.taken(); }
 
     // Wakes a receiver blocked in read with one more packet's bytes.
     void wake()
@@ -174,24 +174,15 @@ public:
 
     bool carry(const Bytes& packet)
     {
-        const long before = mPackets.load(std::memory_order_acquire);
-        if (::write(mMaster, packet.data(), packet.size()) != static_cast<ssize_t>(packet.size())) {
-            return false;
-        }
-        const auto limit = Clock::now() + kPatience;
-        while (mPackets.load(std::memory_order_acquire) == before) {
-            if (Clock::now() > limit) {
-                return false;
-            }
-        }
-        return true;
+        return ::write(mMaster, packet.data(), packet.size()) == static_cast<ssize_t>(packet.size()) &&
+               mArrivals.next(kPatienceSeconds);
     }
 
 private:
     int mMaster = -1;
     int mSlave = -1;
     bool mOpen = false;
-    std::atomic<long> mPackets{0};
+    zorv::bench::Arrivals mArrivals;
 };
 
 // The floor: a raw pty, written at its master, read whole at its other end by a thread of its
@@ -339,17 +330,18 @@ private:
 void BM_H4ReceiveAgainstBarePty(benchmark::State& state)
 {
     // Every side's receiving threads on one processor at the lowest real-time priority, the
-    // benchmark's writing thread, which looks for each packet's arrival, at its own priority on
-    // the others: ours and the prescribed hand-off wake two threads a packet each, and wherever
+    // benchmark's writing thread, which waits for each packet's arrival, at the same priority on
+    // another: ours and the prescribed hand-off wake two threads a packet each, and wherever
     // the scheduler had first put each pair (beside a busy program or not) set the run's figure;
     // held on one processor at the normal priority, the machine's other work still took it for
     // slices in some samples and not in others (ours 1.40 times the hand-off once in a quiet
-    // run, 0.93 to 1.21 in others).
+    // run, 0.93 to 1.21 in others). The writer at its own priority lost its processor to a
+    // busy loop in stretches of a run, on one side and not on another.
     zorv::bench::RealTimeOnOneProcessor receivers;
     H4Path path;
     BarePty bare;
     BareHandOff handOff;
-    receivers.callerBackToTheOthers();
+    receivers.callerToAnotherProcessor();
     if (!path.ready() || !bare.ready() || !handOff.ready()) {
         state.SkipWithError("the library's transport or a bare pty could not be set up");
         return;

@@ -53,6 +53,27 @@ constexpr size_t kPayloadsInFlight = 6;
 // The longest a reader sleeps for a payload's samples before it looks again.
 constexpr uint32_t kReadPatienceMs = 1000;
 
+// A measurement's cost added to our side (bench/InjectedCost.h), owed at each unit of a case's
+// work and spent once it adds up to a few microseconds: a block of a PCM queue takes some 70 ns,
+// and a read of the clock some 40, so that spent block by block the cost would be mostly the
+// clock's reads. The cost a sample is the same either way.
+class OwedCost {
+public:
+    void owe()
+    {
+        owed_ += cost_;
+        if (owed_ >= kSpendFromUs) {
+            zorv::bench::burnFor(owed_);
+            owed_ = 0;
+        }
+    }
+
+private:
+    static constexpr double kSpendFromUs = 2.0;
+    const double cost_ = zorv::bench::oursCostUs();
+    double owed_ = 0;
+};
+
 Samples tone(uint32_t frames)
 {
     return quenta::test::libsbc::tone(kRate, frames, 440.0);
@@ -394,6 +415,29 @@ void BM_SbcDecode(benchmark::State& state)
 }
 BENCHMARK(BM_SbcDecode)->Iterations(zorv::bench::iterations(30))->Unit(benchmark::kMillisecond);
 
+// Times `oursWork` against `bareWork`, each a sample's work on this thread, in turns, against
+// `goal`.
+template <typename Ours, typename Bare>
+void timedInTurns(benchmark::State& state, double goal, Ours oursWork, Bare bareWork)
+{
+    std::vector<double> ours, bare;
+    for (auto _ : state) {
+        zorv::bench::sideByTurns(
+            ours.size(),
+            [&] {
+                const auto start = Clock::now();
+                oursWork();
+                ours.push_back(elapsedSince<std::micro>(start));
+            },
+            [&] {
+                const auto bareStart = Clock::now();
+                bareWork();
+                bare.push_back(elapsedSince<std::micro>(bareStart));
+            });
+    }
+    zorv::bench::reportAgainstBare(state, "us", ours, bare, goal);
+}
+
 void BM_SbcEncode(benchmark::State& state)
 {
     // Held before the library starts, as for the decode: the encoder's calls run on this thread,
@@ -422,38 +466,33 @@ void BM_SbcEncode(benchmark::State& state)
     sbc_t sbc;
     setUp(&sbc);
     const size_t code = sbc_get_codesize(&sbc);
-    std::vector<double> ours, bare;
-    for (auto _ : state) {
-        zorv::bench::sideByTurns(
-            ours.size(),
-            [&] {
-                const auto start = Clock::now();
-                for (size_t at = 0; at + stepSamples <= pcm.size(); at += stepSamples) {
-                    uint32_t n = stepSamples;
-                    QJPCMBUF_WriteInterleaved(h, pcm.data() + at, &n);
-                    benchmark::DoNotOptimize(QJAVAAL_Play(inst, out.data(), static_cast<uint16_t>(out.size())));
-                }
-                ours.push_back(elapsedSince<std::micro>(start));
-            },
-            [&] {
-                const auto bareStart = Clock::now();
-                const auto* in = reinterpret_cast<const uint8_t*>(pcm.data());
-                for (size_t at = 0; at + code <= pcm.size() * 2; at += code) {
-                    ssize_t written = 0;
-                    sbc_encode(&sbc, in + at, code, out.data(), out.size(), &written);
-                    benchmark::DoNotOptimize(out.data());
-                }
-                bare.push_back(elapsedSince<std::micro>(bareStart));
-            });
-    }
+    // A measurement's cost added to our side is spent on each payload's way into the encoder.
+    OwedCost oursCost;
+    timedInTurns(
+        state, 1.2,
+        [&] {
+            for (size_t at = 0; at + stepSamples <= pcm.size(); at += stepSamples) {
+                oursCost.owe();
+                uint32_t n = stepSamples;
+                QJPCMBUF_WriteInterleaved(h, pcm.data() + at, &n);
+                benchmark::DoNotOptimize(QJAVAAL_Play(inst, out.data(), static_cast<uint16_t>(out.size())));
+            }
+        },
+        [&] {
+            const auto* in = reinterpret_cast<const uint8_t*>(pcm.data());
+            for (size_t at = 0; at + code <= pcm.size() * 2; at += code) {
+                ssize_t written = 0;
+                sbc_encode(&sbc, in + at, code, out.data(), out.size(), &written);
+                benchmark::DoNotOptimize(out.data());
+            }
+        });
     sbc_finish(&sbc);
-    zorv::bench::reportAgainstBare(state, "us", ours, bare, 1.2);
     state.counters["held"] = sameProcessor.held() ? 1 : 0;
     QJAVAAL_Stop(inst);
     QJAVAAL_Delete(inst);
     stopLibrary();
 }
-BENCHMARK(BM_SbcEncode)->Iterations(zorv::bench::iterations(30))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SbcEncode)->Iterations(zorv::bench::iterations(90))->Unit(benchmark::kMillisecond);
 
 // The bare counterpart of a PCM queue: a ring of samples under a mutex, copied in and out. Like
 // any correct ring it keeps its fill, so that a copy in never overwrites samples not yet read
@@ -493,8 +532,35 @@ private:
     size_t count_;
 };
 
+// Times a sample of 1000 blocks of `oursBlock` against as many of `bareBlock`, in turns; block
+// paths are held to 1.5 times their bare counterpart. A measurement's cost added to our side is
+// owed at each of ours' blocks, before its write.
+template <typename Ours, typename Bare>
+void blocksInTurns(benchmark::State& state, Ours oursBlock, Bare bareBlock)
+{
+    constexpr int kBlocks = 1000;
+    OwedCost oursCost;
+    timedInTurns(
+        state, 1.5,
+        [&] {
+            for (int i = 0; i < kBlocks; ++i) {
+                oursCost.owe();
+                oursBlock();
+            }
+        },
+        [&] {
+            for (int i = 0; i < kBlocks; ++i) {
+                bareBlock();
+            }
+        });
+}
+
 void BM_PcmQueue(benchmark::State& state)
 {
+    // Both sides on this thread, held on its processor at the lowest real-time priority: at the
+    // normal priority the machine's other work took it for slices in some samples and not in
+    // others.
+    const zorv::bench::RealTimeOnOneProcessor sameProcessor;
     QJLOG_SetOutputMask(0);
     QJOSAL_Init();
     QJLOG_Init(nullptr, nullptr);
@@ -507,7 +573,6 @@ void BM_PcmQueue(benchmark::State& state)
     QJPCMQ_t q;
     QJPCMQ_Create(&q, &params);
     constexpr uint32_t kBlockFrames = 480;
-    constexpr int kBlocks = 1000;
     const Samples block = tone(kBlockFrames);
     Samples out(block.size());
     // Two blocks stay in the queue, so neither side ever runs short or over.
@@ -516,35 +581,24 @@ void BM_PcmQueue(benchmark::State& state)
 
     BareRing ring(static_cast<size_t>(q.nBufSizeFrames) * 2, 2 * block.size());
 
-    std::vector<double> ours, bare;
-    for (auto _ : state) {
-        zorv::bench::sideByTurns(
-            ours.size(),
-            [&] {
-                const auto start = Clock::now();
-                for (int i = 0; i < kBlocks; ++i) {
-                    QJPCMQ_WriteFramesInterleaved(&q, block.data(), kBlockFrames);
-                    QJPCMQ_ReadFramesInterleaved(&q, out.data(), kBlockFrames);
-                    benchmark::DoNotOptimize(out.data());
-                }
-                ours.push_back(elapsedSince<std::micro>(start));
-            },
-            [&] {
-                const auto bareStart = Clock::now();
-                for (int i = 0; i < kBlocks; ++i) {
-                    ring.copyIn(block.data(), block.size());
-                    ring.copyOut(out.data(), out.size());
-                    benchmark::DoNotOptimize(out.data());
-                }
-                bare.push_back(elapsedSince<std::micro>(bareStart));
-            });
-    }
-    zorv::bench::reportAgainstBare(state, "us", ours, bare, 1.5);
+    blocksInTurns(
+        state,
+        [&] {
+            QJPCMQ_WriteFramesInterleaved(&q, block.data(), kBlockFrames);
+            QJPCMQ_ReadFramesInterleaved(&q, out.data(), kBlockFrames);
+            benchmark::DoNotOptimize(out.data());
+        },
+        [&] {
+            ring.copyIn(block.data(), block.size());
+            ring.copyOut(out.data(), out.size());
+            benchmark::DoNotOptimize(out.data());
+        });
+    state.counters["held"] = sameProcessor.held() ? 1 : 0;
     QJPCMQ_Delete(&q);
     QJLOG_DeInit();
     QJOSAL_DeInit();
 }
-BENCHMARK(BM_PcmQueue)->Iterations(zorv::bench::iterations(50))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PcmQueue)->Iterations(zorv::bench::iterations(300))->Unit(benchmark::kMillisecond);
 
 // Polls `done` for up to ten seconds.
 template <typename Done>
@@ -569,7 +623,9 @@ void BM_ScoPath(benchmark::State& state)
 {
     constexpr uint32_t kScoRate = 16000;
     constexpr uint32_t kBlock = 120; // 7.5 ms: the samples of one mSBC frame
-    constexpr int kBlocks = 1000;
+    // Both sides on this thread, held as for the PCM queue before the library starts its threads
+    // (the stream layer's job queue, which opens and closes the streams), which take the same.
+    const zorv::bench::RealTimeOnOneProcessor sameProcessor;
     Application app;
     startLibrary(&app);
     const QJPCM_StreamId_t down = QJPCMPriv_OpenBtToHw(0, QJPCM_SOURCE_SCO, 1, kScoRate, 16, 0);
@@ -604,36 +660,25 @@ void BM_ScoPath(benchmark::State& state)
     BareRing downRing(kBlock * 8, 2 * kBlock);
     BareRing upRing(kBlock * 8, 2 * kBlock);
 
-    std::vector<double> ours, bare;
-    for (auto _ : state) {
-        zorv::bench::sideByTurns(
-            ours.size(),
-            [&] {
-                const auto start = Clock::now();
-                for (int i = 0; i < kBlocks; ++i) {
-                    QJPCMPriv_WriteBtToHwInterleaved(down, &received);
-                    uint32_t n = kBlock;
-                    QJPCMBUF_ReadInterleaved(toHw, heard.data(), &n);
-                    n = kBlock;
-                    QJPCMBUF_WriteInterleaved(toBt, heard.data(), &n);
-                    QJPCMPriv_ReadHwToBt(up, &sent, 1);
-                    benchmark::DoNotOptimize(toController.data());
-                }
-                ours.push_back(elapsedSince<std::micro>(start));
-            },
-            [&] {
-                const auto bareStart = Clock::now();
-                for (int i = 0; i < kBlocks; ++i) {
-                    downRing.copyIn(speech.data(), kBlock);
-                    downRing.copyOut(heard.data(), kBlock);
-                    upRing.copyIn(heard.data(), kBlock);
-                    upRing.copyOut(toController.data(), kBlock);
-                    benchmark::DoNotOptimize(toController.data());
-                }
-                bare.push_back(elapsedSince<std::micro>(bareStart));
-            });
-    }
-    zorv::bench::reportAgainstBare(state, "us", ours, bare, 1.5);
+    blocksInTurns(
+        state,
+        [&] {
+            QJPCMPriv_WriteBtToHwInterleaved(down, &received);
+            uint32_t n = kBlock;
+            QJPCMBUF_ReadInterleaved(toHw, heard.data(), &n);
+            n = kBlock;
+            QJPCMBUF_WriteInterleaved(toBt, heard.data(), &n);
+            QJPCMPriv_ReadHwToBt(up, &sent, 1);
+            benchmark::DoNotOptimize(toController.data());
+        },
+        [&] {
+            downRing.copyIn(speech.data(), kBlock);
+            downRing.copyOut(heard.data(), kBlock);
+            upRing.copyIn(heard.data(), kBlock);
+            upRing.copyOut(toController.data(), kBlock);
+            benchmark::DoNotOptimize(toController.data());
+        });
+    state.counters["held"] = sameProcessor.held() ? 1 : 0;
     // A close finishes on the stream layer's job queue; the library is stopped once both have, as
     // an application stops it (a close still queued at the stop would be dropped with its record).
     QJPCMPriv_CloseBtToHw(down);
@@ -641,7 +686,7 @@ void BM_ScoPath(benchmark::State& state)
     waitUntil([&] { return app.closed.load() >= 2; });
     stopLibrary();
 }
-BENCHMARK(BM_ScoPath)->Iterations(zorv::bench::iterations(50))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScoPath)->Iterations(zorv::bench::iterations(300))->Unit(benchmark::kMillisecond);
 
 const uint8_t kPhone[6] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
 
