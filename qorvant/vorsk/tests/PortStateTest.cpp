@@ -519,6 +519,34 @@ TEST_F(PortStateTest, ResetThatDoesNotTakeIsRepeatedAtMostSevenTimes)
     EXPECT_EQ(log.levelOf("port1 STATE_ATTACH, so can't reset"), plumex::kTraceWarning);
 }
 
+TEST_F(PortStateTest, AResetAskedForAPhoneWhoseRemovalIsOnItsWayReportsItGoneFirst)
+{
+    ScriptedDevice& accessory = scripted(kGoogle, kAccessoryAdb, 1);
+    const std::string phone = attachAndroid("1", kGoogle, kAccessoryAdb, "ACC1");
+    ASSERT_EQ(state(1), UPortState::STATE_ACL);
+    takeTarq();
+    // Unplugged: the hub's port is empty, the removal's uevent not yet taken.
+    setPortConnected(false);
+
+    plumex::LogCapture log;
+    ask(MSGID_USB_CHMODE_RESET, phone, kGoogle, kAccessoryAdb, "ACC1", "dev-r");
+
+    const auto pushed = takeTarq();
+    EXPECT_EQ(ids(pushed), (std::vector<std::uint32_t>{MSGID_USB_DETECT_REMOVE, MSGID_USB_CHMODE_RESULT_RESET}))
+        << "the removal before the refusal";
+    const auto refused = results(pushed);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].result, E_RESULT_FAIL);
+    EXPECT_EQ(accessory.resets, 0);
+    EXPECT_EQ(state(1), UPortState::STATE_DETACH);
+    for (const plumex::LogLine& line : log.lines()) {
+        EXPECT_LT(line.level, plumex::kTraceWarning) << line.text;
+    }
+    // The removal's uevent then changes nothing.
+    detach(phone);
+    EXPECT_TRUE(takeTarq().empty());
+}
+
 TEST_F(PortStateTest, AResetAskedForAPhoneJustUnpluggedIsRefusedWithoutAWarning)
 {
     ScriptedDevice& accessory = scripted(kGoogle, kAccessoryAdb, 1);

@@ -266,6 +266,18 @@ void UPortState::RefuseReset(const Step&, const Event& event)
 void UPortState::StartReset(const Step& step, const Event& event)
 {
     UMsgChMode* msg = event.mode;
+    // A settled Android phone unplugged as its session ended: the daemon, told of the end first,
+    // asks for the reset while the phone's removal is still on its way here. It is reported gone
+    // now, ahead of the refusal, so that the daemon takes the removal as the end of the reset.
+    // (Apple phones and the changing states are left out: their port may read empty while the
+    // phone switches its role or its mode.)
+    const bool settledAndroid = m_state == STATE_AA || m_state == STATE_ML || m_state == STATE_ACL || m_state == STATE_HC;
+    if (settledAndroid && IsPortDisconnected()) {
+        ULOG(kLogNormal, "port%d %s, the phone has left, so no reset", m_port, StateName());
+        ReportGone();
+        NotifyResultModeToTarq(MSGID_USB_CHMODE_RESULT_RESET, E_RESULT_FAIL, msg);
+        return;
+    }
     std::shared_ptr<UNode> node;
     if (step.needed != E_DEV_TYPE_NONE) {
         node = GetUsbNode(msg, step.needed);
