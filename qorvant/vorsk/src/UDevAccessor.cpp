@@ -253,6 +253,11 @@ int UDevAccessor::DiscernCPCapability(std::uint16_t vid, std::uint16_t pid, std:
     return WithDevice(vid, pid, port, 0, [](UUsbHandle& handle) {
         unsigned char data[4] = {0, 0, 0, 0};
         const int result = handle.ControlTransfer(kVendorIn, kCarPlayCapability, 0, 0, data, 4, kControlTimeoutMs);
+        if (result == LIBUSB_ERROR_NO_DEVICE) {
+            // Unplugged while it was asked: its removal's uevent follows.
+            ULOG(kLogNormal, "no device for the control transfer: it has left");
+            return 0;
+        }
         if (result < 0) {
             ULOG(kLogFailure, "fail to send control transfer");
             return 0;

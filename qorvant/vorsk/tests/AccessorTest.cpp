@@ -7,6 +7,9 @@
 #include "qorvant/vorsk/tests/ScriptedUsb.h"
 #include "qorvant/vorsk/tests/VorskTest.h"
 
+#include "platform/plumex/LogCapture.h"
+#include "platform/plumex/TraceLevels.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -158,10 +161,19 @@ TEST_F(AccessorTest, CapabilityQueriesAndCarLifeSwitch)
     EXPECT_EQ(mAccessor.DiscernCPCapability(0x05AC, 0x12A8, 1), 1);
     capability = 0;
     EXPECT_EQ(mAccessor.DiscernCPCapability(0x05AC, 0x12A8, 1), 2);
-    failure = LIBUSB_ERROR_TIMEOUT;
-    EXPECT_EQ(mAccessor.DiscernCPCapability(0x05AC, 0x12A8, 1), 0);
+    {
+        plumex::LogCapture log;
+        failure = LIBUSB_ERROR_TIMEOUT;
+        EXPECT_EQ(mAccessor.DiscernCPCapability(0x05AC, 0x12A8, 1), 0);
+        EXPECT_EQ(log.levelOf("fail to send control transfer"), plumex::kTraceError);
+        // A phone unplugged as it is asked: no fault of the host's.
+        failure = LIBUSB_ERROR_NO_DEVICE;
+        EXPECT_EQ(mAccessor.DiscernCPCapability(0x05AC, 0x12A8, 1), 0);
+        EXPECT_EQ(log.count("fail to send control transfer"), 1u);
+        EXPECT_EQ(log.levelOf("no device for the control transfer: it has left"), plumex::kTraceInfo);
+    }
     EXPECT_EQ(mAccessor.DiscernCPCapability(0x05AC, 0x12A8, 2), 0);  // nothing on port 2
-    ASSERT_EQ(iphone.transfers.size(), 3u);
+    ASSERT_EQ(iphone.transfers.size(), 4u);
     EXPECT_EQ(iphone.transfers[0].requestType, 0xC0);
     EXPECT_EQ(iphone.transfers[0].request, 0x53);
     EXPECT_EQ(iphone.transfers[0].timeoutMs, UDevAccessor::kControlTimeoutMs);

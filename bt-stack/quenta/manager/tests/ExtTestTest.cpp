@@ -178,7 +178,10 @@ TEST_F(ExtTest, LinkFunctionsNeedTheDevicesLink)
     ASSERT_TRUE(completed(3));
     EXPECT_EQ(completions(), (std::vector<uint32_t>{QJSTATUS_OK, QJSTATUS_OK, QJSTATUS_OK}));
 
-    // The name is only logged.
+    // The name is only logged. The manager asks for the phone's name itself once its link is up,
+    // and the kit takes one request for a phone's name at a time: the test's goes once that one
+    // has ended.
+    ASSERT_TRUE(logged("No more names to search for"));
     EXPECT_EQ(run(5, {}, &phoneA_), QJSTATUS_NO_ACTION);
     EXPECT_TRUE(logged("BTEVENT_NAME_RESULT name:"));
 }
