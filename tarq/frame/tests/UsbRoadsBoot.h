@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace usbroads {
 
@@ -49,6 +51,21 @@ inline void bootWithPeers(jorn::test::Peer& bluetooth, jorn::test::Peer& project
     ASSERT_TRUE(tarq.waitForLine("_medium:0(M_BT), _item:0(MF_BOOT), _mode:1(FM_ON)", limit)) << tarq.output();
     ASSERT_TRUE(tarq.waitForLine("[PERMISSION][updatePermissionInfo] locationMasterSwitch:1, micMasterSwitch:1", limit))
         << tarq.output();
+}
+
+// Whether the daemon's start-up is over: the system started (the USB service's first scan
+// done) and the reconnection it starts then has ended. Under load the scan may end after a test
+// has paired a phone; that reconnection then tries the phone, and every request of the test
+// waits for it.
+inline bool startUpReconnectionEnded(const zorv::test::ChildProcess& tarq)
+{
+    const std::vector<std::string> lines = tarq.lines();
+    const auto holding = [](const char* text) {
+        return [text](const std::string& line) { return line.find(text) != std::string::npos; };
+    };
+    auto at = std::find_if(lines.begin(), lines.end(), holding("systemStartUp: 0 > 1"));
+    at = std::find_if(at, lines.end(), holding("AutomaticReconnect Status:INACTIVE > ACTIVE"));
+    return std::find_if(at, lines.end(), holding("AutomaticReconnect Status:ACTIVE > INACTIVE")) != lines.end();
 }
 
 } // namespace usbroads

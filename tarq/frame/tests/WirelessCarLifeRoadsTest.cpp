@@ -78,6 +78,8 @@ protected:
         ready.id = qlm::PONTILO_HMI_READY;
         ASSERT_TRUE(carlife.send(IPC_PEER_QLM, peerPacket(ready.id, &ready.reserved, sizeof(ready.reserved))));
         ASSERT_TRUE(tarq->waitForLine("_name:CarlifeApp", kLimit)) << tarq->output();
+        ASSERT_TRUE(zorv::test::waitFor([&] { return usbroads::startUpReconnectionEnded(*tarq); }, kLimit))
+            << tarq->output();
     }
 
     // The service's report of a phone announcing CarLife on the head unit's network, with the
