@@ -282,7 +282,9 @@ TEST_F(MediaService, HaltAndRestoreForTheManager)
     EXPECT_EQ(QJMEDIA_RestoreStream(kMedia), QJSTATUS_OK);
     ASSERT_TRUE(waitFor([] { return phoneState(kPhone).stream == STACKKIT_MEDIA_STREAMING; }));
     EXPECT_EQ(QJMEDIA_RestoreStream(kMedia), QJSTATUS_ERROR) << "nothing halted";
-    EXPECT_TRUE(advanceUntil([] { return lib().logHas("tweakState 1"); }, 100, 2000));
+    // The clock passes the tweak's delay at once; the library's thread may write its line later.
+    const auto tweaked = [] { return lib().logHas("tweakState 1"); };
+    EXPECT_TRUE(advanceUntil(tweaked, 100, 2000) || waitFor(tweaked));
 }
 
 // The module stops just after the phone's stream started: the delayed jobs of that session (the
