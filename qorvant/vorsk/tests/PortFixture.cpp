@@ -34,11 +34,13 @@ void PortFixture::TearDown()
 void PortFixture::pump()
 {
     for (;;) {
-        const std::vector<Pushed> pushed = mOutput->pushed();
-        if (mConsumed >= pushed.size()) {
+        const std::vector<Pushed> fresh = mOutput->pushedFrom(mConsumed);
+        if (fresh.empty()) {
             return;
         }
-        const Pushed push = pushed[mConsumed++];
+        // Handing one on may push more: read again after each.
+        const Pushed& push = fresh.front();
+        ++mConsumed;
         if (push.queue != Queue::USB) {
             continue;
         }
@@ -87,9 +89,8 @@ bool PortFixture::fire(E_MSGID id)
     for (int pass = 0; pass < 200; ++pass) {
         items->ProcessItems();
         bool seen = false;
-        const std::vector<Pushed> pushed = mOutput->pushed();
-        for (std::size_t i = mConsumed; i < pushed.size(); ++i) {
-            seen = seen || (pushed[i].queue == Queue::USB && messageId(pushed[i].bytes) == id);
+        for (const Pushed& push : mOutput->pushedFrom(mConsumed)) {
+            seen = seen || (push.queue == Queue::USB && messageId(push.bytes) == id);
         }
         pump();
         if (seen) {
@@ -167,14 +168,13 @@ void PortFixture::ask(E_MSGID id, const std::string& devpath, std::uint16_t vid,
 std::vector<Pushed> PortFixture::takeTarq()
 {
     std::vector<Pushed> taken;
-    const std::vector<Pushed> pushed = mOutput->pushed();
-    std::size_t seen = 0;
-    for (const Pushed& push : pushed) {
-        if (push.queue == Queue::TARQ && seen++ >= mTarqSeen) {
+    const std::vector<Pushed> fresh = mOutput->pushedFrom(mTarqFrom);
+    mTarqFrom += fresh.size();
+    for (const Pushed& push : fresh) {
+        if (push.queue == Queue::TARQ) {
             taken.push_back(push);
         }
     }
-    mTarqSeen = seen;
     return taken;
 }
 

@@ -75,7 +75,7 @@ protected:
     std::shared_ptr<ScriptedBackend> mBackend = std::make_shared<ScriptedBackend>();
     UListPortState mList;
     std::size_t mConsumed = 0;
-    std::size_t mTarqSeen = 0;
+    std::size_t mTarqFrom = 0;  // the first push takeTarq has not read
 };
 
 } // namespace qlm::usb::test

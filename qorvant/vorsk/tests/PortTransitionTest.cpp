@@ -71,7 +71,7 @@ protected:
         port->CheckCapability();
         port->SetState(from);
         takeTarq();
-        const std::size_t sentBefore = mOutput->sent().size();
+        const std::size_t sentBefore = mOutput->sentCount();
         std::ostringstream line;
         {
             plumex::LogCapture log;
@@ -82,12 +82,11 @@ protected:
                 line << ' ' << id;
             }
             line << " ] sent[";
-            const auto sent = mOutput->sent();
-            for (std::size_t i = sentBefore; i < sent.size(); ++i) {
-                for (const unsigned short id : sent[i].ids) {
+            for (const Sent& sent : mOutput->sentFrom(sentBefore)) {
+                for (const unsigned short id : sent.ids) {
                     line << ' ' << id;
                 }
-                line << ':' << sent[i].bytes.size();
+                line << ':' << sent.bytes.size();
             }
             line << " ] |";
             for (std::string text : log.texts()) {
@@ -184,7 +183,9 @@ TEST_F(PortTransitionTest, EveryEventInEveryStateDoesWhatItDid)
                  at = line.find(phone.devPath)) {
                 line.replace(at, phone.devPath.size(), "<devpath>");
             }
-            lines.push_back(std::regex_replace(line, temporary, "<tmp>"));
+            // std::regex is slow under the sanitizers: only lines that name a folder go through it.
+            lines.push_back(line.find("zorv-test.") == std::string::npos ? line
+                                                                          : std::regex_replace(line, temporary, "<tmp>"));
         }
     }
 

@@ -37,6 +37,25 @@ std::vector<Sent> RecordingOutput::sent() const
     return mSent;
 }
 
+std::vector<Pushed> RecordingOutput::pushedFrom(std::size_t first) const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return std::vector<Pushed>(mPushed.begin() + static_cast<std::ptrdiff_t>(std::min(first, mPushed.size())),
+                               mPushed.end());
+}
+
+std::vector<Sent> RecordingOutput::sentFrom(std::size_t first) const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return std::vector<Sent>(mSent.begin() + static_cast<std::ptrdiff_t>(std::min(first, mSent.size())), mSent.end());
+}
+
+std::size_t RecordingOutput::sentCount() const
+{
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mSent.size();
+}
+
 std::vector<std::uint32_t> RecordingOutput::pushedIds(Queue queue) const
 {
     std::vector<std::uint32_t> ids;

@@ -35,6 +35,11 @@ public:
 
     std::vector<Pushed> pushed() const;
     std::vector<Sent> sent() const;
+    // What was recorded from the given position on: a test that walks a long recording in steps
+    // copies only what is new.
+    std::vector<Pushed> pushedFrom(std::size_t first) const;
+    std::vector<Sent> sentFrom(std::size_t first) const;
+    std::size_t sentCount() const;
     // Message ids of the pushes to one queue, in order.
     std::vector<std::uint32_t> pushedIds(Queue queue) const;
     // Packets sent to one IPC id.

@@ -546,7 +546,9 @@ TEST_F(PhoneServerProcessTest, AnAnsweredElementKeepsItsAnswerAgainstLateAnswers
         kelp::WsSubscribeCondition(element, 0, 0, kelp::WsSubscribeCondition::NO_AUTH_TOKEN, false),
         recorder.callback()));
     EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return listOf(kConnections)->size(); }, ::testing::Eq(0)));
-    EXPECT_NE(receivedText(recorder).find("errorServiceConnectionTimeout"), std::string::npos)
+    // The element leaves the list as its answer is pushed: the push may still be on its way.
+    EXPECT_TRUE(zorv::test::waitFor(
+        [&] { return receivedText(recorder).find("errorServiceConnectionTimeout") != std::string::npos; }))
         << receivedText(recorder);
 }
 
