@@ -20,15 +20,20 @@ inline double oursCostUs()
 }
 
 // Busy for `us` microseconds of the clock (work, not a sleep: under load it waits for its
-// processor as work does).
-inline void burnFor(double us)
+// processor as work does). Returns the microseconds it took, which pass `us` by up to a read of
+// the clock: a caller that spends small costs often carries that over (see OwedCost).
+inline double burnFor(double us)
 {
     if (us <= 0) {
-        return;
+        return 0;
     }
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double, std::micro>(us);
-    while (std::chrono::steady_clock::now() < end) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto end = start + std::chrono::duration<double, std::micro>(us);
+    auto now = start;
+    while (now < end) {
+        now = std::chrono::steady_clock::now();
     }
+    return std::chrono::duration<double, std::micro>(now - start).count();
 }
 
 inline void burnOursCost()

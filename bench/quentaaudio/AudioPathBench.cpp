@@ -63,13 +63,14 @@ public:
     {
         owed_ += cost_;
         if (owed_ >= kSpendFromUs) {
-            zorv::bench::burnFor(owed_);
-            owed_ = 0;
+            // What a spend took beyond the debt is paid ahead: over a sample, the time spent is
+            // the cost owed, not the cost and a read of the clock per spend.
+            owed_ -= zorv::bench::burnFor(owed_);
         }
     }
 
 private:
-    static constexpr double kSpendFromUs = 2.0;
+    static constexpr double kSpendFromUs = 20.0;
     const double cost_ = zorv::bench::oursCostUs();
     double owed_ = 0;
 };
