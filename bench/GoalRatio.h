@@ -100,6 +100,25 @@ void reportPairsAgainstBare(benchmark::State& state, const std::string& unit, co
     reportFigures(state, unit, median(ours), median(bare), median(ratios), goal);
 }
 
+// With a cost added to our side at each unit the figures count (bench/InjectedCost.h), the
+// change it should make in the pairs' ratio: the median of the cost over each pair's bare
+// figure. Against the bare side's median alone, a run whose processor changed speed between
+// samples expects too much or too little.
+template <typename Number>
+void reportExpectedCostChange(benchmark::State& state, double costPerUnit, const std::vector<Number>& bare)
+{
+    if (costPerUnit <= 0) {
+        return;
+    }
+    std::vector<double> changes;
+    for (const Number figure : bare) {
+        if (figure > 0) {
+            changes.push_back(costPerUnit / static_cast<double>(figure));
+        }
+    }
+    state.counters["cost_expected_change"] = median(changes);
+}
+
 // What a stream sent to each side and what arrived there. Our side losing anything fails the
 // case; the bare side is held to the same (its samples are repeated until none is lost, see
 // the stream benchmarks), so a loss reported here for it fails the case as well.

@@ -211,6 +211,7 @@ void BM_CallMicrophoneBlocks(benchmark::State& state)
     // is the median of the pairs' own, each pair taken back to back (the medians' ratio read 0.91
     // and 1.37 in some runs where the others read 1.02 to 1.06).
     zorv::bench::reportPairsAgainstBare(state, "us per block", oursUs, bareUs, kAudioGoalRatio);
+    zorv::bench::reportExpectedCostChange(state, zorv::bench::oursCostUs(), bareUs);
     state.counters["held"] = sameProcessor.held() ? 1 : 0;
 }
 BENCHMARK(BM_CallMicrophoneBlocks)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(30));

@@ -117,7 +117,10 @@ void BM_HiCarScreenAgainstBareDecoding(benchmark::State& state)
         streamNs.push_back(stream / unitsPerSample);
         bareNs.push_back(bare / unitsPerSample);
     }
-    zorv::bench::reportAgainstBare(state, "ns per unit", streamNs, bareNs, kScreenGoalRatio);
+    // The held processor's speed moves between samples (see below): the ratio is the median of
+    // the pairs' own, each pair taken back to back.
+    zorv::bench::reportPairsAgainstBare(state, "ns per unit", streamNs, bareNs, kScreenGoalRatio);
+    zorv::bench::reportExpectedCostChange(state, zorv::bench::oursCostUs() * 1000, bareNs);
     state.counters["held"] = sameProcessor.held() ? 1 : 0;
 }
 // 91 samples a side: the held processor's speed moves within a run with the machine's other work
