@@ -103,6 +103,7 @@ void BM_UpConversionOfTenMillisecondBlocks(benchmark::State& state)
     src_delete(bare);
     benchmark::DoNotOptimize(sink);
     zorv::bench::reportPairsAgainstBare(state, "us per block", converterUs, bareUs, kGoalRatio);
+    zorv::bench::reportExpectedCostChange(state, zorv::bench::oursCostUs(), bareUs);
 }
 // A fixed count of samples: timed for half a second, a noisy minute left a median of ten.
 BENCHMARK(BM_UpConversionOfTenMillisecondBlocks)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(zorv::bench::iterations(41));

@@ -160,6 +160,7 @@ void BM_ScreenStreamAgainstBareDecoding(benchmark::State& state)
         bareNs.push_back(bare / unitsPerSample);
     }
     zorv::bench::reportPairsAgainstBare(state, "ns per unit", streamNs, bareNs, kScreenGoalRatio);
+    zorv::bench::reportExpectedCostChange(state, zorv::bench::oursCostUs() * 1000, bareNs);
     state.counters["held"] = sameProcessor.held() ? 1 : 0;
 }
 BENCHMARK(BM_ScreenStreamAgainstBareDecoding)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(61));
