@@ -372,6 +372,8 @@ void BM_MediaStreamAgainstBareNullPcm(benchmark::State& state)
     state.counters["held"] = held.held() ? 1 : 0;
     zorv::bench::reportAgainstBare(state, "ns per frame", streamNs, bareNs, kStreamGoalRatio);
 }
-BENCHMARK(BM_MediaStreamAgainstBareNullPcm)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(31));
+// A sample takes well under a millisecond of play: 301 a side cost a second a run and hold the
+// median where 31 spread from 1.06 to 1.21 between whole runs (goal 1.2).
+BENCHMARK(BM_MediaStreamAgainstBareNullPcm)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(301));
 
 } // namespace
