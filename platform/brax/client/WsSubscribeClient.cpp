@@ -279,10 +279,15 @@ void WsSubscribeClient::connectionLost(const std::shared_ptr<Poco::Net::WebSocke
         mSocket.reset();
         lost.swap(mCallbacks);
     }
-    try {
-        socket->close();
-    } catch (const Poco::Exception&) {
-        // Closed already.
+    {
+        // A send in flight on another thread still uses the descriptor: it is closed once that
+        // send is done, never under it (its number could meanwhile name another file).
+        std::lock_guard<std::mutex> sending(mSendMutex);
+        try {
+            socket->close();
+        } catch (const Poco::Exception&) {
+            // Closed already.
+        }
     }
     if (mStopping) {
         return;

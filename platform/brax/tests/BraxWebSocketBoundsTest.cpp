@@ -121,6 +121,31 @@ TEST(BraxWebSocketBounds, BeyondTheTotalOfBuffersTheConnectionHoldingTheMostGoes
     EXPECT_EQ(RawConnection(test).get(kItems), 200);
 }
 
+// A client whose connection the server closes while it sends on it: the client's reader closes
+// the connection only once the send in flight is done (under ThreadSanitizer, a close beside the
+// send was seen about once in ten runs of a single such closing; here there are thirty).
+TEST(BraxWebSocketBounds, AClientClosesItsLostConnectionOnlyOnceItsSendInFlightIsDone)
+{
+    plumex::LogCapture log;
+    TestServer test({"-brax-server.maxBuffered=400000"});
+    const std::string search(4000, 's');
+    for (int round = 0; round < 30; ++round) {
+        Subscriber heavy(test);
+        try {
+            for (int i = 0; i < 100 && heavy.subscribe(kItems + "?$search=" + search + std::to_string(i)); ++i) {
+            }
+        } catch (const kelp::WsClientException&) {
+            // Closed while it subscribed.
+        }
+        ASSERT_TRUE(zorv::test::waitFor([&] {
+            const auto received = heavy.recorder.received();
+            return std::any_of(received.begin(), received.end(),
+                               [](const Recorder::Received& message) { return message.handler == "fail"; });
+        })) << "round " << round << ": " << heavy.recorder.received().size() << " messages, none of the loss";
+    }
+    EXPECT_EQ(RawConnection(test).get(kItems), 200);
+}
+
 // What a connection's subscriptions hold counts against the total of buffers as its buffers
 // do: a connection that subscribes on and on goes once the total is reached, and the others
 // are served on.
