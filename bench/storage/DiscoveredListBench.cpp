@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <list>
-#include <sched.h>
 #include <semaphore.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -150,56 +149,6 @@ Rig& rig()
 
 using Clock = std::chrono::steady_clock;
 
-// The forked client moved onto the processor the benchmark's thread is held on, at the same
-// priority, until destroyed: the round trip then runs on one processor that the machine's other
-// work cannot take in the middle of a sample, and both sides' trips alike (each side blocks on
-// the pipe while the other process runs).
-class ClientOnTheHeldProcessor {
-public:
-    ClientOnTheHeldProcessor(pid_t client, const zorv::bench::RealTimeOnOneProcessor& held) : mClient(client)
-    {
-        if (client <= 0 || !held.held() || sched_getaffinity(client, sizeof mAllowed, &mAllowed) != 0) {
-            return;
-        }
-        mPolicy = sched_getscheduler(client);
-        if (mPolicy < 0 || sched_getparam(client, &mParam) != 0) {
-            return;
-        }
-        cpu_set_t only;
-        CPU_ZERO(&only);
-        CPU_SET(held.processor(), &only);
-        if (sched_setaffinity(client, sizeof only, &only) != 0) {
-            return;
-        }
-        mMoved = true;
-        const sched_param lowest{sched_get_priority_min(SCHED_FIFO)};
-        mHeld = sched_setscheduler(client, SCHED_FIFO, &lowest) == 0;
-    }
-    ~ClientOnTheHeldProcessor()
-    {
-        if (mHeld) {
-            sched_setscheduler(mClient, mPolicy, &mParam);
-        }
-        if (mMoved) {
-            sched_setaffinity(mClient, sizeof mAllowed, &mAllowed);
-        }
-    }
-    ClientOnTheHeldProcessor(const ClientOnTheHeldProcessor&) = delete;
-    ClientOnTheHeldProcessor& operator=(const ClientOnTheHeldProcessor&) = delete;
-
-    bool held() const { return mHeld; }
-
-private:
-    pid_t mClient;
-    cpu_set_t mAllowed{};
-    int mPolicy = SCHED_OTHER;
-    sched_param mParam{};
-    bool mMoved = false;
-    bool mHeld = false;
-};
-
-
-
 // Runs the measured operation and its bare counterpart in turns, each first every other time,
 // and reports both medians and their ratio; false from either stops the run.
 template <typename Measured, typename Bare>
@@ -306,9 +255,11 @@ void BM_PublishAndReadInAnotherProcess(benchmark::State& state)
     // Both processes on one processor at the lowest real-time priority: at the normal priority a
     // machine busy with other work took the client's processor in some samples and not in others
     // (1.36 once beside a CI run, 1.03 to 1.09 in the runs around it).
+    // The client stays held once the case is over: it only waits for orders until the end.
     const zorv::bench::RealTimeOnOneProcessor held;
-    const ClientOnTheHeldProcessor client(r.client, held);
-    state.counters["held"] = held.held() && client.held() ? 1 : 0;
+    const bool clientHeld =
+        held.held() && zorv::bench::holdProcessOn(r.client, held.processor(), sched_get_priority_min(SCHED_FIFO));
+    state.counters["held"] = clientHeld ? 1 : 0;
     compare(
         state,
         [&] {

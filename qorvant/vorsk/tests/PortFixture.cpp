@@ -33,50 +33,49 @@ void PortFixture::TearDown()
 
 void PortFixture::pump()
 {
-    for (;;) {
-        const std::vector<Pushed> fresh = mOutput->pushedFrom(mConsumed);
-        if (fresh.empty()) {
-            return;
-        }
-        // Handing one on may push more: read again after each.
-        const Pushed& push = fresh.front();
-        ++mConsumed;
-        if (push.queue != Queue::USB) {
-            continue;
-        }
-        switch (messageId(push.bytes)) {
-        case MSGID_USB_NODE_ADD:
-        case MSGID_USB_NODE_REMOVE:
-            handOn(push.bytes, &UListPortState::ProcessUsbDetection);
-            break;
-        case MSGID_USB_HID_ADD:
-        case MSGID_USB_HID_REMOVE:
-            handOn(push.bytes, &UListPortState::ProcessHidDetection);
-            break;
-        case MSGID_USB_TTY_ADD:
-        case MSGID_USB_TTY_REMOVE:
-        case MSGID_USB_TTY_CHANGE:
-            handOn(push.bytes, &UListPortState::ProcessTtyDetection);
-            break;
-        case MSGID_USB_UDC_ADD:
-        case MSGID_USB_UDC_REMOVE:
-        case MSGID_USB_UDC_CHANGE:
-            handOn(push.bytes, &UListPortState::ProcessUdcDetection);
-            break;
-        case MSGID_USB_NET_ADD:
-        case MSGID_USB_NET_REMOVE:
-            handOn(push.bytes, &UListPortState::ProcessNetDetection);
-            break;
-        case MSGID_USB_MODE_TIMEOUT:
-        case MSGID_USB_ENUM_TIMEOUT:
-        case MSGID_USB_CP_ENUM_TIMEOUT:
-            handOn(push.bytes, &UListPortState::ProcessTimeout);
-            break;
-        case MSGID_USB_CARPLAY_CAPA:
-            handOn(push.bytes, &UListPortState::ProcessCarplayCapa);
-            break;
-        default:
-            break;
+    // Handing a push on may push more, after those already read: each round takes what came
+    // since the last, in order, until nothing new comes.
+    for (std::vector<Pushed> fresh = mOutput->pushedFrom(mConsumed); !fresh.empty();
+         fresh = mOutput->pushedFrom(mConsumed)) {
+        for (const Pushed& push : fresh) {
+            ++mConsumed;
+            if (push.queue != Queue::USB) {
+                continue;
+            }
+            switch (messageId(push.bytes)) {
+            case MSGID_USB_NODE_ADD:
+            case MSGID_USB_NODE_REMOVE:
+                handOn(push.bytes, &UListPortState::ProcessUsbDetection);
+                break;
+            case MSGID_USB_HID_ADD:
+            case MSGID_USB_HID_REMOVE:
+                handOn(push.bytes, &UListPortState::ProcessHidDetection);
+                break;
+            case MSGID_USB_TTY_ADD:
+            case MSGID_USB_TTY_REMOVE:
+            case MSGID_USB_TTY_CHANGE:
+                handOn(push.bytes, &UListPortState::ProcessTtyDetection);
+                break;
+            case MSGID_USB_UDC_ADD:
+            case MSGID_USB_UDC_REMOVE:
+            case MSGID_USB_UDC_CHANGE:
+                handOn(push.bytes, &UListPortState::ProcessUdcDetection);
+                break;
+            case MSGID_USB_NET_ADD:
+            case MSGID_USB_NET_REMOVE:
+                handOn(push.bytes, &UListPortState::ProcessNetDetection);
+                break;
+            case MSGID_USB_MODE_TIMEOUT:
+            case MSGID_USB_ENUM_TIMEOUT:
+            case MSGID_USB_CP_ENUM_TIMEOUT:
+                handOn(push.bytes, &UListPortState::ProcessTimeout);
+                break;
+            case MSGID_USB_CARPLAY_CAPA:
+                handOn(push.bytes, &UListPortState::ProcessCarplayCapa);
+                break;
+            default:
+                break;
+            }
         }
     }
 }
