@@ -67,8 +67,10 @@ bool _DeviceList_::changeAttribute_l(ATTRIBUTE_e attribute, const DEVICE& source
     const std::string sourceValue = getAttributeText(source, attribute);
     TARQ_LOG(mLogContext, DLT_LOG_INFO, "attribute(src):", attributeValueForLog(attribute, sourceValue),
              ", attribute(dest):", attributeValueForLog(attribute, getAttributeText(destination, attribute)));
+    // Every caller is a merge that carries over what the source record has: a value the source
+    // lacks (a wired phone's Wi-Fi data) is the usual case, and the destination keeps its own.
     if (sourceValue.empty()) {
-        TARQ_LOG(mLogContext, DLT_LOG_WARN, kWarn, "attribute(src) is empty! Return!");
+        TARQ_LOG(mLogContext, DLT_LOG_INFO, "attribute(src) is empty! Return!");
         return false;
     }
     setAttributeText(destination, attribute, sourceValue);

@@ -480,8 +480,10 @@ void SBraxClientPermission::onTechnologyData(uint8_t service, const kelp::WsClie
                 entry.mSubSwitch = m_permission[service][entry.mType] ? 1 : 0;
             }
         }
+        // Values equal to the stored ones are no fault: the service publishes the whole element
+        // again with every action, the user's answer to a permission question included.
         if (change == 0) {
-            VYN_LOG(kLogError, "[VYN][Client][Permission] Error type change Permission");
+            VYN_LOG(kLogInfo, "[VYN][Client][Permission] Error type change Permission");
         }
         VYN_LOG(kLogDebug, "[VYN][Client][Permission] Service:%d typeChange: %d", service, change);
         if (change != 0 && mPeers.updateToTechnology) {

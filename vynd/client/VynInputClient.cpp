@@ -278,8 +278,12 @@ void VynInputClient::onData(kelp::WsSubscribeClient&, const kelp::WsClientMessag
     stTouchPanelStates states{};
     _parseTouchPanelStates(data, &states);
     eTechnology technology = technologyNone;
+    // Without a projection session (the state the subscription delivers at every start) there
+    // is nobody to send the touches to: a state, not a fault. A session whose technology has no
+    // bridge loses them, which is one.
     if (!mSink.sendTouchPanelStates || !mSink.sendTouchPanelStates(states, technology)) {
-        VYN_LOG(kLogError, "[VYN][Client][VynInputClient]: can not get service by tech: %d",
+        VYN_LOG(technology == technologyNone ? kLogInfo : kLogError,
+                "[VYN][Client][VynInputClient]: can not get service by tech: %d",
                 static_cast<int>(technology));
     }
 }

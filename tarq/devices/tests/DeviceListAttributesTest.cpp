@@ -348,7 +348,7 @@ TEST_F(DeviceListTest, AttributeOperationsLogTheirLines)
             {"[P_LIST][K][overwriteAttribute] @@@ ERR. findDevice() failed! Return!", kErrorLevel},
             {"[P_LIST][K][changeAttribute_l] _attribute:19(ATTR.BT.MAC)", kInfoLevel},
             {"[P_LIST][K][changeAttribute_l] attribute(src):, attribute(dest):kept", kInfoLevel},
-            {"[P_LIST][K][changeAttribute_l] @@@ WARN. attribute(src) is empty! Return!", kWarnLevel},
+            {"[P_LIST][K][changeAttribute_l] attribute(src) is empty! Return!", kInfoLevel},
             {"[P_LIST][K][updateBTMacAddress] _deviceId:phone, _macAddr:AA:BB", kDebugLevel},
             {"[P_LIST][K][getWLanMacAddress] _deviceId:phone, _wLanMacAddr:caller", kDebugLevel},
             {"[P_LIST][K][getWLanMacAddress] (wLanMacAddr.length() > 0) is false!", kDebugLevel},

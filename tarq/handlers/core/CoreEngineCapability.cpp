@@ -70,7 +70,9 @@ bool QlmHandlerCoreEngine::onRcvCapability(std::string devIdOrMac, TECHNOLOGY_e 
         }
     } else if (isTechnologyCLWL(technology)) {
         if (!checkCapabilityCLWL_l(devIdOrMac, technology, friendlyName, ipAddr, available)) {
-            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "checkCapabilityCLWL_l() is false!");
+            // The usual false is a phone seen for the first time, now recorded as discovered;
+            // each fault behind a false has its own warning or error line in the check.
+            TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "checkCapabilityCLWL_l() is false!");
             return true;
         }
     }

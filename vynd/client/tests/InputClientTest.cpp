@@ -5,6 +5,7 @@
 #include "vynd/client/tests/SharedSim.h"
 
 #include "vynd/common/Queue.h"
+#include "vynd/common/VynLog.h"
 #include "platform/brax/server/BraxResponse.h"
 #include "platform/plumex/LogCapture.h"
 #include "testsupport/LogMatchers.h"
@@ -83,17 +84,19 @@ struct Sent {
     std::vector<stTouchPanelStates> touches;
     std::vector<std::pair<int, int>> keys;
     bool haveSession = true;
+    // Whether the session's technology has a bridge to its phone (Android Auto has none here).
+    bool bridged = true;
 
     InputSink sink()
     {
         InputSink made;
         made.sendTouchPanelStates = [this](const stTouchPanelStates& states, eTechnology& technology) {
             std::lock_guard<std::mutex> guard(mutex);
-            technology = haveSession ? vyn::appleCarPlay : vyn::technologyNone;
-            if (haveSession) {
+            technology = !haveSession ? vyn::technologyNone : bridged ? vyn::appleCarPlay : vyn::androidAuto;
+            if (haveSession && bridged) {
                 touches.push_back(states);
             }
-            return haveSession;
+            return haveSession && bridged;
         };
         made.sendKeyEvent = [this](const stKeyEvent& event) {
             std::lock_guard<std::mutex> guard(mutex);
@@ -224,7 +227,16 @@ TEST_F(InputClientTest, TouchWithoutSessionIsLoggedNotSent)
     VynInputClient client(sent.sink());
     kelp::WsSubscribeClient subscription("::1", 1, false, "");
     client.onData(subscription, vyn::client::test::message(R"({"type": "data", "data": {"touchIds": [1]}})"));
-    EXPECT_THAT(log, zorv::test::Logged("[VYN][Client][VynInputClient]: can not get service by tech: 5"));
+    // No session is the state of every start, when the subscription delivers the first touch state.
+    EXPECT_EQ(vyn::kLogInfo, log.levelOf("[VYN][Client][VynInputClient]: can not get service by tech: 5"));
+    // A session whose technology has no bridge loses the touches: that stays an error.
+    sent.haveSession = true;
+    sent.bridged = false;
+    client.onData(subscription, vyn::client::test::message(R"({"type": "data", "data": {"touchIds": [1]}})"));
+    EXPECT_EQ(vyn::kLogError, log.levelOf("[VYN][Client][VynInputClient]: can not get service by tech: 0"));
+    EXPECT_TRUE(sent.touches.empty());
+    sent.haveSession = false;
+    sent.bridged = true;
     client.onData(subscription, vyn::client::test::message(R"({"type": "data"})"));
     EXPECT_THAT(log, zorv::test::Logged("[VYN][Client][VynInputClient]: input data is empty"));
     // A skip change without a session is kept: the same state later is not sent either.

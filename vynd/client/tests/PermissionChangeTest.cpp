@@ -125,7 +125,7 @@ const ChangeRow kChangeRows[] = {
     {"brand on, mic master off again", true, 1, R"({"action": "updateMicService", "micService": false, )" CP_SAME "}",
      R"({"action": "updateMicService", "micService": false, )" CP_SAME "}", std::nullopt, StoredSwitches{1, 0, 0, 0},
      kNoChangeLine},
-    // Values equal to the stored ones: the error line, nothing sent, nothing stored.
+    // Values equal to the stored ones: the line, nothing sent, nothing stored.
     {"brand off, nothing changed", false, 1, nullptr, R"({"action": "updatePermission", "micService": true, )" CP_SAME "}",
      std::nullopt, StoredSwitches{1, 0, 1, 0}, kNoChangeLine},
     {"brand on, nothing changed, mic master absent", true, 2, nullptr,
@@ -134,6 +134,10 @@ const ChangeRow kChangeRows[] = {
      R"({"action": "updatePermission", "locationService": true, "locationPermission": true, "micPermission": false})",
      R"({"action": "updatePermission", "locationService": true, "locationPermission": true, "micPermission": false})",
      std::nullopt, StoredSwitches{1, 1, 1, 0}, kNoChangeLine},
+    // The user's answer to a permission question comes with the element's unchanged switches.
+    {"the user grants the microphone", false, 2, nullptr,
+     R"({"action": "applyPermission", "type": "mic", "result": "grant", )" CP_SAME "}", std::nullopt,
+     StoredSwitches{1, 0, 1, 0}, kNoChangeLine},
     {"a member missing", true, 1, nullptr, R"({"action": "updatePermission", "micPermission": true})", std::nullopt,
      StoredSwitches{1, 0, 1, 0}, kNoChangeLine},
     // The kinds of change.
@@ -187,8 +191,9 @@ TEST(PermissionChangeHandlers, StoreSendAndLogPerBrandAndValue)
         deliver(client, row.service, row.change);
 
         EXPECT_THAT(log, zorv::test::Logged(row.logLine));
-        // The error line belongs to the projection services' "nothing changed" alone.
-        EXPECT_EQ(row.sent || row.service == 0 ? -1 : vyn::kLogError, log.levelOf(kNoChangeLine));
+        // The line belongs to the projection services' "nothing changed" alone, an ordinary state:
+        // the service publishes its element whole with every action.
+        EXPECT_EQ(row.sent || row.service == 0 ? -1 : vyn::kLogInfo, log.levelOf(kNoChangeLine));
         if (row.sent) {
             // Checked row by row: a wrong row must not hide the ones after it.
             EXPECT_EQ(1u, peers.toDaemon.size());

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/plumex/LogCapture.h"
+#include "tarq/devices/lists/QlmDiscoverdDeviceList.h"
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 #include "tarq/handlers/base/EventRequestTimeout.h"
 #include "tarq/handlers/core/tests/CoreEngineScenario.h"
@@ -61,6 +62,48 @@ TEST(CoreEngineCapabilityTest, CarPlayReportOfUnknownPhoneIsRefused)
         return engine.onRcvCapability(kMac, TECH_CARPLAY_WIRELESS, "", "", VOSKRES_SUCCESS, true);
     }));
     EXPECT_THAT(log, zorv::test::Logged("findDeviceWithMacBT() failed! Return!"));
+}
+
+// A wireless CarLife phone's announcements before it is known: the first one that says it is
+// there records it as discovered, which is the usual course and no warning; one that says it is
+// gone names a phone the daemon never saw, which is.
+TEST(CoreEngineCapabilityTest, FirstWirelessCarLifeAnnouncementRecordsThePhoneWithoutWarning)
+{
+    constexpr int kWarnLevel = 160;
+    constexpr int kInfoLevel = 128;
+    struct Case {
+        bool available;
+        const char* mac;  // a phone of its own: the lists outlive the case's scenario
+        const char* listedMac;  // as the lists hold it
+        bool discovered;
+        const char* warning;  // the one warning line, or nullptr for none
+    };
+    const Case cases[] = {{true, "3c:2e:ff:5a:0c:01", "3C:2E:FF:5A:0C:01", true, nullptr},
+                          {false, "3c:2e:ff:5a:0c:02", "3C:2E:FF:5A:0C:02", false, "@@@ WARN. not available state!"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.available ? "available" : "not available");
+        CoreEngineScenario scenario;
+        plumex::LogCapture log;
+        EXPECT_TRUE(scenario.inEvent([&](QlmHandlerCoreEngine& engine) {
+            return engine.onRcvCapability(c.mac, TECH_BCL_UNKNOWN_WIRELESS, "Phone", "192.168.43.20",
+                                          VOSKRES_SUCCESS, c.available);
+        }));
+        std::string deviceId;
+        EXPECT_EQ(c.discovered, scenario.inEvent([&](QlmHandlerCoreEngine&) {
+            return QlmDiscoverdDeviceList::getInstance()->findDeviceWithWLanMac(c.listedMac, deviceId);
+        }));
+        EXPECT_EQ(kInfoLevel, log.levelOf("checkCapabilityCLWL_l() is false!"));
+        std::vector<std::string> warnings;
+        for (const plumex::LogLine& line : log.lines()) {
+            if (line.level >= kWarnLevel) {
+                warnings.push_back(line.text);
+            }
+        }
+        ASSERT_EQ(c.warning ? 1u : 0u, warnings.size()) << ::testing::PrintToString(warnings);
+        if (c.warning) {
+            EXPECT_NE(warnings[0].find(c.warning), std::string::npos) << warnings[0];
+        }
+    }
 }
 
 class DisableBtGuardTest : public ::testing::Test {
