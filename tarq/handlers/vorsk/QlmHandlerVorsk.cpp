@@ -73,6 +73,16 @@ void QlmHandlerVorsk::onInformResult(USB_SERVICE_REQUEST_e _request, std::string
         TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_WARN, kWarn, "Repeated result of an answered request! Drop it.");
         return;
     }
+    // A phone unplugged just as its session ended: the removal came before the reset was taken,
+    // ended the reset's wait, opened the port again and answered what waited for it; the user's
+    // removal of the phone may have followed before the refusal is handled. The service could
+    // only refuse a reset of an empty port, and that refusal must neither answer a later request
+    // nor drop one held for whatever came next.
+    if (_request == USBREQ_PORT_RESET && _result != VOSKRES_SUCCESS && !mHdlrList.isPortResetPending(_usbInfo.serial) &&
+        !mUtil.getPreConditionOnUSBPort(QlmConfig::getPortLocation(static_cast<int>(_usbInfo.pnum)))) {
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "Port reset refused after the phone's removal ended it. Drop it.");
+        return;
+    }
     if (!mKnownDeviceList->findDevice(_deviceId)) {
         TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "Device was not found in both Known and Discovered!");
         // The request that waited for this answer must not hang until its client gives up.
@@ -92,15 +102,6 @@ void QlmHandlerVorsk::onInformResult(USB_SERVICE_REQUEST_e _request, std::string
     }
     if (_result == VOSKRES_SUCCESS) {
         handleSuccessInVorskReq_l(_request, _deviceId, _usbInfo);
-        return;
-    }
-    // A phone unplugged just as its session ended: the removal came before the reset was taken,
-    // ended the reset's wait, opened the port again and answered what waited for it. The service
-    // could only refuse a reset of an empty port, and that refusal must neither answer a later
-    // request nor drop one held for whatever came next.
-    if (_request == USBREQ_PORT_RESET && !mHdlrList.isPortResetPending(_usbInfo.serial) &&
-        !mUtil.getPreConditionOnUSBPort(QlmConfig::getPortLocation(static_cast<int>(_usbInfo.pnum)))) {
-        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "Port reset refused after the phone's removal ended it. Drop it.");
         return;
     }
     TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_WARN, kWarn, "(_result == VOSK_RESULT_e::VOSKRES_SUCCESS) is false!");

@@ -85,23 +85,30 @@ TEST(VorskPortResetScenario, PhoneThatNeverReturnsEndsItsRequestWhenTheWaitExpir
 
 TEST(VorskPortResetScenario, TheRefusedResetOfAPhoneUnpluggedBeforeItWasTakenChangesNothing)
 {
-    VorskScenario scenario;
     // The phone's session ended without a request: its port is reset, and the phone is unplugged
-    // before the USB service takes the reset.
-    const USB_INFO_s info = resetPortOfKnownPhone(scenario, "1", "PR1", PR_ERR_DISCONN);
-    ASSERT_TRUE(scenario.notice(DETECT_REMOVE, TECH_CARPLAY_WIRED, info));
-    ASSERT_FALSE(scenario.portUnderReset(kPort2)) << "the removal ended the reset";
-    const size_t answered = scenario.completions().size();
-    scenario.forgetSent();
-    plumex::LogCapture capture;
+    // before the USB service takes the reset. The refusal may come while the phone is still
+    // known, or after the user's removal of the phone has already ended.
+    for (const bool removedFirst : {false, true}) {
+        SCOPED_TRACE(removedFirst ? "phone removed before the refusal" : "phone still known");
+        VorskScenario scenario;
+        const USB_INFO_s info = resetPortOfKnownPhone(scenario, "1", "PR1", PR_ERR_DISCONN);
+        ASSERT_TRUE(scenario.notice(DETECT_REMOVE, TECH_CARPLAY_WIRED, info));
+        ASSERT_FALSE(scenario.portUnderReset(kPort2)) << "the removal ended the reset";
+        if (removedFirst) {
+            ASSERT_TRUE(scenario.inEvent([] { return QlmKnownDeviceList::getInstance()->remove("1"); }));
+        }
+        const size_t answered = scenario.completions().size();
+        scenario.forgetSent();
+        plumex::LogCapture capture;
 
-    scenario.result(USBREQ_PORT_RESET, "1", VOSKRES_FAIL, info);
+        scenario.result(USBREQ_PORT_RESET, "1", VOSKRES_FAIL, info);
 
-    EXPECT_THAT(capture, zorv::test::Logged("Port reset refused after the phone's removal ended it. Drop it."));
-    EXPECT_EQ(scenario.completions().size(), answered) << "no request is answered by the stale refusal";
-    EXPECT_TRUE(scenario.sent(QLM_COMM_MSG_ACTION_TO_VORSK).empty());
-    for (const plumex::LogLine& line : capture.lines()) {
-        EXPECT_LT(line.level, plumex::kTraceWarning) << line.text;
+        EXPECT_THAT(capture, zorv::test::Logged("Port reset refused after the phone's removal ended it. Drop it."));
+        EXPECT_EQ(scenario.completions().size(), answered) << "no request is answered by the stale refusal";
+        EXPECT_TRUE(scenario.sent(QLM_COMM_MSG_ACTION_TO_VORSK).empty());
+        for (const plumex::LogLine& line : capture.lines()) {
+            EXPECT_LT(line.level, plumex::kTraceWarning) << line.text;
+        }
     }
 }
 
