@@ -10,17 +10,21 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "QlmComProxyApp.h"
 #include "QlmComProxyController.h"
 #include "QlmLibUtil.h"
+#include "common/VoskRequest.h"
 #include "libmesquite/include/ServiceTypes.h"
 #include "libmesquite/include/TechnologyPackets.h"
 #include "platform/jorn/testing/JornPeer.h"
 #include "libqlm/tests/RecordingApp.h"
 #include "tarq/communicator/tests/BusClient.h"
 #include "tarq/communicator/tests/BusThread.h"
+#include "tarq/communicator/tests/InterfaceClient.h"
+#include "tarq/communicator/tests/NoticeConfirmer.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/IsolatedCases.h"
 #include "testsupport/PrivateDbus.h"
@@ -274,6 +278,62 @@ TEST_F(QlmClientTarqTest, AClientErasedDuringABusStallRegistersAgainWhenTheBusIs
     EXPECT_TRUE(zorv::test::eventuallyMatches(
         [&] { return mTarq->countLines("[handleRcvConfirmed] _clientName:" + client); }, ::testing::Gt(confirmed)))
         << mTarq->output();
+}
+
+// A client sends a request while the bus stalls long enough for the daemon to erase it (three
+// list notices unconfirmed): once the bus is back, the daemon takes the request before the
+// client has heard that it was erased and registered again. The request is answered to the
+// client that sent it all the same.
+TEST_F(QlmClientTarqTest, ARequestOfAClientErasedDuringABusStallIsAnsweredToIt)
+{
+    jorn::test::Peer carlife{1013};
+    ASSERT_TRUE(carlife.isOpen());
+    startTarq({"TARQ_SYNC_TIMEOUT_MS=50"});
+    // A client of the interface itself, which registers again only when told to, and later
+    // than its request: the library's client does the same within milliseconds.
+    tarq::test::InterfaceClient client(mBus.address());
+    ASSERT_TRUE(client.registerMe(CLIENT_APP, "stalled")) << mTarq->output();
+    tarq::test::NoticeConfirmer confirmer(client, "stalled");
+    const auto report = [&](int index) {
+        qlm::PontiloUpnpDevicePacket record{};
+        record.id = qlm::PONTILO_RESPONSE_UPNP_DEVICE;
+        std::strcpy(record.wlanIp, "192.168.43.21");
+        std::snprintf(record.upnpName, sizeof record.upnpName, "CarLife Phone %d", index);
+        std::snprintf(record.wifiMac, sizeof record.wifiMac, "3c:2e:ff:5a:0c:%02x", index);
+        record.available = 1;
+        record.serviceType = qlm::ePONTILO_TECH_CARLIFE_UNKNOWN_WIRELESS;
+        std::string bytes(sizeof(record), '\0');
+        std::memcpy(bytes.data(), &record, sizeof(record));
+        return carlife.send(12, bytes);
+    };
+    const auto answers = [&] {
+        std::size_t count = 0;
+        for (const tarq::test::ReceivedSignal& received : client.signals()) {
+            count += received.name == "appRequestDone" && received.body.find("'stalled'") != std::string::npos;
+        }
+        return count;
+    };
+
+    mBus.stall();
+    struct Resume {
+        zorv::test::PrivateDbus& bus;
+        ~Resume() { bus.resume(); }
+    } resume{mBus};
+    for (int round = 1; round <= 3; ++round) {
+        ASSERT_TRUE(report(round));
+    }
+    ASSERT_TRUE(mTarq->waitForLine("Reached to max expire count! Earse this!")) << mTarq->output();
+    // The call waits in the stalled bus for the daemon's reply.
+    bool queued = false;
+    std::thread caller([&] { queued = client.actionFromApp(APPREQ_DEVICE_DELETE, "stalled", TECH_MAX); });
+    ASSERT_TRUE(zorv::test::waitFor([&] { return mTarq->countLines("Unregistered, told to register again") > 0; }))
+        << mTarq->output();
+    mBus.resume();
+    caller.join();
+
+    EXPECT_TRUE(queued) << mTarq->output();
+    EXPECT_TRUE(zorv::test::waitFor([&] { return answers() > 0; })) << mTarq->output();
+    EXPECT_EQ(answers(), 1u);
 }
 
 TEST_F(QlmClientTarqTest, TheControllerHandsAControlModeToTheDaemon)

@@ -157,6 +157,10 @@ private:
     // The registry: application and media clients in registration order, one record per core
     // kind and for the Bluetooth client; the WLAN and USB records are never registered.
     std::vector<QlmClientInfo> mAppList;
+    // Application clients the syncher erased (three list notices unconfirmed, as through a bus
+    // stall), until they register again or leave the bus: a request one of them sent before it
+    // heard so is still answered to it.
+    std::vector<QlmClientInfo> mErasedAppList;
     std::vector<QlmClientInfo> mMediaClientList;
     QlmClientInfo mCoreCarPlay;
     QlmClientInfo mCoreAndroidAuto;

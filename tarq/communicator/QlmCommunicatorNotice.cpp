@@ -53,6 +53,7 @@ bool QlmCommunicator::processMessageNoticeToApp_l(QlmEvent* _pEvent)
 void QlmCommunicator::tellUnregistered_l(const QlmClientInfo& _client)
 {
     TARQ_LOG(COMM, DLT_LOG_WARN, kWarn, "Unregistered, told to register again: ", _client.mName);
+    mErasedAppList.push_back(_client);
     std::string name = _client.mName;
     std::string none;
     mStub->sendNoticeToApp(name, _client.mDBusId, UNREGISTERED_CLIENT, nullptr, name, none, TECH_MAX);

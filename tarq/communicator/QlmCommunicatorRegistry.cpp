@@ -121,6 +121,12 @@ bool QlmCommunicator::processMessageRegisterMe_l(QlmEvent* _pEvent)
     bool accepted = true;
     switch (type) {
     case CLIENT_APP:
+        mErasedAppList.erase(std::remove_if(mErasedAppList.begin(), mErasedAppList.end(),
+                                            [&](const QlmClientInfo& _client) {
+                                                return _client.mSenderId == clientId->mSenderId &&
+                                                       _client.mName == name;
+                                            }),
+                             mErasedAppList.end());
         if (appendClient_l(mAppList, clientId, name, type)) {
             notifyPolicyManagerOfAppRegistered_l();
         }
@@ -236,6 +242,8 @@ void QlmCommunicator::processMessageClientVanished_l(QlmEvent* _pEvent)
     const auto bySender = [&](const QlmClientInfo& _client) { return _client.mSenderId == sender; };
     const auto before = mAppList.size() + mMediaClientList.size();
     mAppList.erase(std::remove_if(mAppList.begin(), mAppList.end(), bySender), mAppList.end());
+    mErasedAppList.erase(std::remove_if(mErasedAppList.begin(), mErasedAppList.end(), bySender),
+                         mErasedAppList.end());
     mMediaClientList.erase(std::remove_if(mMediaClientList.begin(), mMediaClientList.end(), bySender),
                            mMediaClientList.end());
     bool removed = before != mAppList.size() + mMediaClientList.size();

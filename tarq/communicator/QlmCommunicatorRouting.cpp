@@ -169,7 +169,7 @@ void QlmCommunicator::handleMsgGrpMedium_l(QlmEvent* _pEvent)
 bool QlmCommunicator::processMessageRequestDoneToApp_l(QlmEvent* _pEvent)
 {
     logEntry(__func__);
-    if (mAppList.empty()) {
+    if (mAppList.empty() && mErasedAppList.empty()) {
         TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "(mAppList.size() == 0) is true. Return!");
         return false;
     }
@@ -181,15 +181,19 @@ bool QlmCommunicator::processMessageRequestDoneToApp_l(QlmEvent* _pEvent)
     std::shared_ptr<ClientId> requester;
     _pEvent->getAppRequestDone(request, result, deviceId, technology, errorHint);
     _pEvent->getRequestClient(requester);
-    for (QlmClientInfo& client : mAppList) {
-        if (!concerns(client, requester)) {
-            continue;
+    // An erased client may have sent the request before it heard that it was erased: it is
+    // answered as a registered one until it registers again.
+    for (std::vector<QlmClientInfo>* list : {&mAppList, &mErasedAppList}) {
+        for (QlmClientInfo& client : *list) {
+            if (!concerns(client, requester)) {
+                continue;
+            }
+            TARQ_LOG(COMM, DLT_LOG_DEBUG, "it->mName:", client.mName, ", it->mDBusId:",
+                     address(client.mDBusId));
+            mStub->sendAppRequestDoneToApp(client.mName, client.mDBusId, static_cast<APP_REQUEST_e>(request),
+                                           static_cast<VOSK_RESULT_e>(result), deviceId,
+                                           static_cast<TECHNOLOGY_e>(technology), errorHint);
         }
-        TARQ_LOG(COMM, DLT_LOG_DEBUG, "it->mName:", client.mName, ", it->mDBusId:",
-                 address(client.mDBusId));
-        mStub->sendAppRequestDoneToApp(client.mName, client.mDBusId, static_cast<APP_REQUEST_e>(request),
-                                       static_cast<VOSK_RESULT_e>(result), deviceId,
-                                       static_cast<TECHNOLOGY_e>(technology), errorHint);
     }
     return true;
 }
