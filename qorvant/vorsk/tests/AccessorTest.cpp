@@ -335,5 +335,37 @@ TEST_F(AccessorTest, LibusbIsOnlyAskedForADeviceWhenTheKernelHasUsb)
     ::unsetenv("LIBUSB_DEBUG");
 }
 
+std::size_t countOf(const std::string& text, const std::string& word)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + word.size())) {
+        ++count;
+    }
+    return count;
+}
+
+// A context's start and end are libusb's own debug lines: every query after the first uses the
+// context the first made, and it ends with the back end alone.
+TEST_F(AccessorTest, LibusbKeepsOneContextForEveryQueryUntilTheBackendEnds)
+{
+    std::filesystem::create_directories(mRoot.file("usb-bus"));
+    ::setenv("LIBUSB_DEBUG", "4", 1);
+    ::testing::internal::CaptureStderr();
+    {
+        ULibusbBackend backend(mRoot.file("usb-bus"));
+        for (int query = 0; query < 3; ++query) {
+            EXPECT_EQ(backend.Open(0x1234, 0x0001, 200), nullptr);
+        }
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(countOf(said, "debug [libusb_init]"), 1u) << said;
+        EXPECT_EQ(countOf(said, "[libusb_get_device_list]"), 3u) << said;
+        EXPECT_EQ(countOf(said, "[libusb_exit]"), 0u) << said;
+        ::testing::internal::CaptureStderr();
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(countOf(said, "[libusb_exit]"), 1u) << said;
+    ::unsetenv("LIBUSB_DEBUG");
+}
+
 } // namespace
 } // namespace qlm::usb::test

@@ -13,12 +13,11 @@ namespace {
 
 class LibusbHandle : public UUsbHandle {
 public:
-    LibusbHandle(libusb_context* context, libusb_device_handle* handle) : mContext(context), mHandle(handle) {}
-    ~LibusbHandle() override
+    LibusbHandle(std::shared_ptr<libusb_context> context, libusb_device_handle* handle)
+        : mContext(std::move(context)), mHandle(handle)
     {
-        libusb_close(mHandle);
-        libusb_exit(mContext);
     }
+    ~LibusbHandle() override { libusb_close(mHandle); }
     int ControlTransfer(std::uint8_t requestType, std::uint8_t request, std::uint16_t value, std::uint16_t index,
                         unsigned char* data, std::uint16_t length, unsigned int timeoutMs) override
     {
@@ -27,7 +26,7 @@ public:
     int ResetDevice() override { return libusb_reset_device(mHandle); }
 
 private:
-    libusb_context* mContext;
+    std::shared_ptr<libusb_context> mContext; // outlives the handle's close
     libusb_device_handle* mHandle;
 };
 
@@ -35,23 +34,35 @@ private:
 
 ULibusbBackend::ULibusbBackend(std::string usbBus) : mUsbBus(std::move(usbBus)) {}
 
+std::shared_ptr<libusb_context> ULibusbBackend::Context()
+{
+    std::lock_guard<std::mutex> lock(mContextLock);
+    if (!mContext) {
+        libusb_context* context = nullptr;
+        if (libusb_init(&context) != 0) {
+            ULOG(kLogFailure, "failed to initialize libusb");
+            return nullptr;
+        }
+        mContext.reset(context, libusb_exit);
+    }
+    return mContext;
+}
+
 std::unique_ptr<UUsbHandle> ULibusbBackend::Open(std::uint16_t vid, std::uint16_t pid, std::uint8_t port)
 {
     if (::access(mUsbBus.c_str(), F_OK) != 0) {
         ULOG(kLogDetail, "no USB bus at %s", mUsbBus.c_str());
         return nullptr;
     }
-    libusb_context* context = nullptr;
-    if (libusb_init(&context) != 0) {
-        ULOG(kLogFailure, "failed to initialize libusb");
+    std::shared_ptr<libusb_context> context = Context();
+    if (!context) {
         return nullptr;
     }
     libusb_device** devices = nullptr;
-    const ssize_t count = libusb_get_device_list(context, &devices);
+    const ssize_t count = libusb_get_device_list(context.get(), &devices);
     if (count < 0) {
         ULOG(kLogFailure, "libusb_get_device_list error:%d %s", static_cast<int>(count),
              libusb_error_name(static_cast<int>(count)));
-        libusb_exit(context);
         return nullptr;
     }
     libusb_device_handle* handle = nullptr;
@@ -78,10 +89,9 @@ std::unique_ptr<UUsbHandle> ULibusbBackend::Open(std::uint16_t vid, std::uint16_
     }
     libusb_free_device_list(devices, 1);
     if (handle == nullptr) {
-        libusb_exit(context);
         return nullptr;
     }
-    return std::make_unique<LibusbHandle>(context, handle);
+    return std::make_unique<LibusbHandle>(std::move(context), handle);
 }
 
 } // namespace qlm::usb

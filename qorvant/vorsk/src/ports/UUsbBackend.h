@@ -3,7 +3,10 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+
+struct libusb_context;
 
 namespace qlm::usb {
 
@@ -27,17 +30,25 @@ public:
     virtual std::unique_ptr<UUsbHandle> Open(std::uint16_t vid, std::uint16_t pid, std::uint8_t port) = 0;
 };
 
-// The back end on libusb: a fresh context per opened device, released with the handle. A kernel
-// without USB (no `usbBus`, the bus folder libusb finds its devices in) has no device to open:
-// the back end then makes no context, whose start (its own thread, a udev monitor, a walk of
-// /dev and of sysfs) costs about a millisecond of processor for nothing.
+// The back end on libusb: one context, made at the first query that finds a USB bus and kept for
+// the back end's life (the service's), so that a query is a look at the list of devices the
+// context's hot-plug monitor keeps. A context's start (its own thread, a udev monitor, a walk of
+// /dev and of sysfs) and its end cost about a millisecond of processor, which a context per query
+// paid at each Apple arrival on the thread that announces it. A kernel without USB (no `usbBus`,
+// the bus folder libusb finds its devices in) has no device to open: the back end then makes no
+// context. An open handle keeps the context alive after the back end.
 class ULibusbBackend : public UUsbBackend {
 public:
     explicit ULibusbBackend(std::string usbBus = "/sys/bus/usb");
     std::unique_ptr<UUsbHandle> Open(std::uint16_t vid, std::uint16_t pid, std::uint8_t port) override;
 
 private:
+    // The kept context, made on the first call; null when libusb cannot start.
+    std::shared_ptr<libusb_context> Context();
+
     std::string mUsbBus;
+    std::mutex mContextLock;
+    std::shared_ptr<libusb_context> mContext;
 };
 
 } // namespace qlm::usb
