@@ -336,7 +336,7 @@ private:
 };
 
 // Holds the served side's publishing thread, the one that delivers `resource`'s publications, on
-// one processor at the lowest real-time priority until destroyed, as RealTimeOnOneProcessor holds
+// one processor at the lowest real-time priority (where the run holds so) until destroyed, as RealTimeOnOneProcessor holds
 // the reader and the bare publisher. The thread is the server's and lives for the whole program,
 // so it is moved by a task it runs in order with its publications.
 class PublisherOnProcessor {
@@ -349,8 +349,7 @@ public:
                     pthread_getschedparam(pthread_self(), &mPolicy, &mParam) != 0 || !keepOnlyOn(processor)) {
                     return false;
                 }
-                const sched_param lowest{sched_get_priority_min(SCHED_FIFO)};
-                mRealTime = pthread_setschedparam(pthread_self(), SCHED_FIFO, &lowest) == 0;
+                mRealTime = toHeldPriority(0, sched_get_priority_min(SCHED_FIFO));
                 return true;
             });
         }
@@ -369,7 +368,7 @@ public:
     PublisherOnProcessor(const PublisherOnProcessor&) = delete;
     PublisherOnProcessor& operator=(const PublisherOnProcessor&) = delete;
 
-    // Whether the publishing thread is on the processor at the real-time priority.
+    // Whether the publishing thread is on the processor at the priority the run holds it at.
     bool held() const { return mHeld && mRealTime; }
 
 private:

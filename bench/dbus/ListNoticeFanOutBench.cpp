@@ -6,7 +6,7 @@
 // receive both; the two sides take turns. Each sample is timed from the registration's sending
 // to the sender's last notice emitted (the emit clock preloaded into both senders, EmitClock.cpp):
 // the sender's own way, which is the figure of the case, with both senders held on one processor
-// at the same real-time priority (holdOnProcessor). The time to the last client's notice,
+// at the same priority (holdOnProcessor). The time to the last client's notice,
 // the delivery, is shown beside it; most of it is the bus daemon's routing of the 200 messages,
 // the same whoever sends them. The standing clients live in processes of their own, 25 to a
 // process, which report each notice to the measuring process as one byte on a pipe: all GDBus
@@ -24,7 +24,6 @@
 #include <memory>
 #include <cstdio>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <mutex>
 #include <poll.h>
@@ -38,6 +37,7 @@
 #include <vector>
 
 #include "bench/GoalRatio.h"
+#include "bench/RealTimeOnOneProcessor.h"
 #include "bench/dbus/BusServerProcesses.h"
 #include "bench/dbus/NoticeEmitRecord.h"
 #include "tarq/communicator/tests/BusThread.h"
@@ -60,12 +60,16 @@ constexpr unsigned kKnownListNotice = 0;
 constexpr int kNoTechnology = 30;
 constexpr auto kArrivalLimit = std::chrono::seconds(20);
 
-// The registered clients: 200, one of them the sample's newcomer; the smoke run, where only
-// whether the path runs matters, registers 20 (each registration is a notice round to all
-// registered before it, so that setting up 200 costs some 20,000 signals).
-std::size_t clientCount()
+// The registered clients, one of them the sample's newcomer: 5, as a head unit has a handful of
+// applications, 20, and 200, where the emissions outweigh the work before them. The smoke run,
+// where only whether the path runs matters, leaves out the 200 (each registration is a notice
+// round to all registered before it, so that setting up 200 costs some 20,000 signals).
+void clientCounts(benchmark::internal::Benchmark* the)
 {
-    return zorv::bench::quick() ? 20 : 200;
+    the->Arg(5)->Arg(20);
+    if (!zorv::bench::quick()) {
+        the->Arg(200);
+    }
 }
 
 constexpr std::size_t kClientsPerProcess = 25;
@@ -457,33 +461,16 @@ std::string recordFolder()
 }
 
 // Holds every thread of a sender's process on one processor, with the lowest real-time
-// priority. Both senders get the same, so that each sample of either side is its own process's
-// work from the change to its last emission, on the same processor: on a machine that others
-// load (load averages of 30 to 45), a sender of normal priority lost its processor to them for
-// a slice or more in some samples and not in others, and where the scheduler woke a sender's
-// bus thread (on the sender's processor or another one) moved each emission's cost by half.
-// True when every thread is held; the threads a held thread starts later are held as well.
+// priority where the run holds so (bench/RealTimeOnOneProcessor.h). Both senders get the same, so
+// that each sample of either side is its own process's work from the change to its last
+// emission, on the same processor: on a machine that others load (load averages of 30 to 45), a
+// sender of normal priority lost its processor to them for a slice or more in some samples and
+// not in others, and where the scheduler woke a sender's bus thread (on the sender's processor
+// or another one) moved each emission's cost by half. True when every thread is held; the
+// threads a held thread starts later are held as well.
 bool holdOnProcessor(pid_t process, int processor)
 {
-    cpu_set_t only;
-    CPU_ZERO(&only);
-    CPU_SET(processor, &only);
-    const sched_param lowestRealTime{sched_get_priority_min(SCHED_FIFO)};
-    const std::string folder = "/proc/" + std::to_string(process) + "/task";
-    DIR* tasks = ::opendir(folder.c_str());
-    if (tasks == nullptr) {
-        return false;
-    }
-    bool held = true;
-    while (const dirent* entry = ::readdir(tasks)) {
-        const pid_t thread = static_cast<pid_t>(std::strtol(entry->d_name, nullptr, 10));
-        if (thread > 0) {
-            held = ::sched_setaffinity(thread, sizeof only, &only) == 0 &&
-                   ::sched_setscheduler(thread, SCHED_FIFO, &lowestRealTime) == 0 && held;
-        }
-    }
-    ::closedir(tasks);
-    return held;
+    return zorv::bench::holdProcessOn(process, processor, sched_get_priority_min(SCHED_FIFO));
 }
 
 // One sample of one side: from the registration's sending to the sender's last notice emitted,
@@ -498,7 +485,7 @@ struct Announced {
 
 // The bus, the daemon, the bare announcer and the standing clients, registered with both.
 struct Setup {
-    Setup()
+    explicit Setup(std::size_t clients) : standing(clients - 1)
     {
         // A measurement's cost added to our side is spent in the daemon alone.
         std::vector<std::string> bareSettings = bareRecord.senderSettings();
@@ -628,7 +615,7 @@ struct Setup {
     std::unique_ptr<zorv::test::ChildProcess> bare;
     Arrivals arrivals;
     // The standing clients, in processes of their own, and the thread reading their reports.
-    const std::size_t standing = clientCount() - 1;
+    const std::size_t standing;
     std::vector<std::unique_ptr<ClientProcess>> processes;
     std::thread reader;
     // Both senders' processor, and whether they are held there (holdOnProcessor).
@@ -646,8 +633,12 @@ std::unique_ptr<Setup>& sharedSetup()
 void BM_ListNoticeToRegisteredClients(benchmark::State& state)
 {
     std::unique_ptr<Setup>& setup = sharedSetup();
+    const auto clients = static_cast<std::size_t>(state.range(0));
+    if (setup && setup->standing + 1 != clients) {
+        setup.reset();
+    }
     if (!setup) {
-        setup = std::make_unique<Setup>();
+        setup = std::make_unique<Setup>(clients);
     }
     if (!setup->ready) {
         zorv::bench::caseFailed() = true;
@@ -696,7 +687,7 @@ void BM_ListNoticeToRegisteredClients(benchmark::State& state)
     state.counters["first_emitted_us"] = zorv::bench::median(oursFirstUs);
     state.counters["bare_first_emitted_us"] = zorv::bench::median(bareFirstUs);
 }
-BENCHMARK(BM_ListNoticeToRegisteredClients)->Iterations(zorv::bench::iterations(30))->UseRealTime();
+BENCHMARK(BM_ListNoticeToRegisteredClients)->Apply(clientCounts)->Iterations(zorv::bench::iterations(30))->UseRealTime();
 
 } // namespace
 

@@ -132,7 +132,9 @@ private:
 // the machine's other work as soon as it is woken and keeps it until it waits again, and each
 // side's start is its own work and its own waits (the daemon's prescribed pause among them) on
 // the same processor. `held` stays true while every started program's threads are found held
-// (each is looked at once its name is owned, outside the time measured).
+// (each is looked at once its name is owned, outside the time measured). In a run with busy loops
+// (bench/RealTimeOnOneProcessor.h, realTimeHolds) every program keeps its own priority, on the
+// same processor, and so waits for the loops' turns as it would in the car.
 struct SidesHold {
     int processor = -1;
     bool held = true;
@@ -161,10 +163,12 @@ void holdSidesOn(int processor)
         hold.held = false;
         return;
     }
-    const sched_param sides{sidesPriority()};
-    posix_spawnattr_setschedpolicy(&hold.attributes, SCHED_FIFO);
-    posix_spawnattr_setschedparam(&hold.attributes, &sides);
-    posix_spawnattr_setflags(&hold.attributes, POSIX_SPAWN_SETSCHEDULER);
+    if (zorv::bench::realTimeHolds()) {
+        const sched_param sides{sidesPriority()};
+        posix_spawnattr_setschedpolicy(&hold.attributes, SCHED_FIFO);
+        posix_spawnattr_setschedparam(&hold.attributes, &sides);
+        posix_spawnattr_setflags(&hold.attributes, POSIX_SPAWN_SETSCHEDULER);
+    }
     hold.processor = processor;
 }
 

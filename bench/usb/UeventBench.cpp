@@ -344,7 +344,8 @@ int sidesPriority()
 // again; the benchmark's threads, above it, send the whole burst before either side runs (the
 // kernel sends a device's uevents within microseconds) and take the packet as it is sent, so
 // that what a side's other threads do after it (the USB frame's node message) is not in its
-// sample. The threads a held thread starts are held as it is.
+// sample. The threads a held thread starts are held as it is. In a run with busy loops
+// (realTimeHolds) every process keeps its own priority on that processor.
 void measureArrivals(benchmark::State& state, const Scene& scene)
 {
     const zorv::bench::RealTimeOnOneProcessor benchmarkHeld(1);
@@ -368,9 +369,8 @@ void measureArrivals(benchmark::State& state, const Scene& scene)
     // ended with it).
     const pid_t bare = ::fork();
     if (bare == 0) {
-        const sched_param sides{sidesPriority()};
         if (processor >= 0) {
-            ::sched_setscheduler(0, SCHED_FIFO, &sides);
+            zorv::bench::toHeldPriority(0, sidesPriority());
         }
         scene.bare(bareInput, sysRoot);
         _exit(1);
