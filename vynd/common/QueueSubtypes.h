@@ -74,7 +74,10 @@ enum ePcmMsgType : int32_t {
     // A request could not be sent to the daemon, which is not running; the payload is the
     // request's packet id.
     eRequestNotSent = 22,
-    ePcmMsgTypeCount = 23,
+    // The service has started: it asks its peers for what it serves from, as nobody tells a
+    // service that was started again while they ran.
+    eAskPeers = 23,
+    ePcmMsgTypeCount = 24,
 };
 
 // Subtypes of the navigation records (queue type 3).

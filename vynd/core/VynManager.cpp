@@ -4,6 +4,7 @@
 
 #include "common/Settings.h"
 #include "vynd/common/Queue.h"
+#include "vynd/common/QueueSubtypes.h"
 #include "vynd/common/VynLog.h"
 #include "vynd/core/EventDispatch.h"
 #include "vynd/jorn/IpcFrame.h"
@@ -33,6 +34,9 @@ VynManager::VynManager()
     if (!frame->run()) {
         throw std::runtime_error("the IPC endpoint of id 40 does not run");
     }
+    // The endpoint is open for the answers: the first record asks the peers for what this
+    // service serves from.
+    QUEUE()->QueueAdd(0, kQueuePhoneConnectionServer, eAskPeers, nullptr, 0);
 
     mThread = std::thread([this] {
         RunEvent();

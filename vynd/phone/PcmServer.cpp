@@ -82,6 +82,7 @@ void CPcmServer::regCallackFunction()
     m_callbacks[eDaemonBack] = &CPcmServer::askDaemonAgain;
     m_callbacks[eDaemonGone] = &CPcmServer::answerForGoneDaemon;
     m_callbacks[eRequestNotSent] = &CPcmServer::answerNotSent;
+    m_callbacks[eAskPeers] = &CPcmServer::askPeers;
 }
 
 void CPcmServer::startServer()
@@ -125,7 +126,7 @@ void CPcmServer::msgHandler(ePcmMsgType subtype, const char* payload, const eTec
     if (subtype < 0 || subtype >= ePcmMsgTypeCount) {
         return;
     }
-    if (!m_isStarted && subtype != eStartState) {
+    if (!m_isStarted && !isTakenBeforeStart(subtype)) {
         VYN_LOG(kLogError, "[VYN][Pcm] ignored handle request %d", subtype);
         return;
     }
@@ -136,6 +137,14 @@ void CPcmServer::msgHandler(ePcmMsgType subtype, const char* payload, const eTec
         return;
     }
     (this->*handler)(payload, technology);
+}
+
+bool CPcmServer::isTakenBeforeStart(ePcmMsgType subtype) const
+{
+    // What starts the server, and the asking for it: the Bluetooth state (told at the
+    // application's start, or answered when this service asked) and the questions to the peers.
+    return subtype == eStartState || subtype == eAskPeers || subtype == eDaemonBack ||
+           (subtype == eResponseState && m_stateAsked);
 }
 
 void CPcmServer::setProjectionSessions(ProjectionSessions sessions)
@@ -234,7 +243,13 @@ void CPcmServer::updateStartState(const char* payload, const eTechnology&)
     if (payload == nullptr) {
         return;
     }
-    const auto record = queuedRecord<vynbtapp::StateBluetooth>(payload);
+    // A told start state answers the question of this service's start as well.
+    m_stateAsked = false;
+    takeBluetoothState(queuedRecord<vynbtapp::StateBluetooth>(payload));
+}
+
+void CPcmServer::takeBluetoothState(const vynbtapp::StateBluetooth& record)
+{
     const auto state = static_cast<uint32_t>(record.mBtState);
     VYN_LOG(kLogInfo, "[VYN][pnto] Receive BT state %d", static_cast<int>(state));
     if (state == kStateDiagnosisNotAllowed && !isPhysicalTransportAvailable()) {
@@ -266,6 +281,13 @@ void CPcmServer::updateResponseState(const char* payload, const eTechnology&)
     }
     const auto state = queuedRecord<vynbtapp::StateBluetooth>(payload);
     VYN_LOG(kLogInfo, "[VYN][Pcm] StateBluetooth: %d", state.mBtState);
+    if (m_stateAsked) {
+        // The answer to the question of this service's start: the state the application would
+        // have told a service that was there when it started.
+        m_stateAsked = false;
+        takeBluetoothState(state);
+        return;
+    }
     VynPhoneResProperty::getInstance().handleStateReponse(state);
 }
 
@@ -302,11 +324,24 @@ void CPcmServer::updateStatePtt(const char* payload, const eTechnology&)
     }
 }
 
+void CPcmServer::askPeers(const char*, const eTechnology&)
+{
+    // Peers that were running before this service tell it nothing by themselves: the Bluetooth
+    // application tells its state when it starts, the daemon its coding when the coding comes.
+    // A service started again beside them asks the application for its state and the daemon
+    // for its known list, which the daemon answers with the car's coding first; either answer
+    // starts the server. A peer not running yet tells it all when it starts.
+    VYN_LOG(kLogInfo, "[VYN][PCM] started: the Bluetooth state and the known devices asked");
+    m_stateAsked = true;
+    CPontilo::getInstance()->sendRequestGetState(vynbtapp::StateBluetooth{});
+    CPontilo::getInstance()->sendKnownDeviceList();
+}
+
 void CPcmServer::askDaemonAgain(const char*, const eTechnology&)
 {
     // A daemon that was restarted forwards its known list, and every change of it, only after it
-    // has been asked; the list this server holds is the old daemon's. Before the server starts
-    // there is nothing to ask for: its start asks.
+    // has been asked; the list this server holds is the old daemon's. The daemon answers with
+    // the car's coding first, which starts a server that is not started yet.
     VYN_LOG(kLogInfo, "[VYN][PCM] the daemon is back: known devices asked again");
     CPontilo::getInstance()->sendKnownDeviceList();
 }

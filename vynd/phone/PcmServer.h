@@ -90,11 +90,13 @@ private:
     void updateStartState(const char* payload, const eTechnology& technology);
     void updateResponseName(const char* payload, const eTechnology& technology);
     void updateResponseState(const char* payload, const eTechnology& technology);
+    void takeBluetoothState(const vynbtapp::StateBluetooth& record);
     void updateResponseVisible(const char* payload, const eTechnology& technology);
     void updateServiceType(const char* payload, const eTechnology& technology);
     void updateBtStateOobPairingRequest(const char* payload, const eTechnology& technology);
     void updateStatePtt(const char* payload, const eTechnology& technology);
     void updateVisibilityDiag(const char* payload, const eTechnology& technology);
+    void askPeers(const char* payload, const eTechnology& technology);
     void askDaemonAgain(const char* payload, const eTechnology& technology);
     void answerForGoneDaemon(const char* payload, const eTechnology& technology);
     void answerNotSent(const char* payload, const eTechnology& technology);
@@ -108,11 +110,15 @@ private:
     std::vector<std::string> destroyServiceElement(const qlm::QlmBraxDevice& record, uint8_t type);
     void endSessions(const std::vector<std::string>& serviceIds) const;
     bool isPhysicalTransportAvailable() const;
+    bool isTakenBeforeStart(ePcmMsgType subtype) const;
 
     Handler m_callbacks[ePcmMsgTypeCount] = {};
     qlm::QlmBraxKnownDevices m_knownDevices{};
     qlm::QlmBraxDiscoveredDevices m_discoveredDevices{};
     bool m_isStarted = false;
+    // The Bluetooth application was asked for its state: its next state answer is taken as the
+    // start state it told before this service ran.
+    bool m_stateAsked = false;
     // A stopped server is not started again: a start after a stop makes a new one.
     bool m_serverStopped = false;
     std::unique_ptr<kelp::BraxServer> m_server;

@@ -85,12 +85,39 @@ public:
                mPeer.send(12, packetOf(qlm::BT_TRUST_DEVICE, list));
     }
 
-    // The application's start state to the projection service: started (0x20).
-    bool tellStartState() { return mPeer.send(40, packetOf(9, std::string("\x20\x00\x00\x00", 4))); }
+    // A projection service that starts while the application runs asks for its state (12); the
+    // application answers with it (8): started.
+    bool answerStateQuestion()
+    {
+        const auto deadline = std::chrono::steady_clock::now() + 60s;
+        while (std::chrono::steady_clock::now() < deadline) {
+            const auto received = mPeer.next(std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now()));
+            if (received && received->source == 40 && tarq::test::packetId(received->bytes) == 12) {
+                return mPeer.send(40, packetOf(8, std::string("\x20\x00\x00\x00", 4)));
+            }
+        }
+        return false;
+    }
 
     // The daemon asks the application to connect a service of a phone: it took the user's
     // request and waits for the application.
     bool askedToConnect() { return tarq::test::nextFromDaemon(mPeer, qlm::CONNECTSERVICE, 60s).has_value(); }
+
+    // The same, and the application's answer: the hands-free link is up.
+    bool connectWhenAsked()
+    {
+        const auto request = tarq::test::nextFromDaemon(mPeer, qlm::CONNECTSERVICE, 60s);
+        if (!request || request->size() < 36) {
+            return false;
+        }
+        std::string result(48, '\0');
+        const std::string address = request->substr(4, 32);
+        std::memcpy(result.data(), address.c_str(), std::strlen(address.c_str()));
+        const int32_t handsFree = 1;
+        std::memcpy(result.data() + 40, &handsFree, 4);
+        return mPeer.send(12, packetOf(qlm::BT_RESPONSE_CONNECT_DEVICE, result));
+    }
 
 private:
     jorn::test::Peer mPeer{8};
@@ -211,6 +238,17 @@ std::string gatewayRecord(uint16_t identifier, const std::string& data)
            data;
 }
 
+// A car coded for CarPlay, Android Auto and CarLife (MirrorLink off, CarLife over USB and
+// Wi-Fi) and HiCar, as the diagnosis gateway tells the daemon: the connectivity coding last,
+// when the daemon holds every part. The technologies vynd then lists (none when a send failed).
+std::set<std::string> codeTheCar(jorn::test::Peer& gateway)
+{
+    const bool sent = gateway.send(12, gatewayRecord(0x0582, "\x03")) && gateway.send(12, gatewayRecord(0x0B33, "\x01")) &&
+                      gateway.send(12, gatewayRecord(0x0555, std::string("\x00\x54\x00\x00\x30\x00", 6)));
+    return sent ? std::set<std::string>{"androidAuto", "appleCarPlay", "baiduCarlife", "huaweiHiCar"}
+                : std::set<std::string>{};
+}
+
 // A daemon whose Bluetooth application reports the first phone, and a vynd beside it that
 // serves and lists that phone.
 struct HeadUnit {
@@ -227,7 +265,7 @@ void startWithFirstPhone(BluetoothApplication& bluetooth, HeadUnit& unit)
     ASSERT_TRUE(bluetooth.answerDaemonStart({kFirst})) << unit.tarq->output();
     unit.vynd = startVynd(unit.port, unit.integration);
     ASSERT_TRUE(unit.vynd->waitForLine("[VYN][Manager] vynd ready", 60s));
-    ASSERT_TRUE(bluetooth.tellStartState());
+    ASSERT_TRUE(bluetooth.answerStateQuestion());
     ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return deviceNames(unit.port).count(kFirst.name); },
                                               ::testing::Eq(1)))
         << unit.vynd->output();
@@ -264,7 +302,7 @@ TEST(DaemonRestartProcess, VyndsDeviceListFollowsARestartedDaemon)
     const auto vyndProcess = startVynd(port);
     ChildProcess& vynd = *vyndProcess;
     ASSERT_TRUE(vynd.waitForLine("[VYN][Manager] vynd ready", 60s));
-    ASSERT_TRUE(bluetooth.tellStartState());
+    ASSERT_TRUE(bluetooth.answerStateQuestion());
     ASSERT_TRUE(zorv::test::waitFor([&] { return deviceNames(port) == std::set<std::string>{kFirst.name}; }))
         << vynd.output();
     // The daemon owns its bus name once it is ready, which may come after vynd's start: that
@@ -298,7 +336,7 @@ TEST(DaemonRestartProcess, ADaemonThatStartsAfterVyndGivesItsKnownList)
     const auto vynd = startVynd(port);
     ASSERT_TRUE(vynd->waitForLine("[VYN][Manager] vynd ready", 60s));
     ASSERT_TRUE(vynd->waitForLine("daemon's bus name com.zorv.qlm_communicator has no owner")) << vynd->output();
-    ASSERT_TRUE(bluetooth.tellStartState());
+    ASSERT_TRUE(bluetooth.answerStateQuestion());
     ASSERT_TRUE(vynd->waitForLine("[VYN][PCM] PCM started")) << vynd->output();
 
     const auto tarq = startDaemon();
@@ -308,9 +346,11 @@ TEST(DaemonRestartProcess, ADaemonThatStartsAfterVyndGivesItsKnownList)
         << vynd->output();
 }
 
-// vynd killed and started again beside the same daemon: it asks for the known list when its
-// phone server starts, and learns the car's coding again with it; the coding came once, before
-// the restart, and the technologies' parameters would stay empty for the rest of the run.
+// vynd ended (SIGTERM, SIGKILL) and started again beside a daemon and a Bluetooth application
+// that keep running and tell it nothing by themselves: it asks both, and serves again: the
+// phone listed, the car's coding learnt again (it came once, before the restarts, and the
+// technologies' parameters would stay empty for the rest of the run), the user's request
+// carried to the daemon.
 TEST(DaemonRestartProcess, ARestartedVyndLearnsTheCodingAgain)
 {
     zorv::test::PrivateDbus bus;
@@ -320,28 +360,49 @@ TEST(DaemonRestartProcess, ARestartedVyndLearnsTheCodingAgain)
     ASSERT_TRUE(gateway.isOpen());
     HeadUnit unit;
     ASSERT_NO_FATAL_FAILURE(startWithFirstPhone(bluetooth, unit));
-    const unsigned short port = unit.port;
-    const unsigned short integration = unit.integration;
-    auto& vynd = unit.vynd;
+    const std::set<std::string> coded = codeTheCar(gateway);
+    ASSERT_FALSE(coded.empty());
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return technologies(unit.integration); }, ::testing::Eq(coded)))
+        << unit.vynd->output();
 
-    // A car coded for CarPlay, Android Auto and CarLife (MirrorLink off) and HiCar; the
-    // connectivity coding last, when the daemon holds every part.
-    ASSERT_TRUE(gateway.send(12, gatewayRecord(0x0582, "\x03")));
-    ASSERT_TRUE(gateway.send(12, gatewayRecord(0x0B33, "\x01")));
-    ASSERT_TRUE(gateway.send(12, gatewayRecord(0x0555, std::string("\x00\x54\x00\x00\x30\x00", 6))));
-    const std::set<std::string> coded{"androidAuto", "appleCarPlay", "baiduCarlife", "huaweiHiCar"};
-    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return technologies(integration); }, ::testing::Eq(coded)))
-        << vynd->output();
-
-    vynd->sendSignal(SIGKILL);
-    ASSERT_TRUE(vynd->waitForExit());
-    vynd = startVynd(port, integration);
-    ASSERT_TRUE(vynd->waitForLine("[VYN][Manager] vynd ready", 60s));
-    ASSERT_TRUE(bluetooth.tellStartState());
-    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return deviceNames(port).count(kFirst.name); }, ::testing::Eq(1)))
-        << vynd->output();
-    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return technologies(integration); }, ::testing::Eq(coded)))
-        << vynd->output();
+    // Either answer starts vynd's phone server: the application's state, or the daemon's coding
+    // alone, which comes with the known list vynd asks for.
+    struct Restart {
+        int signal;
+        bool applicationAnswers;
+    };
+    const Restart restarts[] = {{SIGKILL, true}, {SIGTERM, true}, {SIGKILL, false}};
+    for (const Restart& restart : restarts) {
+        const int signal = restart.signal;
+        SCOPED_TRACE(std::string(signal == SIGTERM ? "SIGTERM" : "SIGKILL") +
+                     (restart.applicationAnswers ? ", the application answers" : ", only the daemon answers"));
+        unit.vynd->sendSignal(signal);
+        ASSERT_TRUE(unit.vynd->waitForExit());
+        unit.vynd = startVynd(unit.port, unit.integration);
+        ASSERT_TRUE(unit.vynd->waitForLine("[VYN][Manager] vynd ready", 60s));
+        ASSERT_TRUE(unit.vynd->waitForLine("[VYN][Jorn] send request get state")) << unit.vynd->output();
+        if (restart.applicationAnswers) {
+            ASSERT_TRUE(bluetooth.answerStateQuestion()) << unit.vynd->output();
+        }
+        EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return deviceNames(unit.port).count(kFirst.name); },
+                                                  ::testing::Eq(1)))
+            << unit.vynd->output();
+        EXPECT_TRUE(
+            zorv::test::eventuallyMatches([&] { return technologies(unit.integration); }, ::testing::Eq(coded)))
+            << unit.vynd->output();
+        const std::set<std::string> uris =
+            fieldsAt(unit.port, "/phoneconnectionmanager/devices/?$search=First", "uri");
+        ASSERT_EQ(uris.size(), 1u) << unit.vynd->output();
+        UserInterface user(unit.port);
+        ASSERT_EQ(user.call("POST", kConnections, handsFreeConnect(*uris.begin())).status, 201) << unit.vynd->output();
+        if (&restart == &restarts[0]) {
+            // (After it the link is up: the later connects the daemon answers by itself.)
+            EXPECT_TRUE(bluetooth.connectWhenAsked()) << unit.tarq->output();
+        }
+        // The daemon's answer to it, shown on the request.
+        EXPECT_TRUE(unit.vynd->waitForLine(" replaceUniqueDeviceID:"))
+            << unit.vynd->output() << unit.tarq->output();
+    }
 }
 
 // The CarLife service reports a phone that announces CarLife on the head unit's network (3106):
@@ -358,10 +419,7 @@ TEST(DaemonRestartProcess, AWirelessCarLifePhoneIsListedWhileTheCarLifeServiceRe
     ASSERT_NO_FATAL_FAILURE(startWithFirstPhone(bluetooth, unit));
     const unsigned short port = unit.port;
     const auto& tarq = unit.tarq;
-    // A car coded for CarLife over USB and Wi-Fi.
-    ASSERT_TRUE(gateway.send(12, gatewayRecord(0x0582, "\x03")));
-    ASSERT_TRUE(gateway.send(12, gatewayRecord(0x0B33, "\x01")));
-    ASSERT_TRUE(gateway.send(12, gatewayRecord(0x0555, std::string("\x00\x54\x00\x00\x30\x00", 6))));
+    ASSERT_FALSE(codeTheCar(gateway).empty());
 
     const std::string name = "Wireless CarLife Phone";
     const auto report = [&](bool available) {
@@ -405,9 +463,7 @@ TEST(DaemonRestartProcess, APhoneGoneWhileTheDaemonWasDownLeavesVyndsList)
     const unsigned short port = unit.port;
     auto& tarq = unit.tarq;
     const auto& vynd = unit.vynd;
-    ASSERT_TRUE(gateway.send(12, gatewayRecord(0x0582, "\x03")));
-    ASSERT_TRUE(gateway.send(12, gatewayRecord(0x0B33, "\x01")));
-    ASSERT_TRUE(gateway.send(12, gatewayRecord(0x0555, std::string("\x00\x54\x00\x00\x30\x00", 6))));
+    ASSERT_FALSE(codeTheCar(gateway).empty());
     qlm::PontiloUpnpDevicePacket record{};
     record.id = qlm::PONTILO_RESPONSE_UPNP_DEVICE;
     std::strcpy(record.wlanIp, "192.168.43.21");

@@ -237,14 +237,16 @@ TEST_F(VyndProcessTest, AStartUpExceptionIsTracedAndThenCaughtAsThrown)
 }
 
 // A manager thread that ends leaves no service that only looks alive: the process stops with a
-// failure instead of feeding the watchdog on. The thread is ended through its record limit.
+// failure instead of feeding the watchdog on. The thread is ended through its record limit:
+// the service's own first record (its questions to its peers, which are not there) and one
+// from CarPlay.
 TEST(VyndManagerEndTest, AManagerThreadThatEndsStopsTheProcessWithAFailure)
 {
     const std::string ownIdSpace = zorv::test::isolatedSettings().jornNamespace + "-manager-end";
     const std::string noMarkerFile = zorv::test::isolatedSettings().baseDir + "/manager_end_kpi_values";
     NotifySocketListener notify;
     ChildProcess vynd(VYND_PROGRAM, {},
-                      {movedServerPorts(), "VYND_BOOT_KPI_FILE=" + noMarkerFile, "JORN_NS=" + ownIdSpace, "VYND_MANAGER_RECORD_LIMIT=1"});
+                      {movedServerPorts(), "VYND_BOOT_KPI_FILE=" + noMarkerFile, "JORN_NS=" + ownIdSpace, "VYND_MANAGER_RECORD_LIMIT=2"});
     ASSERT_TRUE(notify.waitFor("WATCHDOG=1", 60s)) << vynd.output();
     EXPECT_TRUE(vynd.running());
 

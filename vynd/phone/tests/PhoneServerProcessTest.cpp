@@ -9,6 +9,17 @@ using namespace phone_test;
 TEST_F(PhoneServerProcessTest, StartsAndStopsWithTheBluetoothStartState)
 {
     EXPECT_FALSE(portOpen());
+    // At its start the service asks the Bluetooth application for its state and the daemon for
+    // its known list (which the daemon answers with the car's coding first), as peers that ran
+    // before it tell it nothing by themselves.
+    const auto stateQuestion = sBluetooth->next();
+    ASSERT_TRUE(stateQuestion.has_value());
+    EXPECT_EQ(idOf(stateQuestion->bytes), 12);
+    EXPECT_EQ(stateQuestion->bytes.size(), 8u);
+    const auto listQuestion = sDaemon->next();
+    ASSERT_TRUE(listQuestion.has_value());
+    EXPECT_EQ(idOf(listQuestion->bytes), 1003);
+    EXPECT_EQ(listQuestion->bytes.size(), 1695u);
     ASSERT_TRUE(sDaemon->send(40, knownList({kPixel})));
     ASSERT_TRUE(sVynd->waitForLine("[VYN][Pcm] ignored handle request 6")) << sVynd->output();
 
