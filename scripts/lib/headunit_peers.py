@@ -28,6 +28,9 @@ SERVICE_SPP = 0x40
 
 # Message ids of the Bluetooth application's packets.
 START_STATE = 9          # to the projection service: the application's start state
+STATE_QUESTION = 12      # from the projection service: what is the Bluetooth state?
+STATE_ANSWER = 8         # to the projection service: the Bluetooth state, as it is asked
+STARTED = 0x20           # the Bluetooth state of an application that started
 HEAD_ADDRESS_REQUEST = 2007
 HEAD_ADDRESS = 2111
 SWITCH_STATE = 2151
@@ -158,8 +161,10 @@ class Peer:
 
 class BluetoothApplication(Peer):
     """IPC id 8: what the daemon sends to it is kept (every packet, without its sender). With
-    `answer`, it answers as the real application does: the head unit's address and its state
-    when the daemon (re)starts, and success to every connect, disconnect and removal. A phone
+    `answer`, it answers as the real application does, and only when asked: the head unit's
+    address, its radio state and its phones to a daemon that (re)starts and asks, its Bluetooth
+    state to a projection service that (re)starts and asks, and success to every connect,
+    disconnect and removal. announce() is what it tells by itself, once, when it starts. A phone
     paired with an Android Auto serial port (`serial_port_node`) opens that port once its
     hands-free link is up and loses it with the link, and the application reports both."""
 
@@ -173,17 +178,25 @@ class BluetoothApplication(Peer):
         super().__init__(build, env, BT, limit)
 
     def take(self, sender, packet):
-        if self.answer and self.answered(packet):
+        if self.answer and self.answered(sender, packet):
             return
         with self.lock:
             self.received.append(packet)
 
-    def answered(self, packet):
+    def answered(self, sender, packet):
+        if len(packet) < 4:
+            return False
         message_id = struct.unpack_from("<I", packet)[0]
+        if sender == str(PROJECTION):
+            if message_id != STATE_QUESTION:
+                return False
+            # The projection service asks at its start.
+            self.send(PROJECTION, STATE_ANSWER, struct.pack("<I", STARTED))
+            return True
         if message_id == HEAD_ADDRESS_REQUEST:
-            # The daemon asks at its start: tell it everything it needs again.
+            # The daemon asks at its start: tell it everything it needs, and only it.
             self.send(DAEMON, HEAD_ADDRESS, bytes([0x66, 0x55, 0x44, 0x33, 0x22, 0x11]))
-            self.announce()
+            self.tell_daemon()
             return True
         address = packet[4:36].split(b"\0", 1)[0].decode(errors="replace")
         if message_id == CONNECT_SERVICE:
@@ -212,8 +225,13 @@ class BluetoothApplication(Peer):
         super().send(destination, struct.pack("<I", message_id) + payload)
 
     def announce(self):
-        """Started, radio on (2, functional), and the paired phones."""
-        self.send(PROJECTION, START_STATE, struct.pack("<I", 0x20))
+        """What the application tells when it starts: started, radio on (2, functional), and the
+        paired phones."""
+        self.send(PROJECTION, START_STATE, struct.pack("<I", STARTED))
+        self.tell_daemon()
+
+    def tell_daemon(self):
+        """The radio on (2, functional) and the paired phones, to the daemon."""
         self.send(DAEMON, SWITCH_STATE, struct.pack("<I", 2) + bytes([0x02]))
         self.send_trusted()
 
