@@ -263,6 +263,10 @@ public:
                                               TECHNOLOGY_e technology);
     bool checkSameWithOngoingReconnectItem(std::string deviceId, TECHNOLOGY_e technology, RECONNECT_TYPE_e recType);
     bool checkCompleteReconnectOngoing();
+    // True (and logged) while the permissions are not known, as at a start before the projection
+    // service's record came: a pass over every known phone would read them as denied and skip
+    // the hands-free links; the boot reconnection, which waits for them, reconnects the phones.
+    bool leavesReconnectToBoot_l();
     bool reconnectOnUsbAddedButNotProcessed();
     void clearUsbAddedButNotProcessed();
     bool isTechConnectWithReconnector(TECHNOLOGY_e technology);

@@ -181,6 +181,16 @@ void QlmHandler::onPermissionInfo(bool startWaiting)
     postBootReconnect(mUtilEvent);
 }
 
+bool QlmHandler::leavesReconnectToBoot_l()
+{
+    if (QlmPermission::getInstance()->isReadyOnSystemBootOn()) {
+        return false;
+    }
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO,
+             "The permissions are not known yet: the boot reconnection reconnects the known devices once they are");
+    return true;
+}
+
 void QlmHandler::setCallbackOnPermissionInfo(std::shared_ptr<QlmCommunicatorStubImpl> stub)
 {
     TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG);

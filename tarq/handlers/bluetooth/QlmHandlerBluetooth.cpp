@@ -202,6 +202,9 @@ bool QlmHandlerBluetooth::handleTurnOnInUI_l()
     } else {
         TARQ_LOG(TARQ_HANDLER_BT, DLT_LOG_INFO, "(mKnownDeviceList->getConnectedDeviceCount() > 0) is false");
     }
+    if (leavesReconnectToBoot_l()) {
+        return true;
+    }
     return sendEventReconnectToReconnectManager(RECACT_START, "", TECH_MAX);
 }
 

@@ -107,7 +107,7 @@ bool QlmHandlerWLan::handleTurnOnInUI_l()
                  "mKnownDeviceList->checkPontiloSessionConnecting()) is true! Return!");
         return true;
     }
-    if (check2HfpConnectedAndNoneOfThemIsLastConnectedOnAAWL()) {
+    if (check2HfpConnectedAndNoneOfThemIsLastConnectedOnAAWL() || leavesReconnectToBoot_l()) {
         return true;
     }
     return sendEventReconnectToReconnectManager(RECACT_START, "", TECH_MAX);
