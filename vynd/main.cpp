@@ -6,6 +6,7 @@
 #include "platform/brax/brax.h"
 #include "vynd/client/CHandlerClient.h"
 #include "vynd/client/DetachedTask.h"
+#include "vynd/client/SBraxClientPermission.h"
 #include "vynd/client/VynServiceManagementClient.h"
 #include "vynd/common/Queue.h"
 #include "vynd/common/VynLog.h"
@@ -42,8 +43,8 @@ const zorv::ProgramHelp kHelp{
     "  VYND_SERVICE_LIST_WAIT_MS  longest wait of a device list's new services for their list's\n"
     "                      publication (default 1000)\n"
     "  TARQ_DBUS_NAME      the daemon's bus name, watched: a daemon that comes back is asked for its\n"
-    "                      known devices again, the requests of one that went away are answered as\n"
-    "                      failed (default com.zorv.qlm_communicator)\n"
+    "                      known devices again and told the permissions again, the requests of one\n"
+    "                      that went away are answered as failed (default com.zorv.qlm_communicator)\n"
     ZORV_HELP_NOTIFY_SETTINGS ZORV_HELP_IPC_SETTINGS ZORV_HELP_BRAX_SETTINGS ZORV_HELP_BRAX_SERVER_SETTINGS
     ZORV_HELP_LOG_SETTINGS};
 } // namespace
@@ -64,11 +65,14 @@ int main(int argc, char** argv)
         brax_log_id(vyn::kLogChannel, vyn::kLogSubchannel);
         // The phone-connection server takes its queued records from the first one on.
         vyn::core::CPcmServer::getInstance();
-        // A daemon that comes back (restarted) is asked for its lists again by that server, and
-        // the requests a daemon that went away left unanswered are answered there; the watch
-        // lives as long as the process.
+        // A daemon that comes back (restarted) is asked for its lists again by that server and
+        // told the permissions again, and the requests a daemon that went away left unanswered
+        // are answered there; the watch lives as long as the process.
         static vyn::DaemonPresence daemonPresence(
-            [] { vyn::QUEUE()->QueueAdd(0, vyn::kQueuePhoneConnectionServer, vyn::core::eDaemonBack, nullptr, 0); },
+            [] {
+                vyn::QUEUE()->QueueAdd(0, vyn::kQueuePhoneConnectionServer, vyn::core::eDaemonBack, nullptr, 0);
+                vyn::client::SBraxClientPermission::getInstance().tellDaemonAgain();
+            },
             [] { vyn::QUEUE()->QueueAdd(0, vyn::kQueuePhoneConnectionServer, vyn::core::eDaemonGone, nullptr, 0); });
         // The smartphone-integration server takes the projection records and, behind the
         // phone-connection server, its device lists; it is made, and listens, on first use: the

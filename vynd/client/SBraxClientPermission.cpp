@@ -305,15 +305,9 @@ void SBraxClientPermission::getPermissionResource()
     std::array<bool, kServices> registered{};
     {
         std::lock_guard<std::mutex> guard(mStateMutex);
-        for (uint8_t service = 0; service < kServices; ++service) {
-            if (m_isRegistered[service]) {
-                fillMasterPermission(record, service);
-                addEntry(record, service, kLocation, m_permission[service][kLocation]);
-                addEntry(record, service, kMicrophone, m_permission[service][kMicrophone]);
-            }
-        }
-        record.PermissionInfoSize = static_cast<uint32_t>(2 * m_numberTechSp);
+        record = initialRecord_l();
         registered = m_isRegistered;
+        mPermissionsRead = true;
     }
     if (mPeers.initToDaemon) {
         mPeers.initToDaemon(record);
@@ -322,6 +316,39 @@ void SBraxClientPermission::getPermissionResource()
         if (registered[service] && mPeers.initToTechnology) {
             mPeers.initToTechnology(service, record);
         }
+    }
+}
+
+qlm::QlmBraxUpdatePermission SBraxClientPermission::initialRecord_l() const
+{
+    qlm::QlmBraxUpdatePermission record{};
+    for (uint8_t service = 0; service < kServices; ++service) {
+        if (m_isRegistered[service]) {
+            fillMasterPermission(record, service);
+            addEntry(record, service, kLocation, m_permission[service][kLocation]);
+            addEntry(record, service, kMicrophone, m_permission[service][kMicrophone]);
+        }
+    }
+    record.PermissionInfoSize = static_cast<uint32_t>(2 * m_numberTechSp);
+    return record;
+}
+
+void SBraxClientPermission::tellDaemonAgain()
+{
+    // A daemon that started again knows no permission: its boot reconnection waits for them and,
+    // told none, takes every one as denied. It asks nobody, and the record went to the daemon
+    // before; the record of what the permissions are now goes to the new one.
+    qlm::QlmBraxUpdatePermission record{};
+    {
+        std::lock_guard<std::mutex> guard(mStateMutex);
+        if (!mPermissionsRead) {
+            return;
+        }
+        record = initialRecord_l();
+    }
+    VYN_LOG(kLogInfo, "[VYN][Client][Permission] the daemon is back: the permissions told again");
+    if (mPeers.initToDaemon) {
+        mPeers.initToDaemon(record);
     }
 }
 

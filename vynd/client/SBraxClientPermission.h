@@ -49,6 +49,8 @@ public:
     void notifySignalDiag();
     void postApplyPermission(uint8_t service, uint8_t type);
     void displayLocationIcon(uint8_t service, bool show);
+    // The daemon came back on the bus: it is told the permissions again, once they were read.
+    void tellDaemonAgain();
 
     void onData(kelp::WsSubscribeClient&, const kelp::WsClientMessage&) override {}
     void onBtData(kelp::WsSubscribeClient& client, const kelp::WsClientMessage& message);
@@ -76,6 +78,7 @@ private:
     void onTechnologyData(uint8_t service, const kelp::WsClientMessage& message, const char* unknownAction);
     // The caller holds mStateMutex.
     void fillMasterPermission(qlm::QlmBraxUpdatePermission& record, uint8_t service) const;
+    qlm::QlmBraxUpdatePermission initialRecord_l() const;
     int compareAndSavePermission(uint8_t service, const Poco::JSON::Object::Ptr& data);
     void checkApplyPermission(uint8_t service, const Poco::JSON::Object::Ptr& data);
     std::string elementUri(uint8_t service) const;
@@ -94,6 +97,8 @@ private:
     bool mWentOnWithoutDiag = false;
     bool mStarted = false;
     bool mLateCodingTaken = false;
+    // The permission management was read and the daemon told its record.
+    bool mPermissionsRead = false;
     // Registers a coding that comes once start-up is done (joined by the destructor).
     std::thread mLateCoding;
     std::array<std::string, kServices> m_elementUri;

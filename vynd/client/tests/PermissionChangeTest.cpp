@@ -23,7 +23,8 @@ namespace {
 
 using vyn::client::PermissionPeers;
 using vyn::client::SBraxClientPermission;
-using PermissionEntries = std::vector<std::tuple<int, int, int>>;  // service, type, sub switch
+using vyn::client::test::entriesOf;
+using vyn::client::test::PermissionEntries;
 
 const char* const kNoChangeLine = "[VYN][Client][Permission] Error type change Permission";
 
@@ -74,16 +75,6 @@ void deliver(SBraxClientPermission& client, uint8_t service, const std::string& 
                                        &SBraxClientPermission::onClData, &SBraxClientPermission::onHcData};
     kelp::WsSubscribeClient subscription("::1", 1, false, "");
     (client.*handlers[service])(subscription, vyn::client::test::message("{\"data\": " + data + "}"));
-}
-
-PermissionEntries entriesOf(const qlm::QlmBraxUpdatePermission& record)
-{
-    PermissionEntries entries;
-    for (uint32_t index = 0; index < record.PermissionInfoSize; ++index) {
-        const qlm::QlmBraxPermissionInfo& entry = record.mPermissionInfo[index];
-        entries.emplace_back(entry.mService, entry.mType, entry.mSubSwitch);
-    }
-    return entries;
 }
 
 // The stored values as the connection manager sees them in the answer to an apply request.

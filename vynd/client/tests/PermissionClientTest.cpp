@@ -18,6 +18,7 @@ namespace {
 
 using vyn::client::PermissionPeers;
 using vyn::client::SBraxClientPermission;
+using vyn::client::test::entriesOf;
 using vyn::client::test::sharedSim;
 
 // What the client reported, by peer.
@@ -94,12 +95,7 @@ TEST(PermissionClient, RegistersReadsReportsAndCarriesApplyRequests)
     const qlm::QlmBraxUpdatePermission& initial = reports.initDaemon[0];
     EXPECT_EQ(4u, initial.PermissionInfoSize);
     const std::vector<std::tuple<int, int, int>> expected{{0, 0, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 1}};
-    std::vector<std::tuple<int, int, int>> entries;
-    for (uint32_t index = 0; index < initial.PermissionInfoSize; ++index) {
-        const auto& entry = initial.mPermissionInfo[index];
-        entries.emplace_back(entry.mService, entry.mType, entry.mSubSwitch);
-    }
-    EXPECT_EQ(expected, entries);
+    EXPECT_EQ(expected, entriesOf(initial));
     ASSERT_EQ(1u, reports.initTechnology.size());
     EXPECT_EQ(1, reports.initTechnology[0].first);
 
@@ -130,6 +126,35 @@ TEST(PermissionClient, RegistersReadsReportsAndCarriesApplyRequests)
         EXPECT_EQ(1, reports.applied.back().mService);
         EXPECT_EQ(1, reports.applied.back().mType);
     }
+}
+
+// A daemon that comes back knows no permission and asks for none: it is told the record again,
+// with the permissions as they are now, once they were read; before that there is nothing to
+// tell, and the client's start tells it.
+TEST(PermissionClient, ADaemonThatComesBackIsToldThePermissionsAgain)
+{
+    sharedSim();
+    Reports reports;
+    SBraxClientPermission client(reports.peers(), "/nonexistent/brand_id");
+    client.tellDaemonAgain();
+    EXPECT_TRUE(reports.initDaemon.empty());
+
+    client.notifySignalDiag();
+    client.start();
+    ASSERT_EQ(1u, reports.initDaemon.size());
+    // The user denies CarPlay the microphone meanwhile, as CarPlay's element tells it.
+    kelp::WsSubscribeClient subscription("::1", 1, false, "");
+    client.onCpData(subscription, vyn::client::test::message(
+                                      R"({"data": {"action": "updatePermission", "locationService": true, )"
+                                      R"("locationPermission": true, "micPermission": false}})"));
+
+    client.tellDaemonAgain();
+    std::lock_guard<std::mutex> guard(reports.mutex);
+    ASSERT_EQ(2u, reports.initDaemon.size());
+    const qlm::QlmBraxUpdatePermission& again = reports.initDaemon[1];
+    ASSERT_EQ(4u, again.PermissionInfoSize);
+    const std::vector<std::tuple<int, int, int>> expected{{0, 0, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 0}};
+    EXPECT_EQ(expected, entriesOf(again));
 }
 
 TEST(PermissionClient, RegistersWithoutCodingAfterTheBoundedWait)

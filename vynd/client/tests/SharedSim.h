@@ -4,6 +4,7 @@
 // port map moves every client of the process to it. Made on first use; stopped at exit, after
 // every client of a case is gone and before the libraries' own statics.
 
+#include "common/VynPackets.h"
 #include "vynd/testing/HeadUnitSim.h"
 
 #include "platform/brax/client/WsClientMessage.h"
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace vyn::client::test {
@@ -22,6 +24,19 @@ inline vyn::testing::HeadUnitSim& sharedSim()
     static const bool moved = ::setenv("BRAX_PORT_MAP", sim.portMap().c_str(), 1) == 0;
     (void)moved;
     return sim;
+}
+
+// The (service, type, sub-switch) entries of a permission record.
+using PermissionEntries = std::vector<std::tuple<int, int, int>>;
+
+inline PermissionEntries entriesOf(const qlm::QlmBraxUpdatePermission& record)
+{
+    PermissionEntries entries;
+    for (uint32_t index = 0; index < record.PermissionInfoSize; ++index) {
+        const qlm::QlmBraxPermissionInfo& entry = record.mPermissionInfo[index];
+        entries.emplace_back(entry.mService, entry.mType, entry.mSubSwitch);
+    }
+    return entries;
 }
 
 // A subscription message as the library hands it to a client.
