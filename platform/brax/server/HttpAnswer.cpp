@@ -11,8 +11,10 @@
 
 namespace kelp::detail {
 
-std::string answerBytes(const HttpAnswer& answer, bool keepAlive)
+std::string answerBytes(const HttpAnswer& answer, bool keepAlive, const std::string& method)
 {
+    const bool informational = answer.status >= 100 && answer.status < 200;
+    const bool bodiless = informational || answer.status == 204 || answer.status == 304;
     const auto status = static_cast<Poco::Net::HTTPResponse::HTTPStatus>(answer.status);
     std::string bytes = "HTTP/1.1 " + std::to_string(answer.status) + " " +
                         Poco::Net::HTTPResponse::getReasonForStatus(status) + "\r\n";
@@ -24,12 +26,17 @@ std::string answerBytes(const HttpAnswer& answer, bool keepAlive)
         bytes += std::string(wire::HEADER_LOCATION) + ": " + answer.location + "\r\n";
     }
     bytes += answer.extraHeaders;
-    if (answer.status != 101) {
-        bytes += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n";
+    if (!informational) {
+        // A HEAD's answer tells the length its GET would have; 204 and 304 tell none.
+        if (!bodiless) {
+            bytes += "Content-Length: " + std::to_string(answer.body.size()) + "\r\n";
+        }
         bytes += keepAlive ? "Connection: Keep-Alive\r\n" : "Connection: close\r\n";
     }
     bytes += "\r\n";
-    bytes += answer.body;
+    if (!bodiless && method != "HEAD") {
+        bytes += answer.body;
+    }
     return bytes;
 }
 

@@ -15,7 +15,9 @@ struct HttpAnswer {
 };
 
 // The bytes that go out: status line, headers (Connection: close unless `keepAlive`), body.
-std::string answerBytes(const HttpAnswer& answer, bool keepAlive);
+// The answer to a request of `method` HEAD, and one of status 1xx, 204 or 304, has no body
+// (RFC 9110): its bytes would be read as the start of the next answer on the connection.
+std::string answerBytes(const HttpAnswer& answer, bool keepAlive, const std::string& method);
 // An error answer with the body {"errCode": status, "errMsg": text}.
 HttpAnswer errorAnswer(int status, const std::string& text);
 

@@ -91,7 +91,7 @@ HttpRequestReader::HttpRequestReader(Limits limits) : mLimits(limits) {}
 HttpRequestReader::Result HttpRequestReader::refuse(int status, std::string reason, std::uint64_t discard)
 {
     mState = State::REFUSED;
-    mRefusal = {status, std::move(reason), discard};
+    mRefusal = {status, std::move(reason), discard, mRequest.method};
     return Result::REFUSED;
 }
 

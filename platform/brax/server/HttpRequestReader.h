@@ -47,6 +47,8 @@ public:
         // its answer, so that a client that sends its whole body before it reads gets the
         // answer; 0 when the connection is closed after the answer instead.
         std::uint64_t discard = 0;
+        // The refused request's method, "" when its request line was not read.
+        std::string method;
     };
 
     explicit HttpRequestReader(Limits limits);

@@ -172,7 +172,7 @@ void ServerLoop::serveNext()
     if (answer.status == 0) {
         answer = errorAnswer(500, "request not answered");
     }
-    post(id, answerBytes(answer, request.keepAlive), !request.keepAlive);
+    post(id, answerBytes(answer, request.keepAlive, request.method), !request.keepAlive);
 }
 
 void ServerLoop::run()
@@ -625,7 +625,8 @@ void ServerLoop::advanceHttp(Connection& connection, Clock::time_point now)
         connection.continueSent = false;
         BRAX_LOG(plumex::kTraceWarning, "request of %s refused with %d: %s", connection.peer.c_str(), refusal.status,
                  refusal.reason.c_str());
-        const std::string bytes = answerBytes(errorAnswer(refusal.status, refusal.reason), refusal.discard > 0);
+        const std::string bytes =
+            answerBytes(errorAnswer(refusal.status, refusal.reason), refusal.discard > 0, refusal.method);
         if (refusal.discard > 0) {
             const std::size_t dropped = static_cast<std::size_t>(std::min<std::uint64_t>(refusal.discard, connection.in.size()));
             connection.in.erase(0, dropped);
@@ -653,7 +654,8 @@ void ServerLoop::dispatch(Connection& connection, HttpRequest request, Clock::ti
         // Answered here: the handshake needs no handler, and the connection stays with the loop.
         const HttpAnswer answer = webSocketHandshake(request);
         connection.upgradeAfter = answer.status == 101;
-        startAnswer(connection, answerBytes(answer, connection.upgradeAfter), !connection.upgradeAfter, now);
+        startAnswer(connection, answerBytes(answer, connection.upgradeAfter, request.method), !connection.upgradeAfter,
+                    now);
         return;
     }
     connection.servingBytes = request.body.size() + request.target.size();

@@ -2,6 +2,7 @@
 // it: malformed framing is refused and closes the connection, a request without a length or
 // chunked encoding has no body, and the go-on of a head that waits for it comes from the loop.
 
+#include "platform/brax/server/HttpAnswer.h"
 #include "platform/brax/server/HttpRequestReader.h"
 #include "platform/brax/tests/RawConnection.h"
 #include "platform/brax/tests/TestServer.h"
@@ -135,4 +136,60 @@ TEST(BraxFraming, TheGoOnComesFromTheLoopWhileEveryRequestThreadIsBusy)
     EXPECT_EQ(held.readAnswer(), 200);
     EXPECT_EQ(waiting.readAnswer(), 200);
     EXPECT_EQ(test.resource.items.begin()->second->color, "blue");
+}
+
+namespace {
+
+// The answer's head, up to and with its blank line, and what follows it.
+std::pair<std::string, std::string> splitAtHeadEnd(const std::string& bytes)
+{
+    const std::size_t end = bytes.find("\r\n\r\n");
+    if (end == std::string::npos) {
+        return {bytes, ""};
+    }
+    return {bytes.substr(0, end + 4), bytes.substr(end + 4)};
+}
+
+} // namespace
+
+// A HEAD is answered without a body, whatever its status, so that a strict client reads the
+// next answer on the connection from its first byte; the head still tells the length.
+TEST(BraxFraming, AnAnswerToAHeadCarriesNoBody)
+{
+    TestServer test({"-brax-server.requestTimeout=3600000"});
+    const std::string lamp = test.resource.create("Lamp", "red")->getURI();
+    for (const std::string& uri : {kItems, lamp, kItems + "nosuchid", std::string("/nosuchservice/")}) {
+        SCOPED_TRACE(uri);
+        RawConnection connection(test);
+        connection.send("HEAD " + uri + " HTTP/1.1\r\nHost: test\r\n\r\nGET " + lamp +
+                        " HTTP/1.1\r\nHost: test\r\n\r\n");
+        const auto [head, rest] = splitAtHeadEnd(connection.receiveUntil(2));
+        EXPECT_EQ(head.rfind("HTTP/1.1 4", 0), 0u) << head;
+        EXPECT_NE(head.find("Content-Length: "), std::string::npos) << head;
+        EXPECT_EQ(rest.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << rest;
+    }
+    // A refused HEAD: its answer too ends at its head, and the connection with it.
+    RawConnection refused(test);
+    refused.send("HEAD " + kItems + " HTTP/1.1\r\nHost: test\r\nContent-Length: -5\r\n\r\n");
+    const auto [head, rest] = splitAtHeadEnd(refused.receiveUntil(0));
+    EXPECT_EQ(head.rfind("HTTP/1.1 400", 0), 0u) << head;
+    EXPECT_EQ(rest, "");
+}
+
+// Answers of the statuses that never have a body (RFC 9110): none is written, nor a length
+// where one must not be.
+TEST(BraxFraming, AnswersOfTheStatusesWithoutABodyCarryNone)
+{
+    struct Case {
+        int status;
+        bool length;  // a Content-Length header is written
+    };
+    for (const Case& test : {Case{101, false}, Case{204, false}, Case{304, false}, Case{200, true}, Case{404, true}}) {
+        SCOPED_TRACE(test.status);
+        const kelp::detail::HttpAnswer answer{test.status, "application/json", "", "{\"a\":1}", ""};
+        const auto [head, rest] = splitAtHeadEnd(kelp::detail::answerBytes(answer, true, "GET"));
+        EXPECT_EQ(head.find("Content-Length: ") != std::string::npos, test.length) << head;
+        EXPECT_EQ(rest, test.length ? "{\"a\":1}" : "");
+        EXPECT_EQ(splitAtHeadEnd(kelp::detail::answerBytes(answer, true, "HEAD")).second, "");
+    }
 }

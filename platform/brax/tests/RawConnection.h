@@ -82,6 +82,36 @@ public:
         return std::stoi(bytes.substr(9, 3));
     }
 
+    // Reads until `count` answers' status lines have come, or the server closes the connection
+    // (`count` 0), or the patience ends; every byte read.
+    std::string receiveUntil(std::size_t count)
+    {
+        std::string bytes;
+        char buffer[4096];
+        // The `count`th status line is in with its head.
+        const auto done = [&bytes, count] {
+            std::size_t found = 0;
+            std::size_t last = std::string::npos;
+            for (std::size_t at = bytes.find("HTTP/1.1 "); at != std::string::npos; at = bytes.find("HTTP/1.1 ", at + 1)) {
+                ++found;
+                last = at;
+            }
+            return count > 0 && found >= count && bytes.find("\r\n\r\n", last) != std::string::npos;
+        };
+        try {
+            while (!done()) {
+                const int got = mSocket.receiveBytes(buffer, sizeof(buffer));
+                if (got <= 0) {
+                    break;
+                }
+                bytes.append(buffer, static_cast<std::size_t>(got));
+            }
+        } catch (const Poco::Exception&) {
+            // Timed out, or reset: what came is the answer.
+        }
+        return bytes;
+    }
+
     // Whether the server has closed the connection, without waiting; a sent answer (100 Continue)
     // is read past.
     bool closed()
