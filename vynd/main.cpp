@@ -1,9 +1,11 @@
 // The projection service: opens IPC id 40, bridges its peers and runs their queued events on
-// the manager thread; the main thread then only feeds the systemd watchdog.
+// the manager thread; the main thread then feeds the systemd watchdog and waits for the stop
+// (SIGTERM, SIGINT).
 #include "common/ProgramOptions.h"
 #include "common/ProgramSettings.h"
 #include "common/SystemdNotify.h"
 #include "platform/brax/brax.h"
+#include "platform/brax/server/BraxServer.h"
 #include "vynd/client/CHandlerClient.h"
 #include "vynd/client/DetachedTask.h"
 #include "vynd/client/SBraxClientPermission.h"
@@ -18,8 +20,13 @@
 #include "vynd/resources/VynServer.h"
 
 #include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <exception>
+#include <pthread.h>
 
 namespace {
 
@@ -28,6 +35,24 @@ constexpr int kStartupLogChannel = 3584;
 constexpr int kStartupLogSubchannel = 1792;
 
 constexpr std::chrono::seconds kWatchdogPeriod{1};
+
+// The signals that stop the service: systemd's and the launcher's stop, and Ctrl-C.
+sigset_t stopSignals()
+{
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGINT);
+    return signals;
+}
+
+// Waits up to the watchdog period for a stop signal; the signal, or 0.
+int waitForStop(const sigset_t& signals)
+{
+    const timespec period{static_cast<std::time_t>(kWatchdogPeriod.count()), 0};
+    const int received = sigtimedwait(&signals, nullptr, &period);
+    return received > 0 ? received : 0;
+}
 
 } // namespace
 
@@ -52,6 +77,10 @@ const zorv::ProgramHelp kHelp{
 int main(int argc, char** argv)
 {
     zorv::answerProgramOptions(argc, argv, kHelp);
+    // Blocked before any thread starts, so that every thread inherits the block and the stop
+    // signals reach only the main thread's wait.
+    const sigset_t signals = stopSignals();
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     using vyn::core::place_marker;
     using vyn::core::VynManager;
 
@@ -101,10 +130,26 @@ int main(int argc, char** argv)
 
     // The watchdog is fed only while queued work is still done: a manager thread that ended
     // leaves a process that only looks alive.
-    do {
+    for (;;) {
         zorv::notifySystemd("WATCHDOG=1");
-    } while (!manager->waitForManagerEnd(kWatchdogPeriod));
+        if (const int received = waitForStop(signals)) {
+            VYN_LOG(vyn::kLogInfo, "[VYN][Manager] vynd stops: %s received", sigabbrev_np(received));
+            zorv::notifySystemd("STOPPING=1");
+            // Both servers end at once, whatever thread owns them, their subscribers told that the
+            // service goes away (1001).
+            kelp::BraxServer::stopAll();
+            brax_done(0);
+            VYN_LOG(vyn::kLogInfo, "[VYN][Manager] vynd stopped");
+            std::fflush(nullptr);
+            // The bridges and the endpoint's thread are still in use: no destructors run.
+            std::_Exit(EXIT_SUCCESS);
+        }
+        if (manager->waitForManagerEnd(std::chrono::milliseconds(0))) {
+            break;
+        }
+    }
     VYN_LOG(vyn::kLogError, "[VYN][Manager] vynd stops: the manager thread ended");
+    std::fflush(nullptr);
     // The bridges and the endpoint's thread are still in use: no destructors run.
     std::_Exit(EXIT_FAILURE);
 }

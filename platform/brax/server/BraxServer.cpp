@@ -206,6 +206,12 @@ void BraxServer::stop(bool abortCurrent)
     BRAX_LOG(plumex::kTraceInfo, "%s stopped", getName().c_str());
 }
 
+void BraxServer::stopAll()
+{
+    detail::ServerLoop::stopAll();
+    BRAX_LOG(plumex::kTraceInfo, "every server stopped: the process ends");
+}
+
 bool BraxServer::isRunning() const
 {
     return mServer != nullptr;

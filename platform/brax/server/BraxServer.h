@@ -77,6 +77,11 @@ public:
     unsigned short getPort() const;
     std::string getHost() const;
 
+    // The process ends: every server of it stops at once as stop(true) does, whichever thread
+    // owns it, its WebSocket connections closed with 1001 ("going away"); a server started
+    // after throws kelp::BraxException. Safe beside the owners' own starts and stops.
+    static void stopAll();
+
     // Blocks the calling thread until the process receives SIGINT, SIGQUIT or SIGTERM. The
     // signals are blocked in the calling thread and taken with sigwait; threads started
     // afterwards inherit the block.

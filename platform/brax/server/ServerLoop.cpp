@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <set>
 
 namespace kelp::detail {
 
@@ -55,6 +56,22 @@ void release(std::string& buffer)
     }
 }
 
+// The running loops of the process, so that its end stops every one whoever owns it.
+struct Running {
+    // Guards the loops and the end: taken as a loop starts and stops, and by the process's
+    // stop, which halts each loop while it holds it.
+    std::mutex mutex;
+    std::set<ServerLoop*> loops;
+    bool ended = false;
+};
+
+Running& running()
+{
+    // Never destroyed: a loop may stop while the process's statics go.
+    static Running* const loops = new Running();
+    return *loops;
+}
+
 } // namespace
 
 ServerLoop::ServerLoop(const Poco::Net::ServerSocket& socket, const Limits& limits, RequestHandler onRequest,
@@ -83,6 +100,13 @@ ServerLoop::~ServerLoop()
 
 void ServerLoop::start()
 {
+    {
+        std::lock_guard<std::mutex> guard(running().mutex);
+        if (running().ended) {
+            throw BraxException("no server loop: the process is stopping");
+        }
+        running().loops.insert(this);
+    }
     mEpoll = ::epoll_create1(EPOLL_CLOEXEC);
     mWakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     epoll_event event{};
@@ -98,11 +122,31 @@ void ServerLoop::start()
 void ServerLoop::stop(bool abortCurrent)
 {
     {
+        std::lock_guard<std::mutex> guard(running().mutex);
+        running().loops.erase(this);
+    }
+    halt(abortCurrent);
+}
+
+void ServerLoop::stopAll()
+{
+    std::lock_guard<std::mutex> guard(running().mutex);
+    running().ended = true;
+    for (ServerLoop* loop : running().loops) {
+        loop->halt(true);
+    }
+    running().loops.clear();
+}
+
+void ServerLoop::halt(bool abortCurrent)
+{
+    {
         std::lock_guard<std::mutex> guard(mMutex);
         mStopping = true;
         mAbort = mAbort || abortCurrent;
     }
     wake();
+    std::lock_guard<std::mutex> halting(mHaltMutex);
     if (mThread.joinable()) {
         mThread.join();
     }

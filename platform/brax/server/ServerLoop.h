@@ -80,6 +80,9 @@ public:
     // a request that runs is answered first unless `abortCurrent`. Returns once the loop and the
     // request threads have ended. The listening socket is closed.
     void stop(bool abortCurrent);
+    // The process ends: every loop of it stops as stop(true) does, its WebSocket connections
+    // closed with 1001, and no loop starts after (start() throws).
+    static void stopAll();
 
     // The pause before the listening socket is looked at again when no descriptor is left.
     static constexpr std::chrono::milliseconds kAcceptBackOff{100};
@@ -143,6 +146,8 @@ private:
         bool close;
     };
 
+    // stop() without leaving the process's list of loops; may be called again, from any thread.
+    void halt(bool abortCurrent);
     void run();
     void takePosted(Clock::time_point now);
     void post(std::uint64_t id, std::string bytes, bool close);
@@ -196,6 +201,8 @@ private:
     ByteBudget mBudget;
     RequestThreads mThreads;
     std::thread mThread;
+    // Held while a halt ends the loop's threads, so that two stopping threads do not both.
+    std::mutex mHaltMutex;
 
     std::mutex mMutex;  // guards what other threads hand the loop
     std::vector<Posted> mPosted;

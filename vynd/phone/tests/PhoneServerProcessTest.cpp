@@ -2,6 +2,16 @@
 #include "testsupport/LogMatchers.h"
 #include "vynd/phone/tests/PhoneServerFixture.h"
 
+#include <Poco/Buffer.h>
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/Net/WebSocket.h>
+
+#include <csignal>
+#include <cstring>
+#include <memory>
+
 namespace {
 
 using namespace phone_test;
@@ -596,6 +606,72 @@ TEST_F(PhoneServerProcessTest, ClientsSendingHalfARequestLeaveRestAnswering)
         }
     }
     EXPECT_EQ(closed, 0u) << sVynd->output();
+}
+
+// A subscriber on a WebSocket of its own, subscribed to `uri` and answered.
+std::unique_ptr<Poco::Net::WebSocket> subscribedSocket(unsigned short port, const std::string& uri)
+{
+    Poco::Net::HTTPClientSession session(kelp::detail::connectHost("::1"), port);
+    Poco::Net::HTTPRequest request(Poco::Net::HTTPRequest::HTTP_GET, "/", Poco::Net::HTTPMessage::HTTP_1_1);
+    Poco::Net::HTTPResponse response;
+    auto socket = std::make_unique<Poco::Net::WebSocket>(session, request, response);
+    socket->setReceiveTimeout(Poco::Timespan(20, 0));
+    const std::string subscribe = R"({"type":"subscribe","uri":")" + uri + R"("})";
+    socket->sendFrame(subscribe.data(), static_cast<int>(subscribe.size()));
+    Poco::Buffer<char> frame(0);
+    int flags = 0;
+    socket->receiveFrame(frame, flags);
+    return socket;
+}
+
+// The status of the close frame the socket receives next, past data messages; -1 when the
+// connection ends without one.
+int closeStatusOf(Poco::Net::WebSocket& socket)
+{
+    try {
+        for (;;) {
+            Poco::Buffer<char> frame(0);
+            int flags = 0;
+            if (socket.receiveFrame(frame, flags) <= 0 && flags == 0) {
+                return -1;
+            }
+            if ((flags & Poco::Net::WebSocket::FRAME_OP_BITMASK) == Poco::Net::WebSocket::FRAME_OP_CLOSE) {
+                return frame.size() >= 2 ? (static_cast<unsigned char>(frame[0]) << 8) | static_cast<unsigned char>(frame[1])
+                                         : -1;
+            }
+        }
+    } catch (const Poco::Exception&) {
+        return -1;
+    }
+}
+
+// The stop of systemd and the launcher (SIGTERM) and Ctrl-C (SIGINT): every subscriber is told
+// that the service goes away, and the process ends as a stop that was asked for.
+TEST_F(PhoneServerProcessTest, AStopSignalClosesEverySubscriberWithGoingAwayAndEndsWithSuccess)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        if (signal != SIGTERM) {
+            stopVynd();
+            startVynd();
+            PhoneServerFixture::SetUp();
+        }
+        ASSERT_NO_FATAL_FAILURE(serving());
+        std::vector<std::unique_ptr<Poco::Net::WebSocket>> subscribers;
+        for (const std::string& uri : {kDevices, kServices, kProperties}) {
+            subscribers.push_back(subscribedSocket(sPort, uri));
+        }
+        sVynd->sendSignal(signal);
+        for (auto& subscriber : subscribers) {
+            EXPECT_EQ(closeStatusOf(*subscriber), Poco::Net::WebSocket::WS_ENDPOINT_GOING_AWAY);
+        }
+        const auto exit = sVynd->waitForExit();
+        ASSERT_TRUE(exit.has_value()) << sVynd->output();
+        EXPECT_TRUE(exit->exited) << sVynd->output();
+        EXPECT_EQ(exit->code, 0) << sVynd->output();
+        EXPECT_EQ(sVynd->countLines(std::string("[VYN][Manager] vynd stops: ") + sigabbrev_np(signal) + " received"), 1u)
+            << sVynd->output();
+    }
 }
 
 // A known list that makes services while nobody subscribes their list holds up no later record:
