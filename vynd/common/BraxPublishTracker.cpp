@@ -2,6 +2,14 @@
 
 #include "vynd/common/BraxPublishTracker.h"
 
+namespace {
+
+// The tracker whose batch end is publishing its elements after the whole resource, on this
+// thread; a server thread's publication beside it is not part of that batch.
+thread_local const BraxPublishTracker* tPublishedWhole = nullptr;
+
+} // namespace
+
 void BraxPublishTracker::startUpdate()
 {
     std::lock_guard<std::mutex> guard(mMutex);
@@ -25,8 +33,15 @@ void BraxPublishTracker::endUpdate()
         publishResource();
     }
     if (!uris.empty()) {
+        tPublishedWhole = wholeResource ? this : nullptr;
         publishElementList(uris);
+        tPublishedWhole = nullptr;
     }
+}
+
+bool BraxPublishTracker::resourcePublishedWithThem() const
+{
+    return tPublishedWhole == this;
 }
 
 void BraxPublishTracker::addPublish()

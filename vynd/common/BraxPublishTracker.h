@@ -30,6 +30,11 @@ public:
     virtual void publishResource() = 0;
     virtual void publishElementList(const std::vector<std::string>& uris) = 0;
 
+protected:
+    // Inside publishElementList: the batch that publishes these elements published the whole
+    // resource just before, so that its list's subscribers need not be given the list again.
+    bool resourcePublishedWithThem() const;
+
 private:
     // Guards the batch state below: taken by the manager thread's updates and by the server threads
     // that report a change; never held across a publication.

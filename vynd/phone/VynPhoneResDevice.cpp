@@ -262,14 +262,24 @@ void VynPhoneResDevice::publishResource()
 }
 
 // Publishing changes nothing: the read lock suffices, and the services that a device writes
-// into its publication are read under their own resource's lock meanwhile.
+// into its publication are read under their own resource's lock meanwhile. A subscriber of the
+// list learns of its elements' changes too: it gets the list as it is with them, once for the
+// whole batch (a batch that published the whole list has given it already).
 void VynPhoneResDevice::publishElementList(const std::vector<std::string>& ids)
 {
     kelp::Util::ScopedReadLock reading(mLock);
+    bool published = false;
     for (const std::string& id : ids) {
         if (VynPhoneElementDevice* device = find_l(id)) {
             publishElement(device);
+            published = true;
         }
+    }
+    if (published && !resourcePublishedWithThem()) {
+        publishListNow([this](const kelp::WsSubscription& subscription) {
+            const std::vector<VynPhoneElementDevice*> selected = select_l(subscription.getQueryOption());
+            return std::vector<kelp::BraxElement*>(selected.begin(), selected.end());
+        });
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "common/Settings.h"
 #include "vynd/common/VynLog.h"
+#include "vynd/resources/ListAsItIs.h"
 #include "vynd/phone/DeviceRecord.h"
 #include "vynd/phone/VynPhoneResDevice.h"
 
@@ -321,14 +322,22 @@ void VynPhoneResService::publishResource()
     publishList();
 }
 
+// A subscriber of the list learns of its elements' changes too: it gets the list as it is
+// with them, once for the whole batch (a batch that published the whole list has given it
+// already).
 void VynPhoneResService::publishElementList(const std::vector<std::string>& ids)
 {
     kelp::Util::ScopedReadLock reading(mLock);
+    bool published = false;
     for (const std::string& id : ids) {
         const auto found = mElements.find(id);
         if (found != mElements.end() && found->second != nullptr) {
             publishElement(found->second);
+            published = true;
         }
+    }
+    if (published && !resourcePublishedWithThem()) {
+        publishListAsItIs<VynPhoneResService, VynPhoneElementService>(*this, mElements);
     }
 }
 

@@ -608,6 +608,87 @@ TEST_F(PhoneServerProcessTest, ClientsSendingHalfARequestLeaveRestAnswering)
     EXPECT_EQ(closed, 0u) << sVynd->output();
 }
 
+// The element of the list a data message of a list subscription holds whose `key` is `value`;
+// null when there is none.
+Poco::JSON::Object::Ptr memberOf(const brax_test::Recorder::Received& received, const std::string& key,
+                                 const std::string& value)
+{
+    if (received.handler != "data" || !received.body || !received.body->isArray(kelp::WsClientMessage::FIELD_DATA)) {
+        return nullptr;
+    }
+    const Poco::JSON::Array::Ptr list = received.body->getArray(kelp::WsClientMessage::FIELD_DATA);
+    for (std::size_t i = 0; i < list->size(); ++i) {
+        const Poco::JSON::Object::Ptr element = list->getObject(static_cast<unsigned>(i));
+        if (element && element->optValue<std::string>(key, "") == value) {
+            return element;
+        }
+    }
+    return nullptr;
+}
+
+// A screen subscribed to the lists only, not to their elements, learns of each change of an
+// element as of the list's own: a wired CarPlay session, a hands-free connect and disconnect, a
+// rename and an unplug each reach it as the list again.
+TEST_F(PhoneServerProcessTest, AListSubscriberLearnsOfEveryChangeOfItsElements)
+{
+    ASSERT_NO_FATAL_FAILURE(serving());
+    constexpr int kCarPlayWired = 2;
+    constexpr uint8_t kTemporarilyNotAvailable = 0x01;
+    Phone phone{"C3", "iPhone", {{kHfp, kSupported}, {kA2dp, kSupported}, {kCarPlayWired, kSupported}}, kCarPlayWired, 0};
+    sendAsDaemon(knownList({phone}));
+    brax_test::Recorder recorder;
+    auto subscriber = kelp::WsSubscribeClientFactory::instance().get(option());
+    for (const std::string& uri : {kServices, kDevices}) {
+        ASSERT_TRUE(subscriber->subscribe(
+            kelp::WsSubscribeCondition(uri, 0, 0, kelp::WsSubscribeCondition::NO_AUTH_TOKEN, true), recorder.callback()));
+    }
+    ASSERT_EQ(recorder.waitFor(2).size(), 2u);
+
+    struct Step {
+        const char* what;
+        int type;            // the service changed, or -1 for the device's name
+        uint8_t state;       // its state bits
+        const char* shown;   // its "connectionState", or the device's "name"
+        bool unavailable;    // its "temporaryNotAvailable"
+    };
+    const Step steps[] = {
+        {"wired CarPlay connected", kCarPlayWired, kSupported | kConnected, "connected", false},
+        {"hands-free connected", kHfp, kSupported | kConnected, "connected", false},
+        {"hands-free disconnected", kHfp, kSupported, "disconnected", false},
+        {"renamed", -1, 0, "iPhone 15", false},
+        {"unplugged", kCarPlayWired, kSupported | kTemporarilyNotAvailable, "disconnected", true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.type < 0) {
+            phone.name = step.shown;
+        } else {
+            phone.states[step.type] = step.state;
+        }
+        const std::size_t before = recorder.received().size();
+        sendAsDaemon(knownList({phone}));
+        const std::string type = step.type == kHfp ? "hfp" : "carplayWired";
+        const auto seen = [&] {
+            const auto received = recorder.received();
+            for (std::size_t i = before; i < received.size(); ++i) {
+                if (received[i].uri == kDevices && step.type < 0 && memberOf(received[i], "name", step.shown)) {
+                    return true;
+                }
+                if (received[i].uri != kServices || step.type < 0) {
+                    continue;
+                }
+                const auto service = memberOf(received[i], "name", type);
+                if (service && service->optValue<std::string>("connectionState", "") == step.shown &&
+                    service->optValue<bool>("temporaryNotAvailable", false) == step.unavailable) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        EXPECT_TRUE(zorv::test::waitFor(seen)) << receivedText(recorder);
+    }
+}
+
 // A subscriber on a WebSocket of its own, subscribed to `uri` and answered.
 std::unique_ptr<Poco::Net::WebSocket> subscribedSocket(unsigned short port, const std::string& uri)
 {
