@@ -10,6 +10,7 @@
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -241,7 +242,7 @@ void ServerLoop::run()
                 break;
             }
         }
-        const bool listen = !mStopBegun && now >= mAcceptPaused;
+        const bool listen = !mStopBegun && now >= mAcceptPaused && !mRoomAwaited;
         if (listen != mListening) {
             epoll_event event{};
             event.events = EPOLLIN;
@@ -385,7 +386,21 @@ void ServerLoop::beginStop(Clock::time_point now)
 void ServerLoop::acceptAll(Clock::time_point now)
 {
     const int listening = mSocket.impl()->sockfd();
+    ++mAcceptLook;
     for (;;) {
+        if (mLive >= mLimits.maxConnections && newcomerWaits(listening)) {
+            bool fresh = false;
+            if (!makeRoom("connections at their bound", now, &fresh)) {
+                // The newcomers wait in the backlog: for the next look when connections accepted
+                // in this one could make room once read, otherwise until a connection completes
+                // its request or ends.
+                if (!fresh) {
+                    BRAX_LOG(plumex::kTraceWarning, "%zu connections all busy: newcomers wait", mLive);
+                    mRoomAwaited = true;
+                }
+                return;
+            }
+        }
         const int fd = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
@@ -409,8 +424,8 @@ void ServerLoop::acceptAll(Clock::time_point now)
         } catch (const Poco::Exception&) {
             continue;  // gone meanwhile
         }
-        if (mLive >= mLimits.maxConnections && !makeRoom("connections at their bound", now)) {
-            BRAX_LOG(plumex::kTraceWarning, "%zu connections all busy, %s closed", mLive, peer.c_str());
+        if (mLive >= mLimits.maxConnections) {
+            BRAX_LOG(plumex::kTraceWarning, "%zu connections at their bound, %s closed", mLive, peer.c_str());
             continue;
         }
         const int one = 1;
@@ -429,12 +444,21 @@ void ServerLoop::acceptAll(Clock::time_point now)
         ++mLive;
         connection.watched = EPOLLIN;
         connection.placeSince = now;
+        connection.acceptedIn = mAcceptLook;
         connection.requestDue = now + mLimits.bound;
-        refresh(connection);
+        // A request sent with the connection is taken at once: being served, it is not made
+        // room for by the newcomers behind it.
+        readHttp(connection, now);
     }
 }
 
-bool ServerLoop::makeRoom(const char* why, Clock::time_point now)
+bool ServerLoop::newcomerWaits(int listening)
+{
+    pollfd waiting{listening, POLLIN, 0};
+    return ::poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN) != 0;
+}
+
+bool ServerLoop::makeRoom(const char* why, Clock::time_point now, bool* fresh)
 {
     // Lingering connections are done with; then whichever has waited longest without a request
     // completed; a WebSocket connection with subscriptions is served all the while, so it goes
@@ -442,7 +466,17 @@ bool ServerLoop::makeRoom(const char* why, Clock::time_point now)
     Connection* victim = nullptr;
     int victimTier = 3;
     for (auto& [id, connection] : mConnections) {
-        if (connection.dead || connection.phase == Phase::SERVING || connection.answering) {
+        if (connection.dead) {
+            continue;
+        }
+        if (connection.acceptedIn == mAcceptLook && connection.phase != Phase::LINGERING) {
+            // Just accepted: it has had no time to send its request, or its request runs.
+            if (fresh != nullptr) {
+                *fresh = true;
+            }
+            continue;
+        }
+        if (connection.phase == Phase::SERVING || connection.answering) {
             continue;
         }
         int tier = 1;
@@ -750,6 +784,7 @@ void ServerLoop::writeHttp(Connection& connection, Clock::time_point now)
 
 void ServerLoop::completeAnswer(Connection& connection, Clock::time_point now)
 {
+    mRoomAwaited = false;  // it can make room now
     connection.answering = false;
     connection.answerDue = Clock::time_point::max();
     if (connection.closeAfter || connection.peerDone) {
@@ -903,6 +938,7 @@ void ServerLoop::handleFrame(Connection& connection, ws::Frame& frame, Clock::ti
     if (frame.fin) {
         connection.inMessage = false;
         connection.placeSince = now;
+        mRoomAwaited = false;
         // Counted while it waits to be handled; one more than its size, so that an empty one
         // counts too.
         const std::size_t size = connection.message.size();
@@ -1021,6 +1057,7 @@ void ServerLoop::close(Connection& connection)
     connection.dead = true;
     mAnyDead = true;
     --mLive;
+    mRoomAwaited = false;
     ::epoll_ctl(mEpoll, EPOLL_CTL_DEL, connection.fd, nullptr);
     if (connection.phase == Phase::SERVING) {
         // A request not yet taken by a request thread is dropped with its bytes.

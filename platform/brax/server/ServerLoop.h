@@ -39,8 +39,11 @@ class WsSession;
 // - every connection, HTTP or WebSocket, counts against `maxConnections`; at the bound, the one
 //   that has held its place the longest without completing a request (accepted, or its last
 //   answer out, or its last whole message) makes room for the newcomer: a connection whose
-//   request runs is not taken, a WebSocket connection with subscriptions only when no other is
-//   left;
+//   request runs is not taken, nor one accepted in the same look at the listening socket (each
+//   is read as it is accepted, so that a request sent with it is served), a WebSocket
+//   connection with subscriptions only when no other is left; newcomers for whom none makes
+//   room wait in the backlog (until the next look, or until a connection completes a request
+//   or ends);
 // - a WebSocket connection without a subscription that sends no frame for `keepAlive` is
 //   closed, and a message (or frame) not whole within `bound` from its first byte closes its
 //   connection;
@@ -123,6 +126,7 @@ private:
         std::size_t servingBytes = 0;  // of its request at the request threads, or of its answer
         bool shed = false;             // closed softly once for the budget
         Clock::time_point placeSince;  // accepted, or its last request completed
+        std::uint64_t acceptedIn = 0;  // the look at the listening socket that accepted it
         Clock::time_point requestDue = Clock::time_point::max();
         Clock::time_point answerDue = Clock::time_point::max();
         Clock::time_point lingerDue = Clock::time_point::max();
@@ -157,8 +161,11 @@ private:
     void serveNext();
 
     void acceptAll(Clock::time_point now);
-    // Closes a connection to make room; false when every one is busy.
-    bool makeRoom(const char* why, Clock::time_point now);
+    // Whether a connection waits in the listening socket's backlog.
+    static bool newcomerWaits(int listening);
+    // Closes a connection to make room; false when every one is busy or was accepted in this
+    // look at the listening socket (`fresh` then tells that some were).
+    bool makeRoom(const char* why, Clock::time_point now, bool* fresh = nullptr);
     void shed();
     void expire(Clock::time_point now);
     void beginStop(Clock::time_point now);
@@ -220,6 +227,10 @@ private:
     bool mAnyDead = false;
     std::uint64_t mNextId = 2;
     bool mListening = false;
+    std::uint64_t mAcceptLook = 0;
+    // Every connection is busy at the bound: the newcomers wait in the backlog, the listening
+    // socket unwatched, until one completes a request or ends.
+    bool mRoomAwaited = false;
     Clock::time_point mAcceptPaused{};
     Clock::time_point mNextDeadline = Clock::time_point::max();
     bool mStopBegun = false;

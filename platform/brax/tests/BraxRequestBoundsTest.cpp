@@ -225,6 +225,31 @@ TEST(BraxRequestBounds, BeyondTheBoundOfConnectionsTheOneLongestWithoutAComplete
     EXPECT_EQ(answered.get(kItems), 200);
 }
 
+// Newcomers that come together beyond the bound, each with its whole request, all get their
+// answer: the tricklers make room for them, and none of them makes room for another accepted
+// with it before its request was read; those for whom nobody can make room yet wait.
+TEST(BraxRequestBounds, NewcomersBeyondTheBoundMakeNoRoomForEachOther)
+{
+    TestServer test({"-brax-server.maxConnections=4", "-brax-server.requestTimeout=3600000",
+                     "-brax-server.keepAliveTimeout=3600000"});
+    std::vector<std::unique_ptr<RawConnection>> trickling;
+    for (int i = 0; i < 2; ++i) {
+        trickling.push_back(std::make_unique<RawConnection>(test));
+        trickling.back()->send("GET /shop/items/ HTTP/1.1\r\nHo");
+    }
+    // Answered in turn: the tricklers are in before the newcomers come.
+    ASSERT_EQ(RawConnection(test).get(kItems), 200);
+    std::vector<std::unique_ptr<RawConnection>> newcomers;
+    for (int i = 0; i < 8; ++i) {
+        newcomers.push_back(std::make_unique<RawConnection>(test));
+        newcomers.back()->send("GET " + kItems + " HTTP/1.1\r\nHost: test\r\nConnection: close\r\n\r\n");
+    }
+    for (std::size_t i = 0; i < newcomers.size(); ++i) {
+        EXPECT_EQ(newcomers[i]->readAnswer(), 200) << i;
+    }
+    EXPECT_TRUE(zorv::test::waitFor([&] { return trickling[0]->closed() && trickling[1]->closed(); }));
+}
+
 // Clients that wait with their body (for the go-on that they never use, or halfway through a
 // large body) hold no request thread: with two threads, fresh requests are answered while all
 // of them are still open.
