@@ -82,7 +82,7 @@ void endTexts(orglib_callstack_t& calls)
 }
 
 // A file of the profile directory, opened for reading, with its name and its status when it
-// was opened (its size, and the times that tell a later change).
+// was opened (its size, and the modification time that tells a later change).
 struct ProfileFile {
     int fd = -1;
     off_t size = 0;
@@ -142,13 +142,16 @@ bool sameTime(const struct timespec& a, const struct timespec& b)
 
 // A writer that rewrites a file in place, rather than renaming a new one into place, can change
 // it while it is read: the bytes read may then mix two versions, or lie. Such a read is dropped
-// as a broken file is, and the slot keeps what it had. A change within the file system's time
-// granularity and without a change of size cannot be seen: writers must rename into place.
+// as a broken file is, and the slot keeps what it had. A change is judged by what changes the
+// bytes the reader holds, the size and the modification time, never by the change time: a
+// writer that renames a new file into place unlinks the one being read, which changes its change
+// time while its bytes stay whole. A change within the file system's time granularity and without
+// a change of size cannot be seen: writers must rename into place.
 bool unchangedSinceOpened(const ProfileFile& file)
 {
     struct stat now {};
     if (::fstat(file.fd, &now) == 0 && now.st_size == file.status.st_size &&
-        sameTime(now.st_mtim, file.status.st_mtim) && sameTime(now.st_ctim, file.status.st_ctim)) {
+        sameTime(now.st_mtim, file.status.st_mtim)) {
         return true;
     }
     TAMBER_LOG_AS(tamber::kModuleOrglib, kLoadFunction, tamber::kLevelError,

@@ -1,5 +1,6 @@
 // Loads and releases from several threads at once: the library's lock keeps them apart; and a
-// reader beside a writer that rewrites its files in place.
+// reader beside a writer that rewrites its files in place, and beside one that renames them into
+// place.
 #include "service/organizer/libtamber/tests/TamberTestFixture.h"
 
 #include "tamber_lib.h"
@@ -117,6 +118,55 @@ TEST_F(ConcurrencyTest, AReaderBesideAnInPlaceWriterNeverLosesItsPhonebook)
     // Texts of two generations in one load can only come from a change the file system's times
     // did not show (see tamber_lib.h): counted, not held to nought.
     RecordProperty("loads_with_mixed_generations", mixed);
+}
+
+CallLists combinedCalls(std::size_t calls)
+{
+    CallLists lists;
+    lists.calls[0].assign(calls, Call{"Cara", "Moss", "+1 100", "20261218T080000"});
+    return lists;
+}
+
+// The writer renames a new phonebook and new call lists into place, again and again, as
+// docs/tamber.md tells writers to: a whole version of each file is on disk at every moment.
+// Every load from nothing must then get a whole phonebook and whole call lists, and no load may
+// take a rename for a change of the file it reads.
+TEST_F(ConcurrencyTest, AReaderBesideARenamingWriterReadsEveryLoad)
+{
+    const Phonebook generations[] = {generation("Ann", "A", 40), generation("Bob", "B", 25)};
+    const CallLists calls[] = {combinedCalls(3), combinedCalls(5)};
+    mWriter.writeBase(0, pixelBase());
+    mWriter.writePhonebook(0, generations[0]);
+    mWriter.writeCallLists(0, calls[0]);
+
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        ProfileFixtureWriter renaming(mWriter.directory(), kWriterKeyPhrase, Placement::Renamed);
+        for (std::size_t round = 1; !done.load(); ++round) {
+            renaming.writePhonebook(0, generations[round % 2]);
+            renaming.writeCallLists(0, calls[round % 2]);
+        }
+    });
+    constexpr int kLoads = 300;
+    int withoutPhonebook = 0;
+    int withoutCalls = 0;
+    for (int load = 0; load < kLoads; ++load) {
+        release_data_profile();
+        load_profile_from_file();
+        const int32_t count = get_phonebook_count(0);
+        if (count != 40 && count != 25) {
+            ++withoutPhonebook;
+        }
+        const int64_t combined = get_cs_combined_count(0);
+        if (combined != 3 && combined != 5) {
+            ++withoutCalls;
+        }
+    }
+    done = true;
+    writer.join();
+    EXPECT_EQ(withoutPhonebook, 0);
+    EXPECT_EQ(withoutCalls, 0);
+    EXPECT_THAT(errorLines(), ::testing::IsEmpty());
 }
 
 } // namespace

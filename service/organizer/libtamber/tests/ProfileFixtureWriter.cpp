@@ -1,6 +1,7 @@
 #include "service/organizer/libtamber/tests/ProfileFixtureWriter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -234,8 +235,8 @@ std::vector<uint8_t> withPhonebookCount(std::vector<uint8_t> image, int32_t coun
     return image;
 }
 
-ProfileFixtureWriter::ProfileFixtureWriter(std::string directory, std::string keyPhrase)
-    : mDirectory(std::move(directory))
+ProfileFixtureWriter::ProfileFixtureWriter(std::string directory, std::string keyPhrase, Placement placement)
+    : mDirectory(std::move(directory)), mPlacement(placement)
 {
     if (mDirectory.empty() || mDirectory.back() != '/') {
         mDirectory += '/';
@@ -290,10 +291,17 @@ void ProfileFixtureWriter::writeImage(FileKind kind, int slot, const std::vector
         }
     }
     const std::string file = path(kind, slot);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        throw std::runtime_error("cannot write " + file);
+    // The new file is named so that no reader ever opens it under a profile file's name.
+    const std::string written = mPlacement == Placement::Renamed ? file + ".new" : file;
+    {
+        std::ofstream out(written, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out.flush()) {
+            throw std::runtime_error("cannot write " + written);
+        }
+    }
+    if (written != file && std::rename(written.c_str(), file.c_str()) != 0) {
+        throw std::runtime_error("cannot rename " + written + " to " + file + ": " + std::strerror(errno));
     }
 }
 

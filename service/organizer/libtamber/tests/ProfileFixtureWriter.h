@@ -77,9 +77,14 @@ ProfileBase pixelBase();
 // Its phonebook: one contact, "Ann".
 Phonebook annPhonebook();
 
+// How a writer puts a file in place: over the bytes of the one there (truncated and written
+// again), or as a new file renamed over the one there, as docs/tamber.md tells writers to.
+enum class Placement { InPlace, Renamed };
+
 class ProfileFixtureWriter {
 public:
-    explicit ProfileFixtureWriter(std::string directory, std::string keyPhrase = kWriterKeyPhrase);
+    explicit ProfileFixtureWriter(std::string directory, std::string keyPhrase = kWriterKeyPhrase,
+                                  Placement placement = Placement::InPlace);
 
     const std::string& directory() const { return mDirectory; }
     // The file of that kind and slot (the active index has no slot).
@@ -97,6 +102,7 @@ public:
 private:
     std::string mDirectory;
     uint8_t mMask = 0;
+    Placement mPlacement;
 };
 
 } // namespace tamber::test
