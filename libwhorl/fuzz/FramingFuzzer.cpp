@@ -7,6 +7,7 @@
 #include "libwhorl/Sources/iAp2IpcHeader.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -71,11 +72,30 @@ std::vector<uint8_t> messageOf(uint32_t cmd, int32_t appMode, int32_t path, cons
     return bytes;
 }
 
+// Waits until the socket has something to read, or the deadline has passed. libFuzzer's own
+// timer (-timeout) interrupts the process every few seconds with SIGALRM: an interrupted wait is
+// taken up again for the time that is left, never read as a switch that stopped serving.
+bool waitReadable(int fd, std::chrono::steady_clock::time_point deadline)
+{
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd readable{fd, POLLIN, 0};
+        const int ready = ::poll(&readable, 1, left.count() > 0 ? static_cast<int>(left.count()) : 0);
+        if (ready > 0) {
+            return true;
+        }
+        if (ready == 0 || errno != EINTR) {
+            return false;
+        }
+    }
+}
+
 // Reads whole messages until one carries the body; false when the connection ends first or
 // nothing comes within the time (in milliseconds). What a read takes past that message stays in
 // `pending` for the next call: the stream goes on from there.
 bool receiveBody(int fd, const std::string& body, int limit, std::vector<uint8_t>& pending)
 {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limit);
     uint8_t buffer[65536];
     for (;;) {
         std::size_t at = 0;
@@ -95,11 +115,13 @@ bool receiveBody(int fd, const std::string& body, int limit, std::vector<uint8_t
         if (found) {
             return true;
         }
-        pollfd readable{fd, POLLIN, 0};
-        if (::poll(&readable, 1, limit) <= 0) {
+        if (!waitReadable(fd, deadline)) {
             return false;
         }
         const ssize_t got = ::recv(fd, buffer, sizeof(buffer), 0);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
         if (got <= 0) {
             return false;
         }
