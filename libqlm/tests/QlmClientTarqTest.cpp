@@ -28,6 +28,7 @@
 #include "testsupport/ChildProcess.h"
 #include "testsupport/IsolatedCases.h"
 #include "testsupport/PrivateDbus.h"
+#include "testsupport/TempDir.h"
 #include "testsupport/TestIsolation.h"
 #include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
@@ -350,6 +351,33 @@ TEST_F(QlmClientTarqTest, TheControllerHandsAControlModeToTheDaemon)
     EXPECT_TRUE(mTarq->waitForLine("[libqlm.controller." + QlmLibUtil::getClientName() + "]")) << mTarq->output();
     ASSERT_TRUE(controller->sendControlMode(1, 3, FUNC_DOOR));
     EXPECT_TRUE(mTarq->waitForLine("_mode:1, _technology:3, _item:5")) << mTarq->output();
+}
+
+// qlm-lists, the shell's application client, prints the daemon's lists; with a data folder that
+// is not the daemon's it cannot register, and says which list it did not find and the setting
+// that places it, rather than blaming the daemon.
+TEST_F(QlmClientTarqTest, QlmListsPrintsThePhonesAndNamesAListItDoesNotFind)
+{
+    seedPhone(0, kLinkKey);
+    startTarq();
+    ChildProcess lists(QLM_LISTS_PROGRAM);
+    const auto listed = lists.waitForExit(30s);
+    ASSERT_TRUE(listed.has_value() && listed->exited) << lists.output();
+    EXPECT_EQ(listed->code, 0) << lists.output();
+    EXPECT_EQ(lists.countLines("known\tphone-0\t"), 1U) << lists.output();
+    EXPECT_EQ(lists.countLines("end"), 1U) << lists.output();
+
+    zorv::test::TempDir elsewhere;
+    ChildProcess astray(QLM_LISTS_PROGRAM, {"--wait", "1"}, {"TARQ_DATA_DIR=" + elsewhere.path() + "/"});
+    const auto refused = astray.waitForExit(30s);
+    ASSERT_TRUE(refused.has_value() && refused->exited) << astray.output();
+    EXPECT_EQ(refused->code, 1) << astray.output();
+    EXPECT_EQ(astray.countLines("qlm-lists: the known list " + elsewhere.path() + "/qlm.known_devices (TARQ_DATA_DIR) "
+                                "is missing"),
+              1U)
+        << astray.output();
+    EXPECT_EQ(astray.countLines("no daemon took the registration"), 0U) << astray.output();
+    EXPECT_EQ(astray.countLines("discovered list"), 0U) << astray.output();
 }
 
 } // namespace

@@ -3,19 +3,28 @@
 // through libqlm's application facade, which hands it both lists once the daemon took the
 // registration, prints them and ends. Each phone is one line, "known<TAB><id><TAB><name>" or
 // "discovered<TAB><id><TAB><name>" (the daemon's device id and its record's device name, which
-// may be empty), then "end". Exit status 0; 1 when no daemon took the registration within the wait (default 10).
+// may be empty), then "end". Exit status 0; 1 when no daemon took the registration within the
+// wait (default 10), or when a list the daemon publishes is not where the settings say: then
+// each missing list is named with the setting that places it.
 
 #include "QlmComProxyApp.h"
 #include "common/DeviceText.h"
 #include "common/ProgramOptions.h"
+#include "tarq/runtime/config/QlmConfig.h"
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
+#include <semaphore.h>
 #include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -23,7 +32,45 @@ namespace {
 const zorv::ProgramHelp kHelp{"qlm-lists",
     "Prints the daemon's known and discovered lists as an application client of libqlm sees them, and ends.",
     "[--help] [--version] [--wait SECONDS]", "  --wait SECONDS  longest wait for a daemon to take the registration (default 10)\n",
-    "  DBUS_SYSTEM_BUS_ADDRESS  the bus the daemon serves on (default: the system bus)\n"};
+    "  DBUS_SYSTEM_BUS_ADDRESS           the bus the daemon serves on (default: the system bus)\n"
+    "  TARQ_DATA_DIR                     the daemon's data folder, where its known list is (default /data/zorv/qlm/)\n"
+    "  TARQ_DISCOVERED_DEVICES_SHM       the daemon's discovered list (default /qlm.discovered_devices)\n"
+    "  TARQ_DISCOVERED_DEVICES_META_SHM  its count block (default /qlm.discovered_devices_meta)\n"
+    "  TARQ_SEMAPHORE                    the semaphore that guards the lists (default /qlm.semaphore)\n"
+    "  (a second terminal of scripts/run takes them all with `. var/env`)\n"};
+
+// The objects of the daemon's lists that are not where the settings put them, each with the
+// setting that names it: the library cannot register without them, whatever the daemon does. Any
+// other failure to open one (a right the user lacks) is left to the library's own lines.
+std::vector<std::string> missingLists()
+{
+    struct stat status {};
+    std::vector<std::string> found;
+    if (::stat(QlmConfig::mKNOWN_DEVICES_PATH.c_str(), &status) != 0 && errno == ENOENT) {
+        found.push_back("the known list " + QlmConfig::mKNOWN_DEVICES_PATH + " (TARQ_DATA_DIR)");
+    }
+    const std::pair<const std::string*, const char*> objects[] = {
+        {&QlmConfig::mDISCOVERED_DEVICES_SHM, "the discovered list %s (TARQ_DISCOVERED_DEVICES_SHM)"},
+        {&QlmConfig::mDISCOVERED_DEVICES_META_SHM, "the discovered list's count %s (TARQ_DISCOVERED_DEVICES_META_SHM)"},
+    };
+    for (const auto& object : objects) {
+        const int fd = ::shm_open(object.first->c_str(), O_RDONLY, 0);
+        if (fd >= 0) {
+            ::close(fd);
+        } else if (errno == ENOENT) {
+            std::string text = object.second;
+            text.replace(text.find("%s"), 2, *object.first);
+            found.push_back(text);
+        }
+    }
+    sem_t* semaphore = ::sem_open(QlmConfig::mSEMAPHORE.c_str(), 0);
+    if (semaphore != SEM_FAILED) {
+        ::sem_close(semaphore);
+    } else if (errno == ENOENT) {
+        found.push_back("the lists' semaphore " + QlmConfig::mSEMAPHORE + " (TARQ_SEMAPHORE)");
+    }
+    return found;
+}
 
 class Lists : public QlmCallBackApp {
 public:
@@ -86,7 +133,17 @@ int main(int argc, char** argv)
     static Lists* const lists = new Lists();
     QlmComProxyApp* app = QlmComProxyApp::getInstance(CLIENT_APP, "qlm-lists", lists);
     if (!app->doInitialize() || !lists->waitReady(std::chrono::seconds(wait))) {
-        std::fprintf(stderr, "qlm-lists: no daemon took the registration within %ld s\n", wait);
+        const std::vector<std::string> absent = missingLists();
+        for (const std::string& list : absent) {
+            std::fprintf(stderr, "qlm-lists: %s is missing\n", list.c_str());
+        }
+        if (absent.empty()) {
+            std::fprintf(stderr, "qlm-lists: no daemon took the registration within %ld s\n", wait);
+        } else {
+            std::fprintf(stderr,
+                         "qlm-lists: no daemon runs with these settings, or they are not the daemon's "
+                         "(in a second terminal of scripts/run: . var/env)\n");
+        }
         std::fflush(stderr);
         std::_Exit(1);
     }
