@@ -279,14 +279,23 @@ TEST_F(TarqProcessTest, CommunicatorLoopThatEndsWithoutSigtermIsAFailure)
 }
 
 // The end of the policy manager's loop alone does not end the process: its thread stops
-// answering, and the thread monitor ends the daemon with status 1, naming that thread.
+// answering, and so does the reconnect manager's, whose loop the policy manager stops as it ends.
+// The thread monitor ends the daemon with status 1, naming the one of the two that missed the
+// most probes, the policy manager where they missed as many (it is checked first). Which one
+// that is depends on the machine: on a busy one the reconnect manager may have been late with
+// one answer more before the end.
 TEST_F(TarqProcessTest, EndedPolicyManagerLoopIsEndedByTheMonitorWithStatusOne)
 {
     auto tarq = runToExit(TARQ_ENDING_POLICY_LOOP_PROGRAM, 1);
 
     EXPECT_EQ(tarq->countLines("getPreparedState() is false! QlmPolicyManager exit!"), 1U);
     EXPECT_EQ(tarq->countLines("qlm_thread_policy_manager_main_l() [E]"), 1U);
-    EXPECT_EQ(tarq->countLines("@@@ ERR. Thread has stuck. Thread no:1(THREAD_POLICY_MANAGER)"), 1U);
+    EXPECT_EQ(tarq->countLines("getPreparedState() is false! QlmReconnectManager Exit!"), 1U);
+    EXPECT_EQ(tarq->countLines("@@@ ERR. Thread has stuck. Thread no:"), 1U) << tarq->output();
+    EXPECT_EQ(tarq->countLines("@@@ ERR. Thread has stuck. Thread no:1(THREAD_POLICY_MANAGER)") +
+                  tarq->countLines("@@@ ERR. Thread has stuck. Thread no:2(THREAD_RECONNECT_MANAGER)"),
+              1U)
+        << tarq->output();
     // A slow start-up may draw a warning about the main thread, never its end.
     EXPECT_EQ(tarq->countLines("Thread has stuck. Thread no:0(THREAD_COMMUNICATOR)"), 0U);
 }
