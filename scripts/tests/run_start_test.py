@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """What scripts/run says before it builds anything: its first line tells what it is doing before
 scripts/setup and the configure run (both quiet), and a run as a user who does not own what an
-earlier run left (a run through sudo leaves build/run and var to root) stops before it touches
-them, naming the owner and what to do. The script runs from a copy of scripts/ in a folder whose
+earlier run left (a run through sudo leaves build/run and var, or build/ itself, to root) stops
+before it touches them, naming the owner and what to do. The script runs from a copy of scripts/ in a folder whose
 name holds a space and a quote, with stand-ins for scripts/setup and cmake that only note their
 call.
 
@@ -89,6 +89,15 @@ def main():
         if done.stdout.splitlines() != expected:
             fail(f"a run as another user than the folders' did not say whose they are and what to do: {expected}",
                  done)
+
+        # A run through sudo of another build (build/asan) left build/ itself to root, where a
+        # first build/run would be made.
+        for folder in ("build", "var"):
+            shutil.rmtree(os.path.join(top, folder))
+        os.makedirs(os.path.join(top, "build"))
+        done = run(top, path, user)
+        if "setup called" in done.stdout or not done.stdout.startswith("run              | build belongs to root"):
+            fail("a run as another user than build/'s did not say whose it is before it went on", done)
     print("ok")
 
 
