@@ -55,7 +55,9 @@ def run(top, path, user=None):
 
 
 def main():
-    with tempfile.TemporaryDirectory(prefix="run start 'test' ") as scratch:
+    # In /tmp, whatever TMPDIR says: the user the owner case runs as must reach the copy, and a
+    # test run's own temporary folder is its user's alone.
+    with tempfile.TemporaryDirectory(prefix="run start 'test' ", dir="/tmp") as scratch:
         os.chmod(scratch, 0o755)
         top = os.path.join(scratch, "zorv's checkout")
         path = make_tree(top)
