@@ -37,6 +37,7 @@
 #include <vector>
 
 #include "bench/GoalRatio.h"
+#include "bench/dbus/AppNotices.h"
 #include "bench/RealTimeOnOneProcessor.h"
 #include "bench/dbus/BusServerProcesses.h"
 #include "bench/dbus/NoticeEmitRecord.h"
@@ -46,15 +47,16 @@
 
 namespace {
 
-constexpr const char* kDaemonName = "com.zorv.qlm_communicator";
-constexpr const char* kPath = "/com/zorv/qlm_communicator";
-constexpr const char* kInterface = "com.zorv.qlm_communicator";
+using zorv::bench::kApplicationClient;
+using zorv::bench::kDaemonName;
+using zorv::bench::ownerOf;
+constexpr const char* kPath = zorv::bench::kDaemonPath;
+constexpr const char* kInterface = zorv::bench::kDaemonInterface;
 constexpr const char* kBareName = "com.zorv.bench.announcer";
 constexpr const char* kBareXml =
     "<node><interface name='com.zorv.qlm_communicator'><method name='registerMe'>"
     "<arg name='type' type='u' direction='in'/><arg name='name' type='s' direction='in'/>"
     "<arg name='result' type='b' direction='out'/></method></interface></node>";
-constexpr unsigned kApplicationClient = 100;
 constexpr unsigned kKnownListNotice = 0;
 // The daemon's notice of the known list carries an empty first text and 30 (no technology).
 constexpr int kNoTechnology = 30;
@@ -189,9 +191,7 @@ struct Client {
         filter = g_dbus_connection_add_filter(
             connection,
             [](GDBusConnection*, GDBusMessage* message, gboolean incoming, gpointer self) -> GDBusMessage* {
-                if (incoming && g_dbus_message_get_message_type(message) == G_DBUS_MESSAGE_TYPE_SIGNAL &&
-                    g_strcmp0(g_dbus_message_get_member(message), "noticeToApp") == 0 &&
-                    g_strcmp0(g_dbus_message_get_interface(message), kInterface) == 0) {
+                if (zorv::bench::isAppNotice(message, incoming)) {
                     static_cast<Client*>(self)->noticed(g_dbus_message_get_sender(message));
                     g_object_unref(message);
                     return nullptr;
@@ -199,14 +199,7 @@ struct Client {
                 return message;
             },
             this, nullptr);
-        GVariant* reply = g_dbus_connection_call_sync(
-            connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "AddMatch",
-            g_variant_new("(s)", "type='signal',interface='com.zorv.qlm_communicator',member='noticeToApp',"
-                                 "path='/com/zorv/qlm_communicator'"),
-            nullptr, G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, nullptr);
-        if (reply != nullptr) {
-            g_variant_unref(reply);
-        }
+        zorv::bench::addAppNoticeMatch(connection);
     }
 
     ~Client()
@@ -234,9 +227,7 @@ struct Client {
         }
         arrivals.changed.notify_all();
         if (confirm) {
-            g_dbus_connection_call(connection, kDaemonName, kPath, kInterface, "informFromApp",
-                                   g_variant_new("(uss)", 0u, name.c_str(), ""), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
-                                   nullptr, nullptr, nullptr);
+            zorv::bench::confirmAppNotice(connection, name);
         }
     }
 
@@ -396,22 +387,6 @@ void readReports(const std::vector<std::unique_ptr<ClientProcess>>& processes, A
             ++i;
         }
     }
-}
-
-std::string ownerOf(GDBusConnection* connection, const char* name)
-{
-    GVariant* reply = g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "GetNameOwner", g_variant_new("(s)", name),
-                                                  G_VARIANT_TYPE("(s)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr,
-                                                  nullptr);
-    if (reply == nullptr) {
-        return "";
-    }
-    const gchar* owner = nullptr;
-    g_variant_get(reply, "(&s)", &owner);
-    std::string result = owner;
-    g_variant_unref(reply);
-    return result;
 }
 
 // A sender's emission record: a file in a folder of the run's own, mapped here and by the
