@@ -185,15 +185,17 @@ std::string Phone::detach()
         return "error no phone is attached";
     }
     // The phone leaves whether or not the service hears it go (it may be restarting). The hub's
-    // port then reports no connection: a service that waits for a switched phone to come back
-    // asks it when the phone stays away. One already off the bus sent its removal then.
+    // port reports no connection from then on, before the kernel's removal, as a hub sees the
+    // unplug before the host takes the device away: a service that hears the removal while it
+    // waits for a switched phone reads there that the phone was unplugged, and one that waits
+    // for a phone off the bus asks it. One already off the bus sent its removal then.
+    writeSys(kHost + "/zq_hub_port_status", "0\n");
     bool heard = true;
     if (mDevice.offBus) {
         mDevice = Device{};
     } else {
         heard = unplug();
     }
-    writeSys(kHost + "/zq_hub_port_status", "0\n");
     return heard ? "ok" : "ok the USB service did not take the removal";
 }
 
