@@ -640,7 +640,7 @@ TEST_F(PortStateTest, HiCarPhoneIsTakenUpWhenItReturnsFromAnEnumerationReset)
 }
 
 // A HiCar session that ends by the phone's unplug while the port waits for its switch: the wait's
-// end finds the port empty and reports the phone gone, as expected, with no warning.
+// first poll finds the port empty and reports the phone gone, as expected, with no warning.
 TEST_F(PortStateTest, HiCarPhoneUnpluggedDuringItsSwitchIsReportedGoneWithoutAWarning)
 {
     scripted(kHuawei, kHuaweiPhone, 1);
@@ -653,13 +653,16 @@ TEST_F(PortStateTest, HiCarPhoneUnpluggedDuringItsSwitchIsReportedGoneWithoutAWa
 
     plumex::LogCapture capture;
     detach(phone);
+    const long left = mClock->elapsedMs();
     setPortConnected(false);
     EXPECT_TRUE(takeTarq().empty()) << "the switch expects the phone to leave";
-    ASSERT_TRUE(fire(MSGID_USB_ENUM_TIMEOUT));
+    ASSERT_TRUE(fire(MSGID_USB_CP_ENUM_TIMEOUT));
+    EXPECT_LT(mClock->elapsedMs() - left, 5000) << "heard at the wait's first poll, not at its end";
     const auto gone = detects(takeTarq());
     ASSERT_EQ(gone.size(), 1u);
     EXPECT_EQ(gone[0].header.msgId, MSGID_USB_DETECT_REMOVE);
     EXPECT_EQ(state(1), UPortState::STATE_DETACH);
+    EXPECT_FALSE(fire(MSGID_USB_ENUM_TIMEOUT)) << "the wait ends with the phone";
     for (const plumex::LogLine& line : capture.lines()) {
         EXPECT_LT(line.level, plumex::kTraceWarning) << line.text;
     }
@@ -679,7 +682,7 @@ TEST_F(PortStateTest, PhoneUnpluggedAfterAResetThatNeverEndedIsReportedGone)
     };
     const Case cases[] = {
         {"iPhone unplugged after the wait", true, UPortState::STATE_CP_RESETTING, MSGID_USB_CP_ENUM_TIMEOUT},
-        {"HiCar phone unplugged during the wait", false, UPortState::STATE_HC_RESETTING, MSGID_USB_ENUM_TIMEOUT},
+        {"HiCar phone unplugged during the wait", false, UPortState::STATE_HC_RESETTING, MSGID_USB_CP_ENUM_TIMEOUT},
     };
     const bool carplay = true;
     scriptedIphone(1, &carplay);
@@ -719,6 +722,36 @@ TEST_F(PortStateTest, PhoneUnpluggedAfterAResetThatNeverEndedIsReportedGone)
         EXPECT_EQ(gone[0].header.msgId, MSGID_USB_DETECT_REMOVE);
         EXPECT_EQ(state(1), UPortState::STATE_DETACH);
     }
+}
+
+// A phone unplugged a moment after its session ended: the daemon reset its port at the end, and
+// the phone, taken off the bus for the reset, leaves no node whose removal would tell the unplug.
+// The reset's wait polls the port and hears it at the first poll that finds it empty.
+TEST_F(PortStateTest, APhoneUnpluggedAfterItsSessionEndedIsHeardAtTheResetsFirstPoll)
+{
+    scripted(kGoogle, kPixel, 1).answer = aoaPhone;
+    scripted(kGoogle, kAccessoryAdb, 1).answer = aoaPhone;
+    const std::string phone = attachAndroid("1", kGoogle, kPixel, "PIXEL1");
+    ask(MSGID_USB_CHMODE_ACL, phone, kGoogle, kPixel, "PIXEL1", "dev-c");
+    detach(phone);
+    const std::string accessory = attachAndroid("1", kGoogle, kAccessoryAdb, "PIXEL1");
+    ASSERT_EQ(state(1), UPortState::STATE_ACL);
+    takeTarq();
+
+    ask(MSGID_USB_CHMODE_RESET, accessory, kGoogle, kAccessoryAdb, "PIXEL1", "dev-c");
+    ASSERT_EQ(state(1), UPortState::STATE_ACL_RESETTING);
+    detach(accessory);  // the reset's own removal, the phone still plugged in
+    takeTarq();
+    mClock->advance(1000);
+    const long unplugged = mClock->elapsedMs();
+    setPortConnected(false);
+    ASSERT_TRUE(fire(MSGID_USB_CP_ENUM_TIMEOUT));
+    const auto gone = detects(takeTarq());
+    ASSERT_EQ(gone.size(), 1u);
+    EXPECT_EQ(gone[0].header.msgId, MSGID_USB_DETECT_REMOVE);
+    EXPECT_LT(mClock->elapsedMs() - unplugged, 4000) << "heard at a poll, not at the reset's end";
+    EXPECT_EQ(state(1), UPortState::STATE_DETACH);
+    EXPECT_FALSE(fire(MSGID_USB_ENUM_TIMEOUT)) << "the reset's wait ends with the phone";
 }
 
 // The HiCar phone taken off the bus for its reset never enumerates again and the reset's wait

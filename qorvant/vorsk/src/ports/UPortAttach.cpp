@@ -23,6 +23,8 @@ using namespace port_detail;
 
 // ---- USB add and remove ------------------------------------------------------------------
 
+const UPortState::Decisions UPortState::kAttachOrder{DECIDE_AA, DECIDE_HC, DECIDE_ACL, DECIDE_CP};
+
 void UPortState::DecideAttach(const Decisions& decisions)
 {
     for (std::size_t i = 0; i < decisions.count; ++i) {
@@ -150,26 +152,46 @@ UPortState::E_CON_STATE UPortState::Landing(const Step& step) const
     return capability == CAPA_SUPPORTED ? step.done : STATE_ATTACH;
 }
 
-void UPortState::AttachNew(const Step& step, const Event& event)
+void UPortState::Arrive(UMsgNode* msg, const Decisions& decisions)
 {
-    UpdateNode(event.node);
+    UpdateNode(msg);
     CheckCapability();
-    NotifyEventToTarq(event.node);
-    DecideAttach(step.decisions);
+    NotifyEventToTarq(msg);
+    DecideAttach(decisions);
     if (m_dev_type == E_DEV_TYPE_ANDROID) {
         NotifyEventToMedia(E_CMD_ATTACHED);
     }
+}
+
+void UPortState::AttachNew(const Step& step, const Event& event)
+{
+    Arrive(event.node, step.decisions);
+}
+
+void UPortState::ArriveAgain(const Step& step, const Event& event)
+{
+    ULOG(kLogNormal, "port%d %s, the same phone is plugged in again", m_port, StateName());
+    GoneWhileAwaited(step.result, m_port);
+    Arrive(event.node, kAttachOrder);
 }
 
 void UPortState::ChangingDeviceBack(const Step& step, const Event& event)
 {
     UMsgNode* msg = event.node;
     const bool arrived = Arrived(step.arrival, msg);
+    if (!arrived && m_unplugged) {
+        ArriveAgain(step, event);
+        return;
+    }
     m_list_item->DeleteItem(ITEM_ENUM_TIMEOUT, m_port);
+    m_list_item->DeleteItem(ITEM_CP_ENUM_TIMEOUT, m_port);
     if (arrived) {
+        ULOG(kLogNormal, "port%d %s, the phone is back in its new mode", m_port, StateName());
         FinishModeOk(step.result, msg, step.done);
         return;
     }
+    // The port never read empty: the phone itself came back without the switch.
+    ULOG(kLogNormal, "port%d %s, the phone is back in its old mode", m_port, StateName());
     pause();
     m_enum_retry = 0;
     RemoveAndReset(step.reset, msg->port, msg->vendorId, msg->productId);
@@ -182,15 +204,15 @@ void UPortState::ModeReachedBack(const Step& step, const Event& event)
     SetState(step.done);
 }
 
-void UPortState::Heal(const Step& step, const Event&)
+void UPortState::TakeUp(const Step& step, const Event& event)
 {
-    ULOG(kLogUnexpected, "defense code for healing, please check!!");
-    SetState(Landing(step));
-}
-
-void UPortState::TakeUp(const Step& step, const Event&)
-{
+    if (m_unplugged && !Arrived(step.arrival, event.node)) {
+        ArriveAgain(step, event);
+        return;
+    }
+    ULOG(kLogNormal, "port%d %s, the phone is back from its switch", m_port, StateName());
     m_list_item->DeleteItem(step.item, m_port);
+    m_list_item->DeleteItem(ITEM_CP_ENUM_TIMEOUT, m_port);
     SetState(step.done);
 }
 
@@ -212,10 +234,16 @@ void UPortState::ResettingDeviceBack(const Step& step, const Event& event)
     UMsgNode* msg = event.node;
     const bool stillInMode = Arrived(step.arrival, msg);
     m_list_item->DeleteItem(step.item, m_port);
+    m_list_item->DeleteItem(ITEM_CP_ENUM_TIMEOUT, m_port);
     if (IsOtherDevice(msg)) {
         ReAttach(msg, step.decisions);
         return;
     }
+    if (m_unplugged) {
+        ArriveAgain(step, event);
+        return;
+    }
+    ULOG(kLogNormal, "port%d %s, the phone is back from its reset", m_port, StateName());
     if (stillInMode && m_reset_retry <= step.maxRetry) {
         // Still in accessory or network mode: the reset did not take, once more.
         ++m_reset_retry;
@@ -244,7 +272,13 @@ void UPortState::IapDeviceBack(const Step& step, const Event& event)
         ReAttach(msg, step.decisions);
         return;
     }
-    // The same phone: the daemon still knows it, so it is not announced again.
+    if (m_unplugged) {
+        AnswerDelayedCPModeFailed("the phone was plugged in again");
+        ArriveAgain(step, event);
+        return;
+    }
+    // The same phone back from its reset: the daemon still knows it, so it is not announced again.
+    ULOG(kLogNormal, "port%d %s, the phone is back from its reset", m_port, StateName());
     UpdateNode(msg);
     if (m_cp_capa != CAPA_SUPPORTED) {
         SetState(STATE_ATTACH);
@@ -263,8 +297,14 @@ void UPortState::EnumeratingDeviceBack(const Step& step, const Event& event)
     UMsgNode* msg = event.node;
     const E_MSGID result = step.result;
     const bool arrived = Arrived(step.arrival, msg);
+    if (!arrived && m_unplugged) {
+        ArriveAgain(step, event);
+        return;
+    }
     m_list_item->DeleteItem(ITEM_ENUM_TIMEOUT, m_port);
+    m_list_item->DeleteItem(ITEM_CP_ENUM_TIMEOUT, m_port);
     if (arrived) {
+        ULOG(kLogNormal, "port%d %s, the phone is back in its new mode", m_port, StateName());
         FinishModeOk(result, msg, step.done);
         return;
     }
@@ -321,10 +361,22 @@ void UPortState::Detach(const Step&, const Event& event)
     SetState(STATE_DETACH);
 }
 
+void UPortState::NoteLeaving()
+{
+    m_unplugged = IsPortDisconnected();
+    if (m_unplugged) {
+        ULOG(kLogNormal, "port%d %s, the port reads empty", m_port, StateName());
+    }
+}
+
 void UPortState::ExpectBack(const Step& step, const Event&)
 {
+    NoteLeaving();
     if (step.item != ITEM_CP_ENUM_TIMEOUT) {
+        // The wait for the phone back is long; an unplugged phone is heard at the first poll
+        // that finds its port empty.
         m_list_item->AddEnumTimeoutItem(m_port);
+        m_list_item->AddCpEnumTimeoutItem(m_port);
         return;
     }
     // The reset's own removal finds the wait the reset started; a removal after it ran out

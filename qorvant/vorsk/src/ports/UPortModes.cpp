@@ -346,6 +346,7 @@ void UPortState::ProcessModeTimeoutMsg(UMsgTimeout* msg)
 void UPortState::ModeTimedOut(const Step& step, const Event& event)
 {
     m_list_item->DeleteItem(ITEM_ENUM_TIMEOUT, event.port->port);
+    m_list_item->DeleteItem(ITEM_CP_ENUM_TIMEOUT, m_port);
     NotifyResultModeToTarq(step.result, E_RESULT_FAIL, nullptr);
     if (IsPortDisconnected()) {
         NotifyEventToTarq(MSGID_USB_DETECT_REMOVE);

@@ -193,6 +193,17 @@ void UPortState::Gone(const Step&, const Event&)
     ReportGone();
 }
 
+void UPortState::GoneWhileAwaited(E_MSGID result, unsigned char itemPort)
+{
+    m_list_item->DeleteItem(ITEM_MODE_TIMEOUT, itemPort);
+    m_list_item->DeleteItem(ITEM_ENUM_TIMEOUT, m_port);
+    m_list_item->DeleteItem(ITEM_CP_ENUM_TIMEOUT, m_port);
+    if (result != static_cast<E_MSGID>(0)) {
+        NotifyResultModeToTarq(result, E_RESULT_FAIL, nullptr);
+    }
+    ReportGone();
+}
+
 void UPortState::GoneIfDisconnected(const Step&, const Event&)
 {
     if (IsPortDisconnected()) {
@@ -200,10 +211,10 @@ void UPortState::GoneIfDisconnected(const Step&, const Event&)
     }
 }
 
-void UPortState::ResetTimedOut(const Step&, const Event&)
+void UPortState::ResetTimedOut(const Step&, const Event& event)
 {
     if (IsPortDisconnected()) {
-        ReportGone();
+        GoneWhileAwaited(static_cast<E_MSGID>(0), event.port->port);
         return;
     }
     NotifyEventToTarq(MSGID_USB_DETECT_ADD);
@@ -240,6 +251,18 @@ void UPortState::GoneOrWatched(const Step& step, const Event& event)
     WatchPortWithoutNode();
 }
 
+// A poll while the port waits for its phone back from a switch or a reset: an empty port is an
+// unplugged phone, which is gone now rather than at the end of the wait.
+void UPortState::GoneOrAwaited(const Step& step, const Event& event)
+{
+    if (IsPortDisconnected()) {
+        ULOG(kLogNormal, "port%d %s, the phone was unplugged", m_port, StateName());
+        GoneWhileAwaited(step.result, event.port->port);
+        return;
+    }
+    m_list_item->AddCpEnumTimeoutItem(m_port);
+}
+
 void UPortState::ProcessEnumTimeoutMsg(UMsgTimeout* msg)
 {
     if (!HaveItemsAndAccessor(msg)) {
@@ -259,12 +282,8 @@ void UPortState::EnumTimeoutChanging(const Step& step, const Event& event)
     const UMsgTimeout* msg = event.port;
     const E_MSGID result = step.result;
     if (IsPortDisconnected()) {
-        m_list_item->DeleteItem(ITEM_MODE_TIMEOUT, msg->port);
         // The HiCar request was answered when it was granted.
-        if (result != MSGID_USB_CHMODE_RESULT_HC) {
-            NotifyResultModeToTarq(result, E_RESULT_FAIL, nullptr);
-        }
-        ReportGone();
+        GoneWhileAwaited(result != MSGID_USB_CHMODE_RESULT_HC ? result : static_cast<E_MSGID>(0), msg->port);
         return;
     }
     m_enum_retry = 0;
@@ -278,9 +297,7 @@ void UPortState::EnumTimeoutEnumerating(const Step& step, const Event& event)
     const UMsgTimeout* msg = event.port;
     const E_MSGID result = step.result;
     if (IsPortDisconnected()) {
-        m_list_item->DeleteItem(ITEM_MODE_TIMEOUT, msg->port);
-        NotifyResultModeToTarq(result, E_RESULT_FAIL, nullptr);
-        ReportGone();
+        GoneWhileAwaited(result, msg->port);
         return;
     }
     // With the reset that entered the enumerating state, at most five resets, then failure.

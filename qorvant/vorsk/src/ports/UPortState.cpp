@@ -80,6 +80,7 @@ void UPortState::SetState(E_CON_STATE state)
         return;
     }
     ULOG(kLogNormal, "port%d %s->%s", m_port, StateName(), kStateName[state]);
+    m_unplugged = false;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_state = state;
 }

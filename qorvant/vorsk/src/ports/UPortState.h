@@ -148,11 +148,22 @@ private:
         std::size_t count = 0;
     };
     void DecideAttach(const Decisions& decisions);
+    // The attach decision of a phone found anew on the port.
+    static const Decisions kAttachOrder;
+    // A device found anew: its record, its capabilities, the daemon's and the media's notices.
+    void Arrive(UMsgNode* msg, const Decisions& decisions);
     void Announce(UMsgNode* msg);
     void ReAttach(UMsgNode* msg, const Decisions& decisions);
     bool IsOtherDevice(const UMsgNode* msg) const;
     void ModeRetry(const UMsgNode* msg);
     void ReportGone();
+    // The phone that a state waits for is gone: the wait's items end, a mode change under way
+    // (`result`, 0 for none) is answered as failed, and the daemon hears the phone leave.
+    void GoneWhileAwaited(E_MSGID result, unsigned char itemPort);
+    // A phone that leaves while its state waits for it: the port is read, as an empty port tells
+    // an unplug, and asked again at every CarPlay enumeration poll while the state waits.
+    void NoteLeaving();
+
     // Polls the port while no device node stands for the phone on it (see ResetTimedOut).
     void WatchPortWithoutNode();
     // Whether a device node stands for a phone on the port (true when the node list is missing).
@@ -235,7 +246,10 @@ private:
     void AttachNew(const Step& step, const Event& event);
     void ChangingDeviceBack(const Step& step, const Event& event);
     void ModeReachedBack(const Step& step, const Event& event);
-    void Heal(const Step& step, const Event& event);
+    // The phone back while its state waited for it is the same phone plugged in again: the
+    // session it was in is over (a mode change under way, `step.result`, is answered as failed)
+    // and it arrives anew.
+    void ArriveAgain(const Step& step, const Event& event);
     void ResettingDeviceBack(const Step& step, const Event& event);
     void IapDeviceBack(const Step& step, const Event& event);
     void EnumeratingDeviceBack(const Step& step, const Event& event);
@@ -251,6 +265,7 @@ private:
     // Time-outs: of an enumeration while changing, resetting and re-enumerating, of a mode.
     void GoneIfDisconnected(const Step& step, const Event& event);
     void GoneOrWatched(const Step& step, const Event& event);
+    void GoneOrAwaited(const Step& step, const Event& event);
     void EnumTimeoutChanging(const Step& step, const Event& event);
     void ResetTimedOut(const Step& step, const Event& event);
     void EnumTimeoutEnumerating(const Step& step, const Event& event);
@@ -295,6 +310,10 @@ private:
     std::int32_t m_cl_capa = CAPA_UNKNOWN;
     std::int32_t m_hc_capa = CAPA_UNKNOWN;
     bool m_tty = false;
+    // The port read empty when the phone left while its state waited for it back (a switch, a
+    // reset): the phone that comes back in its old mode is then the same phone plugged in again.
+    // Cleared by every change of state.
+    bool m_unplugged = false;
     char m_manufacturer[64] = {};
     char m_serial[64] = {};
     char m_product[64] = {};

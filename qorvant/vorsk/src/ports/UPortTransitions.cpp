@@ -39,7 +39,6 @@ const UPortState::Transition& UPortState::FindTransition(E_EVENT event, E_CON_ST
         &UPortState::NotSent,     // gadget change
     };
     // The attach decisions of a device found anew: in the port as it is, and after a reset.
-    static constexpr Decisions kAttach{DECIDE_AA, DECIDE_HC, DECIDE_ACL, DECIDE_CP};
     static constexpr Decisions kAfterReset{DECIDE_AA, DECIDE_ACL, DECIDE_CP};
     // The data of one technology's mode change, and of a device back from a reset.
     static constexpr Step kNone;
@@ -58,13 +57,16 @@ const UPortState::Transition& UPortState::FindTransition(E_EVENT event, E_CON_ST
 
     static const Row kRows[] = {
         // A device node came.
-        {EVENT_USB_ADD, {STATE_DETACH}, &UPortState::AttachNew, kNone.Decide(kAttach)},
+        {EVENT_USB_ADD, {STATE_DETACH}, &UPortState::AttachNew, kNone.Decide(kAttachOrder)},
         {EVENT_USB_ADD, {STATE_AA_CHANGING}, &UPortState::ChangingDeviceBack, kAaSwitch},
         {EVENT_USB_ADD, {STATE_ML_CHANGING}, &UPortState::ChangingDeviceBack, kMlSwitch},
         {EVENT_USB_ADD, {STATE_ACL_CHANGING}, &UPortState::ChangingDeviceBack, kAclSwitch},
         {EVENT_USB_ADD, {STATE_ICL_CHANGING}, &UPortState::ModeReachedBack,
          kNone.Answer(MSGID_USB_CHMODE_RESULT_ICL).Then(STATE_ICL)},
-        {EVENT_USB_ADD, {STATE_CP, STATE_ICL}, &UPortState::Heal, kNone.Then(STATE_CP_SUPPORT).IfCapable()},
+        // The phone is back on the host side while its CarPlay or CarLife link ran on the gadget, or
+        // before its role switch came: as the switched phone never comes back as a USB device, it
+        // is the same phone plugged in again.
+        {EVENT_USB_ADD, {STATE_CP_CHANGING1, STATE_CP, STATE_ICL}, &UPortState::ArriveAgain, kNone},
         {EVENT_USB_ADD, {STATE_AA_RESETTING}, &UPortState::ResettingDeviceBack,
          kResetBack.Waits(ITEM_ENUM_TIMEOUT).ArrivedBy(ARRIVAL_ACCESSORY).AtMost(6).RemoveFirst().ResetBy(RESET_AA)
              .ForgetRetries()},
@@ -87,9 +89,12 @@ const UPortState::Transition& UPortState::FindTransition(E_EVENT event, E_CON_ST
         {EVENT_USB_ADD, {STATE_ML_ENUMERATING}, &UPortState::EnumeratingDeviceBack, kMlChange.Retry(STATE_ML_CHANGING)},
         {EVENT_USB_ADD, {STATE_ACL_ENUMERATING}, &UPortState::EnumeratingDeviceBack,
          kAclChange.Retry(STATE_ACL_CHANGING)},
-        // The HiCar phone is back from its switch or from a reset after an enumeration time-out.
-        {EVENT_USB_ADD, {STATE_HC_CHANGING, STATE_HC_ENUMERATING}, &UPortState::TakeUp,
-         kNone.Waits(ITEM_ENUM_TIMEOUT).Then(STATE_HC)},
+        // The HiCar phone is back from its switch or from a reset after an enumeration time-out;
+        // in its switched mode it brings its network interface.
+        {EVENT_USB_ADD, {STATE_HC_CHANGING}, &UPortState::TakeUp,
+         kNone.Waits(ITEM_ENUM_TIMEOUT).ArrivedBy(ARRIVAL_NET_NODE).Then(STATE_HC)},
+        {EVENT_USB_ADD, {STATE_HC_ENUMERATING}, &UPortState::TakeUp,
+         kHcChange.Waits(ITEM_ENUM_TIMEOUT).ArrivedBy(ARRIVAL_NET_NODE).Then(STATE_HC)},
 
         // A device node left.
         {EVENT_USB_REMOVE, {STATE_ATTACH}, &UPortState::DetachAttached, kNone},
@@ -135,6 +140,14 @@ const UPortState::Transition& UPortState::FindTransition(E_EVENT event, E_CON_ST
          &UPortState::GoneIfDisconnected, kNone},
         // The poll of a port whose reset phone never came back: it left once the port reads empty.
         {EVENT_CP_ENUM_TIMEOUT, {STATE_ATTACH}, &UPortState::GoneOrWatched, kNone},
+        // The poll of a port that waits for its phone back from a switch or a reset.
+        {EVENT_CP_ENUM_TIMEOUT, {STATE_AA_CHANGING, STATE_AA_ENUMERATING}, &UPortState::GoneOrAwaited, kAaChange},
+        {EVENT_CP_ENUM_TIMEOUT, {STATE_ML_CHANGING, STATE_ML_ENUMERATING}, &UPortState::GoneOrAwaited, kMlChange},
+        {EVENT_CP_ENUM_TIMEOUT, {STATE_ACL_CHANGING, STATE_ACL_ENUMERATING}, &UPortState::GoneOrAwaited, kAclChange},
+        {EVENT_CP_ENUM_TIMEOUT, {STATE_HC_ENUMERATING}, &UPortState::GoneOrAwaited, kHcChange},
+        {EVENT_CP_ENUM_TIMEOUT,
+         {STATE_HC_CHANGING, STATE_AA_RESETTING, STATE_ML_RESETTING, STATE_ACL_RESETTING, STATE_HC_RESETTING},
+         &UPortState::GoneOrAwaited, kNone},
 
         // The daemon asks for a port reset: the device node it needs, whether the device is taken
         // off the bus first, the reset, the state it leads to and the item that waits.
