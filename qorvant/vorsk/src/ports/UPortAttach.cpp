@@ -363,7 +363,7 @@ void UPortState::Detach(const Step&, const Event& event)
 
 void UPortState::NoteLeaving()
 {
-    m_unplugged = IsPortDisconnected();
+    m_unplugged = m_dev_accessor && IsPortDisconnected();
     if (m_unplugged) {
         ULOG(kLogNormal, "port%d %s, the port reads empty", m_port, StateName());
     }

@@ -163,7 +163,6 @@ private:
     // A phone that leaves while its state waits for it: the port is read, as an empty port tells
     // an unplug, and asked again at every CarPlay enumeration poll while the state waits.
     void NoteLeaving();
-
     // Polls the port while no device node stands for the phone on it (see ResetTimedOut).
     void WatchPortWithoutNode();
     // Whether a device node stands for a phone on the port (true when the node list is missing).
