@@ -140,5 +140,47 @@ TEST_F(PortReplugTest, APhonePluggedBackInIsHeardLeavingAndArrivingInEveryState)
     }
 }
 
+// The phone's own switch may read its port empty for a moment: a phone that comes back in the
+// mode it was switched to is the switch's return, not a phone plugged in again.
+TEST_F(PortReplugTest, APhoneBackInItsNewModeIsTheSwitchsReturnEvenWhereItsPortReadEmpty)
+{
+    struct Switch {
+        E_MSGID request;
+        State changing;
+        State reached;
+        E_MSGID result;
+    };
+    const Switch switches[] = {
+        {MSGID_USB_CHMODE_AA, UPortState::STATE_AA_CHANGING, UPortState::STATE_AA, MSGID_USB_CHMODE_RESULT_AA},
+        {MSGID_USB_CHMODE_ACL, UPortState::STATE_ACL_CHANGING, UPortState::STATE_ACL, MSGID_USB_CHMODE_RESULT_ACL},
+    };
+    scripted(kGoogle, kPixel, 1).answer = aoaPhone;
+    scripted(kGoogle, kAccessoryAdb, 1).answer = aoaPhone;
+    for (const Switch& change : switches) {
+        SCOPED_TRACE(UPortState::kStateName[change.changing]);
+        mList.DeleteAllPortStates();
+        USingleton<UListItem>::GetInstance()->DeleteAllItems();
+        const std::string phone = plugIn(kPixelPhone);
+        ask(change.request, phone, kGoogle, kPixel, "REPLUG1", "dev-r");
+        ASSERT_EQ(state(1), change.changing);
+        takeTarq();
+
+        pullOut(kPixelPhone, phone);
+        setPortConnected(true);
+        const std::string accessory = attachAndroid("1", kGoogle, kAccessoryAdb, "REPLUG1");
+        const auto heard = takeTarq();
+        const auto answered = results(heard);
+        ASSERT_EQ(answered.size(), 1u) << "the switch is answered once";
+        EXPECT_EQ(answered[0].header.msgId, change.result);
+        EXPECT_EQ(answered[0].result, E_RESULT_SUCCESS);
+        EXPECT_TRUE(detects(heard).empty()) << "the phone neither left nor arrived anew";
+        EXPECT_EQ(state(1), change.reached);
+        runTimers();
+        EXPECT_TRUE(takeTarq().empty()) << "no wait is left to end the session";
+        EXPECT_EQ(state(1), change.reached);
+        pullOut(kPixelPhone, accessory);
+    }
+}
+
 } // namespace
 } // namespace qlm::usb::test
