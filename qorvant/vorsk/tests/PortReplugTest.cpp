@@ -23,12 +23,14 @@ struct ReplugPhone {
     std::uint16_t pid;
     bool apple;
     bool carplay;  // the iPhone's answer to the CarPlay query
+    bool storage = false;
 };
 
 constexpr ReplugPhone kPixelPhone{"pixel", kGoogle, kPixel, false, false};
 constexpr ReplugPhone kHiCarPhone{"huawei", kHuawei, kHuaweiPhone, false, false};
 constexpr ReplugPhone kCarPlayPhone{"iphone", kApple, kIphone, true, true};
 constexpr ReplugPhone kIpodPhone{"iphone without carplay", kApple, kIphone, true, false};
+constexpr ReplugPhone kStorageStick{"storage stick", 0x0930, 0x6545, false, false, true};
 
 // Each state with the phone of its technology.
 struct ReplugRow {
@@ -40,6 +42,7 @@ const ReplugRow kReplugRows[] = {
     {UPortState::STATE_DETACH, kPixelPhone},
     {UPortState::STATE_ATTACH, kPixelPhone},
     {UPortState::STATE_ATTACH, kIpodPhone},
+    {UPortState::STATE_ATTACH, kStorageStick},
     {UPortState::STATE_CP_SUPPORT, kCarPlayPhone},
     {UPortState::STATE_AA_CHANGING, kPixelPhone},
     {UPortState::STATE_ML_CHANGING, kPixelPhone},
@@ -73,6 +76,12 @@ protected:
     std::string plugIn(const ReplugPhone& phone)
     {
         setPortConnected(true);
+        if (phone.storage) {
+            const std::string stick = addDevice("1", phone.vid, phone.pid, 1, "DataTraveler", "REPLUG1");
+            addInterface(stick, phone.vid, phone.pid, 0, "08", 2);
+            pump();
+            return stick;
+        }
         return phone.apple ? attachApple("1", "REPLUG1") : attachAndroid("1", phone.vid, phone.pid, "REPLUG1");
     }
     // The hub sees the phone go before the host takes its device away.
