@@ -4,6 +4,7 @@
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "common/ClientType.h"
 #include "common/ControlMode.h"
@@ -153,6 +154,7 @@ private:
     bool checkReqType_l(const std::string& _deviceId, TECHNOLOGY_e _technology, TARQ_REQUEST_TYPE_e& _type);
     bool checkDeviceInRequest_l(std::string _deviceId, TARQ_REQUEST_TYPE_e _reqType, unsigned int& _request);
     std::list<QlmRequest*>::iterator findRequestOfWork_l(TARQ_REQUEST_TYPE_e _type, const QlmReqInfo& _work);
+    std::vector<TECHNOLOGY_e> workTechnologies_l(TECHNOLOGY_e _requested) const;
     bool isRequestedTechnology_l(TECHNOLOGY_e _requested, TECHNOLOGY_e _reported) const;
     static bool resolvesUnknownCarLife(TECHNOLOGY_e _requested, TECHNOLOGY_e _reported);
     bool checkAndRemoveReqList_l(TARQ_REQUEST_TYPE_e _type, unsigned int& _request, std::string& _deviceId,
@@ -162,7 +164,6 @@ private:
     bool checkRequestOnController_l(CONTROLLER_REQUEST_e& _request, std::string& _deviceId, TECHNOLOGY_e& _technology,
                                     const QlmReqInfo& _work);
     bool convertRequest_l(VOSK_REQUEST_e _srcReq, APP_REQUEST_e& _destReq);
-    bool convertTechnology_l(TECHNOLOGY_e _srcTech, TECHNOLOGY_e& _destTech);
 
     // Completion and result delivery.
     bool setResultToRequest_l(const std::string& _macOrId, const VOSK_REQUEST_e& _request, TECHNOLOGY_e _technology,

@@ -79,7 +79,9 @@ bool QlmProcedure::setResultToRequest_l(const std::string& _macOrId, const VOSK_
 }
 
 // A client request is answered by a core's session connect (START) or disconnect (STOP) of the
-// same device; wireless and wired twins of a projection technology count as the same.
+// same device, reported under whatever technology its work ran: the one asked for, its
+// wired/wireless twin, or the CarLife variant the daemon changed it to and the system the phone
+// told (isRequestedTechnology_l). Passing over a request that is not the one is the usual case.
 bool QlmProcedure::setResultToRequestFromApp_l(QlmRequest* _request, const std::string& _deviceId,
                                                const VOSK_REQUEST_e& _vRequest, TECHNOLOGY_e _technology,
                                                VOSK_RESULT_e _result, const std::string& _errorHint)
@@ -97,9 +99,8 @@ bool QlmProcedure::setResultToRequestFromApp_l(QlmRequest* _request, const std::
         TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "convertRequest_l() failed! Return!");
         return false;
     }
-    TECHNOLOGY_e reportedTech = TECH_MAX;
-    if (!convertTechnology_l(_technology, reportedTech)) {
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "convertTechnology_l() failed! Return!");
+    if (_technology >= TECH_MAX) {
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "A session report without technology! Return!");
         return false;
     }
     if (_request->getType() != REQ_TYPE_CLIENT) {
@@ -107,9 +108,8 @@ bool QlmProcedure::setResultToRequestFromApp_l(QlmRequest* _request, const std::
     }
     APP_REQUEST_e saved = APPREQ_REQUEST_MAX;
     _request->getRequest(saved);
-    TECHNOLOGY_e savedTech = _request->getTechnology();
-    convertTechnology_l(savedTech, savedTech);
-    if (_request->getDeviceId() == _deviceId && saved == reported && savedTech == reportedTech) {
+    if (_request->getDeviceId() == _deviceId && saved == reported &&
+        isRequestedTechnology_l(_request->getTechnology(), _technology)) {
         if (!_errorHint.empty()) {
             TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO, "Set error hint to this");
             _request->setErrorHint(_errorHint);
@@ -118,7 +118,7 @@ bool QlmProcedure::setResultToRequestFromApp_l(QlmRequest* _request, const std::
         TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Found the same request app from mReqList. Set result to this.");
         return true;
     }
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "Extracted other request!", " savedDevId:", _request->getDeviceId(),
+    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Extracted other request!", " savedDevId:", _request->getDeviceId(),
              ", savedReq:", saved, ", savedTech:", _request->getTechnology());
     return false;
 }

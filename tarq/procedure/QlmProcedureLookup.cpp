@@ -1,5 +1,8 @@
 // Lookups over the request list, the removal of a finished reconnector or controller request,
-// and the conversions of a core's report into the client request it answers.
+// and the conversion of a core's reported request into the client request it answers.
+#include <algorithm>
+#include <vector>
+
 #include "tarq/handlers/list/QlmHandlerList.h"
 #include "tarq/procedure/ProcedureLog.h"
 #include "tarq/procedure/QlmProcedure.h"
@@ -9,6 +12,23 @@ namespace {
 using procedure_log::tag;
 using vosk::kErr;
 using vosk::kWarn;
+
+// The CarLife technologies: the daemon carries out a request for one of them under the variant
+// the phone offers (a wired request becomes the one the phone announced, wired or wireless, of its
+// system or still unknown), and the service reports the session under the system the phone told.
+bool isCarLife(TECHNOLOGY_e _technology)
+{
+    switch (_technology) {
+    case TECH_BCL_ANDROID_WIRELESS:
+    case TECH_BCL_ANDROID_WIRED:
+    case TECH_BCL_IOS_WIRELESS:
+    case TECH_BCL_IOS_WIRED:
+    case TECH_BCL_UNKNOWN_WIRELESS:
+        return true;
+    default:
+        return false;
+    }
+}
 
 } // namespace
 
@@ -59,18 +79,36 @@ bool QlmProcedure::resolvesUnknownCarLife(TECHNOLOGY_e _requested, TECHNOLOGY_e 
            (_reported == TECH_BCL_ANDROID_WIRELESS || _reported == TECH_BCL_IOS_WIRELESS);
 }
 
-// Whether work reported under one technology is the work a request asked for: the same
-// technology, its wired/wireless twin, or the resolved system of an unknown wireless CarLife. A
-// request of no technology (a removal) is carried out by whatever work its device needs (a
-// session's end, the Bluetooth application's removal, a port reset), so any of it answers it.
+// The technologies the work of a request may run or report under: the one asked for, its
+// wired/wireless twin, and for a CarLife request every CarLife technology, as the daemon changes
+// such a request into the variant the phone offers and the phone tells its system only in the
+// session (a phone has one CarLife session at a time).
+std::vector<TECHNOLOGY_e> QlmProcedure::workTechnologies_l(TECHNOLOGY_e _requested) const
+{
+    if (isCarLife(_requested)) {
+        return {TECH_BCL_ANDROID_WIRELESS, TECH_BCL_ANDROID_WIRED, TECH_BCL_IOS_WIRELESS, TECH_BCL_IOS_WIRED,
+                TECH_BCL_UNKNOWN_WIRELESS};
+    }
+    std::vector<TECHNOLOGY_e> technologies{_requested};
+    TECHNOLOGY_e pair = TECH_MAX;
+    mUtilDevice.getPairWireTech(_requested, pair);
+    if (pair != TECH_MAX) {
+        technologies.push_back(pair);
+    }
+    return technologies;
+}
+
+// Whether work reported under one technology is the work a request asked for (one of its work
+// technologies). A request of no technology (a removal) is carried out by whatever work its
+// device needs (a session's end, the Bluetooth application's removal, a port reset), so any of
+// it answers it.
 bool QlmProcedure::isRequestedTechnology_l(TECHNOLOGY_e _requested, TECHNOLOGY_e _reported) const
 {
     if (_requested == TECH_MAX) {
         return true;
     }
-    TECHNOLOGY_e pair = TECH_MAX;
-    mUtilDevice.getPairWireTech(_requested, pair);
-    return _reported == _requested || _reported == pair || resolvesUnknownCarLife(_requested, _reported);
+    const std::vector<TECHNOLOGY_e> technologies = workTechnologies_l(_requested);
+    return std::find(technologies.begin(), technologies.end(), _reported) != technologies.end();
 }
 
 // The request of the kind that the finished work belongs to: with the work's device id, the
@@ -158,22 +196,4 @@ bool QlmProcedure::convertRequest_l(VOSK_REQUEST_e _srcReq, APP_REQUEST_e& _dest
     }
     TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "Unexpected _srcReq!");
     return false;
-}
-
-bool QlmProcedure::convertTechnology_l(TECHNOLOGY_e _srcTech, TECHNOLOGY_e& _destTech)
-{
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, " _srcTech:", _srcTech, getTechnologyName(_srcTech));
-    switch (_srcTech) {
-    case TECH_CARPLAY_WIRELESS: _destTech = TECH_CARPLAY_WIRED; break;
-    case TECH_ANDROIDAUTO_WIRELESS: _destTech = TECH_ANDROIDAUTO_WIRED; break;
-    case TECH_MIRRORLINK_WIRELESS: _destTech = TECH_MIRRORLINK_WIRED; break;
-    case TECH_BCL_ANDROID_WIRELESS: _destTech = TECH_BCL_ANDROID_WIRED; break;
-    case TECH_BCL_IOS_WIRELESS: _destTech = TECH_BCL_IOS_WIRED; break;
-    case TECH_MAX:
-        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_ERROR, kErr, "Wrong _srTech!");
-        return false;
-    default: _destTech = _srcTech; break;
-    }
-    TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Conveted _destTech:", _destTech, getTechnologyName(_destTech));
-    return true;
 }

@@ -76,13 +76,10 @@ void QlmProcedure::checkAndClearOngoingState_l(const std::string& _deviceId, TEC
     if (_deviceId.empty() || _technology >= TECH_MAX || !known->findDevice(_deviceId)) {
         return;
     }
-    TECHNOLOGY_e pair = TECH_MAX;
-    mUtilDevice.getPairWireTech(_technology, pair);
+    // Every technology the request's work may have run under: the CarLife variant the daemon
+    // changed it to keeps its mark otherwise, and every later connect meets it.
     bool found = false;
-    for (TECHNOLOGY_e technology : {_technology, pair}) {
-        if (technology == TECH_MAX) {
-            continue;
-        }
+    for (TECHNOLOGY_e technology : workTechnologies_l(_technology)) {
         if (known->isTechnologyDisconnecting(_deviceId, technology)) {
             TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_WARN, kWarn, "Found ongoing device!", " devicId:", _deviceId,
                      ", technology:", technology);

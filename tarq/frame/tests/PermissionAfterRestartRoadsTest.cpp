@@ -12,6 +12,7 @@
 #include "libmesquite/include/BtWifiPackets.h"
 #include "tarq/frame/tests/DaemonRoadsFixture.h"
 #include "tarq/frame/tests/PeerPackets.h"
+#include "tarq/frame/tests/ProjectionRequests.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/IsolatedCases.h"
 #include "testsupport/WaitFor.h"
@@ -26,42 +27,13 @@
 
 namespace {
 
+using tarq::test::connectRequest;
+using tarq::test::grant;
+using tarq::test::nextConnectionRecord;
 using tarq::test::nextFromDaemon;
 using tarq::test::peerPacket;
 
 constexpr auto kLimit = zorv::test::kEventLimit;
-
-// The projection service's connect request of the user interface.
-std::string connectRequest(const char* deviceId, uint8_t serviceType)
-{
-    qlm::QlmBraxConnection connection{};
-    std::strncpy(connection.mDeviceId, deviceId, sizeof(connection.mDeviceId) - 1);
-    connection.mServiceType = serviceType;
-    connection.mType = 0;  // connect
-    return peerPacket(qlm::E_CONNECTION, connection);
-}
-
-// The user's grant of a permission as the projection service hands it on.
-std::string grant(qlm::E_PERM_SERVICE_TAG service, qlm::E_PERM_TYPE_TAG type)
-{
-    qlm::QlmBraxApplyPermission apply{};
-    apply.mService = service;
-    apply.mType = type;
-    apply.mResult = 1;
-    return peerPacket(qlm::E_APPLY_PERMISSION, apply);
-}
-
-// The connection record the daemon sends the projection service, if one comes within the limit.
-std::optional<qlm::QlmBraxConnection> nextConnectionRecord(jorn::test::Peer& projection)
-{
-    const auto bytes = nextFromDaemon(projection, qlm::E_CONNECTION, kLimit);
-    if (!bytes || bytes->size() < sizeof(int32_t) + sizeof(qlm::QlmBraxConnection)) {
-        return std::nullopt;
-    }
-    qlm::QlmBraxConnection record{};
-    std::memcpy(&record, bytes->data() + sizeof(int32_t), sizeof(record));
-    return record;
-}
 
 class PermissionAfterRestartRoadsTest : public tarq::test::DaemonRoadsFixture {
 protected:

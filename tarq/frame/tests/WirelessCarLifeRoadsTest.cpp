@@ -3,7 +3,9 @@
 // unknown wireless CarLife technology), so the daemon connects it through its reconnector; the
 // service then reports the session under the system the phone told (Android). The reconnector
 // has to take that result for its request: a reconnector left waiting holds the daemon in its
-// reconnect mode, and every later request of the user is postponed until it is given up.
+// reconnect mode, and every later request of the user is postponed until it is given up. The
+// projection service asks for CarLife as the wired Android variant, which the daemon changes to
+// the one the phone offers: the user's request is answered by the session all the same.
 #include "common/DeviceEnums.h"
 #include "common/IpcPeerId.h"
 #include "common/Technology.h"
@@ -15,6 +17,7 @@
 #include "tarq/frame/tests/ListedDevice.h"
 #include "tarq/frame/tests/PairedAndroidPhone.h"
 #include "tarq/frame/tests/PeerPackets.h"
+#include "tarq/frame/tests/ProjectionRequests.h"
 #include "tarq/frame/tests/WifiServicePackets.h"
 #include "tarq/frame/tests/UsbRoadsBoot.h"
 #include "tarq/frame/tests/UserRequest.h"
@@ -45,6 +48,8 @@ using zorv::test::ChildProcess;
 constexpr auto kLimit = zorv::test::kEventLimit;
 const char* const kPhoneName = "Wireless CarLife Phone";
 const char* const kPhoneIp = "192.168.43.20";
+// The error code of a connection record that answers a request with success.
+constexpr uint8_t kNoConnectError = 255;
 
 // A record the diagnosis gateway reports: read data (0x22) of an identifier, high byte first.
 std::string gatewayRecord(uint16_t identifier, const std::string& data)
@@ -132,14 +137,12 @@ protected:
         id = phone->mAttribute[ATTR_UNIQUE_ID];
 
         ASSERT_TRUE(actionFromApp(APPREQ_TECHNOLOGY_START, id, TECH_BCL_UNKNOWN_WIRELESS)) << tarq->output();
-        const auto request = nextFromDaemon(carlife, qlm::eSERVICE_REQUEST_PONTILO_CONNECT, kLimit);
-        ASSERT_TRUE(request) << tarq->output();
-        qlm::PontiloConnectRequestPacket asked{};
-        ASSERT_EQ(request->size(), sizeof(asked));
-        std::memcpy(&asked, request->data(), sizeof(asked));
-        EXPECT_EQ(std::string(asked.deviceId, strnlen(asked.deviceId, sizeof(asked.deviceId))), id.substr(0, 4));
-        EXPECT_EQ(asked.serviceType, qlm::ePONTILO_TECH_CARLIFE_UNKNOWN_WIRELESS);
-        EXPECT_EQ(std::string(asked.wlanIp), kPhoneIp);
+        const auto asked =
+            nextServiceRequest<qlm::PontiloConnectRequestPacket>(qlm::eSERVICE_REQUEST_PONTILO_CONNECT);
+        ASSERT_TRUE(asked) << tarq->output();
+        EXPECT_EQ(std::string(asked->deviceId, strnlen(asked->deviceId, sizeof(asked->deviceId))), id.substr(0, 4));
+        EXPECT_EQ(asked->serviceType, qlm::ePONTILO_TECH_CARLIFE_UNKNOWN_WIRELESS);
+        EXPECT_EQ(std::string(asked->wlanIp), kPhoneIp);
 
         ASSERT_TRUE(reportConnected(id, qlm::ePONTILO_TECH_CARLIFE_ANDROID_WIRELESS));
         ASSERT_TRUE(reportNoBluetoothAddress(id));
@@ -163,6 +166,30 @@ protected:
         record.serviceType = serviceType;
         record.result = 0;
         return carlife.send(IPC_PEER_QLM, peerPacket(record.id, &record.deviceId, sizeof(record) - sizeof(record.id)));
+    }
+
+    // The daemon's next request of this kind to the CarLife service, if one of its size comes.
+    template <typename Packet>
+    std::optional<Packet> nextServiceRequest(int32_t id)
+    {
+        const auto bytes = nextFromDaemon(carlife, id, kLimit);
+        if (!bytes || bytes->size() != sizeof(Packet)) {
+            return std::nullopt;
+        }
+        Packet packet{};
+        std::memcpy(&packet, bytes->data(), sizeof(packet));
+        return packet;
+    }
+
+    // The phone the Bluetooth application paired; `id` receives its id.
+    void pairPhone(std::string& id)
+    {
+        const auto paired = [] {
+            return tarq::test::listedDevice(DLIST_KNOWN, ATTR_BT_MAC, "22:33:44:55:66:88", "WirelessCarLifeRoadsTest");
+        };
+        ASSERT_TRUE(bluetooth.send(IPC_PEER_QLM, peerPacket(qlm::BT_TRUST_DEVICE, tarq::test::pairedAndroidPhone())));
+        ASSERT_TRUE(zorv::test::waitFor([&] { return paired().has_value(); }, kLimit)) << tarq->output();
+        id = paired()->mAttribute[ATTR_UNIQUE_ID];
     }
 
     // The phone's record in one of the daemon's lists, or nothing.
@@ -191,12 +218,9 @@ TEST_F(WirelessCarLifeRoadsTest, TheSessionReportedUnderThePhonesSystemAnswersTh
 
     // The user's disconnect is handled: the daemon asks the service to end the session.
     ASSERT_TRUE(actionFromApp(APPREQ_TECHNOLOGY_STOP, id, TECH_BCL_ANDROID_WIRELESS)) << tarq->output();
-    const auto ending = nextFromDaemon(carlife, qlm::eSERVICE_REQUEST_PONTILO_DISCONNECT, kLimit);
-    ASSERT_TRUE(ending) << tarq->output();
-    qlm::PontiloDisconnectRequestPacket end{};
-    ASSERT_EQ(ending->size(), sizeof(end));
-    std::memcpy(&end, ending->data(), sizeof(end));
-    EXPECT_EQ(end.serviceType, qlm::ePONTILO_TECH_CARLIFE_ANDROID_WIRELESS);
+    const auto end = nextServiceRequest<qlm::PontiloDisconnectRequestPacket>(qlm::eSERVICE_REQUEST_PONTILO_DISCONNECT);
+    ASSERT_TRUE(end) << tarq->output();
+    EXPECT_EQ(end->serviceType, qlm::ePONTILO_TECH_CARLIFE_ANDROID_WIRELESS);
 }
 
 // The CarLife service dies in the session and its unit starts it again: the new process says it
@@ -289,6 +313,44 @@ TEST_F(WirelessCarLifeRoadsTest, TheEndOfASessionWithoutWifiAddressKeepsAPairedP
         },
         kLimit))
         << tarq->output();
+}
+
+// The user asks for CarLife through the projection service, which names no system: the daemon
+// asks for the wired Android variant, changes it to the unknown wireless one the phone announced,
+// and the service reports the session under the system the phone told. The user's request is
+// answered with the session's result, and after the phone ended the session the user's next
+// request, of another phone, is served.
+TEST_F(WirelessCarLifeRoadsTest, TheUsersConnectOfAnotherTechnologyThanTheSessionsIsAnsweredAndHoldsNoLaterRequest)
+{
+    std::string pairedId;
+    pairPhone(pairedId);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(announce(true));
+    std::optional<DEVICE> phone;
+    ASSERT_TRUE(zorv::test::waitFor([&] { return (phone = listed(DLIST_DISCOVERED)).has_value(); }, kLimit))
+        << tarq->output();
+    const std::string id = phone->mAttribute[ATTR_UNIQUE_ID];
+
+    ASSERT_TRUE(projection.send(IPC_PEER_QLM, tarq::test::connectRequest(id, qlm::E_CONNECTION_SERVICETYPE_CL)));
+    ASSERT_TRUE(tarq::test::grantAskedPermissions(projection, qlm::E_PERM_SERVICE_CARLIFE)) << tarq->output();
+    const auto asked = nextServiceRequest<qlm::PontiloConnectRequestPacket>(qlm::eSERVICE_REQUEST_PONTILO_CONNECT);
+    ASSERT_TRUE(asked) << tarq->output();
+    EXPECT_EQ(asked->serviceType, qlm::ePONTILO_TECH_CARLIFE_UNKNOWN_WIRELESS);
+    ASSERT_TRUE(reportConnected(id, qlm::ePONTILO_TECH_CARLIFE_ANDROID_WIRELESS));
+    ASSERT_TRUE(reportNoBluetoothAddress(id));
+
+    const auto answer = tarq::test::nextConnectionRecord(projection);
+    ASSERT_TRUE(answer) << tarq->output();
+    EXPECT_EQ(std::string(answer->mDeviceId), id);
+    EXPECT_EQ(answer->mServiceType, qlm::E_CONNECTION_SERVICETYPE_CL);
+    EXPECT_EQ(answer->mErrorCode, kNoConnectError) << tarq->output();
+
+    // The phone ends the session; the user then asks for hands-free on the paired phone, which
+    // the daemon has the Bluetooth application connect.
+    ASSERT_TRUE(reportDisconnected(id, qlm::ePONTILO_TECH_CARLIFE_ANDROID_WIRELESS));
+    ASSERT_TRUE(
+        projection.send(IPC_PEER_QLM, tarq::test::connectRequest(pairedId, qlm::E_CONNECTION_SERVICETYPE_HFP)));
+    EXPECT_TRUE(nextFromDaemon(bluetooth, qlm::CONNECTSERVICE, kLimit)) << tarq->output();
 }
 
 } // namespace

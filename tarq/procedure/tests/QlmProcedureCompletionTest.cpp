@@ -124,6 +124,87 @@ TEST_F(QlmProcedureCompletionTest, TheFinishedWorkCompletesTheRequestOfItsDevice
     EXPECT_EQ(tarq::test::pendingRequests(*mProcedure), left);
 }
 
+// A client request is answered by the work the daemon did for it, whatever technology that work
+// ran or reported under: the CarLife variant the daemon changed a CarLife request to (the phone's
+// other system, the unknown wireless one it announced), the wired/wireless twin, and the system an
+// unknown CarLife phone told in its session. The report marks the request (its result stands) and
+// the end of the work answers it, under the technology the client asked for.
+TEST_F(QlmProcedureCompletionTest, ARequestIsAnsweredByItsWorkWhateverTechnologyTheWorkReports)
+{
+    struct Case {
+        const char* name;
+        APP_REQUEST_e request;
+        TECHNOLOGY_e requested;
+        TECHNOLOGY_e reported;
+    };
+    const Case cases[] = {
+        {"connect changed by the daemon to the unknown wireless CarLife", APPREQ_TECHNOLOGY_START,
+         TECH_BCL_ANDROID_WIRED, TECH_BCL_UNKNOWN_WIRELESS},
+        {"connect changed by the daemon, the phone told iOS", APPREQ_TECHNOLOGY_START, TECH_BCL_ANDROID_WIRED,
+         TECH_BCL_IOS_WIRELESS},
+        {"connect changed by the daemon to the phone's wired system", APPREQ_TECHNOLOGY_START, TECH_BCL_ANDROID_WIRED,
+         TECH_BCL_IOS_WIRED},
+        {"connect reported under the twin", APPREQ_TECHNOLOGY_START, TECH_CARPLAY_WIRED, TECH_CARPLAY_WIRELESS},
+        {"connect of an unknown CarLife resolved to Android", APPREQ_TECHNOLOGY_START, TECH_BCL_UNKNOWN_WIRELESS,
+         TECH_BCL_ANDROID_WIRELESS},
+        {"connect of an unknown CarLife resolved to iOS", APPREQ_TECHNOLOGY_START, TECH_BCL_UNKNOWN_WIRELESS,
+         TECH_BCL_IOS_WIRELESS},
+        {"disconnect changed by the daemon to the session's variant", APPREQ_TECHNOLOGY_STOP, TECH_BCL_ANDROID_WIRED,
+         TECH_BCL_ANDROID_WIRELESS},
+        {"disconnect reported under the twin", APPREQ_TECHNOLOGY_STOP, TECH_BCL_IOS_WIRED, TECH_BCL_IOS_WIRELESS},
+        {"disconnect of an unknown CarLife resolved to iOS", APPREQ_TECHNOLOGY_STOP, TECH_BCL_UNKNOWN_WIRELESS,
+         TECH_BCL_IOS_WIRELESS},
+        {"abort of a CarLife connect that runs as the unknown wireless one", APPREQ_TECHNOLOGY_ABORT,
+         TECH_BCL_ANDROID_WIRED, TECH_BCL_UNKNOWN_WIRELESS},
+    };
+    tarq::test::addKnown(tarq::test::makeDevice("3"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Another phone's request before it is not the one.
+        push(new QlmReqClient("2", TECH_ANDROIDAUTO_WIRED, APPREQ_TECHNOLOGY_START));
+        push(new QlmReqClient("3", c.requested, c.request));
+        VOSK_RESULT_e answered = VOSKRES_SUCCESS;
+        if (c.request != APPREQ_TECHNOLOGY_ABORT) {
+            // A session report marks the request; an abort has no session report of its own.
+            const VOSK_REQUEST_e report =
+                c.request == APPREQ_TECHNOLOGY_START ? VOSK_REQ_SESSION_CONNECT : VOSK_REQ_SESSION_DISCONNECT;
+            EXPECT_TRUE(QlmProcedureTestPeer::mark(*mProcedure, "3", report, c.reported, VOSKRES_TIMEOUT));
+            answered = VOSKRES_TIMEOUT;
+        }
+
+        // The recorded events stay (their list notices are confirmed by count): the answer is the
+        // one added.
+        const std::size_t before = tarq::test::appAnswers(mCommunicator).size();
+
+        EXPECT_TRUE(mHandler->sendEventRequestDone(VOSKRES_SUCCESS, "3", c.reported));
+
+        const auto answers = tarq::test::appAnswers(mCommunicator);
+        ASSERT_EQ(answers.size(), before + 1);
+        EXPECT_EQ(answers.back().request, static_cast<int>(c.request));
+        EXPECT_EQ(answers.back().result, static_cast<int>(answered));
+        EXPECT_EQ(answers.back().deviceId, "3");
+        EXPECT_EQ(answers.back().technology, static_cast<int>(c.requested));
+        const std::vector<PendingRequest> left{{REQ_TYPE_CLIENT, APPREQ_TECHNOLOGY_START, "2"}};
+        EXPECT_EQ(tarq::test::pendingRequests(*mProcedure), left);
+        QlmProcedureTestPeer::clear(*mProcedure);
+    }
+}
+
+// Work of another technology than CarLife's of the same phone is not a CarLife request's work.
+TEST_F(QlmProcedureCompletionTest, WorkOfAnotherTechnologyOfThePhoneDoesNotAnswerACarLifeRequest)
+{
+    tarq::test::addKnown(tarq::test::makeDevice("3"));
+    push(new QlmReqClient("3", TECH_BCL_ANDROID_WIRED, APPREQ_TECHNOLOGY_START));
+
+    EXPECT_FALSE(QlmProcedureTestPeer::mark(*mProcedure, "3", VOSK_REQ_SESSION_CONNECT, TECH_HICAR_WIRED,
+                                            VOSKRES_FAIL));
+    EXPECT_FALSE(mHandler->sendEventRequestDone(VOSKRES_FAIL, "3", TECH_ANDROIDAUTO_WIRED));
+
+    EXPECT_TRUE(tarq::test::appAnswers(mCommunicator).empty());
+    const std::vector<PendingRequest> left{{REQ_TYPE_CLIENT, APPREQ_TECHNOLOGY_START, "3"}};
+    EXPECT_EQ(tarq::test::pendingRequests(*mProcedure), left);
+}
+
 TEST_F(QlmProcedureCompletionTest, TheBluetoothAnswerToARemovalAnswersNoSessionRequestAndIsNoFault)
 {
     push(new QlmReqClient("1", TECH_MAX, APPREQ_DEVICE_DELETE));
