@@ -1,5 +1,5 @@
 """Wireless CarLife in the soak: a phone that announces CarLife on the run's network, is listed on
-both sides, and leaves.
+both sides, is connected by the user, ends its session and leaves.
 
 The CarLife service (`selkra`) reads the phones' announcements (UDP to port 7999, "CarlifeHost")
 as raw frames on every interface; the soak runs in a network namespace of its own
@@ -14,11 +14,20 @@ step counted with ops.run:
      names it from the DHCP server's leases (the run's leases file, written here) and reports it
      to the daemon (3106), which lists it with its wireless CarLife service in the projection
      service;
-  3. "CarLife phone gone and dropped": the phone stops announcing; the service drops it after
-     two silent passes and tells the daemon, and the projection service no longer lists it.
-The session with the phone is not played in the cycle: see docs/soak.md, "Wireless CarLife".
+  3. "CarLife wireless session up": the user asks for CarLife (`connections/`, `baiduCarlife`,
+     which the projection service asks of the daemon as the wired Android variant), the HMI
+     allows location and microphone, the daemon sends the service its request (3000) and the
+     service starts the session in the media SDK over the air ("CarLife.Connect ip://..."); the
+     engine tells the phone's system (Android and iOS in turn) and begins the session; the user's
+     request is answered with success and the projection service shows the session connected;
+  4. "CarLife wireless session ended by the phone": the engine ends the session; the projection
+     service no longer shows it connected;
+  5. "CarLife phone gone and dropped": the phone stops announcing; the service drops it after
+     two silent passes and tells the daemon, the user removes the phone the session made known,
+     and the projection service no longer lists it.
 """
 
+import json
 import os
 import socket
 import struct
@@ -26,6 +35,7 @@ import threading
 
 import headunit_peers as peers
 import own_network
+import soak_usb_sessions as usb_sessions
 
 LIMIT_S = 30.0
 PHONE_MAC = bytes([0x3C, 0x2E, 0xFF, 0x5A, 0x0C, 0x01])
@@ -39,7 +49,11 @@ MARKS = {
     "carlife listening": r"^selkra +\| .*\[CARLIFE\] listening for announcements on ",
     "carlife available": r"^selkra +\| .*\[CARLIFE\] The device is available: MAC\(3C:2E:FF:5A:0C:01\)",
     "carlife unavailable": r"^tarq +\| .*PONTILO_RESPONSE_UPNP_DEVICE mac:3c:2e:ff:5a:0c:01 .* available:0 ",
+    # The daemon's answer to the user's request reaches the element of connections/.
+    "connection answered": r"^vynd +\| .*\[VYN\]\[Server\] VYNPhoneResConnection:: element size: ",
 }
+# The systems the engine tells in turn, one session each.
+SYSTEMS = ("Android", "iOS")
 
 
 def checksum(header):
@@ -147,21 +161,71 @@ def gone(world):
     return eventually(lambda: world.launch.count("carlife unavailable") > before) or listed(world) is None
 
 
+def wireless_connects(world):
+    """How many sessions the service started in the media SDK over the air."""
+    calls = usb_sessions.mediasdk(world, "calls")
+    return None if calls is None else sum(1 for line in calls.splitlines() if line.startswith("CarLife.Connect ip://"))
+
+
+def connected(world):
+    return usb_sessions.service_state(world, PHONE_NAME, SERVICE) == "connected"
+
+
+def answer(world, answers):
+    """The user's request once the daemon's answer reached its element (after `answers` answers):
+    its errorReason, "" for success; None before."""
+    if world.launch.count("connection answered") <= answers:
+        return None
+    elements = world.rest.get("connections/")["data"]
+    return elements[0].get("errorReason", "") if elements else ""
+
+
+def session_up(world):
+    """The user asks for CarLife and allows what the HMI asks; the service starts the session over
+    the air, the engine tells the phone's system and begins it; the request is answered with
+    success and the projection service shows the session connected."""
+    usb_sessions.watched(world)
+    answers = world.launch.count("connection answered")
+    connects = wireless_connects(world)
+    if connects is None or not usb_sessions.connect_granted(
+            world, PHONE_NAME, SERVICE, "baiduCarlife", "BaiduCarlife",
+            lambda: (wireless_connects(world) or 0) > connects):
+        return False
+    system = SYSTEMS[world.carlife.setdefault("sessions", 0) % len(SYSTEMS)]
+    world.carlife["sessions"] += 1
+    if usb_sessions.mediasdk(world, "callback", "onDeviceInfo", json.dumps({"os": system})) is None:
+        return False
+    if usb_sessions.mediasdk(world, "callback", "onBeginSession") is None:
+        return False
+    return eventually(lambda: answer(world, answers) == "") and eventually(lambda: connected(world))
+
+
+def session_ended(world):
+    """The phone ends the session: the projection service no longer shows it connected."""
+    if not connected(world):
+        return True
+    if usb_sessions.mediasdk(world, "callback", "onEndSession") is None:
+        return False
+    return eventually(lambda: not connected(world))
+
+
 def dropped(world):
-    """The phone stops announcing: the service drops it after its silent passes, tells the daemon
-    it is no longer available, and the projection service no longer lists it."""
-    return gone(world) and eventually(lambda: world.rest.device_named(PHONE_NAME) is None)
+    """The phone stops announcing: the service drops it after its silent passes and tells the
+    daemon it is no longer available; the user removes the phone a session made known, and the
+    projection service no longer lists it."""
+    return gone(world) and usb_sessions.removed(world, [PHONE_NAME])
 
 
 def wireless_carlife_session(ops, world):
-    """One wireless CarLife phone: it announces itself and is listed on both sides, then leaves
-    and is dropped on both sides; each step bounded. The session itself is not played in the
-    cycle (see docs/soak.md): the daemon's reconnection of a wireless CarLife phone holds every
-    user request of the daemon after it."""
+    """One wireless CarLife phone: it announces itself and is listed on both sides, the user
+    connects it, the phone ends its session, then it leaves and is dropped on both sides; each
+    step bounded."""
     if not own_network.inside():
         return False
     state(world)
     done = (ops.run("CarLife discovery started", lambda: listening(world))
-            and ops.run("CarLife phone announced and listed", lambda: announced(world)))
+            and ops.run("CarLife phone announced and listed", lambda: announced(world))
+            and ops.run("CarLife wireless session up", lambda: session_up(world), limit=LIMIT_S * 2)
+            and ops.run("CarLife wireless session ended by the phone", lambda: session_ended(world)))
     # The phone leaves whatever came before, so that the next cycle starts without it.
-    return ops.run("CarLife phone gone and dropped", lambda: dropped(world)) and done
+    return ops.run("CarLife phone gone and dropped", lambda: session_ended(world) and dropped(world)) and done
