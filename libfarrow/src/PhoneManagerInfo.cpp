@@ -603,7 +603,7 @@ IntenalDevice* PhoneManagerInfo::GetDevicebyDeviceId(const char* deviceId)
             return &mKnownDevices[i];
         }
     }
-    KLOG_INFO("Start searching Discovered deviceid:%s", deviceId);
+    KLOG_DEBUG("Start searching Discovered deviceid:%s", deviceId);
     for (int i = 0; mDiscoveredDevices != nullptr && i < mDiscoveredDeviceNum; ++i) {
         if (mDiscoveredDevices[i].deviceId == deviceId) {
             return &mDiscoveredDevices[i];

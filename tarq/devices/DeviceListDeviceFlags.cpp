@@ -211,7 +211,7 @@ bool _DeviceList_::findAvailableCarLifeTech(const std::string& deviceId, TECHNOL
 
 bool _DeviceList_::findCarLifeOnstatus(const std::string& deviceId, SESSION_STATE_e mask, TECHNOLOGY_e& technology)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, ", _state:", static_cast<uint8_t>(mask));
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _state:", static_cast<uint8_t>(mask));
     const DEVICE* device = findRecord(deviceId);
     if (device == nullptr) {
         TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "failed! Return!");
@@ -220,7 +220,7 @@ bool _DeviceList_::findCarLifeOnstatus(const std::string& deviceId, SESSION_STAT
     for (TECHNOLOGY_e candidate : mCarLifeTechArray) {
         if ((device->mSessionState[candidate] & mask) != 0) {
             technology = candidate;
-            TARQ_LOG(mLogContext, DLT_LOG_INFO, "found TechType : ", getTechnologyName(candidate));
+            TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "found TechType : ", getTechnologyName(candidate));
             return true;
         }
     }

@@ -105,7 +105,7 @@ void _DeviceList_::updateDeactivated(TECHNOLOGY_e technology, bool on)
 bool _DeviceList_::moveSessionStateOnTech(const std::string& deviceId, TECHNOLOGY_e source,
                                           TECHNOLOGY_e destination)
 {
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "_deviceId:", deviceId, " _srcTechnology:", technologyText(source),
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "_deviceId:", deviceId, " _srcTechnology:", technologyText(source),
              " _destTechnology:", technologyText(destination));
     if (!isChangeableTechnology(source) || !isChangeableTechnology(destination)) {
         TARQ_LOG(mLogContext, DLT_LOG_ERROR, kErr, "technology is over TECH_MAX");
@@ -121,7 +121,7 @@ bool _DeviceList_::moveSessionStateOnTech(const std::string& deviceId, TECHNOLOG
     const uint8_t moved = device->mSessionState[source];
     device->mSessionState[source] = 0;
     device->mSessionState[destination] = moved;
-    TARQ_LOG(mLogContext, DLT_LOG_INFO, "mSessionState:", device->mSessionState[destination]);
+    TARQ_LOG(mLogContext, DLT_LOG_DEBUG, "mSessionState:", device->mSessionState[destination]);
     return true;
 }
 

@@ -520,7 +520,7 @@ bool QlmReconnector::connectPontiloAndHFP(std::string _deviceId, TECHNOLOGY_e _t
             TECHNOLOGY_e connected = TECH_MAX;
             if (mKnownDeviceList->findCarLifeOnstatus(_deviceId, SESSION_STATE_CONNECTED, connected)) {
                 technology = connected;
-                TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_INFO, prefix, "_technology was changed to ",
+                TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_DEBUG, prefix, "_technology was changed to ",
                                static_cast<int>(technology), getTechnologyName(technology));
             }
         }
@@ -553,8 +553,9 @@ bool QlmReconnector::connectPontiloAndHFP(std::string _deviceId, TECHNOLOGY_e _t
         TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_INFO, prefix, "waitHFPConnectAndCheckHFP_l() is false!");
         break;
     case TECH_BCL_ANDROID_WIRED:
-        // A phone on the cable that never gave its Bluetooth address (one plugged in without
-        // pairing, as a CarLife phone usually is): its session stands, HFP is not tried.
+    case TECH_BCL_ANDROID_WIRELESS:
+        // A phone that never gave its Bluetooth address (one plugged in or on the access point
+        // without pairing, as a CarLife phone usually is): its session stands, HFP is not tried.
         if (!hasMacBT) {
             TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_DEBUG, prefix, getTechnologyName(technology),
                            " findMacBTWithDeviceId() failed! return!");
@@ -562,7 +563,6 @@ bool QlmReconnector::connectPontiloAndHFP(std::string _deviceId, TECHNOLOGY_e _t
         }
         break;
     case TECH_MIRRORLINK_WIRELESS:
-    case TECH_BCL_ANDROID_WIRELESS:
         if (!hasMacBT) {
             TARQ_LOG_START(QLM_RECONNECTOR, DLT_LOG_WARN, prefix, kWarn, getTechnologyName(technology),
                            " findMacBTWithDeviceId() failed! return!");

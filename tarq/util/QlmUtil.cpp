@@ -197,7 +197,7 @@ void QlmUtil::setReorderMode(const bool& _mode)
 bool QlmUtil::getCountryCodeChangingState()
 {
     return getItem(__func__, "mCountryCodeChangingState:", mCountryCodeChangingState,
-                   &mMutexForCCC, DLT_LOG_INFO);
+                   &mMutexForCCC, DLT_LOG_DEBUG);
 }
 
 void QlmUtil::setCountryCodeChangingState(bool _state)

@@ -335,7 +335,7 @@ TEST_F(DeviceListTest, DeviceFlagLinesCarryTheirTextsAndLevels)
             {"[P_LIST][K][findAvailableCarLifeTech] found TechType : 11(CL.A.WD)", kDebugLevel},
             {"[P_LIST][K][findAvailableCarLifeTech] Not found TechType", kDebugLevel},
             {"[P_LIST][K][findAvailableCarLifeTech] failed! Return!", kDebugLevel},
-            {"[P_LIST][K][findCarLifeOnstatus] found TechType : (CL.A.WD)", kInfoLevel},
+            {"[P_LIST][K][findCarLifeOnstatus] found TechType : (CL.A.WD)", kDebugLevel},
             {"[P_LIST][K][extractTechnologyForCLWL] Supported PP is (CP.WL)", kInfoLevel},
             {"[P_LIST][K][extractTechnologyForCLWL] @@@ WARN. Not found mPontiloTechArray", kWarnLevel},
             {"[P_LIST][K][checkSupportedCLWLandChangeState_l] (Before) src.state(CL.A.WL):10, (Before) "

@@ -325,8 +325,8 @@ TEST_F(DeviceListTest, SessionStateLinesCarryTheirTextsAndLevels)
             {"[P_LIST][K][updateDeactivated] _technology:24(TECH_BT), _onoff:0", kInfoLevel},
             {"[P_LIST][K][moveSessionStateOnTech] _deviceId:phone _srcTechnology:29(CL.UNKNOWN.WL) "
              "_destTechnology:10(CL.A.WL)",
-             kInfoLevel},
-            {"[P_LIST][K][moveSessionStateOnTech] mSessionState:0", kInfoLevel},
+             kDebugLevel},
+            {"[P_LIST][K][moveSessionStateOnTech] mSessionState:0", kDebugLevel},
             {"[P_LIST][K][moveSessionStateOnTech] @@@ ERR. deviceID: ghost is Not Found.", kErrorLevel},
             {"[P_LIST][K][moveSessionStateOnTech] @@@ ERR. technology is over TECH_MAX", kErrorLevel},
             {"[P_LIST][K][clearLastConnectedState] _deviceId:phone", kInfoLevel},

@@ -98,7 +98,7 @@ bool QlmHandler::connectOnWiredCore(std::string deviceId, TECHNOLOGY_e technolog
 
 bool QlmHandler::connectOnWirelessCore_l(std::string deviceId, TECHNOLOGY_e technology, UUID_TYPE_e uuidType)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology),
              ", _uuidType:", number(uuidType));
     bool started = false;
     switch (technology) {

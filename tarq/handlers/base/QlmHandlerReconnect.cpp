@@ -340,7 +340,7 @@ bool QlmHandler::checkMutualExclusiveConditionOnSameDevice_l(std::string deviceI
 // has reported its boot, its condition holds, as it does for the time of a Bluetooth restart.
 bool QlmHandler::checkWirelessCondition_l(std::string deviceId, const TECHNOLOGY_e& technology)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology));
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology));
     // Before Bluetooth has booted, or while it restarts, nothing is known of its switch: the
     // check passes.
     const bool needsBluetooth = technology == TECH_CARPLAY_WIRELESS || technology == TECH_ANDROIDAUTO_WIRELESS;
@@ -367,7 +367,7 @@ bool QlmHandler::checkWirelessCondition_l(std::string deviceId, const TECHNOLOGY
         TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "AP'band is 2.4GHz only! AAWL is unavailable! Return!");
         return false;
     }
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "BT and WiFi check done. Go on.");
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "BT and WiFi check done. Go on.");
     return true;
 }
 

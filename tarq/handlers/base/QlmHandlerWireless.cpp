@@ -13,7 +13,7 @@ using vosk::kWarn;
 bool QlmHandler::sendActionOnWireless(std::string deviceId, TECHNOLOGY_e technology, VOSK_REQUEST_e request,
                                       CONNECT_CONDITION_e condition, VOSK_DISCONN_REASON_e reason)
 {
-    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_deviceId:", deviceId, ", _technology:", text(technology),
              ", _request:", number(request));
     _DeviceList_* list = findListOfDevice(deviceId, false);
     if (list == nullptr) {

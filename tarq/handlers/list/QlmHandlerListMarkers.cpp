@@ -415,14 +415,15 @@ void QlmHandlerList::addLinklossRetryDeviceList(std::string _deviceId, std::stri
 
 bool QlmHandlerList::checkLinklossRetryDeviceList(const std::string& _mac, bool _readOnly)
 {
-    TARQ_LOG(HD_L, DLT_LOG_INFO, "_mac:", _mac, ", _readOnly:", _readOnly,
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "_mac:", _mac, ", _readOnly:", _readOnly,
              ", mLinklossRetryDeviceList.size():", mLinklossRetryDeviceList.size());
     if (_mac.empty()) {
         TARQ_LOG(HD_L, DLT_LOG_ERROR, kErr, "_mac is empty! Return!");
         return false;
     }
     if (mLinklossRetryDeviceList.empty()) {
-        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mLinklossRetryDeviceList is empty! Return!");
+        // No phone waits for a reconnection after a link loss: the usual case.
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mLinklossRetryDeviceList is empty! Return!");
         return false;
     }
     for (auto it = mLinklossRetryDeviceList.begin(); it != mLinklossRetryDeviceList.end(); ++it) {

@@ -138,7 +138,7 @@ bool QlmCMC_WLAN::checkFullyBootedUp()
     std::unique_lock<std::mutex> lock(mSetMutex);
     TARQ_LOG(QLM_CMC_W, DLT_LOG_DEBUG);
     if (checkBootedOn(mWLANStatus.fullyBootedUp)) {
-        TARQ_LOG(QLM_CMC_W, DLT_LOG_INFO, "already fully booted up ~");
+        TARQ_LOG(QLM_CMC_W, DLT_LOG_DEBUG, "already fully booted up ~");
         return true;
     }
     arm(&mMutexForWLAN, &mBootDelivered);

@@ -58,7 +58,7 @@ bool QlmReconnectorCarLife::checkWirelessCondition(std::string _deviceId)
         TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_WARN, kWarn, "Device Wireless Not Support.");
         return false;
     }
-    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "Device Wireless Support.");
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "Device Wireless Support.");
     if (!checkMediumControllers(method, "mMediumCtrlBT is nullptr!", "mMediumCtrlWLan is nullptr!")) {
         return false;
     }

@@ -343,7 +343,7 @@ std::vector<LineCase> switchLineCases()
         {"SetReorderMode", [](QlmUtil& u) { u.setReorderMode(false); },
          "[UTIL][setReorderMode] _mode:0", kTraceDebug},
         {"GetCountryCode", [](QlmUtil& u) { u.getCountryCodeChangingState(); },
-         "[UTIL][getCountryCodeChangingState] mCountryCodeChangingState:0", kTraceInfo},
+         "[UTIL][getCountryCodeChangingState] mCountryCodeChangingState:0", kTraceDebug},
         {"SetCountryCode", [](QlmUtil& u) { u.setCountryCodeChangingState(true); },
          "[UTIL][setCountryCodeChangingState] _state:1", kTraceInfo},
         {"GetBtRestart", [](QlmUtil& u) { u.getBtRestartWaitState(); },
