@@ -14,7 +14,6 @@
 #include "tarq/runtime/event/EventCore.h"
 #include "tarq/runtime/event/EventVorsk.h"
 #include "testsupport/IsolatedCases.h"
-#include "testsupport/WaitFor.h"
 
 namespace {
 
@@ -175,39 +174,30 @@ TEST_F(AppRoadScenarioTest, RequestsAnsweredAtOnce)
 // The user asks for CarLife as the wired Android variant, as the projection service does, on a
 // phone that offers it for iOS: the daemon carries the connect out under the variant offered,
 // whose work never reports. The request is answered at its time-out with that reason under the
-// technology asked for, and a request of another phone that waited behind it is served then.
-TEST_F(AppRoadScenarioTest, AConnectWhoseWorkNeverReportsIsAnsweredAtItsTimeOutAndFreesTheRequestsBehindIt)
+// technology asked for, and the phone's connecting mark goes with it: the next request, of
+// another phone, is served instead of being refused or held.
+TEST_F(AppRoadScenarioTest, AConnectWhoseWorkNeverReportsIsAnsweredAtItsTimeOutAndTheNextRequestIsServed)
 {
     mHarness.setClientsReady(PREPAREDITEM_CARLIFE, PREPAREDITEM_APP_CARLIFE);
     mHarness.addKnownDevice(makeDevice(phone("3", {{TECH_BCL_IOS_WIRED, kSupported}})));
     mHarness.addKnownDevice(makeDevice(phone("4", {{TECH_HFP, kSupported}})));
     ASSERT_TRUE(mHarness.post(
         std::make_unique<EventActionFromApp>(APPREQ_TECHNOLOGY_START, "3", TECH_BCL_ANDROID_WIRED, "")));
-    mHarness.drain();
-    const auto first = mHarness.outgoing().take();
-    EXPECT_TRUE(handlertest::ofMessage(first, QLM_COMM_MSG_REQUEST_DONE_TO_APP).empty());
+    EXPECT_TRUE(sent(QLM_COMM_MSG_REQUEST_DONE_TO_APP).empty());
     const auto armed = mHarness.armedTimers();
     ASSERT_EQ(armed.size(), 1u) << "the connect's work waits under its time-out";
 
-    // The other phone's request comes first and waits behind the pending one, tried again after
-    // each pause; the time-out comes next.
-    ASSERT_TRUE(mHarness.post(std::make_unique<EventActionFromApp>(APPREQ_TECHNOLOGY_START, "4", TECH_HFP, "")));
     ASSERT_TRUE(mHarness.fireTimer(armed[0].key));
-    // The waiting request is tried again after its pause.
-    std::vector<OutgoingEvent> after;
-    zorv::test::waitFor([&] {
-        mHarness.drain();
-        const auto more = mHarness.outgoing().take();
-        after.insert(after.end(), more.begin(), more.end());
-        return !handlertest::ofMessage(after, QLM_COMM_MSG_ACTION_TO_BT).empty();
-    });
-    const auto done = handlertest::ofMessage(after, QLM_COMM_MSG_REQUEST_DONE_TO_APP);
+    const auto done = sent(QLM_COMM_MSG_REQUEST_DONE_TO_APP);
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0].deviceId, "3");
     EXPECT_EQ(done[0].technology, TECH_BCL_ANDROID_WIRED);
     EXPECT_EQ(done[0].result, VOSKRES_TIMEOUT);
-    const auto toBluetooth = handlertest::ofMessage(after, QLM_COMM_MSG_ACTION_TO_BT);
-    ASSERT_EQ(toBluetooth.size(), 1u) << "the request behind it is served";
+    EXPECT_FALSE(mHarness.knownSessionState("3", TECH_BCL_IOS_WIRED) & SESSION_STATE_CONNECTING);
+
+    ASSERT_TRUE(mHarness.post(std::make_unique<EventActionFromApp>(APPREQ_TECHNOLOGY_START, "4", TECH_HFP, "")));
+    const auto toBluetooth = sent(QLM_COMM_MSG_ACTION_TO_BT);
+    ASSERT_EQ(toBluetooth.size(), 1u) << "the next request is served";
     EXPECT_EQ(toBluetooth[0].request, VOSK_REQ_SESSION_CONNECT);
 }
 
