@@ -83,10 +83,15 @@ struct Manager {
 Common common;
 Manager m;
 
-// The unwinding of a failed start, which the next start or stop waits for.
+// The unwinding of a failed start: asked for (`unwinding`) until the next start or stop has
+// joined its thread (`unwinder`, once it runs), so that no caller goes on (and no application
+// unloads the library) while that thread may still be inside the library.
 std::mutex unwindMutex;
 std::condition_variable unwound;
 bool unwinding = false;
+bool unwinderRuns = false;
+bool joiningUnwinder = false;
+pthread_t unwinder;
 
 const char* const kStateNames[] = {"QJMGR_STATE_IDLE",        "QJMGR_STATE_INIT_CORE", "QJMGR_STATE_INIT_BTSETTINGS",
                                    "QJMGR_STATE_INIT_LOCALINFO", "QJMGR_STATE_DEINIT",    "QJMGR_STATE_FAIL",
@@ -413,9 +418,6 @@ void* unwind(void*)
     if (started != nullptr) {
         *started = FALSE;
     }
-    std::lock_guard<std::mutex> lock(unwindMutex);
-    unwinding = false;
-    unwound.notify_all();
     return nullptr;
 }
 
@@ -490,23 +492,33 @@ void failStart(uint32_t event, uint32_t fid, void* param, uint16_t length)
         return;
     }
     // Not on a thread of the library: the stop waits for the library's threads and ends them.
-    pthread_attr_t attributes;
-    pthread_attr_init(&attributes);
-    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
-    pthread_t thread;
-    if (pthread_create(&thread, &attributes, unwind, nullptr) != 0) {
+    std::lock_guard<std::mutex> lock(unwindMutex);
+    if (pthread_create(&unwinder, nullptr, unwind, nullptr) == 0) {
+        unwinderRuns = true;
+    } else {
         MGR_LOG(QJLOG_LEVEL_ERROR, "Failed to start the stop of a failed start");
-        std::lock_guard<std::mutex> lock(unwindMutex);
         unwinding = false;
-        unwound.notify_all();
     }
-    pthread_attr_destroy(&attributes);
+    unwound.notify_all();
 }
 
 void waitForUnwinding()
 {
     std::unique_lock<std::mutex> lock(unwindMutex);
-    unwound.wait(lock, [] { return !unwinding; });
+    // One caller joins the thread; another waits until it has.
+    unwound.wait(lock, [] { return !unwinding || (unwinderRuns && !joiningUnwinder); });
+    if (!unwinding) {
+        return;
+    }
+    joiningUnwinder = true;
+    const pthread_t thread = unwinder;
+    lock.unlock();
+    pthread_join(thread, nullptr);
+    lock.lock();
+    joiningUnwinder = false;
+    unwinderRuns = false;
+    unwinding = false;
+    unwound.notify_all();
 }
 
 bool failStartUnderWay(const char* why)

@@ -92,7 +92,8 @@ void failStart(uint32_t event, uint32_t fid, void* param, uint16_t length);
 // Fails a start still under way (its event QUENTA_EVENT_STACK_FAILURE, as at its time-out), with a
 // log line of `why`; false when no start is under way.
 bool failStartUnderWay(const char* why);
-// Returns once a failed start has been taken down.
+// Returns once a failed start has been taken down and the thread that took it down has been
+// joined: nothing of the library runs on it any more.
 void waitForUnwinding();
 // The manager's own HCI command: one at a time. Pending, or the kit's refusal.
 BtStatus sendOwnCommand(uint16_t opcode, const uint8_t* params, uint8_t length, bool async);

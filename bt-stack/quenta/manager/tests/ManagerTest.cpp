@@ -369,6 +369,25 @@ TEST_F(Manager, ALineThatHangsUpDuringTheStartFailsItAtOnce)
     EXPECT_TRUE(waitFor([] { return libraryThreads().empty(); }));
 }
 
+// A failed start is taken down on a thread of its own; the stop asked for after it returns only
+// once that thread has ended, so that the application may unload the library right after it.
+TEST_F(Manager, AStopAfterAFailedStartReturnsOnceTheTakeDownThreadHasEnded)
+{
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        forgetEvents();
+        controller_ = std::make_unique<btcontroller::FakeController>();
+        attachController(*controller_, dir_.file("quenta.hcd"));
+        controller_->ignoreResets(1, 2);
+        ASSERT_EQ(start(), QJSTATUS_OK);
+        ASSERT_TRUE(controller_->waitForCommand(0x0C03, zorv::test::kEventLimit, 3));
+        controller_->hangUp();
+        ASSERT_TRUE(waitFor([] { return !eventsOf(QUENTA_EVENT_STACK_FAILURE).empty(); }));
+        ASSERT_EQ(QUENTA_DeInit(), QJSTATUS_NO_ACTION);
+        EXPECT_EQ(libraryThreads(), std::multiset<std::string>{}) << "a thread of the library outlived the stop";
+    }
+}
+
 TEST_F(Manager, AShortVersionAnswerFailsTheStartWithoutAnAssertion)
 {
     btcontroller::Fault shortAnswer;
