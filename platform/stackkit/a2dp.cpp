@@ -149,11 +149,14 @@ void report(A2dpStream* stream, Source* s, A2dpCallbackParms& parms)
     stream->callback(stream, &parms);
 }
 
-void reportEvent(A2dpStream* stream, Source* s, U8 event, BtStatus status = BT_STATUS_SUCCESS)
+// `hciError`: the HCI reason of a link that went with the stream.
+void reportEvent(A2dpStream* stream, Source* s, U8 event, BtStatus status = BT_STATUS_SUCCESS, U8 hciError = 0)
 {
     A2dpCallbackParms parms{};
     parms.event = event;
     parms.status = status;
+    parms.discReason = hciError;
+    parms.errCode = hciError;
     report(stream, s, parms);
 }
 
@@ -186,7 +189,7 @@ void stopPace(Source& s)
     s.queued.clear();
 }
 
-void closed(Source& s, U16 reason)
+void closed(Source& s, U16 reason, U8 hciError = 0)
 {
     A2dpStream* stream = s.stream;
     A2dpStream* asked = s.asked;
@@ -196,13 +199,13 @@ void closed(Source& s, U16 reason)
     if (stream == nullptr) {
         // A phone whose open was refused closes its side too; the endpoint stays another's.
         if (asked != nullptr && registered(asked)) {
-            reportEvent(asked, &s, A2VDP_EVENT_STREAM_CLOSED, static_cast<BtStatus>(reason));
+            reportEvent(asked, &s, A2VDP_EVENT_STREAM_CLOSED, static_cast<BtStatus>(reason), hciError);
         }
         return;
     }
     stream->state = kStateNone;
     stream->remDev = nullptr;
-    reportEvent(stream, &s, A2VDP_EVENT_STREAM_CLOSED, static_cast<BtStatus>(reason));
+    reportEvent(stream, &s, A2VDP_EVENT_STREAM_CLOSED, static_cast<BtStatus>(reason), hciError);
 }
 
 void sendNow(Source& s, const U8* packet, U16 length)
@@ -408,27 +411,26 @@ std::vector<U8> offeredElements(const U8* elements, U8 length)
     return elements != nullptr ? std::vector<U8>(elements, elements + std::min<U8>(length, 16)) : std::vector<U8>{};
 }
 
-// The phone's stream closes and its signalling goes.
-void disconnectSource(Source& s, U16 reason)
+// The phone's stream closes and its signalling goes (with the link of `hciError`, when not 0).
+void disconnectSource(Source& s, U16 reason, U8 hciError = 0)
 {
     A2dpStream* stream = s.stream != nullptr ? s.stream : preferredStream(AVDTP_CODEC_TYPE_SBC);
-    closed(s, reason);
+    closed(s, reason, hciError);
     if (s.channel.state != 1) {
         return;
     }
     s.channel.state = 0;
-    A2dpCallbackParms parms{};
-    parms.event = A2VDP_EVENT_AVDTP_DISCONNECT;
-    parms.status = static_cast<BtStatus>(reason);
-    report(stream, &s, parms);
+    reportEvent(stream, &s, A2VDP_EVENT_AVDTP_DISCONNECT, static_cast<BtStatus>(reason), hciError);
 }
 
 } // namespace
 
-void mediaTransportLost(U16 reason)
+void mediaLinksLost(const U8* addr, U16 reason, U8 hciError)
 {
     for (auto& entry : kit.sources) {
-        disconnectSource(*entry.second, reason);
+        if (addr == nullptr || std::memcmp(entry.first.data(), addr, 6) == 0) {
+            disconnectSource(*entry.second, reason, hciError);
+        }
     }
 }
 

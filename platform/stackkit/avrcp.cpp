@@ -304,9 +304,12 @@ void avrcpLater(std::function<void()> work)
     later(std::move(work));
 }
 
-void avrcpTransportLost(U16 reason)
+void avrcpLinkLost(const U8* addr, U16 reason)
 {
-    if (kit.channel != nullptr && kit.channel->state != 0) {
+    if (kit.channel == nullptr || kit.channel->state == 0) {
+        return;
+    }
+    if (addr == nullptr || (kit.peer != nullptr && std::memcmp(kit.peer->addr.data(), addr, 6) == 0)) {
         down(reason);
     }
 }

@@ -301,13 +301,14 @@ void hfServiceDown(HfChannel* channel, U16 reason, U8 hciError)
     hfReport(channel, parms);
 }
 
-void hfTransportLost()
+void hfLinksLost(const U8* addr, U16 reason, U8 hciError)
 {
     // A channel's callback may deregister channels.
     const std::vector<HfChannel*> channels = unit.channels;
     for (HfChannel* channel : channels) {
-        if (hfRegistered(channel) && channel->state >= kStateConnecting) {
-            hfServiceDown(channel, 0, BEC_LOCAL_TERMINATED);
+        if (hfRegistered(channel) && channel->state >= kStateConnecting &&
+            (addr == nullptr || std::memcmp(channel->remote.addr, addr, 6) == 0)) {
+            hfServiceDown(channel, reason, hciError);
         }
     }
 }

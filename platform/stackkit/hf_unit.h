@@ -34,9 +34,11 @@ void hfIncoming(HfChannel* channel, const BD_ADDR& remote);
 // The service link of a channel came up, or went down with `reason`.
 void hfServiceUp(HfChannel* channel);
 void hfServiceDown(HfChannel* channel, U16 reason, U8 hciError);
-// The transport to the controller failed: every service link (and its audio link) is gone, and
-// each channel hears so, as from a stack whose radio went away.
-void hfTransportLost();
+// The ACL link to the phone of `addr` went (every phone's when null, the transport to the
+// controller having failed): its service links (and their audio links) are gone, and each channel
+// hears so with the disconnect reason and the link's HCI error, as from a stack whose link or
+// radio went away.
+void hfLinksLost(const U8* addr, U16 reason, U8 hciError);
 // The gateway sets up the audio link after an audio request (the HF unit asks the host first).
 void hfAudioOffered(HfChannel* channel);
 void hfAudioDown(HfChannel* channel);

@@ -26,11 +26,14 @@ void resetMedia();
 // Forgets the phones' AVRCP sides and the host's control channel.
 void resetAvrcp();
 
-// The transport to the controller is dead: every profile link goes with it, and the host hears
-// of each as of a lost link (in a stack pass). The media streams and their signalling, the
-// control channel, the OBEX sessions (phonebook, messages, cover art).
-void mediaTransportLost(U16 reason);
-void avrcpTransportLost(U16 reason);
-void obexTransportLost(U8 reason, U8 hciError);
+// The ACL link to the phone of `addr` is gone (every phone's when null: the transport to the
+// controller is dead): every profile link on it goes, and the host hears of each as of a lost
+// link (in a stack pass), with the disconnect reason and the link's HCI error. The media streams
+// and their signalling, the control channel, the OBEX sessions (phonebook, messages, cover art).
+void mediaLinksLost(const U8* addr, U16 reason, U8 hciError);
+void avrcpLinkLost(const U8* addr, U16 reason);
+void obexLinksLost(const U8* addr, U8 reason, U8 hciError);
+// What `ME_GetLatestHciErrCode` answers from now on: the HCI error of the link that went last.
+void setLatestHciError(U8 hciError);
 
 } // namespace stackkit

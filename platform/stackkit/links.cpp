@@ -4,6 +4,7 @@
 // gets a connection handle of its own; HCI commands the host sends for that handle go to the
 // controller.
 
+#include "hf_unit.h"
 #include "kit_record.h"
 #include "phone_model.h"
 #include "sdp_wire.h"
@@ -28,6 +29,8 @@ constexpr U32 kPageCancelledMs = 5;
 constexpr U32 kRoleSwitchMs = 20;
 constexpr U32 kRoleTakenBackMs = 100;
 constexpr U16 kFirstHandle = 0x0040;
+// The L2CAP disconnect reason of a channel whose ACL link went: the HCI error tells why.
+constexpr U8 kL2capLinkDisconnected = 3;
 
 U16 nextHandle = kFirstHandle;
 U8 roleAtConnection = BCR_SLAVE;
@@ -197,7 +200,17 @@ void linkUp(PhoneSim& phone, bool localInitiated)
     }
 }
 
-void linkDown(PhoneSim& phone, U8 reason)
+void profileLinksLost(const U8 addr[6], U8 hciError)
+{
+    // The profiles read the link's HCI error where their disconnect reason says the link went.
+    setLatestHciError(hciError);
+    hfLinksLost(addr, kL2capLinkDisconnected, hciError);
+    mediaLinksLost(addr, kL2capLinkDisconnected, hciError);
+    avrcpLinkLost(addr, kL2capLinkDisconnected);
+    obexLinksLost(addr, kL2capLinkDisconnected, hciError);
+}
+
+void linkDown(PhoneSim& phone, U8 reason, ProfileLinks profiles)
 {
     const bool paging = phone.link == LinkState::Paging;
     phone.link = LinkState::Down;
@@ -207,6 +220,9 @@ void linkDown(PhoneSim& phone, U8 reason)
     runPendingKeyDeletion(phone);
     scoLinkDown(phone, reason);
     rfcommLinkDown(phone.cfg.addr, reason);
+    if (!paging && profiles == ProfileLinks::End) {
+        profileLinksLost(phone.cfg.addr, reason);
+    }
     sdp::clientLinkDown(&phone.dev);
     sdp::setPhoneKeepAlive(phone.cfg.addr, false);
     if (paging) {

@@ -459,10 +459,10 @@ void hciTransportFailed(U8 reason)
             const bool initialising = hci.initialising;
             stopHci(why, initialising ? BTEVENT_HCI_INIT_ERROR : BTEVENT_HCI_FATAL_ERROR);
             // The profiles' links went with the transport.
-            hfTransportLost();
-            mediaTransportLost(BEC_LOCAL_TERMINATED);
-            avrcpTransportLost(BEC_LOCAL_TERMINATED);
-            obexTransportLost(MAP_DISC_LINK_LOST, BEC_LOCAL_TERMINATED);
+            hfLinksLost(nullptr, 0, BEC_LOCAL_TERMINATED);
+            mediaLinksLost(nullptr, BEC_LOCAL_TERMINATED, 0);
+            avrcpLinkLost(nullptr, BEC_LOCAL_TERMINATED);
+            obexLinksLost(nullptr, MAP_DISC_LINK_LOST, BEC_LOCAL_TERMINATED);
             // The transport is down: for the host the HCI is de-initialised.
             reportSimple(BTEVENT_HCI_DEINITIALIZED, why);
         },

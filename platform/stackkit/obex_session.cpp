@@ -220,11 +220,18 @@ Session* sessionOf(ObexAppHandle* app)
 
 namespace stackkit {
 
-void obexTransportLost(U8 reason, U8 hciError)
+void setLatestHciError(U8 hciError)
+{
+    obex::registry.latestHciError = hciError;
+}
+
+void obexLinksLost(const U8* addr, U8 reason, U8 hciError)
 {
     std::vector<obex::Session*> open;
     for (const auto& session : obex::registry.sessions) {
-        open.push_back(session.get());
+        if (addr == nullptr || std::memcmp(session->remote.addr, addr, 6) == 0) {
+            open.push_back(session.get());
+        }
     }
     for (obex::Session* session : open) {
         session->close(reason, hciError);

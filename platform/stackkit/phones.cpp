@@ -162,7 +162,7 @@ void dropRemoteDevices()
         EvmCancelTimer(&phone->name);
         phone->nameToken = nullptr;
         if (phone->link != LinkState::Down) {
-            linkDown(*phone, BEC_LOCAL_TERMINATED);
+            linkDown(*phone, BEC_LOCAL_TERMINATED, ProfileLinks::Keep);
         }
     }
 }

@@ -414,6 +414,103 @@ TEST_F(HostProcess, ADeadLineEndsEveryConnectedService)
     EXPECT_EQ(host_->countLines("quit: "), 0u) << "nothing was refused";
 }
 
+// A phone that leaves range (its link lost to the supervision time-out, 0x08) or ends its link
+// (0x13) takes every channel on the link with it, as a stack ends them, whatever runs on them: a
+// call with its audio link, a phonebook download. Each of its services is reported gone, a call
+// or audio request to it is refused, the services are deleted and the stop is accepted, and once
+// the phone is back its services connect again after the next start.
+TEST_F(HostProcess, APhoneThatLeavesRangeTakesEveryServiceWithItsLink)
+{
+    const std::string phone = "66:55:44:33:22:11";
+    startHost();
+    scriptDownloads(phone);
+    const auto lastLine = [&](const std::string& text) {
+        const std::vector<std::string> lines = host_->lines();
+        const auto found = std::find_if(lines.rbegin(), lines.rend(),
+                                        [&](const std::string& line) { return line.find(text) != std::string::npos; });
+        return found != lines.rend() ? *found : std::string();
+    };
+    const std::vector<std::pair<std::string, std::string>> call = {
+        {"gateway incoming 4930123 145", "calls 1"},
+        {"call answer 0", "event 0 service 1 fid 131 status 0"},
+        {"call audio 0", "event 11 service 1 "}};
+    const std::vector<std::pair<std::string, std::string>> download = {{"pim refresh 0 0", "event 31 service 64 "}};
+    const struct {
+        const char* name;
+        const char* reason;
+        std::vector<std::pair<std::string, std::string>> steps;
+    } cases[] = {
+        {"every service connected, the link timed out", "08", {}},
+        {"every service connected, the phone ended the link", "13", {}},
+        {"a call with its audio link, the link timed out", "08", call},
+        {"a call with its audio link, the phone ended the link", "13", call},
+        {"a phonebook download, the link timed out", "08", download},
+        {"a phonebook download, the phone ended the link", "13", download},
+    };
+    const unsigned services[] = {1, 4, 64, 256};
+    bool first = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!first) {
+            // The phone is back in range: its link first (at first the phonebook server's script opened it).
+            runAgain("phone connect " + phone, "event 6 ");
+        }
+        first = false;
+        for (const auto& [line, outcome] :
+             std::vector<std::pair<std::string, std::string>>{{"pim create", "event 28 service 64 "},
+                                                              {"msg create", "event 28 service 256 "},
+                                                              {"media create", "event 28 service 4 "},
+                                                              {"call create", "event 28 service 1 "},
+                                                              {"pim connect 0 " + phone, "event 8 service 64 "},
+                                                              {"msg connect 0 " + phone, "event 8 service 256 "},
+                                                              {"mphone caps " + phone, "mphone caps"},
+                                                              {"mphone open " + phone, "event 8 service 4 "},
+                                                              {"call connect 0 " + phone, "event 8 service 1 "}}) {
+            runAgain(line, outcome);
+        }
+        for (const auto& [line, outcome] : c.steps) {
+            runAgain(line, outcome);
+        }
+        std::map<unsigned, size_t> gone;
+        for (unsigned service : services) {
+            gone[service] = host_->countLines("event 9 service " + std::to_string(service) + " ");
+        }
+        const size_t audioLinks = host_->countLines("event 11 service 1 ");
+        send("phone drop " + phone + " " + c.reason);
+        for (unsigned service : services) {
+            SCOPED_TRACE(service);
+            awaitAnother("event 9 service " + std::to_string(service) + " ", gone[service]);
+            EXPECT_NE(lastLine("event 9 service " + std::to_string(service) + " ").find(" fid 65535 "),
+                      std::string::npos)
+                << "the phone's side ended it";
+        }
+        if (HasFatalFailure()) {
+            return;
+        }
+        for (const char* refused : {"call audio 0", "call answer 0"}) {
+            const std::string reply = std::string(refused).substr(0, std::string(refused).rfind(' ')) + ": ";
+            runAgain(refused, reply);
+            const std::string answer = lastLine(reply);
+            EXPECT_NE(answer.substr(answer.find(reply) + reply.size()), "0") << refused << " to a phone without a link";
+        }
+        EXPECT_EQ(host_->countLines("event 11 service 1 "), audioLinks) << "no audio link to a phone without a link";
+        if (!c.steps.empty() && c.steps.front().first.rfind("gateway", 0) == 0) {
+            runAgain("gateway hangup 1", "gateway hangup: ");
+        }
+        for (const auto& [line, outcome] :
+             std::vector<std::pair<std::string, std::string>>{{"pim delete 0", "event 29 service 64 "},
+                                                              {"msg delete 0", "event 29 service 256 "},
+                                                              {"media delete", "event 29 service 4 "},
+                                                              {"call delete 0", "event 29 service 1 "}}) {
+            runAgain(line, outcome);
+        }
+        runAgain("deinit", "deinit: ");
+        EXPECT_NE(lastLine("deinit: ").find("deinit: QJSTATUS_OK"), std::string::npos);
+        runAgain("init", "event 0 service 0 fid 0 status 0");
+    }
+    quitCleanly();
+}
+
 // The heap command's figures: the library's tracked heap and the process's own.
 struct HeapFigures {
     unsigned long long blocks = 0;

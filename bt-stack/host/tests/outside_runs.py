@@ -7,6 +7,15 @@
   dead-line  the controller's end of the line closes (its process is killed) while the host is
              idle, or with a service of every kind connected: the time until the failure is
              reported (event 1), the host's processor use in the seconds after, and its quit.
+  drops      a host per case (the phone's hands-free, media, phonebook and message services
+             connected; during a call with its audio link; during a phonebook download) and per
+             link-loss reason, each on a core of its own: the phone drops its link, cycle after
+             cycle; every service must be reported gone (event 9) within 2 s, a call and an
+             audio-link command on the phone refused, each service deleted and the stop accepted,
+             and the phone connected again with every service after the next start.
+  quits      hosts whose start the transport fails (the controller answers the kit's event mask
+             with an unknown packet indicator) quit right after the failure is reported; no
+             sanitizer may report and every quit must end the host cleanly.
 
 Run from the checkout, with a built tree: bt-stack/host/tests/outside_runs.py --build build/tsan cycles
 """
@@ -14,6 +23,7 @@ Run from the checkout, with a built tree: bt-stack/host/tests/outside_runs.py --
 import argparse
 import os
 import random
+import shutil
 import signal
 import subprocess
 import sys
@@ -28,10 +38,10 @@ SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "WARNING: 
 class Host:
     """quenta-host on a fake controller of its own, its output lines time-stamped as they come."""
 
-    def __init__(self, build, folder, core=None):
+    def __init__(self, build, folder, core=None, controller_options=()):
         self.folder = folder
         self.controller = subprocess.Popen(
-            [os.path.join(build, "platform/btcontroller/bt-fake-controller")],
+            [os.path.join(build, "platform/btcontroller/bt-fake-controller"), *controller_options],
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         device = None
         while device is None:
@@ -216,6 +226,165 @@ def run_dead_line(args):
     return 0 if clean else 1
 
 
+SERVICES = (1, 4, 64, 256)
+# The services' creations and their connections to the phone, in the order they are made.
+CREATIONS = (("pim create", "event 28 service 64 "), ("msg create", "event 28 service 256 "),
+             ("media create", "event 28 service 4 "), ("call create", "event 28 service 1 "))
+CONNECTIONS = (("pim connect 0 " + PHONE, "event 8 service 64 "), ("msg connect 0 " + PHONE, "event 8 service 256 "),
+               ("mphone caps " + PHONE, "mphone caps"), ("mphone open " + PHONE, "event 8 service 4 "), ("call connect 0 " + PHONE, "event 8 service 1 "))
+DELETIONS = (("pim delete 0", "event 29 service 64 "), ("msg delete 0", "event 29 service 256 "),
+             ("media delete", "event 29 service 4 "), ("call delete 0", "event 29 service 1 "))
+
+
+def last_line(host, text):
+    """The last line holding the text (after the prompt that may come before it), or an empty one."""
+    with host.changed:
+        found = [line for _, line in host.lines if line is not None and text in line]
+    return found[-1] if found else ""
+
+
+def run_again(host, line, outcome, limit=30.0):
+    """Sends the line and waits for one more line holding the outcome than there were before it."""
+    before = host.count(outcome)
+    host.send(line)
+    if host.wait(outcome, before + 1, limit) is None:
+        raise RuntimeError(f"{line}: no new '{outcome}' in {host.folder}")
+
+
+def drop_round(build, folder, core, case, reason, cycles, results, index):
+    host = Host(build, folder, core)
+    failures = []
+    slowest = 0.0
+    done = 0
+    try:
+        book = os.path.join(folder, "book.vcf")
+        with open(book, "w") as out:
+            for i in range(400 if case == "download" else 1):
+                out.write(f"BEGIN:VCARD\nVERSION:2.1\nN:Name{i};Given\nTEL:+4930{i}\nEND:VCARD\n")
+        for line in (f"mapphone instance {PHONE} 0 6 127 SMS", f"pbap serve {PHONE} 100",
+                     f"pbap object {PHONE} telecom/pb.vcf {book}", "pim file " + os.path.join(folder, "received.vcf"),
+                     f"phone add {PHONE}"):
+            host.send(line)
+        host.run("init", "event 0 service 0 fid 0 status 0")
+        for line, outcome in CREATIONS:
+            run_again(host, line, outcome)
+        for cycle in range(1, cycles + 1):
+            if cycle > 1:
+                # The phone comes back: its link first (the phonebook server's script opened it at first).
+                run_again(host, "phone connect " + PHONE, "event 6 ")
+            for line, outcome in CONNECTIONS:
+                run_again(host, line, outcome)
+            if case == "call":
+                run_again(host, "gateway incoming 4930123 145", "calls 1")
+                run_again(host, "call answer 0", "event 0 service 1 fid 131 status 0")
+                run_again(host, "call audio 0", "event 11 service 1 ")
+            elif case == "download":
+                run_again(host, "pim refresh 0 0", "event 31 service 64 ")
+            gone_before = {service: host.count(f"event 9 service {service} ") for service in SERVICES}
+            audio_before = host.count("event 11 service 1 ")
+            dropped = time.monotonic()
+            host.send(f"phone drop {PHONE} {reason}")
+            late = []
+            for service in SERVICES:
+                at = host.wait(f"event 9 service {service} ", gone_before[service] + 1, limit=8.0)
+                if at is None:
+                    late.append(f"service {service} never reported gone")
+                else:
+                    slowest = max(slowest, at - dropped)
+                    if at - dropped > 2.0:
+                        late.append(f"service {service} reported gone after {at - dropped:.2f} s")
+            for line in ("call audio 0", "call answer 0"):
+                reply = " ".join(line.split()[:2]) + ": "
+                run_again(host, line, reply)
+                if last_line(host, reply).endswith(reply + "0"):
+                    late.append(f"'{line}' accepted on a phone without a link")
+            time.sleep(0.2)
+            if host.count("event 11 service 1 ") != audio_before:
+                late.append("an audio link came up to a phone without a link")
+            if late:
+                failures.extend(f"cycle {cycle}: {text}" for text in late)
+                break
+            if case == "call":
+                host.send("gateway hangup 1")
+            for line, outcome in DELETIONS:
+                run_again(host, line, outcome)
+            run_again(host, "deinit", "deinit: ")
+            if not last_line(host, "deinit: ").endswith("deinit: QJSTATUS_OK"):
+                failures.append(f"cycle {cycle}: the stop was refused")
+                break
+            run_again(host, "init", "event 0 service 0 fid 0 status 0")
+            for line, outcome in CREATIONS:
+                run_again(host, line, outcome)
+            done = cycle
+    except Exception as error:  # a step that never ended, or the host gone: the round's failure
+        failures.append(f"cycle {done + 1}: {error}")
+    finally:
+        status, _ = host.quit()
+    results[index] = (case, reason, core, done, slowest, failures, host.sanitizer_reports(), status, folder)
+
+
+def run_drops(args):
+    cores = [int(core) for core in args.cores.split(",")]
+    rounds = [(case, reason) for case in args.cases.split(",") for reason in args.reasons.split(",")]
+    results = [None] * len(rounds)
+    threads = []
+    for index, (case, reason) in enumerate(rounds):
+        folder = tempfile.mkdtemp(prefix=f"quenta-drops-{case}-{reason}-")
+        threads.append(threading.Thread(target=drop_round, args=(args.build, folder, cores[index % len(cores)], case,
+                                                                 reason, args.cycles, results, index)))
+        threads[-1].start()
+    for thread in threads:
+        thread.join()
+    clean = True
+    for case, reason, core, done, slowest, failures, reports, status, folder in results:
+        print(f"{case}, reason {reason}, core {core}: {done} of {args.cycles} drops with every service gone within "
+              f"2 s (slowest {slowest * 1000:.0f} ms), the call commands refused, the stop accepted and every "
+              f"service back; sanitizer reports {len(reports)}; quit status {status}; files in {folder}")
+        for line in failures[:5] + reports[:5]:
+            print("  " + line)
+        clean = clean and not failures and not reports and done == args.cycles and status == 0
+    return 0 if clean else 1
+
+
+def quit_round(build, core, runs, results, index):
+    failures = []
+    reports = 0
+    for run in range(1, runs + 1):
+        folder = tempfile.mkdtemp(prefix=f"quenta-quits-{core}-")
+        host = Host(build, folder, core, ("--bad-indicator", "0x0C01:0x07"))
+        host.send("init")
+        failed = host.wait("event 1 service 0 ", limit=30.0)
+        status, _ = host.quit()
+        found = host.sanitizer_reports()
+        reports += len(found)
+        if failed is None or status != 0 or found:
+            failures.append(f"run {run}: failure reported {'no' if failed is None else 'yes'}, quit status {status}, "
+                            f"files in {folder}" + "".join("\n    " + line for line in found[:3]))
+        else:
+            shutil.rmtree(folder)
+    results[index] = (core, runs, failures, reports)
+
+
+def run_quits(args):
+    cores = [int(core) for core in args.cores.split(",")]
+    results = [None] * len(cores)
+    threads = []
+    for index, core in enumerate(cores):
+        share = args.runs // len(cores) + (1 if index < args.runs % len(cores) else 0)
+        threads.append(threading.Thread(target=quit_round, args=(args.build, core, share, results, index)))
+        threads[-1].start()
+    for thread in threads:
+        thread.join()
+    clean = True
+    for core, runs, failures, reports in results:
+        print(f"core {core}: {runs - len(failures)} of {runs} quits right after a failed start ended cleanly; "
+              f"sanitizer reports {reports}")
+        for line in failures[:5]:
+            print("  " + line)
+        clean = clean and not failures
+    return 0 if clean else 1
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default="build/asan", help="the build directory (default build/asan)")
@@ -226,8 +395,17 @@ def main():
     dead = commands.add_parser("dead-line", help="the controller's end of the line closes")
     dead.add_argument("--runs", type=int, default=3, help="runs idle and runs with every service up (default 3)")
     dead.add_argument("--idle", type=float, default=5.0, help="seconds of processor use measured (default 5)")
+    drops = commands.add_parser("drops", help="the phone's link lost with its services connected")
+    drops.add_argument("--cycles", type=int, default=100, help="drops per case and reason (default 100)")
+    drops.add_argument("--cases", default="connected,call,download",
+                       help="what runs as the link goes (default connected,call,download)")
+    drops.add_argument("--reasons", default="08,13", help="the HCI reasons of the loss (default 08,13)")
+    drops.add_argument("--cores", default="1,2,3,4,5,6", help="the cores the hosts share (default 1 to 6)")
+    quits = commands.add_parser("quits", help="quit right after a start the transport failed")
+    quits.add_argument("--runs", type=int, default=200, help="quits in all (default 200)")
+    quits.add_argument("--cores", default="1,2,3,4", help="a row of hosts per core (default 1,2,3,4)")
     args = parser.parse_args()
-    return run_cycles(args) if args.command == "cycles" else run_dead_line(args)
+    return {"cycles": run_cycles, "dead-line": run_dead_line, "drops": run_drops, "quits": run_quits}[args.command](args)
 
 
 if __name__ == "__main__":

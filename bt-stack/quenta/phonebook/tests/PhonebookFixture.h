@@ -268,7 +268,9 @@ protected:
         return params;
     }
 
-    static constexpr bdAddr kPhone{{0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0x00}};
+    // A BR/EDR address, as an application gives it: the manager then finds the connected service
+    // on the phone's link, and its idle countdown leaves the link up while the service holds it.
+    static constexpr bdAddr kPhone{{0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0x20}};
     STACKKIT_PbapPhone pse_{};
 };
 
