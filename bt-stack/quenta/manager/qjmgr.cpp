@@ -92,6 +92,25 @@ bool unwinding = false;
 bool unwinderRuns = false;
 bool joiningUnwinder = false;
 pthread_t unwinder;
+// A start's own call still runs: a failure the stack reports meanwhile (the transport's, on the
+// worker) is taken down only once that call has returned, as it still sets the library up.
+bool initRunning = false;
+
+struct InitUnderWay {
+    InitUnderWay()
+    {
+        std::lock_guard<std::mutex> lock(unwindMutex);
+        initRunning = true;
+    }
+    ~InitUnderWay()
+    {
+        std::lock_guard<std::mutex> lock(unwindMutex);
+        initRunning = false;
+        unwound.notify_all();
+    }
+    InitUnderWay(const InitUnderWay&) = delete;
+    InitUnderWay& operator=(const InitUnderWay&) = delete;
+};
 
 const char* const kStateNames[] = {"QJMGR_STATE_IDLE",        "QJMGR_STATE_INIT_CORE", "QJMGR_STATE_INIT_BTSETTINGS",
                                    "QJMGR_STATE_INIT_LOCALINFO", "QJMGR_STATE_DEINIT",    "QJMGR_STATE_FAIL",
@@ -413,8 +432,15 @@ bool refuseStop(bool radioUp)
 
 void* unwind(void*)
 {
+    {
+        std::unique_lock<std::mutex> lock(unwindMutex);
+        unwound.wait(lock, [] { return !initRunning; });
+    }
     Boolean* started = m.started;
-    teardown(true);
+    // A start whose own call failed as well took itself down before it returned.
+    if (m.state.load() != QJMGR_STATE_IDLE) {
+        teardown(true);
+    }
     if (started != nullptr) {
         *started = FALSE;
     }
@@ -650,6 +676,7 @@ QJSTATUS_t QJMGR_Init(const QUENTA_Settings* settings, const QUENTA_StackSetting
     if (m.state.load() != QJMGR_STATE_IDLE) {
         return QJSTATUS_NOT_ALLOWED;
     }
+    const InitUnderWay underWay;
     if (settings->mdHandling) {
         MGR_LOG(QJLOG_LEVEL_ERROR, "Mutiple device handling is not supported when using more than 1 call channels");
         return QJSTATUS_INVALID_PARAMETER;

@@ -370,21 +370,38 @@ TEST_F(Manager, ALineThatHangsUpDuringTheStartFailsItAtOnce)
 }
 
 // A failed start is taken down on a thread of its own; the stop asked for after it returns only
-// once that thread has ended, so that the application may unload the library right after it.
+// once that thread has ended, so that the application may unload the library right after it. The
+// transport may fail while the start's own call still sets the library up (the kit's first
+// commands go out from within it): the take-down waits for that call to return.
 TEST_F(Manager, AStopAfterAFailedStartReturnsOnceTheTakeDownThreadHasEnded)
 {
-    for (int run = 0; run < 20; ++run) {
-        SCOPED_TRACE(run);
-        forgetEvents();
-        controller_ = std::make_unique<btcontroller::FakeController>();
-        attachController(*controller_, dir_.file("quenta.hcd"));
-        controller_->ignoreResets(1, 2);
-        ASSERT_EQ(start(), QJSTATUS_OK);
-        ASSERT_TRUE(controller_->waitForCommand(0x0C03, zorv::test::kEventLimit, 3));
-        controller_->hangUp();
-        ASSERT_TRUE(waitFor([] { return !eventsOf(QUENTA_EVENT_STACK_FAILURE).empty(); }));
-        ASSERT_EQ(QUENTA_DeInit(), QJSTATUS_NO_ACTION);
-        EXPECT_EQ(libraryThreads(), std::multiset<std::string>{}) << "a thread of the library outlived the stop";
+    for (const bool whileStarting : {false, true}) {
+        SCOPED_TRACE(whileStarting ? "the kit's reset answered with an unknown packet indicator"
+                                   : "the line hung up after the kit's reset");
+        for (int run = 0; run < 20; ++run) {
+            SCOPED_TRACE(run);
+            forgetEvents();
+            controller_ = std::make_unique<btcontroller::FakeController>();
+            attachController(*controller_, dir_.file("quenta.hcd"));
+            if (whileStarting) {
+                // The bring-up's two resets are answered; the kit's, its first command, is not.
+                btcontroller::Fault badIndicator;
+                badIndicator.answer = btcontroller::Answer::BadIndicator;
+                badIndicator.skip = 2;
+                badIndicator.times = 1;
+                controller_->setFault(0x0C03, badIndicator);
+            } else {
+                controller_->ignoreResets(1, 2);
+            }
+            ASSERT_EQ(start(), QJSTATUS_OK);
+            if (!whileStarting) {
+                ASSERT_TRUE(controller_->waitForCommand(0x0C03, zorv::test::kEventLimit, 3));
+                controller_->hangUp();
+            }
+            ASSERT_TRUE(waitFor([] { return !eventsOf(QUENTA_EVENT_STACK_FAILURE).empty(); }));
+            ASSERT_EQ(QUENTA_DeInit(), QJSTATUS_NO_ACTION);
+            EXPECT_EQ(libraryThreads(), std::multiset<std::string>{}) << "a thread of the library outlived the stop";
+        }
     }
 }
 
