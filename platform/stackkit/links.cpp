@@ -152,6 +152,19 @@ BtStatus disconnect(PhoneSim& phone, U8 reason)
     return BT_STATUS_FAILED;
 }
 
+// Every profile channel to the phone of `addr` is lost with its link (HCI error `hciError`): the
+// hands-free service links with their audio, the media streams and their signalling, the AVRCP
+// control channel and the OBEX sessions, each reported as a channel whose link went.
+void profileLinksLost(const U8 addr[6], U8 hciError)
+{
+    // The profiles read the link's HCI error where their disconnect reason says the link went.
+    setLatestHciError(hciError);
+    hfLinksLost(addr, kL2capLinkDisconnected, hciError);
+    mediaLinksLost(addr, kL2capLinkDisconnected, hciError);
+    avrcpLinkLost(addr, kL2capLinkDisconnected);
+    obexLinksLost(addr, kL2capLinkDisconnected, hciError);
+}
+
 } // namespace
 
 void reportCmgr(U8 event, BtStatus status, U8 errCode, PhoneSim& phone)
@@ -198,16 +211,6 @@ void linkUp(PhoneSim& phone, bool localInitiated)
         std::memcpy(page.features, phone.cfg.extFeatures, 8);
         reportRemote(BTEVENT_REMOTE_EXT_FEATURES, 0, phone, page);
     }
-}
-
-void profileLinksLost(const U8 addr[6], U8 hciError)
-{
-    // The profiles read the link's HCI error where their disconnect reason says the link went.
-    setLatestHciError(hciError);
-    hfLinksLost(addr, kL2capLinkDisconnected, hciError);
-    mediaLinksLost(addr, kL2capLinkDisconnected, hciError);
-    avrcpLinkLost(addr, kL2capLinkDisconnected);
-    obexLinksLost(addr, kL2capLinkDisconnected, hciError);
 }
 
 void linkDown(PhoneSim& phone, U8 reason, ProfileLinks profiles)

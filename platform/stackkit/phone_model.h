@@ -104,10 +104,6 @@ void linkUp(PhoneSim& phone, bool localInitiated);
 // them itself once the host has heard why the HCI stopped.
 enum class ProfileLinks { End, Keep };
 void linkDown(PhoneSim& phone, U8 reason, ProfileLinks profiles = ProfileLinks::End);
-// Every profile channel to the phone of `addr` is lost with its link (HCI error `hciError`): the
-// hands-free service links with their audio, the media streams and their signalling, the AVRCP
-// control channel and the OBEX sessions, each reported as a channel whose link went.
-void profileLinksLost(const U8 addr[6], U8 hciError);
 void resetLinks();
 U8 connectionRole();
 
