@@ -3,13 +3,15 @@
 // Huawei phone; the HiCar service (IPC id 1020) is played over jorn by the test, as the user is a
 // D-Bus client of the daemon. The user's disconnect ends the session and resets the phone's
 // port, which takes the phone off the bus first; a phone that never comes back from that reset
-// and is then unplugged has to leave every list. A HiCar service that dies in a session and is
+// and is then unplugged has to leave every list, and a CarLife connect that replaced the session
+// on it is answered with the time-out. A HiCar service that dies in a session and is
 // started again registers anew: the session its dead process held ends at once.
 #include "common/ClientType.h"
 #include "common/DeviceEnums.h"
 #include "common/IpcPeerId.h"
 #include "common/Technology.h"
 #include "common/VoskRequest.h"
+#include "common/VoskResult.h"
 #include "libmesquite/include/ServiceTypes.h"
 #include "libmesquite/include/TechnologyPackets.h"
 #include "platform/jorn/testing/JornPeer.h"
@@ -68,11 +70,12 @@ protected:
         ASSERT_TRUE(tarq->waitForLine("_name:HicarApp", kLimit)) << tarq->output();
     }
 
-    bool serviceReady()
+    bool serviceReady() { return serviceReady(*hicar); }
+    static bool serviceReady(jorn::test::Peer& service)
     {
         qlm::PontiloHmiReadyPacket ready{};
         ready.id = qlm::PONTILO_HMI_READY;
-        return hicar->send(IPC_PEER_QLM, peerPacket(ready.id, &ready.reserved, sizeof(ready.reserved)));
+        return service.send(IPC_PEER_QLM, peerPacket(ready.id, &ready.reserved, sizeof(ready.reserved)));
     }
 
     static std::optional<DEVICE> listed(DEVICE_LIST_TYPE list)
@@ -157,6 +160,19 @@ protected:
         return hicar->send(IPC_PEER_QLM, peerPacket(ended.id, &ended.deviceId, sizeof(ended) - sizeof(ended.id)));
     }
 
+    // The user's request ends the session (a disconnect, or a connect that replaces it); the
+    // daemon resets the phone's port at the end, and the phone never comes back from the reset.
+    void endSessionWithoutReturn(APP_REQUEST_e action, const std::string& id, TECHNOLOGY_e technology)
+    {
+        ASSERT_EQ(usbphone({"reset-return", "never"}), "ok");
+        ASSERT_TRUE(ask(action, id, technology)) << tarq->output();
+        ASSERT_TRUE(nextFromDaemon(*hicar, qlm::eSERVICE_REQUEST_PONTILO_DISCONNECT, kLimit)) << tarq->output();
+        ASSERT_TRUE(reportEnded());
+        EXPECT_TRUE(zorv::test::waitFor(
+            [&] { return usbphone({"transfers"}).find("12d1:107e reset") != std::string::npos; }, kLimit))
+            << usbphone({"transfers"}) << tarq->output();
+    }
+
     // The HiCar service as a process of its own: a restart is a new endpoint on its id.
     std::unique_ptr<jorn::test::Peer> hicar;
     std::unique_ptr<tarq::test::InterfaceClient> user;
@@ -180,13 +196,8 @@ TEST_F(WiredHiCarRoadsTest, APhoneUnpluggedAfterItsResetNeverEndedLeavesEveryLis
     connectSession(id);
     ASSERT_FALSE(HasFatalFailure());
 
-    ASSERT_EQ(usbphone({"reset-return", "never"}), "ok");
-    ASSERT_TRUE(ask(APPREQ_TECHNOLOGY_STOP, id, TECH_HICAR_WIRED)) << tarq->output();
-    ASSERT_TRUE(nextFromDaemon(*hicar, qlm::eSERVICE_REQUEST_PONTILO_DISCONNECT, kLimit)) << tarq->output();
-    ASSERT_TRUE(reportEnded());
-    EXPECT_TRUE(zorv::test::waitFor([&] { return usbphone({"transfers"}).find("12d1:107e reset") != std::string::npos; },
-                                    kLimit))
-        << usbphone({"transfers"}) << tarq->output();
+    endSessionWithoutReturn(APPREQ_TECHNOLOGY_STOP, id, TECH_HICAR_WIRED);
+    ASSERT_FALSE(HasFatalFailure());
     EXPECT_TRUE(zorv::test::waitFor([&] { return answered(APPREQ_TECHNOLOGY_STOP, 0, id, TECH_HICAR_WIRED) > 0; },
                                     kLimit))
         << tarq->output();
@@ -224,6 +235,46 @@ TEST_F(WiredHiCarRoadsTest, TheSessionOfAServiceStartedAgainEndsAndANewOneCanSta
         << tarq->output();
 
     connectSession(id);
+}
+
+// The user asks for CarLife on the phone of a running HiCar session: the daemon ends HiCar and
+// resets the phone's port before it switches the phone to CarLife, and the phone never comes back
+// from that reset. The USB service's own wait for it ends first, with the port still reading
+// connected, and it announces the phone again; the daemon goes on with the replace and the USB
+// service refuses the CarLife mode, as no phone is there. The connect fails as every replace
+// whose phone does not return fails, with the time-out (316), and a later request of the user is
+// carried out at once.
+TEST_F(WiredHiCarRoadsTest, ACarLifeConnectReplacingHiCarOnAPhoneThatNeverComesBackIsAnsweredWithTheTimeOut)
+{
+    // The CarLife service is up (it registers as CarLife core and application), so that the
+    // connect waits for nothing but the phone.
+    jorn::test::Peer carLife(IPC_PEER_CARLIFE);
+    ASSERT_TRUE(carLife.isOpen());
+    ASSERT_TRUE(serviceReady(carLife));
+    ASSERT_TRUE(tarq->waitForLine("_name:CarlifeApp", kLimit)) << tarq->output();
+    const std::string id = plugIn();
+    ASSERT_FALSE(id.empty());
+    connectSession(id);
+    ASSERT_FALSE(HasFatalFailure());
+
+    endSessionWithoutReturn(APPREQ_TECHNOLOGY_START, id, TECH_BCL_ANDROID_WIRED);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_TRUE(zorv::test::waitFor(
+        [&] {
+            return answered(APPREQ_TECHNOLOGY_START, VOSKRES_TIMEOUT, id, TECH_BCL_ANDROID_WIRED) +
+                       answered(APPREQ_TECHNOLOGY_START, VOSKRES_FAIL, id, TECH_BCL_ANDROID_WIRED) >
+                   0;
+        },
+        kLimit))
+        << tarq->output();
+    EXPECT_EQ(1u, answered(APPREQ_TECHNOLOGY_START, VOSKRES_TIMEOUT, id, TECH_BCL_ANDROID_WIRED)) << tarq->output();
+    EXPECT_EQ(0u, answered(APPREQ_TECHNOLOGY_START, VOSKRES_FAIL, id, TECH_BCL_ANDROID_WIRED)) << tarq->output();
+
+    // Unplugged, the phone is removed at the user's request at once.
+    ASSERT_EQ(usbphone({"detach"}).compare(0, 2, "ok"), 0);
+    ASSERT_TRUE(ask(APPREQ_DEVICE_DELETE, id, TECH_MAX)) << tarq->output();
+    EXPECT_TRUE(zorv::test::waitFor([&] { return answered(APPREQ_DEVICE_DELETE, 0, id, TECH_MAX) > 0; }, kLimit))
+        << tarq->output();
 }
 
 } // namespace

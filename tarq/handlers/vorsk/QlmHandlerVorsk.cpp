@@ -8,6 +8,7 @@
 #include "common/VoskRequest.h"
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 #include "tarq/handlers/base/HandlerBaseTypes.h"
+#include "tarq/handlers/switch/QlmHandlerSwitch.h"
 #include "tarq/handlers/vorsk/VorskLog.h"
 #include "tarq/runtime/event/EventCore.h"
 #include "tarq/runtime/event/TarqThread.h"
@@ -168,9 +169,31 @@ bool QlmHandlerVorsk::handleFailedInVorskReq_l(USB_SERVICE_REQUEST_e _request, s
     if (!increaseUpdateCntOnFirstCnt(_deviceId, technology)) {
         TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "increaseUpdateCntOnFirstCnt() is false!");
     }
+    // The phone did not come back from its replace's reset in the new mode: the connect ends as
+    // every replace whose phone stays away does, with the time-out, and not as a refused mode.
+    if (isModeChangeOfPhoneBackFromReplace_l(_deviceId, technology) && mFuncToSetResultOnRequest &&
+        mFuncToSetResultOnRequest(_deviceId, VOSK_REQ_SESSION_CONNECT, technology, VOSKRES_TIMEOUT)) {
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "The replaced phone did not come back in its new mode after its ",
+                 "port reset; the replace fails. _deviceId:", _deviceId, ", _technology:", text(technology));
+    }
     TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "send done to client with failure!");
     sendEventRequestDone(VOSKRES_FAIL, _deviceId, technology);
     return true;
+}
+
+// A replace on one phone ends the phone's wired session, which resets its port, and then asks
+// the USB service for the phone in the new mode. A refusal there (its answer gives no reason;
+// the usual one is a phone that is not on the port) leaves the replace without its phone.
+bool QlmHandlerVorsk::isModeChangeOfPhoneBackFromReplace_l(const std::string& _deviceId,
+                                                           TECHNOLOGY_e _technology)
+{
+    DEVID_TECH incoming;
+    DEVID_TECH replaced;
+    if (!mHdlrSwitch->getReplaceInfo(incoming, replaced)) {
+        return false;
+    }
+    return incoming.mDeviceId == _deviceId && incoming.mTechnology == _technology &&
+           replaced.mDeviceId == _deviceId && mUtilDevice.isTechnologyWired(replaced.mTechnology);
 }
 
 bool QlmHandlerVorsk::handleAAUserSwitchModeChange_l(std::string _deviceId, USB_INFO_s const& _usbInfo,

@@ -66,6 +66,9 @@ public:
     void handleSuccessInVorskReq_l(USB_SERVICE_REQUEST_e _request, std::string _deviceId,
                                    USB_INFO_s const& _usbInfo);
     bool handleFailedInVorskReq_l(USB_SERVICE_REQUEST_e _request, std::string _deviceId, USB_INFO_s const& _usbInfo);
+    // True when a refused mode change is the one that brings a replace's phone back, after the
+    // port reset that ended its replaced wired session.
+    bool isModeChangeOfPhoneBackFromReplace_l(const std::string& _deviceId, TECHNOLOGY_e _technology);
     bool handleAAUserSwitchModeChange_l(std::string _deviceId, USB_INFO_s const& _usbInfo, VOSK_RESULT_e _result);
     // Ends the reset state of the info's port and sends (or, with _drop, discards) the first
     // request held back for that port.
