@@ -4,6 +4,7 @@
 
 #include "vynd/common/VynLog.h"
 #include "vynd/hmi/HandlerHmi.h"
+#include "vynd/resources/ListAsItIs.h"
 
 #include <algorithm>
 #include <cstring>
@@ -264,7 +265,16 @@ bool VynPhoneResConnection::answered_l(VynPhoneElementConnection& element)
 {
     m_resultReceived = true;
     VYN_LOG(kLogInfo, "[VYN][Server][VYN][Server] publishElement %s", element.getId().c_str());
-    return takeCompletedPair_l();
+    const bool completed = takeCompletedPair_l();
+    // The answer is a change of the element: its subscribers and the list's receive it now. A
+    // plain list publication is written when it runs, by when a completed pair has emptied the
+    // collection, so the list goes as it is; the element of a completed pair is published by
+    // the clearing that follows.
+    if (!completed) {
+        publishElement(&element);
+    }
+    publishListAsItIs<VynPhoneResConnection, VynPhoneElementConnection>(*this, mElements);
+    return completed;
 }
 
 void VynPhoneResConnection::onPublishElement(kelp::WsSubscription* subscription)

@@ -13,8 +13,8 @@ namespace vyn {
 
 // The collection "connections": at most one request of the user interface to connect,
 // disconnect or abort a phone's service. The request goes to the connection manager; its
-// answer is written into the element, which is published once more to its subscriber and then
-// removed. The answer and the subscription may come in either order; the second of the two
+// answer is written into the element, which is published with it to its subscribers and to the
+// list's and then removed. The answer and the subscription may come in either order; the second of the two
 // empties the collection. A write that changes the element sends a new request; each request
 // sent owes one answer, and only the answer to the last one sent is the element's: the answers
 // to the requests it replaced are dropped.
@@ -40,8 +40,9 @@ private:
     friend class ElementCollection<VynPhoneResConnection, VynPhoneElementConnection>;
 
     VynPhoneResConnection();
-    // The answer is in: completes the pair when the subscriber was served. Under the write lock;
-    // true when the caller must empty the collection.
+    // The answer is in: publishes it to the element's and the list's subscribers and completes
+    // the pair when the subscriber was served. Under the write lock; true when the caller must
+    // empty the collection.
     bool answered_l(VynPhoneElementConnection& element);
     // A write forwarded as the request `sent`: the element waits for that request's answer.
     // Under the write lock.

@@ -179,6 +179,15 @@ protected:
         device = R"("device":")" + galaxy + R"(")";
     }
 
+    // Galaxy's CarPlay connect, created and sent to the daemon; `created` becomes the answer to
+    // its POST.
+    static void postedCarPlayConnect(const std::string& device, Answer& created)
+    {
+        created = call("POST", kConnections, "{" + device + R"(,"serviceType":"carplay","type":"connect"})");
+        ASSERT_EQ(created.status, 201) << created.body;
+        ASSERT_TRUE(sDaemon->next().has_value());
+    }
+
     static Answer call(const std::string& method, const std::string& uri, const std::string& body = "")
     {
         auto client = kelp::BraxClientFactory::instance().get(option());

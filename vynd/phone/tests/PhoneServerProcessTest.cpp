@@ -420,15 +420,55 @@ TEST_F(PhoneServerProcessTest, TheNextRequestWaitsForASubscriberOfItsOwn)
     }
 }
 
+// The subscription first, then the answer: the subscriber of the element and the subscriber of
+// the list both receive the answered element before it leaves.
+TEST_F(PhoneServerProcessTest, SubscribersBeforeTheAnswerReceiveTheAnsweredElement)
+{
+    std::string device;
+    ASSERT_NO_FATAL_FAILURE(servingGalaxy(device));
+    Answer created;
+    ASSERT_NO_FATAL_FAILURE(postedCarPlayConnect(device, created));
+    const std::string element = created.json()->getValue<std::string>("uri");
+    brax_test::Recorder recorder;
+    auto subscriber = kelp::WsSubscribeClientFactory::instance().get(option());
+    ASSERT_TRUE(subscriber->subscribe(
+        kelp::WsSubscribeCondition(kConnections, 0, 0, kelp::WsSubscribeCondition::NO_AUTH_TOKEN, true),
+        recorder.callback()));
+    ASSERT_TRUE(subscriber->subscribe(
+        kelp::WsSubscribeCondition(element, 0, 0, kelp::WsSubscribeCondition::NO_AUTH_TOKEN, false),
+        recorder.callback()));
+    ASSERT_TRUE(sVynd->waitForLine("[VYN][Server] HMI subscribed element " + created.json()->getValue<std::string>("id")));
+    ASSERT_GE(recorder.waitFor(2).size(), 2u);
+    EXPECT_EQ(receivedText(recorder).find("errorServiceConnectionTimeout"), std::string::npos);
+
+    sendAsDaemon(connectionAnswer("B2", 12, "timed out"));
+    EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return listOf(kConnections)->size(); }, ::testing::Eq(0)));
+    const auto answered = [&](const std::string& uri) {
+        for (const auto& received : recorder.received()) {
+            if (received.uri != uri || received.handler != "data" || !received.body) {
+                continue;
+            }
+            std::ostringstream text;
+            received.body->stringify(text);
+            if (text.str().find("errorServiceConnectionTimeout") != std::string::npos &&
+                text.str().find("timed out") != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(zorv::test::waitFor([&] { return answered(element); })) << receivedText(recorder);
+    EXPECT_TRUE(zorv::test::waitFor([&] { return answered(kConnections); })) << receivedText(recorder);
+}
+
 // An answered element nobody subscribed to, changed by a PUT: the changed request waits for its
 // own answer, and the subscriber is shown that answer, not the one before.
 TEST_F(PhoneServerProcessTest, ARequestChangedByAPutWaitsForItsOwnAnswer)
 {
     std::string device;
     ASSERT_NO_FATAL_FAILURE(servingGalaxy(device));
-    const Answer created = call("POST", kConnections, "{" + device + R"(,"serviceType":"carplay","type":"connect"})");
-    ASSERT_EQ(created.status, 201) << created.body;
-    ASSERT_TRUE(sDaemon->next().has_value());
+    Answer created;
+    ASSERT_NO_FATAL_FAILURE(postedCarPlayConnect(device, created));
     sendAsDaemon(connectionAnswer("B2", 0xFF, ""));
     ASSERT_EQ(listOf(kConnections)->size(), 1u);
 
