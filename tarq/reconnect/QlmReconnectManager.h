@@ -187,6 +187,9 @@ private:
     bool checkReliabilityOnUSB_l();
     bool waitForScanFinishedFromDetector_l();
     bool checkReliabilityOnClient_l(TECHNOLOGY_e _technology);
+    // False for the user's one-device attempt, which is answered at once rather than after
+    // the client wait (logged); true for every other attempt.
+    bool mayWaitForClient_l(CLIENT_TYPE_e _type);
     bool waitForRegisterFinishedFromClient_l(CLIENT_TYPE_e _type);
     void setCondOnWaitForClient_l(pthread_cond_t* _cond);
     // Every condition of the manager's waits, for their set-up and tear-down.

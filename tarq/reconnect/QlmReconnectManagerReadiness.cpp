@@ -168,7 +168,7 @@ bool QlmReconnectManager::checkReliabilityOnClient_l(TECHNOLOGY_e _technology)
     if (readReadiness(pair.core)) {
         TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "Reliability on core was set already.");
     } else {
-        if (!waitForRegisterFinishedFromClient_l(pair.core)) {
+        if (!mayWaitForClient_l(pair.core) || !waitForRegisterFinishedFromClient_l(pair.core)) {
             TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr,
                      "waitForRegisterFinishedFromClient_l(coreType) is false!");
             return false;
@@ -184,7 +184,7 @@ bool QlmReconnectManager::checkReliabilityOnClient_l(TECHNOLOGY_e _technology)
         TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "Reliability on app was set already.");
         return true;
     }
-    if (!waitForRegisterFinishedFromClient_l(pair.app)) {
+    if (!mayWaitForClient_l(pair.app) || !waitForRegisterFinishedFromClient_l(pair.app)) {
         TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr,
                  "waitForRegisterFinishedFromClient_l(appType) is false!");
         return false;
@@ -195,6 +195,22 @@ bool QlmReconnectManager::checkReliabilityOnClient_l(TECHNOLOGY_e _technology)
                  " appType:", static_cast<int>(pair.app));
     }
     return ready;
+}
+
+// The client wait is there for the boot and the phones' own reconnections, which may begin
+// before a technology's service has come up. The user's one-device attempt is a request that
+// is answered only when the attempt ends, while every later request of any phone is held
+// behind it; waiting there the client's 180 s would have those requests given up. So the user
+// is answered at once that the technology's service is not there.
+bool QlmReconnectManager::mayWaitForClient_l(CLIENT_TYPE_e _type)
+{
+    if (getReconnectInfo(RECINFO_ACTION) != RECACT_START_ONE_FROM_APP) {
+        return true;
+    }
+    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_WARN, kWarn,
+             "The client has not registered: the user's request is answered now, without the client wait. _type:",
+             static_cast<int>(_type));
+    return false;
 }
 
 bool QlmReconnectManager::waitForRegisterFinishedFromClient_l(CLIENT_TYPE_e _type)

@@ -7,6 +7,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <string>
+
 #include "platform/plumex/LogCapture.h"
 #include "tarq/handlers/diag/QlmDiagChecker.h"
 #include "tarq/handlers/reconnect/ReconnectorWakeUps.h"
@@ -141,6 +144,42 @@ TEST_F(ReconnectWaits, MissingClientsAndScanEndTheAttemptAsATimeOut)
     EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. waitForRegisterFinishedFromClient_l(coreType) is false!"));
     EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("waitForRegisterFinishedFromClient_l(appType)")));
     EXPECT_TRUE(mPolicy.requests().empty());
+}
+
+// The user's own one-device attempt is answered at once when a client of its technology has
+// not registered, the core client or only the application client: the client wait, whose bound
+// is never asked, stays the reconnections' own. No attempt is made and the report says it failed.
+TEST_F(ReconnectWaits, TheUsersAttemptWithAMissingClientEndsWithoutTheClientWait)
+{
+    QlmUtil util;
+    util.setReconnectPreConditionComponent(PREPAREDITEM_USB);
+    util.setReconnectPreConditionComponent(PREPAREDITEM_HICAR);
+    std::atomic<int> clientWaits{0};
+    ReconnectWaitTime::setOverride([&](int _seconds) {
+        clientWaits += _seconds == QlmReconnectManager::kClientWaitSec ? 1 : 0;
+        return _seconds;
+    });
+    plumex::LogCapture capture;
+    struct Case {
+        TECHNOLOGY_e technology;
+        const char* missing; // the client type whose wait is skipped
+    };
+    // CarLife has neither client, HiCar its core client only.
+    const Case cases[] = {{TECH_BCL_ANDROID_WIRED, "_type:204"}, {TECH_HICAR_WIRED, "_type:105"}};
+    size_t reportsSeen = 0;
+    for (const Case& c : cases) {
+        setKnownDevices({knownDevice("14", {{c.technology, SESSION_STATE_SUPPORTED}})});
+        postAction(action(RECACT_START_ONE_FROM_APP, RECTYPE_ONCE, "14", c.technology));
+        const std::vector<QlmReconnectInfo> reports = mPolicy.waitForReports(++reportsSeen);
+        ASSERT_EQ(reports.size(), reportsSeen);
+        EXPECT_FALSE(reports.back().mResult) << c.technology;
+        EXPECT_THAT(capture, zorv::test::Logged(std::string("the user's request is answered now, without the client "
+                                                            "wait. ") + c.missing))
+            << c.technology;
+    }
+    EXPECT_EQ(clientWaits.load(), 0);
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("[RE_MGR][waitForRegisterFinishedFromClient_l] _type:")));
+    EXPECT_TRUE(mPolicy.requests().empty()) << "no attempt was made";
 }
 
 TEST_F(ReconnectWaits, AClientThatRegistersDuringTheWaitEndsItAtOnce)

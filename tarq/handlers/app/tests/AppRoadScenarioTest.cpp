@@ -14,6 +14,7 @@
 #include "tarq/runtime/event/EventCore.h"
 #include "tarq/runtime/event/EventVorsk.h"
 #include "testsupport/IsolatedCases.h"
+#include "testsupport/WaitFor.h"
 
 namespace {
 
@@ -199,6 +200,41 @@ TEST_F(AppRoadScenarioTest, AConnectWhoseWorkNeverReportsIsAnsweredAtItsTimeOutA
     const auto toBluetooth = sent(QLM_COMM_MSG_ACTION_TO_BT);
     ASSERT_EQ(toBluetooth.size(), 1u) << "the next request is served";
     EXPECT_EQ(toBluetooth[0].request, VOSK_REQ_SESSION_CONNECT);
+}
+
+// The user asks for wired CarLife while no CarLife service has registered: the connect goes to
+// the reconnect manager as the user's one-device attempt. That attempt does not sit out the
+// client wait the boot reconnection keeps for a service still starting; it is answered at once
+// that it failed, the reconnect mode ends, and the next request, of another phone, is served
+// instead of being retried until its limit.
+TEST_F(AppRoadScenarioTest, AConnectWhoseServiceHasNotRegisteredIsAnsweredAtOnceAndTheNextRequestIsServed)
+{
+    mHarness.addKnownDevice(makeDevice(phone("3", {{TECH_BCL_ANDROID_WIRED, kSupported}})));
+    ASSERT_TRUE(mHarness.post(std::make_unique<EventNotifyFromVorsk>(DETECT_SCAN_FINISHED, TECH_MAX, USB_INFO_s())));
+    ASSERT_TRUE(mHarness.post(
+        std::make_unique<EventActionFromApp>(APPREQ_TECHNOLOGY_START, "3", TECH_BCL_ANDROID_WIRED, "")));
+    std::vector<OutgoingEvent> done;
+    ASSERT_TRUE(zorv::test::waitFor([&] {
+        const auto more = sent(QLM_COMM_MSG_REQUEST_DONE_TO_APP);
+        done.insert(done.end(), more.begin(), more.end());
+        return !done.empty();
+    })) << "the connect is answered without the client wait";
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].deviceId, "3");
+    EXPECT_EQ(done[0].technology, TECH_BCL_ANDROID_WIRED);
+    EXPECT_EQ(done[0].result, VOSKRES_FAIL);
+    bool carriedByReconnector = false;
+    for (const OutgoingEvent& action : mHarness.reconnectActions()) {
+        carriedByReconnector |= action.deviceId == "3" && action.request == RECACT_START_ONE_FROM_APP;
+    }
+    EXPECT_TRUE(carriedByReconnector) << "the connect went the reconnect manager's way";
+    EXPECT_FALSE(mHarness.knownSessionState("3", TECH_BCL_ANDROID_WIRED) & SESSION_STATE_CONNECTING);
+
+    const auto next = connectWiredCarPlay();
+    const auto toUsb = handlertest::ofMessage(next, QLM_COMM_MSG_ACTION_TO_VORSK);
+    ASSERT_EQ(toUsb.size(), 1u) << "the next request is served";
+    EXPECT_EQ(toUsb[0].request, USBREQ_CARPLAY_WIRED);
+    EXPECT_EQ(toUsb[0].deviceId, "1");
 }
 
 } // namespace
