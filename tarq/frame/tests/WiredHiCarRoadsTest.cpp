@@ -5,7 +5,8 @@
 // port, which takes the phone off the bus first; a phone that never comes back from that reset
 // and is then unplugged has to leave every list, and a CarLife connect that replaced the session
 // on it is answered with the time-out. A HiCar service that dies in a session and is
-// started again registers anew: the session its dead process held ends at once.
+// started again registers anew: the session its dead process held ends at once. A CarLife
+// connect asked while no CarLife service runs is answered at once and holds no later request.
 #include "common/ClientType.h"
 #include "common/DeviceEnums.h"
 #include "common/IpcPeerId.h"
@@ -275,6 +276,27 @@ TEST_F(WiredHiCarRoadsTest, ACarLifeConnectReplacingHiCarOnAPhoneThatNeverComesB
     ASSERT_TRUE(ask(APPREQ_DEVICE_DELETE, id, TECH_MAX)) << tarq->output();
     EXPECT_TRUE(zorv::test::waitFor([&] { return answered(APPREQ_DEVICE_DELETE, 0, id, TECH_MAX) > 0; }, kLimit))
         << tarq->output();
+}
+
+// No CarLife service runs (in a car its screen was never given to it) and the user asks for
+// CarLife on the phone: the daemon hands the connect to its reconnect manager, which does not
+// sit out the client wait it keeps for its own reconnections. The user is answered at once that
+// the connect failed, and the HiCar session the user asks next is carried out, instead of being
+// held behind that wait until its retries run out.
+TEST_F(WiredHiCarRoadsTest, ACarLifeConnectWithoutTheCarLifeServiceIsAnsweredAndHoldsNoLaterRequest)
+{
+    const std::string id = plugIn();
+    ASSERT_FALSE(id.empty());
+    ASSERT_TRUE(ask(APPREQ_TECHNOLOGY_START, id, TECH_BCL_ANDROID_WIRED)) << tarq->output();
+    EXPECT_TRUE(zorv::test::waitFor(
+        [&] { return answered(APPREQ_TECHNOLOGY_START, VOSKRES_FAIL, id, TECH_BCL_ANDROID_WIRED) > 0; }, kLimit))
+        << tarq->output();
+    EXPECT_TRUE(tarq->waitForLine("the user's request is answered now, without the client wait. _type:204", kLimit))
+        << tarq->output();
+
+    connectSession(id);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_EQ(tarq->output().find("Retry limit reached!"), std::string::npos) << tarq->output();
 }
 
 } // namespace
