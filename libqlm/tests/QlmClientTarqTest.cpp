@@ -4,6 +4,7 @@
 
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <cstdio>
@@ -365,7 +366,9 @@ TEST_F(QlmClientTarqTest, QlmListsPrintsThePhonesAndNamesAListItDoesNotFind)
     ASSERT_TRUE(listed.has_value() && listed->exited) << lists.output();
     EXPECT_EQ(listed->code, 0) << lists.output();
     EXPECT_EQ(lists.countLines("known\tphone-0\t"), 1U) << lists.output();
-    EXPECT_EQ(lists.countLines("end"), 1U) << lists.output();
+    // The closing line alone: the client library's own log lines may hold the word too.
+    const auto listedLines = lists.lines();
+    EXPECT_EQ(std::count(listedLines.begin(), listedLines.end(), "end"), 1) << lists.output();
 
     zorv::test::TempDir elsewhere;
     ChildProcess astray(QLM_LISTS_PROGRAM, {"--wait", "1"}, {"TARQ_DATA_DIR=" + elsewhere.path() + "/"});
