@@ -98,8 +98,10 @@ public:
                                  TECHNOLOGY_e _technology, std::string& _errorHint);
     bool sendNoticeToApp(std::string& _clientName, std::shared_ptr<ClientId> _clientId, VOSK_NOTICE_e _notice,
                          std::list<DEVICE>* _deviceList, std::string& _info1, std::string& _info2, unsigned _info3);
-    // The same notice to each of a round's clients, in their order: the D-Bus clients between
-    // two frame clients in one emission with one body, each frame client as above.
+    // The same notice to each of a round's clients: every D-Bus client in one emission with one
+    // body, in their registration order, then each frame client as above. A frame client's
+    // list notice reads the list back and converts it before it is queued, work that no D-Bus
+    // client needs to wait for; each client still gets the same notices in the same order.
     bool sendNoticeToApps(std::vector<QlmClientInfo>& _clients, VOSK_NOTICE_e _notice,
                           std::list<DEVICE>* _deviceList, std::string& _info1, std::string& _info2, unsigned _info3);
     bool sendCheckFuncOpModeDone(std::string& _clientName, std::shared_ptr<ClientId> _clientId,

@@ -119,26 +119,26 @@ bool QlmCommunicatorStubImpl::sendNoticeToApps(std::vector<QlmClientInfo>& _clie
                                                std::list<DEVICE>* _deviceList, std::string& _info1,
                                                std::string& _info2, unsigned _info3)
 {
-    bool allSent = true;
     ClientIdList busClients;
-    const auto sendToBusClients = [&] {
-        if (!busClients.empty()) {
-            allSent = noticeToApp(_notice, _info1, _info3, busClients) && allSent;
-            busClients.clear();
-        }
-    };
-    for (QlmClientInfo& client : _clients) {
+    busClients.reserve(_clients.size());
+    for (const QlmClientInfo& client : _clients) {
         if (isFrameClient(client.mDBusId)) {
-            sendToBusClients();
-            allSent = sendNoticeToApp(client.mName, client.mDBusId, _notice, _deviceList, _info1, _info2, _info3) &&
-                      allSent;
             continue;
         }
         TARQ_LOG(STUB, DLT_LOG_DEBUG, "clientName:", client.mName, ", notice:", static_cast<unsigned>(_notice),
                  ", info1:", _info1, ", info2:", _info2, ", info3:", _info3);
         busClients.push_back(client.mDBusId);
     }
-    sendToBusClients();
+    bool allSent = busClients.empty() || noticeToApp(_notice, _info1, _info3, busClients);
+    // The frame side's copy of a list is made after the D-Bus clients have theirs on its way: it
+    // is the same thread and the same event, so the frame side's queues get the same messages in
+    // the same order as before, and its confirmation is handled after this event either way.
+    for (QlmClientInfo& client : _clients) {
+        if (isFrameClient(client.mDBusId)) {
+            allSent = sendNoticeToApp(client.mName, client.mDBusId, _notice, _deviceList, _info1, _info2, _info3) &&
+                      allSent;
+        }
+    }
     return allSent;
 }
 

@@ -7,8 +7,11 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #include "tarq/communicator/QlmSyncher.h"
 #include "tarq/handlers/permission/QlmPermission.h"
@@ -219,6 +222,48 @@ TEST_F(CommunicatorClientsTest, ListNoticeReachesEachClientOnceWithTheFrameClien
         EXPECT_EQ(client->signals().front().body, "(uint32 0, '', 30)");
     }
     EXPECT_THAT(mCapture, zorv::test::LoggedTimes("[ADTX] sendNoticeToApp() clientName:Client_APP", 1U));
+}
+
+TEST_F(CommunicatorClientsTest, ListNoticeGoesToTheBusClientsBeforeTheFrameClientReadsTheList)
+{
+    // The daemon's frame registers its client first, at start. Its list notice reads the list
+    // back and converts it: the bus clients' notices are on their way before that, and every
+    // client, the frame's among them, still gets the notice once and confirms the round.
+    mStub->prepareStub();
+    const AdapterCallbackType& table = mStub->getAdapterCallback();
+    table.cbRegisterMe(CLIENT_APP, "Client_APP");
+    ASSERT_TRUE(zorv::test::waitFor([&] {
+        return mCapture.contains("eClientId->mSenderId:dummy, eClientName:Client_APP, eClientType:100");
+    }));
+    auto first = registeredClient(CLIENT_APP, "first");
+    auto second = registeredClient(CLIENT_APP, "second");
+    mCapture.clear();
+    post(listNotice());
+    for (InterfaceClient* client : {first.get(), second.get()}) {
+        ASSERT_TRUE(client->waitForSignal("noticeToApp"));
+    }
+    confirm(*first, "first");
+    confirm(*second, "second");
+    settle();
+    const std::vector<std::string> lines = mCapture.texts();
+    // Each line's place in the capture, or the number of lines when it is not there.
+    const auto at = [&](const std::string& needle) {
+        return static_cast<std::size_t>(std::distance(
+            lines.begin(), std::find_if(lines.begin(), lines.end(), [&](const std::string& line) {
+                return line.find(needle) != std::string::npos;
+            })));
+    };
+    const std::size_t emission = at("[COMM_IF] noticeToApp()");
+    const std::size_t frame = at("[ADTX] sendNoticeToApp() clientName:Client_APP");
+    ASSERT_LT(frame, lines.size());
+    EXPECT_LT(emission, frame);
+    EXPECT_THAT(mCapture, zorv::test::LoggedTimes("[COMM_IF] noticeToApp()", 1U));
+    EXPECT_THAT(mCapture, zorv::test::LoggedTimes("[ADTX] sendNoticeToApp() clientName:Client_APP", 1U));
+    for (const InterfaceClient* client : {first.get(), second.get()}) {
+        EXPECT_EQ(countSignals(*client, "noticeToApp"), 1U);
+    }
+    // The frame's own confirmation and both bus clients' end the round.
+    EXPECT_EQ(*mReleases, 1);
 }
 
 TEST_F(CommunicatorClientsTest, KnownListForNewClientsOnlyGoesToEachClientOnce)
