@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -35,8 +36,16 @@ struct ScoRequest {
     bool up; // the link is up once the command completes
 };
 
+// A service link asked to a simulated phone out of range pages it until the page timeout, as a
+// stack's link set-up does, and then fails: no hands-free service comes up without its phone.
+struct Page {
+    HfChannel* channel;
+    EvmTimer timer{};
+};
+
 struct Unit {
     std::vector<HfChannel*> channels;
+    std::vector<std::unique_ptr<Page>> pages;
     U32 localFeatures = 0;
     U32 codecMask = (1u << 1) | (1u << 2); // CVSD and mSBC until the host registers its own
     U16 nextHandle = 0x0080;
@@ -264,8 +273,39 @@ void hfIncoming(HfChannel* channel, const BD_ADDR& remote)
     hfReport(channel, parms);
 }
 
+// Ends the page of the channel's link, if one runs.
+void endPage(HfChannel* channel)
+{
+    for (auto it = unit.pages.begin(); it != unit.pages.end(); ++it) {
+        if ((*it)->channel == channel) {
+            EvmCancelTimer(&(*it)->timer);
+            unit.pages.erase(it);
+            return;
+        }
+    }
+}
+
+void pageTimedOut(EvmTimer* timer)
+{
+    HfLock lock;
+    HfChannel* channel = static_cast<Page*>(timer->context)->channel;
+    endPage(channel);
+    if (hfRegistered(channel) && channel->state == kStateConnecting) {
+        hfServiceDown(channel, kL2capLinkDisconnected, BEC_PAGE_TIMEOUT);
+    }
+}
+
+// Whether the address is a simulated phone out of range whose link is down: a page finds nobody.
+bool unreachable(const BD_ADDR& remote)
+{
+    std::lock_guard<std::recursive_mutex> phonesLock(phonesMutex());
+    const PhoneSim* phone = findPhone(remote.addr);
+    return phone != nullptr && !phone->cfg.inRange && phone->link != LinkState::Up;
+}
+
 void hfServiceUp(HfChannel* channel)
 {
+    endPage(channel);
     channel->state = kStateConnected;
     channel->codecId = 1;
     // The service level connection's own dialogue.
@@ -288,6 +328,7 @@ void hfServiceUp(HfChannel* channel)
 
 void hfServiceDown(HfChannel* channel, U16 reason, U8 hciError)
 {
+    endPage(channel);
     if (channel->scoHandle != 0) {
         hfAudioDown(channel);
     }
@@ -391,6 +432,7 @@ BtStatus HF_Deregister(HfChannel* channel)
             if (channel->state >= kStateConnecting) {
                 agServiceDown();
             }
+            endPage(channel);
             unit.channels.erase(it);
             channel->state = 0;
             return BT_STATUS_SUCCESS;
@@ -437,6 +479,12 @@ BtStatus HF_CreateServiceLink(HfChannel* channel, const BD_ADDR* remote)
     channel->state = kStateConnecting;
     channel->remote = *remote;
     channel->hciHandle = unit.nextHandle++;
+    if (unreachable(*remote)) {
+        endPage(channel);
+        unit.pages.push_back(std::make_unique<Page>(Page{channel}));
+        startTimer(unit.pages.back()->timer, kPageTimeoutMs, pageTimedOut, unit.pages.back().get());
+        return BT_STATUS_PENDING;
+    }
     hfLater([channel] {
         if (hfRegistered(channel) && channel->state == kStateConnecting) {
             hfServiceUp(channel);

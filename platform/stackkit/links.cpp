@@ -22,15 +22,11 @@ void forEachCmgrHandler(const std::function<void(CmgrHandler&)>& visit);
 
 namespace {
 
-// The controller's page timeout with the default of the Bluetooth Core specification.
-constexpr U32 kPageTimeoutMs = 5120;
 // How long the controller takes to end a cancelled page with its failed connection.
 constexpr U32 kPageCancelledMs = 5;
 constexpr U32 kRoleSwitchMs = 20;
 constexpr U32 kRoleTakenBackMs = 100;
 constexpr U16 kFirstHandle = 0x0040;
-// The L2CAP disconnect reason of a channel whose ACL link went: the HCI error tells why.
-constexpr U8 kL2capLinkDisconnected = 3;
 
 U16 nextHandle = kFirstHandle;
 U8 roleAtConnection = BCR_SLAVE;

@@ -98,6 +98,10 @@ void reportRemote(U8 type, U8 errCode, PhoneSim& phone, BtRemoteInfo& info);
 void reportCmgr(U8 event, BtStatus status, U8 errCode, PhoneSim& phone);
 
 // Links (links.cpp).
+// The controller's page timeout with the default of the Bluetooth Core specification.
+constexpr U32 kPageTimeoutMs = 5120;
+// The L2CAP disconnect reason of a channel whose ACL link went: the HCI error tells why.
+constexpr U8 kL2capLinkDisconnected = 3;
 void linkUp(PhoneSim& phone, bool localInitiated);
 // Whether the profile channels on a link that goes end with it: they do, as a stack's L2CAP
 // closes every channel of a lost link, but at the radio's stop, whose transport failure reports

@@ -6,6 +6,7 @@
 #include "bt-stack/quenta/call/tests/CallLibrary.h"
 
 #include <quenta/qjeventq.h>
+#include <stackkit/phones.h>
 #include <quenta/qjjobqueue.h>
 
 #include <algorithm>
@@ -379,6 +380,32 @@ TEST_F(CallService, WithoutNrecTheSetUpLeavesItOutAndCharsetsFollowWhatThePhoneO
         disconnect(id);
         lib().forget();
     }
+}
+
+// A phone that left range answers no page: the connection fails at the page timeout with its
+// reason, no service comes up, and once the phone is back the same channel connects.
+TEST_F(CallService, AConnectionToAPhoneOutOfRangeFailsAtThePageTimeout)
+{
+    STACKKIT_Phone phone{};
+    STACKKIT_DefaultPhone(&phone, kPhone);
+    phone.inRange = FALSE;
+    STACKKIT_AddPhone(&phone);
+    const uint8_t id = create();
+    ASSERT_EQ(QJCALL_ServiceConnect(id, kPhone), QJSTATUS_OK);
+    EXPECT_FALSE(advanceUntil([] { return !lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty(); }, 100, 5000))
+        << "the page runs for its timeout";
+    ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty(); }, 10, 1000));
+    const CallEvent failed = lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED)[0];
+    EXPECT_EQ(failed.fid, QJCALL_FID_CONNECT);
+    EXPECT_EQ(failed.hciError, 0x04) << "the page timeout";
+    EXPECT_TRUE(lib().events(QUENTA_EVENT_SERVICE_CONNECTED).empty());
+    EXPECT_TRUE(agLines().empty()) << "nothing reached the phone";
+
+    phone.inRange = TRUE;
+    STACKKIT_AddPhone(&phone);
+    ASSERT_EQ(QJCALL_ServiceConnect(id, kPhone), QJSTATUS_OK);
+    ASSERT_TRUE(waitFor([] { return lib().events(QUENTA_EVENT_SERVICE_CONNECTED).size() == 1; }));
+    EXPECT_EQ(lib().events(QUENTA_EVENT_SERVICE_CONNECTED)[0].fid, QJCALL_FID_CONNECT);
 }
 
 TEST_F(CallService, ThePhoneConnectsAndDisconnectsByItself)
