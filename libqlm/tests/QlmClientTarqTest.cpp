@@ -370,6 +370,22 @@ TEST_F(QlmClientTarqTest, QlmListsPrintsThePhonesAndNamesAListItDoesNotFind)
     const auto listedLines = lists.lines();
     EXPECT_EQ(std::count(listedLines.begin(), listedLines.end(), "end"), 1) << lists.output();
 
+    // With --states, the phone's Bluetooth address and session-state bytes follow: hands-free
+    // (the first) supported.
+    ChildProcess states(QLM_LISTS_PROGRAM, {"--states", "--wait", "10"});
+    const auto stated = states.waitForExit(30s);
+    ASSERT_TRUE(stated.has_value() && stated->exited && stated->code == 0) << states.output();
+    const std::string output = states.output();
+    const std::size_t start = output.find("known\tphone-0\t");
+    ASSERT_NE(start, std::string::npos) << output;
+    const std::string line = output.substr(start, output.find('\n', start) - start);
+    const std::string bytes = line.substr(line.rfind('\t') + 1);
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 4) << line;
+    EXPECT_NE(line.find("\tAA:BB:CC:DD:EE:00\t"), std::string::npos) << line;
+    EXPECT_EQ(bytes.size(), 2U * kTechnologyCount) << line;
+    EXPECT_EQ(bytes.find_first_not_of("0123456789abcdef"), std::string::npos) << line;
+    EXPECT_EQ(bytes.substr(0, 2), "02") << line;
+
     zorv::test::TempDir elsewhere;
     ChildProcess astray(QLM_LISTS_PROGRAM, {"--wait", "1"}, {"TARQ_DATA_DIR=" + elsewhere.path() + "/"});
     const auto refused = astray.waitForExit(30s);

@@ -1,9 +1,12 @@
-// qlm-lists [--wait SECONDS]
+// qlm-lists [--states] [--wait SECONDS]
 // The daemon's known and discovered lists as an application client sees them: it registers
 // through libqlm's application facade, which hands it both lists once the daemon took the
 // registration, prints them and ends. Each phone is one line, "known<TAB><id><TAB><name>" or
 // "discovered<TAB><id><TAB><name>" (the daemon's device id and its record's device name, which
-// may be empty), then "end". Exit status 0; 1 when no daemon took the registration within the
+// may be empty), then "end". With --states each line ends in two more fields: the record's
+// Bluetooth address (empty when it has none) and its session-state byte of every technology in
+// hexadecimal, two digits each in the order of TECHNOLOGY_e: what the client sees of each
+// service (connected, 0x08, among them). Exit status 0; 1 when no daemon took the registration within the
 // wait (default 10), or when a list the daemon publishes is not where the settings say: then
 // each missing list is named with the setting that places it.
 
@@ -31,7 +34,10 @@ namespace {
 
 const zorv::ProgramHelp kHelp{"qlm-lists",
     "Prints the daemon's known and discovered lists as an application client of libqlm sees them, and ends.",
-    "[--help] [--version] [--wait SECONDS]", "  --wait SECONDS  longest wait for a daemon to take the registration (default 10)\n",
+    "[--help] [--version] [--states] [--wait SECONDS]",
+    "  --states        two more fields per phone: its Bluetooth address and its session-state byte of every\n"
+    "                  technology, in hexadecimal\n"
+    "  --wait SECONDS  longest wait for a daemon to take the registration (default 10)\n",
     "  DBUS_SYSTEM_BUS_ADDRESS           the bus the daemon serves on (default: the system bus)\n"
     "  TARQ_DATA_DIR                     the daemon's data folder, where its known list is (default /data/zorv/qlm/)\n"
     "  TARQ_DISCOVERED_DEVICES_SHM       the daemon's discovered list (default /qlm.discovered_devices)\n"
@@ -74,6 +80,8 @@ std::vector<std::string> missingLists()
 
 class Lists : public QlmCallBackApp {
 public:
+    explicit Lists(bool states) : mStates(states) {}
+
     void onRcvUpdateKnownDevices(std::list<DEVICE>& devices, int) override { keep("known", devices); }
     void onRcvUpdateDiscoveredDevices(std::list<DEVICE>& devices, int) override { keep("discovered", devices); }
     // The facade hands both lists over before it reports the daemon ready.
@@ -103,11 +111,21 @@ private:
             return;  // a later notice: the lists as registered are printed
         }
         for (const DEVICE& device : devices) {
-            mLines.push_back(std::string(list) + "\t" + readBoundedText(device.mAttribute[ATTR_UNIQUE_ID]) + "\t" +
-                             readBoundedText(device.mAttribute[ATTR_DEVICE_NAME]));
+            std::string line = std::string(list) + "\t" + readBoundedText(device.mAttribute[ATTR_UNIQUE_ID]) + "\t" +
+                               readBoundedText(device.mAttribute[ATTR_DEVICE_NAME]);
+            if (mStates) {
+                line += "\t" + readBoundedText(device.mAttribute[ATTR_BT_MAC]) + "\t";
+                for (const uint8_t state : device.mSessionState) {
+                    char digits[3];
+                    std::snprintf(digits, sizeof digits, "%02x", state);
+                    line += digits;
+                }
+            }
+            mLines.push_back(line);
         }
     }
 
+    const bool mStates;
     std::mutex mMutex;
     std::condition_variable mChanged;
     bool mReady = false;
@@ -120,17 +138,22 @@ int main(int argc, char** argv)
 {
     zorv::answerHelpAndVersion(argc, argv, kHelp);
     long wait = 10;
-    if (argc == 3 && std::strcmp(argv[1], "--wait") == 0) {
-        char* end = nullptr;
-        wait = std::strtol(argv[2], &end, 10);
-        if (end == argv[2] || *end != '\0' || wait < 1 || wait > 600) {
-            zorv::refuseArguments(kHelp, argv[2]);
+    bool states = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--states") == 0) {
+            states = true;
+        } else if (std::strcmp(argv[i], "--wait") == 0 && i + 1 < argc) {
+            char* end = nullptr;
+            wait = std::strtol(argv[++i], &end, 10);
+            if (end == argv[i] || *end != '\0' || wait < 1 || wait > 600) {
+                zorv::refuseArguments(kHelp, argv[i]);
+            }
+        } else {
+            zorv::refuseArguments(kHelp, argv[i]);
         }
-    } else if (argc != 1) {
-        zorv::refuseArguments(kHelp, argv[1]);
     }
     // Made once and kept to the process's end, as the facade keeps the pointer.
-    static Lists* const lists = new Lists();
+    static Lists* const lists = new Lists(states);
     QlmComProxyApp* app = QlmComProxyApp::getInstance(CLIENT_APP, "qlm-lists", lists);
     if (!app->doInitialize() || !lists->waitReady(std::chrono::seconds(wait))) {
         const std::vector<std::string> absent = missingLists();
