@@ -52,6 +52,20 @@ PORT_CONNECTED = 2
 PORT_DISCONNECTED = 4
 # Message id of the Wi-Fi service's list of the devices on the access point.
 WLAN_DEVICES = 2128
+# A connect or disconnect that failed, as its result tells it (a status the daemon takes as failed).
+SERVICE_FAILED = 17
+
+# The profiles of a paired-device record whose services the library carries: the service bit of
+# each (in the supported and the connected services) and the offset of its state byte in the
+# record, 4 connected, 6 disconnected.
+PROFILES = {"hfp": (0x01, 105), "a2dp": (0x02, 106), "map": (0x08, 108), "pbap": (0x04, 109)}
+PROFILE_CONNECTED = 4
+PROFILE_DISCONNECTED = 6
+# The disconnection a record tells once, after its phone's link ended (offset 104), by the link's
+# HCI reason: 2 a lost link (0x08, the phone left range, which the daemon reconnects), 3 a link the
+# phone ended (0x13); the HCI reason of the hands-free and the audio service's end follow at 111
+# and 112.
+DISCONNECTION_OF_REASON = {0x08: 2, 0x13: 3}
 
 
 def run_is_live(var):
@@ -91,13 +105,32 @@ def raw_address(address):
     return bytes(reversed(bytes(int(part, 16) for part in address.split(":"))))
 
 
-def trusted_record(name, address, services=SERVICES_HFP_A2DP):
-    """The Bluetooth application's paired-device record of a phone (124 bytes)."""
+def trusted_record(name, address, services=SERVICES_HFP_A2DP, link=None):
+    """The Bluetooth application's paired-device record of a phone (124 bytes). With `link` (a
+    Link) the record tells its profiles' states, which are connected, and a disconnection once."""
+    connected = 0
+    states = bytearray([0, 1, 1, 0, 0, 0, 0, 0, 0])  # offsets 104 to 112
+    if link is not None:
+        states = bytearray(9)
+        for profile, state in link.states.items():
+            bit, offset = PROFILES[profile]
+            states[offset - 104] = state
+            connected |= bit if state == PROFILE_CONNECTED else 0
+        states[0], states[7], states[8] = link.disconnection
     record = b"00001" + bytes([0x0C, 0x02, 0x5A])            # id, class of device (phone)
     record += raw_address(address) + name.encode().ljust(66, b"\0")
-    record += struct.pack("<I", services) + bytes(16) + struct.pack("<I", 0)  # services, link key, connected
-    record += bytes([0, 1, 1, 0, 0, 0, 0, 0, 0]) + struct.pack("<HHH", 0, 0, 0) + bytes(5)
+    record += struct.pack("<I", services) + bytes(16) + struct.pack("<I", connected)  # services, link key, connected
+    record += bytes(states) + struct.pack("<HHH", 0, 0, 0) + bytes(5)
     return record
+
+
+class Link:
+    """What the application knows of a phone whose services the library carries: each profile's
+    state as the library reported it, and the disconnection its next record tells."""
+
+    def __init__(self):
+        self.states = {}
+        self.disconnection = (0, 0, 0)  # state, the hands-free service's HCI reason, the audio service's
 
 
 def device_result(address, service_type=HFP, status=0):
@@ -166,7 +199,11 @@ class BluetoothApplication(Peer):
     state to a projection service that (re)starts and asks, and success to every connect,
     disconnect and removal. announce() is what it tells by itself, once, when it starts. A phone
     paired with an Android Auto serial port (`serial_port_node`) opens that port once its
-    hands-free link is up and loses it with the link, and the application reports both."""
+    hands-free link is up and loses it with the link, and the application reports both.
+    A phone whose services the library carries (follow(), with `library` set) is what the real
+    application has over the library: the library's reports of its services (profile()) and of
+    its lost link (link_ended()) change its record, and the changed list goes to the daemon; the
+    daemon's connect of such a phone is asked of the library, and answered with its outcome."""
 
     def __init__(self, build, env, answer=False, limit=20.0):
         # Set before the reading thread starts: it answers with them.
@@ -175,6 +212,12 @@ class BluetoothApplication(Peer):
         self.phones = {}  # address -> name: the paired phones it reports
         self.services = {}  # address -> the service bits of its record
         self.serial_ports = {}  # address -> node path of its Android Auto serial port
+        self.links = {}  # address -> Link: the phones whose services the library carries
+        # The library as the application uses it: connect(address, service type) -> status.
+        self.library = None
+        # Held while a list is made and sent, so that the lists go out in the order of the
+        # changes they tell (the library's reports and the daemon's requests come on two threads).
+        self.records = threading.RLock()
         super().__init__(build, env, BT, limit)
 
     def take(self, sender, packet):
@@ -199,7 +242,13 @@ class BluetoothApplication(Peer):
             self.tell_daemon()
             return True
         address = packet[4:36].split(b"\0", 1)[0].decode(errors="replace")
-        if message_id == CONNECT_SERVICE:
+        if message_id == CONNECT_SERVICE and self.library is not None and address in self.links:
+            service_type = struct.unpack_from("<i", packet, 44)[0]
+            # The library's connection takes its time (a page of a phone out of range, 5 s):
+            # the reading thread goes on meanwhile.
+            threading.Thread(target=lambda: self.send(DAEMON, CONNECT_RESULT, device_result(
+                address, service_type, self.library.connect(address, service_type))), daemon=True).start()
+        elif message_id == CONNECT_SERVICE:
             service_type = struct.unpack_from("<i", packet, 44)[0]
             self.send(DAEMON, CONNECT_RESULT, device_result(address, service_type))
             if service_type == HFP and address in self.serial_ports:
@@ -213,6 +262,7 @@ class BluetoothApplication(Peer):
             self.phones.pop(address, None)
             self.services.pop(address, None)
             self.serial_ports.pop(address, None)
+            self.links.pop(address, None)
             self.send(DAEMON, REMOVE_RESULT, address.encode().ljust(32, b"\0") + struct.pack("<i", 0))
             self.send_trusted()
         else:
@@ -255,11 +305,55 @@ class BluetoothApplication(Peer):
         """Reports the phone's Android Auto serial port connected or gone."""
         self.send(DAEMON, SERIAL_PORT, serial_port_report(address, connected, self.serial_ports[address]))
 
+    def follow(self, name, address):
+        """Pairs the phone (again) as one whose services the library carries: hands-free, audio,
+        phonebook and messages; its record tells their states from now on."""
+        with self.records:
+            self.links.setdefault(address, Link())
+        self.services[address] = sum(bit for bit, _ in PROFILES.values())
+        self.pair(name, address)
+
+    def profile(self, address, profile, connected):
+        """The library reported the phone's service connected or gone: the list goes to the
+        daemon when that changed its record."""
+        state = PROFILE_CONNECTED if connected else PROFILE_DISCONNECTED
+        with self.records:
+            link = self.links.get(address)
+            if link is None or link.states.get(profile) == state:
+                return
+            link.states[profile] = state
+            self.send_trusted()
+
+    def link_ended(self, address, reason):
+        """The library reported the phone's link gone with its HCI reason: every service on it went
+        with it, and the list tells the disconnection (once) with the profiles' states."""
+        with self.records:
+            link = self.links.get(address)
+            if link is None:
+                return
+            ended = [profile for profile, state in link.states.items() if state == PROFILE_CONNECTED]
+            for profile in ended:
+                link.states[profile] = PROFILE_DISCONNECTED
+            disconnection = DISCONNECTION_OF_REASON.get(reason, 0)
+            if not ended and disconnection == 0:
+                return
+            if disconnection:
+                # The hands-free and audio services the phone had end with its link (the library
+                # may have reported them gone before the link).
+                link.disconnection = (disconnection, reason if "hfp" in link.states else 0,
+                                      reason if "a2dp" in link.states else 0)
+            self.send_trusted()
+
     def send_trusted(self):
-        records = [trusted_record(name, address, self.services.get(address, SERVICES_HFP_A2DP))
-                   for address, name in self.phones.items()][:11]
-        body = struct.pack("<i", len(records)) + b"".join(records) + bytes(124 * (11 - len(records)))
-        self.send(DAEMON, TRUSTED_DEVICES, body)
+        with self.records:
+            records = [trusted_record(name, address, self.services.get(address, SERVICES_HFP_A2DP),
+                                      self.links.get(address))
+                       for address, name in self.phones.items()][:11]
+            # A disconnection is told once: the lists after it hold none.
+            for link in self.links.values():
+                link.disconnection = (0, 0, 0)
+            body = struct.pack("<i", len(records)) + b"".join(records) + bytes(124 * (11 - len(records)))
+            self.send(DAEMON, TRUSTED_DEVICES, body)
 
     def wait_for(self, message_id):
         deadline = time.monotonic() + self.limit

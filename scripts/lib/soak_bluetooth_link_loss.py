@@ -1,0 +1,272 @@
+"""A Bluetooth phone that leaves range and comes back, in the soak, through our Bluetooth library
+and the whole system's view of it: the run's `quenta-host` carries the phone's hands-free, media,
+phonebook and message services on the stack kit's simulated phone, and the played Bluetooth
+application (headunit_peers.BluetoothApplication) does with the library's events what the real
+application does: it follows the library's reports of the phone's services and of its link
+(the host's lines, `event 8`, `event 9`, `event 7`), tells the daemon each change in its list of
+paired phones, and carries the daemon's connect requests for the phone out through the library.
+
+bluetooth_link_loss_session(ops, world) is one session kind of scripts/soak (its SESSIONS); each
+step is one bounded ops.run:
+  1. "BT roaming phone known": the phone paired at the application, listed by vynd;
+  2. "BT roaming services connected": the library's four services created and connected to the
+     phone; the daemon's lists as its client reads them (`qlm-lists --states`) and vynd's
+     `services/` show them connected;
+  3. per drop, the reasons 0x08 (the phone left range: it answers no page until it is back)
+     and 0x13 (the phone ended the link) in turn:
+     "BT link lost 0xNN: views disconnected within 3 s": both views show every service of the
+     phone disconnected within 3 s of the drop;
+     "BT phone back: views connected": the phone is in range again, brings its link up, its
+     services connect again (those the daemon's own reconnection has not), and both views show
+     them connected;
+  4. "BT roaming services deleted", "BT roaming phone removed": the services disconnected and
+     deleted, the phone removed by the user through vynd.
+SOAK_LINK_LOSS_DROPS (default 2) sets the drops per session; each session prints the time the
+views took, worst and mean, over the drops of the soak so far.
+"""
+
+import os
+import re
+import subprocess
+import threading
+import time
+
+import headunit_peers as peers
+import soak_bluetooth_audio
+
+PHONE = "22:33:44:55:66:AA"
+PHONE_NAME = "Soak Roaming Phone"
+HOST = soak_bluetooth_audio.HOST
+LIMIT_S = 30.0
+VIEWS_LIMIT_S = 3.0
+REASONS = (0x08, 0x13)
+DROPS = int(os.environ.get("SOAK_LINK_LOSS_DROPS", "2"))
+# The library's service types and the profile each carries.
+PROFILE_OF_SERVICE = {1: "hfp", 4: "a2dp", 64: "pbap", 256: "map"}
+# The technologies of the daemon's records (their index in `qlm-lists --states`) and the names of
+# vynd's services, per profile.
+TECHNOLOGY = {"hfp": 0, "a2dp": 1, "pbap": 19, "map": 20}
+SERVICE_NAME = {"hfp": "hfp", "a2dp": "a2dp", "pbap": "addressbook", "map": "messaging"}
+SESSION_STATE_CONNECTED = 0x08
+# The connections of the phone's services: the head unit's command, the line that tells it
+# connected. The phone opens its media stream itself (after its capabilities are set).
+CREATIONS = (("pim create", "event 28 service 64 "), ("msg create", "event 28 service 256 "),
+             ("media create", "event 28 service 4 "), ("call create", "event 28 service 1 "))
+CONNECTIONS = {"pbap": [f"pim connect 0 {PHONE}"], "map": [f"msg connect 0 {PHONE}"],
+               "a2dp": [f"mphone caps {PHONE}", f"mphone open {PHONE}"], "hfp": [f"call connect 0 {PHONE}"]}
+DISCONNECTIONS = (("hfp", "call disconnect 0"), ("a2dp", "mphone close"), ("pbap", "pim disconnect 0"),
+                  ("map", "msg disconnect 0"))
+DELETIONS = (("pim delete 0", "event 29 service 64 "), ("msg delete 0", "event 29 service 256 "),
+             ("media delete", "event 29 service 4 "), ("call delete 0", "event 29 service 1 "))
+EVENT = re.compile(rf"^{HOST} +\| (?:quenta> )*event (\d+) service (\d+) .*")
+LINK_DOWN = re.compile(rf"^{HOST} +\| (?:quenta> )*event 7 service 0 fid \d+ addr (\S+) reason 0x([0-9a-f]+)")
+
+
+class Library:
+    """The library as the application has it in the run: the host's commands, and its events
+    handed to the application while a session follows the phone (the session's services are the
+    only ones of the host then)."""
+
+    def __init__(self, world):
+        self.world = world
+        self.host = soak_bluetooth_audio.host_of(world)
+        self.connected = set()  # the phone's profiles the library reports connected
+        self.following = False
+        self.changed = threading.Condition()
+        world.launch.follow(self.take)
+
+    def take(self, line):
+        """A line of the run (on the launcher's reading thread)."""
+        if not self.following:
+            return
+        down = LINK_DOWN.match(line)
+        if down and down.group(1) == PHONE:
+            with self.changed:
+                self.connected.clear()
+                self.changed.notify_all()
+            self.world.bt.link_ended(PHONE, int(down.group(2), 16))
+            return
+        event = EVENT.match(line)
+        if not event or int(event.group(2)) not in PROFILE_OF_SERVICE or event.group(1) not in ("8", "9"):
+            return
+        profile = PROFILE_OF_SERVICE[int(event.group(2))]
+        connected = event.group(1) == "8"
+        with self.changed:
+            (self.connected.add if connected else self.connected.discard)(profile)
+            self.changed.notify_all()
+        self.world.bt.profile(PHONE, profile, connected)
+
+    def send(self, line):
+        return self.host.send(line)
+
+    def step(self, line, pattern, limit=LIMIT_S):
+        """Sends the line; true once the host printed a line for the pattern since."""
+        return self.host.step(line, pattern, limit=limit)
+
+    def wait_connected(self, profiles, connected=True, limit=LIMIT_S):
+        """Whether, within the limit, the library reports every one of the profiles connected (or
+        none of them)."""
+        wanted = set(profiles)
+        with self.changed:
+            return self.changed.wait_for(lambda: wanted <= self.connected if connected else not wanted & self.connected,
+                                         limit)
+
+    def connect(self, address, service_type):
+        """The daemon's connect of the phone's service, as the application asks it of the library:
+        the hands-free service connects (or fails: a page of a phone out of range times out), the
+        others are the phone's to open here; the result's status."""
+        if service_type == peers.HFP and "hfp" not in self.connected:
+            self.send(f"call connect 0 {address}")
+            self.wait_connected(["hfp"], limit=10.0)
+        profile = "hfp" if service_type == peers.HFP else "a2dp"
+        return 0 if profile in self.connected else peers.SERVICE_FAILED
+
+
+def library_of(world):
+    if getattr(world, "bt_link_loss", None) is None:
+        world.bt_link_loss = Library(world)
+        world.link_loss_times = []
+    return world.bt_link_loss
+
+
+def daemon_states(world):
+    """Per profile, whether the daemon's lists as its client reads them show the phone's service
+    connected; None while the lists are not read or hold no such phone."""
+    env = dict(world.env, TARQ_DATA_DIR=world.settings.get("TARQ_DATA_DIR", os.path.join(world.var, "data")))
+    try:
+        done = subprocess.run([f"{world.build}/libqlm/qlm-lists", "--states", "--wait", "10"], env=env,
+                              capture_output=True, text=True, timeout=30)
+    except subprocess.TimeoutExpired:
+        return None
+    for line in done.stdout.splitlines():
+        fields = line.split("\t")
+        if len(fields) == 5 and fields[0] == "known" and fields[3] == PHONE:
+            states = bytes.fromhex(fields[4])
+            return {profile: bool(states[index] & SESSION_STATE_CONNECTED) for profile, index in TECHNOLOGY.items()}
+    return None
+
+
+def vynd_states(world):
+    """Per profile, whether vynd's `services/` shows the phone's service connected."""
+    device = world.rest.device_named(PHONE_NAME)
+    if device is None:
+        return None
+    services = world.rest.services_of(device)
+    if not all(name in services for name in SERVICE_NAME.values()):
+        return None
+    return {profile: services[name] == "connected" for profile, name in SERVICE_NAME.items()}
+
+
+def views_show(world, connected):
+    """Whether both views show every service of the phone connected (or every one disconnected)."""
+    for view in (daemon_states, vynd_states):
+        try:
+            states = view(world)
+        except (OSError, ValueError, KeyError):
+            return False
+        if states is None or any(state != connected for state in states.values()):
+            return False
+    return True
+
+
+def connect_services(library, limit=LIMIT_S):
+    """Connects the phone's services that are not connected, again while one fails (a connection
+    the daemon's reconnection began while the phone was away still ends at its page timeout);
+    true once all are connected within the limit."""
+    deadline = time.monotonic() + limit
+    while time.monotonic() < deadline:
+        for profile, commands in CONNECTIONS.items():
+            if profile not in library.connected:
+                for command in commands:
+                    library.send(command)
+                library.wait_connected([profile], limit=max(0.0, min(6.0, deadline - time.monotonic())))
+        if library.wait_connected(list(CONNECTIONS), limit=0.5):
+            return True
+    return False
+
+
+def once(ops, name, action):
+    """The step's commands are sent once (its own waits take its bound), counted done or lost."""
+    outcome = bool(action())
+    return ops.run(name, lambda: outcome, limit=0.1)
+
+
+def set_up(library):
+    """The phone's simulated servers (phonebook, messages), the phone in range, the services."""
+    folder = os.path.join(library.world.settings["ZORV_RUN_VAR"], "bluetooth")
+    book = os.path.join(folder, "roaming-book.vcf")
+    with open(book, "w") as out:
+        out.write("BEGIN:VCARD\nVERSION:2.1\nN:Roaming;Soak\nTEL:+4930123\nEND:VCARD\n")
+    return (library.step(f"phone add {PHONE} Roaming", "phone add: done")
+            and library.step(f"phone set {PHONE} range 1", "phone set: done")
+            and library.step(f"mapphone instance {PHONE} 0 6 127 SMS", "mapphone instance: ")
+            and library.step(f"pbap serve {PHONE} 100", "pbap serve: ")
+            and library.step(f"pbap object {PHONE} telecom/pb.vcf {book}", "pbap object: ")
+            and library.step("pim file " + os.path.join(folder, "roaming-received.vcf"), "pim file: ")
+            and all(library.step(line, outcome) for line, outcome in CREATIONS))
+
+
+def drop(ops, world, library, reason):
+    """The phone's link lost with the reason; both views follow within their bound, and again once
+    the phone is back with its services."""
+    before = time.monotonic()
+    library.send(f"phone drop {PHONE} {reason:02x}")
+    if reason == 0x08:
+        # It left range: the daemon's reconnection pages it in vain until it is back.
+        library.send(f"phone set {PHONE} range 0")
+    shown = peers.eventually(lambda: views_show(world, False), LIMIT_S)
+    took = time.monotonic() - before
+    if shown is not None:
+        world.link_loss_times.append(took)
+    once(ops, f"BT link lost 0x{reason:02x}: views disconnected within 3 s",
+         lambda: shown is not None and took <= VIEWS_LIMIT_S)
+    return once(ops, "BT phone back: views connected",
+                lambda: (library.wait_connected(list(CONNECTIONS), connected=False, limit=10.0)
+                         and library.step(f"phone set {PHONE} range 1", "phone set: done")
+                         and library.step(f"phone connect {PHONE}", f"event 6 service 0 fid 65535 addr {PHONE}")
+                         and connect_services(library)
+                         and peers.eventually(lambda: views_show(world, True), LIMIT_S) is not None))
+
+
+def take_down(library):
+    """The services disconnected and deleted, the phone's link gone."""
+    for profile, command in DISCONNECTIONS:
+        if profile in library.connected:
+            library.send(command)
+    library.wait_connected(list(CONNECTIONS), connected=False, limit=10.0)
+    deleted = all(library.step(line, outcome, limit=10.0) for line, outcome in DELETIONS)
+    library.send(f"phone drop {PHONE} 16")
+    return deleted
+
+
+def known(world):
+    world.bt.follow(PHONE_NAME, PHONE)
+    return peers.eventually(lambda: world.rest.device_named(PHONE_NAME) is not None, LIMIT_S) is not None
+
+
+def bluetooth_link_loss_session(ops, world):
+    """The roaming phone, its services, its drops and returns, each step bounded."""
+    library = library_of(world)
+    world.bt.library = library
+    library.following = True
+    try:
+        if not once(ops, "BT roaming phone known", lambda: known(world)):
+            return False
+        done = (once(ops, "BT roaming services connected",
+                     lambda: set_up(library) and connect_services(library)
+                     and peers.eventually(lambda: views_show(world, True), LIMIT_S) is not None)
+                and all(drop(ops, world, library, REASONS[i % len(REASONS)]) for i in range(DROPS)))
+        done = once(ops, "BT roaming services deleted", lambda: take_down(library)) and done
+    finally:
+        library.following = False
+        world.bt.library = None
+    device = world.rest.device_named(PHONE_NAME)
+    if device is not None:
+        done = once(ops, "BT roaming phone removed",
+                    lambda: world.request("deviceRemovals/", {"device": device["uri"]})
+                    and peers.eventually(lambda: world.rest.device_named(PHONE_NAME) is None, LIMIT_S)) and done
+    times = world.link_loss_times
+    if times:
+        print(f"\nsoak: lost links: the views showed the phone's services disconnected after {len(times)} drops, "
+              f"worst {max(times):.2f} s, mean {sum(times) / len(times):.2f} s")
+    return done
