@@ -48,8 +48,9 @@ PROFILE_OF_SERVICE = {1: "hfp", 4: "a2dp", 64: "pbap", 256: "map"}
 TECHNOLOGY = {"hfp": 0, "a2dp": 1, "pbap": 19, "map": 20}
 SERVICE_NAME = {"hfp": "hfp", "a2dp": "a2dp", "pbap": "addressbook", "map": "messaging"}
 SESSION_STATE_CONNECTED = 0x08
-# The connections of the phone's services: the head unit's command, the line that tells it
-# connected. The phone opens its media stream itself (after its capabilities are set).
+# The library's creations of the services (the command, the line of its event); the connections
+# of the phone's services by profile, the commands that bring each up (the library's event 8
+# tells it): the phone opens its media stream itself, after its capabilities are set.
 CREATIONS = (("pim create", "event 28 service 64 "), ("msg create", "event 28 service 256 "),
              ("media create", "event 28 service 4 "), ("call create", "event 28 service 1 "))
 CONNECTIONS = {"pbap": [f"pim connect 0 {PHONE}"], "map": [f"msg connect 0 {PHONE}"],
@@ -113,12 +114,13 @@ class Library:
 
     def connect(self, address, service_type):
         """The daemon's connect of the phone's service, as the application asks it of the library:
-        the hands-free service connects (or fails: a page of a phone out of range times out), the
-        others are the phone's to open here; the result's status."""
-        if service_type == peers.HFP and "hfp" not in self.connected:
+        the hands-free service connects (or fails: a page of a phone out of range times out); the
+        media stream is the phone's to open here, so audio is answered as it stands; the result's
+        status."""
+        profile = {peers.HFP: "hfp", peers.A2DP: "a2dp"}.get(service_type)
+        if profile == "hfp" and profile not in self.connected:
             self.send(f"call connect 0 {address}")
-            self.wait_connected(["hfp"], limit=10.0)
-        profile = "hfp" if service_type == peers.HFP else "a2dp"
+            self.wait_connected([profile], limit=10.0)
         return 0 if profile in self.connected else peers.SERVICE_FAILED
 
 
