@@ -149,6 +149,59 @@ TEST_F(PortReplugTest, APhonePluggedBackInIsHeardLeavingAndArrivingInEveryState)
     }
 }
 
+// After the daemon ends a session the port is reset and the Android phone taken off the bus
+// first: its unplug brings no removal then, only the hub's port tells it. A phone pulled out and
+// pushed back in 0.2 s later, while it is awaited back from the reset or once the reset's wait
+// ran out, is heard leaving and arriving anew all the same.
+TEST_F(PortReplugTest, APhoneOffTheBusForItsResetPluggedBackInIsHeardLeavingAndArriving)
+{
+    const ReplugRow resets[] = {
+        {UPortState::STATE_AA, kPixelPhone},
+        {UPortState::STATE_ACL, kPixelPhone},
+        {UPortState::STATE_HC, kHiCarPhone},
+        {UPortState::STATE_HC_CHANGING, kHiCarPhone},
+    };
+    scripted(kGoogle, kPixel, 1).answer = aoaPhone;
+    scripted(kHuawei, kHuaweiPhone, 1).answer = aoaPhone;
+    const auto items = USingleton<UListItem>::GetInstance();
+    for (const bool afterTheWait : {false, true}) {
+        for (const ReplugRow& row : resets) {
+            SCOPED_TRACE(std::string(row.phone.name) + " reset in " + UPortState::kStateName[row.state] +
+                         (afterTheWait ? ", unplugged after the reset's wait" : ", unplugged within it"));
+            mList.DeleteAllPortStates();
+            items->DeleteAllItems();
+            std::string device = plugIn(row.phone);
+            const State arrived = state(1);
+            mList.GetPortState(1)->SetState(row.state);
+
+            ask(MSGID_USB_CHMODE_RESET, device, row.phone.vid, row.phone.pid, "REPLUG1", "dev-r");
+            // The kernel takes the phone off the bus at the service's write: its removal, the
+            // port still connected.
+            detach(device);
+            if (afterTheWait) {
+                ASSERT_TRUE(fire(MSGID_USB_ENUM_TIMEOUT));
+                ASSERT_EQ(state(1), UPortState::STATE_ATTACH);
+            }
+            takeTarq();
+
+            setPortConnected(false);
+            // The monitor's timers for 0.2 s of simulated time, while the port is empty.
+            const long back = mClock->elapsedMs() + 200;
+            while (mClock->elapsedMs() < back && items->Size() > 0) {
+                items->ProcessItems();
+                pump();
+            }
+            device = plugIn(row.phone);
+
+            const std::vector<std::uint32_t> heard = ids(takeTarq());
+            EXPECT_EQ(heard, (std::vector<std::uint32_t>{MSGID_USB_DETECT_REMOVE, MSGID_USB_DETECT_ADD}))
+                << "the phone leaves, then arrives anew";
+            EXPECT_EQ(state(1), arrived);
+            pullOut(row.phone, device);
+        }
+    }
+}
+
 // The phone's own switch may read its port empty for a moment: a phone that comes back in the
 // mode it was switched to is the switch's return, not a phone plugged in again.
 TEST_F(PortReplugTest, APhoneBackInItsNewModeIsTheSwitchsReturnEvenWhereItsPortReadEmpty)

@@ -8,7 +8,12 @@
 namespace qlm::usb {
 
 UItemTimeout::UItemTimeout(E_ITEM kind, std::uint8_t port, UNotifier* notifier)
-    : UItem(kind, port, notifier), m_duration(DurationMs(kind))
+    : UItemTimeout(kind, port, notifier, DurationMs(kind))
+{
+}
+
+UItemTimeout::UItemTimeout(E_ITEM kind, std::uint8_t port, UNotifier* notifier, int durationMs)
+    : UItem(kind, port, notifier), m_duration(durationMs)
 {
 }
 

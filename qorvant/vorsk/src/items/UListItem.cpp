@@ -111,6 +111,14 @@ void UListItem::AddCpEnumTimeoutItem(std::uint8_t port)
              [&] { return std::make_unique<UItemTimeout>(ITEM_CP_ENUM_TIMEOUT, port, mNotifier); });
 }
 
+void UListItem::AddPortWatchItem(std::uint8_t port)
+{
+    DeleteItem(ITEM_CP_ENUM_TIMEOUT, port);
+    AddTimed(ITEM_CP_ENUM_TIMEOUT, port, [&] {
+        return std::make_unique<UItemTimeout>(ITEM_CP_ENUM_TIMEOUT, port, mNotifier, UItemTimeout::kPortWatchMs);
+    });
+}
+
 void UListItem::AddCarplayCapaItem(std::uint8_t port)
 {
     AddTimed(ITEM_CARPLAY_CAPA, port, [&] { return std::make_unique<UItemCarplayCapa>(port, mNotifier); });

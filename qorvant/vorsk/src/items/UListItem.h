@@ -32,6 +32,9 @@ public:
     void AddModeTimeoutItem(std::uint8_t port);
     void AddEnumTimeoutItem(std::uint8_t port);
     void AddCpEnumTimeoutItem(std::uint8_t port);
+    // The CarPlay enumeration poll at UItemTimeout::kPortWatchMs, for a port whose phone is off
+    // the bus; it takes the place of a slower poll of the port.
+    void AddPortWatchItem(std::uint8_t port);
     void AddCarplayCapaItem(std::uint8_t port);
     void AddMountErrorItem(std::uint8_t port, const st_storage_pkt* packet);
     void AddOverCurrentItem(std::uint8_t port, const char* devpath);

@@ -90,9 +90,15 @@ void UPortState::ModeRetry(const UMsgNode* msg)
     pause();
 }
 
-void UPortState::RemoveAndReset(E_RESET kind, unsigned char removePort, std::uint16_t vid, std::uint16_t pid)
+void UPortState::TakeOffBus(unsigned char removePort)
 {
     m_dev_accessor->StartRemoveUsb(removePort, nullptr);
+    m_off_bus = true;
+}
+
+void UPortState::RemoveAndReset(E_RESET kind, unsigned char removePort, std::uint16_t vid, std::uint16_t pid)
+{
+    TakeOffBus(removePort);
     Reset(kind, vid, pid);
 }
 
@@ -224,6 +230,8 @@ void UPortState::ProcessUsbAddMsg(UMsgNode* msg)
         return;
     }
     ULOG(kLogDetail, "port%d %s", m_port, StateName());
+    // A node stands for the phone again; a reset that takes it off the bus once more says so.
+    m_off_bus = false;
     Event event;
     event.node = msg;
     Run(EVENT_USB_ADD, event);
@@ -376,7 +384,7 @@ void UPortState::ExpectBack(const Step& step, const Event&)
         // The wait for the phone back is long; an unplugged phone is heard at the first poll
         // that finds its port empty.
         m_list_item->AddEnumTimeoutItem(m_port);
-        m_list_item->AddCpEnumTimeoutItem(m_port);
+        PollPort();
         return;
     }
     // The reset's own removal finds the wait the reset started; a removal after it ran out

@@ -292,7 +292,7 @@ void UPortState::StartReset(const Step& step, const Event& event)
         }
     }
     if (step.removeFirst) {
-        m_dev_accessor->StartRemoveUsb(node->GetPort(), nullptr);
+        TakeOffBus(node->GetPort());
     }
     if (Reset(step.reset, msg->vendorId, msg->productId) != 0) {
         NotifyResultModeToTarq(MSGID_USB_CHMODE_RESULT_RESET, E_RESULT_FAIL, msg);

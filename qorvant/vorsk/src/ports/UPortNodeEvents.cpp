@@ -224,10 +224,19 @@ void UPortState::ResetTimedOut(const Step&, const Event& event)
 
 // A phone taken off the bus for its reset that never enumerated again has no device node left:
 // its unplug brings no removal uevent, only the hub's port status changes. The port is asked at
-// every CarPlay enumeration poll until it reads empty or a node stands for the phone again.
+// every poll until it reads empty or a node stands for the phone again.
 void UPortState::WatchPortWithoutNode()
 {
     if (!HasDeviceNode()) {
+        PollPort();
+    }
+}
+
+void UPortState::PollPort()
+{
+    if (m_off_bus) {
+        m_list_item->AddPortWatchItem(m_port);
+    } else {
         m_list_item->AddCpEnumTimeoutItem(m_port);
     }
 }
@@ -260,7 +269,7 @@ void UPortState::GoneOrAwaited(const Step& step, const Event& event)
         GoneWhileAwaited(step.result, event.port->port);
         return;
     }
-    m_list_item->AddCpEnumTimeoutItem(m_port);
+    PollPort();
 }
 
 void UPortState::ProcessEnumTimeoutMsg(UMsgTimeout* msg)

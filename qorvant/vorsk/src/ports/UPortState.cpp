@@ -81,6 +81,9 @@ void UPortState::SetState(E_CON_STATE state)
     }
     ULOG(kLogNormal, "port%d %s->%s", m_port, StateName(), kStateName[state]);
     m_unplugged = false;
+    if (state == STATE_DETACH) {
+        m_off_bus = false;
+    }
     std::lock_guard<std::mutex> lock(m_mutex);
     m_state = state;
 }

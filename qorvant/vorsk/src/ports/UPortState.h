@@ -165,6 +165,11 @@ private:
     void NoteLeaving();
     // Polls the port while no device node stands for the phone on it (see ResetTimedOut).
     void WatchPortWithoutNode();
+    // Asks for the port's next poll: the CarPlay enumeration poll, at the watch's pace while the
+    // phone is off the bus (m_off_bus).
+    void PollPort();
+    // Takes the phone off the bus (its `remove` attribute) ahead of a reset.
+    void TakeOffBus(unsigned char removePort);
     // Whether a device node stands for a phone on the port (true when the node list is missing).
     bool HasDeviceNode() const;
     // The detect record of the port's device, and its push to the daemon.
@@ -313,6 +318,12 @@ private:
     // reset): the phone that comes back in its old mode is then the same phone plugged in again.
     // Cleared by every change of state.
     bool m_unplugged = false;
+    // The service took the phone off the bus for a reset and no device node stood for it since:
+    // its unplug brings no removal, only the hub's port tells it, so the port is polled at the
+    // watch's pace; a phone plugged back in between two slower polls would pass for the one back
+    // from its reset, heard arriving but never leaving. Cleared by the next device node and by
+    // the phone's departure.
+    bool m_off_bus = false;
     char m_manufacturer[64] = {};
     char m_serial[64] = {};
     char m_product[64] = {};
