@@ -152,7 +152,9 @@ TEST_F(PortReplugTest, APhonePluggedBackInIsHeardLeavingAndArrivingInEveryState)
 // After the daemon ends a session the port is reset and the Android phone taken off the bus
 // first: its unplug brings no removal then, only the hub's port tells it. A phone pulled out and
 // pushed back in 0.2 s later, while it is awaited back from the reset or once the reset's wait
-// ran out, is heard leaving and arriving anew all the same.
+// ran out, is heard leaving and arriving anew all the same; so is one back on the bus after the
+// wait faster than any poll (a late return from the reset looks the same), which can then start
+// a session again.
 TEST_F(PortReplugTest, APhoneOffTheBusForItsResetPluggedBackInIsHeardLeavingAndArriving)
 {
     const ReplugRow resets[] = {
@@ -164,10 +166,14 @@ TEST_F(PortReplugTest, APhoneOffTheBusForItsResetPluggedBackInIsHeardLeavingAndA
     scripted(kGoogle, kPixel, 1).answer = aoaPhone;
     scripted(kHuawei, kHuaweiPhone, 1).answer = aoaPhone;
     const auto items = USingleton<UListItem>::GetInstance();
-    for (const bool afterTheWait : {false, true}) {
+    enum Unplug { kWithinTheWait, kAfterTheWait, kFasterThanThePoll };
+    for (const Unplug unplug : {kWithinTheWait, kAfterTheWait, kFasterThanThePoll}) {
         for (const ReplugRow& row : resets) {
+            const bool afterTheWait = unplug != kWithinTheWait;
             SCOPED_TRACE(std::string(row.phone.name) + " reset in " + UPortState::kStateName[row.state] +
-                         (afterTheWait ? ", unplugged after the reset's wait" : ", unplugged within it"));
+                         (unplug == kWithinTheWait  ? ", unplugged within the reset's wait"
+                          : unplug == kAfterTheWait ? ", unplugged after it"
+                                                    : ", unplugged after it and back faster than the poll"));
             mList.DeleteAllPortStates();
             items->DeleteAllItems();
             std::string device = plugIn(row.phone);
@@ -186,7 +192,7 @@ TEST_F(PortReplugTest, APhoneOffTheBusForItsResetPluggedBackInIsHeardLeavingAndA
 
             setPortConnected(false);
             // The monitor's timers for 0.2 s of simulated time, while the port is empty.
-            const long back = mClock->elapsedMs() + 200;
+            const long back = mClock->elapsedMs() + (unplug == kFasterThanThePoll ? 0 : 200);
             while (mClock->elapsedMs() < back && items->Size() > 0) {
                 items->ProcessItems();
                 pump();

@@ -181,6 +181,17 @@ void UPortState::ArriveAgain(const Step& step, const Event& event)
     Arrive(event.node, kAttachOrder);
 }
 
+void UPortState::ArriveAfterWatch(const Step& step, const Event& event)
+{
+    if (!event.offBus) {
+        NotSent(step, event);
+        return;
+    }
+    ULOG(kLogNormal, "port%d %s, the phone off the bus is back: it arrives anew", m_port, StateName());
+    GoneWhileAwaited(step.result, m_port);
+    Arrive(event.node, kAttachOrder);
+}
+
 void UPortState::ChangingDeviceBack(const Step& step, const Event& event)
 {
     UMsgNode* msg = event.node;
@@ -231,9 +242,10 @@ void UPortState::ProcessUsbAddMsg(UMsgNode* msg)
     }
     ULOG(kLogDetail, "port%d %s", m_port, StateName());
     // A node stands for the phone again; a reset that takes it off the bus once more says so.
-    m_off_bus = false;
     Event event;
     event.node = msg;
+    event.offBus = m_off_bus;
+    m_off_bus = false;
     Run(EVENT_USB_ADD, event);
 }
 

@@ -235,6 +235,7 @@ private:
         UMsgNode* node = nullptr;
         UMsgPort* port = nullptr;
         UMsgChMode* mode = nullptr;
+        bool offBus = false;  // a node came while the phone was off the bus (m_off_bus)
     };
     using Action = void (UPortState::*)(const Step& step, const Event& event);
     struct Transition {
@@ -254,6 +255,9 @@ private:
     // session it was in is over (a mode change under way, `step.result`, is answered as failed)
     // and it arrives anew.
     void ArriveAgain(const Step& step, const Event& event);
+    // A node for the phone that the port watched without one (its reset's wait ran out): back
+    // late from the reset, or plugged in again between two polls, it arrives anew either way.
+    void ArriveAfterWatch(const Step& step, const Event& event);
     void ResettingDeviceBack(const Step& step, const Event& event);
     void IapDeviceBack(const Step& step, const Event& event);
     void EnumeratingDeviceBack(const Step& step, const Event& event);

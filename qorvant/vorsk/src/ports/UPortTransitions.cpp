@@ -58,6 +58,7 @@ const UPortState::Transition& UPortState::FindTransition(E_EVENT event, E_CON_ST
     static const Row kRows[] = {
         // A device node came.
         {EVENT_USB_ADD, {STATE_DETACH}, &UPortState::AttachNew, kNone.Decide(kAttachOrder)},
+        {EVENT_USB_ADD, {STATE_ATTACH}, &UPortState::ArriveAfterWatch, kNone},
         {EVENT_USB_ADD, {STATE_AA_CHANGING}, &UPortState::ChangingDeviceBack, kAaSwitch},
         {EVENT_USB_ADD, {STATE_ML_CHANGING}, &UPortState::ChangingDeviceBack, kMlSwitch},
         {EVENT_USB_ADD, {STATE_ACL_CHANGING}, &UPortState::ChangingDeviceBack, kAclSwitch},
