@@ -279,14 +279,14 @@ def hicar_attach(world):
     return plugged_in(world, "hicar", HICAR_SERIAL, "usb hicar add", HICAR_NAME, "hiCarWired")
 
 
-def hicar_up(world):
-    """The user asks for HiCar; the daemon's request reaches the engine, the phone plays its side
-    of the session, and vynd shows HiCar connected."""
+def hicar_up(world, name=HICAR_NAME):
+    """The user asks for HiCar on the phone vynd lists by the name; the daemon's request reaches
+    the engine, the phone plays its side of the session, and vynd shows HiCar connected."""
     requested = counted(world, "usb hicar request")
     connecting = counted(world, "usb hicar 3")
     connected = counted(world, "usb hicar 4")
     hicar_phone(world, "trusted", HICAR_PHONE_ID, "Mate", HICAR_BT_ADDRESS, "1")
-    if not (connect_granted(world, HICAR_NAME, "hiCarWired", "hiCar", "HUAWEI HiCar",
+    if not (connect_granted(world, name, "hiCarWired", "hiCar", "HUAWEI HiCar",
                             lambda: counted(world, "usb hicar request") > requested)
             and eventually(lambda: counted(world, "usb hicar 3") > connecting)):
         return False
@@ -378,14 +378,15 @@ def carlife_attach(world):
     return plugged_in(world, "android", CARLIFE_SERIAL, "usb carlife add", CARLIFE_NAME, "baiduCarlifeWired")
 
 
-def carlife_up(world):
-    """The user asks for CarLife; the service switches the phone and tells selkra where it is,
-    the daemon sends selkra its request and selkra starts the session in the media SDK, whose
-    engine then begins the session; vynd shows CarLife connected."""
+def carlife_up(world, name=CARLIFE_NAME):
+    """The user asks for CarLife on the phone vynd lists by the name; the service switches the
+    phone and tells selkra where it is, the daemon sends selkra its request and selkra starts the
+    session in the media SDK, whose engine then begins the session; vynd shows CarLife
+    connected."""
     where = counted(world, "usb carlife where")
     requested = counted(world, "usb carlife request")
     connects = carlife_connects(world)
-    if connects is None or not connect_granted(world, CARLIFE_NAME, "baiduCarlifeWired", "baiduCarlife",
+    if connects is None or not connect_granted(world, name, "baiduCarlifeWired", "baiduCarlife",
                                                "BaiduCarlife",
                                                lambda: counted(world, "usb carlife request") > requested):
         return False

@@ -1,0 +1,270 @@
+"""Phones pulled out of the USB port and pushed back in at once, beside a whole run: `scripts/soak
+--replugs N` plays them instead of the soak's cycle, on the same system and stand-ins.
+
+For each wired technology with a session in a run (CarPlay on the iPhone of the USB phone
+stand-in, CarLife on its Android phone, HiCar on its Huawei phone, which is on the HiCar engine's
+bus too), for each moment (during a session, and after the user ended it over vynd's
+`connections/`) and each gap (0.2, 0.5 and 1 s between the unplug and the plug-in), N times:
+the session is brought up (and ended by the user for the second moment), the phone is unplugged
+and plugged back in after the gap, and the driver checks from outside that
+  - the daemon heard the phone leave (its USB handler's removal line) within 3 s of the unplug,
+  - a session that was up is shown ended within 3 s: `smartphoneIntegrationSessions/` no longer
+    holds it and vynd's `services/` no longer shows the service connected, or already shows the
+    next session (the daemon reconnects the phone plugged back in at once: a new element),
+  - the daemon heard the phone arrive anew after it left, and
+  - a new session comes up on it.
+The soak then checks that the daemon's lists as its client reads them (`qlm-lists`) hold as many
+phones as vynd's device list. It prints one line per case (the departure's worst time, the failures) and
+returns the failed trials. Wired Android Auto has no session in a run (no Android Auto service),
+an iPod or a storage stick none either: the USB service's port tests cover their port states.
+"""
+
+import time
+
+import headunit_peers as peers
+import soak_usb_sessions as usb
+import soak_wired as wired
+
+GAPS_S = (0.2, 0.5, 1.0)
+MOMENTS = ("in session", "after the user's end")
+HEARD_WITHIN_S = 3.0
+SESSIONS_PATH = "/smartphoneintegration/smartphoneIntegrationSessions/"
+
+
+def eventually(check, limit=usb.LIMIT_S):
+    return peers.eventually(check, limit) is not None
+
+
+def sessions_shown(world):
+    """The uris of the projection sessions vynd's smartphone-integration server holds (empty when
+    unreadable)."""
+    try:
+        return {element["uri"] for element in world.integration.get(SESSIONS_PATH)["data"]}
+    except Exception:
+        return set()
+
+
+def user_request(world, names, service_type, kind):
+    """The user's connect or disconnect of the technology on the phone vynd lists by a name."""
+    device = next((d for d in (world.rest.device_named(name) for name in names) if d is not None), None)
+    return device is not None and world.request("connections/", {"device": device["uri"],
+                                                                 "serviceType": service_type, "type": kind})
+
+
+class Technology:
+    """One wired technology as the driver plays it."""
+
+    def __init__(self, name, phone, names, service, service_type, watch):
+        self.name = name
+        self.phone = phone                # the stand-in's kind and serial of the phone
+        self.names = names                # vynd's names of the phone
+        self.service = service            # its service in vynd's services/
+        self.service_type = service_type  # its word in connections/
+        # The launcher's watches of the daemon's removal and arrival lines.
+        self.removal, self.arrival = f"{watch} remove", f"{watch} add"
+
+    def state(self, world):
+        return next((s for s in (usb.service_state(world, name, self.service) for name in self.names)
+                     if s is not None), None)
+
+    def connected(self, world):
+        return self.state(world) == "connected"
+
+    def listed_name(self, world):
+        """The name vynd lists the phone by (its own name once a session made it known)."""
+        return next((name for name in self.names if world.rest.device_named(name) is not None), self.names[0])
+
+    def plug(self, world):
+        return usb.usbphone(world, "attach", *self.phone) is not None
+
+    def unplug(self, world):
+        return usb.usbphone(world, "detach") is not None
+
+    def plug_afresh(self, world):
+        """Plugged in at leisure, as the session of the soak plugs it: true once vynd lists it."""
+        return self.plug(world) and eventually(lambda: self.state(world) is not None)
+
+    def up(self, world):
+        raise NotImplementedError
+
+    def snapshot(self, world):
+        """What tells, after the plug-in, that the daemon started a session on its own."""
+        return None
+
+    def again(self, world, before):
+        """A new session on the phone plugged back in: the daemon reconnects a phone whose
+        session the unplug ended on its own; else the user asks for one."""
+        return self.connected(world) or self.up(world)
+
+    def end(self, world):
+        """The user ends the session; true once vynd shows it ended."""
+        return (user_request(world, self.names, self.service_type, "disconnect")
+                and eventually(lambda: not self.connected(world)))
+
+    def leave(self, world):
+        """Ends what is up, unplugs the phone and has the user remove it."""
+        if self.connected(world):
+            self.end(world)
+        if usb.usbphone(world, "status") not in (None, "ok none"):
+            self.unplug(world)
+        return usb.removed(world, self.names)
+
+
+class CarPlay(Technology):
+    def __init__(self):
+        super().__init__("CarPlay", ("iphone", wired.SERIAL), (wired.NAME,), "carplayWired", "carplay", "wired")
+
+    def up(self, world):
+        return (eventually(lambda: wired.listed(world) is not None) and eventually(lambda: wired.requested(world))
+                and eventually(lambda: wired.permitted(world)) and eventually(lambda: wired.session_up(world)))
+
+    def again(self, world, before):
+        # The core answers the daemon's own reconnect with its session at once.
+        return eventually(lambda: self.connected(world), 5.0) or self.up(world)
+
+
+class CarLife(Technology):
+    def __init__(self):
+        super().__init__("CarLife", ("android", usb.CARLIFE_SERIAL), usb.CARLIFE_NAMES, "baiduCarlifeWired",
+                         "baiduCarlife", "usb carlife")
+
+    def up(self, world):
+        return usb.carlife_ready(world) and usb.carlife_up(world, self.listed_name(world))
+
+    def snapshot(self, world):
+        return usb.carlife_connects(world)
+
+    def again(self, world, before):
+        # The daemon's own reconnect has selkra start the session in the media SDK: the engine
+        # begins it.
+        if eventually(lambda: (usb.carlife_connects(world) or 0) > (before or 0), 5.0):
+            return (usb.mediasdk(world, "callback", "onBeginSession") is not None
+                    and eventually(lambda: self.connected(world)))
+        return self.up(world)
+
+
+class HiCar(Technology):
+    def __init__(self):
+        super().__init__("HiCar", ("hicar", usb.HICAR_SERIAL), (usb.HICAR_NAME, usb.HICAR_FRIENDLY_NAME),
+                         "hiCarWired", "hiCar", "usb hicar")
+
+    def plug(self, world):
+        # The same phone on both buses at once, the engine's first.
+        return (usb.hicar_usb(world, "attach", *usb.HICAR_VID_PID, usb.HICAR_SERIAL) is not None
+                and super().plug(world))
+
+    def unplug(self, world):
+        gone = usb.usbphone(world, "detach") is not None
+        return usb.hicar_usb(world, "detach", usb.HICAR_SERIAL) is not None and gone
+
+    def plug_afresh(self, world):
+        # The engine has the phone waiting (state 2) before the daemon hears of it and
+        # reconnects it.
+        usb.hicar_usb(world, "attach", *usb.HICAR_VID_PID, usb.HICAR_SERIAL)
+        return (eventually(lambda: usb.engine_state(world) == "2", 10.0)
+                and super().plug_afresh(world))
+
+    def up(self, world):
+        return usb.hicar_ready(world) and usb.hicar_up(world, self.listed_name(world))
+
+    def again(self, world, before):
+        # The daemon's own reconnect reaches the engine: once it connects (state 3), the phone
+        # plays its side, as in the soak's session.
+        if not eventually(lambda: usb.engine_state(world) == "3", 5.0):
+            # No reconnect of the daemon's own (after the user's end): the user asks.
+            return self.up(world)
+        connected = usb.counted(world, "usb hicar 4")
+        usb.hicar_phone(world, "trusted", usb.HICAR_PHONE_ID, "Mate", usb.HICAR_BT_ADDRESS, "1")
+        usb.hicar_phone(world, "device", "101", usb.HICAR_PHONE_ID)
+        if not eventually(lambda: usb.counted(world, "usb hicar 4") > connected):
+            return False
+        usb.hicar_phone(world, "service", "203")
+        return eventually(lambda: self.connected(world))
+
+
+TECHNOLOGIES = {t.name.lower(): t for t in (CarPlay(), CarLife(), HiCar())}
+
+
+def trial(world, tech, moment, gap):
+    """One unplug and plug-in; the failures found (empty when all was seen) and the departure's
+    time after the unplug."""
+    if not (tech.connected(world) or eventually(lambda: tech.up(world), usb.LIMIT_S)):
+        # A step lost before (a reconnect refused, say) may have left the phone off the bus for
+        # good: plugged in anew, as a user would.
+        tech.unplug(world)
+        time.sleep(1.0)  # longer out than any poll of the port
+        before = tech.snapshot(world)
+        if not (eventually(lambda: tech.state(world) != "connected")
+                and eventually(lambda: tech.plug_afresh(world))
+                and tech.again(world, before)):
+            return ["no session came up before the unplug"], None
+    if moment != MOMENTS[0] and not tech.end(world):
+        return ["the user's end was not shown"], None
+    left = world.launch.count(tech.removal)
+    arrived = world.launch.count(tech.arrival)
+    before = tech.snapshot(world)
+    projected = sessions_shown(world)
+    unplugged_at = time.monotonic()
+    if not tech.unplug(world):
+        return ["the unplug failed"], None
+    failures = []
+    departure = None
+    shown_ended = moment != MOMENTS[0]
+    plugged = False
+    # Watched from the unplug on: the phone is back after the gap, while the watch goes on.
+    while time.monotonic() - unplugged_at < HEARD_WITHIN_S:
+        if not plugged and time.monotonic() - unplugged_at >= gap:
+            if not tech.plug(world):
+                return failures + ["the plug-in failed"], departure
+            plugged = True
+        if departure is None and world.launch.count(tech.removal) > left:
+            departure = time.monotonic() - unplugged_at
+        # Ended once vynd shows it so, or shows another session in its place (the daemon's own
+        # reconnect may bring the next one up between two looks).
+        if not shown_ended and not (sessions_shown(world) & projected) and (
+                not tech.connected(world) or sessions_shown(world)):
+            shown_ended = True
+        if plugged and departure is not None and shown_ended:
+            break
+        time.sleep(0.01)
+    if departure is None:
+        failures.append("the daemon never heard the phone leave")
+    if not shown_ended:
+        failures.append("the session was still shown after 3 s")
+    if not eventually(lambda: world.launch.count(tech.arrival) > arrived, 10.0):
+        failures.append("the daemon never heard the phone arrive again")
+    elif not tech.again(world, before):
+        failures.append("no new session came up")
+    return failures, departure
+
+
+def run(world, repeats, names=None):
+    """Plays the re-plugs of the technologies named (all by default), `repeats` times per case;
+    prints the figures and returns the number of failed trials."""
+    usb.watched(world)
+    wired.watched(world)
+    failed = 0
+    for key in names or TECHNOLOGIES:
+        tech = TECHNOLOGIES[key]
+        if usb.usbphone(world, "status") not in (None, "ok none"):
+            usb.usbphone(world, "detach")
+        if not tech.plug_afresh(world):
+            print(f"replugs: {tech.name}: the phone was never listed")
+            failed += 1
+            continue
+        for moment in MOMENTS:
+            for gap in GAPS_S:
+                failures = {}
+                worst = 0.0
+                for _ in range(repeats):
+                    found, departure = trial(world, tech, moment, gap)
+                    for failure in found:
+                        failures[failure] = failures.get(failure, 0) + 1
+                    failed += bool(found)
+                    worst = max(worst, departure or 0.0)
+                print(f"replugs: {tech.name:<8} {moment:<21} back after {gap:.1f} s: "
+                      f"{repeats} trials, departure heard within {worst:.2f} s at worst"
+                      + ("".join(f"; {count}x {failure}" for failure, count in failures.items()) if failures else
+                         ", every session ended and a new one came up"), flush=True)
+        tech.leave(world)
+    return failed
