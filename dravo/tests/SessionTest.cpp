@@ -59,28 +59,20 @@ protected:
         engineThread.join();
     }
 
-    void connectPhone(const char* deviceId)
+    // The daemon's request for the phone and the engine's session up to the daemon's answers;
+    // without the request when the case has already had its start made.
+    void connectPhone(const char* deviceId, bool request = true)
     {
-        qlm::PontiloConnectRequestPacket request{};
-        request.id = qlm::eSERVICE_REQUEST_PONTILO_CONNECT;
-        std::strcpy(request.deviceId, deviceId);
-        request.serviceType = qlm::ePONTILO_TECH_HICAR_WIRED;
-        std::strcpy(request.usbSerial, "SER");
-        const auto callsOf = [](const char* prefix) {
-            std::size_t count = 0;
-            for (const std::string& call : EngineDouble::instance().calls()) {
-                count += call.rfind(prefix, 0) == 0 ? 1 : 0;
-            }
-            return count;
-        };
         // The session's start hands the vehicle data on from the sensor thread, the gyroscope last:
         // the connection is made once that has come, so that no case sees it after its own start.
         const std::size_t gyroscopeBefore = callsOf("hiCarEngineChangeGyroscope");
         // A case's second connection waits for its own start, not for the first one's.
         const std::size_t startsBefore = callsOf("hiCarEngineStartConnection(SER)");
-        ASSERT_TRUE(mDaemon.send(1020, bytesOf(request)));
-        ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return callsOf("hiCarEngineStartConnection(SER)"); },
-                                                  ::testing::Gt(startsBefore)));
+        if (request) {
+            ASSERT_TRUE(mDaemon.send(1020, bytesOf(connectRequest(deviceId))));
+            ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return callsOf("hiCarEngineStartConnection(SER)"); },
+                                                      ::testing::Gt(startsBefore)));
+        }
         fire([](HiCar_CarListener* l) {
             l->HiCarConnectStateChanged(HICAR_CONNECT_STATE_CONNECTING);
             l->HiCarConnectStateChanged(HICAR_CONNECT_STATE_CONNECTED);
@@ -90,6 +82,9 @@ protected:
             const auto packet = mDaemon.next();
             ASSERT_TRUE(packet.has_value());
             EXPECT_EQ(recordFrom<int32_t>(packet->bytes), id);
+            if (id == qlm::PONTILO_CONNECT) {
+                EXPECT_EQ(std::string(recordFrom<qlm::PontiloConnectPacket>(packet->bytes).deviceId, 4), deviceId);
+            }
         }
         ASSERT_TRUE(CIPChmi::GetInstance()->getHCsessionStatus());
         // The connected phone's stream parameters went back to the projection service.
@@ -99,6 +94,25 @@ protected:
         }
         ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return callsOf("hiCarEngineChangeGyroscope"); },
                                                   ::testing::Gt(gyroscopeBefore)));
+    }
+
+    static qlm::PontiloConnectRequestPacket connectRequest(const char* deviceId)
+    {
+        qlm::PontiloConnectRequestPacket request{};
+        request.id = qlm::eSERVICE_REQUEST_PONTILO_CONNECT;
+        std::strcpy(request.deviceId, deviceId);
+        request.serviceType = qlm::ePONTILO_TECH_HICAR_WIRED;
+        std::strcpy(request.usbSerial, "SER");
+        return request;
+    }
+
+    static std::size_t callsOf(const char* prefix)
+    {
+        std::size_t count = 0;
+        for (const std::string& call : EngineDouble::instance().calls()) {
+            count += call.rfind(prefix, 0) == 0 ? 1 : 0;
+        }
+        return count;
     }
 
     qlm::PontiloDisconnectPacket nextDisconnect()
@@ -146,6 +160,65 @@ TEST_F(HiCarSessionTest, DisconnectEndsTheSessionWithTheDaemonsResult)
         EXPECT_FALSE(CIPChmi::GetInstance()->getHCsessionStatus());
         EngineDouble::instance().clearCalls();
     }
+}
+
+// A phone plugged back in during a session: the daemon asks for it again while the engine still
+// ends the old session, which it refuses to connect then. The request waits for the engine to
+// have the phone waiting again, and the daemon's disconnect withdraws it.
+TEST_F(HiCarSessionTest, ConnectDuringTheTearDownStartsOnceTheEngineWaitsAgain)
+{
+    for (const bool withdrawn : {false, true}) {
+        SCOPED_TRACE(withdrawn ? "withdrawn" : "kept");
+        connectPhone("D030");
+        const qlm::PontiloDisconnectRequestPacket end{qlm::eSERVICE_REQUEST_PONTILO_DISCONNECT, "D030", 13};
+        ASSERT_TRUE(mDaemon.send(1020, bytesOf(end)));
+        ASSERT_TRUE(EngineDouble::instance().waitForCall("hiCarEngineDisconnect(6)"));
+        // Until its tear-down is over the engine has no phone waiting and refuses a connect.
+        EngineDouble::instance().setResult("hiCarEngineStartConnection", 1);
+        fire([](HiCar_CarListener* l) { l->HiCarConnectStateChanged(HICAR_CONNECT_STATE_DISCONNECTING); });
+        EngineDouble::instance().clearCalls();
+        plumex::LogCapture log;
+        ASSERT_TRUE(mDaemon.send(1020, bytesOf(connectRequest("D031"))));
+        ASSERT_THAT(log, zorv::test::EventuallyLogged("[QLM] connect id:D031"));
+        if (withdrawn) {
+            const qlm::PontiloDisconnectRequestPacket again{qlm::eSERVICE_REQUEST_PONTILO_DISCONNECT, "D031", 13};
+            ASSERT_TRUE(mDaemon.send(1020, bytesOf(again)));
+            ASSERT_TRUE(EngineDouble::instance().waitForCall("hiCarEngineDisconnect(6)"));
+        }
+        // The old session's end is told with its own id.
+        fire([](HiCar_CarListener* l) { l->HiCarDisconnectReason(static_cast<HiCar_DisconnectReason>(6)); });
+        EXPECT_EQ(std::string(nextDisconnect().deviceId, 4), "D030");
+        EngineDouble::instance().setResult("hiCarEngineStartConnection", 0);
+        fire([](HiCar_CarListener* l) {
+            l->HiCarConnectStateChanged(HICAR_CONNECT_STATE_DISCONNECTED_WITH_DEVICE);
+        });
+        // The notice thread makes the start before its notice returns.
+        ASSERT_EQ(callsOf("hiCarEngineStartConnection(SER)"), withdrawn ? 0U : 1U);
+        if (!withdrawn) {
+            connectPhone("D031", false);
+            fire([](HiCar_CarListener* l) { l->HiCarDisconnectReason(static_cast<HiCar_DisconnectReason>(5)); });
+            EXPECT_EQ(std::string(nextDisconnect().deviceId, 4), "D031");
+        }
+        EngineDouble::instance().clearCalls();
+    }
+}
+
+// A refusal for another reason than the tear-down stays the engine's answer: nothing is started
+// when a phone is waiting later.
+TEST_F(HiCarSessionTest, ConnectRefusedWithoutATearDownIsNotStartedLater)
+{
+    fire([](HiCar_CarListener* l) {
+        l->HiCarConnectStateChanged(HICAR_CONNECT_STATE_DISCONNECTED_WITHOUT_DEVICE);
+    });
+    EngineDouble::instance().setResult("hiCarEngineStartConnection", 1);
+    ASSERT_TRUE(mDaemon.send(1020, bytesOf(connectRequest("D040"))));
+    ASSERT_TRUE(EngineDouble::instance().waitForCall("hiCarEngineStartConnection(SER)"));
+    EngineDouble::instance().setResult("hiCarEngineStartConnection", 0);
+    EngineDouble::instance().clearCalls();
+    fire([](HiCar_CarListener* l) {
+        l->HiCarConnectStateChanged(HICAR_CONNECT_STATE_DISCONNECTED_WITH_DEVICE);
+    });
+    EXPECT_EQ(callsOf("hiCarEngineStartConnection(SER)"), 0U);
 }
 
 TEST_F(HiCarSessionTest, DeviceIdChangesOnlyDuringASession)

@@ -4,6 +4,7 @@
 #include "dravo/src/DravoLog.h"
 #include "dravo/src/JORNservice/HC_hmi.h"
 #include "dravo/src/JORNservice/HC_network.h"
+#include "dravo/src/JORNservice/HC_qorvant.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -41,6 +42,7 @@ void CHiCarServiceListener::HiCarConnectStateChanged(HiCar_ConnectState state)
     HC_LOG(plumex::kTraceInfo,
            "[HC] state:%d ( 0:unk, 1,2:disconnected, 3:connecting, 4:connected, 5:disconnecting\n", state);
     CIPChmi::GetInstance()->hiCarConnectionedNotification(state);
+    CIPCqorvant::GetInstance()->engineConnectStateChanged(state);
 }
 
 void CHiCarServiceListener::HiCarDisconnectReason(HiCar_DisconnectReason reason)

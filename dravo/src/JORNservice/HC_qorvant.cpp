@@ -146,21 +146,67 @@ void CIPCqorvant::reqConnection(qlm::PontiloConnectRequestPacket request)
 {
     // The daemon's texts are read no further than their fields, terminated or not.
     request.usbSerial[sizeof(request.usbSerial) - 1] = '\0';
+    HC_LOG(plumex::kTraceInfo, "[QLM] connect id:%.4s type:%d ifname:%.7s ip:%.15s\n", request.deviceId,
+           request.serviceType, request.interfaceName, request.wlanIp);
+    if (isHiCar(request.serviceType)) {
+        std::lock_guard<std::mutex> lock(mMutex);
+        // The engine refuses a connect until its tear-down is over, and a refusal reaches the
+        // daemon only as its session time-out: a phone plugged in again at once would never be
+        // served. The request waits for the engine instead.
+        if (mEngineState == HICAR_CONNECT_STATE_DISCONNECTING) {
+            mKeptRequest = request;
+            mRequestKept = true;
+            HC_LOG(plumex::kTraceInfo, "[QLM] connect request kept until the engine has ended the previous session\n");
+            return;
+        }
+    }
+    startConnection(request);
+}
+
+void CIPCqorvant::startConnection(const qlm::PontiloConnectRequestPacket& request)
+{
     {
         std::lock_guard<std::mutex> lock(mMutex);
         mRequest = request;
         mState = E_REQ_CONNECT;
     }
-    HC_LOG(plumex::kTraceInfo, "[QLM] connect id:%.4s type:%d ifname:%.7s ip:%.15s\n", request.deviceId,
-           request.serviceType, request.interfaceName, request.wlanIp);
     if (isHiCar(request.serviceType)) {
         HC_LOG(plumex::kTraceInfo, "[QLM] usb serial:%s\n", request.usbSerial);
         CHiCarServiceProvider::GetInstance()->hiCarEngineStartConnection(request.usbSerial);
     }
 }
 
+void CIPCqorvant::engineConnectStateChanged(HiCar_ConnectState state)
+{
+    qlm::PontiloConnectRequestPacket kept{};
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        mEngineState = state;
+        if (!mRequestKept || state == HICAR_CONNECT_STATE_DISCONNECTING) {
+            return;
+        }
+        mRequestKept = false;
+        if (state != HICAR_CONNECT_STATE_DISCONNECTED_WITH_DEVICE) {
+            // The tear-down ended without the phone on USB: the daemon asks again when it is back.
+            HC_LOG(plumex::kTraceWarning, "[QLM] kept connect request dropped: engine state %d\n", state);
+            return;
+        }
+        kept = mKeptRequest;
+    }
+    HC_LOG(plumex::kTraceInfo, "[QLM] starting the connect request kept during the tear-down\n");
+    startConnection(kept);
+}
+
 void CIPCqorvant::reqDisConnection(const qlm::PontiloDisconnectRequestPacket& request)
 {
+    {
+        // A connect request kept for after the tear-down is withdrawn by the daemon's disconnect.
+        std::lock_guard<std::mutex> lock(mMutex);
+        if (mRequestKept) {
+            mRequestKept = false;
+            HC_LOG(plumex::kTraceInfo, "[QLM] kept connect request withdrawn\n");
+        }
+    }
     if (!CIPChmi::GetInstance()->getHCsessionStatus()) {
         HC_LOG(plumex::kTraceInfo, "[QLM] Received eSERVICE_REQUEST_PONTILO_DISCONNECT but Hicar was already "
                                    "disconnected. Notify to TARQ about that\n");

@@ -2,6 +2,7 @@
 
 // The connection-manager daemon's endpoint of the HiCar service.
 
+#include "common/HiCarRecords.h"
 #include "dravo/src/JORNservice/HC_service.h"
 #include "libmesquite/include/TechnologyPackets.h"
 
@@ -37,6 +38,11 @@ public:
 
     eConnectionReqResp getDeviceConnectionReqSts() const;
 
+    // The engine's connect state as its notices tell it: a connect request that comes while the
+    // engine still ends the previous session is kept and started once the engine waits again
+    // with the phone on USB.
+    void engineConnectStateChanged(HiCar_ConnectState state);
+
     void send_message(char* buf, int length);
 
 private:
@@ -45,6 +51,8 @@ private:
     // The daemon's records, each read whole from its packet.
     void reqConnection(qlm::PontiloConnectRequestPacket request);
     void reqDisConnection(const qlm::PontiloDisconnectRequestPacket& request);
+    // Makes the request the current one and asks the engine to connect its phone.
+    void startConnection(const qlm::PontiloConnectRequestPacket& request);
     void changeDeviceID(const qlm::PontiloChangeDeviceIdPacket& change);
     void emergnecyCall(std::uint8_t active);
     void ecallResponse();
@@ -58,10 +66,15 @@ private:
 
     static CIPCqorvant* s_qlmInstance;
 
-    // Guards the request, the phone's address and the request state: taken by the receive thread
-    // and the engine's notice threads, never across an engine call; a leaf.
+    // Guards the requests, the phone's address, the request state and the engine's state: taken
+    // by the receive thread and the engine's notice threads, never across an engine call; a leaf.
     mutable std::mutex mMutex;
     qlm::PontiloConnectRequestPacket mRequest{};
     std::uint8_t mBtAddress[6] = {};
     eConnectionReqResp mState = E_REQ_NONE;
+    HiCar_ConnectState mEngineState = HICAR_CONNECT_STATE_BOOT;
+    // A connect request that came during the engine's tear-down; the current request stays the
+    // ended session's until it starts, so that the end is told to the daemon with its own id.
+    qlm::PontiloConnectRequestPacket mKeptRequest{};
+    bool mRequestKept = false;
 };
