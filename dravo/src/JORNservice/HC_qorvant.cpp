@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -148,17 +149,21 @@ void CIPCqorvant::reqConnection(qlm::PontiloConnectRequestPacket request)
     request.usbSerial[sizeof(request.usbSerial) - 1] = '\0';
     HC_LOG(plumex::kTraceInfo, "[QLM] connect id:%.4s type:%d ifname:%.7s ip:%.15s\n", request.deviceId,
            request.serviceType, request.interfaceName, request.wlanIp);
+    bool kept = false;
     if (isHiCar(request.serviceType)) {
         std::lock_guard<std::mutex> lock(mMutex);
         // The engine refuses a connect until its tear-down is over, and a refusal reaches the
         // daemon only as its session time-out: a phone plugged in again at once would never be
         // served. The request waits for the engine instead.
-        if (mEngineState == HICAR_CONNECT_STATE_DISCONNECTING) {
+        kept = mEngineState == HICAR_CONNECT_STATE_DISCONNECTING;
+        if (kept) {
             mKeptRequest = request;
             mRequestKept = true;
-            HC_LOG(plumex::kTraceInfo, "[QLM] connect request kept until the engine has ended the previous session\n");
-            return;
         }
+    }
+    if (kept) {
+        HC_LOG(plumex::kTraceInfo, "[QLM] connect request kept until the engine has ended the previous session\n");
+        return;
     }
     startConnection(request);
 }
@@ -186,12 +191,12 @@ void CIPCqorvant::engineConnectStateChanged(HiCar_ConnectState state)
             return;
         }
         mRequestKept = false;
-        if (state != HICAR_CONNECT_STATE_DISCONNECTED_WITH_DEVICE) {
-            // The tear-down ended without the phone on USB: the daemon asks again when it is back.
-            HC_LOG(plumex::kTraceWarning, "[QLM] kept connect request dropped: engine state %d\n", state);
-            return;
-        }
         kept = mKeptRequest;
+    }
+    if (state != HICAR_CONNECT_STATE_DISCONNECTED_WITH_DEVICE) {
+        // The tear-down ended without the phone on USB: the daemon asks again when it is back.
+        HC_LOG(plumex::kTraceWarning, "[QLM] kept connect request dropped: engine state %d\n", state);
+        return;
     }
     HC_LOG(plumex::kTraceInfo, "[QLM] starting the connect request kept during the tear-down\n");
     startConnection(kept);
@@ -199,13 +204,14 @@ void CIPCqorvant::engineConnectStateChanged(HiCar_ConnectState state)
 
 void CIPCqorvant::reqDisConnection(const qlm::PontiloDisconnectRequestPacket& request)
 {
+    bool withdrawn = false;
     {
         // A connect request kept for after the tear-down is withdrawn by the daemon's disconnect.
         std::lock_guard<std::mutex> lock(mMutex);
-        if (mRequestKept) {
-            mRequestKept = false;
-            HC_LOG(plumex::kTraceInfo, "[QLM] kept connect request withdrawn\n");
-        }
+        withdrawn = std::exchange(mRequestKept, false);
+    }
+    if (withdrawn) {
+        HC_LOG(plumex::kTraceInfo, "[QLM] kept connect request withdrawn\n");
     }
     if (!CIPChmi::GetInstance()->getHCsessionStatus()) {
         HC_LOG(plumex::kTraceInfo, "[QLM] Received eSERVICE_REQUEST_PONTILO_DISCONNECT but Hicar was already "
