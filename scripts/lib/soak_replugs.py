@@ -31,10 +31,6 @@ HEARD_WITHIN_S = 3.0
 SESSIONS_PATH = "/smartphoneintegration/smartphoneIntegrationSessions/"
 
 
-def eventually(check, limit=usb.LIMIT_S):
-    return peers.eventually(check, limit) is not None
-
-
 def sessions_shown(world):
     """The uris of the projection sessions vynd's smartphone-integration server holds (empty when
     unreadable)."""
@@ -82,7 +78,7 @@ class Technology:
 
     def plug_afresh(self, world):
         """Plugged in at leisure, as the session of the soak plugs it: true once vynd lists it."""
-        return self.plug(world) and eventually(lambda: self.state(world) is not None)
+        return self.plug(world) and usb.eventually(lambda: self.state(world) is not None)
 
     def up(self, world):
         raise NotImplementedError
@@ -99,7 +95,7 @@ class Technology:
     def end(self, world):
         """The user ends the session; true once vynd shows it ended."""
         return (user_request(world, self.names, self.service_type, "disconnect")
-                and eventually(lambda: not self.connected(world)))
+                and usb.eventually(lambda: not self.connected(world)))
 
     def leave(self, world):
         """Ends what is up, unplugs the phone and has the user remove it."""
@@ -115,12 +111,14 @@ class CarPlay(Technology):
         super().__init__("CarPlay", ("iphone", wired.SERIAL), (wired.NAME,), "carplayWired", "carplay", "wired")
 
     def up(self, world):
-        return (eventually(lambda: wired.listed(world) is not None) and eventually(lambda: wired.requested(world))
-                and eventually(lambda: wired.permitted(world)) and eventually(lambda: wired.session_up(world)))
+        return (usb.eventually(lambda: wired.listed(world) is not None)
+                and usb.eventually(lambda: wired.requested(world))
+                and usb.eventually(lambda: wired.permitted(world))
+                and usb.eventually(lambda: wired.session_up(world)))
 
     def again(self, world, before):
         # The core answers the daemon's own reconnect with its session at once.
-        return eventually(lambda: self.connected(world), 5.0) or self.up(world)
+        return usb.eventually(lambda: self.connected(world), 5.0) or self.up(world)
 
 
 class CarLife(Technology):
@@ -137,9 +135,9 @@ class CarLife(Technology):
     def again(self, world, before):
         # The daemon's own reconnect has selkra start the session in the media SDK: the engine
         # begins it.
-        if eventually(lambda: (usb.carlife_connects(world) or 0) > (before or 0), 5.0):
+        if usb.eventually(lambda: (usb.carlife_connects(world) or 0) > (before or 0), 5.0):
             return (usb.mediasdk(world, "callback", "onBeginSession") is not None
-                    and eventually(lambda: self.connected(world)))
+                    and usb.eventually(lambda: self.connected(world)))
         return self.up(world)
 
 
@@ -161,7 +159,7 @@ class HiCar(Technology):
         # The engine has the phone waiting (state 2) before the daemon hears of it and
         # reconnects it.
         usb.hicar_usb(world, "attach", *usb.HICAR_VID_PID, usb.HICAR_SERIAL)
-        return (eventually(lambda: usb.engine_state(world) == "2", 10.0)
+        return (usb.eventually(lambda: usb.engine_state(world) == "2", 10.0)
                 and super().plug_afresh(world))
 
     def up(self, world):
@@ -170,16 +168,16 @@ class HiCar(Technology):
     def again(self, world, before):
         # The daemon's own reconnect reaches the engine: once it connects (state 3), the phone
         # plays its side, as in the soak's session.
-        if not eventually(lambda: usb.engine_state(world) == "3", 5.0):
+        if not usb.eventually(lambda: usb.engine_state(world) == "3", 5.0):
             # No reconnect of the daemon's own (after the user's end): the user asks.
             return self.up(world)
         connected = usb.counted(world, "usb hicar 4")
         usb.hicar_phone(world, "trusted", usb.HICAR_PHONE_ID, "Mate", usb.HICAR_BT_ADDRESS, "1")
         usb.hicar_phone(world, "device", "101", usb.HICAR_PHONE_ID)
-        if not eventually(lambda: usb.counted(world, "usb hicar 4") > connected):
+        if not usb.eventually(lambda: usb.counted(world, "usb hicar 4") > connected):
             return False
         usb.hicar_phone(world, "service", "203")
-        return eventually(lambda: self.connected(world))
+        return usb.eventually(lambda: self.connected(world))
 
 
 TECHNOLOGIES = {t.name.lower(): t for t in (CarPlay(), CarLife(), HiCar())}
@@ -188,14 +186,14 @@ TECHNOLOGIES = {t.name.lower(): t for t in (CarPlay(), CarLife(), HiCar())}
 def trial(world, tech, moment, gap):
     """One unplug and plug-in; the failures found (empty when all was seen) and the departure's
     time after the unplug."""
-    if not (tech.connected(world) or eventually(lambda: tech.up(world), usb.LIMIT_S)):
+    if not (tech.connected(world) or usb.eventually(lambda: tech.up(world), usb.LIMIT_S)):
         # A step lost before (a reconnect refused, say) may have left the phone off the bus for
         # good: plugged in anew, as a user would.
         tech.unplug(world)
         time.sleep(1.0)  # longer out than any poll of the port
         before = tech.snapshot(world)
-        if not (eventually(lambda: tech.state(world) != "connected")
-                and eventually(lambda: tech.plug_afresh(world))
+        if not (usb.eventually(lambda: tech.state(world) != "connected")
+                and usb.eventually(lambda: tech.plug_afresh(world))
                 and tech.again(world, before)):
             return ["no session came up before the unplug"], None
     if moment != MOMENTS[0] and not tech.end(world):
@@ -231,7 +229,7 @@ def trial(world, tech, moment, gap):
         failures.append("the daemon never heard the phone leave")
     if not shown_ended:
         failures.append("the session was still shown after 3 s")
-    if not eventually(lambda: world.launch.count(tech.arrival) > arrived, 10.0):
+    if not usb.eventually(lambda: world.launch.count(tech.arrival) > arrived, 10.0):
         failures.append("the daemon never heard the phone arrive again")
     elif not tech.again(world, before):
         failures.append("no new session came up")
