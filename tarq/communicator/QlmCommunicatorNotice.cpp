@@ -39,14 +39,16 @@ bool QlmCommunicator::processMessageNoticeToApp_l(QlmEvent* _pEvent)
         }
         return true;
     }
+    mStub->sendNoticeToApps(mAppList, static_cast<VOSK_NOTICE_e>(notice), devices.get(), info1, info2,
+                            static_cast<unsigned>(technology));
     if (isListNotice(notice)) {
         TARQ_LOG(COMM, DLT_LOG_DEBUG,
                  "eNotice is known or discovered. Set timer to received confirm from client");
-        // Armed before the first send, so that every confirmation finds the round running.
+        // The round starts once every client has its notice on the way, so that no client waits
+        // for the round's copy of the clients and its timer. Every confirmation still finds the
+        // round running: each comes to this thread as an event of its own, after this one.
         mQlmSyncher->start(mAppList, false);
     }
-    mStub->sendNoticeToApps(mAppList, static_cast<VOSK_NOTICE_e>(notice), devices.get(), info1, info2,
-                            static_cast<unsigned>(technology));
     return true;
 }
 
@@ -74,7 +76,6 @@ bool QlmCommunicator::sendKnownToNewClients_l(VOSK_NOTICE_e _notice, std::list<D
         TARQ_LOG(COMM, DLT_LOG_WARN, kWarn, "newClients is empty! Return!");
         return false;
     }
-    mQlmSyncher->start(newClients, true);
     for (const QlmClientInfo& client : newClients) {
         TARQ_LOG(COMM, DLT_LOG_INFO, "newIt.mName:", client.mName,
                  ", newIt.mDBusId:", address(client.mDBusId));
@@ -82,6 +83,8 @@ bool QlmCommunicator::sendKnownToNewClients_l(VOSK_NOTICE_e _notice, std::list<D
     std::string info1 = _info1;
     std::string info2;
     mStub->sendNoticeToApps(newClients, _notice, _deviceList, info1, info2, 0);
+    // As for every list notice, the round starts once the notices are on their way.
+    mQlmSyncher->start(newClients, true);
     return true;
 }
 
