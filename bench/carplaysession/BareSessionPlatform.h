@@ -6,6 +6,11 @@
 // while it creates the player (the player's threads take their priority from the thread that
 // makes them) and its own again after; and the shared media device opened by one worker kept
 // for all sessions, which the start hands the open to and does not wait for.
+// Made with the screen handed over (`ScreenSetUp::OnKeptThread`), the same set-up runs instead
+// on one more thread kept for all sessions, which the start hands it to and waits for until it
+// has ended: the one hand-over between threads a session's start of the framework must make (its
+// screen-init work runs off the caller's thread, and the caller returns only once it is done),
+// with the plain calls and nothing else added.
 
 #include "platform/mediasdk/cinemo/CinemoVideo.h"
 #include "platform/sound/SoundLibrary.h"
@@ -13,14 +18,92 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <sys/resource.h>
 #include <thread>
+#include <utility>
 
 namespace bench_session {
+
+// A thread kept for all sessions that runs its job once for each time it is asked, in turn.
+class KeptWorker {
+public:
+    explicit KeptWorker(std::function<void()> job) : mJob(std::move(job)) {}
+    ~KeptWorker()
+    {
+        {
+            std::lock_guard<std::mutex> hold(mMutex);
+            mStopping = true;
+        }
+        mChanged.notify_all();
+        if (mThread.joinable()) {
+            mThread.join();
+        }
+    }
+    KeptWorker(const KeptWorker&) = delete;
+    KeptWorker& operator=(const KeptWorker&) = delete;
+
+    // One more run of the job; the thread starts at the first.
+    void ask()
+    {
+        {
+            std::lock_guard<std::mutex> hold(mMutex);
+            if (!mThread.joinable()) {
+                mThread = std::thread([this] { serve(); });
+            }
+            ++mAsked;
+        }
+        mChanged.notify_all();
+    }
+
+    // Once every run asked for has ended: how many were asked for since the last call.
+    unsigned waitForAll()
+    {
+        std::unique_lock<std::mutex> hold(mMutex);
+        mChanged.wait(hold, [this] { return mDone == mAsked; });
+        const unsigned asked = mAsked;
+        mAsked = 0;
+        mDone = 0;
+        return asked;
+    }
+
+private:
+    void serve()
+    {
+        std::unique_lock<std::mutex> hold(mMutex);
+        for (;;) {
+            mChanged.wait(hold, [this] { return mStopping || mDone < mAsked; });
+            if (mStopping) {
+                return;
+            }
+            hold.unlock();
+            mJob();
+            hold.lock();
+            ++mDone;
+            hold.unlock();
+            mChanged.notify_all();
+            hold.lock();
+        }
+    }
+
+    const std::function<void()> mJob;
+    // Guards the runs asked for and done and mStopping, with mChanged: the asker asks and may
+    // wait, the thread runs the job. What the job writes is read after waitForAll().
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    unsigned mAsked = 0;
+    unsigned mDone = 0;
+    bool mStopping = false;
+    std::thread mThread;
+};
+
+// Where a session's start sets the screen's player up.
+enum class ScreenSetUp {
+    InLine,      // on the session's thread
+    OnKeptThread // handed to a kept thread, waited for
+};
 
 class BareSessionPlatform {
 public:
@@ -29,21 +112,10 @@ public:
     static constexpr uint32_t kAppId = 161;
 
     // Left, top, right and bottom of the main display.
-    BareSessionPlatform(int32_t left, int32_t top, int32_t right, int32_t bottom)
-        : mWindow{left, top, right, bottom}
+    BareSessionPlatform(int32_t left, int32_t top, int32_t right, int32_t bottom,
+                        ScreenSetUp screen = ScreenSetUp::InLine)
+        : mWindow{left, top, right, bottom}, mScreenHandedOver(screen == ScreenSetUp::OnKeptThread)
     {
-    }
-
-    ~BareSessionPlatform()
-    {
-        {
-            std::lock_guard<std::mutex> hold(mMutex);
-            mStopping = true;
-        }
-        mWake.notify_all();
-        if (mOpener.joinable()) {
-            mOpener.join();
-        }
     }
     BareSessionPlatform(const BareSessionPlatform&) = delete;
     BareSessionPlatform& operator=(const BareSessionPlatform&) = delete;
@@ -51,22 +123,13 @@ public:
     // At the session's start.
     void start()
     {
-        errno = 0;
-        const int own = ::getpriority(PRIO_PROCESS, 0);
-        const bool known = own != -1 || errno == 0;
-        ::setpriority(PRIO_PROCESS, 0, kVideoNice); // refused without the right: the set-up goes on
-        mScreenReady = setUpScreen();
-        if (known) {
-            ::setpriority(PRIO_PROCESS, 0, own);
+        if (mScreenHandedOver) {
+            mScreenThread.ask();
+            mScreenThread.waitForAll();
+        } else {
+            setUpScreenAtVideoPriority();
         }
-        {
-            std::lock_guard<std::mutex> hold(mMutex);
-            if (!mOpener.joinable()) {
-                mOpener = std::thread([this] { serveOpens(); });
-            }
-            ++mOpensAsked;
-        }
-        mWake.notify_all();
+        mOpener.ask();
     }
 
     // After the session, outside the measured time: the device closed, the player let go. False
@@ -74,14 +137,8 @@ public:
     // skipped its work would be timed as if it had done it.
     bool end()
     {
-        {
-            std::unique_lock<std::mutex> hold(mMutex);
-            if (mOpensAsked == 0) {
-                return false;
-            }
-            mWake.wait(hold, [this] { return mOpensDone == mOpensAsked; });
-            mOpensAsked = 0;
-            mOpensDone = 0;
+        if (mOpener.waitForAll() == 0) {
+            return false;
         }
         const bool done = mScreenReady && mDeviceOpen;
         mScreenReady = false;
@@ -101,24 +158,24 @@ private:
 
     static void ignoreEvent(void*, const CinemoEvent&) {}
 
-    // The kept worker: opens the device once for each start that asked.
-    void serveOpens()
+    // The player set up at the video's priority, and the thread back at its own after.
+    void setUpScreenAtVideoPriority()
     {
-        std::unique_lock<std::mutex> hold(mMutex);
-        for (;;) {
-            mWake.wait(hold, [this] { return mStopping || mOpensDone < mOpensAsked; });
-            if (mStopping) {
-                return;
-            }
-            hold.unlock();
-            SlPcmParams params{0, kRate, 2, 16, {}};
-            const bool open = sm_init_service() == 0 &&
-                              sl_open_pcm(kAppId, &params, kSlModePlayback, kRate * 40 / 1000, kRate * 10 / 1000) != nullptr;
-            hold.lock();
-            mDeviceOpen = open;
-            ++mOpensDone;
-            mWake.notify_all();
+        errno = 0;
+        const int own = ::getpriority(PRIO_PROCESS, 0);
+        const bool known = own != -1 || errno == 0;
+        ::setpriority(PRIO_PROCESS, 0, kVideoNice); // refused without the right: the set-up goes on
+        mScreenReady = setUpScreen();
+        if (known) {
+            ::setpriority(PRIO_PROCESS, 0, own);
         }
+    }
+
+    void openDevice()
+    {
+        SlPcmParams params{0, kRate, 2, 16, {}};
+        mDeviceOpen = sm_init_service() == 0 &&
+                      sl_open_pcm(kAppId, &params, kSlModePlayback, kRate * 40 / 1000, kRate * 10 / 1000) != nullptr;
     }
 
     bool setUpScreen()
@@ -164,21 +221,18 @@ private:
     }
 
     const int32_t mWindow[4];
+    const bool mScreenHandedOver;
+    // Written by the thread that sets the screen up or opens the device, read after it.
     bool mScreenReady = false;
-    // Guards the opens asked and done, the device's state and mStopping, with mWake: the start
-    // asks, the worker opens, the end waits for it.
-    std::mutex mMutex;
-    std::condition_variable mWake;
-    unsigned mOpensAsked = 0;
-    unsigned mOpensDone = 0;
-    bool mStopping = false;
     bool mDeviceOpen = false;
     CinemoAutoPtr<ICinemoConfig> mConfig;
     CinemoAutoPtr<ICinemoPlaylist> mPlaylist;
     CinemoAutoPtr<ICinemoPlayer> mPlayer;
     CinemoAutoPtr<ICinemoWindow> mVideoWindow;
     CinemoAutoPtr<ICinemoProjection> mProjection;
-    std::thread mOpener;
+    // Last, so that they end before what their jobs use.
+    KeptWorker mScreenThread{[this] { setUpScreenAtVideoPriority(); }};
+    KeptWorker mOpener{[this] { openDevice(); }};
 };
 
 } // namespace bench_session
