@@ -18,8 +18,8 @@
 // nothing else, since whatever else it did would be counted as prescribed, and ours allowed half
 // as much again of it. Quiet, it costs the bare session a few percent; beside busy loops on the
 // program's processor, at the programs' own priorities, each switch of the hand-over is a turn
-// the loops may take, and a session that hands over waits out the loops' round in about half of
-// the samples, where the bare one does in about one of ten. It is not the bare side (a head unit
+// the loops may take, and a session that hands over waits out the loops' round in a fifth to a
+// half of the samples, where the bare one does in one of ten or fewer. It is not the bare side (a head unit
 // need not hand its screen's set-up to another thread), so the ratio stays the one against the
 // bare side; the goal counts the hand-over's share of it, measured in the same run, and holds
 // everything else ours does (the framework's delegates, the plug-in's controls, the player's own
