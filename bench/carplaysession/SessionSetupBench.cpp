@@ -271,7 +271,9 @@ void BM_SessionSetUpAgainstTheStandIn(benchmark::State& state)
     const double oursUs = zorv::bench::median(medians[kOurs]);
     const double bareUs = zorv::bench::median(medians[kBare]);
     const double handOverUs = zorv::bench::median(medians[kHandOver]);
-    const double goal = bareUs > 0 ? kGoalOverTheHandOver * handOverUs / bareUs : 0;
+    // A hand-over costs something or nothing: where a run made the side with it the quicker
+    // one, the goal is the bare side's own.
+    const double goal = bareUs > 0 ? kGoalOverTheHandOver * std::max(handOverUs, bareUs) / bareUs : 0;
     zorv::bench::reportFigures(state, "us per session", oursUs, bareUs, goal);
     state.counters["handoff_us"] = handOverUs;
     state.counters["handoff_ratio"] = handOverUs > 0 ? oursUs / handOverUs : 0;
