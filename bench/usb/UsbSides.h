@@ -156,11 +156,12 @@ inline bool lastInterface(const std::string& sysRoot, std::string_view path)
     return std::strtol(firstLine(sysRoot + device + "/bNumInterfaces").c_str(), nullptr, 10) == number + 1;
 }
 
-// A bare forwarder's output: a socket on its own IPC id, to diagnosis's.
+// A bare forwarder's output: a socket on its own IPC id (kBareId unless a case has more than one
+// such side), to diagnosis's.
 struct BareOutput {
-    BareOutput()
+    explicit BareOutput(unsigned short id = kBareId)
     {
-        const auto from = jorn::endpointAddress(jorn::endpointNamespace(), kBareId);
+        const auto from = jorn::endpointAddress(jorn::endpointNamespace(), id);
         const auto address = jorn::endpointAddress(jorn::endpointNamespace(), IPC_PEER_DIAG);
         socket = from ? boundDatagramSocket(from->address, from->length) : -1;
         if (socket < 0 || !address) {
@@ -231,11 +232,11 @@ inline void forwardBareHub(int input, const std::string& sysRoot)
 // (INTERFACE, decimal); once the last interface has come it reads the device's power level and
 // speed (what no uevent carries) and sends the state; on the device's removal the state of a
 // device gone. After each it calls `announce` with whether the device came and its ids, for what
-// a case's bare side does beyond diagnosis's notice.
+// a case's bare side does beyond diagnosis's notice. `from`: the IPC id it sends from.
 template <typename Announce>
-void forwardBarePhone(int input, const std::string& sysRoot, Announce announce)
+void forwardBarePhone(int input, const std::string& sysRoot, Announce announce, unsigned short from = kBareId)
 {
-    const BareOutput output;
+    const BareOutput output(from);
     std::string device;
     unsigned long vid = 0;
     unsigned long pid = 0;
