@@ -33,6 +33,7 @@
 #include "testsupport/ChildProcess.h"
 #include "testsupport/TestIsolation.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -243,8 +244,10 @@ void measureArrivals(benchmark::State& state, const Scene& scene)
             const double bareUs = zorv::bench::median(sides[1].us);
             if (handOff > 0) {
                 const double handOffUs = zorv::bench::median(sides[2].us);
+                // A crossing costs something or nothing: where a run made the side with it the
+                // quicker one, the goal is the bare side's own.
                 zorv::bench::reportFigures(state, "us per arrival", oursUs, bareUs,
-                                           bareUs > 0 ? kGoal * handOffUs / bareUs : 0);
+                                           bareUs > 0 ? kGoal * std::max(handOffUs, bareUs) / bareUs : 0);
                 state.counters["handoff_us"] = handOffUs;
                 state.counters["handoff_ratio"] = handOffUs > 0 ? oursUs / handOffUs : 0;
             } else {
