@@ -19,6 +19,8 @@ public:
     PrivateDbus& operator=(const PrivateDbus&) = delete;
 
     const std::string& address() const { return mAddress; }
+    // The bus daemon's process.
+    pid_t pid() const { return mDaemon->pid(); }
     // What the bus daemon has printed, its complaints about the policies it read among it.
     std::string output() const { return mDaemon->output(); }
     // Ends the bus daemon, as a bus that goes away under its clients.

@@ -1,6 +1,9 @@
 #pragma once
-// Whether a thread of this process sleeps, for a test (or a benchmark) that must act only once
-// another thread is blocked in its wait.
+// Whether a thread or a process sleeps, for a test (or a benchmark) that must act only once
+// another thread, or every thread of another process, is blocked in its wait.
+
+#include <dirent.h>
+#include <sys/types.h>
 
 #include <atomic>
 #include <cstdio>
@@ -30,12 +33,11 @@ private:
     std::atomic<long> mTid{0};
 };
 
-// Whether thread `tid` of this process sleeps (state S: blocked in a wait), from its stat line;
-// a line that cannot be read or understood counts as asleep, so that nobody waits for it forever.
-inline bool threadAsleep(long tid)
+// Whether the thread whose stat file is `path` sleeps (state S: blocked in a wait). One that has
+// ended (a zombie, Z, or gone) and a line that cannot be read or understood count as asleep, so
+// that nobody waits for them forever.
+inline bool statSaysAsleep(const char* path)
 {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/self/task/%ld/stat", tid);
     std::FILE* file = std::fopen(path, "re");
     if (file == nullptr) {
         return true;
@@ -45,7 +47,37 @@ inline bool threadAsleep(long tid)
     std::fclose(file);
     // The state follows the name, which is in parentheses and may itself hold any character.
     const char* close = read ? std::strrchr(line, ')') : nullptr;
-    return close == nullptr || close[1] != ' ' || close[2] == 'S';
+    return close == nullptr || close[1] != ' ' || close[2] == 'S' || close[2] == 'Z' || close[2] == 'X';
+}
+
+// Whether thread `tid` of this process sleeps.
+inline bool threadAsleep(long tid)
+{
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%ld/stat", tid);
+    return statSaysAsleep(path);
+}
+
+// Whether every thread of process `pid` sleeps; a process that is gone counts as asleep.
+inline bool processAsleep(pid_t pid)
+{
+    char folder[64];
+    std::snprintf(folder, sizeof folder, "/proc/%d/task", static_cast<int>(pid));
+    DIR* tasks = ::opendir(folder);
+    if (tasks == nullptr) {
+        return true;
+    }
+    bool asleep = true;
+    while (const dirent* task = asleep ? ::readdir(tasks) : nullptr) {
+        if (task->d_name[0] == '.') {
+            continue;
+        }
+        char path[96];
+        std::snprintf(path, sizeof path, "%s/%s/stat", folder, task->d_name);
+        asleep = statSaysAsleep(path);
+    }
+    ::closedir(tasks);
+    return asleep;
 }
 
 } // namespace zorv::test

@@ -6,7 +6,8 @@
 // receive both; the sides take turns. Each sample is timed from the registration's sending
 // to the sender's last notice emitted (the emit clock preloaded into every sender, EmitClock.cpp):
 // the sender's own way, which is the figure of the case, with every sender held on one processor
-// at the same priority (holdOnProcessor). The time to the last client's notice,
+// at the same priority (holdOnProcessor) and, when the time starts, every program of the case
+// asleep (`Setup::settle`). The time to the last client's notice,
 // the delivery, is shown beside it; most of it is the bus daemon's routing of the 200 messages,
 // the same whoever sends them.
 //
@@ -58,6 +59,7 @@
 #include "tarq/communicator/tests/BusThread.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/PrivateDbus.h"
+#include "testsupport/ThreadState.h"
 
 namespace {
 
@@ -76,6 +78,8 @@ constexpr unsigned kKnownListNotice = 0;
 // The daemon's notice of the known list carries an empty first text and 30 (no technology).
 constexpr int kNoTechnology = 30;
 constexpr auto kArrivalLimit = std::chrono::seconds(20);
+// The longest a sample waits for the other programs to sleep before its time starts.
+constexpr auto kSettleLimit = std::chrono::seconds(1);
 // The most ours may spend against the bare side with the daemon's prescribed crossings.
 constexpr double kGoalOverTheCrossings = 1.2;
 
@@ -712,6 +716,7 @@ struct Setup {
     {
         const bool toDaemon = side == Side::Daemon;
         auto newcomer = std::make_unique<Client>(bus.address(), "newcomer-" + std::to_string(sample), arrivals);
+        settle();
         const std::size_t expected = arrivals.of(side) + standing + 1;
         zorv::bench::NoticeEmitRecord& record = *records[static_cast<std::size_t>(side)].record();
         const std::uint64_t emittedBefore = record.emitted.load(std::memory_order_acquire);
@@ -752,6 +757,29 @@ struct Setup {
         newcomer.reset();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
         return arrived && confirmed && recorded ? figures : Announced{};
+    }
+
+    // Waits, outside the time, until the bus daemon, the senders and the client processes sleep.
+    // The bus announces the newcomer's connection to every sender (NameOwnerChanged), and the
+    // sample before left the daemon its confirmations and every sender the last newcomer's
+    // leaving. On the senders' shared processor that work of the other sides ran inside this
+    // side's time: held at a real-time priority, in the order it was woken; at the programs' own
+    // priorities beside busy loops, as the scheduler shared the processor out, so that a side's
+    // sender waited for the others' in some samples and not in others.
+    void settle() const
+    {
+        std::vector<pid_t> programs = {bus.pid()};
+        for (const auto& sender : senders) {
+            programs.push_back(sender->pid());
+        }
+        for (const auto& process : processes) {
+            programs.push_back(process->pid);
+        }
+        const auto asleep = [&] { return std::all_of(programs.begin(), programs.end(), zorv::test::processAsleep); };
+        const auto until = std::chrono::steady_clock::now() + kSettleLimit;
+        while (!asleep() && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
     }
 
     std::size_t answered(std::size_t Arrivals::*counter)

@@ -5,6 +5,8 @@
 #include "testsupport/PrivateDbus.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TestIsolation.h"
+#include "testsupport/ThreadState.h"
+#include "testsupport/WaitFor.h"
 
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
@@ -91,6 +93,24 @@ TEST(TempDirectory, IsRemovedWithItsContents)
         EXPECT_TRUE(std::filesystem::is_directory(path));
     }
     EXPECT_FALSE(std::filesystem::exists(path));
+}
+
+// A benchmark waits for the other programs of its case to sleep before its time starts: a
+// program that runs must never pass for asleep, and one that has ended must not be waited for.
+TEST(ProcessAsleep, TellsASleepingProcessFromARunningOneAndTakesAnEndedOneForAsleep)
+{
+    zorv::test::ChildProcess sleeper("/bin/sleep", {"600"});
+    zorv::test::ChildProcess spinner("/bin/sh", {"-c", "while :; do :; done"});
+    EXPECT_TRUE(zorv::test::waitFor([&] { return zorv::test::processAsleep(sleeper.pid()); }));
+    for (int look = 0; look < 50; ++look) {
+        EXPECT_FALSE(zorv::test::processAsleep(spinner.pid()));
+    }
+    // Killed, it is a zombie until it is reaped, and then gone.
+    const pid_t ended = spinner.pid();
+    spinner.sendSignal(SIGKILL);
+    EXPECT_TRUE(zorv::test::waitFor([&] { return zorv::test::processAsleep(ended); }));
+    ASSERT_TRUE(spinner.waitForExit().has_value());
+    EXPECT_TRUE(zorv::test::processAsleep(ended));
 }
 
 TEST(ChildProcessRun, ReportsOutputAndExitCode)
