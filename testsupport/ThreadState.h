@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sys/syscall.h>
 #include <thread>
@@ -58,8 +59,9 @@ inline bool threadAsleep(long tid)
     return statSaysAsleep(path);
 }
 
-// Whether every thread of process `pid` sleeps; a process that is gone counts as asleep.
-inline bool processAsleep(pid_t pid)
+// Whether every thread of process `pid` but thread `except` (0: none) sleeps; a process that is
+// gone counts as asleep.
+inline bool processAsleepBut(pid_t pid, long except)
 {
     char folder[64];
     std::snprintf(folder, sizeof folder, "/proc/%d/task", static_cast<int>(pid));
@@ -69,15 +71,27 @@ inline bool processAsleep(pid_t pid)
     }
     bool asleep = true;
     while (const dirent* task = asleep ? ::readdir(tasks) : nullptr) {
-        if (task->d_name[0] == '.') {
+        if (task->d_name[0] == '.' || std::strtol(task->d_name, nullptr, 10) == except) {
             continue;
         }
-        char path[96];
+        char path[sizeof folder + sizeof task->d_name + 8];
         std::snprintf(path, sizeof path, "%s/%s/stat", folder, task->d_name);
         asleep = statSaysAsleep(path);
     }
     ::closedir(tasks);
     return asleep;
+}
+
+// Whether every thread of process `pid` sleeps; a process that is gone counts as asleep.
+inline bool processAsleep(pid_t pid)
+{
+    return processAsleepBut(pid, 0);
+}
+
+// Whether every thread of this process but the calling one sleeps.
+inline bool othersAsleep()
+{
+    return processAsleepBut(::getpid(), static_cast<long>(::syscall(SYS_gettid)));
 }
 
 } // namespace zorv::test

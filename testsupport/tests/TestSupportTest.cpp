@@ -11,14 +11,18 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <filesystem>
+#include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -415,4 +419,32 @@ TEST(LogMatchersTest, AWaitForAValueShowsTheValueItSawLast)
     EXPECT_NONFATAL_FAILURE(EXPECT_TRUE(zorv::test::eventuallyMatches([&] { return posted.size(); }, ::testing::Eq(6u),
                                                                       std::chrono::milliseconds(0))),
                             "the value read last, 2, isn't equal to 6");
+}
+
+// A benchmark whose sides share one program waits, before its time starts, for the program's
+// other threads to sleep: one that runs must never pass for asleep, one blocked in its wait must,
+// and the thread that asks is not one of those it waits for.
+TEST(OthersAsleep, TellsAnotherThreadThatRunsFromOneThatWaitsAndLeavesOutTheCaller)
+{
+    std::atomic<bool> spin{true};
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stop = false;
+    std::thread other([&] {
+        while (spin.load()) {
+        }
+        std::unique_lock<std::mutex> hold(mutex);
+        changed.wait(hold, [&] { return stop; });
+    });
+    for (int look = 0; look < 50; ++look) {
+        EXPECT_FALSE(zorv::test::othersAsleep());
+    }
+    spin.store(false);
+    EXPECT_TRUE(zorv::test::waitFor([] { return zorv::test::othersAsleep(); }));
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        stop = true;
+    }
+    changed.notify_all();
+    other.join();
 }
