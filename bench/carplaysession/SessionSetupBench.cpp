@@ -18,17 +18,20 @@
 // nothing else, since whatever else it did would be counted as prescribed, and ours allowed half
 // as much again of it. Quiet, it costs the bare session a few percent; beside busy loops on the
 // program's processor, at the programs' own priorities, each switch of the hand-over is a turn
-// the loops may take, and a session that hands over waits out the loops' round in a fifth to a
-// half of the samples, where the bare one does in one of ten or fewer. It is not the bare side (a head unit
-// need not hand its screen's set-up to another thread), so the ratio stays the one against the
-// bare side; the goal counts the hand-over's share of it, measured in the same run, and holds
-// everything else ours does (the framework's delegates, the plug-in's controls, the player's own
-// set-up) to at most 1.5 times the session with the hand-over alone.
+// the loops may take, and a session waits out the loops' round in some samples and not in
+// others, in as many of them on the hand-over's side as on the bare one's (one in seven to ten)
+// once no side's time holds the others' work. It is not the bare side (a head unit need not
+// hand its screen's set-up to another thread), so the ratio stays the one against the bare side;
+// the goal counts the hand-over's share of it, measured in the same run, and holds everything
+// else ours does (the framework's delegates, the plug-in's controls, the player's own set-up) to
+// at most 1.5 times the session with the hand-over alone.
 //
-// Each sample is one set-up on each side; the sessions are ended outside the measured time, and
-// the sides take turns at going first. The figures are the medians of five rounds' medians per
-// session and their ratio. Every thread of the program runs on one processor, at the lowest
-// real-time priority in a quiet run and at its own in a loaded one (counter `held`).
+// Each sample is one set-up on each side; the sessions are ended outside the measured time, the
+// time starts once every other thread of the program sleeps (the sessions before leave their
+// threads work after their end, most of it their threads' ending, and a new server starts its
+// queue), and the sides take turns at going first. The figures are the medians of five rounds'
+// medians per session and their ratio. Every thread of the program runs on one processor, at the
+// lowest real-time priority in a quiet run and at its own in a loaded one (counter `held`).
 #include <benchmark/benchmark.h>
 
 #include "bench/GoalRatio.h"
@@ -42,11 +45,13 @@
 #include "platform/airplay/testing/Phone.h"
 #include "platform/mediasdk/StandIn.h"
 #include "platform/sound/SoundStandIn.h"
+#include "testsupport/ThreadState.h"
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -65,6 +70,8 @@ constexpr size_t kAlone = 3;
 constexpr size_t kSides = 4;
 // The application id of the media device the plug-in opens at a session's start.
 constexpr uint32_t kPluginMediaAppId = 160;
+// The longest a sample waits for the program's other threads to sleep before its time starts.
+constexpr auto kSettleLimit = std::chrono::seconds(1);
 
 // At the level of a head unit in the car (errors only from the stand-in), with the build's media
 // plug-in, set before any static object logs its first line or loads the plug-in.
@@ -117,6 +124,20 @@ void presentPhone(AirPlayReceiverServerRef server, AirPlayReceiverSessionRef ses
     bare.initialize_f = bareInitialize;
     bare.started_f = bareStarted;
     AirPlayReceiverSessionSetDelegate(session, &bare);
+}
+
+// Waits, outside the time, until every other thread of the program sleeps, for at most
+// kSettleLimit. The sessions of the samples before leave their threads work after their end (most
+// of it those threads' ending), and a new server starts its queue: on the sides' shared processor
+// that work ran inside the next set-up's time, in the order it was woken when held at a real-time
+// priority, and as the scheduler shared the processor out beside busy loops, so that a side was
+// charged with another's work, more of it in some samples than in others.
+void settle()
+{
+    const auto until = SessionClock::now() + kSettleLimit;
+    while (!zorv::test::othersAsleep() && SessionClock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
 }
 
 // Microseconds of one connect of the stand-in's phone to the newest server until the session
@@ -196,6 +217,7 @@ void BM_SessionSetUpAgainstTheStandIn(benchmark::State& state)
                 manager->setAirPlayServer(sampleServer);
             }
         }
+        settle();
         state.ResumeTiming();
         double us = made ? oneSession() : -1;
         state.PauseTiming();
