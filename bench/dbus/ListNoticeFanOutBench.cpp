@@ -14,13 +14,16 @@
 // The daemon's way to its first notice crosses threads by design: the skeleton's handler posts
 // the registration to the communicator thread, which tells the policy manager's thread of the
 // new application and answers the call; the policy manager posts the notice back, and the
-// communicator sends it. No service that answers a registration has to cross them, so the bare
-// side does not; but they cost each change three wake-ups and switches on the held processor,
-// some 30 us, an eighth of the bare side's time at a handful of clients. A third side, the bare
-// announcer with those same three crossings made with the plain calls (a mutex, a condition
-// variable and a queue per thread: `threaded_us`, `threaded_ratio`), takes its turns with the
-// other two. The ratio stays ours against the bare side; the goal counts the crossings' share,
-// measured in the same run, and holds everything else ours does to at most 1.2 times that side.
+// communicator sends it. The call comes in through the skeleton generated from the daemon's
+// interface description, which raises a GObject signal per call. No service that answers a
+// registration has to cross threads or take a generated skeleton, so the bare side does neither;
+// but the crossings cost each change three wake-ups and switches on the held processor, some
+// 30 us, an eighth of the bare side's time at a handful of clients, and the skeleton's signal
+// some 10 us more. A third side, the bare announcer with the same skeleton and the same three
+// crossings made with the plain calls (a mutex, a condition variable and a queue per thread:
+// `threaded_us`, `threaded_ratio`), takes its turns with the other two. The ratio stays ours
+// against the bare side; the goal counts that side's share, measured in the same run, and holds
+// everything else ours does to at most 1.2 times that side.
 //
 // The standing clients live in processes of their own, 25 to a process, which report each notice to
 // the measuring process as one byte on a pipe: all GDBus connections of a process are read by its
@@ -56,6 +59,7 @@
 #include "bench/RealTimeOnOneProcessor.h"
 #include "bench/dbus/BusServerProcesses.h"
 #include "bench/dbus/NoticeEmitRecord.h"
+#include "tarq/communicator/QlmCommunicatorGenerated.h"
 #include "tarq/communicator/tests/BusThread.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/PrivateDbus.h"
@@ -155,10 +159,11 @@ private:
 };
 
 // The bare announcer: registerMe records the caller and answers, then the notice goes to each
-// recorded client; a client that leaves the bus is forgotten. With `crossings`, the same work
-// crosses the daemon's three prescribed hand-offs: the method handler posts the registration to
-// a second thread, which records the client, posts to a third and answers; the third posts the
-// notice back, and the second sends it.
+// recorded client; a client that leaves the bus is forgotten. With `crossings`, the calls come
+// in through the daemon's generated skeleton and the same work crosses the daemon's three
+// prescribed hand-offs: the skeleton's handler posts the registration to a second thread, which
+// records the client, posts to a third and answers; the third posts the notice back, and the
+// second sends it.
 class BareAnnouncer {
 public:
     BareAnnouncer(const std::string& address, const char* name, bool crossings)
@@ -168,16 +173,11 @@ public:
           mThread(std::make_unique<tarq::test::ContextThread>())
     {
         mThread->attach([this] {
-            GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kBareXml, nullptr);
-            static const GDBusInterfaceVTable vtable = {
-                [](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*, GVariant*,
-                   GDBusMethodInvocation* invocation, gpointer self) {
-                    static_cast<BareAnnouncer*>(self)->registerClient(sender, invocation);
-                },
-                nullptr, nullptr, {nullptr}};
-            g_dbus_connection_register_object(mConnection, kPath, node->interfaces[0], &vtable, this, nullptr,
-                                              nullptr);
-            g_dbus_node_info_unref(node);
+            if (mCommunicator) {
+                exportSkeleton();
+            } else {
+                registerObject();
+            }
             g_dbus_connection_signal_subscribe(
                 mConnection, "org.freedesktop.DBus", "org.freedesktop.DBus", "NameOwnerChanged",
                 "/org/freedesktop/DBus", nullptr, G_DBUS_SIGNAL_FLAGS_NONE,
@@ -200,6 +200,10 @@ public:
     ~BareAnnouncer()
     {
         mThread.reset();
+        if (mSkeleton != nullptr) {
+            g_dbus_interface_skeleton_unexport(mSkeleton);
+            g_object_unref(mSkeleton);
+        }
         if (mCommunicator) {
             mCommunicator->stop();
             mPolicy->stop();
@@ -210,6 +214,36 @@ public:
     }
 
 private:
+    // The least a service does: the method's table on the connection.
+    void registerObject()
+    {
+        GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kBareXml, nullptr);
+        static const GDBusInterfaceVTable vtable = {
+            [](GDBusConnection*, const gchar* sender, const gchar*, const gchar*, const gchar*, GVariant*,
+               GDBusMethodInvocation* invocation, gpointer self) {
+                static_cast<BareAnnouncer*>(self)->registerClient(sender, invocation);
+            },
+            nullptr, nullptr, {nullptr}};
+        g_dbus_connection_register_object(mConnection, kPath, node->interfaces[0], &vtable, this, nullptr, nullptr);
+        g_dbus_node_info_unref(node);
+    }
+
+    // The daemon's way in, which its design prescribes: the skeleton generated from the daemon's
+    // own interface description, whose method call raises the GObject signal the handler is
+    // connected to.
+    void exportSkeleton()
+    {
+        mSkeleton = G_DBUS_INTERFACE_SKELETON(com_zorv_qlm_communicator_skeleton_new());
+        const auto registerMe = +[](ComZorvQlm_communicator*, GDBusMethodInvocation* invocation, guint, const gchar*,
+                                    gpointer self) -> gboolean {
+            static_cast<BareAnnouncer*>(self)->registerClient(g_dbus_method_invocation_get_sender(invocation),
+                                                              invocation);
+            return TRUE;
+        };
+        g_signal_connect(mSkeleton, "handle-register-me", G_CALLBACK(registerMe), this);
+        g_dbus_interface_skeleton_export(mSkeleton, mConnection, kPath, nullptr);
+    }
+
     void registerClient(const gchar* sender, GDBusMethodInvocation* invocation)
     {
         if (!mCommunicator) {
@@ -258,6 +292,8 @@ private:
     std::vector<std::string> mClients;
     std::unique_ptr<PlainQueueThread> mCommunicator;
     std::unique_ptr<PlainQueueThread> mPolicy;
+    // With the crossings, the generated skeleton the calls come in through.
+    GDBusInterfaceSkeleton* mSkeleton = nullptr;
     std::unique_ptr<tarq::test::ContextThread> mThread;
 };
 
