@@ -186,7 +186,8 @@ TEST_F(PlatformControls, WithoutADisplayTheSessionGoesOnWithoutVideo)
 
 // Each session's screen-init work runs off the caller's thread at the video's priority, and the
 // call returns only once the work has ended; the raised priority stays with the work and does
-// not reach the caller or whatever the work's thread runs next.
+// not reach the caller or whatever the work's thread runs next (the session end's work, which
+// takes the thread the start's work gave back).
 TEST_F(PlatformControls, EachSessionsScreenInitRunsOffTheCallersThreadAndHasEndedWhenTheCallReturns)
 {
     const auto listener = std::make_shared<SurfaceThreadListener>();
@@ -210,12 +211,10 @@ TEST_F(PlatformControls, EachSessionsScreenInitRunsOffTheCallersThreadAndHasEnde
             EXPECT_EQ(seen->nice, -16);
         }
         EXPECT_EQ(::getpriority(PRIO_PROCESS, 0), callerNice);
-        EXPECT_TRUE(zorv::test::waitFor([&] {
-            const std::optional<int> nice = niceOfThread(seen->tid);
-            return !nice || *nice == callerNice;
-        })) << "the work's thread is back at its own priority once the work has ended";
         control->handleSessionFinalized(nullptr);
         EXPECT_THAT(mCapture, zorv::test::Logged("handleSessionFinalized: screen-exit thread terminated"));
+        const std::optional<int> nice = niceOfThread(seen->tid);
+        EXPECT_TRUE(!nice || *nice == callerNice) << "the work's thread ran the end's work at its own priority";
         EXPECT_FALSE(mPlayer->isInitialized());
     }
 }

@@ -119,7 +119,12 @@ public:
 
     // The thread's loop. Each task begins at the nice value the thread was started with, as it
     // would on a thread of its own: the screen-init work raises its thread's priority for the
-    // player it creates, and that must not carry over to the next task.
+    // player it creates, and that must not carry over to the next task. The value is set back as
+    // the next task begins, not as the raising one ends: set back while the thread still runs,
+    // right after its work at the raised priority, the scheduler scales the thread's place in its
+    // processor's queue by the change of weight (some 35 times, from -16 to 0), and beside other
+    // busy work the thread then waited behind all of it before its last steps, which a session's
+    // start paid for. After the thread's sleep between tasks the change moves nothing.
     void serve()
     {
         errno = 0;
@@ -132,6 +137,10 @@ public:
             ScreenTask* task = mTask;
             mTakenUp.store(true, std::memory_order_relaxed);
             hold.unlock();
+            if (niceKnown) {
+                // Back from a raised priority: always allowed, and a no-op when unchanged.
+                ::setpriority(PRIO_PROCESS, 0, ownNice);
+            }
             task->run();
             hold.lock();
             mTask = nullptr;
@@ -140,10 +149,6 @@ public:
             // A caller that watched for the end instead of sleeping is not woken: no waiter, no
             // wake-up.
             mChanged.notify_all();
-            if (niceKnown) {
-                // Back from a raised priority: always allowed, and a no-op when unchanged.
-                ::setpriority(PRIO_PROCESS, 0, ownNice);
-            }
             noteOnlyProcessor();
             hold.lock();
         }
