@@ -124,13 +124,18 @@ bool QlmDeviceProviderImpl::beginIfAsked(bool transaction)
 bool QlmDeviceProviderImpl::finishWrite(bool succeeded)
 {
     // The copy that recovery would restore must never bring back what was just removed or
-    // changed, so it follows every committed write. It is made from the pending change and
-    // reaches the disk while the commit does, and before this write is reported done.
+    // changed, so it follows every committed write. It is made from the pending change, reaches
+    // the disk while the commit does where the backup thread has taken it up meanwhile (on this
+    // thread once the commit is done, where it has not), and before this write is reported done.
     std::future<bool> copy;
     if (succeeded) {
         copy = mpDevice->startBackupBeforeCommit(*mpBackupWorker);
     }
     const bool committed = succeeded && mpDevice->commit();
+    if (copy.valid()) {
+        // A copy that the worker has not taken up by now overlaps nothing any more.
+        mpBackupWorker->runWaitingHere();
+    }
     const bool copiedAhead = copy.valid() && copy.get();
     if (!committed) {
         mpDevice->rollback();

@@ -31,6 +31,18 @@ std::future<bool> BackupWorker::run(std::packaged_task<bool()> task)
     return answer;
 }
 
+void BackupWorker::runWaitingHere()
+{
+    std::deque<std::packaged_task<bool()>> waiting;
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        waiting.swap(mTasks);
+    }
+    for (std::packaged_task<bool()>& task : waiting) {
+        task();
+    }
+}
+
 void BackupWorker::serve()
 {
     // Named for itself: it would otherwise carry the name of the thread that first asked for a

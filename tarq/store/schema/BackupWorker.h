@@ -22,6 +22,13 @@ public:
     // Runs the task on the worker's thread; the future holds its answer.
     std::future<bool> run(std::packaged_task<bool()> task);
 
+    // Runs on the calling thread, in order, the tasks that the worker's thread has not taken up
+    // yet; a task it has taken is left to it. For a caller about to wait for its task: where the
+    // worker's thread has not run meanwhile (the caller's work kept their one processor busy, or
+    // other work kept the worker waiting for a turn), the caller does the task itself instead of
+    // handing its processor over and waiting to be woken, twice a turn that others may take.
+    void runWaitingHere();
+
 private:
     void serve();
 
