@@ -158,14 +158,21 @@ private:
 
     static void ignoreEvent(void*, const CinemoEvent&) {}
 
-    // The player set up at the video's priority, and the thread back at its own after.
+    // The player set up at `nice` (refused without the right: the set-up goes on).
+    bool setUpScreenAt(int nice)
+    {
+        ::setpriority(PRIO_PROCESS, 0, nice);
+        return setUpScreen();
+    }
+
+    // The player set up at the video's priority on the session's thread, which is back at its
+    // own after.
     void setUpScreenAtVideoPriority()
     {
         errno = 0;
         const int own = ::getpriority(PRIO_PROCESS, 0);
         const bool known = own != -1 || errno == 0;
-        ::setpriority(PRIO_PROCESS, 0, kVideoNice); // refused without the right: the set-up goes on
-        mScreenReady = setUpScreen();
+        mScreenReady = setUpScreenAt(kVideoNice);
         if (known) {
             ::setpriority(PRIO_PROCESS, 0, own);
         }
@@ -231,7 +238,10 @@ private:
     CinemoAutoPtr<ICinemoWindow> mVideoWindow;
     CinemoAutoPtr<ICinemoProjection> mProjection;
     // Last, so that they end before what their jobs use.
-    KeptWorker mScreenThread{[this] { setUpScreenAtVideoPriority(); }};
+    // Only the player's set-up runs on it, so it stays at the video's priority between set-ups,
+    // as the framework's kept thread does until its next task: set back while it still runs, the
+    // scheduler's reweighting of the thread would make the side wait on a loaded processor.
+    KeptWorker mScreenThread{[this] { mScreenReady = setUpScreenAt(kVideoNice); }};
     KeptWorker mOpener{[this] { openDevice(); }};
 };
 
