@@ -15,9 +15,9 @@
 // hand-over, made with the plain calls, is timed in the same turns (`handoff_us`,
 // `handoff_ratio`): the bare side's session with its screen set-up handed to a kept thread and
 // waited for on a condition variable, the thread staying at the video's priority between
-// set-ups as the framework's does until its next task. It does the bare side's work and that hand-over and
-// nothing else, since whatever else it did would be counted as prescribed, and ours allowed half
-// as much again of it. Quiet, it costs the bare session a few percent; beside busy loops on the
+// set-ups as the framework's does until its next task. It does the bare side's work and that
+// hand-over and nothing else, since whatever else it did would be counted as prescribed, and
+// ours allowed half as much again of it. Quiet, it costs the bare session a few percent; beside busy loops on the
 // program's processor, at the programs' own priorities, each switch of the hand-over is a turn
 // the loops may take, and a session waits out the loops' round in some samples and not in
 // others, in as many of them on the hand-over's side as on the bare one's (one in seven to ten)
