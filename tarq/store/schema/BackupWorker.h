@@ -23,9 +23,10 @@ public:
     std::future<bool> run(std::packaged_task<bool()> task);
 
     // Runs on the calling thread, in order, the tasks that the worker's thread has not taken up
-    // yet; a task it has taken is left to it. For a caller about to wait for its task: where the
-    // worker's thread has not run meanwhile (the caller's work kept their one processor busy, or
-    // other work kept the worker waiting for a turn), the caller does the task itself instead of
+    // yet; a task it has taken is left to it, and may still run beside them. For a caller about
+    // to wait for its task, whose store has one copy on its way at a time: where the worker's
+    // thread has not run meanwhile (the caller's work kept their one processor busy, or other
+    // work kept the worker waiting for a turn), the caller does the task itself instead of
     // handing its processor over and waiting to be woken, twice a turn that others may take.
     void runWaitingHere();
 
