@@ -47,12 +47,12 @@
 #include "platform/mediasdk/StandIn.h"
 #include "platform/sound/SoundStandIn.h"
 #include "testsupport/ThreadState.h"
+#include "testsupport/WaitFor.h"
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -72,7 +72,8 @@ constexpr size_t kSides = 4;
 // The application id of the media device the plug-in opens at a session's start.
 constexpr uint32_t kPluginMediaAppId = 160;
 // The longest a sample waits for the program's other threads to sleep before its time starts.
-constexpr auto kSettleLimit = std::chrono::seconds(1);
+constexpr auto kSettleLimit = std::chrono::milliseconds(1000);
+constexpr auto kSettlePoll = std::chrono::microseconds(100);
 
 // At the level of a head unit in the car (errors only from the stand-in), with the build's media
 // plug-in, set before any static object logs its first line or loads the plug-in.
@@ -135,10 +136,7 @@ void presentPhone(AirPlayReceiverServerRef server, AirPlayReceiverSessionRef ses
 // charged with another's work, more of it in some samples than in others.
 void settle()
 {
-    const auto until = SessionClock::now() + kSettleLimit;
-    while (!zorv::test::othersAsleep() && SessionClock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::microseconds(100));
-    }
+    zorv::test::waitFor([] { return zorv::test::othersAsleep(); }, kSettleLimit, kSettlePoll);
 }
 
 // Microseconds of one connect of the stand-in's phone to the newest server until the session

@@ -64,6 +64,7 @@
 #include "testsupport/ChildProcess.h"
 #include "testsupport/PrivateDbus.h"
 #include "testsupport/ThreadState.h"
+#include "testsupport/WaitFor.h"
 
 namespace {
 
@@ -83,7 +84,8 @@ constexpr unsigned kKnownListNotice = 0;
 constexpr int kNoTechnology = 30;
 constexpr auto kArrivalLimit = std::chrono::seconds(20);
 // The longest a sample waits for the other programs to sleep before its time starts.
-constexpr auto kSettleLimit = std::chrono::seconds(1);
+constexpr auto kSettleLimit = std::chrono::milliseconds(1000);
+constexpr auto kSettlePoll = std::chrono::microseconds(100);
 // The most ours may spend against the bare side with the daemon's prescribed crossings.
 constexpr double kGoalOverTheCrossings = 1.2;
 
@@ -811,11 +813,8 @@ struct Setup {
         for (const auto& process : processes) {
             programs.push_back(process->pid);
         }
-        const auto asleep = [&] { return std::all_of(programs.begin(), programs.end(), zorv::test::processAsleep); };
-        const auto until = std::chrono::steady_clock::now() + kSettleLimit;
-        while (!asleep() && std::chrono::steady_clock::now() < until) {
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
-        }
+        zorv::test::waitFor([&] { return std::all_of(programs.begin(), programs.end(), zorv::test::processAsleep); },
+                            kSettleLimit, kSettlePoll);
     }
 
     std::size_t answered(std::size_t Arrivals::*counter)
