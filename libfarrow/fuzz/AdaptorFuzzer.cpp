@@ -23,7 +23,7 @@
 namespace {
 
 const std::vector<unsigned short> kAdaptorEventTypes{qlm::kAppEventVynRequest, qlm::kAppEventInternal,
-                                                     qlm::kAppEventYvxRequest};
+                                                     qlm::kAppEventYvxRequest, qlm::kAppEventPopupTimeout};
 
 constexpr std::size_t kInternalBody = 300;
 

@@ -10,6 +10,8 @@
 
 #include <pthread.h>
 
+#include <cstring>
+
 namespace qlm {
 
 AppFrame::AppFrame(std::shared_ptr<jorn::Interface>& interface, frame::Message* queue,
@@ -17,7 +19,11 @@ AppFrame::AppFrame(std::shared_ptr<jorn::Interface>& interface, frame::Message* 
     : frame::Frame(interface, frame::BLOCKING, queue, queues, nullptr),
       mPhoneManagerInfo(new PhoneManagerInfo()),
       mPhoneManagerAction(new PhoneManagerAction(mPhoneManagerInfo)),
-      mPhoneManagerRequest(new PhoneManagerRequest(mPhoneManagerInfo, mPhoneManagerAction)),
+      mPhoneManagerRequest(new PhoneManagerRequest(mPhoneManagerInfo, mPhoneManagerAction,
+                                                   [queue](uint32_t generation) {
+                                                       queue->push(kAppEventPopupTimeout, sizeof(generation),
+                                                                   reinterpret_cast<const char*>(&generation));
+                                                   })),
       mPhoneManagerResponse(new PhoneManagerResponse(mPhoneManagerInfo, mPhoneManagerAction)),
       mThreadNamed(false)
 {
@@ -57,6 +63,9 @@ void AppFrame::event_handler(unsigned long type, unsigned int length, char* data
     case kAppEventVynRequest:
         VYNRequestMsg(length, data);
         break;
+    case kAppEventPopupTimeout:
+        PopupTimeoutMsg(length, data);
+        break;
     default:
         KLOG_WARN("unknown message src:%lx len:%d", type, length);
         break;
@@ -90,6 +99,18 @@ void AppFrame::VYNRequestMsg(unsigned int length, char* data)
         return;
     }
     mPhoneManagerRequest->MsgHandle(vynMsg, length);
+}
+
+void AppFrame::PopupTimeoutMsg(unsigned int length, const char* data)
+{
+    uint32_t generation = 0;
+    if (length != sizeof(generation) || mPhoneManagerRequest == nullptr) {
+        KLOG_ERROR("len:%d is invalid or no mPhoneManagerRequest(%p) for a pop-up time-out", length,
+                   static_cast<void*>(mPhoneManagerRequest));
+        return;
+    }
+    std::memcpy(&generation, data, sizeof(generation));
+    mPhoneManagerRequest->PermissionPopupTimedOut(generation);
 }
 
 } // namespace qlm

@@ -18,6 +18,9 @@ class PhoneManagerResponse;
 constexpr unsigned long kAppEventInternal = 12;    // internal messages 30 to 58
 constexpr unsigned long kAppEventYvxRequest = 15;  // accepted and ignored
 constexpr unsigned long kAppEventVynRequest = 40;  // raw packets of the projection service
+// A permission pop-up's time-out (its 32-bit generation), pushed by the adaptor's own timer;
+// no IPC id, so no peer's packet passes for it.
+constexpr unsigned long kAppEventPopupTimeout = 0xF001;
 
 class AppFrame : public frame::Frame {
 public:
@@ -30,6 +33,7 @@ public:
     void ListenerMsg(unsigned int length, char* data);
     void YVXRequestMsg(unsigned int length, char* data);
     void VYNRequestMsg(unsigned int length, char* data);
+    void PopupTimeoutMsg(unsigned int length, const char* data);
 
     PhoneManagerInfo* getInfo() const { return mPhoneManagerInfo; }
 

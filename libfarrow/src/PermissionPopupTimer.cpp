@@ -1,9 +1,22 @@
 // The time-out of the permission pop-up that the adaptor shows for a connect.
 #include "libfarrow/src/PermissionPopupTimer.h"
 
+#include "common/Settings.h"
 #include "libfarrow/include/FarrowTimer.h"
 
+#include <atomic>
+
 namespace qlm {
+
+namespace {
+std::atomic<uint32_t> gLastGeneration{0};
+}
+
+PermissionPopupTimer::PermissionPopupTimer(Expired expired)
+    : mExpired(std::move(expired)),
+      mTimeoutMs(zorv::positiveSetting("FARROW_PERMISSION_POPUP_TIMEOUT_MS", kPermissionPopupTimeoutMs))
+{
+}
 
 PermissionPopupTimer::~PermissionPopupTimer()
 {
@@ -13,9 +26,9 @@ PermissionPopupTimer::~PermissionPopupTimer()
 void PermissionPopupTimer::start()
 {
     stop();
-    mExpired = std::make_shared<std::atomic<bool>>(false);
-    mArmed = new Flag(mExpired);
-    if (!FarrowTimer::startTimer(kPermissionPopupTimerKey, kPermissionPopupTimeoutMs, &onExpiry, mArmed)) {
+    mGeneration = ++gLastGeneration;
+    mArmed = new Armed{mExpired, mGeneration};
+    if (!FarrowTimer::startTimer(kPermissionPopupTimerKey, mTimeoutMs, &onExpiry, mArmed)) {
         delete mArmed;
         mArmed = nullptr;
     }
@@ -23,24 +36,34 @@ void PermissionPopupTimer::start()
 
 void PermissionPopupTimer::stop()
 {
-    // When the erase fails the expiry has taken the flag copy and releases it itself.
-    if (mArmed != nullptr && !expired() && FarrowTimer::eraseTimer(kPermissionPopupTimerKey)) {
+    // A timer that is no longer in use has run out: its expiry took the armed record and
+    // releases it itself.
+    FarrowTimerManager* timers = mTimerMgr.load();
+    if (mArmed != nullptr && timers != nullptr && timers->isInUse(kPermissionPopupTimerKey) &&
+        FarrowTimer::eraseTimer(kPermissionPopupTimerKey)) {
         delete mArmed;
     }
     mArmed = nullptr;
-    mExpired.reset();
+    mGeneration = 0;
 }
 
-bool PermissionPopupTimer::expired() const
+bool PermissionPopupTimer::takeExpiry(uint32_t generation)
 {
-    return mExpired != nullptr && mExpired->load();
+    if (generation == 0 || generation != mGeneration) {
+        return false;
+    }
+    mArmed = nullptr;
+    mGeneration = 0;
+    return true;
 }
 
 void PermissionPopupTimer::onExpiry(int /*key*/, void* userData)
 {
-    auto* flag = static_cast<Flag*>(userData);
-    (*flag)->store(true);
-    delete flag;
+    auto* armed = static_cast<Armed*>(userData);
+    if (armed->expired) {
+        armed->expired(armed->generation);
+    }
+    delete armed;
 }
 
 } // namespace qlm

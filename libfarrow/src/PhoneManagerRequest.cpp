@@ -37,8 +37,11 @@ constexpr unsigned packetLength(std::size_t payload)
 
 } // namespace
 
-PhoneManagerRequest::PhoneManagerRequest(PhoneManagerInfo* info, PhoneManagerAction* action)
-    : mPhoneManagerInfo(info), mPhoneManagerAction(action), mPermissionTimer(std::make_unique<PermissionPopupTimer>())
+PhoneManagerRequest::PhoneManagerRequest(PhoneManagerInfo* info, PhoneManagerAction* action,
+                                         PermissionPopupTimer::Expired popupExpired)
+    : mPhoneManagerInfo(info),
+      mPhoneManagerAction(action),
+      mPermissionTimer(std::make_unique<PermissionPopupTimer>(std::move(popupExpired)))
 {
     KLOG_VERBOSE("constructor ptr:%p", static_cast<void*>(this));
     using namespace std::placeholders;
@@ -151,6 +154,23 @@ void PhoneManagerRequest::RefuseWhilePopupShown(const QlmBraxConnection* con)
     mPhoneManagerInfo->mConnection = pending;
 }
 
+void PhoneManagerRequest::PermissionPopupTimedOut(uint32_t generation)
+{
+    if (mPhoneManagerInfo == nullptr || mPhoneManagerAction == nullptr) {
+        return;
+    }
+    // An answer or an abort that came meanwhile has ended the pop-up's part already.
+    if (!mPermissionTimer->takeExpiry(generation) ||
+        !(mPhoneManagerInfo->mPermissionShown || mPhoneManagerInfo->mActivePost)) {
+        KLOG_DEBUG("Permission popup time-out %u is no longer that of a connect waiting", generation);
+        return;
+    }
+    KLOG_INFO("Permission popup not answered within %d ms, id:%s: the connect is refused",
+              mPermissionTimer->timeoutMs(), mPhoneManagerInfo->mConnection.mDeviceId);
+    ClearPermissionFlags();
+    mPhoneManagerAction->ConnectServiceToVyn(kResultRefused, "the permission pop-up was not answered in time");
+}
+
 void PhoneManagerRequest::RequestConnectService(QlmBraxConnection* con)
 {
     if (con == nullptr || mPhoneManagerInfo == nullptr || mPhoneManagerAction == nullptr) {
@@ -161,12 +181,6 @@ void PhoneManagerRequest::RequestConnectService(QlmBraxConnection* con)
     PhoneManagerInfo& info = *mPhoneManagerInfo;
     PhoneManagerAction& action = *mPhoneManagerAction;
 
-    // A pop-up that was never answered ends the connect it was shown for.
-    if ((info.mPermissionShown || info.mActivePost) && mPermissionTimer->expired()) {
-        KLOG_WARN("Permission popup timed out, id:%s", info.mConnection.mDeviceId);
-        ClearPermissionFlags();
-        action.ConnectServiceToVyn(kResultRefused, nullptr);
-    }
     const E_PERM_SERVICE_TAG permission = ConvertToPermissionServiceType(con->mServiceType);
     const bool gated = permission >= E_PERM_SERVICE_CARPLAY && permission <= E_PERM_SERVICE_HICAR;
     if (gated && info.mPermissionShown && !info.IsEmergencyCallActive()) {

@@ -26,7 +26,10 @@ public:
     static constexpr int32_t kResultRefused = 4;
     static constexpr int32_t kResultEmergencyCall = 19;
 
-    PhoneManagerRequest(PhoneManagerInfo* info, PhoneManagerAction* action);
+    // `popupExpired` hands a permission pop-up's time-out from the timers' thread over to the
+    // adaptor's thread, which then calls PermissionPopupTimedOut.
+    PhoneManagerRequest(PhoneManagerInfo* info, PhoneManagerAction* action,
+                        PermissionPopupTimer::Expired popupExpired);
     virtual ~PhoneManagerRequest();
     PhoneManagerRequest(const PhoneManagerRequest&) = delete;
     PhoneManagerRequest& operator=(const PhoneManagerRequest&) = delete;
@@ -47,6 +50,10 @@ public:
     void RequestAcceptTransferData(stTARQ_VYNMsg* msg, unsigned length);
     void RequestUpdatePermission(stTARQ_VYNMsg* msg, unsigned length);
     void RequestApplyPermission(stTARQ_VYNMsg* msg, unsigned length);
+
+    // A permission pop-up ran out unanswered: the connect it was shown for is answered as
+    // refused and the pop-up no longer counts as shown.
+    void PermissionPopupTimedOut(uint32_t generation);
 
     void RequestConnectService(QlmBraxConnection* con);
     void RequestDisconnectService(QlmBraxConnection* con);

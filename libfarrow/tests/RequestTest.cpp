@@ -5,6 +5,9 @@
 #include "libfarrow/tests/AdaptorFixture.h"
 #include "libmesquite/include/AppMessages.h"
 #include "libmesquite/include/TarqMessages.h"
+#include "libmesquite/src/Mesquite.h"
+#include "libmesquite/src/QlmMessage.h"
+#include "libfarrow/src/AppFrame.h"
 #include "platform/plumex/LogCapture.h"
 #include "testsupport/WaitFor.h"
 
@@ -243,17 +246,52 @@ TEST_F(AdaptorTest, DeniedOrUnansweredPermissionEndsTheConnect)
         request(E_CONNECTION, connection("0001", E_CONNECTION_SERVICETYPE_CP, 0));
         ASSERT_THAT(idsOf(settleVyn()), ElementsAre(E_APPLY_PERMISSION));
         c.end();
-        // The connect is answered as refused (now, or with the next request after a time-out)
-        // and the next connect asks for the location permission anew.
-        request(E_CONNECTION, connection("0003", E_CONNECTION_SERVICETYPE_CL, 0));
-        const auto vyn = settleVyn();
-        ASSERT_THAT(idsOf(vyn), ElementsAre(E_CONNECTION, E_APPLY_PERMISSION));
+        // The connect is answered as refused then, with no other request to bring it about:
+        // the projection service takes none while its connect waits.
+        auto vyn = settleVyn();
+        ASSERT_THAT(idsOf(vyn), ElementsAre(E_CONNECTION));
         EXPECT_STREQ(vyn[0].payload<QlmBraxConnection>().mDeviceId, "0001");
         EXPECT_EQ(vyn[0].payload<QlmBraxConnection>().mErrorCode, 2);
-        EXPECT_EQ(vyn[1].payload<QlmBraxPermissionRequest>().mService, E_PERM_SERVICE_CARLIFE);
+        // The next connect asks for the location permission anew.
+        request(E_CONNECTION, connection("0003", E_CONNECTION_SERVICETYPE_CL, 0));
+        vyn = settleVyn();
+        ASSERT_THAT(idsOf(vyn), ElementsAre(E_APPLY_PERMISSION));
+        EXPECT_EQ(vyn[0].payload<QlmBraxPermissionRequest>().mService, E_PERM_SERVICE_CARLIFE);
         for (const Out& out : takeTarq()) {
             EXPECT_NE(out.id, MSGID_APP_CONNECT);
         }
+    }
+}
+
+// The time-out of an answered pop-up, or of one a newer pop-up replaced, ends nothing: the
+// microphone pop-up that follows the location's runs its own time.
+TEST_F(AdaptorTest, OnlyTheTimeOutOfTheShownPopupEndsItsConnect)
+{
+    FarrowTimerManager* timers = nullptr;
+    request(E_CONNECTION, connection("0001", E_CONNECTION_SERVICETYPE_CP, 0));
+    ASSERT_THAT(idsOf(settleVyn()), ElementsAre(E_APPLY_PERMISSION));
+    timers = mTimerMgr.load();
+    ASSERT_NE(timers, nullptr);
+    EXPECT_GT(timers->remaining(kPermissionPopupTimerKey).count(), 50000);
+    // An expiry that is not the shown pop-up's, as one handed over just before the answer
+    // came, is dropped.
+    const uint32_t stale = UINT32_MAX;
+    frame::Message* app = Mesquite::getInstance()->getMessage()->get(QlmMessage::INDEX_APP);
+    app->push(kAppEventPopupTimeout, sizeof(stale), reinterpret_cast<const char*>(&stale));
+    request(E_APPLY_PERMISSION, apply(E_PERM_SERVICE_CARPLAY, E_PERM_TYPE_LOCATION, 0));
+    ASSERT_THAT(idsOf(settleVyn()), ElementsAre(E_APPLY_PERMISSION));
+    // The microphone pop-up's own time-out ends the connect.
+    ASSERT_TRUE(timers->expireNow(kPermissionPopupTimerKey));
+    ASSERT_TRUE(zorv::test::waitFor([&] { return !timers->isInUse(kPermissionPopupTimerKey); }));
+    const auto vyn = settleVyn();
+    ASSERT_THAT(idsOf(vyn), ElementsAre(E_CONNECTION));
+    EXPECT_STREQ(vyn[0].payload<QlmBraxConnection>().mDeviceId, "0001");
+    EXPECT_STREQ(vyn[0].payload<QlmBraxConnection>().mErrorHint, "the permission pop-up was not answered in time");
+    // The user's late answer makes no connect.
+    request(E_APPLY_PERMISSION, apply(E_PERM_SERVICE_CARPLAY, E_PERM_TYPE_MICROPHONE, 0));
+    EXPECT_THAT(idsOf(settleVyn()), IsEmpty());
+    for (const Out& out : takeTarq()) {
+        EXPECT_NE(out.id, MSGID_APP_CONNECT);
     }
 }
 
