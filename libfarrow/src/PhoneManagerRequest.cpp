@@ -634,6 +634,13 @@ E_PERM_SERVICE_TAG PhoneManagerRequest::ConvertToPermissionServiceType(uint8_t s
         return E_PERM_SERVICE_HICAR;
     case E_CONNECTION_SERVICETYPE_MAX:
         return kPermServiceOther;
+    case E_CONNECTION_SERVICETYPE_A2DP:
+    case E_CONNECTION_SERVICETYPE_AA:
+    case E_CONNECTION_SERVICETYPE_ML:
+        // Audio, Android Auto and MirrorLink have no application at the permission service: every
+        // connect of theirs comes here and goes on without a pop-up.
+        KLOG_DEBUG("Connection Service type:%d asks for no permission", serviceType);
+        return kPermServiceOther;
     default:
         KLOG_WARN("unknown Connection Service type:%d", serviceType);
         return kPermServiceOther;

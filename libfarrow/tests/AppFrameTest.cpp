@@ -8,6 +8,7 @@
 #include "libmesquite/src/Mesquite.h"
 #include "libmesquite/src/QlmMessage.h"
 #include "platform/plumex/LogCapture.h"
+#include "platform/plumex/TraceLevels.h"
 
 #include <gmock/gmock.h>
 
@@ -88,9 +89,21 @@ TEST(PhoneManagerConversions, RequestServiceTypes)
     const int daemon[] = {E_SERVICE_TYPE_HFP, E_SERVICE_TYPE_A2DP, E_SERVICE_TYPE_CP, E_SERVICE_TYPE_AA,
                           E_SERVICE_TYPE_ML,  E_SERVICE_TYPE_CL,   E_SERVICE_TYPE_HC, 0};
     const int permission[] = {0, 4, 1, 4, 4, 2, 3, 4};
+    plumex::LogCapture log;
+    for (uint8_t type = 0; type <= E_CONNECTION_SERVICETYPE_MAX; ++type) {
+        EXPECT_EQ(PhoneManagerRequest::ConvertToPermissionServiceType(type), permission[type]) << int(type);
+    }
+    // A service without a permission (audio, Android Auto, MirrorLink) is an ordinary connect;
+    // only a value that is no service type is worth a warning.
+    for (const plumex::LogLine& line : log.lines()) {
+        if (line.text.find("Connection Service type") != std::string::npos) {
+            EXPECT_LT(line.level, plumex::kTraceWarning) << line.text;
+        }
+    }
+    EXPECT_EQ(PhoneManagerRequest::ConvertToPermissionServiceType(9), 4);
+    EXPECT_EQ(log.levelOf("unknown Connection Service type:9"), plumex::kTraceWarning);
     for (uint8_t type = 0; type <= E_CONNECTION_SERVICETYPE_MAX; ++type) {
         EXPECT_EQ(PhoneManagerRequest::ConvertServiceType(type), daemon[type]) << int(type);
-        EXPECT_EQ(PhoneManagerRequest::ConvertToPermissionServiceType(type), permission[type]) << int(type);
     }
     const int back[] = {0, 2, 5, 6, 7};
     for (uint8_t service = 0; service <= 4; ++service) {
