@@ -159,6 +159,8 @@ TEST(PermissionClient, ADaemonThatComesBackIsToldThePermissionsAgain)
 
 TEST(PermissionClient, RegistersWithoutCodingAfterTheBoundedWait)
 {
+    vyn::testing::HeadUnitSim& sim = sharedSim();
+    const std::size_t unregistrations = sim.log.count({"POST /PermissionManagement/permissions/", "unregisterPermission"});
     plumex::LogCapture log;
     Reports reports;
     reports.enabled = {false, false, false, false};
@@ -166,6 +168,8 @@ TEST(PermissionClient, RegistersWithoutCodingAfterTheBoundedWait)
     client.start();
     EXPECT_THAT(log, zorv::test::Logged("[VYN][Client][Permission] m_numberTechSp: 1"));
     EXPECT_EQ(3u, log.count("[VYN][Client][Permission] service: "));
+    EXPECT_EQ(unregistrations + 3,
+              sim.log.count({"POST /PermissionManagement/permissions/", "unregisterPermission"}));
 }
 
 // A head unit whose gateway tells the coding later than start-up waits: the technologies the
