@@ -15,6 +15,7 @@
 #include <Poco/Exception.h>
 #include <Poco/JSON/Array.h>
 
+#include <algorithm>
 #include <exception>
 #include <fstream>
 #include <vector>
@@ -28,6 +29,9 @@ namespace {
 const char* const kApplicationNames[] = {"bt", "Carplay", "BaiduCarlife", "HUAWEI HiCar"};
 constexpr uint8_t kLocation = 0;
 constexpr uint8_t kMicrophone = 1;
+// The apply answer of a result the service did not give: the connection manager takes it as
+// not granted.
+constexpr uint8_t kNotGranted = 4;
 
 bool boolOf(const Poco::Dynamic::Var& value)
 {
@@ -86,6 +90,18 @@ PermissionPeers processPeers()
     return peers;
 }
 
+Poco::JSON::Object registrationBody(const std::string& name)
+{
+    Poco::JSON::Object body;
+    body.set("action", "registerPermission");
+    body.set("mobileDataPermission", SBraxClientBase::VALUE_FALSE);
+    body.set("locationPermission", SBraxClientBase::VALUE_TRUE);
+    body.set("micPermission", SBraxClientBase::VALUE_TRUE);
+    body.set("targetApplicationName", name);
+    body.set("targetApplicationNameCn", name);
+    return body;
+}
+
 void addEntry(qlm::QlmBraxUpdatePermission& record, uint8_t service, uint8_t type, bool granted)
 {
     if (record.PermissionInfoSize >= 8) {
@@ -107,17 +123,40 @@ SBraxClientPermission& SBraxClientPermission::getInstance()
 }
 
 SBraxClientPermission::SBraxClientPermission(PermissionPeers peers, const std::string& brandIdFile,
-                                             std::chrono::milliseconds diagWait)
-    : mPeers(std::move(peers)), mDiagWait(diagWait), m_brandTZQ(getBrandID(brandIdFile) == "0x8")
+                                             std::chrono::milliseconds diagWait, std::chrono::milliseconds returnPause)
+    : mPeers(std::move(peers)),
+      mDiagWait(diagWait),
+      mReturnPause(returnPause),
+      m_brandTZQ(getBrandID(brandIdFile) == "0x8"),
+      mWorker(std::make_unique<OrderedWorker>("vyn_permission"))
 {
 }
 
 SBraxClientPermission::~SBraxClientPermission()
 {
+    {
+        std::lock_guard<std::mutex> guard(mStateMutex);
+        mStopping = true;
+    }
+    mWake.notify_all();
+    std::unique_ptr<OrderedWorker> worker;
+    {
+        std::lock_guard<std::mutex> guard(mWorkerMutex);
+        worker = std::move(mWorker);
+    }
+    worker.reset();
     if (mLateCoding.joinable()) {
         mLateCoding.join();
     }
     stopConnections();
+}
+
+void SBraxClientPermission::postWork(const std::string& what, std::function<void()> work)
+{
+    std::lock_guard<std::mutex> guard(mWorkerMutex);
+    if (mWorker) {
+        mWorker->post(what, std::move(work));
+    }
 }
 
 std::string SBraxClientPermission::getBrandID(const std::string& path)
@@ -253,14 +292,7 @@ void SBraxClientPermission::handlesDiagCoding()
 
 void SBraxClientPermission::postRegisterPermission(const std::string& name)
 {
-    Poco::JSON::Object body;
-    body.set("action", "registerPermission");
-    body.set("mobileDataPermission", VALUE_FALSE);
-    body.set("locationPermission", VALUE_TRUE);
-    body.set("micPermission", VALUE_TRUE);
-    body.set("targetApplicationName", name);
-    body.set("targetApplicationNameCn", name);
-    postRegistration(name, body);
+    postRegistration(name, registrationBody(name));
 }
 
 void SBraxClientPermission::postUnregisterPermission(const std::string& name)
@@ -271,7 +303,7 @@ void SBraxClientPermission::postUnregisterPermission(const std::string& name)
     postRegistration(name, body);
 }
 
-void SBraxClientPermission::postRegistration(const std::string& name, const Poco::JSON::Object& body)
+bool SBraxClientPermission::postRegistration(const std::string& name, const Poco::JSON::Object& body)
 {
     try {
         std::string location;
@@ -280,26 +312,28 @@ void SBraxClientPermission::postRegistration(const std::string& name, const Poco
         if (status != 200) {
             VYN_LOG(kLogError, "[VYN][Client][Permission]  failed - error %d", status);
         }
+        return status == 200;
     } catch (...) {
         logFailure(kClientBraxFailure, kClientFailureSpaced,
                    "[VYN][Client]  Unknown exception occur!");
+        return false;
     }
 }
 
-void SBraxClientPermission::getPermissionResource()
+bool SBraxClientPermission::getPermissionResource()
 {
     VYN_LOG(kLogInfo, "[VYN][Client][Permission] SBraxClientPermission getPermissionResource");
     try {
         Poco::JSON::Object::Ptr response;
         if (sendGet(PERMISSION_SERVICE_RESOURCE_PATH, response) != 200 || response.isNull() ||
             !response->isArray(FIELD_DATA) || response->getArray(FIELD_DATA)->size() == 0) {
-            return;
+            return false;
         }
         parsePermissionResource(response->getArray(FIELD_DATA));
     } catch (...) {
         logFailure("[VYN][Client] Permission [BraxClientException] : %s", "[VYN][Client] Permission [exception] : %s ",
                    "[VYN][Client]  Unknown exception occur!");
-        return;
+        return false;
     }
     qlm::QlmBraxUpdatePermission record{};
     std::array<bool, kServices> registered{};
@@ -317,6 +351,7 @@ void SBraxClientPermission::getPermissionResource()
             mPeers.initToTechnology(service, record);
         }
     }
+    return true;
 }
 
 qlm::QlmBraxUpdatePermission SBraxClientPermission::initialRecord_l() const
@@ -418,8 +453,119 @@ void SBraxClientPermission::subscribeDataPermissionResource(uint8_t service)
         uri += "?$fields=micPermission";
         uri += m_brandTZQ ? ",micService" : "";
     }
-    subscribe(uri, new kelp::WsClientMessageCallback<SBraxClientPermission>(
-                       this, handlers[service], &SBraxClientPermission::onSuccess, &SBraxClientPermission::onFail));
+    subscribe(uri, new kelp::WsClientMessageCallback<SBraxClientPermission>(this, handlers[service],
+                                                                            &SBraxClientPermission::onSuccess,
+                                                                            &SBraxClientPermission::onSubscriptionFail));
+}
+
+void SBraxClientPermission::onSubscriptionFail(kelp::WsSubscribeClient& client, const kelp::WsClientMessage& message)
+{
+    const Poco::JSON::Object::Ptr body = message.getBody();
+    const bool lost = message.getType() == kelp::WsClientMessage::TYPE_ERROR && !body.isNull() &&
+                      body->has(kelp::WsClientMessage::FIELD_ERR_CODE) &&
+                      textOf(body->get(kelp::WsClientMessage::FIELD_ERR_CODE)) == "503";
+    if (!lost) {
+        onFail(client, message);
+        return;
+    }
+    // Every subscription ends with the connection: the first to tell of it starts the wait. A
+    // service that comes back holds none of the technologies' elements any more, and the
+    // elements it holds have new URIs.
+    bool post = false;
+    {
+        std::lock_guard<std::mutex> guard(mStateMutex);
+        mServiceLost = true;
+        post = !mAwaitPosted && !mStopping;
+        mAwaitPosted = mAwaitPosted || post;
+    }
+    if (post) {
+        VYN_LOG(kLogInfo, "[VYN][Client][Permission] the permission service went away: waiting for its return");
+        postWork("wait for the permission service", [this] { awaitServiceReturn(); });
+    }
+}
+
+void SBraxClientPermission::awaitServiceReturn()
+{
+    for (;;) {
+        {
+            std::lock_guard<std::mutex> guard(mStateMutex);
+            if (!mServiceLost || mStopping) {
+                mAwaitPosted = false;
+                return;
+            }
+        }
+        if (announceAgain()) {
+            std::lock_guard<std::mutex> guard(mStateMutex);
+            mAwaitPosted = false;
+            return;
+        }
+        std::unique_lock<std::mutex> lock(mStateMutex);
+        if (mWake.wait_for(lock, mReturnPause, [this] { return mStopping || mAppliesWaiting > 0; })) {
+            if (mStopping) {
+                mAwaitPosted = false;
+                return;
+            }
+            // An apply request waits behind this wait: it is answered first, the wait goes on
+            // after it.
+            lock.unlock();
+            postWork("wait for the permission service", [this] { awaitServiceReturn(); });
+            return;
+        }
+    }
+}
+
+bool SBraxClientPermission::announceAgain()
+{
+    std::vector<std::string> listed;
+    try {
+        Poco::JSON::Object::Ptr response;
+        if (sendGet(PERMISSION_SERVICE_RESOURCE_PATH, response) != 200 || response.isNull() ||
+            !response->isArray(FIELD_DATA)) {
+            return false;
+        }
+        const Poco::JSON::Array::Ptr list = response->getArray(FIELD_DATA);
+        for (std::size_t index = 0; index < list->size(); ++index) {
+            const Poco::JSON::Object::Ptr element = list->getObject(static_cast<unsigned>(index));
+            if (!element.isNull() && element->has(FIELD_NAME)) {
+                listed.push_back(textOf(element->get(FIELD_NAME)));
+            }
+        }
+    } catch (...) {
+        VYN_LOG(kLogDebug, "[VYN][Client][Permission] the permission service does not answer yet");
+        return false;
+    }
+    VYN_LOG(kLogInfo, "[VYN][Client][Permission] the permission service answers: registering, reading and following anew");
+    std::array<bool, kServices> registered{};
+    {
+        std::lock_guard<std::mutex> guard(mStateMutex);
+        registered = m_isRegistered;
+    }
+    // A registration replaces an element the service still holds, and the user's answers in it:
+    // only the technologies it no longer lists are registered again.
+    for (uint8_t service = 1; service < kServices; ++service) {
+        if (registered[service] &&
+            std::find(listed.begin(), listed.end(), kApplicationNames[service]) == listed.end() &&
+            !postRegistration(kApplicationNames[service], registrationBody(kApplicationNames[service]))) {
+            return false;
+        }
+    }
+    {
+        std::lock_guard<std::mutex> guard(mStateMutex);
+        for (std::string& uri : m_elementUri) {
+            uri.clear();
+        }
+    }
+    if (!getPermissionResource()) {
+        return false;
+    }
+    for (uint8_t service = 0; service < kServices; ++service) {
+        if ((service == 0 || registered[service]) && !elementUri(service).empty()) {
+            subscribeDataPermissionResource(service);
+        }
+    }
+    std::lock_guard<std::mutex> guard(mStateMutex);
+    mServiceLost = false;
+    return true;
 }
 
 void SBraxClientPermission::onBtData(kelp::WsSubscribeClient&, const kelp::WsClientMessage& message)
@@ -586,7 +732,7 @@ void SBraxClientPermission::checkApplyPermission(uint8_t service, const Poco::JS
                 VYN_LOG(kLogError, "[VYN][Client][Permission] type is Error");
             }
         }
-        record.mResult = result == "grant" ? 0 : result == "once" ? 1 : result == "deny" ? 2 : 4;
+        record.mResult = result == "grant" ? 0 : result == "once" ? 1 : result == "deny" ? 2 : kNotGranted;
         VYN_LOG(kLogInfo, "[VYN][Client][Permission] Service:%d, result:%s, type:%s", service, result.c_str(),
                 type.c_str());
         if (mPeers.applyToDaemon) {
@@ -607,6 +753,19 @@ void SBraxClientPermission::postApplyPermission(uint8_t service, uint8_t type)
     if (service >= kServices) {
         return;
     }
+    if (requestApply(service, type)) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(mStateMutex);
+        ++mAppliesWaiting;
+    }
+    mWake.notify_all();
+    postWork("apply permission", [this, service, type] { retryApply(service, type); });
+}
+
+bool SBraxClientPermission::requestApply(uint8_t service, uint8_t type)
+{
     try {
         Poco::JSON::Object body;
         body.set("action", "applyPermission");
@@ -617,9 +776,46 @@ void SBraxClientPermission::postApplyPermission(uint8_t service, uint8_t type)
         if (status != 200) {
             VYN_LOG(kLogError, "[VYN][Client][Permission]  failed - error %d", status);
         }
+        return status == 200;
     } catch (...) {
         logFailure(kClientBraxFailure, kClientFailureSpaced,
                    "[VYN][Client]  Unknown exception occur!");
+        return false;
+    }
+}
+
+void SBraxClientPermission::retryApply(uint8_t service, uint8_t type)
+{
+    {
+        std::lock_guard<std::mutex> guard(mStateMutex);
+        --mAppliesWaiting;
+    }
+    // The wait for the service's return, or an earlier retry, may have announced anew meanwhile.
+    if (requestApply(service, type)) {
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(mStateMutex);
+        mServiceLost = true;
+    }
+    if (announceAgain() && requestApply(service, type)) {
+        return;
+    }
+    VYN_LOG(kLogInfo,
+            "[VYN][Client][Permission] service:%d, type:%d: the permission service did not take the request; "
+            "answered as not granted",
+            service, type);
+    qlm::QlmBraxApplyPermission record{};
+    record.mService = service;
+    record.mType = type;
+    {
+        std::lock_guard<std::mutex> guard(mStateMutex);
+        record.mMasterSwitch = (type == kMicrophone ? m_micService[service] : m_locationService[service]) ? 1 : 0;
+        record.mSubSwitch = m_permission[service][type] ? 1 : 0;
+    }
+    record.mResult = kNotGranted;
+    if (mPeers.applyToDaemon) {
+        mPeers.applyToDaemon(record);
     }
 }
 

@@ -5,6 +5,7 @@
 // user's location and microphone permissions to the connection manager and to each registered
 // technology, follows their changes, and carries the connection manager's apply requests.
 
+#include "vynd/client/OrderedWorker.h"
 #include "vynd/client/SBraxClientBase.h"
 
 #include "common/VynPackets.h"
@@ -15,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -38,15 +40,22 @@ public:
     static constexpr std::size_t kServices = 4;  // Bluetooth, CarPlay, CarLife, HiCar
     // How long start-up waits for the diagnosis coding before it registers with what it has.
     static constexpr std::chrono::milliseconds kDiagWait{5000};
+    // Pause between the looks for the permission service while it is away.
+    static constexpr std::chrono::milliseconds kReturnPause{1000};
 
     static SBraxClientPermission& getInstance();
     // `brandIdFile`: the brand identifier's file (VYND_BRAND_ID_FILE for the process's client).
     SBraxClientPermission(PermissionPeers peers, const std::string& brandIdFile,
-                          std::chrono::milliseconds diagWait = kDiagWait);
+                          std::chrono::milliseconds diagWait = kDiagWait,
+                          std::chrono::milliseconds returnPause = kReturnPause);
     ~SBraxClientPermission() override;
 
     void start();
     void notifySignalDiag();
+    // The connection manager asks for the user's answer. When the service cannot take the
+    // request (its element gone with a restart of the service), the client registers and reads
+    // again and asks once more, on its worker; a request that still cannot be made is answered
+    // to the connection manager as not granted (result 4), so that its connect ends.
     void postApplyPermission(uint8_t service, uint8_t type);
     void displayLocationIcon(uint8_t service, bool show);
     // The daemon came back on the bus: it is told the permissions again, once they were read.
@@ -57,6 +66,8 @@ public:
     void onCpData(kelp::WsSubscribeClient& client, const kelp::WsClientMessage& message);
     void onClData(kelp::WsSubscribeClient& client, const kelp::WsClientMessage& message);
     void onHcData(kelp::WsSubscribeClient& client, const kelp::WsClientMessage& message);
+    // A subscription that ended with the service's connection starts the wait for its return.
+    void onSubscriptionFail(kelp::WsSubscribeClient& client, const kelp::WsClientMessage& message);
 
     static std::string getBrandID(const std::string& path);
     bool brandTZQ() const { return m_brandTZQ; }
@@ -70,9 +81,21 @@ private:
     void registerLateCoding();
     void postRegisterPermission(const std::string& name);
     void postUnregisterPermission(const std::string& name);
-    // The registration state does not depend on the answer: it is only logged.
-    void postRegistration(const std::string& name, const Poco::JSON::Object& body);
-    void getPermissionResource();
+    // The registration state does not depend on the answer: it is only logged. True for 200.
+    bool postRegistration(const std::string& name, const Poco::JSON::Object& body);
+    // True when the list was read (and reported).
+    bool getPermissionResource();
+    // The apply request itself; true when the service took it.
+    bool requestApply(uint8_t service, uint8_t type);
+    void retryApply(uint8_t service, uint8_t type);
+    // After the service was away: registers the registered technologies it no longer lists,
+    // reads the list again (new element URIs, the permissions reported) and subscribes anew.
+    // False when the service does not answer.
+    bool announceAgain();
+    // On the worker: looks for the service every mReturnPause until it answers again; makes way
+    // for an apply request that waits behind it, and goes on after it.
+    void awaitServiceReturn();
+    void postWork(const std::string& what, std::function<void()> work);
     void parsePermissionResource(const Poco::JSON::Array::Ptr& list);
     void subscribeDataPermissionResource(uint8_t service);
     void onTechnologyData(uint8_t service, const kelp::WsClientMessage& message, const char* unknownAction);
@@ -85,6 +108,7 @@ private:
 
     PermissionPeers mPeers;
     const std::chrono::milliseconds mDiagWait;
+    const std::chrono::milliseconds mReturnPause;
     const bool m_brandTZQ;
 
     // Guards the state below; never held across a request or a call to a peer. Taken by the thread
@@ -101,6 +125,18 @@ private:
     bool mPermissionsRead = false;
     // Registers a coding that comes once start-up is done (joined by the destructor).
     std::thread mLateCoding;
+    // The service went away (or lost an element) since it was last announced to; the wait for
+    // its return is posted; apply requests posted behind it; the client is being destroyed.
+    bool mServiceLost = false;
+    bool mAwaitPosted = false;
+    int mAppliesWaiting = 0;
+    bool mStopping = false;
+    std::condition_variable mWake;
+    // Runs the work that waits for the service and the retried apply requests, in order, off
+    // the manager thread and the subscription thread. mWorkerMutex guards the pointer only: the
+    // destructor takes the worker away before it ends it.
+    std::mutex mWorkerMutex;
+    std::unique_ptr<OrderedWorker> mWorker;
     std::array<std::string, kServices> m_elementUri;
     std::array<std::array<bool, 2>, kServices> m_permission{};
     std::array<bool, kServices> m_isRegistered{true, false, false, false};

@@ -172,6 +172,67 @@ TEST(PermissionClient, RegistersWithoutCodingAfterTheBoundedWait)
               sim.log.count({"POST /PermissionManagement/permissions/", "unregisterPermission"}));
 }
 
+// A permission service that lost a technology's element (it restarted and holds only "bt"):
+// the apply request that finds the element gone registers the technology again and asks its new
+// element; one that cannot be made at all is answered as not granted, so that the connect that
+// waits for it ends.
+TEST(PermissionClient, AnApplyRequestWhoseElementIsGoneRegistersAgainOrIsAnsweredNotGranted)
+{
+    vyn::testing::HeadUnitSim& sim = sharedSim();
+    Reports reports;
+    SBraxClientPermission client(reports.peers(), "/nonexistent/brand_id", std::chrono::milliseconds(0),
+                                 std::chrono::milliseconds(1));
+    client.notifySignalDiag();
+    client.start();
+    const std::string before = sim.permissions.findByName("Carplay");
+    ASSERT_FALSE(before.empty());
+    ASSERT_TRUE(sim.log.waitFor({"SUBSCRIBE /PermissionManagement/permissions/" + before}));
+    const std::size_t registrations = sim.log.count({"\"registerPermission\"", "\"Carplay\""});
+    sim.permissions.remove(before);
+
+    client.postApplyPermission(1, 0);
+    std::string after;
+    ASSERT_TRUE(zorv::test::waitFor([&] {
+        after = sim.permissions.findByName("Carplay");
+        return !after.empty() &&
+               sim.log.count({"POST /PermissionManagement/permissions/" + after, "applyPermission", "\"location\""}) == 1;
+    }));
+    EXPECT_NE(before, after);
+    EXPECT_EQ(registrations + 1, sim.log.count({"\"registerPermission\"", "\"Carplay\""}));
+    ASSERT_TRUE(sim.log.waitFor({"SUBSCRIBE /PermissionManagement/permissions/" + after}));
+    {
+        std::lock_guard<std::mutex> guard(reports.mutex);
+        EXPECT_EQ(2u, reports.initDaemon.size());
+        EXPECT_TRUE(reports.applied.empty());
+    }
+    // The user's answer in the new element reaches the connection manager (once more when the
+    // subscription's first delivery comes after it).
+    sim.permissions.update(after, "type", std::string("location"));
+    sim.permissions.update(after, "result", std::string("grant"));
+    sim.permissions.update(after, "action", std::string("applyPermission"));
+    ASSERT_TRUE(zorv::test::waitFor([&] { return reports.appliedCount() >= 1; }));
+
+    // CarLife is not registered: its request cannot be made at all.
+    client.postApplyPermission(2, 1);
+    const auto carlifeAnswer = [&]() -> const qlm::QlmBraxApplyPermission* {
+        for (const qlm::QlmBraxApplyPermission& answer : reports.applied) {
+            if (answer.mService == 2) {
+                return &answer;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(zorv::test::waitFor([&] {
+        std::lock_guard<std::mutex> guard(reports.mutex);
+        return carlifeAnswer() != nullptr;
+    }));
+    std::lock_guard<std::mutex> guard(reports.mutex);
+    for (const qlm::QlmBraxApplyPermission& answer : reports.applied) {
+        EXPECT_EQ(answer.mService == 2 ? 4 : 0, answer.mResult) << int(answer.mService);
+    }
+    EXPECT_EQ(1, carlifeAnswer()->mType);
+}
+
 // A head unit whose gateway tells the coding later than start-up waits: the technologies the
 // coding enables are registered then, reported again and followed, so that their pop-ups work.
 TEST(PermissionClient, ACodingThatComesAfterTheWaitRegistersItsTechnologiesThen)

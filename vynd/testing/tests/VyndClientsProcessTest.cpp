@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -96,6 +98,80 @@ TEST(VyndClientsProcess, CodingRegistersInputTargetsAndPermissionsOnce)
     ASSERT_TRUE(daemon.send(40, packet(1009, coding)));
     EXPECT_TRUE(vynd.waitForLine("[VYN][Client] input client already initialized"));
     EXPECT_EQ(3u, sim.log.count({"POST /input/inputTargets"}));
+}
+
+// The program headunit-sim on free ports, the same for a restarted one, and vynd's own two
+// servers moved beside them.
+struct SimProgramPorts {
+    std::string map;
+
+    SimProgramPorts()
+    {
+        for (const unsigned short fixed : {80, 49611, 49706, 49600, 30001, 49670, 49501, 49521, 49580, 49550, 49531, 49533}) {
+            map += (map.empty() ? "" : ",") + std::to_string(fixed) + "=" + std::to_string(zorv::test::freeLoopbackPort());
+        }
+    }
+
+    std::unique_ptr<ChildProcess> startSim() const
+    {
+        auto sim = std::make_unique<ChildProcess>(HEADUNIT_SIM_PROGRAM, std::vector<std::string>{},
+                                                  std::vector<std::string>{"BRAX_PORT_MAP=" + map});
+        EXPECT_TRUE(sim->waitForLine("headunit-sim ready")) << sim->output();
+        return sim;
+    }
+};
+
+// The URI CarPlay's permission element is subscribed at (the Bluetooth one carries a field
+// selection), once the service shows the subscription.
+std::string carplaySubscription(const ChildProcess& sim)
+{
+    const std::string prefix = "SUBSCRIBE /PermissionManagement/permissions/";
+    std::string uri;
+    zorv::test::waitFor([&] {
+        for (const std::string& line : sim.lines()) {
+            if (line.rfind(prefix, 0) == 0 && line.find('?') == std::string::npos) {
+                uri = line.substr(std::string("SUBSCRIBE ").size());
+            }
+        }
+        return !uri.empty();
+    });
+    return uri;
+}
+
+// A permission service that restarts (ended, or killed) holds only "bt": vynd sees it go and
+// come back, registers CarPlay with it again, reports the permissions anew and asks the new
+// element for the user's answer, so that a projection connect gets its pop-up.
+TEST(VyndClientsProcess, APermissionServiceThatRestartsIsRegisteredWithAndAskedAgain)
+{
+    const SimProgramPorts ports;
+    auto sim = ports.startSim();
+    jorn::test::Peer daemon(12);
+    jorn::test::Peer carplay(9);
+    ASSERT_TRUE(daemon.isOpen() && carplay.isOpen());
+    ChildProcess vynd(VYND_PROGRAM, {},
+                      {"PLUMEX_LOG_LEVEL=all", "BRAX_PORT_MAP=" + ports.map, "VYND_BRAND_ID_FILE=/nonexistent/brand_id"});
+    ASSERT_TRUE(vynd.waitForLine("[VYN][Manager] vynd ready", 60s));
+    ASSERT_TRUE(daemon.send(40, packet(1009, std::string("\x00\x01\x00\x00\x00", 5))));
+    ASSERT_TRUE(sim->waitForLine("\"targetApplicationName\":\"Carplay\"")) << sim->output();
+    ASSERT_TRUE(nextOf(daemon, 1023).has_value());
+    ASSERT_FALSE(carplaySubscription(*sim).empty());
+
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        sim->sendSignal(signal);
+        ASSERT_TRUE(sim->waitForExit().has_value());
+        sim = ports.startSim();
+        EXPECT_TRUE(sim->waitForLine("\"registerPermission\"")) << sim->output();
+        EXPECT_EQ(1u, sim->countLines("\"targetApplicationName\":\"Carplay\""));
+        const std::string element = carplaySubscription(*sim);
+        ASSERT_FALSE(element.empty()) << sim->output();
+        EXPECT_TRUE(nextOf(daemon, 1023).has_value());
+
+        ASSERT_TRUE(daemon.send(40, packet(1024, std::string("\x01\x00\x00\x00\x00", 5))));
+        EXPECT_TRUE(sim->waitForLine("POST " + element + " {\"action\":\"applyPermission\",\"type\":\"location\"}"))
+            << sim->output();
+    }
+    EXPECT_EQ(0u, vynd.countLines("status :404")) << vynd.output();
 }
 
 // The sim's ports and the service's two servers moved to free ones.
