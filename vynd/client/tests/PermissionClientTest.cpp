@@ -82,13 +82,20 @@ TEST(PermissionClient, RegistersReadsReportsAndCarriesApplyRequests)
     vyn::testing::HeadUnitSim& sim = sharedSim();
     plumex::LogCapture log;
     Reports reports;
+    // The shared service's log holds what the other cases of the program asked before.
+    const auto posted = [&](const char* action, const char* name) {
+        return sim.log.count({"POST /PermissionManagement/permissions/", action, name});
+    };
+    const std::size_t carplay0 = posted("\"registerPermission\"", "\"Carplay\"");
+    const std::size_t carlife0 = posted("unregisterPermission", "BaiduCarlife");
+    const std::size_t hicar0 = posted("unregisterPermission", "HUAWEI HiCar");
     SBraxClientPermission client(reports.peers(), "/nonexistent/brand_id");
     client.notifySignalDiag();
     client.start();
 
-    EXPECT_EQ(1u, sim.log.count({"POST /PermissionManagement/permissions/", "registerPermission", "\"Carplay\""}));
-    EXPECT_EQ(1u, sim.log.count({"POST /PermissionManagement/permissions/", "unregisterPermission", "BaiduCarlife"}));
-    EXPECT_EQ(1u, sim.log.count({"POST /PermissionManagement/permissions/", "unregisterPermission", "HUAWEI HiCar"}));
+    EXPECT_EQ(carplay0 + 1, posted("\"registerPermission\"", "\"Carplay\""));
+    EXPECT_EQ(carlife0 + 1, posted("unregisterPermission", "BaiduCarlife"));
+    EXPECT_EQ(hicar0 + 1, posted("unregisterPermission", "HUAWEI HiCar"));
     EXPECT_THAT(log, zorv::test::Logged("[VYN][Client][Permission] m_numberTechSp: 2"));
 
     ASSERT_EQ(1u, reports.initDaemon.size());
