@@ -47,12 +47,13 @@ protected:
 
 TEST_F(DisplayClientTest, CreatedSurfaceReachesTheProjectionServer)
 {
+    const std::size_t before = sharedSim().log.count({"POST ", "renderingSurfaces", "800", "pontilo"});
     mClient->createElementRenderingSurface(800, 480, vyn::appleCarPlay);
     ASSERT_TRUE(mSaved.has_value());
     EXPECT_EQ(0u, mSaved->location.rfind("/displaymanagement/renderingSurfaces/", 0));
     EXPECT_FALSE(mSaved->identifier.empty());
     EXPECT_EQ(vyn::appleCarPlay, mSaved->technology);
-    EXPECT_EQ(1u, sharedSim().log.count({"POST ", "renderingSurfaces", "800", "pontilo"}));
+    EXPECT_EQ(before + 1, sharedSim().log.count({"POST ", "renderingSurfaces", "800", "pontilo"}));
 }
 
 TEST_F(DisplayClientTest, OddAnswersHandNothingOver)

@@ -153,13 +153,22 @@ TEST_F(InputClientTest, RegistersThreeTargetsOnceAndFollowsTheirStates)
 {
     vyn::testing::HeadUnitSim& sim = sharedSim();
     Sent sent;
+    // The shared service's log holds what the other cases of the program asked before.
+    const std::vector<std::vector<std::string>> targets{{"POST /input/inputTargets", "\"pontilo\"", "\"touch\""},
+                                                        {"POST /input/inputTargets", "\"pontiloSkipForward\"", "\"key\""},
+                                                        {"POST /input/inputTargets", "\"pontiloSkipBackwards\"", "\"key\""}};
+    std::vector<std::size_t> before;
+    for (const auto& target : targets) {
+        before.push_back(sim.log.count(target));
+    }
+    const std::size_t subscriptions = sim.log.count({"SUBSCRIBE /input/inputStates/", "?$fields=advancedState"});
     VynInputClient& client = makeClient(sent);
     client.init();
     const std::vector<std::string> post{"POST /input/inputTargets"};
-    EXPECT_EQ(1u, sim.log.count({"POST /input/inputTargets", "\"pontilo\"", "\"touch\""}));
-    EXPECT_EQ(1u, sim.log.count({"POST /input/inputTargets", "\"pontiloSkipForward\"", "\"key\""}));
-    EXPECT_EQ(1u, sim.log.count({"POST /input/inputTargets", "\"pontiloSkipBackwards\"", "\"key\""}));
-    EXPECT_TRUE(sim.log.waitFor({"SUBSCRIBE /input/inputStates/", "?$fields=advancedState"}, 2));
+    for (std::size_t index = 0; index < targets.size(); ++index) {
+        EXPECT_EQ(before[index] + 1, sim.log.count(targets[index])) << targets[index][1];
+    }
+    EXPECT_TRUE(sim.log.waitFor({"SUBSCRIBE /input/inputStates/", "?$fields=advancedState"}, subscriptions + 2));
 
     std::string firstHalf;
     std::string secondHalf;

@@ -66,11 +66,12 @@ TEST(NotificationClient, NotificationsArePostedWatchedAndDeletedOnceDismissed)
     client->start();
 
     // Two equal notices: two notifications.
-    client->hanldeJronUpdateWlanNoti(notice("WlanOff"));
-    client->hanldeJronUpdateWlanNoti(notice("WlanOff"));
     const std::string body = R"({"dismissable":true,"dismissed":false,"headline":"","iconRefID":4,"name":"WlanOff",)"
                              R"("priority":2,"text":"","textIdHmi":70,"timestamp":1234,"triggerAction":true})";
-    EXPECT_EQ(2u, sim.log.count({"POST " + kPath + " " + body}));
+    const std::size_t before = sim.log.count({"POST " + kPath + " " + body});
+    client->hanldeJronUpdateWlanNoti(notice("WlanOff"));
+    client->hanldeJronUpdateWlanNoti(notice("WlanOff"));
+    EXPECT_EQ(before + 2, sim.log.count({"POST " + kPath + " " + body}));
     const std::vector<std::string> notifications = client->notificationUris();
     ASSERT_EQ(2u, notifications.size());
     for (const std::string& uri : notifications) {

@@ -173,6 +173,9 @@ TEST_F(SpeechClientTest, SessionsRegisterThePhoneAndWithdrawItInOrder)
         {"session without technology", [&] { client->startSpeechClientInSession(vyn::technologyNone); }, {""}},
     };
     const std::size_t events = sim.log.count({"SUBSCRIBE /speechactivationcontroller/speechEvents/"});
+    const std::vector<std::string> siri{"POST " + kAssistants, R"("name":"siri")", R"("type":"pontilo")",
+                                        R"("isClientReady":"true")", R"("audioZoneHandling":"false")"};
+    const std::size_t siriBefore = sim.log.count(siri);
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name);
         step.act();
@@ -180,8 +183,7 @@ TEST_F(SpeechClientTest, SessionsRegisterThePhoneAndWithdrawItInOrder)
             zorv::test::eventuallyMatches([&] { return phoneAssistants(sim); }, ::testing::Eq(step.registered)));
     }
     EXPECT_TRUE(sim.log.waitFor({"SUBSCRIBE /speechactivationcontroller/speechEvents/"}, events + 1));
-    EXPECT_EQ(1u, sim.log.count({"POST " + kAssistants, R"("name":"siri")", R"("type":"pontilo")",
-                                 R"("isClientReady":"true")", R"("audioZoneHandling":"false")"}));
+    EXPECT_EQ(siriBefore + 1, sim.log.count(siri));
     // Each registration's state is linked to the session and followed.
     ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return phones.links.size(); }, ::testing::Eq(4)));
     const std::vector<std::string> links = phones.links.values();
