@@ -14,6 +14,21 @@ using vosk::kErr;
 using vosk::kWarn;
 constexpr uint8_t kLinkLossReason = 2;
 
+// A phone whose hands-free or audio link was lost and is not back: the trusted list writes its
+// reasons anew once either service is connected again, by the car or by the phone.
+bool isLinkLossDevice(const DEVICE& _device)
+{
+    return !getAttributeText(_device, ATTR_UNIQUE_ID).empty() &&
+           (_device.mDisconnectReason[TECH_HFP] == kLinkLossReason ||
+            _device.mDisconnectReason[TECH_A2DP_AVRCP] == kLinkLossReason);
+}
+
+bool isStillLost(QlmKnownDeviceList& _list, const std::string& _deviceId)
+{
+    _DeviceList_::Iterator device;
+    return _list.findDevice(_deviceId, device) && isLinkLossDevice(*device);
+}
+
 } // namespace
 
 bool QlmReconnectManager::initializeBTLinkLossList_l()
@@ -22,8 +37,7 @@ bool QlmReconnectManager::initializeBTLinkLossList_l()
     mBTLinkLossList.clear();
     for (const DEVICE& device : mKnownDeviceList->mDevices) {
         const std::string id = getAttributeText(device, ATTR_UNIQUE_ID);
-        if (!id.empty() && (device.mDisconnectReason[TECH_HFP] == kLinkLossReason ||
-                            device.mDisconnectReason[TECH_A2DP_AVRCP] == kLinkLossReason)) {
+        if (isLinkLossDevice(device)) {
             TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "mBTLinkLossList.push_back() deviceId:", id);
             mBTLinkLossList.push_back({id, 0});
         }
@@ -40,11 +54,10 @@ bool QlmReconnectManager::checkNewLinkLoss_l()
     std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
     bool added = false;
     for (const DEVICE& device : mKnownDeviceList->mDevices) {
-        const std::string id = getAttributeText(device, ATTR_UNIQUE_ID);
-        if (id.empty() || (device.mDisconnectReason[TECH_HFP] != kLinkLossReason &&
-                           device.mDisconnectReason[TECH_A2DP_AVRCP] != kLinkLossReason)) {
+        if (!isLinkLossDevice(device)) {
             continue;
         }
+        const std::string id = getAttributeText(device, ATTR_UNIQUE_ID);
         bool listed = false;
         for (const BT_LINKLOSS_DEV& entry : mBTLinkLossList) {
             listed = listed || entry.mDeviceId == id;
@@ -86,6 +99,10 @@ bool QlmReconnectManager::checkReconnectTryCountAndEmptyOnBtLinkLoss_l()
         if (!mKnownDeviceList->findDevice(it->mDeviceId)) {
             TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr,
                      "findDevice() failed! Remove this from mBTLinkLossList!");
+            it = mBTLinkLossList.erase(it);
+        } else if (!isStillLost(*mKnownDeviceList, it->mDeviceId)) {
+            // Back since (and perhaps ended by its user since, which is no link loss).
+            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "The phone is back. Remove this from mBTLinkLossList!");
             it = mBTLinkLossList.erase(it);
         } else if (it->mTryCount >= static_cast<int>(RECONNECT_TRY_CNT)) {
             TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "((*it).mTryCount >= RECONNECT_TRY_CNT) is true!",
@@ -161,6 +178,11 @@ void QlmReconnectManager::reconnectLoopOnBtLinkloss_l()
         const std::string id = it->mDeviceId;
         if (!isDeviceKnown(id)) {
             TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "findDevice() failed! deviceId:", id);
+            it = mBTLinkLossList.erase(it);
+            continue;
+        }
+        if (!withKnownList([&](QlmKnownDeviceList& _list) { return isStillLost(_list, id); })) {
+            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "The phone is back. Remove this. deviceId:", id);
             it = mBTLinkLossList.erase(it);
             continue;
         }

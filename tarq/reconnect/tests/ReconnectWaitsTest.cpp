@@ -10,6 +10,7 @@
 #include <atomic>
 #include <string>
 
+#include "common/DeviceBt.h"
 #include "platform/plumex/LogCapture.h"
 #include "tarq/handlers/diag/QlmDiagChecker.h"
 #include "tarq/handlers/reconnect/ReconnectorWakeUps.h"
@@ -276,6 +277,45 @@ TEST_F(ReconnectWaits, ALinkLossDuringAPassJoinsTheNextPass)
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[1].deviceId, "16");
     EXPECT_EQ(requests[2].deviceId, "17");
+}
+
+TEST_F(ReconnectWaits, APhoneBackFromALinkLossThatItsUserThenEndsIsNotReconnected)
+{
+    DEVICE lost = knownDevice("19", {{TECH_HFP, kLastConnectedSupported}, {TECH_A2DP_AVRCP, kLastConnectedSupported}},
+                              "AA:BB:CC:00:00:19");
+    lost.mDisconnectReason[TECH_HFP] = 2;
+    lost.mDisconnectReason[TECH_A2DP_AVRCP] = 2;
+    setKnownDevices({lost});
+    // The Bluetooth application's list as it tells the phone: back with both services, then
+    // ended by its user (0x13, disconnection 3).
+    const auto trusted = [](uint8_t _state, uint8_t _disconnection) {
+        DEVICE_BT entry{};
+        entry.service = 0x03;
+        entry.connected_svc = _state == BT_CONN_STATUS_CONNECTED ? 0x03 : 0;
+        entry.device_HFP_status = _state;
+        entry.device_A2DP_status = _state;
+        entry.disconnect_reason = _disconnection;
+        return entry;
+    };
+    // The pass's hands-free request is answered only after the phone came back by itself, and
+    // its user ended the link right after.
+    PolicyStandIn::Answer backThenEnded;
+    backThenEnded.effect = [&](const ConnectRequest&) {
+        QlmKnownDeviceList* known = QlmKnownDeviceList::getInstance();
+        known->updateOnTrustedDeviceBT(trusted(BT_CONN_STATUS_CONNECTED, 0), "19");
+        known->updateOnTrustedDeviceBT(trusted(BT_CONN_STATUS_DISCONNECTED, 3), "19");
+    };
+    mPolicy.script(backThenEnded);
+    plumex::LogCapture capture;
+    QlmReconnectInfo record = mPolicy.runPass(action(RECACT_START_BT_LINKLOSS, RECTYPE_REPEAT));
+    EXPECT_TRUE(record.mMeetStopCondition);
+    // A next pass, were one asked for, would find nothing to try either.
+    record.mMeetStopCondition = false;
+    record = mPolicy.runPass(record);
+    EXPECT_TRUE(record.mMeetStopCondition);
+    EXPECT_EQ(mPolicy.requests().size(), 1u);
+    EXPECT_EQ(disconnectReason("19", TECH_HFP), 0u);
+    EXPECT_THAT(capture, zorv::test::Logged("The phone is back. Remove this from mBTLinkLossList!"));
 }
 
 TEST_F(ReconnectWaits, WirelessRetryMakesTenAttemptsWithARestBetween)
