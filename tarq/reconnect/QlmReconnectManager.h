@@ -149,6 +149,9 @@ private:
         return _lookup(*mKnownDeviceList);
     }
     bool isDeviceKnown(const std::string& _deviceId);
+    // Whether the known phone has a Bluetooth address: a phone known over USB or Wi-Fi only
+    // (a wireless CarLife phone, say) has no Bluetooth side to reconnect.
+    bool hasBluetoothAddress(const std::string& _deviceId);
     bool isTechInState(const std::string& _deviceId, TECHNOLOGY_e _technology, uint8_t _bits);
 
     // ---- Link-loss and wireless-retry loops ----

@@ -25,6 +25,12 @@ bool QlmReconnectManager::isDeviceKnown(const std::string& _deviceId)
     return withKnownList([&](QlmKnownDeviceList& _list) { return _list.findDevice(_deviceId); });
 }
 
+bool QlmReconnectManager::hasBluetoothAddress(const std::string& _deviceId)
+{
+    std::string mac;
+    return withKnownList([&](QlmKnownDeviceList& _list) { return _list.findMacBTWithDeviceId(_deviceId, mac); });
+}
+
 bool QlmReconnectManager::isTechInState(const std::string& _deviceId, TECHNOLOGY_e _technology, uint8_t _bits)
 {
     return withKnownList(
@@ -185,20 +191,18 @@ void QlmReconnectManager::reconnectLoop_l()
             end = WalkEnd::Halted;
             break;
         }
-        if (needBluetooth) {
+        if (needBluetooth && !hasBluetoothAddress(id)) {
+            // Known over USB or Wi-Fi only: nothing for Bluetooth to reconnect, which is no fault.
+            TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "No Bluetooth address. No Bluetooth reconnection.");
+        } else if (needBluetooth) {
             TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG,
                      "needToStartReconnectBT is true. Go to start Reconnect BT ~");
-            std::string mac;
-            if (withKnownList([&](QlmKnownDeviceList& _list) { return _list.findMacBTWithDeviceId(id, mac); })) {
-                const int pass = static_cast<int>(getReconnectInfo(RECINFO_ITER_COUNT));
-                lastFailed = startReconnectBT_l(id, TECH_MAX, BluetoothAttempt().InPass(pass).ExitOnAnyOneFail()) != 0;
-                // A phone not in reach, or with nothing to reconnect in this pass: the
-                // reconnection's usual outcome, which its end reports.
-                if (lastFailed) {
-                    TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "startReconnectBT_l() failed!");
-                }
-            } else {
-                TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "findMacBTWithDeviceId() false!");
+            const int pass = static_cast<int>(getReconnectInfo(RECINFO_ITER_COUNT));
+            lastFailed = startReconnectBT_l(id, TECH_MAX, BluetoothAttempt().InPass(pass).ExitOnAnyOneFail()) != 0;
+            // A phone not in reach, or with nothing to reconnect in this pass: the
+            // reconnection's usual outcome, which its end reports.
+            if (lastFailed) {
+                TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "startReconnectBT_l() failed!");
             }
         }
         if (halted()) {
@@ -494,6 +498,11 @@ unsigned int QlmReconnectManager::startReconnectBT_l(std::string _deviceId, TECH
              ", _technology:", static_cast<int>(_technology), getTechnologyName(_technology),
              ", _dedicated:", _attempt.dedicated, ", _iterCount:", _attempt.iterCount,
              ", _reqFromBT:", _attempt.fromBluetooth, ", _exitTechListOnAnyOneFail:", _attempt.exitOnAnyOneFail);
+    if (!hasBluetoothAddress(_deviceId)) {
+        // Its connect requests would reach the Bluetooth application with no address.
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_INFO, "No Bluetooth address. No Bluetooth reconnection.");
+        return 1;
+    }
     QlmReconnector* reconnector = QlmReconnectorFactory::create(ReconnectorKind::Bluetooth, mCurrentMsg);
     if (reconnector == nullptr || !setReconnector_l(reconnector)) {
         TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_ERROR, kErr, "setReconnector_l() failed! Return!");

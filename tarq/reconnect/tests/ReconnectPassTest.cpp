@@ -230,6 +230,30 @@ TEST_F(ReconnectPass, NoBluetoothAttemptFollowsAWirelessAndroidAutoSuccess)
     }
 }
 
+TEST_F(ReconnectPass, APhoneWithoutABluetoothAddressIsNeverHandedToABluetoothReconnection)
+{
+    // A wireless CarLife phone, known over Wi-Fi only, after its session's end.
+    struct Case {
+        const char* name;
+        QlmReconnectInfo record;
+    };
+    const Case cases[] = {
+        {"FullPass", action(RECACT_START, RECTYPE_ALL)},
+        {"SingleDevice", action(RECACT_START_ONE, RECTYPE_ONCE, "71", TECH_BT)},
+        {"SingleService", action(RECACT_START_ONE, RECTYPE_ONCE, "71", TECH_HFP)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setKnownDevices({knownDevice("71", {{TECH_BCL_ANDROID_WIRELESS, kLastConnectedSupported},
+                                            {TECH_HFP, kLastConnectedSupported}})});
+        plumex::LogCapture capture;
+        mPolicy.runPass(c.record);
+        EXPECT_THAT(capture, zorv::test::Logged("No Bluetooth address. No Bluetooth reconnection."));
+        EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("@@@ ERR.")));
+    }
+    EXPECT_TRUE(mPolicy.requests().empty());
+}
+
 TEST_F(ReconnectPass, SingleDeviceActionOnAConnectedDeviceReportsSuccessWithoutAttempt)
 {
     setKnownDevices({knownDevice("61", {{TECH_ANDROIDAUTO_WIRED, SESSION_STATE_CONNECTED},
@@ -261,7 +285,7 @@ TEST_F(ReconnectPass, SingleDeviceActionForAnApplicationCarriesTheRequestKind)
 
 TEST_F(ReconnectPass, AnHfpSkippedForLackOfPermissionNeverCountsAsASingleDeviceSuccess)
 {
-    setKnownDevices({knownDevice("63", {{TECH_HFP, SESSION_STATE_SUPPORTED}})});
+    setKnownDevices({knownDevice("63", {{TECH_HFP, SESSION_STATE_SUPPORTED}}, "AA:BB:CC:00:00:63")});
     plumex::LogCapture capture;
     postAction(action(RECACT_START_ONE, RECTYPE_ONCE, "63", TECH_HFP));
     const std::vector<QlmReconnectInfo> reports = mPolicy.waitForReports(1);
