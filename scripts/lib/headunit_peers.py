@@ -3,6 +3,7 @@ settings, the head unit's Bluetooth application played over the jorn tools, and 
 service's REST interface."""
 
 import fcntl
+import glob
 import json
 import os
 import shlex
@@ -106,9 +107,25 @@ def raw_address(address):
     return bytes(reversed(bytes(int(part, 16) for part in address.split(":"))))
 
 
-def trusted_record(name, address, services=SERVICES_HFP_A2DP, link=None):
-    """The Bluetooth application's paired-device record of a phone (124 bytes). With `link` (a
-    Link) the record tells its profiles' states, which are connected, and a disconnection once."""
+def stored_link_key(folder, address):
+    """The link key the library stored for the phone at its pairing: bytes 14 to 29 of its core
+    record ("core-<address><type>.rec") in the application's storage of the library's device
+    records (docs/stores.md); None while it stores none."""
+    for path in glob.glob(os.path.join(folder, f"core-{address.replace(':', '').upper()}*.rec")):
+        try:
+            with open(path, "rb") as record:
+                data = record.read()
+        except OSError:
+            continue
+        if len(data) >= 30:
+            return data[14:30]
+    return None
+
+
+def trusted_record(name, address, services=SERVICES_HFP_A2DP, link=None, key=bytes(16)):
+    """The Bluetooth application's paired-device record of a phone (124 bytes) with its link key.
+    With `link` (a Link) the record tells its profiles' states, which are connected, and a
+    disconnection once."""
     connected = 0
     states = bytearray([0, 1, 1, 0, 0, 0, 0, 0, 0])  # offsets 104 to 112
     if link is not None:
@@ -120,7 +137,7 @@ def trusted_record(name, address, services=SERVICES_HFP_A2DP, link=None):
         states[0], states[7], states[8] = link.disconnection
     record = b"00001" + bytes([0x0C, 0x02, 0x5A])            # id, class of device (phone)
     record += raw_address(address) + name.encode().ljust(66, b"\0")
-    record += struct.pack("<I", services) + bytes(16) + struct.pack("<I", connected)  # services, link key, connected
+    record += struct.pack("<I", services) + key + struct.pack("<I", connected)  # services, link key, connected
     record += bytes(states) + struct.pack("<HHH", 0, 0, 0) + bytes(5)
     return record
 
@@ -204,7 +221,10 @@ class BluetoothApplication(Peer):
     A phone whose services the library carries (follow(), with `library` set) is what the real
     application has over the library: the library's reports of its services (profile()) and of
     its lost link (link_ended()) change its record, and the changed list goes to the daemon; the
-    daemon's connect of such a phone is asked of the library, and answered with its outcome."""
+    daemon's connect of such a phone is asked of the library, and answered with its outcome.
+    Every phone's record carries its link key, as the real application's does: a phone the library
+    carries, the key the library stored at its pairing; another phone, whose pairing the
+    application plays itself, a key made at that pairing."""
 
     def __init__(self, build, env, answer=False, limit=20.0):
         # Set before the reading thread starts: it answers with them.
@@ -214,6 +234,9 @@ class BluetoothApplication(Peer):
         self.services = {}  # address -> the service bits of its record
         self.serial_ports = {}  # address -> node path of its Android Auto serial port
         self.links = {}  # address -> Link: the phones whose services the library carries
+        self.keys = {}  # address -> the link key of a pairing the application played itself
+        # Where the run's library stores its device records (scripts/launch).
+        self.storage = os.path.join(env.get("ZORV_RUN_VAR", ""), "bluetooth", "devices")
         # The library as the application uses it: connect(address, service type) -> status.
         self.library = None
         # Held while a list is made and sent, so that the lists go out in the order of the
@@ -264,6 +287,7 @@ class BluetoothApplication(Peer):
             self.services.pop(address, None)
             self.serial_ports.pop(address, None)
             self.links.pop(address, None)
+            self.keys.pop(address, None)
             self.send(DAEMON, REMOVE_RESULT, address.encode().ljust(32, b"\0") + struct.pack("<i", 0))
             self.send_trusted()
         else:
@@ -290,6 +314,7 @@ class BluetoothApplication(Peer):
         """Pairs the phone (again); with `serial_port_node` it has an Android Auto serial port
         (its record says so), which follows its hands-free link."""
         self.phones[address] = name
+        self.keys.setdefault(address, os.urandom(16))
         if serial_port_node:
             self.services[address] = SERVICES_HFP_A2DP | SERVICE_SPP
             self.serial_ports[address] = serial_port_node
@@ -301,6 +326,7 @@ class BluetoothApplication(Peer):
         self.phones.update(other.phones)
         self.services.update(other.services)
         self.serial_ports.update(other.serial_ports)
+        self.keys.update(other.keys)
 
     def serial_port(self, address, connected):
         """Reports the phone's Android Auto serial port connected or gone."""
@@ -345,10 +371,17 @@ class BluetoothApplication(Peer):
                                       reason if "a2dp" in link.states else 0)
             self.send_trusted()
 
+    def link_key(self, address):
+        """The phone's link key: the library's for a phone it carries (none, 16 zero bytes, before
+        the library paired it), else that of the application's own pairing."""
+        if address in self.links:
+            return stored_link_key(self.storage, address) or bytes(16)
+        return self.keys.get(address, bytes(16))
+
     def send_trusted(self):
         with self.records:
             records = [trusted_record(name, address, self.services.get(address, SERVICES_HFP_A2DP),
-                                      self.links.get(address))
+                                      self.links.get(address), self.link_key(address))
                        for address, name in self.phones.items()][:11]
             # A disconnection is told once: the lists after it hold none.
             for link in self.links.values():

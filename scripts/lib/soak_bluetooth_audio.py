@@ -97,12 +97,9 @@ class Host:
         return glob.glob(os.path.join(self.devices, f"*-{PHONE.replace(':', '')}*.rec"))
 
     def key(self):
-        """The link key of the phone's stored core record (bytes 14 to 29), as 32 hex digits."""
-        for path in glob.glob(os.path.join(self.devices, f"core-{PHONE.replace(':', '')}*.rec")):
-            data = open(path, "rb").read()
-            if len(data) >= 30:
-                return data[14:30].hex()
-        return None
+        """The link key of the phone's stored core record, as 32 hex digits."""
+        key = peers.stored_link_key(self.devices, PHONE)
+        return None if key is None else key.hex()
 
     def make_tone(self):
         """Two seconds of a stereo tone as SBC (sbcenc, 44.1 kHz joint stereo), made once."""
