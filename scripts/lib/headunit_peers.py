@@ -23,6 +23,7 @@ CARLIFE = 1013
 HICAR = 1020
 HFP = 1  # the Bluetooth application's service type of hands-free
 A2DP = 9  # and of audio
+A2DP_REQUESTED = 2  # audio as the daemon's connect and disconnect requests name it (hands-free: HFP)
 # The service bits of a paired-device record: hands-free, audio, and the serial port a phone's
 # Android Auto runs its wireless start over.
 SERVICES_HFP_A2DP = 0x03

@@ -72,6 +72,7 @@ class Library:
         self.world = world
         self.host = soak_bluetooth_audio.host_of(world)
         self.connected = set()  # the phone's profiles the library reports connected
+        self.ends = {profile: 0 for profile in PROFILE_OF_SERVICE.values()}  # its event 9s, per profile
         self.following = False
         self.changed = threading.Condition()
         world.launch.follow(self.take)
@@ -94,6 +95,8 @@ class Library:
         connected = event.group(1) == "8"
         with self.changed:
             (self.connected.add if connected else self.connected.discard)(profile)
+            if not connected:
+                self.ends[profile] += 1
             self.changed.notify_all()
         self.world.bt.profile(PHONE, profile, connected)
 
@@ -114,13 +117,26 @@ class Library:
 
     def connect(self, address, service_type):
         """The daemon's connect of the phone's service, as the application asks it of the library:
-        the hands-free service connects (or fails: a page of a phone out of range times out); the
-        media stream is the phone's to open here, so audio is answered as it stands; the result's
-        status."""
-        profile = {peers.HFP: "hfp", peers.A2DP: "a2dp"}.get(service_type)
-        if profile == "hfp" and profile not in self.connected:
-            self.send(f"call connect 0 {address}")
-            self.wait_connected([profile], limit=10.0)
+        hands-free or audio (the phone's media capabilities set); the outcome as the library
+        reports it, connected (event 8) or failed (event 9: a page of a phone out of range times
+        out), the result's status. Once hands-free is up, the application connects the phonebook
+        and the messages of the phone too, as it does with every phone that comes back."""
+        profile = {peers.HFP: "hfp", peers.A2DP_REQUESTED: "a2dp"}.get(service_type)
+        if profile is None:
+            return peers.SERVICE_FAILED
+        with self.changed:
+            ends = self.ends[profile]
+        if profile not in self.connected:
+            commands = [f"call connect 0 {address}"] if profile == "hfp" else [f"mphone caps {address}",
+                                                                               f"media connect {address}"]
+            for command in commands:
+                self.send(command)
+            with self.changed:
+                self.changed.wait_for(lambda: profile in self.connected or self.ends[profile] > ends, LIMIT_S)
+        if profile == "hfp" and profile in self.connected:
+            for other in ("pbap", "map"):
+                if other not in self.connected:
+                    self.send(CONNECTIONS[other][0])
         return 0 if profile in self.connected else peers.SERVICE_FAILED
 
 
