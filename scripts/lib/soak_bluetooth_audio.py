@@ -92,13 +92,13 @@ class Host:
             return False
         return peers.eventually(lambda: all(self.world.launch.count(n) > 0 for n in names), limit) is not None
 
-    def stored(self):
+    def stored(self, phone=PHONE):
         """The device records of the phone the host keeps."""
-        return glob.glob(os.path.join(self.devices, f"*-{PHONE.replace(':', '')}*.rec"))
+        return glob.glob(os.path.join(self.devices, f"*-{phone.replace(':', '')}*.rec"))
 
-    def key(self):
+    def key(self, phone=PHONE):
         """The link key of the phone's stored core record, as 32 hex digits."""
-        key = peers.stored_link_key(self.devices, PHONE)
+        key = peers.stored_link_key(self.devices, phone)
         return None if key is None else key.hex()
 
     def make_tone(self):
@@ -142,34 +142,34 @@ def host_of(world):
     return world.bt_audio_host
 
 
-def delete(host):
+def delete(host, phone=PHONE):
     """The device deleted with its records. The library refuses to delete a device while its
     link is up and held (the phone brought it up, or the pairing's link waits out its idle
     time): the phone drops it, and the deletion is asked again until the link is gone (it may
     have gone of itself meanwhile)."""
     answers = ("delete: QJSTATUS_OK", "delete: QJSTATUS_NOT_ALLOWED")
-    answer = host.ask(f"delete {PHONE}", *answers)
+    answer = host.ask(f"delete {phone}", *answers)
     if answer == 1:
-        host.send(f"phone drop {PHONE}")
-        answer = 0 if peers.eventually(lambda: host.ask(f"delete {PHONE}", *answers, limit=5.0) == 0,
+        host.send(f"phone drop {phone}")
+        answer = 0 if peers.eventually(lambda: host.ask(f"delete {phone}", *answers, limit=5.0) == 0,
                                        LIMIT_S) is not None else None
-    return answer == 0 and peers.eventually(lambda: not host.stored(), LIMIT_S) is not None
+    return answer == 0 and peers.eventually(lambda: not host.stored(phone), LIMIT_S) is not None
 
 
-def clean(host):
+def clean(host, phone=PHONE):
     """A phone left from a lost step or a kill is deleted first, so that the cycle pairs anew."""
-    return not host.stored() or delete(host)
+    return not host.stored(phone) or delete(host, phone)
 
 
-def pair(host):
+def pair(host, phone=PHONE, name=PHONE_NAME):
     """The phone pairs by numeric comparison: ours accepts, the pairing completes, the records
     are written (a second after the change)."""
-    return (clean(host)
-            and host.step(f"phone forget {PHONE}", "phone forget: done")
-            and host.step(f"phone add {PHONE} {PHONE_NAME}", "phone add: done")
-            and host.step(f"pair {PHONE}", f"event 24 service 0 fid 7 addr {PHONE} method 6 ")
-            and host.step(f"accept {PHONE}", f"event 26 service 0 fid 7 addr {PHONE} method 6 result 0 ")
-            and peers.eventually(lambda: host.key() is not None, LIMIT_S) is not None)
+    return (clean(host, phone)
+            and host.step(f"phone forget {phone}", "phone forget: done")
+            and host.step(f"phone add {phone} {name}", "phone add: done")
+            and host.step(f"pair {phone}", f"event 24 service 0 fid 7 addr {phone} method 6 ")
+            and host.step(f"accept {phone}", f"event 26 service 0 fid 7 addr {phone} method 6 result 0 ")
+            and peers.eventually(lambda: host.key(phone) is not None, LIMIT_S) is not None)
 
 
 def music_connected(host):

@@ -8,7 +8,8 @@ paired phones, and carries the daemon's connect requests for the phone out throu
 
 bluetooth_link_loss_session(ops, world) is one session kind of scripts/soak (its SESSIONS); each
 step is one bounded ops.run:
-  1. "BT roaming phone known": the phone paired at the application, listed by vynd;
+  1. "BT roaming phone known": the phone paired with the library (its link key stored), then at
+     the application, whose record carries that key; listed by vynd;
   2. "BT roaming services connected": the library's four services created and connected to the
      phone; the daemon's lists as its client reads them (`qlm-lists --states`) and vynd's
      `services/` show them connected;
@@ -16,13 +17,19 @@ step is one bounded ops.run:
      and 0x13 (the phone ended the link) in turn:
      "BT link lost 0xNN: views disconnected within 3 s": both views show every service of the
      phone disconnected within 3 s of the drop;
-     "BT phone back: views connected": the phone is in range again, brings its link up, its
-     services connect again (those the daemon's own reconnection has not), and both views show
-     them connected;
+     after 0x08, "BT phone back in range: the car reconnected it, views agree within 3 s": the
+     phone is in range again AWAY_S after the drop without connecting itself, the daemon's
+     reconnection brings its link and its four services back, and both views show them within
+     3 s of the library's last report;
+     after 0x13, "BT link ended by the phone: it stays disconnected" (no reconnection by the car,
+     also right after the car brought it back), then "BT phone back: views connected": the phone
+     brings its link up itself, its services connect again, and both views show them connected;
   4. "BT roaming services deleted", "BT roaming phone removed": the services disconnected and
      deleted, the phone removed by the user through vynd.
 SOAK_LINK_LOSS_DROPS (default 2) sets the drops per session; each session prints the time the
-views took, worst and mean, over the drops of the soak so far.
+views took, worst and mean, over the drops of the soak so far, and the car's reconnections'.
+link_loss_across_kill(world, victim) is its ACROSS_KILL hook: the phone away across a kill of the
+daemon, back as it restarts, reconnected by the new daemon's start.
 """
 
 import os
@@ -41,6 +48,13 @@ LIMIT_S = 30.0
 VIEWS_LIMIT_S = 3.0
 REASONS = (0x08, 0x13)
 DROPS = int(os.environ.get("SOAK_LINK_LOSS_DROPS", "2"))
+# A phone that left range is back in range this long after its drop, and does not connect itself:
+# the car's reconnection brings its link and its services back within the bound.
+AWAY_S = 6.0
+RECONNECT_LIMIT_S = 60.0
+# How long a phone whose link its user ended is watched staying disconnected: longer than the
+# daemon's reconnection would take to bring it back (a page, then its connects).
+STAYS_S = 15.0
 # The library's service types and the profile each carries.
 PROFILE_OF_SERVICE = {1: "hfp", 4: "a2dp", 64: "pbap", 256: "map"}
 # The technologies of the daemon's records (their index in `qlm-lists --states`) and the names of
@@ -60,6 +74,9 @@ DISCONNECTIONS = (("hfp", "call disconnect 0"), ("a2dp", "mphone close"), ("pbap
 DELETIONS = (("pim delete 0", "event 29 service 64 "), ("msg delete 0", "event 29 service 256 "),
              ("media delete", "event 29 service 4 "), ("call delete 0", "event 29 service 1 "))
 EVENT = re.compile(rf"^{HOST} +\| (?:quenta> )*event (\d+) service (\d+) .*")
+# The library's answer to a connect command: 0 when it took the connect, whose outcome its event 8
+# or 9 tells; another status (busy with an earlier connect, say) when it refused it.
+CONNECT_ANSWER = re.compile(rf"^{HOST} +\| (?:quenta> )*(call|media) connect: (-?\d+)")
 LINK_DOWN = re.compile(rf"^{HOST} +\| (?:quenta> )*event 7 service 0 fid \d+ addr (\S+) reason 0x([0-9a-f]+)")
 
 
@@ -73,6 +90,7 @@ class Library:
         self.host = soak_bluetooth_audio.host_of(world)
         self.connected = set()  # the phone's profiles the library reports connected
         self.ends = {profile: 0 for profile in PROFILE_OF_SERVICE.values()}  # its event 9s, per profile
+        self.answers = {"call": [], "media": []}  # the statuses of its answers to connect commands
         self.following = False
         self.changed = threading.Condition()
         world.launch.follow(self.take)
@@ -87,6 +105,12 @@ class Library:
                 self.connected.clear()
                 self.changed.notify_all()
             self.world.bt.link_ended(PHONE, int(down.group(2), 16))
+            return
+        answer = CONNECT_ANSWER.match(line)
+        if answer:
+            with self.changed:
+                self.answers[answer.group(1)].append(int(answer.group(2)))
+                self.changed.notify_all()
             return
         event = EVENT.match(line)
         if not event or int(event.group(2)) not in PROFILE_OF_SERVICE or event.group(1) not in ("8", "9"):
@@ -119,20 +143,24 @@ class Library:
         """The daemon's connect of the phone's service, as the application asks it of the library:
         hands-free or audio (the phone's media capabilities set); the outcome as the library
         reports it, connected (event 8) or failed (event 9: a page of a phone out of range times
-        out), the result's status. Once hands-free is up, the application connects the phonebook
+        out; or its refusal of the command), the result's status. Once hands-free is up, the application connects the phonebook
         and the messages of the phone too, as it does with every phone that comes back."""
         profile = {peers.HFP: "hfp", peers.A2DP_REQUESTED: "a2dp"}.get(service_type)
         if profile is None:
             return peers.SERVICE_FAILED
+        kind = "call" if profile == "hfp" else "media"
         with self.changed:
             ends = self.ends[profile]
+            answers = len(self.answers[kind])
         if profile not in self.connected:
-            commands = [f"call connect 0 {address}"] if profile == "hfp" else [f"mphone caps {address}",
-                                                                               f"media connect {address}"]
-            for command in commands:
-                self.send(command)
+            if profile == "a2dp":
+                self.send(f"mphone caps {address}")
+            self.send(f"call connect 0 {address}" if profile == "hfp" else f"media connect {address}")
             with self.changed:
-                self.changed.wait_for(lambda: profile in self.connected or self.ends[profile] > ends, LIMIT_S)
+                taken = self.changed.wait_for(lambda: len(self.answers[kind]) > answers, LIMIT_S) \
+                    and self.answers[kind][answers] == 0
+                if taken:
+                    self.changed.wait_for(lambda: profile in self.connected or self.ends[profile] > ends, LIMIT_S)
         if profile == "hfp" and profile in self.connected:
             for other in ("pbap", "map"):
                 if other not in self.connected:
@@ -144,6 +172,8 @@ def library_of(world):
     if getattr(world, "bt_link_loss", None) is None:
         world.bt_link_loss = Library(world)
         world.link_loss_times = []
+        world.reconnect_times = []  # the car's reconnection of a phone back in range
+        world.start_times = []  # the daemon's start-up reconnection
     return world.bt_link_loss
 
 
@@ -215,8 +245,7 @@ def set_up(library):
     book = os.path.join(folder, "roaming-book.vcf")
     with open(book, "w") as out:
         out.write("BEGIN:VCARD\nVERSION:2.1\nN:Roaming;Soak\nTEL:+4930123\nEND:VCARD\n")
-    return (library.step(f"phone add {PHONE} Roaming", "phone add: done")
-            and library.step(f"phone set {PHONE} range 1", "phone set: done")
+    return (library.step(f"phone set {PHONE} range 1", "phone set: done")
             and library.step(f"mapphone instance {PHONE} 0 6 127 SMS", "mapphone instance: ")
             and library.step(f"pbap serve {PHONE} 100", "pbap serve: ")
             and library.step(f"pbap object {PHONE} telecom/pb.vcf {book}", "pbap object: ")
@@ -225,25 +254,74 @@ def set_up(library):
 
 
 def drop(ops, world, library, reason):
-    """The phone's link lost with the reason; both views follow within their bound, and again once
-    the phone is back with its services."""
-    before = time.monotonic()
-    library.send(f"phone drop {PHONE} {reason:02x}")
-    if reason == 0x08:
-        # It left range: the daemon's reconnection pages it in vain until it is back.
-        library.send(f"phone set {PHONE} range 0")
+    """The phone's link lost with the reason; both views follow within their bound. A phone that
+    left range (0x08) comes back in range and the car reconnects it; a phone whose user ended the
+    link (0x13) stays disconnected until it connects itself."""
+    before = lose_link(library, reason)
     shown = peers.eventually(lambda: views_show(world, False), LIMIT_S)
     took = time.monotonic() - before
     if shown is not None:
         world.link_loss_times.append(took)
     once(ops, f"BT link lost 0x{reason:02x}: views disconnected within 3 s",
          lambda: shown is not None and took <= VIEWS_LIMIT_S)
-    return once(ops, "BT phone back: views connected",
-                lambda: (library.wait_connected(list(CONNECTIONS), connected=False, limit=10.0)
-                         and library.step(f"phone set {PHONE} range 1", "phone set: done")
-                         and library.step(f"phone connect {PHONE}", f"event 6 service 0 fid 65535 addr {PHONE}")
-                         and connect_services(library)
-                         and peers.eventually(lambda: views_show(world, True), LIMIT_S) is not None))
+    if reason == 0x08:
+        return once(ops, "BT phone back in range: the car reconnected it, views agree within 3 s",
+                    lambda: reconnected_by_the_car(world, library, before))
+    return (once(ops, "BT link ended by the phone: it stays disconnected",
+                 lambda: (library.wait_connected(list(CONNECTIONS), connected=False, limit=10.0)
+                          and not library.wait_connected(["hfp"], limit=STAYS_S)
+                          and not library.connected and views_show(world, False)))
+            and once(ops, "BT phone back: views connected",
+                     lambda: (library.step(f"phone connect {PHONE}", f"event 6 service 0 fid 65535 addr {PHONE}")
+                              and connect_services(library)
+                              and peers.eventually(lambda: views_show(world, True), LIMIT_S) is not None)))
+
+
+def lose_link(library, reason):
+    """The phone drops its link with the reason (with 0x08 it has left range: the daemon's
+    reconnection pages it in vain until it is back); the time it did."""
+    dropped = time.monotonic()
+    library.send(f"phone drop {PHONE} {reason:02x}")
+    if reason == 0x08:
+        library.send(f"phone set {PHONE} range 0")
+    return dropped
+
+
+def reconnected_by_the_car(world, library, dropped):
+    """The phone, back in range AWAY_S after its drop without connecting itself, is reconnected by
+    the car."""
+    return away(library, dropped) and back_and_reconnected(world, library, world.reconnect_times)
+
+
+def away(library, dropped):
+    """The phone's services gone with its link, and the phone out of range until AWAY_S after its
+    drop."""
+    if not library.wait_connected(list(CONNECTIONS), connected=False, limit=10.0):
+        return False
+    time.sleep(max(0.0, dropped + AWAY_S - time.monotonic()))
+    return True
+
+
+def back_in_range(library):
+    """The phone in range again (it does not connect itself); the time it was, or None."""
+    back = time.monotonic()
+    return back if library.step(f"phone set {PHONE} range 1", "phone set: done") else None
+
+
+def back_and_reconnected(world, library, times, back=None):
+    """The phone back in range (now, or since `back`): the daemon's connects reach the library
+    through the application, its link and its four services come back within RECONNECT_LIMIT_S of
+    the return, and both views show them within 3 s of the library's last report; the times go to
+    `times`."""
+    back = back or back_in_range(library)
+    if back is None or not library.wait_connected(list(CONNECTIONS),
+                                                  limit=max(0.0, back + RECONNECT_LIMIT_S - time.monotonic())):
+        return False
+    connected = time.monotonic()
+    shown = peers.eventually(lambda: views_show(world, True), LIMIT_S)
+    agreed = time.monotonic() - connected
+    times.append((connected - back, agreed))
+    return shown is not None and agreed <= VIEWS_LIMIT_S
 
 
 def take_down(library):
@@ -257,9 +335,28 @@ def take_down(library):
     return deleted
 
 
-def known(world):
+def known(world, library):
+    """The phone pairs with the library (its link key stored), and the application lists it with
+    that key."""
+    if not soak_bluetooth_audio.pair(library.host, PHONE, "Roaming"):
+        return False
     world.bt.follow(PHONE_NAME, PHONE)
     return peers.eventually(lambda: world.rest.device_named(PHONE_NAME) is not None, LIMIT_S) is not None
+
+
+def removed(world):
+    """The user removes the phone through vynd, and it leaves vynd's list."""
+    device = world.rest.device_named(PHONE_NAME)
+    return device is None or (world.request("deviceRemovals/", {"device": device["uri"]})
+                              and peers.eventually(lambda: world.rest.device_named(PHONE_NAME) is None, LIMIT_S))
+
+
+def report_times(label, times):
+    if times:
+        back = [took for took, _ in times]
+        agreed = [took for _, took in times]
+        print(f"soak: {label} {len(back)} times, its four services after worst {max(back):.1f} s, mean "
+              f"{sum(back) / len(back):.1f} s; both views agreeing after worst {max(agreed):.2f} s")
 
 
 def bluetooth_link_loss_session(ops, world):
@@ -268,23 +365,58 @@ def bluetooth_link_loss_session(ops, world):
     world.bt.library = library
     library.following = True
     try:
-        if not once(ops, "BT roaming phone known", lambda: known(world)):
+        if not once(ops, "BT roaming phone known", lambda: known(world, library)):
             return False
-        done = (once(ops, "BT roaming services connected",
-                     lambda: set_up(library) and connect_services(library)
-                     and peers.eventually(lambda: views_show(world, True), LIMIT_S) is not None)
+        done = (once(ops, "BT roaming services connected", lambda: services_connected(world, library))
                 and all(drop(ops, world, library, REASONS[i % len(REASONS)]) for i in range(DROPS)))
         done = once(ops, "BT roaming services deleted", lambda: take_down(library)) and done
     finally:
         library.following = False
         world.bt.library = None
-    device = world.rest.device_named(PHONE_NAME)
-    if device is not None:
-        done = once(ops, "BT roaming phone removed",
-                    lambda: world.request("deviceRemovals/", {"device": device["uri"]})
-                    and peers.eventually(lambda: world.rest.device_named(PHONE_NAME) is None, LIMIT_S)) and done
+    if world.rest.device_named(PHONE_NAME) is not None:
+        done = once(ops, "BT roaming phone removed", lambda: removed(world)) and done
     times = world.link_loss_times
     if times:
         print(f"\nsoak: lost links: the views showed the phone's services disconnected after {len(times)} drops, "
               f"worst {max(times):.2f} s, mean {sum(times) / len(times):.2f} s")
+    report_times("the car reconnected the phone back in range", world.reconnect_times)
     return done
+
+
+def services_connected(world, library):
+    return (set_up(library) and connect_services(library)
+            and peers.eventually(lambda: views_show(world, True), LIMIT_S) is not None)
+
+
+def link_loss_across_kill(world, victim):
+    """Before a kill of the daemon: the phone paired with its four services connected, then out of
+    range (dropped with 0x08, both views showing it) for AWAY_S at least, and back in range right
+    after the daemon is killed (the check's `killed`). Returns the check for after the restart:
+    the new daemon's start-up reconnection brings the phone's link and its four services back, and
+    both views show them within 3 s; the phone is then taken down and removed. Another service's
+    restart leaves the phone alone."""
+    if victim != "tarq":
+        return lambda: True
+    library = library_of(world)
+    world.bt.library = library
+    library.following = True
+    ready = known(world, library) and services_connected(world, library)
+    if ready:
+        dropped = lose_link(library, 0x08)
+        ready = (peers.eventually(lambda: views_show(world, False), LIMIT_S) is not None
+                 and away(library, dropped))
+    back = []
+
+    def reconnected_at_start():
+        try:
+            done = bool(back) and back[0] is not None and back_and_reconnected(world, library, world.start_times,
+                                                                              back[0])
+            report_times("the daemon's start reconnected the phone back", world.start_times)
+        finally:
+            take_down(library)
+            library.following = False
+            world.bt.library = None
+        return removed(world) and done
+    # Back in range while the daemon is down, before its start.
+    reconnected_at_start.killed = lambda: back.append(back_in_range(library) if ready else None)
+    return reconnected_at_start
