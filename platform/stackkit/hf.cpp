@@ -36,16 +36,22 @@ struct ScoRequest {
     bool up; // the link is up once the command completes
 };
 
-// A service link asked to a simulated phone out of range pages it until the page timeout, as a
-// stack's link set-up does, and then fails: no hands-free service comes up without its phone.
-struct Page {
+// How long the RFCOMM channel and the service level connection's opening take on a link that
+// has just come up: the phone's link is reported before its hands-free service, as a stack's is.
+constexpr U32 kServiceLevelSetUpMs = 20;
+
+// A service link asked to a simulated phone without a link waits for the link the kit pages it
+// with: it comes up on that link, or fails with the page (no hands-free service without its
+// phone's link).
+struct LinkWait {
     HfChannel* channel;
+    bool linkUp = false;
     EvmTimer timer{};
 };
 
 struct Unit {
     std::vector<HfChannel*> channels;
-    std::vector<std::unique_ptr<Page>> pages;
+    std::vector<std::unique_ptr<LinkWait>> linkWaits;
     U32 localFeatures = 0;
     U32 codecMask = (1u << 1) | (1u << 2); // CVSD and mSBC until the host registers its own
     U16 nextHandle = 0x0080;
@@ -273,39 +279,58 @@ void hfIncoming(HfChannel* channel, const BD_ADDR& remote)
     hfReport(channel, parms);
 }
 
-// Ends the page of the channel's link, if one runs.
-void endPage(HfChannel* channel)
+// The channel no longer waits for its phone's link, if it did.
+void endLinkWait(HfChannel* channel)
 {
-    for (auto it = unit.pages.begin(); it != unit.pages.end(); ++it) {
+    for (auto it = unit.linkWaits.begin(); it != unit.linkWaits.end(); ++it) {
         if ((*it)->channel == channel) {
             EvmCancelTimer(&(*it)->timer);
-            unit.pages.erase(it);
+            unit.linkWaits.erase(it);
             return;
         }
     }
 }
 
-void pageTimedOut(EvmTimer* timer)
+// The channel gives up the link it waited for: a page that no other channel waits for is
+// released with it.
+void giveUpLink(const HfChannel* channel)
 {
-    HfLock lock;
-    HfChannel* channel = static_cast<Page*>(timer->context)->channel;
-    endPage(channel);
-    if (hfRegistered(channel) && channel->state == kStateConnecting) {
-        hfServiceDown(channel, kL2capLinkDisconnected, BEC_PAGE_TIMEOUT);
+    bool waits = false;
+    bool others = false;
+    for (const auto& wait : unit.linkWaits) {
+        if (wait->linkUp || std::memcmp(wait->channel->remote.addr, channel->remote.addr, 6) != 0) {
+            continue;
+        }
+        (wait->channel == channel ? waits : others) = true;
+    }
+    if (waits && !others) {
+        releasePage(channel->remote);
     }
 }
 
-// Whether the address is a simulated phone out of range whose link is down: a page finds nobody.
-bool unreachable(const BD_ADDR& remote)
+void serviceLevelSetUp(EvmTimer* timer)
 {
-    std::lock_guard<std::recursive_mutex> phonesLock(phonesMutex());
-    const PhoneSim* phone = findPhone(remote.addr);
-    return phone != nullptr && !phone->cfg.inRange && phone->link != LinkState::Up;
+    HfLock lock;
+    HfChannel* channel = static_cast<LinkWait*>(timer->context)->channel;
+    endLinkWait(channel);
+    if (hfRegistered(channel) && channel->state == kStateConnecting) {
+        hfServiceUp(channel);
+    }
+}
+
+void hfLinkUp(const U8 addr[6])
+{
+    for (auto& wait : unit.linkWaits) {
+        if (!wait->linkUp && std::memcmp(wait->channel->remote.addr, addr, 6) == 0) {
+            wait->linkUp = true;
+            startTimer(wait->timer, kServiceLevelSetUpMs, serviceLevelSetUp, wait.get());
+        }
+    }
 }
 
 void hfServiceUp(HfChannel* channel)
 {
-    endPage(channel);
+    endLinkWait(channel);
     channel->state = kStateConnected;
     channel->codecId = 1;
     // The service level connection's own dialogue.
@@ -328,7 +353,7 @@ void hfServiceUp(HfChannel* channel)
 
 void hfServiceDown(HfChannel* channel, U16 reason, U8 hciError)
 {
-    endPage(channel);
+    endLinkWait(channel);
     if (channel->scoHandle != 0) {
         hfAudioDown(channel);
     }
@@ -432,7 +457,8 @@ BtStatus HF_Deregister(HfChannel* channel)
             if (channel->state >= kStateConnecting) {
                 agServiceDown();
             }
-            endPage(channel);
+            giveUpLink(channel);
+            endLinkWait(channel);
             unit.channels.erase(it);
             channel->state = 0;
             return BT_STATUS_SUCCESS;
@@ -476,13 +502,19 @@ BtStatus HF_CreateServiceLink(HfChannel* channel, const BD_ADDR* remote)
     if (channel->state != kStateRegistered) {
         return BT_STATUS_IN_PROGRESS;
     }
+    // The service needs its phone's link: one that is going down takes no new channel, and a
+    // phone without one is paged first. A gateway scripted without a simulated phone has no link
+    // of its own to wait for.
+    const ServiceLink link = linkForService(*remote);
+    if (link == ServiceLink::Busy) {
+        return BT_STATUS_BUSY;
+    }
     channel->state = kStateConnecting;
     channel->remote = *remote;
     channel->hciHandle = unit.nextHandle++;
-    if (unreachable(*remote)) {
-        endPage(channel);
-        unit.pages.push_back(std::make_unique<Page>(Page{channel}));
-        startTimer(unit.pages.back()->timer, kPageTimeoutMs, pageTimedOut, unit.pages.back().get());
+    if (link == ServiceLink::Paging) {
+        endLinkWait(channel);
+        unit.linkWaits.push_back(std::make_unique<LinkWait>(LinkWait{channel}));
         return BT_STATUS_PENDING;
     }
     hfLater([channel] {
@@ -525,6 +557,8 @@ BtStatus HF_DisconnectServiceLink(HfChannel* channel)
     }
     hfLater([channel] {
         if (hfRegistered(channel) && channel->state >= kStateConnecting) {
+            // A page made for this service alone is cancelled with it.
+            giveUpLink(channel);
             hfServiceDown(channel, 0, 0x16);
         }
     });

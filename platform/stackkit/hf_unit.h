@@ -39,6 +39,8 @@ void hfServiceDown(HfChannel* channel, U16 reason, U8 hciError);
 // hears so with the disconnect reason and the link's HCI error, as from a stack whose link or
 // radio went away.
 void hfLinksLost(const U8* addr, U16 reason, U8 hciError);
+// The link to the phone of `addr` came up: the service links that waited for it come up on it.
+void hfLinkUp(const U8 addr[6]);
 // The gateway sets up the audio link after an audio request (the HF unit asks the host first).
 void hfAudioOffered(HfChannel* channel);
 void hfAudioDown(HfChannel* channel);

@@ -44,6 +44,14 @@ PhoneSim& phoneFor(const BD_ADDR& address)
     return *findPhone(address.addr);
 }
 
+void pageAnswered(EvmTimer* timer);
+
+void startPage(PhoneSim& phone)
+{
+    phone.link = LinkState::Paging;
+    startTimer(phone.page, phone.cfg.inRange ? phone.cfg.pageDelayMs : kPageTimeoutMs, pageAnswered, &phone);
+}
+
 void pageAnswered(EvmTimer* timer)
 {
     std::lock_guard<std::recursive_mutex> lock(phonesMutex());
@@ -207,6 +215,7 @@ void linkUp(PhoneSim& phone, bool localInitiated)
         std::memcpy(page.features, phone.cfg.extFeatures, 8);
         reportRemote(BTEVENT_REMOTE_EXT_FEATURES, 0, phone, page);
     }
+    hfLinkUp(phone.cfg.addr);
 }
 
 void linkDown(PhoneSim& phone, U8 reason, ProfileLinks profiles)
@@ -219,8 +228,14 @@ void linkDown(PhoneSim& phone, U8 reason, ProfileLinks profiles)
     runPendingKeyDeletion(phone);
     scoLinkDown(phone, reason);
     rfcommLinkDown(phone.cfg.addr, reason);
-    if (!paging && profiles == ProfileLinks::End) {
-        profileLinksLost(phone.cfg.addr, reason);
+    if (profiles == ProfileLinks::End) {
+        if (!paging) {
+            profileLinksLost(phone.cfg.addr, reason);
+        } else {
+            // A service link that waited for the page fails with it.
+            setLatestHciError(reason);
+            hfLinksLost(phone.cfg.addr, kL2capLinkDisconnected, reason);
+        }
     }
     sdp::clientLinkDown(&phone.dev);
     sdp::setPhoneKeepAlive(phone.cfg.addr, false);
@@ -235,6 +250,41 @@ void linkDown(PhoneSim& phone, U8 reason, ProfileLinks profiles)
         }
     });
     phone.dev.hciHandle = 0;
+}
+
+ServiceLink linkForService(const BD_ADDR& address)
+{
+    std::lock_guard<std::recursive_mutex> lock(phonesMutex());
+    PhoneSim* phone = findPhone(address.addr);
+    if (phone == nullptr) {
+        return ServiceLink::Direct;
+    }
+    switch (phone->link) {
+    case LinkState::Up:
+        return ServiceLink::Up;
+    case LinkState::Paging:
+        return ServiceLink::Paging;
+    case LinkState::Dropping:
+        return ServiceLink::Busy;
+    case LinkState::Down:
+        break;
+    }
+    startPage(*phone);
+    return ServiceLink::Paging;
+}
+
+void releasePage(const BD_ADDR& address)
+{
+    std::lock_guard<std::recursive_mutex> lock(phonesMutex());
+    PhoneSim* phone = findPhone(address.addr);
+    if (phone == nullptr || phone->link != LinkState::Paging) {
+        return;
+    }
+    bool wanted = false;
+    forEachCmgrHandler([&](CmgrHandler& handler) { wanted = wanted || handler.dataLink == &phone->dev; });
+    if (!wanted) {
+        disconnect(*phone, BEC_USER_TERMINATED);
+    }
 }
 
 void resetLinks()
@@ -275,8 +325,7 @@ BtStatus CMGR_CreateDataLinkEx(CmgrHandler* handler, const BD_ADDR* address)
     case LinkState::Down:
         break;
     }
-    phone.link = LinkState::Paging;
-    startTimer(phone.page, phone.cfg.inRange ? phone.cfg.pageDelayMs : kPageTimeoutMs, pageAnswered, &phone);
+    startPage(phone);
     return BT_STATUS_PENDING;
 }
 

@@ -110,6 +110,14 @@ enum class ProfileLinks { End, Keep };
 void linkDown(PhoneSim& phone, U8 reason, ProfileLinks profiles = ProfileLinks::End);
 void resetLinks();
 U8 connectionRole();
+// The link a profile's channel to the device of `address` needs (HF_CreateServiceLink): up
+// already, paged now (or already being paged) for it, going down (busy), or none to wait for
+// (`Direct`: no simulated phone has that address, its gateway is scripted alone).
+enum class ServiceLink { Direct, Up, Paging, Busy };
+ServiceLink linkForService(const BD_ADDR& address);
+// The channel that waited for the phone's page no longer needs it: a page that no handler of the
+// host waits for either is cancelled.
+void releasePage(const BD_ADDR& address);
 
 // SCO (sco.cpp): the phone's audio link goes with its ACL link.
 void scoLinkDown(PhoneSim& phone, U8 reason);

@@ -937,8 +937,15 @@ TEST_F(HostProcess, MusicReachesTheAudioFileAndACallsAudioLinkIsUpAtThePhoneToo)
     run("call audio 0 off", "event 12 service 1 ");
     run("gateway state", "gateway state: calls 0 audio 0 codec 0");
     run("gateway lines", "gateway lines: end");
-    EXPECT_EQ(host_->countLines("ATA"), 1u) << "the phone was answered once";
-    EXPECT_EQ(host_->countLines("AT+CHUP"), 1u) << "and hung up once";
+    // The gateway's lines stand alone (after the prompt, at most); the library's log lines may hold
+    // the same letters ("CMEVENT_DATA_LINK_CON_CNF" as the call service's page brings the link up).
+    const std::vector<std::string> lines = host_->lines();
+    const auto gatewayGot = [&](const std::string& at) {
+        return std::count_if(lines.begin(), lines.end(),
+                             [&](const std::string& l) { return l == at || l == "quenta> " + at; });
+    };
+    EXPECT_EQ(gatewayGot("ATA"), 1) << "the phone was answered once";
+    EXPECT_EQ(gatewayGot("AT+CHUP"), 1) << "and hung up once";
     // The phone closes its stream and the head unit ends the call's link: nothing holds the stop.
     run("mphone close", "event 9 service 4 ");
     run("call disconnect 0", "event 9 service 1 ");

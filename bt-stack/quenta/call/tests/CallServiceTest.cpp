@@ -22,6 +22,9 @@ namespace quenta::test {
 namespace {
 
 const uint8_t kPhone[7] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x00};
+// A simulated phone with a link of its own, which the kit pages: kPhone's gateway is scripted
+// alone, without a link to wait for.
+const uint8_t kPagedPhone[7] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x77, 0x00};
 
 // Holds the worker's job queue until released.
 std::atomic<bool> laneHeld{false};
@@ -136,6 +139,12 @@ protected:
         for (uint8_t id = 0; id < QJCALL_NUMBER_OF_CHANNELS; ++id) {
             QJCALL_ServiceDelete(id);
         }
+        // A simulated phone's link that a case brought up goes with the case.
+        STACKKIT_PhoneDrop(kPagedPhone, 0x13);
+        EXPECT_TRUE(advanceUntil([] {
+            STACKKIT_PhoneState state{};
+            return STACKKIT_GetPhoneState(kPagedPhone, &state) == FALSE || state.linkUp == FALSE;
+        }));
         EXPECT_EQ(QJCALL_DeInit(), QJSTATUS_OK);
         EXPECT_THAT(lib().logView(), ::testing::Not(zorv::test::Logged("Assert failed")));
     }
@@ -383,15 +392,16 @@ TEST_F(CallService, WithoutNrecTheSetUpLeavesItOutAndCharsetsFollowWhatThePhoneO
 }
 
 // A phone that left range answers no page: the connection fails at the page timeout with its
-// reason, no service comes up, and once the phone is back the same channel connects.
+// reason, no service comes up, and once the phone is back the same channel connects, on the link
+// its page brought up, whose loss ends the service.
 TEST_F(CallService, AConnectionToAPhoneOutOfRangeFailsAtThePageTimeout)
 {
     STACKKIT_Phone phone{};
-    STACKKIT_DefaultPhone(&phone, kPhone);
+    STACKKIT_DefaultPhone(&phone, kPagedPhone);
     phone.inRange = FALSE;
     STACKKIT_AddPhone(&phone);
     const uint8_t id = create();
-    ASSERT_EQ(QJCALL_ServiceConnect(id, kPhone), QJSTATUS_OK);
+    ASSERT_EQ(QJCALL_ServiceConnect(id, kPagedPhone), QJSTATUS_OK);
     EXPECT_FALSE(advanceUntil([] { return !lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty(); }, 100, 5000))
         << "the page runs for its timeout";
     ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty(); }, 10, 1000));
@@ -403,10 +413,21 @@ TEST_F(CallService, AConnectionToAPhoneOutOfRangeFailsAtThePageTimeout)
 
     phone.inRange = TRUE;
     STACKKIT_AddPhone(&phone);
-    ASSERT_EQ(QJCALL_ServiceConnect(id, kPhone), QJSTATUS_OK);
+    ASSERT_EQ(QJCALL_ServiceConnect(id, kPagedPhone), QJSTATUS_OK);
     // Which function the connection is reported for is left out: the failed attempt's pending
     // command is released by the worker after its report, which a connect made at once can meet.
-    ASSERT_TRUE(waitFor([] { return lib().events(QUENTA_EVENT_SERVICE_CONNECTED).size() == 1; }));
+    ASSERT_TRUE(advanceUntil([] { return lib().events(QUENTA_EVENT_SERVICE_CONNECTED).size() == 1; }));
+    EXPECT_TRUE(waitFor([] { return lib().libraryEvents(QUENTA_EVENT_CONNECTED).size() == 1; }))
+        << "the phone's link came up under the service";
+    setUpDone();
+
+    STACKKIT_PhoneDrop(kPagedPhone, 0x08);
+    ASSERT_TRUE(advanceUntil([] { return lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).size() == 2; }));
+    const CallEvent lost = lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED)[1];
+    EXPECT_EQ(lost.fid, QUENTA_FID_NONE);
+    EXPECT_EQ(lost.discReason, 3) << "the link went";
+    EXPECT_EQ(lost.hciError, 0x08);
+    EXPECT_TRUE(waitFor([] { return lib().libraryEvents(QUENTA_EVENT_DISCONNECTED).size() == 1; }));
 }
 
 TEST_F(CallService, ThePhoneConnectsAndDisconnectsByItself)
