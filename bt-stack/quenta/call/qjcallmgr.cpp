@@ -540,10 +540,8 @@ QJ_API QJSTATUS_t QJCALL_ServiceConnect(uint8_t id, const uint8_t remote[7])
         return QJSTATUS_NO_ACTION;
     }
     LockedQ lockedQ;
-    auto* command = static_cast<Command*>(QJOSAL_Malloc(sizeof(Command)));
+    Command* command = newCommand(kExtPending, QJCALL_FID_CONNECT);
     if (command != nullptr) {
-        command->functionType = kExtPending;
-        command->functionId = QJCALL_FID_CONNECT;
         channel->pendingCommand = command;
     }
     lockedQ.unlock();
@@ -597,12 +595,10 @@ QJ_API QJSTATUS_t QJCALL_ServiceDisconnect(uint8_t id)
     channel->serviceState = 4;
     bool own = false;
     if (channel->pendingCommand == nullptr) {
-        auto* command = static_cast<Command*>(QJOSAL_Malloc(sizeof(Command)));
+        Command* command = newCommand(kExtPending, QJCALL_FID_DISCONNECT);
         if (command == nullptr) {
             return QJSTATUS_OS_ERROR;
         }
-        command->functionType = kExtPending;
-        command->functionId = QJCALL_FID_DISCONNECT;
         channel->pendingCommand = command;
         own = true;
     }

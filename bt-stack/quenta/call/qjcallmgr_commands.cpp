@@ -96,15 +96,25 @@ void freeCmd(Command* command)
     QJOSAL_Free(command);
 }
 
-QJSTATUS_t postCommand(Channel* channel, uint32_t type, uint32_t fid, int32_t runOffset, const CommandParams* p)
+Command* newCommand(uint32_t type, uint32_t fid)
 {
     auto* command = static_cast<Command*>(QJOSAL_Malloc(sizeof(Command)));
+    if (command != nullptr) {
+        command->runOffset = 0;
+        command->functionType = type;
+        command->functionId = fid;
+        command->leftByLinkEnd = 0;
+    }
+    return command;
+}
+
+QJSTATUS_t postCommand(Channel* channel, uint32_t type, uint32_t fid, int32_t runOffset, const CommandParams* p)
+{
+    Command* command = newCommand(type, fid);
     if (command == nullptr) {
         return QJSTATUS_ERROR;
     }
     command->runOffset = runOffset;
-    command->functionType = type;
-    command->functionId = fid;
     if (type == kExtAudio || type == kIntAudio) {
         CALL_LOG(QJLOG_LEVEL_DEBUG, "[AUDIO] Adding pending Audio command to queue, FID: %d", fid);
         const bool needs = fid == QJCALL_FID_AUDIO_CONNECT || fid == QJCALL_FID_AUDIO_AUTHORIZE ||
@@ -548,6 +558,34 @@ void flushCmdList(Channel* channel)
         while (auto* c = reinterpret_cast<Command*>(QJSLL_PopFront(list))) {
             drop(c);
         }
+    }
+}
+
+void requestPendingCmdsReset(Channel* channel)
+{
+    {
+        LockedV lockedV;
+        for (Command* left : {channel->pendingCommand, channel->pPendingAudioCmd}) {
+            if (left != nullptr) {
+                left->leftByLinkEnd = 1;
+            }
+        }
+    }
+    QJ_CHECK(kModule, postCommand(channel, kInstant, kIeResetPending, 0, nullptr) == QJSTATUS_OK, "post reset");
+}
+
+void resetLeftPendingCmds(Channel* channel)
+{
+    LockedV lockedV;
+    // The reset runs after the link's end was reported: the application may have connected again
+    // meanwhile, and that connect's pending command is its own.
+    const bool pending = channel->pendingCommand != nullptr && channel->pendingCommand->leftByLinkEnd != 0;
+    const bool audio = channel->pPendingAudioCmd != nullptr && channel->pPendingAudioCmd->leftByLinkEnd != 0;
+    if (pending) {
+        resetAndFreePendingCmd(channel);
+    }
+    if (audio) {
+        resetAndFreeAudioPendingCmd(channel);
     }
 }
 

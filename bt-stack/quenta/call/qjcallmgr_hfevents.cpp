@@ -127,7 +127,7 @@ void serviceDisconnected(Channel* channel, const HfCallbackParms* e, const Pendi
     channel->agFeaturesReceived = 0;
     channel->agHoldFeatures = 0;
     flushCmdList(channel);
-    QJ_CHECK(kModule, postCommand(channel, kInstant, kIeResetPending, 0, nullptr) == QJSTATUS_OK, "post reset");
+    requestPendingCmdsReset(channel);
     LockedV lockedV;
     const uint32_t previous = channel->callState;
     channel->callState = kNoCall;

@@ -176,6 +176,10 @@ struct Command {
     int32_t runOffset; // then the due time
     uint32_t functionType;
     uint32_t functionId;
+    // Set (under semaVId) on a pending command that the link's end left to the worker's reset
+    // (kIeResetPending): the reset ends only these, never a command the application asked for
+    // after the end was reported.
+    uint16_t leftByLinkEnd;
     union {
         struct {
             uint16_t length;
@@ -405,6 +409,13 @@ void atAnswerStage(uint32_t stage);
 void answerTimerCallback(uint32_t context, uint32_t parameter);
 bool removeInstant(Channel* channel, uint32_t fid);
 void flushCmdList(Channel* channel);
+// After the flush at the link's end: the pending commands the flush left are marked for the
+// worker's reset, which is posted.
+void requestPendingCmdsReset(Channel* channel);
+// The worker's reset: ends the pending commands the link's end left, if they are still pending.
+void resetLeftPendingCmds(Channel* channel);
+// A new command of the type and function, not yet on a list; nullptr when there is no memory.
+Command* newCommand(uint32_t type, uint32_t fid);
 void freeCmd(Command* command);
 // The worker holds the command it took, under semaVId: until workerLetGo, no other side frees it.
 void workerHold(Channel* channel, Command* command);

@@ -137,8 +137,7 @@ bool workerInstant(Channel* channel, uint32_t now)
         } else if (ie->functionId == kIeCallState) {
             generateEventCallState(channel);
         } else if (ie->functionId == kIeResetPending) {
-            resetAndFreePendingCmd(channel);
-            resetAndFreeAudioPendingCmd(channel);
+            resetLeftPendingCmds(channel);
         }
         freeCmd(ie);
         runCmdList(channel, 0);

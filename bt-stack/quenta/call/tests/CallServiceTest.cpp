@@ -170,6 +170,18 @@ protected:
         lib().forget();
     }
 
+    // Connects the channel to kPagedPhone out of range, whose page runs for its timeout: the clock
+    // stands short of the timeout's end.
+    void pageOutOfRange(uint8_t id, STACKKIT_Phone& phone)
+    {
+        STACKKIT_DefaultPhone(&phone, kPagedPhone);
+        phone.inRange = FALSE;
+        STACKKIT_AddPhone(&phone);
+        ASSERT_EQ(QJCALL_ServiceConnect(id, kPagedPhone), QJSTATUS_OK);
+        EXPECT_FALSE(advanceUntil([] { return !lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty(); }, 100, 5000))
+            << "the page runs for its timeout";
+    }
+
     // Disconnects the channel and waits for its event.
     void disconnect(uint8_t id)
     {
@@ -397,13 +409,8 @@ TEST_F(CallService, WithoutNrecTheSetUpLeavesItOutAndCharsetsFollowWhatThePhoneO
 TEST_F(CallService, AConnectionToAPhoneOutOfRangeFailsAtThePageTimeout)
 {
     STACKKIT_Phone phone{};
-    STACKKIT_DefaultPhone(&phone, kPagedPhone);
-    phone.inRange = FALSE;
-    STACKKIT_AddPhone(&phone);
     const uint8_t id = create();
-    ASSERT_EQ(QJCALL_ServiceConnect(id, kPagedPhone), QJSTATUS_OK);
-    EXPECT_FALSE(advanceUntil([] { return !lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty(); }, 100, 5000))
-        << "the page runs for its timeout";
+    ASSERT_NO_FATAL_FAILURE(pageOutOfRange(id, phone));
     ASSERT_TRUE(advanceUntil([] { return !lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty(); }, 10, 1000));
     const CallEvent failed = lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED)[0];
     EXPECT_EQ(failed.fid, QJCALL_FID_CONNECT);
@@ -414,9 +421,8 @@ TEST_F(CallService, AConnectionToAPhoneOutOfRangeFailsAtThePageTimeout)
     phone.inRange = TRUE;
     STACKKIT_AddPhone(&phone);
     ASSERT_EQ(QJCALL_ServiceConnect(id, kPagedPhone), QJSTATUS_OK);
-    // Which function the connection is reported for is left out: the failed attempt's pending
-    // command is released by the worker after its report, which a connect made at once can meet.
     ASSERT_TRUE(advanceUntil([] { return lib().events(QUENTA_EVENT_SERVICE_CONNECTED).size() == 1; }));
+    EXPECT_EQ(lib().events(QUENTA_EVENT_SERVICE_CONNECTED)[0].fid, QJCALL_FID_CONNECT);
     EXPECT_TRUE(waitFor([] { return lib().libraryEvents(QUENTA_EVENT_CONNECTED).size() == 1; }))
         << "the phone's link came up under the service";
     setUpDone();
@@ -428,6 +434,32 @@ TEST_F(CallService, AConnectionToAPhoneOutOfRangeFailsAtThePageTimeout)
     EXPECT_EQ(lost.discReason, 3) << "the link went";
     EXPECT_EQ(lost.hciError, 0x08);
     EXPECT_TRUE(waitFor([] { return lib().libraryEvents(QUENTA_EVENT_DISCONNECTED).size() == 1; }));
+}
+
+// The application connects again as soon as it hears of the failure, before the channel's worker
+// has cleaned up after the failed attempt: the clean-up ends only what the failure left, and the
+// new connection is reported for its own connect.
+TEST_F(CallService, AConnectRightAfterAFailedConnectsReportIsAnsweredForItself)
+{
+    STACKKIT_Phone phone{};
+    const uint8_t id = create();
+    ASSERT_NO_FATAL_FAILURE(pageOutOfRange(id, phone));
+    ASSERT_TRUE(holdWorkers());
+    QJCLOCK_Advance(200); // past the page timeout, with the workers waiting
+    ASSERT_TRUE(waitFor([] { return !lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty(); }));
+    EXPECT_EQ(lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED)[0].fid, QJCALL_FID_CONNECT);
+    phone.inRange = TRUE;
+    STACKKIT_AddPhone(&phone);
+    const QJSTATUS_t again = QJCALL_ServiceConnect(id, kPagedPhone);
+    releaseWorkers();
+    ASSERT_EQ(again, QJSTATUS_OK);
+    ASSERT_TRUE(advanceUntil([] { return lib().events(QUENTA_EVENT_SERVICE_CONNECTED).size() == 1; }));
+    EXPECT_EQ(lib().events(QUENTA_EVENT_SERVICE_CONNECTED)[0].fid, QJCALL_FID_CONNECT);
+    QJCALL_ConnInfo info{};
+    ASSERT_EQ(QJCALL_ServiceConnInfo(id, &info), QJSTATUS_OK);
+    EXPECT_EQ(info.initiatedLocally, 1);
+    setUpDone();
+    EXPECT_EQ(lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).size(), 1u);
 }
 
 TEST_F(CallService, ThePhoneConnectsAndDisconnectsByItself)
