@@ -158,6 +158,9 @@ QJSTATUS_t QUENTA_Init(const QUENTA_Settings* pSettings, const QUENTA_StackSetti
     }
     // A start that failed after it had been accepted may still be being taken down.
     manager::waitForUnwinding();
+    // A start that fails from now on is taken down only after this call has returned: until then
+    // it reads what the start set up and marks the library started, which the take-down undoes.
+    const manager::StartCallRunning running;
     if (api::started) {
         QJLOG_Log(QJLOG_LEVEL_WARNING, kModApi, __FILE__, __func__, __LINE__, "quenta already started");
         return QJSTATUS_NO_ACTION;

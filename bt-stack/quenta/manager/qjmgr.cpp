@@ -92,25 +92,10 @@ bool unwinding = false;
 bool unwinderRuns = false;
 bool joiningUnwinder = false;
 pthread_t unwinder;
-// A start's own call still runs: a failure the stack reports meanwhile (the transport's, on the
-// worker) is taken down only once that call has returned, as it still sets the library up.
-bool initRunning = false;
-
-struct InitUnderWay {
-    InitUnderWay()
-    {
-        std::lock_guard<std::mutex> lock(unwindMutex);
-        initRunning = true;
-    }
-    ~InitUnderWay()
-    {
-        std::lock_guard<std::mutex> lock(unwindMutex);
-        initRunning = false;
-        unwound.notify_all();
-    }
-    InitUnderWay(const InitUnderWay&) = delete;
-    InitUnderWay& operator=(const InitUnderWay&) = delete;
-};
+// The start calls that still run (StartCallRunning): a failure the stack reports meanwhile (the
+// transport's, on the worker) is taken down only once they have returned, as they still set the
+// library up, read what the start set up and mark the library started.
+int startCallsRunning = 0;
 
 const char* const kStateNames[] = {"QJMGR_STATE_IDLE",        "QJMGR_STATE_INIT_CORE", "QJMGR_STATE_INIT_BTSETTINGS",
                                    "QJMGR_STATE_INIT_LOCALINFO", "QJMGR_STATE_DEINIT",    "QJMGR_STATE_FAIL",
@@ -434,7 +419,7 @@ void* unwind(void*)
 {
     {
         std::unique_lock<std::mutex> lock(unwindMutex);
-        unwound.wait(lock, [] { return !initRunning; });
+        unwound.wait(lock, [] { return startCallsRunning == 0; });
     }
     Boolean* started = m.started;
     // A start whose own call failed as well took itself down before it returned.
@@ -503,6 +488,19 @@ void raiseHandingOver(uint32_t event, uint32_t fid, void* param, uint16_t length
             QJOSAL_Free(block);
         }
     }
+}
+
+StartCallRunning::StartCallRunning()
+{
+    std::lock_guard<std::mutex> lock(unwindMutex);
+    ++startCallsRunning;
+}
+
+StartCallRunning::~StartCallRunning()
+{
+    std::lock_guard<std::mutex> lock(unwindMutex);
+    --startCallsRunning;
+    unwound.notify_all();
 }
 
 void failStart(uint32_t event, uint32_t fid, void* param, uint16_t length)
@@ -676,7 +674,7 @@ QJSTATUS_t QJMGR_Init(const QUENTA_Settings* settings, const QUENTA_StackSetting
     if (m.state.load() != QJMGR_STATE_IDLE) {
         return QJSTATUS_NOT_ALLOWED;
     }
-    const InitUnderWay underWay;
+    const StartCallRunning running;
     if (settings->mdHandling) {
         MGR_LOG(QJLOG_LEVEL_ERROR, "Mutiple device handling is not supported when using more than 1 call channels");
         return QJSTATUS_INVALID_PARAMETER;

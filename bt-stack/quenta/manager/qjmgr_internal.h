@@ -95,6 +95,16 @@ bool failStartUnderWay(const char* why);
 // Returns once a failed start has been taken down and the thread that took it down has been
 // joined: nothing of the library runs on it any more.
 void waitForUnwinding();
+// For its lifetime a start call runs (the manager's, and the API's around it, which reads the
+// started library's local information and marks it started): the take-down of a start that fails
+// meanwhile waits until every such call has returned. Taken only once waitForUnwinding returned.
+class StartCallRunning {
+public:
+    StartCallRunning();
+    ~StartCallRunning();
+    StartCallRunning(const StartCallRunning&) = delete;
+    StartCallRunning& operator=(const StartCallRunning&) = delete;
+};
 // The manager's own HCI command: one at a time. Pending, or the kit's refusal.
 BtStatus sendOwnCommand(uint16_t opcode, const uint8_t* params, uint8_t length, bool async);
 void stopStateTimer();
