@@ -157,8 +157,10 @@ std::string VynPhoneResService::updateElement(const qlm::QlmBraxDevice& key, uin
                 service->convertFromJornData(recent);
                 changedId = service->getId();
             }
-            if (a2dpFirstConnected) {
+            if (a2dpFirstConnected && !service->m_audioQualityInfoDisplayed) {
+                // Set here, so published as any other change of the element is.
                 service->m_audioQualityInfoDisplayed = true;
+                changedId = service->getId();
             }
         }
     }

@@ -729,6 +729,51 @@ TEST_F(PhoneServerProcessTest, AListSubscriberLearnsOfEveryChangeOfItsElements)
     }
 }
 
+// The audio-quality mark the service sets at a phone's first A2DP connection reaches the
+// element's subscriber as GET shows it, also when the list that sets it changes no state.
+TEST_F(PhoneServerProcessTest, TheFirstA2dpConnectionsMarkReachesTheServicesSubscriber)
+{
+    ASSERT_NO_FATAL_FAILURE(serving());
+    constexpr uint8_t kFirstA2dp = 0x02;  // the daemon's mark: this connection is the first
+    Phone phone{"D4", "Pixel 8", {{kHfp, kSupported}, {kA2dp, kSupported | kConnected}}, 15, kFirstA2dp};
+    sendAsDaemon(knownList({phone}));
+    const auto a2dp = [] {
+        const auto services = listOf(kServices);
+        for (std::size_t i = 0; i < services->size(); ++i) {
+            const auto service = services->getObject(static_cast<unsigned>(i));
+            if (service->optValue<std::string>("type", "") == "a2dp") {
+                return service;
+            }
+        }
+        return Poco::JSON::Object::Ptr();
+    };
+    ASSERT_TRUE(a2dp());
+    EXPECT_FALSE(a2dp()->optValue<bool>("audioQualityInfoDisplayed", true));
+    const std::string element = a2dp()->getValue<std::string>("uri");
+    brax_test::Recorder recorder;
+    auto subscriber = kelp::WsSubscribeClientFactory::instance().get(option());
+    ASSERT_TRUE(subscriber->subscribe(
+        kelp::WsSubscribeCondition(element, 0, 0, kelp::WsSubscribeCondition::NO_AUTH_TOKEN, false),
+        recorder.callback()));
+    ASSERT_GE(recorder.waitFor(1).size(), 1u);
+
+    // The next list, the connection no longer the first: the same states.
+    phone.flags = 0;
+    sendAsDaemon(knownList({phone}));
+    EXPECT_TRUE(zorv::test::waitFor([&] { return a2dp()->optValue<bool>("audioQualityInfoDisplayed", false); }));
+    const auto published = [&] {
+        for (const auto& received : recorder.received()) {
+            if (received.handler == "data" && received.body && received.body->isObject(kelp::WsClientMessage::FIELD_DATA) &&
+                received.body->getObject(kelp::WsClientMessage::FIELD_DATA)
+                    ->optValue<bool>("audioQualityInfoDisplayed", false)) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(zorv::test::waitFor(published)) << receivedText(recorder);
+}
+
 // A subscriber on a WebSocket of its own, subscribed to `uri` and answered.
 std::unique_ptr<Poco::Net::WebSocket> subscribedSocket(unsigned short port, const std::string& uri)
 {
