@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdarg>
 #include <iterator>
 #include <cerrno>
 #include <cstdio>
@@ -106,7 +107,7 @@ std::string Phone::command(const std::string& line)
     if (name == "attach") {
         const std::string answer = attach(wordsOf(rest));
         if (answer.compare(0, 11, "error usage") == 0 || answer.compare(0, 14, "error a serial") == 0) {
-            std::fprintf(stderr, "usbphone: malformed attach dropped: %.80s\n", rest.c_str());
+            note("usbphone: malformed attach dropped: %.80s\n", rest.c_str());
         }
         return answer;
     }
@@ -126,7 +127,7 @@ std::string Phone::command(const std::string& line)
     if (name == "reset-return") {
         const std::string answer = resetReturn(wordsOf(rest));
         if (answer.compare(0, 5, "error") == 0) {
-            std::fprintf(stderr, "usbphone: malformed reset-return dropped: %.80s\n", rest.c_str());
+            note("usbphone: malformed reset-return dropped: %.80s\n", rest.c_str());
         }
         return answer;
     }
@@ -139,7 +140,7 @@ std::string Phone::command(const std::string& line)
     if (name == "usb-reset") {
         return reset(rest);
     }
-    std::fprintf(stderr, "usbphone: unknown command dropped: %.80s\n", line.c_str());
+    note("usbphone: unknown command dropped: %.80s\n", line.c_str());
     return "error unknown command (attach iphone|android|hicar [serial], detach, status, transfers, forget, "
            "reset-return MS|never|fail)";
 }
@@ -232,7 +233,7 @@ std::string Phone::open(const std::string& rest) const
 {
     const auto address = parseDeviceAddress(rest);
     if (!address) {
-        std::fprintf(stderr, "usbphone: malformed usb-open dropped: %.80s\n", rest.c_str());
+        note("usbphone: malformed usb-open dropped: %.80s\n", rest.c_str());
         return "error usage: usb-open VID PID PORT";
     }
     return matches(address->vid, address->pid, address->port) ? "ok" : "error no such device";
@@ -242,7 +243,7 @@ std::string Phone::reset(const std::string& rest)
 {
     const auto address = parseDeviceAddress(rest);
     if (!address) {
-        std::fprintf(stderr, "usbphone: malformed usb-reset dropped: %.80s\n", rest.c_str());
+        note("usbphone: malformed usb-reset dropped: %.80s\n", rest.c_str());
         return "error usage: usb-reset VID PID PORT";
     }
     if (!matches(address->vid, address->pid, address->port)) {
@@ -272,7 +273,7 @@ std::string Phone::reset(const std::string& rest)
                 }
                 std::string why;
                 if (!plug(arrivedAs, serial, why)) {
-                    std::fprintf(stderr, "usbphone: the phone's return after the reset was lost: %s\n", why.c_str());
+                    note("usbphone: the phone's return after the reset was lost: %s\n", why.c_str());
                 }
             },
             std::chrono::milliseconds(mResetReturnMs));
@@ -307,7 +308,7 @@ std::string Phone::control(const std::string& rest)
 {
     const auto request = parseControlRequest(rest);
     if (!request) {
-        std::fprintf(stderr, "usbphone: malformed usb-control dropped: %.80s\n", rest.c_str());
+        note("usbphone: malformed usb-control dropped: %.80s\n", rest.c_str());
         return "error usage: usb-control VID PID PORT TYPE REQUEST VALUE INDEX LENGTH [HEX]";
     }
     if (!matches(request->vid, request->pid, request->port)) {
@@ -355,7 +356,7 @@ std::string Phone::control(const std::string& rest)
                 unplug();
                 std::string why;
                 if (!plug(Kind::AndroidAccessory, serial, why)) {
-                    std::fprintf(stderr, "usbphone: the phone's return in accessory mode was lost: %s\n",
+                    note("usbphone: the phone's return in accessory mode was lost: %s\n",
                                  why.c_str());
                     return;
                 }
@@ -375,7 +376,20 @@ void Phone::writeSys(const std::string& path, const std::string& content)
     const std::filesystem::path file = mSettings.sysRoot + path;
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
-    std::ofstream(file, std::ios::trunc) << content;
+    const std::filesystem::path written = file.parent_path() / ("." + file.filename().string() + ".new");
+    std::ofstream(written, std::ios::trunc) << content;
+    std::filesystem::rename(written, file, error);
+}
+
+void Phone::note(const char* format, ...) const
+{
+    if (mSettings.notes == nullptr) {
+        return;
+    }
+    va_list arguments;
+    va_start(arguments, format);
+    std::vfprintf(mSettings.notes, format, arguments);
+    va_end(arguments);
 }
 
 bool Phone::send(const std::string& datagram)
@@ -484,7 +498,7 @@ void Phone::takeOffBusIfRemoved()
     }
     Device device = mDevice;
     if (!unplug()) {
-        std::fprintf(stderr, "usbphone: the USB service did not take the removal it asked for\n");
+        note("usbphone: the USB service did not take the removal it asked for\n");
     }
     device.offBus = true;
     device.roleSwitched = false;

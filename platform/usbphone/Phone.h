@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -19,6 +20,7 @@ struct Settings {
     std::string sysRoot;       // the sysfs root the service reads (VORSK_SYS_ROOT)
     std::string ueventSocket;  // the service's uevent socket (VORSK_UEVENT_SOCKET)
     std::uint8_t port = 1;     // the phone's port on the head unit's hub
+    std::FILE* notes = stderr; // where dropped lines and lost returns are told; null: nowhere
 };
 
 // The phone. Its commands (README.md) arrive as lines from any thread; each runs whole before
@@ -71,7 +73,9 @@ private:
     // device off the bus: its removal is sent and its tree removed, the phone stays plugged in.
     void takeOffBusIfRemoved();
     bool send(const std::string& datagram);
+    // Replaces the file whole, as the kernel shows an attribute: a reader never sees it empty.
     void writeSys(const std::string& path, const std::string& content);
+    void note(const char* format, ...) const __attribute__((format(printf, 2, 3)));
     bool matches(std::uint16_t vid, std::uint16_t pid, std::uint8_t port) const;
     void later(std::function<void()> work, std::chrono::milliseconds delay = std::chrono::milliseconds(0));
     void runLater();

@@ -14,13 +14,14 @@ namespace {
 
 usbphone::Phone& phone()
 {
-    // The tree is written below a folder of this run; the uevents go to a socket nobody binds.
+    // The tree is written below a folder of this run; the uevents go to a socket nobody binds;
+    // the dropped lines are told nowhere, as nearly every input is one.
     static const std::string root = [] {
         char folder[] = "/tmp/usbphone-fuzz-XXXXXX";
         const char* made = ::mkdtemp(folder);
         return std::string(made != nullptr ? made : "/tmp");
     }();
-    static usbphone::Phone instance({root, root + "/uevents", 1});
+    static usbphone::Phone instance({root, root + "/uevents", 1, nullptr});
     return instance;
 }
 

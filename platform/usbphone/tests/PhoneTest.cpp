@@ -9,13 +9,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 namespace usbphone {
@@ -283,6 +286,44 @@ TEST_F(PhoneTest, BadLinesAreAnsweredWithAnErrorAndChangeNothing)
     EXPECT_EQ(mPhone.command("transfers"), "ok 0");
     EXPECT_EQ(mPhone.command("attach iphone"), "ok " + kPhonePath);
     EXPECT_EQ(mPhone.command("attach android"), "error a phone is attached: detach it first");
+}
+
+// A dropped line is told on the stream the settings name, and nowhere without one.
+TEST_F(PhoneTest, DroppedLinesAreToldOnlyWhereTheSettingsSay)
+{
+    std::FILE* const told = std::tmpfile();
+    ASSERT_NE(told, nullptr);
+    Phone telling({mSys, mUevents, 1, told});
+    Phone silent({mSys, mUevents, 1, nullptr});
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(silent.command("fly away").compare(0, 6, "error "), 0);
+    EXPECT_EQ(telling.command("fly away").compare(0, 6, "error "), 0);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    std::rewind(told);
+    char text[200] = {};
+    EXPECT_NE(std::fgets(text, sizeof text, told), nullptr);
+    EXPECT_STREQ(text, "usbphone: unknown command dropped: fly away\n");
+    std::fclose(told);
+}
+
+// The service reads the hub's port status while the phone changes it: as from the kernel, it
+// reads a whole value each time, never an empty file.
+TEST_F(PhoneTest, AReaderNeverSeesAnAttributeEmpty)
+{
+    ASSERT_TRUE(mPhone.writeHub());
+    std::atomic<bool> writing{true};
+    std::thread writer([&] {
+        while (writing) {
+            mPhone.writeHub();
+        }
+    });
+    int empty = 0;
+    for (int i = 0; i < 20000; ++i) {
+        empty += sys(kHost + "/zq_hub_port_status").empty() ? 1 : 0;
+    }
+    writing = false;
+    writer.join();
+    EXPECT_EQ(empty, 0);
 }
 
 TEST_F(PhoneTest, AttachFailsWithoutAServiceAndLeavesNoTree)
