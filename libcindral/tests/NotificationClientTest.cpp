@@ -84,6 +84,10 @@ TEST(NotificationClient, ANotificationIsCreatedWatchedAndDeletedOnceTheUserDismi
     EXPECT_EQ(manager.resource.deleted(), ids);
     ASSERT_THAT(log, zorv::test::EventuallyLogged("Delete " + element + " successful"));
     EXPECT_TRUE(client.elementUris().empty());
+    // The whole of an ordinary notification's life is information.
+    for (const plumex::LogLine& line : log.lines()) {
+        EXPECT_LE(line.level, plumex::kTraceInfo) << line.text;
+    }
 }
 
 TEST(NotificationClient, ARefusedOrUnlocatedCreationIsNotWatched)

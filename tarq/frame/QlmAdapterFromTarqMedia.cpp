@@ -95,6 +95,13 @@ bool QlmAdapterFromTarq::sendSessionStateToMedia(TECHNOLOGY_e _technology, unsig
                    "sendSessionStateToMedia() _technology:", static_cast<unsigned>(_technology),
                    getTechnologyName(_technology), ", _portNum:", _portNum, ", _state:", static_cast<unsigned>(_state),
                    ", _deviceName:", _deviceName);
+    if (_technology == TECH_HFP || _technology == TECH_A2DP_AVRCP || _technology == TECH_SPP ||
+        _technology == TECH_IAP2_WIRELESS) {
+        // A core's end of a phone's Bluetooth profile (the serial port of wireless Android
+        // Auto): the media service follows projection sessions only, so there is nothing to tell.
+        TARQ_LOG(ADTX, DLT_LOG_DEBUG, "a Bluetooth profile's session: nothing to send");
+        return true;
+    }
     qlm::MediaSessionStatePacket packet{};
     packet.kind = qlm::kMediaPacketKindSession;
     packet.cmd = qlm::kMediaCmdSessionState;

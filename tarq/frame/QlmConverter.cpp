@@ -265,6 +265,7 @@ eService_Status ConvertResult(const VOSK_RESULT_e& result)
     }
     switch (value) {
     case VOSKRES_SUCCESS:
+    case 2:  // an Android Auto session that waits for the user's consent on the phone
         return eSERVICE_STATUS_SUCCESS;
     case 100:
     case 101:

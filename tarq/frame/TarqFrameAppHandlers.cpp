@@ -167,7 +167,7 @@ void TarqFrame::ParsingAppConnect(char* msg)
              " type:", static_cast<int>(connect.serviceType), " replaceid:", replaceId.c_str());
 
     if (mKnownDevices.IsDeviceServiceConnected(deviceId.c_str(), static_cast<E_SERVICE_TYPE>(connect.serviceType))) {
-        TARQ_LOG(FRAME_LOG, DLT_LOG_WARN, kWarn, "Already Connected, so response to hmi");
+        TARQ_LOG(FRAME_LOG, DLT_LOG_INFO, "Already Connected, so response to hmi");
         ResultTextMsg answer = makeMsg<ResultTextMsg>(MSG_ORIGIN_TARQ, MSGID_APP_RESPONSE_CONNECT_SERVICE);
         answer.result = 13;
         pushToApp(&answer, sizeof(answer));

@@ -127,7 +127,9 @@ void CPcmServer::msgHandler(ePcmMsgType subtype, const char* payload, const eTec
         return;
     }
     if (!m_isStarted && !isTakenBeforeStart(subtype)) {
-        VYN_LOG(kLogError, "[VYN][Pcm] ignored handle request %d", subtype);
+        // The daemon's lists that come before the Bluetooth application's start state: the
+        // server asks for the known list again once it starts.
+        VYN_LOG(kLogInfo, "[VYN][Pcm] ignored handle request %d", subtype);
         return;
     }
     VYN_LOG(kLogVerbose, "[VYN][Server] eJORN_MSGTYPE = %d", subtype);

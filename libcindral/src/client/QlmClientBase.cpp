@@ -116,7 +116,8 @@ bool Qlm_Client_Base::subscribe(const std::string& uri, Poco::SharedPtr<kelp::Ab
     } catch (const std::exception& e) {
         KLOG_WARN("[%s][%s][exception] : %s", kTagClient, kTagException, e.what());
     }
-    KLOG(plumex::kTraceWarning, "[%s][%s] Event [%s] - isSubscribe %d", kTagClient, kTagException, uri.c_str(), subscribed ? 1 : 0);
+    // A subscription made is the usual outcome; one refused stays a warning.
+    KLOG(subscribed ? plumex::kTraceInfo : plumex::kTraceWarning, "[%s][%s] Event [%s] - isSubscribe %d", kTagClient, kTagException, uri.c_str(), subscribed ? 1 : 0);
     return subscribed;
 }
 
@@ -134,7 +135,7 @@ bool Qlm_Client_Base::unsubscribe(const std::string& uri)
     } catch (const Poco::NullPointerException& e) {
         KLOG_WARN("[%s][%s][Poco::NullPointerException] : %s", kTagClient, kTagException, e.displayText().c_str());
     }
-    KLOG(plumex::kTraceWarning, "[[%s][%s] Event [%s] - isUnsubscribe %d", kTagClient, kTagException, uri.c_str(),
+    KLOG(unsubscribed ? plumex::kTraceInfo : plumex::kTraceWarning, "[[%s][%s] Event [%s] - isUnsubscribe %d", kTagClient, kTagException, uri.c_str(),
               unsubscribed ? 1 : 0);
     return unsubscribed;
 }

@@ -211,7 +211,7 @@ void Qlm_Notification_Client::onData(kelp::WsSubscribeClient&, const kelp::WsCli
         const int status = sendDelete(uri);
         mWatch.forget(uri);
         if (status == 200) {
-            KLOG(plumex::kTraceWarning, "[%s][%s] Delete %s successful\n", kTagClient, kTagNotification, uri.c_str());
+            KLOG(plumex::kTraceInfo, "[%s][%s] Delete %s successful\n", kTagClient, kTagNotification, uri.c_str());
         } else {
             KLOG_WARN("[%s][%s] Can not delete %s\n", kTagClient, kTagNotification, uri.c_str());
         }

@@ -727,6 +727,12 @@ TEST_F(AdapterTest, SessionStatesAndRequestsReachTheMediaService)
     EXPECT_EQ(packetTo(IPC_PEER_MEDIA), bytesOf(state));
     EXPECT_FALSE(adapter->sendSessionStateToMedia(TECH_CARPLAY_WIRED, 1, CONNECTION_MAX, "name"));
     EXPECT_FALSE(adapter->sendSessionStateToMedia(TECH_USB_MTP, 1, CONNECTION_CONNECTED, "name"));
+    // A core's end of the phone's serial port is no session the service follows: nothing to
+    // send, and nothing failed.
+    plumex::LogCapture serialPort;
+    EXPECT_TRUE(adapter->sendSessionStateToMedia(TECH_SPP, 0, CONNECTION_DISCONNECTED, "name"));
+    EXPECT_TRUE(nothingFor(IPC_PEER_MEDIA));
+    EXPECT_FALSE(serialPort.contains("unknown technology"));
 
     EXPECT_TRUE(adapter->sendActionToMedia(MEDIAREQ_RELEASE, TECH_HICAR_WIRED, medium(), "HC01"));
     qlm::MediaRequestPacket request {};

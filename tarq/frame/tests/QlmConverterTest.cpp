@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/plumex/LogCapture.h"
+#include "platform/plumex/TraceLevels.h"
 
 namespace {
 
@@ -57,6 +58,8 @@ const Case kCases[] = {
     {"Result317", CONVERT(ConvertResult, VOSK_RESULT_e, eService_Status), 317, 18, nullptr},
     // Success is the usual result, no unknown one.
     {"ResultSuccess", CONVERT(ConvertResult, VOSK_RESULT_e, eService_Status), 0, 0, nullptr},
+    {"ResultWaitForUser", CONVERT(ConvertResult, VOSK_RESULT_e, eService_Status), 2, 0, nullptr},
+    {"ResultOther", CONVERT(ConvertResult, VOSK_RESULT_e, eService_Status), 3, 0, "unknown result 3"},
     {"StatusToResult", CONVERT(ConvertResult, eService_Status, VOSK_RESULT_e), 16, 316, nullptr},
     {"StatusFail", CONVERT(ConvertResult, eService_Status, VOSK_RESULT_e), 17, 100, nullptr},
     {"Status18", CONVERT(ConvertResult, eService_Status, VOSK_RESULT_e), 18, 317, nullptr},
@@ -122,6 +125,10 @@ TEST_P(ConversionTest, AnswersItsTableValueAndReportsOnlyUnknownInput)
     EXPECT_EQ(c.convert(c.input), c.expected);
     if (c.logLine != nullptr) {
         EXPECT_THAT(capture, zorv::test::Logged(c.logLine)) << c.logLine;
+        return;
+    }
+    for (const plumex::LogLine& line : capture.lines()) {
+        EXPECT_LT(line.level, plumex::kTraceWarning) << line.text;
     }
 }
 

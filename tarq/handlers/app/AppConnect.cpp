@@ -116,7 +116,8 @@ bool QlmHandlerApp::checkWiredCapability_l(std::string _deviceId, TECHNOLOGY_e _
     _DeviceList_* list = findListOfDevice(_deviceId, true);
     const unsigned state = list == nullptr ? 0U : list->getSessionState(_deviceId, _technology);
     if (!(state & SESSION_STATE_SUPPORTED)) {
-        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_WARN, kWarn, "Wired technology not supported. state: ", state);
+        // A phone seen over the air only: the callers fall back to its wireless variant or refuse.
+        TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG, "Wired technology not supported. state: ", state);
         return false;
     }
     if (state & SESSION_STATE_TEMP_NOT_AVAILABLE) {
@@ -250,7 +251,7 @@ bool QlmHandlerApp::connectPhoneProjectionTechnology_l(std::string _deviceId, TE
     if (!cpwlConnectedOncpwd && !_origin.reconnect && _deviceIdToReplace.empty()) {
         TECHNOLOGY_e technologyInActivate = TECH_MAX;
         if (mKnownDeviceList->getInfoForPontiloOnGoing(technologyInActivate, _deviceIdToReplace)) {
-            TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_WARN, kWarn, "deviceIdToReplace is NONE, but active core exists!");
+            TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_INFO, "deviceIdToReplace is NONE, but active core exists!");
             if (_deviceIdToReplace == _deviceId && technologyInActivate == selected) {
                 TARQ_LOG(TARQ_HDLR_APP, DLT_LOG_DEBUG,
                          "(deviceIdToReplace == _deviceId) && (_technology == techInActivate) Already activating.");

@@ -94,7 +94,9 @@ bool QlmHandlerCoreEngine::onRcvCapability(std::string devIdOrMac, TECHNOLOGY_e 
     if (onRequest) {
         return handleConnectionOnCapability_l(deviceId, technology, available);
     }
-    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_WARN, kWarn, "onRequest is false! Do not any more! Return!");
+    // A report no connect waits for: a phone that came or left on its own (a wireless CarLife
+    // phone leaving after its session reports its capability off).
+    TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "onRequest is false! Do not any more! Return!");
     if (checkSameWithOngoingReconnectItem(deviceId, technology, RECTYPE_MAX)) {
         wakeUpCheckCapaWait();
     }

@@ -245,7 +245,7 @@ bool QlmHandlerList::checkCapaReqList(std::string deviceId, TECHNOLOGY_e technol
     TARQ_LOG(HD_L, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
              "mCapaReqList's size:", mCapaReqList.size());
     if (mCapaReqList.empty()) {
-        TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "mCapaReqList is empty! Return!");
+        TARQ_LOG(HD_L, DLT_LOG_DEBUG, "mCapaReqList is empty! Return!");
         return false;
     }
     for (auto it = mCapaReqList.begin(); it != mCapaReqList.end(); ++it) {

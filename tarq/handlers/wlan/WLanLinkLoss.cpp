@@ -72,7 +72,7 @@ bool QlmHandlerWLan::checkWirelessTechnologyOngoing_l(std::string _deviceId, TEC
             return true;
         }
     }
-    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_WARN, kWarn, "There are not ongoing technology! Return!");
+    TARQ_LOG(TARQ_HANDLER_WLAN, DLT_LOG_DEBUG, "There are not ongoing technology! Return!");
     return false;
 }
 

@@ -60,7 +60,8 @@ std::shared_ptr<UNode> UListNode::InsertNode(E_SUBSYSTEM subsystem, const char* 
     }
     std::lock_guard<std::mutex> lock(mMutex);
     if (FindNode_l(devpath)) {
-        ULOG(kLogUnexpected, "already exists");
+        // A device plugged in during the start-up scan is found by the scan and by its uevent.
+        ULOG(kLogDetail, "already exists");
         return nullptr;
     }
     // The parent is the present node with the longest path that is a prefix of this one.

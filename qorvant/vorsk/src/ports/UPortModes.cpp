@@ -282,7 +282,9 @@ void UPortState::StartReset(const Step& step, const Event& event)
     if (step.needed != E_DEV_TYPE_NONE) {
         node = GetUsbNode(msg, step.needed);
         if (!node) {
-            ULOG(kLogUnexpected,
+            // The phone left as the daemon asked for its reset (its session ended with the
+            // unplug): its removal is on its way to the daemon.
+            ULOG(kLogNormal,
                  step.needed == E_DEV_TYPE_APPLE ? "apple device doesn't exist" : "android device doesn't exist");
             NotifyResultModeToTarq(MSGID_USB_CHMODE_RESULT_RESET, E_RESULT_FAIL, msg);
             return;

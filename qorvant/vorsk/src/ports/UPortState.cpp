@@ -179,7 +179,8 @@ std::shared_ptr<UNode> UPortState::GetUsbNode(UMsgChMode* msg, E_DEV_TYPE type)
     }
     const auto* usb = dynamic_cast<const UNodeUsb*>(node.get());
     if (usb == nullptr) {
-        ULOG(kLogUnexpected, "not found node");
+        // The callers say what a missing node means for their request.
+        ULOG(kLogDetail, "not found node");
         return nullptr;
     }
     if (usb->GetVid() != msg->vendorId || usb->GetPid() != msg->productId) {
