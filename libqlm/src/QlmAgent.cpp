@@ -12,7 +12,6 @@
 #include "tarq/runtime/timer/QlmTimer.h"
 
 using qlml::kErr;
-using qlml::kWarn;
 using qlml::libLog;
 
 namespace {
@@ -120,8 +119,8 @@ public:
         callEveryCallback(false);
         const int signo = QlmComProxy::mSignalNoForAgent.load();
         if (signo == -1) {
-            vosk::log(&QLMSIGNAL, DLT_LOG_WARN, "[QLMLIB] ", kWarn,
-                      "Recovery timer is not set. Signo is default value (-1)");
+            // A client that chose no recovery signal waits for the name to appear again.
+            vosk::log(&QLMSIGNAL, DLT_LOG_INFO, "[QLMLIB] Recovery timer is not set. Signo is default value (-1)");
             return;
         }
         vosk::log(&QLMSIGNAL, DLT_LOG_INFO, "[QLMLIB] Recovery timer is set. Signo:", signo);
