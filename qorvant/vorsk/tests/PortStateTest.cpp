@@ -668,6 +668,36 @@ TEST_F(PortStateTest, HiCarPhoneUnpluggedDuringItsSwitchIsReportedGoneWithoutAWa
     }
 }
 
+// The HiCar engine hears the unplug first and ends the session: the daemon asks for the port's
+// reset while the port still waits for the phone's switch, its node gone. The reset is refused,
+// the phone's departure follows at the wait's poll, and nothing of it is a warning.
+TEST_F(PortStateTest, AResetAskedForAHiCarPhoneUnpluggedDuringItsSwitchIsRefusedWithoutAWarning)
+{
+    ScriptedDevice& huawei = scripted(kHuawei, kHuaweiPhone, 1);
+    setPortConnected(true);
+    const std::string phone = attachAndroid("1", kHuawei, kHuaweiPhone, "HW1");
+    ask(MSGID_USB_CHMODE_HC, phone, kHuawei, kHuaweiPhone, "HW1", "dev-h");
+    takeTarq();
+    ASSERT_EQ(state(1), UPortState::STATE_HC_CHANGING);
+    detach(phone);
+    setPortConnected(false);
+
+    plumex::LogCapture capture;
+    ask(MSGID_USB_CHMODE_RESET, phone, kHuawei, kHuaweiPhone, "HW1", "dev-r");
+    const auto refused = results(takeTarq());
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_EQ(refused[0].header.msgId, MSGID_USB_CHMODE_RESULT_RESET);
+    EXPECT_EQ(refused[0].result, E_RESULT_FAIL);
+    EXPECT_EQ(huawei.resets, 0);
+    ASSERT_TRUE(fire(MSGID_USB_CP_ENUM_TIMEOUT));
+    const auto gone = detects(takeTarq());
+    ASSERT_EQ(gone.size(), 1u);
+    EXPECT_EQ(gone[0].header.msgId, MSGID_USB_DETECT_REMOVE);
+    for (const plumex::LogLine& line : capture.lines()) {
+        EXPECT_LT(line.level, plumex::kTraceWarning) << line.text;
+    }
+}
+
 // The daemon resets a phone's port and the phone never comes back: it is unplugged after the
 // reset's wait ran out with the port still connected (the iPhone, whose node stayed), or during
 // that wait (the HiCar phone, taken off the bus for its reset). Either way the port reports the
