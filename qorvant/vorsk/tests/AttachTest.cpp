@@ -1,5 +1,6 @@
 // Checks devices attaching and leaving through uevents, and what the service reports.
 #include "qorvant/vorsk/tests/AttachFixture.h"
+#include "platform/plumex/TraceLevels.h"
 #include "testsupport/IsolatedCases.h"
 #include "testsupport/LogMatchers.h"
 
@@ -335,7 +336,9 @@ TEST_F(AttachTest, TreeLinksAndSimpleNodes)
     send("add", interface + "/host0/block/sdc/sdc1", {{"SUBSYSTEM", "hid"}});
     plumex::LogCapture log;
     send("add", phone, {{"SUBSYSTEM", "usb"}, {"DEVTYPE", "usb_device"}});
+    // A device found by the start-up scan and by its uevent: inserted once, and no warning.
     EXPECT_THAT(log, zorv::test::Logged("already exists"));
+    EXPECT_LT(log.levelOf("already exists"), plumex::kTraceWarning);
     EXPECT_EQ(tree->FindNode((interface + "/host0/block/sdc/sdc1").c_str())->GetParent()->GetDevPath(), phone);
 
     // tty change of an unknown device inserts it; a block change of an unknown device is ignored.
