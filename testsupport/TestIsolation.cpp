@@ -64,7 +64,6 @@ IsolatedSettings* makeSettings()
         settings->dataDir = zorv::setting("TARQ_DATA_DIR", "");
         settings->baseDir = zorv::setting("ZORV_TEST_BASE_DIR", settings->dataDir.c_str());
         settings->bootKpiFile = zorv::setting("TARQ_BOOT_KPI_FILE", "");
-        settings->semaphore = zorv::setting("TARQ_SEMAPHORE", "");
         settings->discoveredShm = zorv::setting("TARQ_DISCOVERED_DEVICES_SHM", "");
         settings->discoveredMetaShm = zorv::setting("TARQ_DISCOVERED_DEVICES_META_SHM", "");
         settings->jornNamespace = zorv::setting("JORN_NS", "");
@@ -90,7 +89,6 @@ IsolatedSettings* makeSettings()
     settings->dataDir = pattern + "/data/";
     std::filesystem::create_directories(settings->dataDir);
     settings->bootKpiFile = pattern + "/kpi_values";
-    settings->semaphore = "/" + tag + ".semaphore";
     settings->discoveredShm = "/" + tag + ".discovered_devices";
     settings->discoveredMetaShm = "/" + tag + ".discovered_devices_meta";
     settings->jornNamespace = tag;
@@ -104,7 +102,6 @@ IsolatedSettings* makeSettings()
     ::setenv("ZORV_TEST_BASE_DIR", settings->baseDir.c_str(), 1);
     ::setenv("TARQ_DATA_DIR", settings->dataDir.c_str(), 1);
     ::setenv("TARQ_BOOT_KPI_FILE", settings->bootKpiFile.c_str(), 1);
-    ::setenv("TARQ_SEMAPHORE", settings->semaphore.c_str(), 1);
     ::setenv("TARQ_DISCOVERED_DEVICES_SHM", settings->discoveredShm.c_str(), 1);
     ::setenv("TARQ_DISCOVERED_DEVICES_META_SHM", settings->discoveredMetaShm.c_str(), 1);
     ::setenv("JORN_NS", settings->jornNamespace.c_str(), 1);

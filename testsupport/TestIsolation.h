@@ -5,7 +5,7 @@
 namespace zorv::test {
 
 // Every test process gets, at load and before any other static object is built, its own
-// data directory, boot-marker path, shared-memory and semaphore names, IPC id space and USB
+// data directory, boot-marker path, shared-memory names, IPC id space and USB
 // device service roots (sysfs, /dev, mount root, uevent socket, engineering pop-up), set in
 // the environment variables that the system reads its settings from. So a daemon that a test
 // starts hears no uevent of the machine (only what the test sends to ueventSocket) and never
@@ -16,7 +16,6 @@ struct IsolatedSettings {
     std::string baseDir;        // private temporary directory of this test process
     std::string dataDir;        // TARQ_DATA_DIR, ends with "/", exists
     std::string bootKpiFile;    // TARQ_BOOT_KPI_FILE, not created
-    std::string semaphore;      // TARQ_SEMAPHORE
     std::string discoveredShm;  // TARQ_DISCOVERED_DEVICES_SHM
     std::string discoveredMetaShm;  // TARQ_DISCOVERED_DEVICES_META_SHM
     std::string jornNamespace;  // JORN_NS: the abstract socket names of the IPC ids

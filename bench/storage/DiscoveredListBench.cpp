@@ -1,5 +1,5 @@
-// The discovered list of 100 devices (1,256,800 bytes) under the device-list semaphore, each
-// case against a bare memcpy of the same bytes under the same semaphore, taking turns:
+// The discovered list of 100 devices (1,256,800 bytes) as one sequenced write or read, each
+// case against a bare memcpy of the same bytes within the same sequence counter, taking turns:
 //  - a client's read of the list (shmReadDiscoverd),
 //  - the daemon's publish of the list (shmWriteDiscoverd),
 //  - a publish and a read in another process, with the pipe round trip between them.
@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <list>
-#include <semaphore.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -23,6 +22,7 @@
 #include "bench/RealTimeOnOneProcessor.h"
 #include "tarq/runtime/config/QlmConfig.h"
 #include "tarq/storage/DevShmMetaInfo.h"
+#include "tarq/storage/ListSequence.h"
 #include "tarq/storage/QlmSharedMemory.h"
 #include "testsupport/TestIsolation.h"
 
@@ -45,8 +45,29 @@ bool readExactly(int fd, void* data, std::size_t length)
     return true;
 }
 
-// The client process: answers each order after one read under the semaphore, made as the
-// client library makes it.
+// The counter of the discovered list in a mapping of the meta block.
+uint32_t* sequenceOf(const DevShmInfo& meta)
+{
+    return &static_cast<DevShmMetaInfo*>(meta.address)->discoveredSequence;
+}
+
+// A bare copy out of the list, as one sequenced read of a single attempt.
+bool bareRead(const DevShmInfo& meta, void* to, const void* from)
+{
+    const uint32_t noted = tarq::storage::noteSequence(sequenceOf(meta));
+    std::memcpy(to, from, kBytes);
+    return tarq::storage::sameSequence(sequenceOf(meta), noted);
+}
+
+// A bare copy into the list, as one sequenced write.
+bool bareWrite(const DevShmInfo& meta, void* to, const void* from)
+{
+    const tarq::storage::ListWrite write(sequenceOf(meta));
+    std::memcpy(to, from, kBytes);
+    return true;
+}
+
+// The client process: answers each order after one read, made as the client library makes it.
 [[noreturn]] void serveReads(int orders, int answers)
 {
     QlmSharedMemory reader(true);
@@ -54,10 +75,8 @@ bool readExactly(int fd, void* data, std::size_t length)
                                         DEV_SHM_DISCOVERED_RECORDS);
     DevShmInfo meta = describeObject(QlmConfig::mDISCOVERED_DEVICES_META_SHM, sizeof(DevShmMetaInfo),
                                      DEV_SHM_DISCOVERED_META);
-    sem_t* sema = sem_open(QlmConfig::mSEMAPHORE.c_str(), 0);
     const bool ready = reader.shmComposeDeviceInfoOnBoot(records, SHM_OPEN_RD) &&
-                       reader.shmComposeDeviceInfoOnBoot(meta, SHM_OPEN_RD) && sema != SEM_FAILED &&
-                       reader.shmRemap(records, kBytes);
+                       reader.shmComposeDeviceInfoOnBoot(meta, SHM_OPEN_RD) && reader.shmRemap(records, kBytes);
     std::vector<unsigned char> copy(kBytes);
     std::list<DEVICE> list;
     char order = 0;
@@ -67,10 +86,8 @@ bool readExactly(int fd, void* data, std::size_t length)
             zorv::bench::burnOursCost();
             reader.shmGiveBackRecords(list);
             ok = (reader.shmReadDiscoverd(meta, records, list) && list.size() == kDevices) ? 1 : 0;
-        } else if (sem_wait(sema) == 0) {
-            std::memcpy(copy.data(), records.address, kBytes);
-            sem_post(sema);
-            ok = 1;
+        } else {
+            ok = bareRead(meta, copy.data(), records.address) ? 1 : 0;
         }
         if (write(answers, &ok, 1) != 1) {
             break;
@@ -95,7 +112,6 @@ public:
         }
         // The records object must already hold 100 records before the client maps them.
         writer.shmWriteDiscoverd(meta, records, &devices);
-        sema = sem_open(QlmConfig::mSEMAPHORE.c_str(), 0);
         int toClient[2];
         int fromClient[2];
         if (pipe(toClient) != 0 || pipe(fromClient) != 0) {
@@ -135,7 +151,6 @@ public:
     DevShmInfo meta =
         describeObject(QlmConfig::mDISCOVERED_DEVICES_META_SHM, sizeof(DevShmMetaInfo), DEV_SHM_DISCOVERED_META);
     std::list<DEVICE> devices;
-    sem_t* sema = SEM_FAILED;
     pid_t client = -1;
     int orders = -1;
     int answers = -1;
@@ -174,17 +189,8 @@ void compare(benchmark::State& state, Measured measured, Bare bare)
             return;
         }
     }
-    // A daemon path: at most 1.3 times the bare copy under the same semaphore.
+    // A daemon path: at most 1.3 times the bare copy within the same counter.
     zorv::bench::reportAgainstBare(state, "us", measuredUs, bareUs, 1.3);
-}
-
-bool bareCopy(sem_t* sema, void* to, const void* from)
-{
-    if (sema == SEM_FAILED || sem_wait(sema) != 0) {
-        return false;
-    }
-    std::memcpy(to, from, kBytes);
-    return sem_post(sema) == 0;
 }
 
 // A client's reader in this process, with its own mappings, as a client library makes them.
@@ -206,7 +212,7 @@ struct Reader {
 // (QlmLibShm::recycleDeviceList), then filled by the read.
 void BM_ClientRead(benchmark::State& state)
 {
-    Rig& r = rig();
+    rig();  // the daemon's side, which publishes the list read here
     Reader client;
     std::list<DEVICE> list;
     std::vector<unsigned char> copy(kBytes);
@@ -218,7 +224,7 @@ void BM_ClientRead(benchmark::State& state)
             return client.ready && client.reader.shmReadDiscoverd(client.meta, client.records, list) &&
                    list.size() == kDevices;
         },
-        [&] { return bareCopy(r.sema, copy.data(), client.records.address); });
+        [&] { return bareRead(client.meta, copy.data(), client.records.address); });
 }
 BENCHMARK(BM_ClientRead)->UseRealTime();
 
@@ -244,7 +250,7 @@ void BM_DaemonPublish(benchmark::State& state)
             zorv::bench::burnOursCost();
             return r.writer.shmWriteDiscoverd(r.meta, r.records, &r.devices);
         },
-        [&] { return bareCopy(r.sema, r.records.address, image.data()); });
+        [&] { return bareWrite(r.meta, r.records.address, image.data()); });
 }
 BENCHMARK(BM_DaemonPublish)->UseRealTime();
 
@@ -266,7 +272,7 @@ void BM_PublishAndReadInAnotherProcess(benchmark::State& state)
             zorv::bench::burnOursCost();
             return r.writer.shmWriteDiscoverd(r.meta, r.records, &r.devices) && r.ask('R');
         },
-        [&] { return bareCopy(r.sema, r.records.address, image.data()) && r.ask('M'); });
+        [&] { return bareWrite(r.meta, r.records.address, image.data()) && r.ask('M'); });
 }
 BENCHMARK(BM_PublishAndReadInAnotherProcess)->UseRealTime();
 

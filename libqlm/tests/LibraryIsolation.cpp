@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <semaphore.h>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -24,7 +23,6 @@ void removeIsolatedObjects()
         return;
     }
     const zorv::test::IsolatedSettings& settings = zorv::test::isolatedSettings();
-    ::sem_unlink(settings.semaphore.c_str());
     ::shm_unlink(settings.discoveredShm.c_str());
     ::shm_unlink(settings.discoveredMetaShm.c_str());
     std::error_code ignored;

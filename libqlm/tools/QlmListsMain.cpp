@@ -23,7 +23,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <semaphore.h>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -42,7 +41,6 @@ const zorv::ProgramHelp kHelp{"qlm-lists",
     "  TARQ_DATA_DIR                     the daemon's data folder, where its known list is (default /data/zorv/qlm/)\n"
     "  TARQ_DISCOVERED_DEVICES_SHM       the daemon's discovered list (default /qlm.discovered_devices)\n"
     "  TARQ_DISCOVERED_DEVICES_META_SHM  its count block (default /qlm.discovered_devices_meta)\n"
-    "  TARQ_SEMAPHORE                    the semaphore that guards the lists (default /qlm.semaphore)\n"
     "  (a second terminal of scripts/run takes them all with `. var/env`)\n"};
 
 // The objects of the daemon's lists that are not where the settings put them, each with the
@@ -68,12 +66,6 @@ std::vector<std::string> missingLists()
             text.replace(text.find("%s"), 2, *object.first);
             found.push_back(text);
         }
-    }
-    sem_t* semaphore = ::sem_open(QlmConfig::mSEMAPHORE.c_str(), 0);
-    if (semaphore != SEM_FAILED) {
-        ::sem_close(semaphore);
-    } else if (errno == ENOENT) {
-        found.push_back("the lists' semaphore " + QlmConfig::mSEMAPHORE + " (TARQ_SEMAPHORE)");
     }
     return found;
 }

@@ -1,13 +1,9 @@
 // Read side of the device lists that the daemon publishes outside its process.
 #include "tarq/frame/QlmLibShm.h"
 
-#include <cerrno>
-#include <semaphore.h>
-
 #include "tarq/runtime/config/QlmConfig.h"
 #include "tarq/runtime/log/VoskLogWrapper.h"
 #include "tarq/storage/DevShmMetaInfo.h"
-#include "tarq/storage/DeviceListSemaphore.h"
 #include "tarq/storage/QlmSharedMemory.h"
 
 namespace {
@@ -29,55 +25,7 @@ unsigned long largestListSize(DEVICE_LIST_TYPE listType)
 
 class QlmLibShm::ImplQlmLibShm {
 public:
-    ImplQlmLibShm(QlmLibShm& owner, std::string semaName)
-        : mSemaName(std::move(semaName)), mpQlmlSema(nullptr), mOwner(owner)
-    {
-    }
-
-    // Opens the daemon's semaphore; a reader never creates it.
-    void openSemaphore()
-    {
-        sem_t* sema = sem_open(mSemaName.c_str(), 0);
-        if (sema == SEM_FAILED) {
-            TARQ_LOG_START(VOSK_LIBS, DLT_LOG_ERROR, kLibsStart, "@@@ ERR. sem_open() failed! (errno:", errno, ")");
-            return;
-        }
-        mpQlmlSema = sema;
-        TARQ_LOG_START(VOSK_LIBS, DLT_LOG_DEBUG, kLibsStart, "sem_open() successed ~");
-    }
-
-    // Only closes the semaphore: its name belongs to the daemon, and removing it here would
-    // leave the daemon and every other reader on different semaphores.
-    void closeSemaphore()
-    {
-        if (mpQlmlSema == nullptr) {
-            return;
-        }
-        if (sem_close(mpQlmlSema) != 0) {
-            TARQ_LOG_START(VOSK_LIBS, DLT_LOG_ERROR, kLibsStart, "@@@ ERR. sem_close() failed! (errno:", errno, ")");
-        }
-        mpQlmlSema = nullptr;
-    }
-
-    bool acquire()
-    {
-        const tarq::storage::SemaphoreWait wait = tarq::storage::waitDeviceListSemaphore(mpQlmlSema, false);
-        if (!wait.acquired) {
-            TARQ_LOG_START(VOSK_LIBS, DLT_LOG_ERROR, kLibsStart, "@@@ ERR. sem_wait() failed! errno:", wait.errnum);
-            return false;
-        }
-        TARQ_LOG_START(VOSK_LIBS, DLT_LOG_DEBUG, kLibsStart, "Acquied semaphore. Start to read ~ ");
-        return true;
-    }
-
-    void release()
-    {
-        if (sem_post(mpQlmlSema) != 0) {
-            TARQ_LOG_START(VOSK_LIBS, DLT_LOG_ERROR, kLibsStart, "@@@ ERR. sem_post() failed! errno:", errno);
-        } else {
-            TARQ_LOG_START(VOSK_LIBS, DLT_LOG_DEBUG, kLibsStart, "Released semaphore");
-        }
-    }
+    explicit ImplQlmLibShm(QlmLibShm& owner) : mOwner(owner) {}
 
     bool prepareForShm()
     {
@@ -86,11 +34,6 @@ public:
                compose(mOwner.mQlmlShmDiscoveredDevInfo, "mQlmlShmDiscoveredDevInfo") &&
                compose(mOwner.mQlmlShmDiscoveredDevMetaInfo, "mQlmlShmDiscoveredDevMetaInfo");
     }
-
-    std::string mSemaName;
-    // The named semaphore that guards the published device lists across processes: the
-    // reading client's thread holds it for one copy, the daemon for each write.
-    sem_t* mpQlmlSema;
 
 private:
     bool compose(DevShmInfo& info, const char* descriptorName)
@@ -114,16 +57,14 @@ QlmLibShm::QlmLibShm()
       mDiscoveredDevicesMetaShm(QlmConfig::mDISCOVERED_DEVICES_META_SHM),
       mpImpl(nullptr)
 {
-    mpImpl = new ImplQlmLibShm(*this, QlmConfig::mSEMAPHORE);
+    mpImpl = new ImplQlmLibShm(*this);
     vosk::VoskLogWrapper::instance(true)->registerContext(VOSK_LIBS, "LIBS", "qlm_library_semaphore");
     TARQ_LOG_START(VOSK_LIBS, DLT_LOG_DEBUG, kLibsStart, "QlmLibShm() constructor");
-    mpImpl->openSemaphore();
 }
 
 QlmLibShm::~QlmLibShm()
 {
     TARQ_LOG_START(VOSK_LIBS, DLT_LOG_INFO, kLibsStart, "~QlmLibShm() destructor");
-    mpImpl->closeSemaphore();
     if (mpSHM != nullptr) {
         if (!mpSHM->shmClose(mQlmlShmKnownDevInfo)) {
             TARQ_LOG_START(VOSK_LIBS, DLT_LOG_ERROR, kLibsStart,
@@ -166,59 +107,51 @@ bool QlmLibShm::initialize(std::string _name)
 }
 
 template <typename Copy>
-bool QlmLibShm::readUnderSemaphore(DEVICE_LIST_TYPE _listType, int _size, bool _haveTarget, Copy&& copy)
+bool QlmLibShm::readList(DEVICE_LIST_TYPE _listType, int _size, bool _haveTarget, Copy&& copy)
 {
     TARQ_LOG_START(VOSK_LIBS, DLT_LOG_DEBUG, kLibsStart, "readData() (_listType:", static_cast<unsigned>(_listType),
                    ", _size:", _size, ")");
-    if (mpImpl->mpQlmlSema == nullptr) {
-        TARQ_LOG_START(VOSK_LIBS, DLT_LOG_DEBUG, kLibsStart, "mpQlmlSema is null! Return!");
-        return false;
-    }
-    if (!mpImpl->acquire()) {
-        return false;
-    }
-    bool result = false;
-    DevShmInfo* pInfo = nullptr;
     if (mpSHM == nullptr) {
         TARQ_LOG_START(VOSK_LIBS, DLT_LOG_ERROR, kLibsStart, "mpSHM is null! Return!");
-    } else if (_listType != DLIST_KNOWN && _listType != DLIST_DISCOVERED) {
+        return false;
+    }
+    if (_listType != DLIST_KNOWN && _listType != DLIST_DISCOVERED) {
         TARQ_LOG_START(VOSK_LIBS, DLT_LOG_ERROR, kLibsStart, "@@@ ERR. Unknown device list type. Return !");
         TARQ_LOG_START(VOSK_LIBS, DLT_LOG_ERROR, kLibsStart, "pInfo is null! Return!");
-    } else if (!_haveTarget || _size <= 0 || static_cast<unsigned long>(_size) > largestListSize(_listType)) {
+        return false;
+    }
+    if (!_haveTarget || _size <= 0 || static_cast<unsigned long>(_size) > largestListSize(_listType)) {
         // A size beyond the list would copy past the objects and past the caller's buffer.
         TARQ_LOG_START(VOSK_LIBS, DLT_LOG_ERROR, kLibsStart, "@@@ ERR. Invalid buffer or size. Return !");
-    } else {
-        pInfo = (_listType == DLIST_KNOWN) ? &mQlmlShmKnownDevInfo : &mQlmlShmDiscoveredDevInfo;
-        if (!mpSHM->shmRemap(*pInfo, static_cast<unsigned long>(_size))) {
-            TARQ_LOG_START(VOSK_LIBS, DLT_LOG_ERROR, kLibsStart,
-                           "@@@ ERR. (mpSHM->shmRemap((*pInfo), _size)) is false!");
-        } else {
-            result = copy(*pInfo);
-        }
+        return false;
     }
-    mpImpl->release();
-    return result;
+    DevShmInfo& info = (_listType == DLIST_KNOWN) ? mQlmlShmKnownDevInfo : mQlmlShmDiscoveredDevInfo;
+    // The daemon never cuts the objects it publishes, so a mapping that the object covered
+    // here stays readable through the copy.
+    if (!mpSHM->shmRemap(info, static_cast<unsigned long>(_size))) {
+        TARQ_LOG_START(VOSK_LIBS, DLT_LOG_ERROR, kLibsStart, "@@@ ERR. (mpSHM->shmRemap((*pInfo), _size)) is false!");
+        return false;
+    }
+    return copy(info);
 }
 
 bool QlmLibShm::readData(DEVICE* _out, DEVICE_LIST_TYPE _listType, int _size)
 {
-    return readUnderSemaphore(_listType, _size, _out != nullptr, [this, _out, _size](DevShmInfo& info) {
-        return mpSHM->shmRead(_out, info.address, static_cast<unsigned long>(_size));
+    return readList(_listType, _size, _out != nullptr, [this, _out, _listType, _size](DevShmInfo& info) {
+        return mpSHM->shmReadList(mQlmlShmDiscoveredDevMetaInfo, _listType, _out, info.address,
+                                  static_cast<unsigned long>(_size));
     });
 }
 
 bool QlmLibShm::readKnownData(std::list<DEVICE>& _list, KnownSlots& _held)
 {
     _held.reset();
-    // Every entry the read may fill is made now: the daemon's writer never waits for an
-    // allocation of this reader.
     if (mpSHM != nullptr) {
         mpSHM->shmReserveRecords(kKnownDevicesSlots);
     }
-    return readUnderSemaphore(DLIST_KNOWN, static_cast<int>(kKnownDevicesFileSize), true,
-                              [this, &_list, &_held](DevShmInfo& info) {
-                                  return mpSHM->shmReadKnownRecords(info, _list, _held);
-                              });
+    return readList(DLIST_KNOWN, static_cast<int>(kKnownDevicesFileSize), true, [this, &_list, &_held](DevShmInfo& info) {
+        return mpSHM->shmReadKnownRecords(mQlmlShmDiscoveredDevMetaInfo, info, _list, _held);
+    });
 }
 
 void QlmLibShm::recycleDeviceList(std::list<DEVICE>& _list)

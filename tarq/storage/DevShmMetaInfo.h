@@ -13,6 +13,9 @@ constexpr uint32_t kDeviceRecordSize = sizeof(DEVICE);
 constexpr std::size_t kKnownDevicesSlots = 10;
 constexpr std::size_t kKnownDevicesFileSize = kKnownDevicesSlots * sizeof(DEVICE);
 constexpr std::size_t kDiscoveredRecordsNominalSize = kKnownDevicesFileSize;
+// The records object keeps room for the largest list: a reader may be copying out of any part
+// of it while the daemon publishes, and a cut object would kill the reader (SIGBUS).
+constexpr std::size_t kDiscoveredRecordsCapacity = static_cast<std::size_t>(kDiscoveredMaxCounts) * sizeof(DEVICE);
 constexpr const char kDeviceStructureVersion[] = "0022";
 constexpr std::size_t kDeviceStructureVersionLength = 4;
 
@@ -34,7 +37,11 @@ struct DevShmMetaInfo {
     uint32_t unitSize;
     uint32_t totalSize;
     int32_t status;
-    uint8_t reserved[12];
+    // The sequence counters of the two published lists (tarq/storage/ListSequence.h), in bytes
+    // that readers of the block's other fields never look at.
+    uint32_t discoveredSequence;
+    uint32_t knownSequence;
+    uint8_t reserved[4];
 };
 
 static_assert(sizeof(DevShmMetaInfo) == 32, "the meta block is 32 bytes");
@@ -42,3 +49,5 @@ static_assert(offsetof(DevShmMetaInfo, counts) == 4, "layout");
 static_assert(offsetof(DevShmMetaInfo, unitSize) == 8, "layout");
 static_assert(offsetof(DevShmMetaInfo, totalSize) == 12, "layout");
 static_assert(offsetof(DevShmMetaInfo, status) == 16, "layout");
+static_assert(offsetof(DevShmMetaInfo, discoveredSequence) == 20, "layout");
+static_assert(offsetof(DevShmMetaInfo, knownSequence) == 24, "layout");

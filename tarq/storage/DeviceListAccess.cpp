@@ -109,23 +109,4 @@ bool isOwnObject(int fd)
     return fstat(fd, &info) == 0 && info.st_uid == geteuid();
 }
 
-bool restrictSemaphoreAccess(const std::string& name, int& errnum)
-{
-    // Opened without following links, so that nobody can point the change at another file.
-    const int fd = open(semaphorePath(name).c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        errnum = errno;
-        return false;
-    }
-    const bool restricted = applyAccess(fd, kDeviceListSemaphoreMode, errnum);
-    close(fd);
-    return restricted;
-}
-
-std::string semaphorePath(const std::string& name)
-{
-    std::string::size_type start = name.find_first_not_of('/');
-    return "/dev/shm/sem." + (start == std::string::npos ? std::string() : name.substr(start));
-}
-
 } // namespace tarq::storage

@@ -5,12 +5,10 @@
 #include <sys/types.h>
 
 // The device-list objects hold link keys and Wi-Fi passphrases, so no object is readable by
-// every local user: the daemon owns them, one group (a setting) may read them, and the same
-// group may take the semaphore that guards them.
+// every local user: the daemon owns them, and one group (a setting) may read them.
 namespace tarq::storage {
 
-constexpr mode_t kDeviceListObjectMode = 0640;     // owner read-write, group read
-constexpr mode_t kDeviceListSemaphoreMode = 0660;  // owner and group read-write
+constexpr mode_t kDeviceListObjectMode = 0640;  // owner read-write, group read
 
 // The group given to every object the daemon creates: TARQ_FILE_GROUP (a group name or a
 // number), or the process's own group when unset. False when the setting names no known
@@ -26,12 +24,5 @@ bool restrictObjectAccess(int fd, int& errnum);
 // under one of the device-list names stays readable by that user whatever mode it is given,
 // so the daemon never puts secrets into it.
 bool isOwnObject(int fd);
-
-// The same for a named semaphore, which has no descriptor: Linux keeps it as the file
-// "sem.<name>" in the shared-memory file system.
-bool restrictSemaphoreAccess(const std::string& name, int& errnum);
-
-// Where Linux keeps a named semaphore.
-std::string semaphorePath(const std::string& name);
 
 } // namespace tarq::storage

@@ -10,7 +10,7 @@
 
 #include "tarq/runtime/config/QlmConfig.h"
 #include "tarq/storage/DeviceListAccess.h"
-#include "tarq/storage/DeviceListSemaphore.h"
+#include "tarq/storage/ListSequence.h"
 #include "tarq/storage/ObjectCopy.h"
 #include "tarq/storage/SharedMemoryLog.h"
 
@@ -22,7 +22,7 @@ constexpr const char kReaderNeverWrites[] = "A read-only instance never writes. 
 
 // The length of the object behind an open descriptor, from a seek to its end. Of the calls
 // that give it, the seek is the cheapest: it gathers and copies out no attributes, and it is
-// made under the device-list semaphore on every publish and every read. No descriptor of these
+// made within every publish and every read of a list. No descriptor of these
 // objects is read or written through its file position.
 bool seekEnd(int fd, unsigned long& size)
 {
@@ -45,48 +45,25 @@ using tarq::storage::addressValue;
 using tarq::storage::kErr;
 
 QlmSharedMemory::QlmSharedMemory(bool readOnly)
-    : mSemaName(QlmConfig::mSEMAPHORE),
-      mpSema(nullptr),
-      mSemaFlag(O_CREAT),
-      mSemaMode(tarq::storage::kDeviceListSemaphoreMode),
-      mSemaValue(1),
-      mReadOnly(readOnly)
+    : mReadOnly(readOnly),
+      mSequenceBlock(describeObject(QlmConfig::mDISCOVERED_DEVICES_META_SHM, sizeof(DevShmMetaInfo),
+                                    DEV_SHM_DISCOVERED_META))
 {
     vosk::VoskLogWrapper::instance(true)->registerContext(VOSK_SHM, "DSHM", "vosk_sharedmemory");
-    if (mReadOnly) {
-        // A reader only opens the semaphore that the daemon made.
-        mSemaFlag = 0;
-        mSemaValue = 0;
-    }
-    sem_t* sema = sem_open(mSemaName.c_str(), mSemaFlag, mSemaMode, mSemaValue);
-    if (sema == SEM_FAILED) {
-        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "[DSHM] sem_open() failed! (errno:", errno, ")");
-    } else {
-        mpSema = sema;
-        TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "[DSHM] sem_open() successed ~");
-        int errnum = 0;
-        if (!mReadOnly && !tarq::storage::restrictSemaphoreAccess(mSemaName, errnum)) {
-            TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "Restricting the semaphore's access failed! errno:", errnum);
-        }
-    }
     TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "constructor");
 }
 
 QlmSharedMemory::~QlmSharedMemory()
 {
     TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "destructor");
-    vosk::VoskLogWrapper::instance(true)->unregisterContext(VOSK_SHM);
-    if (mpSema != nullptr) {
-        if (sem_close(mpSema) != 0) {
-            TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "sem_close() failed! (errno:", errno, ")");
-        }
-        // Only the daemon removes the name: a client that ends must not take the lock away
-        // from every other client.
-        if (!mReadOnly && sem_unlink(mSemaName.c_str()) != 0) {
-            TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "sem_unlink() failed! (errno:", errno, ")");
-        }
-        mpSema = nullptr;
+    // Unmapped and closed only: the discovered list's storage removes the block's name.
+    if (mSequenceBlock.address != nullptr) {
+        munmap(mSequenceBlock.address, static_cast<std::size_t>(mSequenceBlock.resized_size));
     }
+    if (mSequenceBlock.fd >= 0) {
+        close(mSequenceBlock.fd);
+    }
+    vosk::VoskLogWrapper::instance(true)->unregisterContext(VOSK_SHM);
 }
 
 int QlmSharedMemory::sys_open_l(DevShmInfo& _info, int _flag, unsigned int _mode, int& errnum)
@@ -184,7 +161,33 @@ bool QlmSharedMemory::shmComposeDeviceInfoOnBoot(DevShmInfo& _info, SHM_OPEN_MOD
     }
     TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "mapped address : ", addressValue(_info.address));
     _info.resized_size = static_cast<int32_t>(_info.size);
+    if (!mReadOnly && _info.type == DEV_SHM_KNOWN_DEVICES_FILE && !composeSequenceBlock_l()) {
+        return false;
+    }
     return true;
+}
+
+bool QlmSharedMemory::composeSequenceBlock_l()
+{
+    if (mSequenceBlock.address != nullptr) {
+        return true;
+    }
+    // Made here when the known list comes before the discovered list's storage, which then
+    // finds it (RWCREATE keeps an existing block and its bytes).
+    if (!shmComposeDeviceInfoOnBoot(mSequenceBlock, SHM_OPEN_RWCREATE)) {
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "The known list's sequence block could not be mapped!");
+        return false;
+    }
+    return true;
+}
+
+uint32_t* QlmSharedMemory::knownSequence_l(const char* operation)
+{
+    if (mSequenceBlock.address == nullptr) {
+        TARQ_LOG_AS(VOSK_SHM, DLT_LOG_ERROR, operation, kErr, "The known list's sequence block is not mapped!");
+        return nullptr;
+    }
+    return &static_cast<DevShmMetaInfo*>(mSequenceBlock.address)->knownSequence;
 }
 
 void* QlmSharedMemory::getMappedAddress_l(int _fd, unsigned long _len, SHM_OPEN_MODE_TYPE _mode)
@@ -247,6 +250,21 @@ bool QlmSharedMemory::validDescriptorSize_l(DevShmInfo& _info, unsigned long& si
         TARQ_LOG_AS(VOSK_SHM, DLT_LOG_ERROR, "isInvalidFileDescriptor", kErr, "lseek() failed! errno:", errnum);
     }
     return false;
+}
+
+bool QlmSharedMemory::usableObjectSize_l(DevShmInfo& _info, bool writing, unsigned long& size,
+                                         const char* operation)
+{
+    // A reader's mappings are read-only: a write through one would kill the reader.
+    if (mReadOnly && writing) {
+        TARQ_LOG_AS(VOSK_SHM, DLT_LOG_ERROR, operation, kErr, kReaderNeverWrites);
+        return false;
+    }
+    if (!validDescriptorSize_l(_info, size)) {
+        TARQ_LOG_AS(VOSK_SHM, DLT_LOG_ERROR, operation, kErr, "_info.fd is invalid. Return false! ");
+        return false;
+    }
+    return true;
 }
 
 bool QlmSharedMemory::objectSize_l(int fd, unsigned long& size, const char* operation)
@@ -343,17 +361,11 @@ void* QlmSharedMemory::shmGetPtr(DevShmInfo& _info, unsigned long _sizeToAcceess
 {
     TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "_info.address:", addressValue(_info.address),
              ", _sizeToAcceess:", _sizeToAcceess, ", _readOnly:", _readOnly);
-    // A reader's mappings are read-only: a write through one would kill the reader.
-    if (mReadOnly && !_readOnly) {
-        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, kReaderNeverWrites);
-        return nullptr;
-    }
     // One look at the object both checks the descriptor and, for a writer, finds whether the
-    // object still has the length its mapping was made for: a publish makes it under the
-    // semaphore, where each system call is paid by every reader waiting for it.
+    // object still has the length its mapping was made for: every publish and every read
+    // makes it, so each further system call would be paid every time.
     unsigned long objectSize = 0;
-    if (!validDescriptorSize_l(_info, objectSize)) {
-        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "_info.fd is invalid. Return false! ");
+    if (!usableObjectSize_l(_info, !_readOnly, objectSize, __func__)) {
         return nullptr;
     }
     const unsigned long wanted =
@@ -373,10 +385,20 @@ void* QlmSharedMemory::shmGetPtr(DevShmInfo& _info, unsigned long _sizeToAcceess
     return _info.address;
 }
 
+// The object keeps its length, since a reader may be copying out of it; its bytes are given
+// back to the system, and read as zeros from then on.
 bool QlmSharedMemory::shmEraseData(DevShmInfo& _info)
 {
     TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG);
-    return resize_l(_info, 1, SHM_OPEN_RW);
+    unsigned long size = 0;
+    if (!usableObjectSize_l(_info, true, size, __func__)) {
+        return false;
+    }
+    if (size > 0 && fallocate(_info.fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0) {
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "fallocate() failed! errno:", errno);
+        return false;
+    }
+    return true;
 }
 
 bool QlmSharedMemory::shmRead(void* _dest, void* _src, unsigned long _count)
@@ -454,66 +476,54 @@ bool QlmSharedMemory::flushFile_l(DevShmInfo& _info)
     return true;
 }
 
-bool QlmSharedMemory::acquireSema_l(const char* operation)
-{
-    if (mpSema == nullptr) {
-        TARQ_LOG_AS(VOSK_SHM, DLT_LOG_ERROR, operation, kErr, "mpSema is null!");
-        return false;
-    }
-    TARQ_LOG_AS(VOSK_SHM, DLT_LOG_DEBUG, operation, "Before acquisition of semaphore");
-    const tarq::storage::SemaphoreWait wait = tarq::storage::waitDeviceListSemaphore(mpSema, !mReadOnly);
-    tarq::storage::reportSemaphoreWait(wait, [operation](DltLogLevelType level, auto... values) {
-        TARQ_LOG_AS(VOSK_SHM, level, operation, values...);
-    });
-    if (!wait.acquired) {
-        return false;
-    }
-    TARQ_LOG_AS(VOSK_SHM, DLT_LOG_DEBUG, operation, "Acquired semaphore. Start to write ~ ");
-    return true;
-}
-
-void QlmSharedMemory::releaseSema_l(const char* operation)
-{
-    if (sem_post(mpSema) != 0) {
-        TARQ_LOG_AS(VOSK_SHM, DLT_LOG_ERROR, operation, kErr, "sem_post() failed! errno:", errno);
-    } else {
-        TARQ_LOG_AS(VOSK_SHM, DLT_LOG_DEBUG, operation, "Released semaphore");
-    }
-}
-
-bool QlmSharedMemory::shmLockRead(void* _dest, void* _src, unsigned long _count)
-{
-    TARQ_LOG(VOSK_SHM, DLT_LOG_INFO);
-    if (!acquireSema_l(__func__)) {
-        return false;
-    }
-    const bool result = shmRead(_dest, _src, _count);
-    releaseSema_l(__func__);
-    return result;
-}
-
 bool QlmSharedMemory::shmLockWrite(DevShmInfo& _info, const void* _srcBuf, unsigned long _size)
-{
-    if (!beginLockedWrite_l()) {
-        return false;
-    }
-    bool changed = false;
-    const bool copied = copyIntoObject_l(_info, _srcBuf, _size, changed);
-    return endLockedWrite_l(_info, copied, changed);
-}
-
-bool QlmSharedMemory::beginLockedWrite_l()
 {
     const char* const operation = "shmLockWrite";
     TARQ_LOG_AS(VOSK_SHM, DLT_LOG_DEBUG, operation);
-    return acquireSema_l(operation);
+    uint32_t* const sequence = knownSequence_l(operation);
+    if (sequence == nullptr) {
+        return false;
+    }
+    bool changed = false;
+    bool copied = false;
+    {
+        const tarq::storage::ListWrite write(sequence);
+        copied = copyIntoObject_l(_info, _srcBuf, _size, changed);
+    }
+    return endKnownWrite_l(_info, copied, changed);
 }
 
-bool QlmSharedMemory::endLockedWrite_l(DevShmInfo& _info, bool copied, bool changed)
+bool QlmSharedMemory::endKnownWrite_l(DevShmInfo& _info, bool copied, bool changed)
 {
-    releaseSema_l("shmLockWrite");
     // Readers see the copy at once through their mappings; they need not wait for the disk.
     return copied && (!changed || flushFile_l(_info));
+}
+
+bool QlmSharedMemory::shmReadList(const DevShmInfo& metaInfo, DEVICE_LIST_TYPE _listType, void* _dest,
+                                  const void* _src, unsigned long _count)
+{
+    // Logged as the plain copy, which it is but for the counter.
+    const char* const operation = "shmRead";
+    TARQ_LOG_AS(VOSK_SHM, DLT_LOG_DEBUG, operation, " _dest:", addressValue(_dest), ", _src:", addressValue(_src),
+                ", _size:", _count);
+    if (_dest == nullptr || _src == nullptr || _count == 0 || metaInfo.address == nullptr ||
+        metaInfo.resized_size < static_cast<int32_t>(sizeof(DevShmMetaInfo))) {
+        TARQ_LOG_AS(VOSK_SHM, DLT_LOG_ERROR, operation, kErr,
+                    "(_dest != nullptr && _src != nullptr && _count > 0 ) is false! ");
+        return false;
+    }
+    const auto* meta = static_cast<const DevShmMetaInfo*>(metaInfo.address);
+    const uint32_t* sequence = (_listType == DLIST_KNOWN) ? &meta->knownSequence : &meta->discoveredSequence;
+    const tarq::storage::ListRead read = tarq::storage::readSequenced(sequence, [_dest, _src, _count] {
+        std::memcpy(_dest, _src, _count);
+        return true;
+    });
+    if (read != tarq::storage::ListRead::Copied) {
+        TARQ_LOG_AS(VOSK_SHM, DLT_LOG_ERROR, operation, kErr,
+                    "The list was being written for longer than the reader waits.");
+        return false;
+    }
+    return true;
 }
 
 bool QlmSharedMemory::shmSync(void* _addr, unsigned long _size)

@@ -2,7 +2,6 @@
 // One process's handle on the device-list objects.
 
 #include <list>
-#include <semaphore.h>
 #include <string>
 
 #include "common/Device.h"
@@ -11,11 +10,13 @@
 
 // One process's handle on the device-list objects: the known-devices file and the
 // discovered-device shared memory with its meta block. It opens, sizes, maps, resizes,
-// copies, flushes and closes them, alone or under the device-list semaphore.
+// copies, flushes and closes them, plainly or as one sequenced write or read of a list
+// (tarq/storage/ListSequence.h): the daemon never waits for a reader, and a reader keeps only
+// a copy that no write crossed.
 //
-// The daemon builds writer instances, which create the objects and the semaphore and remove
-// their names when they go. Client readers build read-only instances, which only open what
-// the daemon made and never create, change or remove anything.
+// The daemon builds writer instances, which create the objects and remove their names when
+// they go. Client readers build read-only instances, which only open what the daemon made and
+// never create, change or remove anything.
 class QlmSharedMemory {
 public:
     // "[DSHM][operation] ": the start of the lines of the shared memory (TARQ_LOG).
@@ -40,7 +41,12 @@ public:
     bool shmEraseData(DevShmInfo& _info);
     bool shmRead(void* _dest, void* _src, unsigned long _count);
     bool shmWrite(DevShmInfo& _info, const void* _srcBuf, unsigned long _size);
-    bool shmLockRead(void* _dest, void* _src, unsigned long _count);
+    // Copies `_count` bytes of a list's mapping `_src` into `_dest` as one sequenced read; the
+    // counter is that of `_listType` in the meta block `metaInfo` maps.
+    bool shmReadList(const DevShmInfo& metaInfo, DEVICE_LIST_TYPE _listType, void* _dest, const void* _src,
+                     unsigned long _count);
+    // Writes the known-devices file as one sequenced write. A writer instance maps the meta
+    // block that holds the file's counter when it composes the file.
     bool shmLockWrite(DevShmInfo& _info, const void* _srcBuf, unsigned long _size);
     bool shmSync(void* _addr, unsigned long _size);
     bool shmClose(DevShmInfo& _info);
@@ -49,17 +55,19 @@ public:
     // list (those beyond the last slot are left out) and zeroes the slots left over; the file
     // ends up as shmLockWrite leaves it with the same image, without the image being built.
     bool shmLockWriteKnownRecords(DevShmInfo& _info, const std::list<DEVICE>& _records);
-    // Makes the list entries that reads of up to `_count` records fill; called before a read
-    // takes the semaphore.
+    // Makes the list entries that reads of up to `_count` records fill.
     void shmReserveRecords(std::size_t _count);
-    // With the semaphore held by the caller: appends to `_list`, in slot order, each record of
-    // the mapped file that holds a device and marks its slot in `_held`.
-    bool shmReadKnownRecords(const DevShmInfo& _info, std::list<DEVICE>& _list, KnownSlots& _held);
+    // As one sequenced read: appends to `_list`, in slot order, each record of the mapped file
+    // that holds a device and marks its slot in `_held`.
+    bool shmReadKnownRecords(const DevShmInfo& metaInfo, const DevShmInfo& _info, std::list<DEVICE>& _list,
+                             KnownSlots& _held);
 
     // The discovered-device list: publish, read and reset.
     bool shmWriteDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInfo, std::list<DEVICE>* list);
     bool shmReadDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInfo, std::list<DEVICE>& list);
     bool shmResetMetaInfoCount(DevShmInfo& metaInfo);
+    // The reset of the discovered list as one sequenced write: the records erased, the count 0.
+    bool shmResetDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInfo);
     // Empties `_records` as clear() would, but keeps its entries for the next reads to fill:
     // a caller that gives its list back before each read makes no entry and frees none.
     void shmGiveBackRecords(std::list<DEVICE>& _records);
@@ -73,25 +81,28 @@ public:
     bool removeKnownDeviceListFile_l(DevShmInfo& knownInfo);
 
 private:
-    // Takes the semaphore for one access (bounded wait); false when it was not taken.
-    bool acquireSema_l(const char* operation);
-    void releaseSema_l(const char* operation);
     // The copy of shmWrite (`changed` tells whether any byte differed), and the flush that
-    // follows a change of a regular file; shmLockWrite flushes only after it has given the
-    // semaphore back.
+    // follows a change of a regular file; shmLockWrite flushes only after its write has ended,
+    // so that readers never meet an odd counter while the disk works.
     bool copyIntoObject_l(DevShmInfo& _info, const void* _srcBuf, unsigned long _size, bool& changed);
     bool copyKnownRecords_l(DevShmInfo& _info, const std::list<DEVICE>& _records, bool& changed);
     // Gives the object and this process's mapping the length `_size` ahead of a copy;
     // `_srcBuf` is only logged.
     bool prepareCopy_l(DevShmInfo& _info, const void* _srcBuf, unsigned long _size);
     bool flushFile_l(DevShmInfo& _info);
-    // The frame of a write under the semaphore: take it; then give it back and flush what the
-    // copy changed.
-    bool beginLockedWrite_l();
-    bool endLockedWrite_l(DevShmInfo& _info, bool copied, bool changed);
+    // The known-devices file's counter in this writer's mapping of the meta block, or null
+    // (with an error line) when the block could not be mapped.
+    uint32_t* knownSequence_l(const char* operation);
+    // Maps the meta block for the known-devices file's counter, next to the file.
+    bool composeSequenceBlock_l();
+    // The flush after a sequenced write of the known-devices file.
+    bool endKnownWrite_l(DevShmInfo& _info, bool copied, bool changed);
     // Whether the descriptor is valid, with the lines of isInvalidFileDescriptor when it is not;
     // a valid descriptor also gives the size of its object.
     bool validDescriptorSize_l(DevShmInfo& _info, unsigned long& size);
+    // validDescriptorSize_l for an operation that reads or, when `writing`, changes the object:
+    // false, with the operation's line, for a reader's write or an invalid descriptor.
+    bool usableObjectSize_l(DevShmInfo& _info, bool writing, unsigned long& size, const char* operation);
     // Size of the object behind an open descriptor; false when it cannot be examined.
     bool objectSize_l(int fd, unsigned long& size, const char* operation);
     // Gives an object the daemon opened to create it the daemon's mode and group; false when
@@ -100,15 +111,11 @@ private:
     bool readMetaBlock_l(DevShmInfo& metaInfo, DevShmInfo& dataInfo, DevShmMetaInfo& meta,
                          const char*& failure);
 
-    std::string mSemaName;
-    // The named semaphore that guards the device-list objects across processes: the daemon's
-    // writing thread and every reading client hold it for one copy each.
-    sem_t* mpSema;
-    int mSemaFlag;
-    unsigned int mSemaMode;
-    unsigned int mSemaValue;
     bool mReadOnly;
-    // Entries for as many records as a read can give, made before it takes the semaphore and
-    // handed to the caller's list after it.
+    // A writer's own mapping of the meta block, which holds the known-devices file's counter.
+    // Its name belongs to the discovered list's storage, which removes it.
+    DevShmInfo mSequenceBlock;
+    // Entries for as many records as a read can give, made before it copies and handed to the
+    // caller's list after it: a copy that has to be made again fills the same entries.
     std::list<DEVICE> mSpareRecords;
 };

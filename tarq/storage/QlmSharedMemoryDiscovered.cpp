@@ -2,8 +2,10 @@
 #include "tarq/storage/QlmSharedMemory.h"
 
 #include <cstring>
+#include <vector>
 
 #include "tarq/storage/DevShmMetaInfo.h"
+#include "tarq/storage/ListSequence.h"
 #include "tarq/storage/ObjectCopy.h"
 #include "tarq/storage/SharedMemoryLog.h"
 #include "tarq/storage/SpareRecords.h"
@@ -30,43 +32,44 @@ bool QlmSharedMemory::shmWriteDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataIn
                  kDiscoveredMaxCounts);
         counts = kDiscoveredMaxCounts;
     }
-    if (!acquireSema_l(__func__)) {
-        return false;
-    }
     const unsigned long totalSize = static_cast<unsigned long>(counts) * kDeviceRecordSize;
     auto* meta = static_cast<DevShmMetaInfo*>(shmGetPtr(metaInfo, sizeof(DevShmMetaInfo), false));
-    auto* data = static_cast<unsigned char*>(shmGetPtr(dataInfo, totalSize, false));
+    // The records object is given room for the largest list once and never cut: a reader may
+    // be copying out of any part of it.
+    auto* data = static_cast<unsigned char*>(shmGetPtr(dataInfo, kDiscoveredRecordsCapacity, false));
     if (meta == nullptr || data == nullptr) {
         if (meta != nullptr) {
+            const tarq::storage::ListWrite write(&meta->discoveredSequence);
             meta->status = SHMEM_STATUS_FAILED;
         }
-        releaseSema_l(__func__);
         TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "shmPtr or shmDataPtr is nullptr.");
         return false;
     }
-    meta->status = SHMEM_STATUS_WRITING;
-    meta->maxCounts = kDiscoveredMaxCounts;
-    meta->counts = counts;
-    meta->unitSize = kDeviceRecordSize;
-    meta->totalSize = static_cast<uint32_t>(totalSize);
-    metaInfo.written_size = sizeof(DevShmMetaInfo);
+    {
+        const tarq::storage::ListWrite write(&meta->discoveredSequence);
+        meta->status = SHMEM_STATUS_WRITING;
+        meta->maxCounts = kDiscoveredMaxCounts;
+        meta->counts = counts;
+        meta->unitSize = kDeviceRecordSize;
+        meta->totalSize = static_cast<uint32_t>(totalSize);
+        metaInfo.written_size = sizeof(DevShmMetaInfo);
 
-    uint32_t index = 0;
-    for (const DEVICE& device : *list) {
-        if (index >= counts) {
-            TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "shared memory's counts:", counts, " is over(", counts,
-                     ") break!!!");
-            break;
+        uint32_t index = 0;
+        for (const DEVICE& device : *list) {
+            if (index >= counts) {
+                TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "shared memory's counts:", counts, " is over(", counts,
+                         ") break!!!");
+                break;
+            }
+            copyRecord(data + static_cast<std::size_t>(index) * kDeviceRecordSize, &device, kDeviceRecordSize);
+            ++index;
         }
-        copyRecord(data + static_cast<std::size_t>(index) * kDeviceRecordSize, &device, kDeviceRecordSize);
-        ++index;
+        meta->status = SHMEM_STATUS_DONE;
     }
-    meta->status = SHMEM_STATUS_DONE;
     dataInfo.written_size = static_cast<int32_t>(totalSize);
     TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "maxCounts:", kDiscoveredMaxCounts, ", counts:", counts,
              ", unitSize:", kDeviceRecordSize, ", totalSize:", totalSize,
              ", status:", static_cast<int>(SHMEM_STATUS_DONE));
-    releaseSema_l(__func__);
     return true;
 }
 
@@ -111,55 +114,68 @@ bool QlmSharedMemory::readMetaBlock_l(DevShmInfo& metaInfo, DevShmInfo& dataInfo
     return true;
 }
 
-// Under the semaphore, each record that the meta block counts is copied once, straight into a
-// list entry that this reader held before it took the semaphore (given back by its caller, or
-// made ahead): the daemon's writer never waits for an allocation. The entries go to the
-// caller's list once the semaphore is given back; those not used stay for the next read.
+// Each record that the meta block counts is copied straight into a list entry this reader
+// made before (given back by its caller, or made ahead), as one sequenced read: a copy that a
+// write crossed is made again into the same entries. Nothing is logged of a copy until it is
+// known to be whole. The entries go to the caller's list at the end; those not used stay for
+// the next read.
 bool QlmSharedMemory::shmReadDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInfo, std::list<DEVICE>& list)
 {
     TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG);
     makeSpareRecords(mSpareRecords, kDiscoveredMaxCounts);
-    if (!acquireSema_l(__func__)) {
+    if (metaInfo.address == nullptr || metaInfo.resized_size < static_cast<int32_t>(sizeof(DevShmMetaInfo))) {
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "shmRead is failed.");
         return false;
     }
+    const auto* shared = static_cast<const DevShmMetaInfo*>(metaInfo.address);
     DevShmMetaInfo meta {};
     const char* failure = nullptr;
-    const unsigned char* data = nullptr;
-    if (readMetaBlock_l(metaInfo, dataInfo, meta, failure)) {
-        const unsigned long announced = static_cast<unsigned long>(meta.counts) * meta.unitSize;
-        // A mapping that already covers the records is kept: it is made once, not per read.
-        data = (dataInfo.address != nullptr && static_cast<unsigned long>(dataInfo.resized_size) >= announced)
-                   ? static_cast<const unsigned char*>(dataInfo.address)
-                   : static_cast<const unsigned char*>(shmGetPtr(dataInfo, announced, true));
-        if (data == nullptr) {
-            failure = "shmInfoDataPtr is nullptr.";
-        }
-    }
-    if (failure != nullptr) {
-        releaseSema_l(__func__);
-        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, failure);
-        return false;
-    }
-    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "shmInfo.maxCounts:", meta.maxCounts, ", counts:", meta.counts,
-             ", unitSize:", meta.unitSize, ", totalSize:", meta.totalSize, ", status:", meta.status, ")");
-    // The spares before `filled` hold this read's records. There are as many spares as the
+    std::vector<uint32_t> skipped;
+    // The spares before `filled` hold the attempt's records. There are as many spares as the
     // largest list, and the meta block was checked to count no more.
     auto filled = mSpareRecords.begin();
-    if (meta.counts == 0) {
-        TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "List counts : 0");
-    } else {
-        TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "List counts : ", meta.counts);
+    const auto copy = [&] {
+        failure = nullptr;
+        skipped.clear();
+        filled = mSpareRecords.begin();
+        if (!readMetaBlock_l(metaInfo, dataInfo, meta, failure)) {
+            return false;
+        }
+        const unsigned long announced = static_cast<unsigned long>(meta.counts) * meta.unitSize;
+        // A mapping that already covers the records is kept: it is made once, not per read.
+        const auto* data =
+            (dataInfo.address != nullptr && static_cast<unsigned long>(dataInfo.resized_size) >= announced)
+                ? static_cast<const unsigned char*>(dataInfo.address)
+                : static_cast<const unsigned char*>(shmGetPtr(dataInfo, announced, true));
+        if (data == nullptr) {
+            failure = "shmInfoDataPtr is nullptr.";
+            return false;
+        }
         const auto* records = reinterpret_cast<const DEVICE*>(data);
         for (uint32_t i = 0; i < meta.counts; ++i) {
             if (!hasDeviceId(records[i])) {
-                TARQ_LOG(VOSK_SHM, DLT_LOG_WARN, kWarn, "data[", i, "]'s deviceId is empty!");
+                skipped.push_back(i);
                 continue;
             }
             copyRecord(&*filled, &records[i], kDeviceRecordSize);
             ++filled;
         }
+        return true;
+    };
+    const tarq::storage::ListRead read = tarq::storage::readSequenced(&shared->discoveredSequence, copy);
+    if (read != tarq::storage::ListRead::Copied) {
+        if (read == tarq::storage::ListRead::Unsettled) {
+            failure = "The list was being written for longer than the reader waits.";
+        }
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, failure);
+        return false;
     }
-    releaseSema_l(__func__);
+    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "shmInfo.maxCounts:", meta.maxCounts, ", counts:", meta.counts,
+             ", unitSize:", meta.unitSize, ", totalSize:", meta.totalSize, ", status:", meta.status, ")");
+    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "List counts : ", meta.counts);
+    for (const uint32_t index : skipped) {
+        TARQ_LOG(VOSK_SHM, DLT_LOG_WARN, kWarn, "data[", index, "]'s deviceId is empty!");
+    }
     if (meta.counts == 0) {
         list.clear();
     }
@@ -191,4 +207,16 @@ bool QlmSharedMemory::shmResetMetaInfoCount(DevShmInfo& metaInfo)
     meta->status = SHMEM_STATUS_DONE;
     TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "counts:", 0);
     return true;
+}
+
+bool QlmSharedMemory::shmResetDiscoverd(DevShmInfo& metaInfo, DevShmInfo& dataInfo)
+{
+    auto* meta = static_cast<DevShmMetaInfo*>(shmGetPtr(metaInfo, sizeof(DevShmMetaInfo), false));
+    if (meta == nullptr) {
+        metaInfo.written_size = -1;
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "shmMetaPtr is nullptr.");
+        return false;
+    }
+    const tarq::storage::ListWrite write(&meta->discoveredSequence);
+    return shmEraseData(dataInfo) && shmResetMetaInfoCount(metaInfo);
 }

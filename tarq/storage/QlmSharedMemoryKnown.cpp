@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tarq/storage/DevShmMetaInfo.h"
+#include "tarq/storage/ListSequence.h"
 #include "tarq/storage/ObjectCopy.h"
 #include "tarq/storage/SharedMemoryLog.h"
 #include "tarq/storage/SpareRecords.h"
@@ -16,12 +17,19 @@ using tarq::storage::makeSpareRecords;
 
 bool QlmSharedMemory::shmLockWriteKnownRecords(DevShmInfo& _info, const std::list<DEVICE>& _records)
 {
-    if (!beginLockedWrite_l()) {
+    const char* const operation = "shmLockWrite";
+    TARQ_LOG_AS(VOSK_SHM, DLT_LOG_DEBUG, operation);
+    uint32_t* const sequence = knownSequence_l(operation);
+    if (sequence == nullptr) {
         return false;
     }
     bool changed = false;
-    const bool copied = copyKnownRecords_l(_info, _records, changed);
-    return endLockedWrite_l(_info, copied, changed);
+    bool copied = false;
+    {
+        const tarq::storage::ListWrite write(sequence);
+        copied = copyKnownRecords_l(_info, _records, changed);
+    }
+    return endKnownWrite_l(_info, copied, changed);
 }
 
 bool QlmSharedMemory::copyKnownRecords_l(DevShmInfo& _info, const std::list<DEVICE>& _records, bool& changed)
@@ -52,7 +60,8 @@ void QlmSharedMemory::shmReserveRecords(std::size_t _count)
     makeSpareRecords(mSpareRecords, _count);
 }
 
-bool QlmSharedMemory::shmReadKnownRecords(const DevShmInfo& _info, std::list<DEVICE>& _list, KnownSlots& _held)
+bool QlmSharedMemory::shmReadKnownRecords(const DevShmInfo& metaInfo, const DevShmInfo& _info,
+                                          std::list<DEVICE>& _list, KnownSlots& _held)
 {
     const char* const operation = "shmRead";
     const void* firstEntry = mSpareRecords.empty() ? nullptr : &mSpareRecords.front();
@@ -60,21 +69,39 @@ bool QlmSharedMemory::shmReadKnownRecords(const DevShmInfo& _info, std::list<DEV
                 ", _src:", addressValue(_info.address), ", _size:", static_cast<unsigned long>(kKnownDevicesFileSize));
     _held.reset();
     // The mapping must cover every slot; a shorter one would be read past its end.
-    if (_info.address == nullptr || _info.resized_size < static_cast<int32_t>(kKnownDevicesFileSize)) {
+    if (_info.address == nullptr || _info.resized_size < static_cast<int32_t>(kKnownDevicesFileSize) ||
+        metaInfo.address == nullptr || metaInfo.resized_size < static_cast<int32_t>(sizeof(DevShmMetaInfo))) {
         TARQ_LOG_AS(VOSK_SHM, DLT_LOG_ERROR, operation, kErr,
                     "(_dest != nullptr && _src != nullptr && _count > 0 ) is false! ");
         return false;
     }
     const auto* records = static_cast<const DEVICE*>(_info.address);
-    for (std::size_t index = 0; index < kKnownDevicesSlots; ++index) {
-        if (!hasDeviceId(records[index])) {
-            continue;
+    // One attempt's records, kept apart until the attempt is known to be whole.
+    std::list<DEVICE> copied;
+    KnownSlots slots;
+    const auto copySlots = [this, records, &copied, &slots] {
+        mSpareRecords.splice(mSpareRecords.begin(), copied);
+        slots.reset();
+        for (std::size_t index = 0; index < kKnownDevicesSlots; ++index) {
+            if (!hasDeviceId(records[index])) {
+                continue;
+            }
+            // Only a caller that reserved too few entries makes one here.
+            makeSpareRecords(mSpareRecords, 1);
+            tarq::storage::copyRecord(&mSpareRecords.front(), &records[index], sizeof(DEVICE));
+            copied.splice(copied.end(), mSpareRecords, mSpareRecords.begin());
+            slots.set(index);
         }
-        // Only a caller that reserved too few entries makes one here.
-        makeSpareRecords(mSpareRecords, 1);
-        tarq::storage::copyRecord(&mSpareRecords.front(), &records[index], sizeof(DEVICE));
-        _list.splice(_list.end(), mSpareRecords, mSpareRecords.begin());
-        _held.set(index);
+        return true;
+    };
+    const auto* meta = static_cast<const DevShmMetaInfo*>(metaInfo.address);
+    if (tarq::storage::readSequenced(&meta->knownSequence, copySlots) != tarq::storage::ListRead::Copied) {
+        mSpareRecords.splice(mSpareRecords.begin(), copied);
+        TARQ_LOG_AS(VOSK_SHM, DLT_LOG_ERROR, operation, kErr,
+                    "The list was being written for longer than the reader waits.");
+        return false;
     }
+    _list.splice(_list.end(), copied);
+    _held = slots;
     return true;
 }

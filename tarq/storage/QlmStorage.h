@@ -2,14 +2,12 @@
 // The storage of one device list.
 
 #include <list>
-#include <semaphore.h>
 #include <string>
 
 #include "common/Device.h"
 
 // A list talks only to the five dispatchers, which route by list type to the back end's
-// operations; the base bodies refuse. Every storage object also holds a handle to the named
-// semaphore that guards the objects the clients read.
+// operations; the base bodies refuse.
 class QlmStorage {
 public:
     // "[DSTR][operation] ": the start of the lines of a list's storage (TARQ_LOG).
@@ -34,19 +32,4 @@ public:
     bool doRelease(DEVICE_LIST_TYPE& _listType);
     bool doGetFileSize(int& _size);
     bool doDelete(const DEVICE_LIST_TYPE& _listType);
-
-protected:
-    // Takes the semaphore (bounded wait); true once it is held.
-    bool semaAcquire();
-    // Gives it back; only after a successful semaAcquire().
-    void semaRelease();
-
-private:
-    std::string mSemaName;
-    // The named semaphore that guards the stored list across processes: held between
-    // semaAcquire() and semaRelease() by the thread that reads or writes it.
-    sem_t* mpSema;
-    int mSemaFlag;
-    unsigned int mSemaMode;
-    unsigned int mSemaValue;
 };

@@ -6,7 +6,7 @@
 #include "tarq/storage/QlmStorage.h"
 #include "tarq/store/QlmDeviceProvider.h"
 
-// It takes no semaphore; the database is the daemon's alone.
+// The database is the daemon's alone; no client reads it.
 class QlmStorageDb : public QlmStorage {
 public:
     // "[SDB][operation] ": the start of the lines of the database storage; it hides the base's (TARQ_LOG).

@@ -21,7 +21,7 @@ std::string QlmStorageShm::tag(const char* operation)
 QlmStorageShm::QlmStorageShm()
     : mShm(nullptr),
       mKnownDevInfo(),
-      mDiscoveredDevInfo(describeObject(QlmConfig::mDISCOVERED_DEVICES_SHM, kDiscoveredRecordsNominalSize,
+      mDiscoveredDevInfo(describeObject(QlmConfig::mDISCOVERED_DEVICES_SHM, kDiscoveredRecordsCapacity,
                                         DEV_SHM_DISCOVERED_RECORDS)),
       mDiscoveredDevMetaInfo(describeObject(QlmConfig::mDISCOVERED_DEVICES_META_SHM, sizeof(DevShmMetaInfo),
                                             DEV_SHM_DISCOVERED_META))
@@ -66,7 +66,6 @@ bool QlmStorageShm::writeDiscovered(std::list<DEVICE>& _deviceList)
         return false;
     }
     TARQ_LOG(VOSK_SSHM, DLT_LOG_DEBUG, "_deviceList.size():", static_cast<unsigned long>(_deviceList.size()));
-    // The semaphore is taken inside: taking it here as well would wait on ourselves.
     const bool ok = mShm->shmWriteDiscoverd(mDiscoveredDevMetaInfo, mDiscoveredDevInfo, &_deviceList);
     if (!ok) {
         TARQ_LOG(VOSK_SSHM, DLT_LOG_ERROR, kErr, "mShm->shmWriteDiscoverd() failed!");
@@ -78,16 +77,7 @@ bool QlmStorageShm::writeDiscovered(std::list<DEVICE>& _deviceList)
 bool QlmStorageShm::deleteDiscovered()
 {
     TARQ_LOG(VOSK_SSHM, DLT_LOG_DEBUG);
-    if (!semaAcquire()) {
-        TARQ_LOG(VOSK_SSHM, DLT_LOG_ERROR, kErr, "semaAcquire() failed! Return!");
-        return false;
-    }
-    bool ok = mShm->shmEraseData(mDiscoveredDevInfo);
-    if (ok) {
-        ok = mShm->shmResetMetaInfoCount(mDiscoveredDevMetaInfo);
-    }
-    semaRelease();
-    return ok;
+    return mShm->shmResetDiscoverd(mDiscoveredDevMetaInfo, mDiscoveredDevInfo);
 }
 
 bool QlmStorageShm::release(DEVICE_LIST_TYPE& _listType)

@@ -1,13 +1,13 @@
 #pragma once
-// List entries that a reader makes before it takes the device-list semaphore.
+// List entries that a reader makes before it copies a list.
 
 #include <cstddef>
 #include <list>
 
 #include "common/Device.h"
 
-// List entries that a reader makes before it takes the device-list semaphore, so that the copy
-// under the semaphore only fills them and the daemon's writer never waits for an allocation.
+// List entries that a reader makes before it copies a list, so that the copy only fills them:
+// it is short, and one that a write crossed and is made again fills the same entries.
 namespace tarq::storage {
 
 inline bool hasDeviceId(const DEVICE& record)
@@ -16,8 +16,8 @@ inline bool hasDeviceId(const DEVICE& record)
 }
 
 // The source of a spare list entry: the entry is made without writing its 12,568 bytes, since
-// the copy under the semaphore fills it whole before it is handed out; only the allocation is
-// paid ahead. A value-initialised entry would zero every byte once more than a read needs.
+// the copy fills it whole before it is handed out; only the allocation is paid ahead. A
+// value-initialised entry would zero every byte once more than a read needs.
 struct UnfilledRecord {
     operator DEVICE() const noexcept
     {

@@ -36,8 +36,8 @@ TEST(TestIsolation, EveryProcessHasItsOwnSettings)
     EXPECT_TRUE(std::filesystem::is_directory(settings.dataDir));
     EXPECT_EQ(settings.dataDir.back(), '/');
     EXPECT_STREQ(std::getenv("TARQ_DATA_DIR"), settings.dataDir.c_str());
-    EXPECT_NE(settings.semaphore, "/qlm.semaphore");
-    EXPECT_NE(settings.semaphore.find(std::to_string(::getpid())), std::string::npos);
+    EXPECT_NE(settings.discoveredShm, "/qlm.discovered_devices");
+    EXPECT_NE(settings.discoveredShm.find(std::to_string(::getpid())), std::string::npos);
     EXPECT_STREQ(std::getenv("JORN_NS"), settings.jornNamespace.c_str());
     EXPECT_NE(settings.jornNamespace.find(std::to_string(::getpid())), std::string::npos);
     // The USB device service of a daemon that a test starts looks only into this process's folder.
@@ -52,10 +52,10 @@ TEST(TestIsolation, EveryProcessHasItsOwnSettings)
 
 TEST(TestIsolation, ChildProcessesInheritTheParentsSettings)
 {
-    zorv::test::ChildProcess child("/bin/sh", {"-c", "echo \"dir=$TARQ_DATA_DIR sem=$TARQ_SEMAPHORE\""});
+    zorv::test::ChildProcess child("/bin/sh", {"-c", "echo \"dir=$TARQ_DATA_DIR shm=$TARQ_DISCOVERED_DEVICES_SHM\""});
     ASSERT_TRUE(child.waitForExit().has_value());
     const auto& settings = zorv::test::isolatedSettings();
-    EXPECT_TRUE(child.waitForLine("dir=" + settings.dataDir + " sem=" + settings.semaphore));
+    EXPECT_TRUE(child.waitForLine("dir=" + settings.dataDir + " shm=" + settings.discoveredShm));
 }
 
 // A test process that starts removes the objects of test processes that have ended, whatever

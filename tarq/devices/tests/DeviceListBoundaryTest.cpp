@@ -3,7 +3,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <semaphore.h>
 #include <mutex>
 #include <string>
 #include <sys/mman.h>
@@ -238,27 +237,4 @@ TEST(DeviceListStorage, TwoThreadsUnderTheListMutexKeepMemoryAndStoreInStep)
     ASSERT_EQ(idsOf(database), (Ids{"policy", "reconnect"}));
     EXPECT_EQ(database.front().mSupportUpdateCnt[TECH_HFP], kRounds);
     EXPECT_EQ(database.front().mSessionState[TECH_HFP] & SESSION_STATE_CONNECTED, 0);
-}
-
-TEST(DeviceListStorage, WriteGoesAheadAfterAHolderOfTheLockDied)
-{
-    // A client process takes the device-list lock and dies before it gives it back.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        sem_t* sema = sem_open(QlmConfig::mSEMAPHORE.c_str(), O_CREAT, 0600, 1);
-        _exit(sema != SEM_FAILED && sem_wait(sema) == 0 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-
-    // The writer takes the holder for dead once the lock is not given back within the limit,
-    // shortened here.
-    ASSERT_EQ(setenv("TARQ_SEMAPHORE_TIMEOUT_MS", "300", 1), 0);
-    _DeviceList_ list(DLIST_DISCOVERED);
-    list.mDevices.push_back(makeDevice("after-crash"));
-    EXPECT_TRUE(list.updateList(true));
-    unsetenv("TARQ_SEMAPHORE_TIMEOUT_MS");
-    EXPECT_TRUE(sameBytes(readDiscoveredSharedMemory(), list.mDevices));
 }

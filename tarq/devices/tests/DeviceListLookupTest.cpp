@@ -8,7 +8,7 @@
 #include "tarq/devices/tests/DeviceListTestSupport.h"
 #include "tarq/devices/tests/StoredDeviceLists.h"
 
-using devicetest::BlockedSemaphore;
+using devicetest::BlockedMetaBlock;
 using devicetest::DeviceListTest;
 using devicetest::expectLines;
 using devicetest::kDebugLevel;
@@ -105,7 +105,7 @@ TEST(DeviceListConstruction, ListWithoutBackEndAnswersFalseOnWrite)
 
 TEST(DeviceListConstruction, FailedWriteIsReportedAndKeepsTheListInMemory)
 {
-    BlockedSemaphore blocked;
+    BlockedMetaBlock blocked;
     _DeviceList_ list(DLIST_DISCOVERED);
     list.mDevices.push_back(makeDevice("one"));
     plumex::LogCapture capture;

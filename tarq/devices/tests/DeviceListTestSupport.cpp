@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <iterator>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "tarq/runtime/config/QlmConfig.h"
-#include "tarq/storage/DeviceListAccess.h"
 
 namespace devicetest {
 
@@ -29,12 +29,14 @@ void expectLines(const plumex::LogCapture& capture, const std::vector<ExpectedLi
     }
 }
 
-BlockedSemaphore::BlockedSemaphore() : mPath(tarq::storage::semaphorePath(QlmConfig::mSEMAPHORE))
+BlockedMetaBlock::BlockedMetaBlock() : mPath("/dev/shm/" + QlmConfig::mDISCOVERED_DEVICES_META_SHM.substr(1))
 {
+    // One that an earlier case of the process made goes first.
+    shm_unlink(QlmConfig::mDISCOVERED_DEVICES_META_SHM.c_str());
     EXPECT_EQ(mkdir(mPath.c_str(), 0700), 0);
 }
 
-BlockedSemaphore::~BlockedSemaphore()
+BlockedMetaBlock::~BlockedMetaBlock()
 {
     rmdir(mPath.c_str());
 }

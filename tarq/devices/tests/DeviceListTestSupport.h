@@ -30,14 +30,14 @@ struct ExpectedLine {
 // Each expected line was captured, whole, at its level.
 void expectLines(const plumex::LogCapture& capture, const std::vector<ExpectedLine>& expected);
 
-// Makes the device-list semaphore impossible to open while it lives (a directory stands
-// where Linux keeps it), so that every locked write of a storage back end fails.
-class BlockedSemaphore {
+// Makes the discovered list's meta block impossible to create while it lives (a directory
+// stands where Linux keeps it), so that every publish of the discovered list fails.
+class BlockedMetaBlock {
 public:
-    BlockedSemaphore();
-    ~BlockedSemaphore();
-    BlockedSemaphore(const BlockedSemaphore&) = delete;
-    BlockedSemaphore& operator=(const BlockedSemaphore&) = delete;
+    BlockedMetaBlock();
+    ~BlockedMetaBlock();
+    BlockedMetaBlock(const BlockedMetaBlock&) = delete;
+    BlockedMetaBlock& operator=(const BlockedMetaBlock&) = delete;
 
 private:
     std::string mPath;

@@ -15,7 +15,7 @@ namespace libshmtest {
 DEVICE deviceWithId(const std::string& id);
 
 // The daemon's side of the device lists in a test: creates the known-devices file, the
-// discovered-device shared memory and its meta block (and the semaphore) on this test
+// discovered-device shared memory and its meta block on this test
 // process's names, publishes lists as the daemon's storage does, and removes the names when it
 // goes.
 class DeviceListWriter {

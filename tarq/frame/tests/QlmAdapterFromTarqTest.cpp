@@ -12,7 +12,6 @@
 #include <list>
 #include <map>
 #include <memory>
-#include <semaphore.h>
 #include <string>
 #include <vector>
 
@@ -760,10 +759,8 @@ TEST_F(AdapterTest, SessionStatesAndRequestsReachTheMediaService)
 
 TEST_F(AdapterTest, AListThatCannotBeReadSendsNothing)
 {
-    // A reader made while the semaphore is missing cannot read the known list.
-    adapter.reset();
-    ASSERT_EQ(sem_unlink(QlmConfig::mSEMAPHORE.c_str()), 0);
-    adapter = std::make_unique<QlmAdapterFromTarq>();
+    // A known list cut short behind the daemon's back is not read.
+    ASSERT_EQ(truncate(QlmConfig::mKNOWN_DEVICES_PATH.c_str(), 60000), 0);
     plumex::LogCapture capture;
     EXPECT_FALSE(adapter->sendNoticeToApp("Client_APP", UPDATED_KNOWN_LIST, nullptr, "", "", 0));
     EXPECT_THAT(capture, zorv::test::Logged("composeKnownDeviceList_l() failed! Return!"));

@@ -4,16 +4,22 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
+#include <future>
 #include <list>
 #include <memory>
 #include <ostream>
+#include <random>
 #include <regex>
-#include <semaphore.h>
 #include <string>
 #include <sys/mman.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -38,18 +44,6 @@ DEVICE makeDevice(const std::string& id, unsigned seed)
 std::string idOf(const DEVICE& device)
 {
     return readBoundedText(device.mAttribute[ATTR_UNIQUE_ID]);
-}
-
-int semaphoreValue()
-{
-    sem_t* sema = sem_open(QlmConfig::mSEMAPHORE.c_str(), 0);
-    if (sema == SEM_FAILED) {
-        return -1;
-    }
-    int value = -1;
-    sem_getvalue(sema, &value);
-    sem_close(sema);
-    return value;
 }
 
 class QlmLibShmTest : public ::testing::Test {
@@ -92,7 +86,6 @@ TEST_F(QlmLibShmTest, ReadsWhatTheDaemonPublished)
     ASSERT_TRUE(writer.writeDiscovered(std::vector<std::string> {}));
     ASSERT_TRUE(reader.readDiscoverdData(list));
     EXPECT_TRUE(list.empty());
-    EXPECT_EQ(semaphoreValue(), 1);
 }
 
 // A list emptied through the reader is empty at once, and the read after it gives exactly
@@ -112,7 +105,6 @@ TEST_F(QlmLibShmTest, RecycledListHoldsOnlyTheNextRead)
     ASSERT_TRUE(reader.readDiscoverdData(list));
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(idOf(list.front()), "later-1");
-    EXPECT_EQ(semaphoreValue(), 1);
 }
 
 // A later change of the file is seen through the same reader.
@@ -145,8 +137,8 @@ std::ostream& operator<<(std::ostream& out, const RefusedRead& read)
 
 class QlmLibShmRefusedReadTest : public QlmLibShmTest, public ::testing::WithParamInterface<RefusedRead> {};
 
-// Every refused read leaves the caller's buffer untouched and the semaphore as it found it.
-TEST_P(QlmLibShmRefusedReadTest, FailsWithoutCopyingOrHoldingTheSemaphore)
+// Every refused read leaves the caller's buffer untouched.
+TEST_P(QlmLibShmRefusedReadTest, FailsWithoutCopying)
 {
     ASSERT_TRUE(writer.writeKnown({"known-0"}));
     ASSERT_TRUE(writer.writeDiscovered({"found-0", "found-1"}));
@@ -159,7 +151,6 @@ TEST_P(QlmLibShmRefusedReadTest, FailsWithoutCopyingOrHoldingTheSemaphore)
     EXPECT_FALSE(reader.readData(buffer.data(), GetParam().type, static_cast<int>(GetParam().size)));
     EXPECT_THAT(capture, zorv::test::Logged(GetParam().line)) << GetParam().line;
     EXPECT_EQ(std::memcmp(buffer.data(), before.data(), buffer.size() * sizeof(DEVICE)), 0);
-    EXPECT_EQ(semaphoreValue(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -173,10 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "[QLMLIBSHM] @@@ ERR. Invalid buffer or size. Return !"},
         RefusedRead {"BeyondTheLargestDiscoveredList", DLIST_DISCOVERED,
                      static_cast<long>((kDiscoveredMaxCounts + 1) * sizeof(DEVICE)),
-                     "[QLMLIBSHM] @@@ ERR. Invalid buffer or size. Return !"},
-        RefusedRead {"BeyondTheRecordsObject", DLIST_DISCOVERED,
-                     static_cast<long>((kKnownDevicesSlots + 1) * sizeof(DEVICE)),
-                     "[QLMLIBSHM] @@@ ERR. (mpSHM->shmRemap((*pInfo), _size)) is false!"}),
+                     "[QLMLIBSHM] @@@ ERR. Invalid buffer or size. Return !"}),
     [](const ::testing::TestParamInfo<RefusedRead>& info) { return std::string(info.param.label); });
 
 // A meta block that counts more records than the memory can hold is not believed: nothing is
@@ -197,68 +185,15 @@ TEST_F(QlmLibShmTest, DoesNotBelieveAnOversizedCount)
         ASSERT_EQ(list.size(), 1u);
         EXPECT_EQ(idOf(list.front()), "kept");
     }
-    EXPECT_EQ(semaphoreValue(), 1);
 }
 
-// A holder that never gives the semaphore back makes a read fail after the bounded wait,
-// instead of hanging the client; the reader takes nothing it did not get.
-TEST_F(QlmLibShmTest, GivesUpWaitingForAHeldSemaphore)
-{
-    ASSERT_TRUE(writer.writeKnown({"known-0"}));
-    QlmLibShm reader;
-    ASSERT_TRUE(reader.initialize("QlmLibShmTest"));
-    ASSERT_EQ(setenv("TARQ_SEMAPHORE_TIMEOUT_MS", "20", 1), 0);
-
-    sem_t* holder = sem_open(QlmConfig::mSEMAPHORE.c_str(), 0);
-    ASSERT_NE(holder, SEM_FAILED);
-    ASSERT_EQ(sem_wait(holder), 0);
-    std::vector<DEVICE> file(kKnownDevicesSlots);
-    std::list<DEVICE> list;
-    {
-        plumex::LogCapture capture;
-        EXPECT_FALSE(reader.readData(file.data(), DLIST_KNOWN, static_cast<int>(kKnownDevicesFileSize)));
-        EXPECT_THAT(capture, zorv::test::Logged("[QLMLIBSHM] @@@ ERR. sem_wait() failed! errno:" + std::to_string(ETIMEDOUT)));
-        EXPECT_FALSE(reader.readDiscoverdData(list));
-    }
-    EXPECT_EQ(semaphoreValue(), 0);
-
-    ASSERT_EQ(sem_post(holder), 0);
-    sem_close(holder);
-    EXPECT_TRUE(reader.readData(file.data(), DLIST_KNOWN, static_cast<int>(kKnownDevicesFileSize)));
-    EXPECT_EQ(idOf(file[0]), "known-0");
-    EXPECT_EQ(semaphoreValue(), 1);
-}
-
-// Without the semaphore the objects still map, but no read of a list happens unguarded.
-TEST_F(QlmLibShmTest, WorksOnWithoutTheSemaphoreButReadsNothing)
-{
-    ASSERT_EQ(sem_unlink(QlmConfig::mSEMAPHORE.c_str()), 0);
-    plumex::LogCapture capture;
-    {
-        QlmLibShm reader;
-        EXPECT_THAT(capture, zorv::test::Logged("[QLMLIBSHM] @@@ ERR. sem_open() failed! (errno:" + std::to_string(ENOENT) + ")"));
-        EXPECT_TRUE(reader.initialize("QlmLibShmTest"));
-        std::vector<DEVICE> file(kKnownDevicesSlots);
-        EXPECT_FALSE(reader.readData(file.data(), DLIST_KNOWN, static_cast<int>(kKnownDevicesFileSize)));
-        EXPECT_THAT(capture, zorv::test::Logged("[QLMLIBSHM] mpQlmlSema is null! Return!"));
-        std::list<DEVICE> list;
-        EXPECT_FALSE(reader.readDiscoverdData(list));
-    }
-    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("sem_close() failed")));
-}
-
-// The objects and the semaphore belong to the daemon: a client reader that ends leaves every
-// name in place, so the daemon and the other clients keep sharing one lock.
+// The objects belong to the daemon: a client reader that ends leaves every name in place for
+// the daemon and the other clients.
 TEST_F(QlmLibShmTest, AReaderThatEndsRemovesNoName)
 {
     {
         QlmLibShm reader;
         ASSERT_TRUE(reader.initialize("QlmLibShmTest"));
-    }
-    sem_t* sema = sem_open(QlmConfig::mSEMAPHORE.c_str(), 0);
-    EXPECT_NE(sema, SEM_FAILED);
-    if (sema != SEM_FAILED) {
-        sem_close(sema);
     }
     for (const std::string& name : {QlmConfig::mDISCOVERED_DEVICES_SHM, QlmConfig::mDISCOVERED_DEVICES_META_SHM}) {
         const int fd = shm_open(name.c_str(), O_RDONLY, 0);
@@ -268,11 +203,11 @@ TEST_F(QlmLibShmTest, AReaderThatEndsRemovesNoName)
         }
     }
     EXPECT_EQ(access(QlmConfig::mKNOWN_DEVICES_PATH.c_str(), R_OK), 0);
-    EXPECT_EQ(semaphoreValue(), 1);
 }
 
 TEST(QlmLibShmWithoutDaemonTest, InitializeFailsWhenNothingWasPublished)
 {
+    unlink(QlmConfig::mKNOWN_DEVICES_PATH.c_str());  // left by the cases before
     plumex::LogCapture capture;
     QlmLibShm reader;
     EXPECT_FALSE(reader.initialize("QlmLibShmTest"));
@@ -327,7 +262,6 @@ TEST_F(QlmLibShmTest, KnownReadKeepsTheSlotsThatHoldADeviceBehindWhatTheListHeld
     EXPECT_EQ(std::memcmp(&*std::next(list.begin(), 2), &known[2], sizeof(DEVICE)), 0);
     EXPECT_EQ(std::memcmp(&list.back(), &known[9], sizeof(DEVICE)), 0);
     EXPECT_EQ(held, KnownSlots("1000000101"));
-    EXPECT_EQ(semaphoreValue(), 1);
 
     // The next read sees the file as it is then; an empty file gives no record.
     ASSERT_TRUE(writer.writeKnown({}));
@@ -355,8 +289,8 @@ TEST_F(QlmLibShmTest, KnownReadLogsAsTheReadOfTheWholeFile)
     EXPECT_EQ(maskedTexts(slotWise), expected);
 }
 
-// A file cut short, a file that is gone and a semaphore held too long all fail the read: the
-// reader survives, the caller's list stays as it was and the semaphore is given back.
+// A file cut short, a file that is gone and a write that never ends all fail the read: the
+// reader survives and the caller's list stays as it was.
 TEST_F(QlmLibShmTest, KnownReadFailsWithoutTouchingTheList)
 {
     ASSERT_TRUE(writer.writeKnown({"known-0", "known-1"}));
@@ -366,19 +300,21 @@ TEST_F(QlmLibShmTest, KnownReadFailsWithoutTouchingTheList)
         std::function<void()> mendIt;
         const char* line;
     };
-    sem_t* holder = sem_open(QlmConfig::mSEMAPHORE.c_str(), 0);
-    ASSERT_NE(holder, SEM_FAILED);
     const Case cases[] = {
         {"short file", [] { ASSERT_EQ(truncate(QlmConfig::mKNOWN_DEVICES_PATH.c_str(), 60000), 0); },
          [this] { ASSERT_TRUE(writer.writeKnown({"known-0", "known-1"})); },
          "[QLMLIBSHM] @@@ ERR. (mpSHM->shmRemap((*pInfo), _size)) is false!"},
-        {"held semaphore",
-         [holder] {
-             ASSERT_EQ(setenv("TARQ_SEMAPHORE_TIMEOUT_MS", "20", 1), 0);
-             ASSERT_EQ(sem_wait(holder), 0);
+        // The daemon died in the middle of a write: the file's counter stays odd.
+        {"write that never ends",
+         [this] {
+             ASSERT_EQ(setenv("TARQ_LIST_READ_WAIT_MS", "20", 1), 0);
+             writer.meta()->knownSequence |= 1u;
          },
-         [holder] { ASSERT_EQ(sem_post(holder), 0); },
-         "[QLMLIBSHM] @@@ ERR. sem_wait() failed! errno:"},
+         [this] {
+             ASSERT_TRUE(writer.writeKnown({"known-0", "known-1"}));
+             unsetenv("TARQ_LIST_READ_WAIT_MS");
+         },
+         "[DSHM][shmRead] @@@ ERR. The list was being written for longer than the reader waits."},
     };
     QlmLibShm reader;
     ASSERT_TRUE(reader.initialize("QlmLibShmTest"));
@@ -393,9 +329,7 @@ TEST_F(QlmLibShmTest, KnownReadFailsWithoutTouchingTheList)
         EXPECT_EQ(idsOf(list), (std::vector<std::string> {"kept"}));
         EXPECT_TRUE(held.none());
         c.mendIt();
-        EXPECT_EQ(semaphoreValue(), 1);
     }
-    sem_close(holder);
 
     // A reader that found no file reads nothing from it.
     ASSERT_EQ(unlink(QlmConfig::mKNOWN_DEVICES_PATH.c_str()), 0);
@@ -405,5 +339,132 @@ TEST_F(QlmLibShmTest, KnownReadFailsWithoutTouchingTheList)
     KnownSlots held;
     EXPECT_FALSE(orphan.readKnownData(list, held));
     EXPECT_TRUE(list.empty());
-    EXPECT_EQ(semaphoreValue(), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Readers that stop or die in the middle of a read, beside the daemon's writer
+
+namespace {
+
+// Device ids of one publication: "<generation>-<index>", so that a reader can tell a copy that
+// mixes two publications.
+std::vector<std::string> generationIds(unsigned generation, unsigned count)
+{
+    std::vector<std::string> ids;
+    for (unsigned i = 0; i < count; ++i) {
+        ids.push_back(std::to_string(generation) + "-" + std::to_string(i));
+    }
+    return ids;
+}
+
+bool oneGeneration(const std::list<DEVICE>& list)
+{
+    std::string generation;
+    for (const DEVICE& device : list) {
+        const std::string id = idOf(device);
+        const std::string own = id.substr(0, id.find('-'));
+        if (!generation.empty() && own != generation) {
+            return false;
+        }
+        generation = own;
+    }
+    return true;
+}
+
+// A client's reader that reads both lists over and over, as fast as it can, and ends with
+// status 3 the moment a copy mixes two publications.
+[[noreturn]] void readForever()
+{
+    QlmLibShm reader;
+    if (!reader.initialize("held-reader")) {
+        _exit(2);
+    }
+    std::list<DEVICE> list;
+    KnownSlots held;
+    for (;;) {
+        reader.recycleDeviceList(list);
+        if (reader.readDiscoverdData(list) && !oneGeneration(list)) {
+            _exit(3);
+        }
+        reader.recycleDeviceList(list);
+        if (reader.readKnownData(list, held) && !oneGeneration(list)) {
+            _exit(3);
+        }
+    }
+}
+
+pid_t startReader()
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        readForever();
+    }
+    return child;
+}
+
+// A publication of both lists takes well under a millisecond; one that has not ended a second
+// after it began waits on the reader.
+constexpr auto kWriteGuard = std::chrono::seconds(1);
+
+// Publishes both lists (3 and then 15 discovered records, so that the records object grows and
+// would shrink) on a thread of its own while `reader` stays as it is, and answers whether the
+// publication ended within the guard. `resume` lets a held reader go on when it did not, so
+// that the writer can end.
+bool publishesBeside(libshmtest::DeviceListWriter& writer, unsigned generation, const std::function<void()>& resume)
+{
+    std::promise<bool> published;
+    std::future<bool> done = published.get_future();
+    std::thread publisher([&writer, &published, generation] {
+        const std::vector<std::string> ids = generationIds(generation, generation % 2 == 0 ? 3 : 15);
+        const std::vector<std::string> slots = generationIds(generation, 1 + generation % kKnownDevicesSlots);
+        published.set_value(writer.writeDiscovered(ids) && writer.writeKnown(slots));
+    });
+    const bool inTime = done.wait_for(kWriteGuard) == std::future_status::ready;
+    if (!inTime) {
+        resume();
+    }
+    publisher.join();
+    return inTime && done.get();
+}
+
+} // namespace
+
+// A client's reader that the scheduler stops anywhere in its read, for as long as the daemon
+// needs to write, holds no write back; nor does one killed anywhere in its life, its reads
+// included. No reader ever copies a list that mixes two publications.
+TEST_F(QlmLibShmTest, AReaderStoppedOrKilledInItsReadNeverHoldsTheWriter)
+{
+    ASSERT_TRUE(writer.writeDiscovered(generationIds(0, 3)));
+    ASSERT_TRUE(writer.writeKnown(generationIds(0, 1)));
+    std::mt19937 random(20270101);
+    std::uniform_int_distribution<int> pause(0, 400);
+    unsigned generation = 1;
+
+    const pid_t held = startReader();
+    ASSERT_GT(held, 0);
+    for (int round = 0; round < 300; ++round, ++generation) {
+        usleep(static_cast<useconds_t>(pause(random)));
+        ASSERT_EQ(kill(held, SIGSTOP), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(held, &status, WUNTRACED), held);
+        ASSERT_TRUE(WIFSTOPPED(status)) << "the reader ended with status " << status;
+        EXPECT_TRUE(publishesBeside(writer, generation, [held] { kill(held, SIGCONT); }))
+            << "round " << round << ": the writer waited on a stopped reader";
+        ASSERT_EQ(kill(held, SIGCONT), 0);
+    }
+    ASSERT_EQ(kill(held, SIGKILL), 0);
+    ASSERT_EQ(waitpid(held, nullptr, 0), held);
+
+    std::uniform_int_distribution<int> life(0, 3000);
+    for (int round = 0; round < 150; ++round, ++generation) {
+        const pid_t reader = startReader();
+        ASSERT_GT(reader, 0);
+        usleep(static_cast<useconds_t>(life(random)));
+        ASSERT_EQ(kill(reader, SIGKILL), 0);
+        int status = 0;
+        ASSERT_EQ(waitpid(reader, &status, 0), reader);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the reader ended with status " << status;
+        EXPECT_TRUE(publishesBeside(writer, generation, [] {}))
+            << "round " << round << ": the writer waited on a killed reader";
+    }
 }

@@ -16,7 +16,6 @@ const std::string mDISCOVERED_DEVICES_SHM =
     zorv::setting("TARQ_DISCOVERED_DEVICES_SHM", "/qlm.discovered_devices");
 const std::string mDISCOVERED_DEVICES_META_SHM =
     zorv::setting("TARQ_DISCOVERED_DEVICES_META_SHM", "/qlm.discovered_devices_meta");
-const std::string mSEMAPHORE = zorv::setting("TARQ_SEMAPHORE", "/qlm.semaphore");
 const std::string mBOOT_KPI_FILE = zorv::setting("TARQ_BOOT_KPI_FILE", "/debug/bootkpi/kpi_values");
 const std::string mDB_FILE = "tarq_known_devices.db";
 const std::string mDB_PATH = mQLM_PATH + mDB_FILE;

@@ -15,7 +15,6 @@ extern const std::string mKNOWN_DEVICES_PATH;           // data directory + know
 extern const std::string mVERSION_PATH;                 // data directory + version file
 extern const std::string mDISCOVERED_DEVICES_SHM;       // TARQ_DISCOVERED_DEVICES_SHM
 extern const std::string mDISCOVERED_DEVICES_META_SHM;  // TARQ_DISCOVERED_DEVICES_META_SHM
-extern const std::string mSEMAPHORE;                    // TARQ_SEMAPHORE, "/qlm.semaphore"
 extern const std::string mBOOT_KPI_FILE;                // TARQ_BOOT_KPI_FILE
 extern const std::string mDB_FILE;                      // "tarq_known_devices.db"
 extern const std::string mDB_PATH;                      // data directory + database file

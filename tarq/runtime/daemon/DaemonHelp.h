@@ -7,10 +7,9 @@
 #define TARQ_HELP_SETTINGS                                                                                             \
     "  TARQ_DATA_DIR       data folder: known-devices file, version file, database (default /data/zorv/qlm/)\n" \
     "  TARQ_BOOT_KPI_FILE  boot-marker file, written only when it exists (default /debug/bootkpi/kpi_values)\n" \
-    "  TARQ_SEMAPHORE      named semaphore around the device lists (default /qlm.semaphore)\n" \
     "  TARQ_DISCOVERED_DEVICES_SHM, TARQ_DISCOVERED_DEVICES_META_SHM  shared memory of the discovered devices\n" \
-    "  TARQ_FILE_GROUP     group of the lists, files and semaphore (default: the daemon's own)\n" \
-    "  TARQ_SEMAPHORE_TIMEOUT_MS  longest wait for the list semaphore (default 3000)\n" \
+    "  TARQ_FILE_GROUP     group of the lists and files (default: the daemon's own)\n" \
+    "  TARQ_LIST_READ_WAIT_MS     longest wait of a list reader for a write under way (default 1000)\n" \
     "  TARQ_DB_BUSY_TIMEOUT_MS    longest wait for the database file's lock (default 3000)\n" \
     "  TARQ_DBUS_NAME      bus name owned on the system bus (default com.zorv.qlm_communicator)\n" \
     "  TARQ_ALIVE_PROBE_PERIOD_MS period of the thread monitor's probes (default 10000)\n" \

@@ -44,8 +44,7 @@ std::vector<Created> createEverything(QlmSharedMemory& writer)
     EXPECT_TRUE(writer.shmComposeDeviceInfoOnBoot(meta, SHM_OPEN_RWCREATE));
     return {{known.name, 0640},
             {"/dev/shm/" + records.name.substr(1), 0640},
-            {"/dev/shm/" + meta.name.substr(1), 0640},
-            {tarq::storage::semaphorePath(QlmConfig::mSEMAPHORE), 0660}};
+            {"/dev/shm/" + meta.name.substr(1), 0640}};
 }
 
 void expectOwnership(const std::vector<Created>& objects, gid_t group)
@@ -94,8 +93,7 @@ class StorageAccessUnknownGroup : public ::testing::TestWithParam<UnknownGroupCa
 
 } // namespace
 
-// Its cases need a process of their own: they create the semaphore and the discovered-device
-// objects under the names fixed when the program loads, and must find none made before them.
+// Its cases need a process of their own: they create the discovered-device objects under the names fixed when the program loads, and must find none made before them.
 ZORV_ISOLATED_CASES("StorageAccess/StorageAccessUnknownGroup.*");
 
 TEST_P(StorageAccessUnknownGroup, IsReportedAndTheObjectsStayRestricted)
@@ -107,7 +105,6 @@ TEST_P(StorageAccessUnknownGroup, IsReportedAndTheObjectsStayRestricted)
     const std::vector<Created> objects = createEverything(writer);
 
     EXPECT_THAT(capture, zorv::test::Logged("Restricting the object's access failed! errno:22"));
-    EXPECT_THAT(capture, zorv::test::Logged("Restricting the semaphore's access failed! errno:22"));
     expectOwnership(objects, getegid());
 }
 

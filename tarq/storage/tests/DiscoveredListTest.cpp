@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <memory>
-#include <semaphore.h>
 #include <set>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -88,7 +87,7 @@ protected:
 
     bool reset()
     {
-        return writer.shmEraseData(records) && writer.shmResetMetaInfoCount(meta);
+        return writer.shmResetDiscoverd(meta, records);
     }
 
     QlmSharedMemory writer {false};
@@ -168,21 +167,23 @@ TEST_P(StorageDiscoveredCounts, PublishesUpToTheMaximumAndSizesTheRecordsObject)
 }
 
 INSTANTIATE_TEST_SUITE_P(StorageDiscovered, StorageDiscoveredCounts,
-                         ::testing::Values(PublishCase {"None", 0, 0, 125680, false},
-                                           PublishCase {"One", 1, 1, 125680, false},
-                                           PublishCase {"Fifteen", 15, 15, 188520, false},
+                         ::testing::Values(PublishCase {"None", 0, 0, 1256800, false},
+                                           PublishCase {"One", 1, 1, 1256800, false},
+                                           PublishCase {"Fifteen", 15, 15, 1256800, false},
                                            PublishCase {"Hundred", 100, 100, 1256800, false},
                                            PublishCase {"HundredAndOne", 101, 100, 1256800, true}),
                          CaseName());
 
-TEST_F(StorageDiscoveredList, ShorterListShrinksTheObjectAndReadersSeeOnlyTheNewRecords)
+// The records object keeps the room of the largest list: a reader copying a long list while
+// a short one is published never meets a cut object.
+TEST_F(StorageDiscoveredList, ShorterListKeepsTheObjectAndReadersSeeOnlyTheNewRecords)
 {
     ASSERT_TRUE(publish(makeDevices(15, "old")));
     const std::list<DEVICE> devices = makeDevices(3, "new");
 
     ASSERT_TRUE(publish(devices));
 
-    EXPECT_EQ(objectSize(records.name), 125680);
+    EXPECT_EQ(objectSize(records.name), 1256800);
     const ReadResult read = readInReaderProcess();
     ASSERT_TRUE(read.childEnded);
     EXPECT_TRUE(read.ok);
@@ -195,7 +196,9 @@ TEST_F(StorageDiscoveredList, ResetEmptiesTheListForReadersAndKeepsTheLastTotalS
 
     ASSERT_TRUE(reset());
 
-    EXPECT_EQ(objectSize(records.name), 1);
+    // The object keeps its room, since a reader may be copying out of it; the records are gone.
+    EXPECT_EQ(objectSize(records.name), static_cast<long>(kDiscoveredRecordsCapacity));
+    EXPECT_EQ(objectBlocks(records.name), 0);
     const DevShmMetaInfo stored = rawMeta();
     EXPECT_EQ(stored.counts, 0u);
     EXPECT_EQ(stored.status, SHMEM_STATUS_DONE);
@@ -259,6 +262,11 @@ class StorageDiscoveredInconsistent : public StorageDiscoveredList,
 TEST_P(StorageDiscoveredInconsistent, ReaderRefusesWithoutReadingPastAnyEnd)
 {
     ASSERT_TRUE(publish(makeDevices(10)));
+    // The records object cut behind the daemon's back to the ten records it holds.
+    const int fd = shm_open(records.name.c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, 10 * 12568), 0);
+    close(fd);
     writeRawMeta(GetParam().meta);
     const std::list<DEVICE> earlier = makeDevices(1, "earlier");
 
@@ -272,13 +280,13 @@ TEST_P(StorageDiscoveredInconsistent, ReaderRefusesWithoutReadingPastAnyEnd)
 INSTANTIATE_TEST_SUITE_P(
     StorageDiscovered, StorageDiscoveredInconsistent,
     ::testing::Values(
-        InconsistentCase {"CountsAboveMaximum", {100, 101, 12568, 101 * 12568, 0, {}}},
-        InconsistentCase {"MaximumAbove100", {200, 150, 12568, 150 * 12568, 0, {}}},
-        InconsistentCase {"ForeignRecordSize", {100, 10, 12000, 10 * 12000, 0, {}}},
-        InconsistentCase {"RecordsWithoutRecordSize", {100, 2, 0, 0, 0, {}}},
-        InconsistentCase {"MoreRecordsThanTheObjectHolds", {100, 20, 12568, 20 * 12568, 0, {}}},
-        InconsistentCase {"MoreRecordsThanTheTotalSize", {100, 10, 12568, 5 * 12568, 0, {}}},
-        InconsistentCase {"HugeCounts", {0xffffffffu, 0xfffffff0u, 12568, 0, 0, {}}}),
+        InconsistentCase {"CountsAboveMaximum", {100, 101, 12568, 101 * 12568, 0, 0, 0, {}}},
+        InconsistentCase {"MaximumAbove100", {200, 150, 12568, 150 * 12568, 0, 0, 0, {}}},
+        InconsistentCase {"ForeignRecordSize", {100, 10, 12000, 10 * 12000, 0, 0, 0, {}}},
+        InconsistentCase {"RecordsWithoutRecordSize", {100, 2, 0, 0, 0, 0, 0, {}}},
+        InconsistentCase {"MoreRecordsThanTheObjectHolds", {100, 20, 12568, 20 * 12568, 0, 0, 0, {}}},
+        InconsistentCase {"MoreRecordsThanTheTotalSize", {100, 10, 12568, 5 * 12568, 0, 0, 0, {}}},
+        InconsistentCase {"HugeCounts", {0xffffffffu, 0xfffffff0u, 12568, 0, 0, 0, 0, {}}}),
     CaseName());
 
 TEST_F(StorageDiscoveredList, ReaderRefusesAMetaBlockShorterThanItsFormat)
@@ -318,7 +326,6 @@ TEST_F(StorageDiscoveredList, ReaderWithoutTheRecordsObjectRefusesTheList)
 
     EXPECT_FALSE(child.signaled);
     EXPECT_EQ(child.exitCode, 0);
-    EXPECT_EQ(semaphoreValue(), 1);
 }
 
 TEST_F(StorageDiscoveredList, WriteThatCannotMapTheRecordsLeavesStatusFailed)
@@ -334,7 +341,6 @@ TEST_F(StorageDiscoveredList, WriteThatCannotMapTheRecordsLeavesStatusFailed)
     EXPECT_EQ(rawMeta().counts, 3u);
     EXPECT_EQ(records.written_size, -1);
     EXPECT_EQ(meta.written_size, -1);
-    EXPECT_EQ(semaphoreValue(), 1) << "the lock was given back";
     const ReadResult read = readInReaderProcess();
     ASSERT_TRUE(read.childEnded);
     EXPECT_FALSE(read.ok);
@@ -427,22 +433,6 @@ TEST_F(StorageDiscoveredList, StatusIsWritingDuringAPublishAndDoneAfterIt)
     munmap(stop, sizeof(std::atomic<int>));
 }
 
-TEST_F(StorageDiscoveredList, ReaderWithoutSemaphoreAnswersFalseWithoutBlocking)
-{
-    ASSERT_TRUE(publish(makeDevices(2)));
-    ASSERT_EQ(sem_unlink(QlmConfig::mSEMAPHORE.c_str()), 0);
-    const std::list<DEVICE> earlier = makeDevices(1, "earlier");
-
-    const ReadResult read = readInReaderProcess(earlier);
-
-    ASSERT_TRUE(read.childEnded);
-    EXPECT_FALSE(read.ok);
-    expectSameDevices(read.devices, earlier);
-    EXPECT_NE(read.log.find("[DSHM] sem_open() failed! (errno:2)"), std::string::npos);
-    EXPECT_NE(read.log.find("mpSema is null!"), std::string::npos);
-}
-
-
 namespace {
 
 // Whether `list` is exactly `expected`, record for record and byte for byte.
@@ -465,9 +455,8 @@ bool sameList(const std::list<DEVICE>& list, const std::list<DEVICE>& expected)
 
 TEST_F(StorageDiscoveredList, ReadersRacingAWriterSeeOnlyWholeLists)
 {
-    setenv("TARQ_SEMAPHORE_TIMEOUT_MS", "20000", 1);
-    // The two lists need different object lengths, so the writer grows and shrinks the records
-    // object under the readers' mappings.
+    // The two lists need different lengths of the records object; the writer gives it the room
+    // of the largest list once and never cuts it under the readers' copies.
     const std::list<DEVICE> shortList = makeDevices(3, "short");
     const std::list<DEVICE> longList = makeDevices(15, "long");
     ASSERT_TRUE(publish(shortList));
@@ -498,12 +487,12 @@ TEST_F(StorageDiscoveredList, ReadersRacingAWriterSeeOnlyWholeLists)
     for (int code : race.exitCodes) {
         EXPECT_EQ(code, 0) << "3: a read failed, 4: a torn or foreign list";
     }
-    EXPECT_EQ(semaphoreValue(), 1);
 }
 
 TEST_F(StorageDiscoveredList, WriterKilledInTheMiddleOfAPublishDoesNotBreakTheNextOne)
 {
-    setenv("TARQ_SEMAPHORE_TIMEOUT_MS", "300", 1);
+    // A reader waits this long for the dead writer's write to end, then gives up.
+    setenv("TARQ_LIST_READ_WAIT_MS", "50", 1);
     const std::list<DEVICE> devices = makeDevices(100, "killed");
     const volatile DevShmMetaInfo* observed = watchMetaBlock(meta.name);
     ASSERT_NE(observed, nullptr);
@@ -527,7 +516,6 @@ TEST_F(StorageDiscoveredList, WriterKilledInTheMiddleOfAPublishDoesNotBreakTheNe
     ASSERT_TRUE(publish(after));
 
     EXPECT_EQ(rawMeta().status, SHMEM_STATUS_DONE);
-    EXPECT_EQ(semaphoreValue(), 1);
     const ReadResult read = readInReaderProcess();
     ASSERT_TRUE(read.childEnded);
     EXPECT_TRUE(read.ok) << read.log;
@@ -586,7 +574,7 @@ TEST_P(StorageDiscoveredCut, WriterRestoresTheObjectOnPublishAndReset)
 
 INSTANTIATE_TEST_SUITE_P(
     StorageDiscovered, StorageDiscoveredCut,
-    ::testing::Values(CutCase {{"Records"}, false, 100, 125680, 1},
+    ::testing::Values(CutCase {{"Records"}, false, 100, 1256800, 100},
                       CutCase {{"MetaBlock"}, true, 0, 32, 32}),
     CaseName());
 
@@ -664,7 +652,6 @@ TEST_F(StorageDiscoveredLocalReader, RepeatedReadsFollowThePublishedList)
         }
         expectSameDevices(std::vector<DEVICE>(list.begin(), list.end()), expected);
     }
-    EXPECT_EQ(semaphoreValue(), 1);
 }
 
 // A caller that gives its list back before each read gets, in the entries of its first read,
@@ -692,5 +679,4 @@ TEST_F(StorageDiscoveredLocalReader, EntriesGivenBackHoldExactlyTheRecordsOfEach
         }
         ++round;
     }
-    EXPECT_EQ(semaphoreValue(), 1);
 }

@@ -1,5 +1,5 @@
-// The ten-slot known-devices file: written by the daemon, read by client processes under the
-// semaphore with their own handle.
+// The ten-slot known-devices file: written by the daemon, read by client processes as one
+// sequenced copy, with the file's counter in their mapping of the meta block.
 #include "testsupport/LogMatchers.h"
 #include <algorithm>
 #include <cstdlib>
@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <list>
 #include <regex>
-#include <semaphore.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -45,22 +44,21 @@ struct KnownRead {
     std::vector<unsigned char> bytes;
 };
 
-// A client process as the client libraries read the file: a read-only instance, its own
-// semaphore handle held around one remap and one copy.
+// A client process as the client libraries read the file: a read-only instance, one remap
+// and one sequenced copy.
 KnownRead readKnownInReaderProcess()
 {
     const ChildResult child = runInChild([](int out) {
         QlmSharedMemory reader(true);
         DevShmInfo known = knownFileInfo();
+        DevShmInfo meta = discoveredMetaInfo();
         std::vector<unsigned char> copy(kKnownDevicesFileSize, 0);
         char ok = 0;
-        sem_t* sema = sem_open(QlmConfig::mSEMAPHORE.c_str(), 0);
-        if (reader.shmComposeDeviceInfoOnBoot(known, SHM_OPEN_RD) && sema != SEM_FAILED && sem_wait(sema) == 0) {
+        if (reader.shmComposeDeviceInfoOnBoot(known, SHM_OPEN_RD) && reader.shmComposeDeviceInfoOnBoot(meta, SHM_OPEN_RD)) {
             ok = (reader.shmRemap(known, kKnownDevicesFileSize) &&
-                  reader.shmRead(copy.data(), known.address, kKnownDevicesFileSize))
+                  reader.shmReadList(meta, DLIST_KNOWN, copy.data(), known.address, kKnownDevicesFileSize))
                      ? 1
                      : 0;
-            sem_post(sema);
         }
         writeAll(out, &ok, 1);
         writeAll(out, copy.data(), copy.size());
@@ -120,7 +118,6 @@ TEST_F(StorageKnownDevicesFile, ReaderRefusesAFileShorterThanTenSlots)
 
     ASSERT_TRUE(read.childEnded) << "the reader must not die (SIGBUS) on a short file";
     EXPECT_FALSE(read.ok);
-    EXPECT_EQ(semaphoreValue(), 1);
 }
 
 TEST_F(StorageKnownDevicesFile, WriteRestoresTheFullSizeOfAShortenedFile)
@@ -137,20 +134,21 @@ TEST_F(StorageKnownDevicesFile, WriteRestoresTheFullSizeOfAShortenedFile)
 
 TEST_F(StorageKnownDevicesFile, ReadersRacingTheWriterSeeOnlyWholeImages)
 {
-    setenv("TARQ_SEMAPHORE_TIMEOUT_MS", "20000", 1);
     const std::vector<unsigned char> first = tenSlotImage(makeDevices(3, "first"));
     const std::vector<unsigned char> second = tenSlotImage(makeDevices(10, "second"));
     ASSERT_TRUE(writer.shmLockWrite(known, first.data(), first.size()));
     const auto readWholeImages = [&]() -> int {
         auto* reader = new QlmSharedMemory(true);  // never destroyed: a client that ends abruptly
         DevShmInfo readerKnown = knownFileInfo();
+        DevShmInfo readerMeta = discoveredMetaInfo();
         if (!reader->shmComposeDeviceInfoOnBoot(readerKnown, SHM_OPEN_RD) ||
+            !reader->shmComposeDeviceInfoOnBoot(readerMeta, SHM_OPEN_RD) ||
             !reader->shmRemap(readerKnown, kKnownDevicesFileSize)) {
             return 2;
         }
         std::vector<unsigned char> copy(kKnownDevicesFileSize);
         for (int i = 0; i < 60; ++i) {
-            if (!reader->shmLockRead(copy.data(), readerKnown.address, copy.size())) {
+            if (!reader->shmReadList(readerMeta, DLIST_KNOWN, copy.data(), readerKnown.address, copy.size())) {
                 return 3;
             }
             if (copy != first && copy != second) {
@@ -169,7 +167,6 @@ TEST_F(StorageKnownDevicesFile, ReadersRacingTheWriterSeeOnlyWholeImages)
     for (int code : race.exitCodes) {
         EXPECT_EQ(code, 0) << "3: a read failed, 4: a torn image";
     }
-    EXPECT_EQ(semaphoreValue(), 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -298,7 +295,6 @@ TEST_F(StorageKnownDevicesFile, AReaderNeverWritesRecords)
     EXPECT_FALSE(reader.shmLockWriteKnownRecords(readerKnown, makeDevices(2)));
 
     EXPECT_EQ(fileBytes(known.name), before);
-    EXPECT_EQ(semaphoreValue(), 1);
     reader.shmClose(readerKnown);
 }
 
@@ -319,13 +315,15 @@ TEST_F(StorageKnownDevicesFile, SlotWiseReadTakesTheSlotsThatHoldADeviceInSlotOr
     ASSERT_TRUE(writer.shmLockWrite(known, tenSlotImage(slots).data(), kKnownDevicesFileSize));
     QlmSharedMemory reader(true);
     DevShmInfo readerKnown = knownFileInfo();
+    DevShmInfo readerMeta = discoveredMetaInfo();
     ASSERT_TRUE(reader.shmComposeDeviceInfoOnBoot(readerKnown, SHM_OPEN_RD));
+    ASSERT_TRUE(reader.shmComposeDeviceInfoOnBoot(readerMeta, SHM_OPEN_RD));
 
     std::list<DEVICE> list {makeDevice("earlier", 9)};
     KnownSlots held;
     held.set(1);
     reader.shmReserveRecords(1);  // fewer entries than records: the read makes the rest
-    ASSERT_TRUE(reader.shmReadKnownRecords(readerKnown, list, held));
+    ASSERT_TRUE(reader.shmReadKnownRecords(readerMeta, readerKnown, list, held));
 
     EXPECT_EQ(held, KnownSlots("1000010001"));
     ASSERT_EQ(list.size(), 4u);
@@ -340,8 +338,9 @@ TEST_F(StorageKnownDevicesFile, SlotWiseReadTakesTheSlotsThatHoldADeviceInSlotOr
     // A mapping that does not cover every slot is not read.
     std::list<DEVICE> untouched;
     DevShmInfo unmapped = knownFileInfo();
-    EXPECT_FALSE(reader.shmReadKnownRecords(unmapped, untouched, held));
+    EXPECT_FALSE(reader.shmReadKnownRecords(readerMeta, unmapped, untouched, held));
     EXPECT_TRUE(untouched.empty());
     EXPECT_TRUE(held.none());
     reader.shmClose(readerKnown);
+    reader.shmClose(readerMeta);
 }

@@ -7,7 +7,6 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
-#include <semaphore.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <vector>
@@ -59,8 +58,8 @@ class ObjectKinds : public ::testing::TestWithParam<ObjectCase> {};
 
 } // namespace
 
-// Its cases need a process of their own: the discovered-device objects and the semaphore
-// carry the names fixed when the program loads, and each case starts from none of them.
+// Its cases need a process of their own: the discovered-device objects carry the names
+// fixed when the program loads, and each case starts from none of them.
 ZORV_ISOLATED_CASES("StorageObjects/ObjectKinds.*");
 
 TEST_P(ObjectKinds, WriterCreatesObjectAtNominalSizeReadableByOwnerAndGroupOnly)
@@ -138,8 +137,8 @@ TEST_P(ObjectKinds, ReaderMapsExistingObjectWithoutChangingItsSize)
 INSTANTIATE_TEST_SUITE_P(StorageObjects, ObjectKinds, ::testing::ValuesIn(kObjects),
                          CaseName());
 
-// Its cases need a process of their own: the discovered-device objects and the semaphore
-// carry the names fixed when the program loads, and each case starts from none of them.
+// Its cases need a process of their own: the discovered-device objects carry the names
+// fixed when the program loads, and each case starts from none of them.
 ZORV_ISOLATED_CASES("StorageSharedMemoryObject.*");
 
 TEST(StorageSharedMemoryObject, UndefinedObjectTypeIsRefused)
@@ -247,8 +246,7 @@ TEST(StorageSharedMemoryObject, WriteResizesTheObjectBeforeCopying)
     QlmSharedMemory writer(false);
     DevShmInfo info = discoveredRecordsInfo();
     ASSERT_TRUE(writer.shmComposeDeviceInfoOnBoot(info, SHM_OPEN_RWCREATE));
-    ASSERT_TRUE(writer.shmEraseData(info));
-    ASSERT_EQ(objectSize(info.name), 1);
+    ASSERT_EQ(ftruncate(info.fd, 1), 0);
     const std::vector<unsigned char> image(kKnownDevicesFileSize, 0xa5);
 
     ASSERT_TRUE(writer.shmWrite(info, image.data(), image.size()));
@@ -374,23 +372,6 @@ TEST(StorageSharedMemoryObject, ReaderCloseAndDestructionLeaveEveryNameInPlace)
 
     EXPECT_EQ(objectSize(records.name), static_cast<long>(kDiscoveredRecordsNominalSize));
     EXPECT_EQ(objectSize(meta.name), 32);
-    EXPECT_EQ(semaphoreValue(), 1) << "the semaphore is still there";
-}
-
-TEST(StorageSharedMemoryObject, WriterDestructionRemovesTheSemaphoreName)
-{
-    {
-        QlmSharedMemory writer(false);
-        ASSERT_EQ(semaphoreValue(), 1);
-    }
-    EXPECT_EQ(semaphoreValue(), -1);
-}
-
-TEST(StorageSharedMemoryObject, WriterCreatesTheSemaphoreForOwnerAndGroupOnly)
-{
-    QlmSharedMemory writer(false);
-
-    EXPECT_EQ(fileMode("/dev/shm/sem." + QlmConfig::mSEMAPHORE.substr(1)), static_cast<mode_t>(0660));
 }
 
 TEST(StorageSharedMemoryObject, KnownDevicesFileIsFlushedAfterEachWrite)
@@ -404,11 +385,8 @@ TEST(StorageSharedMemoryObject, KnownDevicesFileIsFlushedAfterEachWrite)
     ASSERT_TRUE(writer.shmLockWrite(info, image.data(), image.size()));
 
     EXPECT_THAT(capture, zorv::test::LoggedTimes("[DSHM][shmSync]", 1u));
-    const std::vector<std::string> lines = capture.texts();
-    const auto released = std::find(lines.begin(), lines.end(), "[DSHM][shmLockWrite] Released semaphore");
-    const auto flushed = std::find_if(lines.begin(), lines.end(),
-                                      [](const std::string& line) { return line.rfind("[DSHM][shmSync]", 0) == 0; });
-    EXPECT_LT(released, flushed) << "readers do not wait for the disk";
+    // One whole write, which ended before the flush: readers do not wait for the disk.
+    EXPECT_EQ(rawMeta().knownSequence, 2u);
     std::ifstream file(info.name, std::ios::binary);
     std::vector<char> stored((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
     ASSERT_EQ(stored.size(), image.size());
@@ -469,6 +447,7 @@ TEST(StorageSharedMemoryObject, ReaderRefusesEveryWriteInsteadOfFaultingOnItsRea
                               reader.shmLockWrite(readerKnown, image.data(), image.size()) ||
                               reader.shmWriteDiscoverd(readerMeta, readerRecords, &devices) ||
                               reader.shmResetMetaInfoCount(readerMeta) || reader.shmEraseData(readerRecords) ||
+                              reader.shmResetDiscoverd(readerMeta, readerRecords) ||
                               reader.shmGetPtr(readerMeta, 32, false) != nullptr;
         return anyWrite ? 1 : 0;
     });
@@ -477,11 +456,10 @@ TEST(StorageSharedMemoryObject, ReaderRefusesEveryWriteInsteadOfFaultingOnItsRea
     EXPECT_EQ(child.exitCode, 0);
     const DevShmMetaInfo after = rawMeta();
     EXPECT_EQ(std::memcmp(&before, &after, sizeof(before)), 0);
-    EXPECT_EQ(objectSize(records.name), static_cast<long>(kDiscoveredRecordsNominalSize));
+    EXPECT_EQ(objectSize(records.name), static_cast<long>(kDiscoveredRecordsCapacity));
     EXPECT_EQ(fileSize(known.name), static_cast<long>(kKnownDevicesFileSize));
     const auto* bytes = static_cast<const unsigned char*>(known.address);
     EXPECT_EQ(std::count(bytes, bytes + kKnownDevicesFileSize, 0), static_cast<long>(kKnownDevicesFileSize));
-    EXPECT_EQ(semaphoreValue(), 1);
 }
 
 namespace {
@@ -523,13 +501,12 @@ class StorageUncomposed : public ::testing::TestWithParam<UncomposedCase> {};
 
 } // namespace
 
-// Its cases need a process of their own: the discovered-device objects and the semaphore
-// carry the names fixed when the program loads, and each case starts from none of them.
+// Its cases need a process of their own: the discovered-device objects carry the names
+// fixed when the program loads, and each case starts from none of them.
 ZORV_ISOLATED_CASES("StorageSharedMemoryObject/StorageUncomposed.*");
 
-// Calls in the wrong order, before anything was composed: each fails, creates nothing and
-// leaves the lock free.
-TEST_P(StorageUncomposed, OperationFailsWithoutCreatingAnythingOrKeepingTheLock)
+// Calls in the wrong order, before anything was composed: each fails and creates nothing.
+TEST_P(StorageUncomposed, OperationFailsWithoutCreatingAnything)
 {
     QlmSharedMemory writer(false);
     DevShmInfo known = knownFileInfo();
@@ -541,7 +518,6 @@ TEST_P(StorageUncomposed, OperationFailsWithoutCreatingAnythingOrKeepingTheLock)
     EXPECT_EQ(fileSize(known.name), -1);
     EXPECT_EQ(objectSize(records.name), -1);
     EXPECT_EQ(objectSize(meta.name), -1);
-    EXPECT_EQ(semaphoreValue(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(StorageSharedMemoryObject, StorageUncomposed, ::testing::ValuesIn(kUncomposedCases),

@@ -7,14 +7,12 @@
 #include <gtest/gtest.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <thread>
 #include <utility>
 #include <unistd.h>
 #include <vector>
 
 #include "platform/plumex/LogCapture.h"
 #include "tarq/runtime/config/QlmConfig.h"
-#include "tarq/storage/DeviceListAccess.h"
 #include "tarq/storage/QlmSharedMemory.h"
 #include "tarq/storage/QlmStorageFile.h"
 #include "tarq/storage/QlmStorageShm.h"
@@ -156,37 +154,13 @@ TEST(StorageFront, UnknownListTypeIsRefusedOnDeleteWithAWarning)
     EXPECT_THAT(capture, zorv::test::Logged("[DSTR][doDelete] @@@ WARN. Unexpected DEVICE_LIST_TYPE!!"));
 }
 
-TEST(StorageFront, SemaphoreIsCreatedFreeForOwnerAndGroupAndRemovedWithTheStorage)
-{
-    {
-        QlmStorage storage;
-        EXPECT_EQ(semaphoreValue(), 1);
-        EXPECT_EQ(fileMode(tarq::storage::semaphorePath(QlmConfig::mSEMAPHORE)), static_cast<mode_t>(0660));
-    }
-    EXPECT_EQ(semaphoreValue(), -1);
-}
-
-TEST(StorageFront, SecondStorageGoneAfterTheFirstReportsTheMissingName)
-{
-    auto first = std::make_unique<QlmStorage>();
-    auto second = std::make_unique<QlmStorage>();
-    first.reset();
-    plumex::LogCapture capture;
-
-    second.reset();
-
-    EXPECT_THAT(capture, zorv::test::Logged("[DSTR][~QlmStorage] @@@ ERR. sem_unlink() failed! errno:2"));
-    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("sem_close() failed!")));
-}
-
-// Its cases need a process of their own: the discovered-device objects and the semaphore
-// carry the names fixed when the program loads, and each case starts from none of them.
+// Its cases need a process of their own: the discovered-device objects carry the names fixed when the program loads, and each case starts from none of them.
 ZORV_ISOLATED_CASES("StorageFrontShm.*");
 
 TEST(StorageFrontShm, ComposesBothObjectsAndPublishesToReaderProcesses)
 {
     QlmStorageShm storage;
-    EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_SHM), 125680);
+    EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_SHM), static_cast<long>(kDiscoveredRecordsCapacity));
     EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_META_SHM), 32);
     EXPECT_EQ(objectMode(QlmConfig::mDISCOVERED_DEVICES_SHM), static_cast<mode_t>(0640));
     EXPECT_EQ(objectMode(QlmConfig::mDISCOVERED_DEVICES_META_SHM), static_cast<mode_t>(0640));
@@ -227,10 +201,11 @@ TEST(StorageFrontShm, ResetEmptiesThePublishedListAndReleaseRemovesBothNames)
 
     ASSERT_TRUE(storage.doDelete(DLIST_DISCOVERED));
 
-    EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_SHM), 1);
+    // The object keeps its room, since a client may be copying out of it; the records are gone.
+    EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_SHM), static_cast<long>(kDiscoveredRecordsCapacity));
+    EXPECT_EQ(objectBlocks(QlmConfig::mDISCOVERED_DEVICES_SHM), 0);
     EXPECT_EQ(rawMeta().counts, 0u);
     EXPECT_EQ(rawMeta().status, SHMEM_STATUS_DONE);
-    EXPECT_EQ(semaphoreValue(), 1);
 
     EXPECT_TRUE(storage.doRelease(type));
 
@@ -251,27 +226,6 @@ TEST(StorageFrontShm, ReleaseAfterPublishingAnEmptyListRemovesBothNames)
 
     EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_SHM), -1);
     EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_META_SHM), -1);
-}
-
-TEST(StorageFrontShm, ResetWaitsForAClientThatHoldsTheLock)
-{
-    setenv("TARQ_SEMAPHORE_TIMEOUT_MS", "20000", 1);
-    QlmStorageShm storage;
-    std::list<DEVICE> devices = makeDevices(4);
-    DEVICE_LIST_TYPE type = DLIST_DISCOVERED;
-    ASSERT_TRUE(storage.doWrite(type, devices, true));
-    SemaphoreHolder holder;
-    ASSERT_TRUE(holder.holding());
-    std::thread releaser([&holder] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_EQ(rawMeta().counts, 4u) << "nothing is erased while the client holds the lock";
-        holder.releaseAndExit();
-    });
-
-    EXPECT_TRUE(storage.doDelete(DLIST_DISCOVERED));
-
-    releaser.join();
-    EXPECT_EQ(rawMeta().counts, 0u);
 }
 
 TEST(StorageFrontShm, KnownListOperationsFailWithoutTouchingAnything)
@@ -297,26 +251,7 @@ TEST(StorageFrontShm, KnownListOperationsFailWithoutTouchingAnything)
     EXPECT_THAT(capture, zorv::test::Logged("[SSHM][getFileSizeKnown] @@@ ERR. (mShm && (mKnownDevInfo.fd > 0)) is false."));
     EXPECT_THAT(capture, zorv::test::Logged("[SSHM][deleteKnown] @@@ ERR. (mQlmStorage->doWrite() is false!"));
     EXPECT_THAT(capture, zorv::test::Logged("[SSHM][release] @@@ ERR. Unexpected type."));
-    EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_SHM), 125680);
-}
-
-TEST(StorageFrontShm, WithoutASemaphoreEveryLockedOperationFailsAtOnce)
-{
-    BlockedName blocked(tarq::storage::semaphorePath(QlmConfig::mSEMAPHORE));
-    plumex::LogCapture capture;
-    QlmStorageShm storage;
-    std::list<DEVICE> devices = makeDevices(3);
-    DEVICE_LIST_TYPE type = DLIST_DISCOVERED;
-
-    EXPECT_THAT(capture, zorv::test::LoggedTimes("[DSTR][QlmStorage] @@@ ERR. sem_open() failed! errno:", 1u));
-    EXPECT_FALSE(storage.doDelete(DLIST_DISCOVERED));
-    EXPECT_FALSE(storage.doWrite(type, devices, true));
-
-    EXPECT_THAT(capture, zorv::test::Logged("[DSTR][semaAcquire] @@@ ERR. mpSema is invalid!"));
-    EXPECT_THAT(capture, zorv::test::Logged("[SSHM][deleteDiscovered] @@@ ERR. semaAcquire() failed! Return!"));
-    EXPECT_THAT(capture, zorv::test::Logged("[DSHM][shmWriteDiscoverd] @@@ ERR. mpSema is null!"));
-    EXPECT_EQ(rawMeta().counts, 0u);
-    EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_SHM), 125680);
+    EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_SHM), static_cast<long>(kDiscoveredRecordsCapacity));
 }
 
 TEST(StorageFrontShm, WithoutTheMetaBlockNothingIsPublished)
@@ -334,8 +269,7 @@ TEST(StorageFrontShm, WithoutTheMetaBlockNothingIsPublished)
                                  "shmComposeDeviceInfoOnBoot(DISCOVERD META INFO, RWCREATE) failed!"));
     EXPECT_THAT(capture, zorv::test::Logged("[SSHM][writeDiscovered] @@@ ERR. "
                                  "mDiscoveredDevInfo.address or  mDiscoveredDevMetaInfo.address is nullptr! Return !"));
-    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("Before acquisition of semaphore")));
-    EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_SHM), 125680);
+    EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_SHM), static_cast<long>(kDiscoveredRecordsCapacity));
     const int fd = shm_open(QlmConfig::mDISCOVERED_DEVICES_SHM.c_str(), O_RDONLY, 0);
     ASSERT_GE(fd, 0);
     std::vector<unsigned char> bytes(kDiscoveredRecordsNominalSize, 0xff);
@@ -352,28 +286,19 @@ TEST(StorageFrontShm, EachLineOfAStorageLifeHasItsLevel)
     };
     const Line kLines[] = {
         {"[DSTR][QlmStorage] constructor", plumex::kTraceDebug},
-        {"[DSTR][QlmStorage] sem_open() successed ~", plumex::kTraceDebug},
         {"[SSHM][QlmStorageShm] constructor", plumex::kTraceDebug},
         {"[SSHM][composeDevShmInfoOnBoot_l] ", plumex::kTraceDebug},
-        {"[DSHM][QlmSharedMemory] [DSHM] sem_open() successed ~", plumex::kTraceDebug},
         {"[DSHM][QlmSharedMemory] constructor", plumex::kTraceDebug},
         {"[SSHM][composeDevShmInfoOnBoot_l] mDiscoveredDevInfo is successfully composed ~ ", plumex::kTraceDebug},
         {"[DSTR][doWrite] ", plumex::kTraceDebug},
         {"[SSHM][writeDiscovered] [S]", plumex::kTraceDebug},
         {"[SSHM][writeDiscovered] _deviceList.size():2", plumex::kTraceDebug},
-        {"[DSHM][shmWriteDiscoverd] Before acquisition of semaphore", plumex::kTraceDebug},
-        {"[DSHM][shmWriteDiscoverd] Acquired semaphore. Start to write ~ ", plumex::kTraceDebug},
         {"[DSHM][shmWriteDiscoverd] maxCounts:100, counts:2, unitSize:12568, totalSize:25136, status:0", plumex::kTraceDebug},
-        {"[DSHM][shmWriteDiscoverd] Released semaphore", plumex::kTraceDebug},
         {"[SSHM][writeDiscovered] [E] written size: 25136, ret:1", plumex::kTraceDebug},
         {"[DSTR][doDelete] _listType :1", plumex::kTraceDebug},
         {"[SSHM][deleteDiscovered] ", plumex::kTraceDebug},
-        {"[DSTR][semaAcquire] ", plumex::kTraceDebug},
-        {"[DSTR][semaAcquire] Acquied success", plumex::kTraceDebug},
         {"[DSHM][shmEraseData] ", plumex::kTraceDebug},
         {"[DSHM][shmResetMetaInfoCount] counts:0", plumex::kTraceDebug},
-        {"[DSTR][semaRelease] ", plumex::kTraceDebug},
-        {"[DSTR][semaRelease] Released success", plumex::kTraceDebug},
         {"[DSTR][doRelease] ", plumex::kTraceDebug},
         {"[SSHM][release] _listType:1", plumex::kTraceDebug},
         {"[DSTR][doRead] ", plumex::kTraceDebug},
@@ -383,7 +308,6 @@ TEST(StorageFrontShm, EachLineOfAStorageLifeHasItsLevel)
         {"[SSHM][~QlmStorageShm] destructor", plumex::kTraceDebug},
         {"[DSHM][~QlmSharedMemory] destructor", plumex::kTraceDebug},
         {"[DSTR][~QlmStorage] destructor", plumex::kTraceDebug},
-        {"[DSTR][~QlmStorage] @@@ ERR. sem_unlink() failed! errno:2", plumex::kTraceError},
     };
     plumex::LogCapture capture;
     {
@@ -435,7 +359,6 @@ TEST(StorageFrontShm, AfterReleaseEveryCallFailsAndRecreatesNothing)
                                  "mDiscoveredDevInfo.address or  mDiscoveredDevMetaInfo.address is nullptr! Return !"));
     EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_SHM), -1);
     EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_META_SHM), -1);
-    EXPECT_EQ(semaphoreValue(), 1) << "a failed reset gives the lock back";
 }
 
 TEST(StorageFrontShm, RestartFindsTheObjectsOfAnEarlierRunAndResetsThem)
@@ -454,7 +377,7 @@ TEST(StorageFrontShm, RestartFindsTheObjectsOfAnEarlierRunAndResetsThem)
     DEVICE_LIST_TYPE type = DLIST_DISCOVERED;
     QlmStorageShm storage;
 
-    EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_SHM), 125680);
+    EXPECT_EQ(objectSize(QlmConfig::mDISCOVERED_DEVICES_SHM), static_cast<long>(kDiscoveredRecordsCapacity));
     EXPECT_EQ(rawMeta().counts, 12u) << "composition keeps the bytes";
     ASSERT_TRUE(storage.doDelete(DLIST_DISCOVERED));
     EXPECT_EQ(rawMeta().counts, 0u);

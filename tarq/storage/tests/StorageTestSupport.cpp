@@ -7,7 +7,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
-#include <semaphore.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -100,16 +99,32 @@ void writeRawMeta(const DevShmMetaInfo& meta)
     }
 }
 
-long objectSize(const std::string& shmName)
+namespace {
+
+// A figure of a shared-memory object's status; -1 when it is not there.
+template <typename Figure>
+long objectFigure(const std::string& shmName, Figure figure)
 {
     const int fd = shm_open(shmName.c_str(), O_RDONLY, 0);
     if (fd < 0) {
         return -1;
     }
     struct stat info {};
-    const long size = (fstat(fd, &info) == 0) ? static_cast<long>(info.st_size) : -1;
+    const long value = (fstat(fd, &info) == 0) ? static_cast<long>(figure(info)) : -1;
     close(fd);
-    return size;
+    return value;
+}
+
+} // namespace
+
+long objectSize(const std::string& shmName)
+{
+    return objectFigure(shmName, [](const struct stat& info) { return info.st_size; });
+}
+
+long objectBlocks(const std::string& shmName)
+{
+    return objectFigure(shmName, [](const struct stat& info) { return info.st_blocks; });
 }
 
 long fileSize(const std::string& path)
@@ -232,85 +247,6 @@ RaceResult raceChildren(int children, const std::function<int()>& child, const s
         }
     }
     return result;
-}
-
-SemaphoreHolder::SemaphoreHolder()
-{
-    int ready[2];
-    int command[2];
-    if (pipe(ready) != 0 || pipe(command) != 0) {
-        return;
-    }
-    mPid = fork();
-    if (mPid == 0) {
-        close(ready[0]);
-        close(command[1]);
-        sem_t* sema = sem_open(QlmConfig::mSEMAPHORE.c_str(), 0);
-        if (sema == SEM_FAILED || sem_wait(sema) != 0) {
-            _exit(2);
-        }
-        writeAll(ready[1], "H", 1);
-        char order = 0;
-        while (read(command[0], &order, 1) < 0 && errno == EINTR) {
-        }
-        sem_post(sema);
-        _exit(0);
-    }
-    close(ready[1]);
-    close(command[0]);
-    mCommandFd = command[1];
-    char answer = 0;
-    pollfd entry {ready[0], POLLIN, 0};
-    if (poll(&entry, 1, 20000) > 0 && read(ready[0], &answer, 1) == 1) {
-        mHolding = (answer == 'H');
-    }
-    close(ready[0]);
-}
-
-SemaphoreHolder::~SemaphoreHolder()
-{
-    kill();
-}
-
-void SemaphoreHolder::releaseAndExit()
-{
-    if (mPid <= 0) {
-        return;
-    }
-    writeAll(mCommandFd, "R", 1);
-    reap();
-}
-
-void SemaphoreHolder::kill()
-{
-    if (mPid <= 0) {
-        return;
-    }
-    ::kill(mPid, SIGKILL);
-    reap();
-}
-
-void SemaphoreHolder::reap()
-{
-    int status = 0;
-    while (waitpid(mPid, &status, 0) < 0 && errno == EINTR) {
-    }
-    mPid = -1;
-    close(mCommandFd);
-    mCommandFd = -1;
-    mHolding = false;
-}
-
-int semaphoreValue()
-{
-    sem_t* sema = sem_open(QlmConfig::mSEMAPHORE.c_str(), 0);
-    if (sema == SEM_FAILED) {
-        return -1;
-    }
-    int value = -1;
-    sem_getvalue(sema, &value);
-    sem_close(sema);
-    return value;
 }
 
 int levelOf(const plumex::LogCapture& capture, const std::string& text)

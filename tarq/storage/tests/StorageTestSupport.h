@@ -48,6 +48,8 @@ DevShmInfo discoveredMetaInfo();
 DevShmMetaInfo rawMeta();
 void writeRawMeta(const DevShmMetaInfo& meta);
 long objectSize(const std::string& shmName);
+// Blocks of 512 bytes the system holds for the object's bytes.
+long objectBlocks(const std::string& shmName);
 long fileSize(const std::string& path);
 mode_t objectMode(const std::string& shmName);
 mode_t fileMode(const std::string& path);
@@ -74,30 +76,6 @@ struct RaceResult {
 RaceResult raceChildren(int children, const std::function<int()>& child, const std::function<bool(int)>& step,
                         int limitMs = 120000);
 void writeAll(int fd, const void* data, std::size_t length);
-
-// A forked process that holds the device-list semaphore until it is told to give it back or
-// is killed.
-class SemaphoreHolder {
-public:
-    SemaphoreHolder();
-    ~SemaphoreHolder();
-    SemaphoreHolder(const SemaphoreHolder&) = delete;
-    SemaphoreHolder& operator=(const SemaphoreHolder&) = delete;
-
-    bool holding() const { return mHolding; }
-    void releaseAndExit();
-    void kill();
-
-private:
-    // Waits for the holder process to end and forgets it.
-    void reap();
-
-    pid_t mPid = -1;
-    int mCommandFd = -1;
-    bool mHolding = false;
-};
-
-int semaphoreValue();
 
 // Level of the first captured line whose whole text is `text`; -1 when there is none.
 int levelOf(const plumex::LogCapture& capture, const std::string& text);

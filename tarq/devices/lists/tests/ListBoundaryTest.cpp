@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <semaphore.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,22 +61,37 @@ MEDIUM_DATA_s mediumData(const std::string& uuid)
     return data;
 }
 
-// A client process that takes the device-list semaphore for a read and is killed before it
-// gives it back.
-void killClientHoldingTheSemaphore()
+// A client process that reads both published lists over and over, as the client library does,
+// and is killed in the middle of it. A client started before the daemon has nothing to read.
+void killClientInItsReads()
 {
-    sem_t* semaphore = sem_open(QlmConfig::mSEMAPHORE.c_str(), O_CREAT, 0600, 1);
-    ASSERT_NE(semaphore, SEM_FAILED);
     int ready[2];
     ASSERT_EQ(pipe(ready), 0);
     const pid_t client = fork();
     ASSERT_GE(client, 0);
     if (client == 0) {
-        sem_wait(semaphore);
+        QlmSharedMemory reader(true);
+        DevShmInfo known = describeObject(QlmConfig::mKNOWN_DEVICES_PATH, kKnownDevicesFileSize,
+                                          DEV_SHM_KNOWN_DEVICES_FILE);
+        DevShmInfo records = describeObject(QlmConfig::mDISCOVERED_DEVICES_SHM, kDiscoveredRecordsNominalSize,
+                                            DEV_SHM_DISCOVERED_RECORDS);
+        DevShmInfo meta = describeObject(QlmConfig::mDISCOVERED_DEVICES_META_SHM, sizeof(DevShmMetaInfo),
+                                         DEV_SHM_DISCOVERED_META);
+        const bool published = reader.shmComposeDeviceInfoOnBoot(known, SHM_OPEN_RD) &&
+                               reader.shmComposeDeviceInfoOnBoot(records, SHM_OPEN_RD) &&
+                               reader.shmComposeDeviceInfoOnBoot(meta, SHM_OPEN_RD);
         const char byte = 1;
         (void)!write(ready[1], &byte, 1);
+        std::list<DEVICE> list;
+        KnownSlots held;
         for (;;) {
-            pause();
+            if (!published) {
+                pause();
+            }
+            list.clear();
+            reader.shmReadKnownRecords(meta, known, list, held);
+            list.clear();
+            reader.shmReadDiscoverd(meta, records, list);
         }
     }
     char byte = 0;
@@ -87,13 +101,12 @@ void killClientHoldingTheSemaphore()
     ASSERT_EQ(waitpid(client, &status, 0), client);
     close(ready[0]);
     close(ready[1]);
-    sem_close(semaphore);
 }
 
 } // namespace
 
-// Its cases need a process of their own: the discovered-device list, the known-device list and the media-device list are singletons of the process, made on first use and never
-// reset, and each case must meet them as a new process has them.
+// Its cases need a process of their own: the discovered-device list, the known-device list
+// and the media-device list are singletons of the process, made on first use and never reset, and each case must meet them as a new process has them.
 ZORV_ISOLATED_CASES("ListBoundary.*");
 
 TEST(ListBoundary, ALeftoverKnownDevicesFileIsReplacedAtStart)
@@ -150,13 +163,16 @@ TEST(ListBoundary, AClientNeverReadsAHalfWrittenKnownDevicesFile)
         info.resized_size = static_cast<int32_t>(kKnownDevicesFileSize);
         info.name = QlmConfig::mKNOWN_DEVICES_PATH;
         info.type = DEV_SHM_KNOWN_DEVICES_FILE;
-        if (!reader.shmComposeDeviceInfoOnBoot(info, SHM_OPEN_RD)) {
+        DevShmInfo meta = describeObject(QlmConfig::mDISCOVERED_DEVICES_META_SHM, sizeof(DevShmMetaInfo),
+                                         DEV_SHM_DISCOVERED_META);
+        if (!reader.shmComposeDeviceInfoOnBoot(info, SHM_OPEN_RD) ||
+            !reader.shmComposeDeviceInfoOnBoot(meta, SHM_OPEN_RD)) {
             torn = -1000;
             return;
         }
         std::vector<DEVICE> slots(kKnownDevicesSlots);
         while (!done) {
-            if (!reader.shmLockRead(slots.data(), info.address, kKnownDevicesFileSize)) {
+            if (!reader.shmReadList(meta, DLIST_KNOWN, slots.data(), info.address, kKnownDevicesFileSize)) {
                 continue;
             }
             ++reads;
@@ -377,10 +393,8 @@ TEST(ListBoundary, EndOfFirstPassRacesPolicyEventsWithoutLosingAChange)
     EXPECT_TRUE(restarted.checkSkipPontiloOnFirstRound("front"));
 }
 
-TEST(ListBoundary, AClientKilledWhileHoldingTheSemaphoreDoesNotStopTheLists)
+TEST(ListBoundary, AClientKilledInItsReadsDoesNotStopTheLists)
 {
-    // Keep the wait for the abandoned semaphore short; the writers then take it back.
-    ASSERT_EQ(setenv("TARQ_SEMAPHORE_TIMEOUT_MS", "200", 1), 0);
     for (bool restartAfterTheKill : {false, true}) {
         SCOPED_TRACE(restartAfterTheKill ? "daemon started after the kill" : "daemon running during the kill");
         std::unique_ptr<QlmKnownDeviceList> known;
@@ -389,7 +403,7 @@ TEST(ListBoundary, AClientKilledWhileHoldingTheSemaphoreDoesNotStopTheLists)
             known = std::make_unique<QlmKnownDeviceList>();
             discovered = std::make_unique<QlmDiscoverdDeviceList>();
         }
-        killClientHoldingTheSemaphore();
+        killClientInItsReads();
         if (restartAfterTheKill) {
             known = std::make_unique<QlmKnownDeviceList>();
             discovered = std::make_unique<QlmDiscoverdDeviceList>();
@@ -405,7 +419,6 @@ TEST(ListBoundary, AClientKilledWhileHoldingTheSemaphoreDoesNotStopTheLists)
         ASSERT_TRUE(known->remove("phone"));
         ASSERT_TRUE(known->updateList(true));
     }
-    unsetenv("TARQ_SEMAPHORE_TIMEOUT_MS");
 }
 
 TEST(ListBoundary, TechnologiesOutsideTheRecordArraysAreRefused)

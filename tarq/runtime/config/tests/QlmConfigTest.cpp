@@ -21,7 +21,6 @@ TEST(QlmConfig, FilesLieInTheDataDirectoryWithOneSeparator)
 TEST(QlmConfig, ObjectNamesComeFromTheSettings)
 {
     const auto& settings = zorv::test::isolatedSettings();
-    EXPECT_EQ(QlmConfig::mSEMAPHORE, settings.semaphore);
     EXPECT_EQ(QlmConfig::mDISCOVERED_DEVICES_SHM, settings.discoveredShm);
     EXPECT_EQ(QlmConfig::mDISCOVERED_DEVICES_META_SHM, settings.discoveredMetaShm);
     EXPECT_EQ(QlmConfig::mBOOT_KPI_FILE, settings.bootKpiFile);

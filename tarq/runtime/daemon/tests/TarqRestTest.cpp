@@ -50,9 +50,6 @@ ino_t sharedObjectInode(const std::string& file)
     return ::stat(("/dev/shm/" + file).c_str(), &info) == 0 ? info.st_ino : 0;
 }
 
-// A named semaphore "/x" is the file "sem.x" there.
-std::string semaphoreFile(const std::string& name) { return "sem." + name.substr(1); }
-
 // The daemon at the default log level (nothing asked for), with an empty data directory, its
 // USB service looking at empty folders, a short alive-probe period and short start-up pauses.
 // The folder of the platform's persistent settings blocks exists, as on a head unit.
@@ -120,14 +117,13 @@ TEST_F(TarqRestTest, AFirstStartWritesNoErrorAndTheIdleDaemonNoLine)
     stop(*tarq);
 }
 
-// Clients open the device-list semaphore and map the discovered-device objects once and keep
-// them: a clean stop leaves them, and the restarted daemon takes up the very same objects, so
-// that a running client reads its lists and shares its lock.
+// Clients map the discovered-device objects once and keep them: a clean stop leaves them, and
+// the restarted daemon takes up the very same objects (their sequence counters with them), so
+// that a running client reads its lists.
 TEST_F(TarqRestTest, ACleanStopLeavesTheObjectsThatClientsKeepForTheNextStart)
 {
     const zorv::test::IsolatedSettings& settings = zorv::test::isolatedSettings();
-    const std::vector<std::string> files = {semaphoreFile(settings.semaphore), settings.discoveredShm.substr(1),
-                                            settings.discoveredMetaShm.substr(1)};
+    const std::vector<std::string> files = {settings.discoveredShm.substr(1), settings.discoveredMetaShm.substr(1)};
     auto first = start();
     ASSERT_TRUE(mNotify.waitFor("READY=1")) << first->output();
     std::vector<ino_t> before;
