@@ -354,8 +354,9 @@ TEST_F(QlmClientTarqTest, TheControllerHandsAControlModeToTheDaemon)
     EXPECT_TRUE(mTarq->waitForLine("_mode:1, _technology:3, _item:5")) << mTarq->output();
 }
 
-// qlm-lists, the shell's application client, prints the daemon's lists; with a data folder that
-// is not the daemon's it cannot register, and says which list it did not find and the setting
+// qlm-lists, the shell's application client, prints the daemon's lists and only them, and
+// stops its library before it ends; with a data folder that is not the daemon's it cannot
+// register, and says which list it did not find and the setting
 // that places it, rather than blaming the daemon.
 TEST_F(QlmClientTarqTest, QlmListsPrintsThePhonesAndNamesAListItDoesNotFind)
 {
@@ -366,9 +367,21 @@ TEST_F(QlmClientTarqTest, QlmListsPrintsThePhonesAndNamesAListItDoesNotFind)
     ASSERT_TRUE(listed.has_value() && listed->exited) << lists.output();
     EXPECT_EQ(listed->code, 0) << lists.output();
     EXPECT_EQ(lists.countLines("known\tphone-0\t"), 1U) << lists.output();
-    // The closing line alone: the client library's own log lines may hold the word too.
+    // The list and nothing else: none of the client library's own lines unless asked for.
     const auto listedLines = lists.lines();
     EXPECT_EQ(std::count(listedLines.begin(), listedLines.end(), "end"), 1) << lists.output();
+    for (const std::string& line : listedLines) {
+        EXPECT_TRUE(line == "end" || line.rfind("known\t", 0) == 0 || line.rfind("discovered\t", 0) == 0) << line;
+    }
+
+    // Asked for, the library's lines come; the facade's end among them, as the library is
+    // stopped before the program ends rather than cut off with its loop thread running.
+    ChildProcess logged(QLM_LISTS_PROGRAM, {"--log", "info"});
+    const auto loggedEnd = logged.waitForExit(30s);
+    ASSERT_TRUE(loggedEnd.has_value() && loggedEnd->exited && loggedEnd->code == 0) << logged.output();
+    EXPECT_EQ(logged.countLines("known\tphone-0\t"), 1U) << logged.output();
+    EXPECT_GT(logged.countLines(" INFO "), 0U) << logged.output();
+    EXPECT_EQ(logged.countLines("[QLML][~QlmComProxy] destructor"), 1U) << logged.output();
 
     // With --states, the phone's Bluetooth address and session-state bytes follow: hands-free
     // (the first) supported.

@@ -1,4 +1,4 @@
-// qlm-lists [--states] [--wait SECONDS]
+// qlm-lists [--states] [--wait SECONDS] [--log LEVEL]
 // The daemon's known and discovered lists as an application client sees them: it registers
 // through libqlm's application facade, which hands it both lists once the daemon took the
 // registration, prints them and ends. Each phone is one line, "known<TAB><id><TAB><name>" or
@@ -8,7 +8,9 @@
 // hexadecimal, two digits each in the order of TECHNOLOGY_e: what the client sees of each
 // service (connected, 0x08, among them). Exit status 0; 1 when no daemon took the registration within the
 // wait (default 10), or when a list the daemon publishes is not where the settings say: then
-// each missing list is named with the setting that places it.
+// each missing list is named with the setting that places it. Standard error carries only
+// those lines: the library's own are written only when --log (or PLUMEX_LOG_LEVEL) asks for
+// them. The library is stopped before the program ends, its loop thread with it.
 
 #include "QlmComProxyApp.h"
 #include "common/DeviceText.h"
@@ -31,16 +33,23 @@
 
 namespace {
 
+// Without --log, only the library's fatal lines, should it ever write one.
+constexpr const char kOnlyFatalLines[] = "fatal";
+
 const zorv::ProgramHelp kHelp{"qlm-lists",
     "Prints the daemon's known and discovered lists as an application client of libqlm sees them, and ends.",
-    "[--help] [--version] [--states] [--wait SECONDS]",
+    "[--help] [--version] [--states] [--wait SECONDS] [--log LEVEL]",
     "  --states        two more fields per phone: its Bluetooth address and its session-state byte of every\n"
     "                  technology, in hexadecimal\n"
-    "  --wait SECONDS  longest wait for a daemon to take the registration (default 10)\n",
+    "  --wait SECONDS  longest wait for a daemon to take the registration (default 10)\n"
+    "  --log LEVEL     also write the client library's log lines of LEVEL and above on standard error\n"
+    "                  (fatal, error, warning, info, debug, verbose, all or a number, as PLUMEX_LOG_LEVEL);\n"
+    "                  without it only its fatal ones, unless PLUMEX_LOG_LEVEL is set\n",
     "  DBUS_SYSTEM_BUS_ADDRESS           the bus the daemon serves on (default: the system bus)\n"
     "  TARQ_DATA_DIR                     the daemon's data folder, where its known list is (default /data/zorv/qlm/)\n"
     "  TARQ_DISCOVERED_DEVICES_SHM       the daemon's discovered list (default /qlm.discovered_devices)\n"
     "  TARQ_DISCOVERED_DEVICES_META_SHM  its count block (default /qlm.discovered_devices_meta)\n"
+    "  PLUMEX_LOG_LEVEL                  the library's lines to write when --log is not given (default fatal)\n"
     "  (a second terminal of scripts/run takes them all with `. var/env`)\n"};
 
 // The objects of the daemon's lists that are not where the settings put them, each with the
@@ -131,9 +140,12 @@ int main(int argc, char** argv)
     zorv::answerHelpAndVersion(argc, argv, kHelp);
     long wait = 10;
     bool states = false;
+    const char* logLevel = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--states") == 0) {
             states = true;
+        } else if (std::strcmp(argv[i], "--log") == 0 && i + 1 < argc) {
+            logLevel = argv[++i];
         } else if (std::strcmp(argv[i], "--wait") == 0 && i + 1 < argc) {
             char* end = nullptr;
             wait = std::strtol(argv[++i], &end, 10);
@@ -143,6 +155,12 @@ int main(int argc, char** argv)
         } else {
             zorv::refuseArguments(kHelp, argv[i]);
         }
+    }
+    // The trace library reads its level once, at the first line: set before the library starts.
+    if (logLevel != nullptr) {
+        ::setenv("PLUMEX_LOG_LEVEL", logLevel, 1);
+    } else {
+        ::setenv("PLUMEX_LOG_LEVEL", kOnlyFatalLines, 0);
     }
     // Made once and kept to the process's end, as the facade keeps the pointer.
     static Lists* const lists = new Lists(states);
@@ -159,14 +177,17 @@ int main(int argc, char** argv)
                          "qlm-lists: no daemon runs with these settings, or they are not the daemon's "
                          "(in a second terminal of scripts/run: . var/env)\n");
         }
-        std::fflush(stderr);
-        std::_Exit(1);
+        app->doRelease();
+        return 1;
     }
     for (const std::string& line : lists->lines()) {
         std::printf("%s\n", line.c_str());
     }
     std::printf("end\n");
     std::fflush(stdout);
-    // The facade's loop thread is not stopped: the process ends with it.
-    std::_Exit(0);
+    // Released as the library asks before an exit; the exit then ends the facade, which
+    // stops its loop thread after the notice it may be handling, instead of cutting it off in
+    // the middle of a read of the lists.
+    app->doRelease();
+    return 0;
 }
