@@ -4,6 +4,7 @@
 #include "common/ProgramOptions.h"
 #include "common/ProgramSettings.h"
 #include "common/SystemdNotify.h"
+#include "common/presence/DaemonPresence.h"
 #include "platform/brax/brax.h"
 #include "platform/brax/server/BraxServer.h"
 #include "vynd/client/CHandlerClient.h"
@@ -15,7 +16,6 @@
 #include "vynd/core/BootMarker.h"
 #include "vynd/core/VynManager.h"
 #include "vynd/hmi/HandlerHmi.h"
-#include "vynd/jorn/DaemonPresence.h"
 #include "vynd/phone/PcmServer.h"
 #include "vynd/resources/VynServer.h"
 
@@ -97,12 +97,13 @@ int main(int argc, char** argv)
         // A daemon that comes back (restarted) is asked for its lists again by that server and
         // told the permissions again, and the requests a daemon that went away left unanswered
         // are answered there; the watch lives as long as the process.
-        static vyn::DaemonPresence daemonPresence(
+        static zorv::DaemonPresence daemonPresence(
             [] {
                 vyn::QUEUE()->QueueAdd(0, vyn::kQueuePhoneConnectionServer, vyn::core::eDaemonBack, nullptr, 0);
                 vyn::client::SBraxClientPermission::getInstance().tellDaemonAgain();
             },
-            [] { vyn::QUEUE()->QueueAdd(0, vyn::kQueuePhoneConnectionServer, vyn::core::eDaemonGone, nullptr, 0); });
+            [] { vyn::QUEUE()->QueueAdd(0, vyn::kQueuePhoneConnectionServer, vyn::core::eDaemonGone, nullptr, 0); },
+            [](const std::string& line) { VYN_LOG(vyn::kLogInfo, "[VYN][Jorn][Pnto] %s", line.c_str()); });
         // The smartphone-integration server takes the projection records and, behind the
         // phone-connection server, its device lists; it is made, and listens, on first use: the
         // diagnosis coding that enables a projection technology, or the first record for it.

@@ -3,14 +3,17 @@
 #include "common/ProgramOptions.h"
 #include "common/ProgramSettings.h"
 #include "common/SystemdNotify.h"
+#include "common/presence/DaemonPresence.h"
 #include "dravo/src/BootMarker.h"
 #include "dravo/src/DravoLog.h"
 #include "dravo/src/DravoSettings.h"
+#include "dravo/src/JORNservice/HC_qorvant.h"
 #include "dravo/src/JORNservice/HC_service.h"
 #include "dravo/src/JORNservice/HC_xpm.h"
 #include "platform/brax/brax.h"
 
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace {
@@ -55,6 +58,12 @@ int main(int argc, char** argv)
         return EXIT_FAILURE;
     }
 
+    // A daemon that comes back (restarted) hears again what the one before heard; the watch
+    // lives as long as the process.
+    static zorv::DaemonPresence daemonPresence([] { CIPCqorvant::GetInstance()->daemonCameBack(); }, [] {},
+                                               [](const std::string& line) {
+                                                   HC_LOG(plumex::kTraceInfo, "[QLM] %s\n", line.c_str());
+                                               });
     zq_log_print(__FILE__, __func__, __LINE__, plumex::kTraceInfo, kStartupLogContext, 0, "HiCar  ready\n");
     dravo::place_marker("[Startup] HiCar ready");
     zorv::notifySystemd("READY=1");

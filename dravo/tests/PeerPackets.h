@@ -2,9 +2,12 @@
 
 #include "common/VynPackets.h"
 #include "common/VynTechnologyPackets.h"
+#include "libmesquite/include/ServiceTypes.h"
+#include "libmesquite/include/TechnologyPackets.h"
 #include "testsupport/PacketBytes.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace dravo::test {
@@ -27,6 +30,17 @@ inline std::string resolutionPacket(int widthPx, int heightPx, int widthMm = 300
     record.codecWidthInPx = 800;
     record.codecHeightInPx = 480;
     return bytesOf(int32_t{qlm::E_RESOLUTION}) + bytesOf(record);
+}
+
+// The daemon's connect request of a wired HiCar phone on USB.
+inline qlm::PontiloConnectRequestPacket connectRequest(const char* deviceId, const char* usbSerial)
+{
+    qlm::PontiloConnectRequestPacket request{};
+    request.id = qlm::eSERVICE_REQUEST_PONTILO_CONNECT;
+    std::strcpy(request.deviceId, deviceId);
+    request.serviceType = qlm::ePONTILO_TECH_HICAR_WIRED;
+    std::strcpy(request.usbSerial, usbSerial);
+    return request;
 }
 
 } // namespace dravo::test

@@ -2,6 +2,7 @@
 #include "dravo/src/JORNservice/HC_hmi.h"
 #include "dravo/src/JORNservice/HC_qorvant.h"
 #include "dravo/src/JORNservice/HC_service.h"
+#include "dravo/tests/PeerPackets.h"
 #include "dravo/tests/RunningFrame.h"
 #include "dravo/tests/engine/EngineDouble.h"
 #include "libmesquite/include/ServiceTypes.h"
@@ -98,12 +99,7 @@ protected:
 
     static qlm::PontiloConnectRequestPacket connectRequest(const char* deviceId)
     {
-        qlm::PontiloConnectRequestPacket request{};
-        request.id = qlm::eSERVICE_REQUEST_PONTILO_CONNECT;
-        std::strcpy(request.deviceId, deviceId);
-        request.serviceType = qlm::ePONTILO_TECH_HICAR_WIRED;
-        std::strcpy(request.usbSerial, "SER");
-        return request;
+        return dravo::test::connectRequest(deviceId, "SER");
     }
 
     static std::size_t callsOf(const char* prefix)

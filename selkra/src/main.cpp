@@ -4,10 +4,13 @@
 #include "common/ProgramOptions.h"
 #include "common/ProgramSettings.h"
 #include "common/SystemdNotify.h"
+#include "common/presence/DaemonPresence.h"
 #include "selkra/src/jorn/CarLifeJORN.h"
+#include "selkra/src/jorn/CarLifeJORNFromQLM.h"
 #include "selkra/src/utils/Log.h"
 
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -42,6 +45,13 @@ int main(int argc, char** argv)
         return EXIT_FAILURE;
     }
     endpoint->run();
+    // A daemon that comes back (restarted) hears again what the one before heard; the watch
+    // lives as long as the process.
+    static zorv::DaemonPresence daemonPresence([] { CarLifeJORNFromQLM::getInstance()->daemonCameBack(); }, [] {},
+                                               [](const std::string& line) {
+                                                   CARLIFE_LOG("selkra/src/main", plumex::kTraceInfo,
+                                                               "[CARLIFE] %s", line.c_str());
+                                               });
     // Its endpoint is open and its threads run: the programs that depend on it may start.
     CARLIFE_LOG("selkra/src/main", plumex::kTraceInfo, "[CARLIFE] CarLife service ready");
     zorv::notifySystemd("READY=1");

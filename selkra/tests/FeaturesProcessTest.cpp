@@ -7,8 +7,10 @@
 #include "selkra/tests/DaemonRecords.h"
 #include "selkra/tests/FileContents.h"
 #include "selkra/tests/HeadUnitServices.h"
+#include "testsupport/BusNameOwner.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/PacketBytes.h"
+#include "testsupport/PrivateDbus.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
@@ -17,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <algorithm>
 #include <vector>
 #include <gtest/gtest.h>
@@ -109,12 +112,17 @@ protected:
     // The audio management and phone service the started service reaches: this program's doubles.
     bool mServices = (selkra::test::audioService(), selkra::test::phoneService(), true);
     std::string mSocket = "selkra-features-" + std::to_string(::getpid());
+    // The daemon's bus name, owned on a bus of the test's own while the daemon is there.
+    zorv::test::PrivateDbus mBus;
+    std::string mDaemonBusName = "com.zorv.test.daemon" + std::to_string(::getpid());
+    std::unique_ptr<zorv::test::BusNameOwner> mDaemonName =
+        std::make_unique<zorv::test::BusNameOwner>(mDaemonBusName);
     jorn::test::Peer mDaemon{12};
     jorn::test::Peer mProjection{40};
     zorv::test::ChildProcess mService{
         SELKRA_PROGRAM,
         {},
-        {"MEDIASDK_CONTROL_SOCKET=" + mSocket, "SELKRA_WAIT_DIVISOR=100", "SELKRA_COVER_ART_DIR=" + mCoverDir.path(),
+        {"MEDIASDK_CONTROL_SOCKET=" + mSocket, "TARQ_DBUS_NAME=" + mDaemonBusName, "SELKRA_WAIT_DIVISOR=100", "SELKRA_COVER_ART_DIR=" + mCoverDir.path(),
          "IAP_SEMAPHORE_KEY=" + std::to_string(0x5E300000 + ::getpid() % 0x10000)}};
 };
 
@@ -181,14 +189,13 @@ TEST_F(CarLifeFeaturesProcess, ProjectionAudioAndPhoneServicesInASession)
     EXPECT_EQ(nextRecordFrom<qlm::PontiloDisconnectPacket>(mDaemon, qlm::PONTILO_DISCONNECT).result, 8);
 }
 
-TEST_F(CarLifeFeaturesProcess, ADaemonThatStartsAgainHearsThatTheServiceIsReady)
+TEST_F(CarLifeFeaturesProcess, ADaemonThatComesBackHearsThatTheServiceIsReadyAndGetsTheRunningSessionAtOnce)
 {
-    // A daemon asks for the head unit's address as it starts and passes the answer on. The
-    // service without its screen record is not ready yet.
-    qlm::AddressText18Packet address{};
-    address.id = qlm::BT_RESPONSE_GET_HEAD_ADDRESS;
-    std::strcpy(address.address, "11:22:33:44:55:66");
-    ASSERT_TRUE(mDaemon.send(1013, bytesOf(address)));
+    // A daemon that comes back before the service has its screen record hears nothing.
+    ASSERT_TRUE(mService.waitForLine("owned by")) << "the service watches the daemon's name";
+    mDaemonName.reset();
+    mDaemonName = std::make_unique<zorv::test::BusNameOwner>(mDaemonBusName);
+    ASSERT_TRUE(mService.waitForLine("the daemon is back"));
     vyn::stResolution resolution{};
     resolution.canvasWidthInPx = 1280;
     resolution.canvasHeightInPx = 720;
@@ -197,14 +204,24 @@ TEST_F(CarLifeFeaturesProcess, ADaemonThatStartsAgainHearsThatTheServiceIsReady)
 
     // The daemon started again: it hears again that the service is ready, once, and its session
     // request then starts a session.
-    ASSERT_TRUE(mDaemon.send(1013, bytesOf(address)));
+    mDaemonName.reset();
+    mDaemonName = std::make_unique<zorv::test::BusNameOwner>(mDaemonBusName);
     EXPECT_EQ(nextIdToDaemon(), qlm::PONTILO_HMI_READY);
-    ASSERT_TRUE(mDaemon.send(
-        1013, bytesOf(qlm::PontiloClUsbDeviceInfoPacket{qlm::eSERVICE_INDICATE_PONTILO_CL_USB_DEVICE_INFO, 1, 5, 2})));
-    ASSERT_TRUE(mDaemon.send(1013, bytesOf(daemonConnectRequest("D1", 9))));
-    ASSERT_EQ(control("wait CarLife.QueryInterface 4"), "ok");
-    ASSERT_EQ(control("callback onBeginSession"), "ok 0");
-    EXPECT_EQ(nextIdToDaemon(), qlm::PONTILO_CONNECT) << "one ready notice for each start of the daemon";
+    beginWiredSession("D1");
+
+    // Started again during the session, the daemon hears that the service is ready, and its
+    // connect of the phone is answered by the session that goes on.
+    mDaemonName.reset();
+    mDaemonName = std::make_unique<zorv::test::BusNameOwner>(mDaemonBusName);
+    EXPECT_EQ(nextIdToDaemon(), qlm::PONTILO_HMI_READY);
+    ASSERT_TRUE(mDaemon.send(1013, bytesOf(daemonConnectRequest("D2", 9))));
+    const auto connect = mDaemon.next(std::chrono::milliseconds(zorv::test::kEventLimit));
+    ASSERT_TRUE(connect.has_value()) << mService.output();
+    const auto answer = recordFrom<qlm::PontiloConnectPacket>(connect->bytes);
+    EXPECT_EQ(answer.id, qlm::PONTILO_CONNECT);
+    EXPECT_STREQ(answer.deviceId, "D2");
+    EXPECT_EQ(answer.result, 0);
+    EXPECT_EQ(nextIdToDaemon(), qlm::PONTILO_BT_CONNECT);
 }
 
 TEST_F(CarLifeFeaturesProcess, TouchIdsBeyondTheTableNeverReachThePhone)

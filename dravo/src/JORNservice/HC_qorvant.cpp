@@ -150,6 +150,7 @@ void CIPCqorvant::reqConnection(qlm::PontiloConnectRequestPacket request)
     HC_LOG(plumex::kTraceInfo, "[QLM] connect id:%.4s type:%d ifname:%.7s ip:%.15s\n", request.deviceId,
            request.serviceType, request.interfaceName, request.wlanIp);
     bool kept = false;
+    bool connected = false;
     if (isHiCar(request.serviceType)) {
         std::lock_guard<std::mutex> lock(mMutex);
         // The engine refuses a connect until its tear-down is over, and a refusal reaches the
@@ -160,9 +161,22 @@ void CIPCqorvant::reqConnection(qlm::PontiloConnectRequestPacket request)
             mKeptRequest = request;
             mRequestKept = true;
         }
+        // The engine refuses a connect of the phone it is connected to as well: a daemon that
+        // was restarted during the session asks for it again, and the session, told connected
+        // and not ended since, is its answer.
+        connected = mState == E_RESP_CONNECTED && mEngineState == HICAR_CONNECT_STATE_CONNECTED &&
+                    std::strncmp(mRequest.usbSerial, request.usbSerial, sizeof(request.usbSerial)) == 0;
+        if (connected) {
+            mRequest = request;
+        }
     }
     if (kept) {
         HC_LOG(plumex::kTraceInfo, "[QLM] connect request kept until the engine has ended the previous session\n");
+        return;
+    }
+    if (connected) {
+        HC_LOG(plumex::kTraceInfo, "[QLM] the phone's session is connected already: answered at once\n");
+        connectedNotification(true);
         return;
     }
     startConnection(request);
@@ -375,8 +389,19 @@ void CIPCqorvant::disconnectedNotification(int result)
 void CIPCqorvant::hmiReadyNotification()
 {
     HC_LOG(plumex::kTraceInfo, "[QLM] hmiReadyNotification\n");
+    mReadyTold = true;
     const int32_t id = qlm::PONTILO_HMI_READY;
     sendRecord(&id, sizeof(id));
+}
+
+void CIPCqorvant::daemonCameBack()
+{
+    // A daemon that started again has not heard that the service is ready, which the service
+    // tells once its engine has started with the speech controller reported.
+    if (mReadyTold.load()) {
+        HC_LOG(plumex::kTraceInfo, "[QLM] the daemon started again: ready told again\n");
+        hmiReadyNotification();
+    }
 }
 
 void CIPCqorvant::sendLatUsedNavi(int type)

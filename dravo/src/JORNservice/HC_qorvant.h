@@ -6,6 +6,7 @@
 #include "dravo/src/JORNservice/HC_service.h"
 #include "libmesquite/include/TechnologyPackets.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -34,6 +35,9 @@ public:
     void connectedNotification(bool success);
     void disconnectedNotification(int result);
     void hmiReadyNotification();
+    // The daemon's bus name has an owner again (the daemon was restarted): it hears again that
+    // the service is ready, when the service had told the one before.
+    void daemonCameBack();
     void sendLatUsedNavi(int type);
 
     eConnectionReqResp getDeviceConnectionReqSts() const;
@@ -77,4 +81,6 @@ private:
     // ended session's until it starts, so that the end is told to the daemon with its own id.
     qlm::PontiloConnectRequestPacket mKeptRequest{};
     bool mRequestKept = false;
+    // The daemon was told that the service is ready: a daemon that comes back is told again.
+    std::atomic<bool> mReadyTold{false};
 };

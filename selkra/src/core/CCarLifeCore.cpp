@@ -195,6 +195,11 @@ void CCarLifeCore::reqConnect(const stSessionInfo_t* info)
         currentSession()->setSessionInfo(info);
         CORE_LOG(plumex::kTraceWarning,
                  "[CARLIFE] CarLife Device is already connected! Need to check whether the same device");
+        // A session that has begun is the answer: a daemon that was restarted during it asks
+        // again, and hears it connected at once. One still being set up answers when it begins.
+        if (mSessionReady.load()) {
+            notifyConnectionResult();
+        }
         break;
     default: {
         // The previous session is being torn down: the request starts once that is over,

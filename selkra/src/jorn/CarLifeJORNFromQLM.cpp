@@ -98,13 +98,6 @@ void CarLifeJORNFromQLM::receive_message(const char* packet, unsigned int length
     switch (id) {
     case qlm::BT_RESPONSE_GET_HEAD_ADDRESS:
         checkBTaddr(recordOf<qlm::AddressText18Packet>(packet));
-        // The daemon asks for the head unit's address as it starts and passes the answer on:
-        // a daemon that started again has not heard that the service is ready, which the
-        // service tells once it has its screen record.
-        if (mReadyTold.load()) {
-            QLM_LOG(plumex::kTraceInfo, "[CARLIFE] the daemon started again: ready to connect told again");
-            notifyReadyToConnect();
-        }
         break;
     case qlm::eSERVICE_INDICATE_PONTILO_CONNECTED:
         QLM_LOG(plumex::kTraceInfo, "[CARLIFE] eSERVICE_INDICATE_PONTILO_CONNECTED");
@@ -304,6 +297,16 @@ void CarLifeJORNFromQLM::notifyReadyToConnect()
     record.id = qlm::PONTILO_HMI_READY;
     mReadyTold = true;
     mSender.sendRecord(record);
+}
+
+void CarLifeJORNFromQLM::daemonCameBack()
+{
+    // A daemon that started again has not heard that the service is ready, which the service
+    // tells once it has its screen record.
+    if (mReadyTold.load()) {
+        QLM_LOG(plumex::kTraceInfo, "[CARLIFE] the daemon started again: ready to connect told again");
+        notifyReadyToConnect();
+    }
 }
 
 void CarLifeJORNFromQLM::requestBtConnect(const char* mac)

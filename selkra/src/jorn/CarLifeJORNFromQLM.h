@@ -32,6 +32,9 @@ public:
     void notifyConnected(bool connected, qlm::ePONTILO_Technology_Type type);
     void notifyDisconnected();
     void notifyReadyToConnect();
+    // The daemon's bus name has an owner again (the daemon was restarted): it hears again that
+    // the service is ready, when the service had told the one before.
+    void daemonCameBack();
     void requestBtConnect(const char* mac);
     void notifyCapability(bool available, const char* ip, const char* mac, const char* name);
 
@@ -59,8 +62,8 @@ private:
     // The ended session's disconnection is reported already while the service still tears
     // down: a request now is the last connect request, not the next one.
     bool mEndReported = false;
-    // The service told a daemon that it is ready (it has its screen record): a daemon that starts
-    // again is told again.
+    // The service told a daemon that it is ready (it has its screen record): a daemon that comes
+    // back is told again.
     std::atomic<bool> mReadyTold{false};
     std::mutex mCapabilityMutex;  // one capability record filled and sent at a time
     qlm::PontiloUpnpDevicePacket mCapability{};

@@ -6,17 +6,19 @@
 #include <memory>
 #include <string>
 
-namespace vyn {
+namespace zorv {
 
 // Watches the daemon's bus name (`TARQ_DBUS_NAME`, the daemon takes it once its IPC endpoint is
 // open) on a thread of its own. Each time the name gets an owner after it had none (the daemon
-// started after this service, or it was restarted), `cameBack` runs on that thread; each time
+// started after this process, or it was restarted), `cameBack` runs on that thread; each time
 // an owner it saw loses the name (the daemon ended or died), `wentAway` does. An owner already
-// there when the watch starts is no return: the phone-connection server asks for the lists when
-// it starts. Without a reachable bus nothing is ever reported.
+// there when the watch starts is no return: what a process tells the daemon at its own start
+// reaches that one. `note` gets a line for the process's log at each change. Without a
+// reachable bus nothing is ever reported.
 class DaemonPresence {
 public:
-    DaemonPresence(std::function<void()> cameBack, std::function<void()> wentAway);
+    DaemonPresence(std::function<void()> cameBack, std::function<void()> wentAway,
+                   std::function<void(const std::string&)> note);
     ~DaemonPresence();
     DaemonPresence(const DaemonPresence&) = delete;
     DaemonPresence& operator=(const DaemonPresence&) = delete;
@@ -26,4 +28,4 @@ private:
     std::unique_ptr<Loop> mLoop;
 };
 
-} // namespace vyn
+} // namespace zorv

@@ -1,9 +1,8 @@
 // The watch of the daemon's bus name, on a GLib main loop of its own.
 
-#include "vynd/jorn/DaemonPresence.h"
+#include "common/presence/DaemonPresence.h"
 
 #include "common/Settings.h"
-#include "vynd/common/VynLog.h"
 
 #include <gio/gio.h>
 
@@ -11,11 +10,12 @@
 
 #include <thread>
 
-namespace vyn {
+namespace zorv {
 
 struct DaemonPresence::Loop {
     std::function<void()> cameBack;
     std::function<void()> wentAway;
+    std::function<void(const std::string&)> note;
     GMainContext* context = g_main_context_new();
     GMainLoop* loop = g_main_loop_new(context, FALSE);
     // Read and written only on the loop's thread.
@@ -27,8 +27,8 @@ struct DaemonPresence::Loop {
     static void appeared(GDBusConnection*, const char* name, const char* owner, void* self)
     {
         Loop& state = *static_cast<Loop*>(self);
-        VYN_LOG(kLogInfo, "[VYN][Jorn][Pnto] daemon's bus name %s owned by %s%s", name, owner,
-                state.hadNoOwner ? ": the daemon is back" : "");
+        state.note(std::string("daemon's bus name ") + name + " owned by " + owner +
+                   (state.hadNoOwner ? ": the daemon is back" : ""));
         state.hadOwner = true;
         if (state.hadNoOwner) {
             state.hadNoOwner = false;
@@ -38,9 +38,9 @@ struct DaemonPresence::Loop {
 
     static void vanished(GDBusConnection* connection, const char* name, void* self)
     {
-        VYN_LOG(kLogInfo, "[VYN][Jorn][Pnto] daemon's bus name %s has no owner%s", name,
-                connection == nullptr ? " (no bus)" : "");
         Loop& state = *static_cast<Loop*>(self);
+        state.note(std::string("daemon's bus name ") + name + " has no owner" +
+                   (connection == nullptr ? " (no bus)" : ""));
         state.hadNoOwner = true;
         if (state.hadOwner) {
             state.hadOwner = false;
@@ -51,7 +51,7 @@ struct DaemonPresence::Loop {
     void run()
     {
         g_main_context_push_thread_default(context);
-        // The shared bus connection must not end this service when the bus goes away, as GIO's
+        // The shared bus connection must not end this process when the bus goes away, as GIO's
         // shared connections do by default.
         if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, nullptr)) {
             g_dbus_connection_set_exit_on_close(bus, FALSE);
@@ -69,12 +69,15 @@ struct DaemonPresence::Loop {
     }
 };
 
-DaemonPresence::DaemonPresence(std::function<void()> cameBack, std::function<void()> wentAway) : mLoop(new Loop())
+DaemonPresence::DaemonPresence(std::function<void()> cameBack, std::function<void()> wentAway,
+                               std::function<void(const std::string&)> note)
+    : mLoop(new Loop())
 {
     mLoop->cameBack = std::move(cameBack);
     mLoop->wentAway = std::move(wentAway);
+    mLoop->note = std::move(note);
     mLoop->thread = std::thread([loop = mLoop.get()] {
-        pthread_setname_np(pthread_self(), "vynDaemonWatch");
+        pthread_setname_np(pthread_self(), "daemonWatch");
         loop->run();
     });
 }
@@ -97,4 +100,4 @@ DaemonPresence::~DaemonPresence()
     g_main_context_unref(mLoop->context);
 }
 
-} // namespace vyn
+} // namespace zorv
