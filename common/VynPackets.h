@@ -40,6 +40,10 @@ enum E_VYN_INTERFACE_ID : int32_t {
     E_PHONE_INSTANCES = 28,
     E_PHONE_INSTANCE_BATTERY_LEVEL = 29,
     E_OEM_ICON_PRESENT = 30,
+    // The id alone, from a technology process that has started: it asks for what the
+    // projection service told the one before it, its display record (with the speech
+    // controller's notice before it), which it gets when the HMI has given one.
+    E_SCREEN_REQUEST = 31,
     E_TEMP_SCREEN_OVERLAY = 32,
     E_RENDERING_SURFACE_ID = 33,
     E_TURN_BY_TURN = 34,

@@ -7,6 +7,7 @@
 #include "dravo/src/BootMarker.h"
 #include "dravo/src/DravoLog.h"
 #include "dravo/src/DravoSettings.h"
+#include "dravo/src/JORNservice/HC_hmi.h"
 #include "dravo/src/JORNservice/HC_qorvant.h"
 #include "dravo/src/JORNservice/HC_service.h"
 #include "dravo/src/JORNservice/HC_xpm.h"
@@ -58,6 +59,9 @@ int main(int argc, char** argv)
         return EXIT_FAILURE;
     }
 
+    // A service that starts while the projection service runs (restarted) gets its screen only
+    // by asking: the HMI gave it to the one before.
+    CIPChmi::GetInstance()->askForScreen();
     // A daemon that comes back (restarted) hears again what the one before heard; the watch
     // lives as long as the process.
     static zorv::DaemonPresence daemonPresence([] { CIPCqorvant::GetInstance()->daemonCameBack(); }, [] {},

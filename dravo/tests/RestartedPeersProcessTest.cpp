@@ -1,5 +1,6 @@
-// dravo on the engine double beside peers that were there before it or that come back: a daemon
-// that comes back on the bus hears again that the service is ready and gets its session at once.
+// dravo on the engine double beside peers that were there before it or that come back: a
+// service that starts gets its screen by asking the projection service, and a daemon that comes
+// back on the bus hears again that the service is ready and gets its session at once.
 
 #include "common/VynPackets.h"
 #include "libmesquite/include/BtWifiPackets.h"
@@ -75,6 +76,20 @@ protected:
     jorn::test::Peer mDiag{59};
     SuiteProcess mProcess;
 };
+
+TEST_F(RestartedPeersProcessTest, AServiceThatStartsAsksForItsScreenAndStartsItsEngineOnTheAnswer)
+{
+    const auto asked = mHmi.next();
+    ASSERT_TRUE(asked.has_value()) << mProcess.service().output();
+    EXPECT_EQ(recordFrom<int32_t>(asked->bytes), qlm::E_SCREEN_REQUEST);
+    // The projection service answers as it does when the HMI has given HiCar a screen: the
+    // speech controller's notice, then the display record.
+    coded();
+    ASSERT_TRUE(mHmi.send(1020, bytesOf(int32_t{qlm::E_SPEECH_CONTROLLER_AVAILABLE})));
+    ASSERT_TRUE(mHmi.send(1020, resolutionPacket(1280, 720)));
+    EXPECT_EQ(nextIdToDaemon(), qlm::PONTILO_HMI_READY);
+    EXPECT_TRUE(zorv::test::waitFor([] { return callsOf("hiCarEngineInit(") == 1; }));
+}
 
 TEST_F(RestartedPeersProcessTest, ADaemonThatComesBackHearsTheServiceReadyAndGetsTheRunningSessionAtOnce)
 {

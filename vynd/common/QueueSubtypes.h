@@ -42,7 +42,8 @@ enum eVynMsgType : int32_t {
     ePhoneServices = 32,
     eClientInputTechParams = 33,
     eSasObject = 34,
-    eVynMsgTypeCount = 35,
+    eScreenRequest = 35,
+    eVynMsgTypeCount = 36,
 };
 
 // Subtypes of the phone-connection server's queued records (queue type 2).

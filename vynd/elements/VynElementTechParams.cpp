@@ -231,6 +231,19 @@ void VynElementTechParams::refuseUnknownReferences(const Poco::JSON::Object* bod
     }
 }
 
+bool VynElementTechParams::tellDisplayRecord(eTechnology technology, const kelp::BraxElementRef& resolution)
+{
+    // The technologies that take key events take resolutions too.
+    CIpcService* bridge = core::CHandlerHmi::keyEventBridge(technology, keyPressed);
+    stResolution record{};
+    if (bridge == nullptr || !resolutionRecordOf(resolution, record)) {
+        return false;
+    }
+    client::VynSpeechClient::getInstance().informControllerWithDisplayRecord(technology);
+    bridge->sendResolution(&record);
+    return true;
+}
+
 kelp::BraxElement* VynElementTechParams::fromJSON(const Poco::JSON::Object* body)
 {
     if (body == nullptr) {
@@ -276,12 +289,8 @@ kelp::BraxElement* VynElementTechParams::fromJSON(const Poco::JSON::Object* body
     }
     if (hasResolutions) {
         m_requestedResolutions = resolutions;
-        // The technologies that take key events take resolutions too.
-        CIpcService* bridge = core::CHandlerHmi::keyEventBridge(m_technology, keyPressed);
-        stResolution record{};
-        if (!resolutions.empty() && bridge != nullptr && resolutionRecordOf(resolutions.front(), record)) {
-            client::VynSpeechClient::getInstance().informControllerWithDisplayRecord(m_technology);
-            bridge->sendResolution(&record);
+        if (!resolutions.empty()) {
+            tellDisplayRecord(m_technology, resolutions.front());
         }
     }
     for (const TechParamsInteger& integer : writableIntegers) {

@@ -41,6 +41,10 @@ public:
     // to an element of another resource would be written, and its resource's lock waited for,
     // while this one is held.
     static void refuseUnknownReferences(const Poco::JSON::Object* body);
+    // Sends the technology's process the display record of `resolution` (after the speech
+    // controller's notice, where one was announced); false when the technology takes none or
+    // the reference names no resolution.
+    static bool tellDisplayRecord(eTechnology technology, const kelp::BraxElementRef& resolution);
 
     std::vector<kelp::BraxElementRef> m_availableKeys;
     int m_iconHeight = -1;

@@ -54,6 +54,7 @@ std::vector<ReceiveRoute> commonRoutes()
         toServer(qlm::E_ASR_GRANT_EVENT, core::ePermissionRequest, sizeof(stAsrGrantEvent)),
         toServer(qlm::E_MEDIAAUDIOSTARTREQUEST, core::eMediaAudioStartRequest, 1),
         toServer(qlm::E_START_PREVIOUS_MEDIA_SOURCE, core::eStartPreviousMediaSource, 1),
+        toServer(qlm::E_SCREEN_REQUEST, core::eScreenRequest, 1),
     };
 }
 

@@ -16,6 +16,7 @@
 #include "vynd/common/VynLog.h"
 #include "vynd/core/EventDispatch.h"
 #include "vynd/elements/ElementModel.h"
+#include "vynd/elements/VynElementTechParams.h"
 #include "vynd/hmi/HandlerHmi.h"
 #include "vynd/jorn/IpcFrame.h"
 #include "vynd/jorn/IpcService.h"
@@ -181,6 +182,7 @@ void CVynServer::regCallackFunction()
     m_callbacks[ePhoneServices] = &CVynServer::updatePhoneServices;
     m_callbacks[eClientInputTechParams] = &CVynServer::handleClientInputUpdateTechParams;
     m_callbacks[eSasObject] = &CVynServer::updateSasObject;
+    m_callbacks[eScreenRequest] = &CVynServer::tellScreenAgain;
 }
 
 void CVynServer::msgHandler(eVynMsgType type, const char* data, const eTechnology& technology)
@@ -235,6 +237,16 @@ void CVynServer::updateAvailableResolution(const char* data, const eTechnology& 
             record.videostreamDPIAndroid, name);
     const kelp::BraxElementRef reference = VynResResolution::getInstance().createElement(record, name);
     VynResSession::getInstance().updateAvailableResolution(reference, technology);
+}
+
+void CVynServer::tellScreenAgain(const char*, const eTechnology& technology)
+{
+    const kelp::BraxElementRef requested = VynResTechParams::getInstance().getElementRefByTechnology(technology);
+    if (requested.empty() || !VynElementTechParams::tellDisplayRecord(technology, requested)) {
+        VYN_LOG(kLogInfo, "[VYN][Server] technology %d asks for its screen: the HMI has given none yet", technology);
+        return;
+    }
+    VYN_LOG(kLogInfo, "[VYN][Server] technology %d asks for its screen: its display record told again", technology);
 }
 
 void CVynServer::updateVideoAvailable(const char* data, const eTechnology& technology)

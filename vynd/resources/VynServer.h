@@ -53,6 +53,9 @@ private:
 
     void updateScreenOwnerType(const char* data, const eTechnology& technology);
     void updateAvailableResolution(const char* data, const eTechnology& technology);
+    // A technology process that started asks for its screen: the display record the HMI gave
+    // goes to it again.
+    void tellScreenAgain(const char* data, const eTechnology& technology);
     void updateVideoAvailable(const char* data, const eTechnology& technology);
     void updateCurrentPlaybackMetaInfo(const char* data, const eTechnology& technology);
     void updateCurrentPlaybackCoverPath(const char* data, const eTechnology& technology);

@@ -53,6 +53,12 @@ void CIPChmi::send_message(char* buf, int length)
     sendTo(IPC_PEER_VYN, "[HMI] buf is null\n", buf, length);
 }
 
+void CIPChmi::askForScreen()
+{
+    HC_LOG(plumex::kTraceInfo, "[HMI] asking the projection service for the screen\n");
+    sendRecord(qlm::E_SCREEN_REQUEST, nullptr, 0);
+}
+
 void CIPChmi::sendRecord(std::int32_t id, const void* record, std::size_t size)
 {
     std::vector<char> packet(sizeof(id) + size);

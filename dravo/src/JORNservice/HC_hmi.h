@@ -45,6 +45,10 @@ public:
     static CIPChmi* GetInstance();
     void receive_message(char* data, unsigned int length) override;
     void send_message(char* buf, int length);
+    // Asks the projection service for what it told the service's previous process: its
+    // display record, with the speech controller's notice, which start the engine. Sent once
+    // the service's IPC id is open.
+    void askForScreen();
 
     // The engine's session notices.
     void hiCarConnectionedNotification(HiCar_ConnectState state);

@@ -5,6 +5,7 @@
 // that is not built on our library (python3-websocket). Each case runs on a vynd and simulated
 // services of its own and brings them to the state it needs, so that the cases pass alone and
 // in any order.
+#include "common/VynPackets.h"
 #include "vynd/testing/PeerPackets.h"
 #include "vynd/testing/HeadUnitSim.h"
 
@@ -270,6 +271,25 @@ TEST_F(SessionProcessTest, RequestedResolutionGoesToTheTechnology)
     ASSERT_EQ(put.status, 200) << put.body;
     const auto sent = nextCarplay(6);
     ASSERT_TRUE(sent.has_value());
+    EXPECT_EQ(intAt(*sent, 4 + 60), 800);
+    EXPECT_EQ(intAt(*sent, 4 + 72), 480);
+}
+
+TEST_F(SessionProcessTest, ATechnologyProcessThatStartsGetsItsScreenByAsking)
+{
+    ASSERT_TRUE(coded()) << sVynd->output();
+    // Before the user interface has given a screen there is none to tell.
+    ASSERT_TRUE(sCarplay->send(40, packet(qlm::E_SCREEN_REQUEST, "")));
+    ASSERT_TRUE(sVynd->waitForLine("asks for its screen: the HMI has given none yet")) << sVynd->output();
+    ASSERT_TRUE(resolutionRequested());
+    // The process started again (its new incarnation on the same id) asks, and gets the same
+    // display record as the one before it.
+    delete sCarplay;
+    sCarplay = new jorn::test::Peer(9);
+    ASSERT_TRUE(sCarplay->isOpen());
+    ASSERT_TRUE(sCarplay->send(40, packet(qlm::E_SCREEN_REQUEST, "")));
+    const auto sent = nextCarplay(6);
+    ASSERT_TRUE(sent.has_value()) << sVynd->output();
     EXPECT_EQ(intAt(*sent, 4 + 60), 800);
     EXPECT_EQ(intAt(*sent, 4 + 72), 480);
 }
