@@ -167,7 +167,12 @@ class Peer:
     hundred, with their senders), send() sends a packet."""
 
     def __init__(self, build, env, ipc_id, limit=20.0):
-        self.process = subprocess.Popen([f"{build}/platform/jorn/jorn-listen", "--send", str(ipc_id)],
+        # The tool ends with the peer that plays it, however the peer ends (SIGKILL included):
+        # one left behind would keep the IPC id from the peer's next start. The signal comes
+        # when the thread that started the tool ends, so a peer is made on a thread that lives
+        # as long as it.
+        self.process = subprocess.Popen(["setpriv", "--pdeathsig", "KILL", "--",
+                                         f"{build}/platform/jorn/jorn-listen", "--send", str(ipc_id)],
                                         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                         env=env, text=True, bufsize=1)
         self.received = []
