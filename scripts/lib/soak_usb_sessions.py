@@ -319,10 +319,12 @@ def hicar_detach(world):
 def hicar_ready(world):
     """The HiCar service heard of the speech controller and is known to the daemon: vynd tells
     the HiCar service of the controller with each display record, on which the service tells the
-    daemon that it is ready; after a restart of either the HMI gives it its display record
-    again."""
+    daemon that it is ready. The HMI gives HiCar its display record when vynd's parameters of
+    HiCar name none (a vynd that started again has not had it) or the service has not heard of
+    the controller since it started."""
     watched(world)
-    if heard_once_per(world, "usb hicar speech", "dravo") and registered(world, "hicar"):
+    given = bool((world.integration.technologies().get("huaweiHiCar") or {}).get("requestedResolutions"))
+    if given and heard_once_per(world, "usb hicar speech", "dravo") and registered(world, "hicar"):
         return True
     return (world.integration.request_display("huaweiHiCar")
             and eventually(lambda: heard_once_per(world, "usb hicar speech", "dravo"))
