@@ -126,37 +126,18 @@ SBraxClientPermission::SBraxClientPermission(PermissionPeers peers, const std::s
                                              std::chrono::milliseconds diagWait, std::chrono::milliseconds returnPause)
     : mPeers(std::move(peers)),
       mDiagWait(diagWait),
-      mReturnPause(returnPause),
       m_brandTZQ(getBrandID(brandIdFile) == "0x8"),
-      mWorker(std::make_unique<OrderedWorker>("vyn_permission"))
+      mReturn("Permission", "permission", [this] { return announceAgain(); }, returnPause)
 {
 }
 
 SBraxClientPermission::~SBraxClientPermission()
 {
-    {
-        std::lock_guard<std::mutex> guard(mStateMutex);
-        mStopping = true;
-    }
-    mWake.notify_all();
-    std::unique_ptr<OrderedWorker> worker;
-    {
-        std::lock_guard<std::mutex> guard(mWorkerMutex);
-        worker = std::move(mWorker);
-    }
-    worker.reset();
+    mReturn.stop();
     if (mLateCoding.joinable()) {
         mLateCoding.join();
     }
     stopConnections();
-}
-
-void SBraxClientPermission::postWork(const std::string& what, std::function<void()> work)
-{
-    std::lock_guard<std::mutex> guard(mWorkerMutex);
-    if (mWorker) {
-        mWorker->post(what, std::move(work));
-    }
 }
 
 std::string SBraxClientPermission::getBrandID(const std::string& path)
@@ -460,57 +441,10 @@ void SBraxClientPermission::subscribeDataPermissionResource(uint8_t service)
 
 void SBraxClientPermission::onSubscriptionFail(kelp::WsSubscribeClient& client, const kelp::WsClientMessage& message)
 {
-    const Poco::JSON::Object::Ptr body = message.getBody();
-    const bool lost = message.getType() == kelp::WsClientMessage::TYPE_ERROR && !body.isNull() &&
-                      body->has(kelp::WsClientMessage::FIELD_ERR_CODE) &&
-                      textOf(body->get(kelp::WsClientMessage::FIELD_ERR_CODE)) == "503";
-    if (!lost) {
-        onFail(client, message);
-        return;
-    }
-    // Every subscription ends with the connection: the first to tell of it starts the wait. A
-    // service that comes back holds none of the technologies' elements any more, and the
+    // A service that comes back holds none of the technologies' elements any more, and the
     // elements it holds have new URIs.
-    bool post = false;
-    {
-        std::lock_guard<std::mutex> guard(mStateMutex);
-        mServiceLost = true;
-        post = !mAwaitPosted && !mStopping;
-        mAwaitPosted = mAwaitPosted || post;
-    }
-    if (post) {
-        VYN_LOG(kLogInfo, "[VYN][Client][Permission] the permission service went away: waiting for its return");
-        postWork("wait for the permission service", [this] { awaitServiceReturn(); });
-    }
-}
-
-void SBraxClientPermission::awaitServiceReturn()
-{
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> guard(mStateMutex);
-            if (!mServiceLost || mStopping) {
-                mAwaitPosted = false;
-                return;
-            }
-        }
-        if (announceAgain()) {
-            std::lock_guard<std::mutex> guard(mStateMutex);
-            mAwaitPosted = false;
-            return;
-        }
-        std::unique_lock<std::mutex> lock(mStateMutex);
-        if (mWake.wait_for(lock, mReturnPause, [this] { return mStopping || mAppliesWaiting > 0; })) {
-            if (mStopping) {
-                mAwaitPosted = false;
-                return;
-            }
-            // An apply request waits behind this wait: it is answered first, the wait goes on
-            // after it.
-            lock.unlock();
-            postWork("wait for the permission service", [this] { awaitServiceReturn(); });
-            return;
-        }
+    if (!mReturn.lostWith(message)) {
+        onFail(client, message);
     }
 }
 
@@ -531,7 +465,6 @@ bool SBraxClientPermission::announceAgain()
             }
         }
     } catch (...) {
-        VYN_LOG(kLogDebug, "[VYN][Client][Permission] the permission service does not answer yet");
         return false;
     }
     VYN_LOG(kLogInfo, "[VYN][Client][Permission] the permission service answers: registering, reading and following anew");
@@ -563,8 +496,6 @@ bool SBraxClientPermission::announceAgain()
             subscribeDataPermissionResource(service);
         }
     }
-    std::lock_guard<std::mutex> guard(mStateMutex);
-    mServiceLost = false;
     return true;
 }
 
@@ -756,12 +687,7 @@ void SBraxClientPermission::postApplyPermission(uint8_t service, uint8_t type)
     if (requestApply(service, type)) {
         return;
     }
-    {
-        std::lock_guard<std::mutex> guard(mStateMutex);
-        ++mAppliesWaiting;
-    }
-    mWake.notify_all();
-    postWork("apply permission", [this, service, type] { retryApply(service, type); });
+    mReturn.post("apply permission", [this, service, type] { retryApply(service, type); });
 }
 
 bool SBraxClientPermission::requestApply(uint8_t service, uint8_t type)
@@ -786,19 +712,11 @@ bool SBraxClientPermission::requestApply(uint8_t service, uint8_t type)
 
 void SBraxClientPermission::retryApply(uint8_t service, uint8_t type)
 {
-    {
-        std::lock_guard<std::mutex> guard(mStateMutex);
-        --mAppliesWaiting;
-    }
     // The wait for the service's return, or an earlier retry, may have announced anew meanwhile.
     if (requestApply(service, type)) {
         return;
     }
-    {
-        std::lock_guard<std::mutex> guard(mStateMutex);
-        mServiceLost = true;
-    }
-    if (announceAgain() && requestApply(service, type)) {
+    if (mReturn.announceNow() && requestApply(service, type)) {
         return;
     }
     VYN_LOG(kLogInfo,

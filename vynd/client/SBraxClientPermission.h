@@ -5,8 +5,8 @@
 // user's location and microphone permissions to the connection manager and to each registered
 // technology, follows their changes, and carries the connection manager's apply requests.
 
-#include "vynd/client/OrderedWorker.h"
 #include "vynd/client/SBraxClientBase.h"
+#include "vynd/client/ServiceReturn.h"
 
 #include "common/VynPackets.h"
 
@@ -16,7 +16,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -40,14 +39,12 @@ public:
     static constexpr std::size_t kServices = 4;  // Bluetooth, CarPlay, CarLife, HiCar
     // How long start-up waits for the diagnosis coding before it registers with what it has.
     static constexpr std::chrono::milliseconds kDiagWait{5000};
-    // Pause between the looks for the permission service while it is away.
-    static constexpr std::chrono::milliseconds kReturnPause{1000};
 
     static SBraxClientPermission& getInstance();
     // `brandIdFile`: the brand identifier's file (VYND_BRAND_ID_FILE for the process's client).
     SBraxClientPermission(PermissionPeers peers, const std::string& brandIdFile,
                           std::chrono::milliseconds diagWait = kDiagWait,
-                          std::chrono::milliseconds returnPause = kReturnPause);
+                          std::chrono::milliseconds returnPause = ServiceReturn::kPause);
     ~SBraxClientPermission() override;
 
     void start();
@@ -92,10 +89,6 @@ private:
     // reads the list again (new element URIs, the permissions reported) and subscribes anew.
     // False when the service does not answer.
     bool announceAgain();
-    // On the worker: looks for the service every mReturnPause until it answers again; makes way
-    // for an apply request that waits behind it, and goes on after it.
-    void awaitServiceReturn();
-    void postWork(const std::string& what, std::function<void()> work);
     void parsePermissionResource(const Poco::JSON::Array::Ptr& list);
     void subscribeDataPermissionResource(uint8_t service);
     void onTechnologyData(uint8_t service, const kelp::WsClientMessage& message, const char* unknownAction);
@@ -108,7 +101,6 @@ private:
 
     PermissionPeers mPeers;
     const std::chrono::milliseconds mDiagWait;
-    const std::chrono::milliseconds mReturnPause;
     const bool m_brandTZQ;
 
     // Guards the state below; never held across a request or a call to a peer. Taken by the thread
@@ -125,18 +117,6 @@ private:
     bool mPermissionsRead = false;
     // Registers a coding that comes once start-up is done (joined by the destructor).
     std::thread mLateCoding;
-    // The service went away (or lost an element) since it was last announced to; the wait for
-    // its return is posted; apply requests posted behind it; the client is being destroyed.
-    bool mServiceLost = false;
-    bool mAwaitPosted = false;
-    int mAppliesWaiting = 0;
-    bool mStopping = false;
-    std::condition_variable mWake;
-    // Runs the work that waits for the service and the retried apply requests, in order, off
-    // the manager thread and the subscription thread. mWorkerMutex guards the pointer only: the
-    // destructor takes the worker away before it ends it.
-    std::mutex mWorkerMutex;
-    std::unique_ptr<OrderedWorker> mWorker;
     std::array<std::string, kServices> m_elementUri;
     std::array<std::array<bool, 2>, kServices> m_permission{};
     std::array<bool, kServices> m_isRegistered{true, false, false, false};
@@ -147,6 +127,9 @@ private:
     int m_numberTechSp = 1;
     const std::map<std::string, uint8_t> m_appNameToService{
         {"bt", 0}, {"Carplay", 1}, {"BaiduCarlife", 2}, {"HUAWEI HiCar", 3}};
+    // Follows the service's return and runs the retried apply requests, in order, off the
+    // manager thread and the subscription threads.
+    ServiceReturn mReturn;
 };
 
 } // namespace vyn::client
