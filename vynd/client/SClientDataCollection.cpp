@@ -37,6 +37,13 @@ const char* pageOf(eTechnology technology)
     }
 }
 
+// The answer of a record its item did not take because the item is gone (the service restarted:
+// 404) or the service did not answer (0).
+bool itemGone(int32_t answer)
+{
+    return answer == 404 || answer == 0;
+}
+
 } // namespace
 
 SClientDataCollection& SClientDataCollection::getInstance()
@@ -45,8 +52,14 @@ SClientDataCollection& SClientDataCollection::getInstance()
     return instance;
 }
 
+SClientDataCollection::SClientDataCollection(std::chrono::milliseconds returnPause)
+    : mReturn("DataCollection", "data-collection", [this] { return findItemAgain(); }, returnPause)
+{
+}
+
 SClientDataCollection::~SClientDataCollection()
 {
+    mReturn.stop();
     stopConnections();
 }
 
@@ -64,7 +77,7 @@ void SClientDataCollection::subscribeDataCollectionResource()
         const bool subscribed =
             subscribe(VYN_DCT_RES_PATH, new kelp::WsClientMessageCallback<SClientDataCollection>(
                                             this, &SClientDataCollection::onData, &SClientDataCollection::onSuccess,
-                                            &SClientDataCollection::onFail));
+                                            &SClientDataCollection::onSubscriptionFail));
         VYN_LOG(kLogVerbose, "[VYN][Client] DataCollection resource isSubscribed = %d", subscribed ? 1 : 0);
     } catch (...) {
         logCaughtClientFailure({"[VYN][Client] DataCollection [BraxClientException] : %s",
@@ -76,7 +89,11 @@ void SClientDataCollection::subscribeDataCollectionResource()
 void SClientDataCollection::onData(kelp::WsSubscribeClient&, const kelp::WsClientMessage& message)
 {
     VYN_LOG(kLogInfo, "[VYN][Client] SClientDataCollection::onDataSaveUri");
-    const Poco::JSON::Object::Ptr body = message.getBody();
+    takeItem(message.getBody());
+}
+
+void SClientDataCollection::takeItem(const Poco::JSON::Object::Ptr& body)
+{
     if (body.isNull() || !body->has(FIELD_DATA)) {
         VYN_LOG(kLogError, "No data object in response");
         return;
@@ -103,9 +120,30 @@ void SClientDataCollection::onData(kelp::WsSubscribeClient&, const kelp::WsClien
         m_dcuURI = uri;
     }
     VYN_LOG(kLogInfo, "[VYN][Client][DataCollection] Get m_dcuURI: %s", uri.c_str());
-    if (!uri.empty()) {
-        unsubscribe(VYN_DCT_RES_PATH);
+}
+
+void SClientDataCollection::onSubscriptionFail(kelp::WsSubscribeClient& client, const kelp::WsClientMessage& message)
+{
+    // A service that comes back holds its item at a new URI.
+    if (!mReturn.lostWith(message)) {
+        onFail(client, message);
     }
+}
+
+bool SClientDataCollection::findItemAgain()
+{
+    try {
+        Poco::JSON::Object::Ptr response;
+        if (sendGet(VYN_DCT_RES_PATH, response) != 200 || response.isNull()) {
+            return false;
+        }
+        VYN_LOG(kLogInfo, "[VYN][Client][DataCollection] the data-collection service answers: finding and following the item anew");
+        takeItem(response);
+    } catch (...) {
+        return false;
+    }
+    subscribeDataCollectionResource();
+    return true;
 }
 
 std::string SClientDataCollection::generalID(int length)
@@ -145,6 +183,24 @@ void SClientDataCollection::sendStatusToDCU(bool status, eTechnology technology)
     body.set("dataType", "others");
     body.set("dataLength", static_cast<Poco::UInt64>(content.size()));
     body.set("dataContent", content);
+    if (!itemGone(postRecord(uri, body))) {
+        return;
+    }
+    // The record goes once more, after the records before it, to the item found anew: by the
+    // wait for the service's return meanwhile, or by reading the list now.
+    mReturn.post("usage record", [this, uri, body] {
+        const std::string again = dcuUri();
+        if (again != uri && !itemGone(postRecord(again, body))) {
+            return;
+        }
+        if (mReturn.announceNow()) {
+            postRecord(dcuUri(), body);
+        }
+    });
+}
+
+int32_t SClientDataCollection::postRecord(const std::string& uri, const Poco::JSON::Object& body)
+{
     try {
         std::string location;
         const int32_t answer = sendPost(uri, body, location);
@@ -153,8 +209,10 @@ void SClientDataCollection::sendStatusToDCU(bool status, eTechnology technology)
         } else {
             VYN_LOG(kLogError, "[VYN][Client][DataCollection] sendDataToDCU failed - error %d", answer);
         }
+        return answer;
     } catch (...) {
         logCaught({failureOf<std::exception>("[VYN][Client][DataCollection][exception] : %s ")});
+        return 0;
     }
 }
 

@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <vector>
+
 namespace {
 
 using vyn::client::SClientDataCollection;
@@ -19,29 +23,53 @@ TEST(DataCollectionClient, FindsTheOnlineItemAndPostsUsageRecords)
 {
     vyn::testing::HeadUnitSim& sim = sharedSim();
     plumex::LogCapture log;
+    const std::string item = "/osdatacollection/collectionItems/" + sim.collectionItems.findByName("datacollection_online");
+    const std::size_t unsubscribed = sim.log.count({"UNSUBSCRIBE /osdatacollection/collectionItems/"});
+    const std::size_t recorded = sim.log.count({"POST " + item});
     SClientDataCollection client;
     client.sendDataToDCU(vyn::appleCarPlay);  // before the item is known: dropped
     client.start();
-    const std::string item = "/osdatacollection/collectionItems/" + sim.collectionItems.findByName("datacollection_online");
     ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return client.dcuUri(); }, ::testing::Eq(item)));
-    EXPECT_THAT(log, zorv::test::EventuallyLogged("[VYN][Client]Unsubscribe OK!"));
 
     client.sendDataToDCU(vyn::appleCarPlay);
     client.sendDataExitToDCU(vyn::huaweiHiCar);
     client.sendDataToDCU(vyn::androidAuto);
-    ASSERT_EQ(2u, sim.log.count({"POST " + item, "\"dataType\":\"others\""}));
-    const std::vector<std::string> lines = sim.log.lines();
+    ASSERT_EQ(recorded + 2, sim.log.count({"POST " + item, "\"dataType\":\"others\""}));
+    // The list stays followed, so that the client sees the service go away.
+    EXPECT_EQ(unsubscribed, sim.log.count({"UNSUBSCRIBE /osdatacollection/collectionItems/"}));
     std::vector<std::string> posts;
-    for (const std::string& line : lines) {
+    for (const std::string& line : sim.log.lines()) {
         if (line.rfind("POST " + item, 0) == 0) {
             posts.push_back(line);
         }
     }
+    posts.erase(posts.begin(), posts.begin() + static_cast<std::ptrdiff_t>(recorded));
     ASSERT_EQ(2u, posts.size());
     EXPECT_NE(std::string::npos, posts[0].find(R"(\"status\":\"1\",\"page\":\"Carplay\")")) << posts[0];
     EXPECT_NE(std::string::npos, posts[1].find(R"(\"status\":\"2\",\"page\":\"hiCar\")")) << posts[1];
     EXPECT_NE(std::string::npos, posts[0].find(R"(\"eventId\":\"3rdPlatUseEvent\",\"appId\":\"LinuxThirdPlatUse\")"));
     EXPECT_THAT(log, zorv::test::Logged("[VYN][Client][DataCollection] Created sendDataToDCU at response: "));
+}
+
+// A record that reaches an item the service no longer holds (the client took the service's
+// return too late to see its new item) goes once more to the item the list names now.
+TEST(DataCollectionClient, ARecordItsItemNoLongerTakesGoesToTheItemListedNow)
+{
+    vyn::testing::HeadUnitSim& sim = sharedSim();
+    const std::string item = "/osdatacollection/collectionItems/" + sim.collectionItems.findByName("datacollection_online");
+    const std::string gone = "/osdatacollection/collectionItems/an-item-of-the-service-before";
+    const std::size_t recorded = sim.log.count({"POST " + item, R"(\"page\":\"carlife\")"});
+    SClientDataCollection client(std::chrono::milliseconds(1));
+    client.start();
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return client.dcuUri(); }, ::testing::Eq(item)));
+    kelp::WsSubscribeClient subscription("::1", 1, false, "");
+    client.onData(subscription,
+                  message(R"({"type": "data", "data": [{"name": "datacollection_online", "uri": ")" + gone + R"("}]})"));
+
+    client.sendDataExitToDCU(vyn::baiduCarlife);
+    ASSERT_TRUE(sim.log.waitFor({"POST " + item, R"(\"page\":\"carlife\")"}, recorded + 1));
+    EXPECT_EQ(1u, sim.log.count({"POST " + gone}));
+    EXPECT_EQ(item, client.dcuUri());
 }
 
 TEST(DataCollectionClient, ItemAnswersAsATable)

@@ -174,6 +174,50 @@ TEST(VyndClientsProcess, APermissionServiceThatRestartsIsRegisteredWithAndAskedA
     EXPECT_EQ(0u, vynd.countLines("status :404")) << vynd.output();
 }
 
+// A data-collection service that restarts (ended, or killed) holds its item at a new URI: vynd
+// sees it go and come back and finds the item anew, so that the record of a CarPlay session
+// that ends after the restart reaches the service.
+TEST(VyndClientsProcess, ADataCollectionServiceThatRestartsTakesTheNextRecord)
+{
+    constexpr uint8_t kSupported = 0x02;
+    constexpr uint8_t kConnecting = 0x04;
+    const std::string followed = "SUBSCRIBE /osdatacollection/collectionItems/";
+    const std::string created = "[VYN][Client][DataCollection] Created sendDataToDCU at response: ";
+    const SimProgramPorts ports;
+    auto sim = ports.startSim();
+    jorn::test::Peer daemon(12);
+    jorn::test::Peer carplay(9);
+    jorn::test::Peer bluetooth(8);
+    ASSERT_TRUE(daemon.isOpen() && carplay.isOpen() && bluetooth.isOpen());
+    ChildProcess vynd(VYND_PROGRAM, {},
+                      {"PLUMEX_LOG_LEVEL=all", "BRAX_PORT_MAP=" + ports.map, "VYND_BRAND_ID_FILE=/nonexistent/brand_id"});
+    ASSERT_TRUE(vynd.waitForLine("[VYN][Manager] vynd ready", 60s));
+    ASSERT_TRUE(daemon.send(40, packet(1009, std::string("\x00\x01\x00\x00\x00", 5))));
+    ASSERT_TRUE(bluetooth.send(40, packet(9, std::string("\x02\x00\x00\x00", 4))));
+    ASSERT_TRUE(vynd.waitForLine("[VYN][PCM] PCM started")) << vynd.output();
+    ASSERT_TRUE(sim->waitForLine(followed)) << sim->output();
+    ASSERT_TRUE(daemon.send(40, vyn::testing::knownDeviceList(2, kSupported)));
+
+    std::size_t records = 0;
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        sim->sendSignal(signal);
+        ASSERT_TRUE(sim->waitForExit().has_value());
+        sim = ports.startSim();
+        ASSERT_TRUE(sim->waitForLine(followed)) << vynd.output();
+
+        const std::size_t ended = vynd.countLines("[VYN][Server] end Session of service");
+        ASSERT_TRUE(daemon.send(40, vyn::testing::knownDeviceList(2, kSupported | kConnecting)));
+        ASSERT_TRUE(daemon.send(40, vyn::testing::knownDeviceList(2, kSupported)));
+        ASSERT_TRUE(zorv::test::waitFor([&] { return vynd.countLines("[VYN][Server] end Session of service") > ended; }))
+            << vynd.output();
+        ++records;
+        EXPECT_TRUE(zorv::test::waitFor([&] { return vynd.countLines(created) == records; })) << vynd.output();
+        EXPECT_TRUE(sim->waitForLine(R"(\"status\":\"2\",\"page\":\"Carplay\")")) << sim->output();
+    }
+    EXPECT_EQ(0u, vynd.countLines("sendDataToDCU failed")) << vynd.output();
+}
+
 // The sim's ports and the service's two servers moved to free ones.
 struct VyndPorts {
     unsigned short phoneConnection = zorv::test::freeLoopbackPort();
