@@ -17,7 +17,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 namespace vyn::client {
@@ -123,9 +125,11 @@ SBraxClientPermission& SBraxClientPermission::getInstance()
 }
 
 SBraxClientPermission::SBraxClientPermission(PermissionPeers peers, const std::string& brandIdFile,
-                                             std::chrono::milliseconds diagWait, std::chrono::milliseconds returnPause)
+                                             std::chrono::milliseconds diagWait, std::chrono::milliseconds returnPause,
+                                             std::chrono::milliseconds popupWait)
     : mPeers(std::move(peers)),
       mDiagWait(diagWait),
+      mPopupWait(popupWait),
       m_brandTZQ(getBrandID(brandIdFile) == "0x8"),
       mReturn("Permission", "permission", [this] { return announceAgain(); }, returnPause)
 {
@@ -496,6 +500,27 @@ bool SBraxClientPermission::announceAgain()
             subscribeDataPermissionResource(service);
         }
     }
+    // A pop-up the service showed before it went away is gone with it, and the connect that
+    // waits for its answer would wait for the connection manager's time-out: it is asked anew.
+    std::vector<std::pair<uint8_t, uint8_t>> shown;
+    {
+        std::lock_guard<std::mutex> guard(mStateMutex);
+        const auto now = std::chrono::steady_clock::now();
+        for (uint8_t service = 0; service < kServices; ++service) {
+            for (uint8_t type : {kLocation, kMicrophone}) {
+                std::optional<std::chrono::steady_clock::time_point>& asked = mAsked[service][type];
+                if (asked && now - *asked < mPopupWait) {
+                    shown.emplace_back(service, type);
+                }
+                asked.reset();
+            }
+        }
+    }
+    for (const auto& [service, type] : shown) {
+        VYN_LOG(kLogInfo, "[VYN][Client][Permission] service:%d, type:%d: the pop-up went with the service; asked anew",
+                service, type);
+        mReturn.post("apply permission", [this, service = service, type = type] { retryApply(service, type); });
+    }
     return true;
 }
 
@@ -655,10 +680,12 @@ void SBraxClientPermission::checkApplyPermission(uint8_t service, const Poco::JS
                 record.mType = kMicrophone;
                 record.mMasterSwitch = m_micService[service] ? 1 : 0;
                 record.mSubSwitch = m_permission[service][kMicrophone] ? 1 : 0;
+                mAsked[service][kMicrophone].reset();
             } else if (type == "location") {
                 record.mType = kLocation;
                 record.mMasterSwitch = m_locationService[service] ? 1 : 0;
                 record.mSubSwitch = m_permission[service][kLocation] ? 1 : 0;
+                mAsked[service][kLocation].reset();
             } else {
                 VYN_LOG(kLogError, "[VYN][Client][Permission] type is Error");
             }
@@ -701,8 +728,11 @@ bool SBraxClientPermission::requestApply(uint8_t service, uint8_t type)
         VYN_LOG(kLogInfo, "[VYN][Client][Permission] service:%d, type:%d, status :%d ", service, type, status);
         if (status != 200) {
             VYN_LOG(kLogError, "[VYN][Client][Permission]  failed - error %d", status);
+            return false;
         }
-        return status == 200;
+        std::lock_guard<std::mutex> guard(mStateMutex);
+        mAsked[service][type] = std::chrono::steady_clock::now();
+        return true;
     } catch (...) {
         logFailure(kClientBraxFailure, kClientFailureSpaced,
                    "[VYN][Client]  Unknown exception occur!");

@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -39,12 +40,16 @@ public:
     static constexpr std::size_t kServices = 4;  // Bluetooth, CarPlay, CarLife, HiCar
     // How long start-up waits for the diagnosis coding before it registers with what it has.
     static constexpr std::chrono::milliseconds kDiagWait{5000};
+    // How long a pop-up asked and not answered is taken as shown: the connection manager's
+    // pop-up time-out, after which its connect has ended and a pop-up asked anew serves no one.
+    static constexpr std::chrono::milliseconds kPopupWait{60000};
 
     static SBraxClientPermission& getInstance();
     // `brandIdFile`: the brand identifier's file (VYND_BRAND_ID_FILE for the process's client).
     SBraxClientPermission(PermissionPeers peers, const std::string& brandIdFile,
                           std::chrono::milliseconds diagWait = kDiagWait,
-                          std::chrono::milliseconds returnPause = ServiceReturn::kPause);
+                          std::chrono::milliseconds returnPause = ServiceReturn::kPause,
+                          std::chrono::milliseconds popupWait = kPopupWait);
     ~SBraxClientPermission() override;
 
     void start();
@@ -52,7 +57,8 @@ public:
     // The connection manager asks for the user's answer. When the service cannot take the
     // request (its element gone with a restart of the service), the client registers and reads
     // again and asks once more, on its worker; a request that still cannot be made is answered
-    // to the connection manager as not granted (result 4), so that its connect ends.
+    // to the connection manager as not granted (result 4), so that its connect ends. A request
+    // the service took and had not answered when it went away is asked anew once it is back.
     void postApplyPermission(uint8_t service, uint8_t type);
     void displayLocationIcon(uint8_t service, bool show);
     // The daemon came back on the bus: it is told the permissions again, once they were read.
@@ -101,6 +107,7 @@ private:
 
     PermissionPeers mPeers;
     const std::chrono::milliseconds mDiagWait;
+    const std::chrono::milliseconds mPopupWait;
     const bool m_brandTZQ;
 
     // Guards the state below; never held across a request or a call to a peer. Taken by the thread
@@ -117,6 +124,9 @@ private:
     bool mPermissionsRead = false;
     // Registers a coding that comes once start-up is done (joined by the destructor).
     std::thread mLateCoding;
+    // When the service last took an apply request still unanswered, per technology and type: a
+    // service that comes back is asked it anew.
+    std::array<std::array<std::optional<std::chrono::steady_clock::time_point>, 2>, kServices> mAsked{};
     std::array<std::string, kServices> m_elementUri;
     std::array<std::array<bool, 2>, kServices> m_permission{};
     std::array<bool, kServices> m_isRegistered{true, false, false, false};

@@ -139,8 +139,9 @@ std::string carplaySubscription(const ChildProcess& sim)
 }
 
 // A permission service that restarts (ended, or killed) holds only "bt": vynd sees it go and
-// come back, registers CarPlay with it again, reports the permissions anew and asks the new
-// element for the user's answer, so that a projection connect gets its pop-up.
+// come back, registers CarPlay with it again, reports the permissions anew, asks the new element
+// again the pop-up the service showed when it went, and asks it for the user's answer, so that a
+// projection connect gets its pop-up.
 TEST(VyndClientsProcess, APermissionServiceThatRestartsIsRegisteredWithAndAskedAgain)
 {
     const SimProgramPorts ports;
@@ -158,6 +159,10 @@ TEST(VyndClientsProcess, APermissionServiceThatRestartsIsRegisteredWithAndAskedA
 
     for (const int signal : {SIGTERM, SIGKILL}) {
         SCOPED_TRACE(signal);
+        // The microphone pop-up is shown when the service goes.
+        ASSERT_TRUE(daemon.send(40, packet(1024, std::string("\x01\x01\x00\x00\x00", 5))));
+        ASSERT_TRUE(sim->waitForLine("POST " + carplaySubscription(*sim) + " {\"action\":\"applyPermission\",\"type\":\"mic\"}"))
+            << sim->output();
         sim->sendSignal(signal);
         ASSERT_TRUE(sim->waitForExit().has_value());
         sim = ports.startSim();
@@ -166,10 +171,15 @@ TEST(VyndClientsProcess, APermissionServiceThatRestartsIsRegisteredWithAndAskedA
         const std::string element = carplaySubscription(*sim);
         ASSERT_FALSE(element.empty()) << sim->output();
         EXPECT_TRUE(nextOf(daemon, 1023).has_value());
+        // Asked anew of the restarted service, without a request of the connection manager.
+        const std::string asked = "POST " + element + " {\"action\":\"applyPermission\",\"type\":";
+        EXPECT_TRUE(sim->waitForLine(asked + "\"mic\"}")) << sim->output();
 
+        const std::size_t located = sim->countLines(asked + "\"location\"}");
         ASSERT_TRUE(daemon.send(40, packet(1024, std::string("\x01\x00\x00\x00\x00", 5))));
-        EXPECT_TRUE(sim->waitForLine("POST " + element + " {\"action\":\"applyPermission\",\"type\":\"location\"}"))
+        EXPECT_TRUE(zorv::test::waitFor([&] { return sim->countLines(asked + "\"location\"}") == located + 1; }))
             << sim->output();
+        EXPECT_EQ(1u, sim->countLines(asked + "\"mic\"}"));
     }
     EXPECT_EQ(0u, vynd.countLines("status :404")) << vynd.output();
 }
