@@ -209,6 +209,14 @@ bool QlmHandlerVorsk::addInNormalSessionInKnownAlready_l(std::string const& _dev
             return true;
         }
     }
+    if (mKnownDeviceList->checkPontiloSessionOnState(SESSION_STATE_DISCONNECTING, _deviceId)) {
+        // Plugged in again while its own session still ends: reconnected when that end completes
+        // (reconnectOnUsbAddedButNotProcessed), which checks the reconnect condition then. Checked
+        // now, the phone's own session would count against it, a telephony slot taken beside a
+        // phone on hands-free.
+        mHdlrList.addUsbAddInReconnList(_deviceId, _technology);
+        return true;
+    }
     if (!checkReconnectCondition(_deviceId, _technology)) {
         TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "checkReconnectCondition false.");
         return true;

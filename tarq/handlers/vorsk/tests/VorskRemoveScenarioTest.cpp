@@ -18,7 +18,7 @@ using vorsktest::usbInfo;
 using vorsktest::VorskScenario;
 
 using vorsktest::kPort1;
-constexpr uint8_t kConnected = SESSION_STATE_SUPPORTED | SESSION_STATE_CONNECTED | SESSION_STATE_LAST_CONNECTED;
+using vorsktest::kConnected;
 
 // Its cases need a process of their own: the scenario harness runs the daemon's decision core
 // (policy manager, procedure, controller, handlers, reconnect manager) on this process's data

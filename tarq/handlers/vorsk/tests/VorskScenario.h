@@ -23,6 +23,8 @@ using handlertest::ofMessage;
 // The USB ports the scenarios plug phones into.
 constexpr unsigned kPort1 = 1;
 constexpr unsigned kPort2 = 2;
+// A technology with its session up, the one the phone had last.
+constexpr uint8_t kConnected = SESSION_STATE_SUPPORTED | SESSION_STATE_CONNECTED | SESSION_STATE_LAST_CONNECTED;
 
 // One phone as the USB device service reports it.
 inline USB_INFO_s usbInfo(const std::string& serial, unsigned port, uint32_t devType = 0)
