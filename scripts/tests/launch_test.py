@@ -178,6 +178,17 @@ def check_run(build, var, without, stop, run_demo=False, prefix=None, leftover=N
         fail(f"the run's tag is not {tag}", launch)
     if not processes_of(tag):
         fail("the run's processes do not carry its tag", launch)
+    # Every program gets the run's repeat limit, not only the one whose lines the demo follows
+    # (the bus is no program of the system: it writes no trace lines).
+    repeats = f"PLUMEX_LOG_REPEATS={os.environ.get('PLUMEX_LOG_REPEATS', '0')}".encode()
+    for pid, name in processes_of(tag):
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as environ:
+                settings = environ.read().split(b"\0")
+        except OSError:
+            continue  # ended meanwhile (a helper of a start)
+        if name != "dbus-daemon" and repeats not in settings:
+            fail(f"{name} runs without {repeats.decode()}", launch)
 
     os.kill(launcher, stop)
     try:
