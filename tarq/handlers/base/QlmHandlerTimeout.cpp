@@ -146,6 +146,11 @@ bool QlmHandler::postHandleTimeOutForUSB_l(HandlerTimerKey key)
         mHdlrList.clearAAUserSwitchStatusAndList();
         return true;
     }
+    if (type == PR_DISCONN_LASTCONNECTED_OFF) {
+        // The user's disconnect was answered when the session ended; an answer now would
+        // complete the request that came after it.
+        return true;
+    }
     if (deviceGone || type == PR_FACTORY_RESET || type == PR_DISCONN_FROM_CTRL) {
         sendEventRequestDone(VOSKRES_TIMEOUT, deviceId, technology);
         processControlMode();

@@ -203,6 +203,11 @@ bool QlmHandlerCoreEngine::onDisconnectDoneOnWiredCore_l(APPREQ_TYPE appReqType,
             TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_ERROR, kErr, "sendPortReset_l() failed!");
             return false;
         }
+        // The user's disconnect is done once the session has ended: the port's reset only puts
+        // the phone back into a defined state, and a phone that stays off the bus after it would
+        // keep the user waiting for the reset's whole wait (and every later request behind it).
+        // A removal or a controller's step goes on only once the phone is back.
+        keepOpen = appReqType != APPREQ_DISCONN_LASTCONNECTED_OFF;
         return finish();
     }
     case APPREQ_DISCONN_TIMEOUT:

@@ -87,16 +87,10 @@ bool QlmHandlerVorsk::onPortResetDone(PORT_RESET_TYPE _resetReq, std::string _de
             requestDone(VOSKRES_FAIL);
         }
         break;
-    case PR_DISCONN_LASTCONNECTED_OFF: {
-        const bool disconnected = handleTechDisconnectDoneByAppReq(
-            _deviceId, _technologyFromReq, DisconnectDone().LastConnectedOff().SkippingRequestDone());
-        if (!disconnected) {
-            TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "handleTechDisconnectDoneByAppReq failed!");
-        }
-        requestDone(disconnected ? VOSKRES_SUCCESS : VOSKRES_FAIL);
+    case PR_DISCONN_LASTCONNECTED_OFF:
+        // The user's disconnect was finished and answered when the session ended.
         noticeAttachedToMedia();
         break;
-    }
     case PR_DISCONN_LASTCONNECTED_ON:
     case PR_DISCONN_RECOVERY:
     case PR_DISCONN_FROM_CTRL:

@@ -27,7 +27,7 @@ struct Beside {
     bool handsFree;
 };
 
-std::string nameOf(const ::testing::TestParamInfo<Beside>& info)
+std::string besideCaseName(const ::testing::TestParamInfo<Beside>& info)
 {
     return info.param.what;
 }
@@ -83,6 +83,6 @@ TEST_P(VorskReplugScenario, PhonePluggedInAgainWhileItsSessionEndsIsReconnectedW
 }
 
 INSTANTIATE_TEST_SUITE_P(Vorsk, VorskReplugScenario,
-                         ::testing::Values(Beside{"Alone", false}, Beside{"BesideAHandsFreePhone", true}), nameOf);
+                         ::testing::Values(Beside{"Alone", false}, Beside{"BesideAHandsFreePhone", true}), besideCaseName);
 
 } // namespace
