@@ -111,7 +111,7 @@ bool QlmHandlerCoreEngine::onDisconnectDoneOnWiredCore_l(APPREQ_TYPE appReqType,
     bool lastConnectedOff = false;
     bool keepOpen = false;
     bool controlStep = true;
-    const bool unplugged = mKnownDeviceList->isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_TEMP_NOT_AVAILABLE);
+    const bool unplugged = leftItsPort_l(deviceId, technology);
     if (unplugged) {
         TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_DEBUG, "Usb removed device");
     }

@@ -114,13 +114,22 @@ bool QlmHandlerCoreEngine::sendPortReset_l(std::string deviceId, USB_INFO_s& usb
     return true;
 }
 
+// Whether the phone has left the port its ended session had: unplugged, or unplugged and plugged
+// in again while the session ended, its arrival waiting for that end (the USB add-in-reconnect
+// list). A reset for the old session would then take the phone that arrived after it off the bus.
+bool QlmHandlerCoreEngine::leftItsPort_l(const std::string& deviceId, TECHNOLOGY_e technology)
+{
+    return mKnownDeviceList->isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_TEMP_NOT_AVAILABLE) ||
+           mHdlrList.checkUsbAddInReconnList(deviceId, true);
+}
+
 bool QlmHandlerCoreEngine::sendPortResetOnDisconnWithoutReq_l(std::string deviceId, TECHNOLOGY_e technology,
                                                              bool needToRestoreConnection)
 {
     TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "_deviceId:", deviceId, ", _technology:", text(technology),
              ", _needToRestoreConnection:", needToRestoreConnection);
     const bool isAAWaitForUser = checkWaitForUserStateForAA(deviceId, technology, true);
-    if (mKnownDeviceList->isTechInDevIDStatusOn(deviceId, technology, SESSION_STATE_TEMP_NOT_AVAILABLE)) {
+    if (leftItsPort_l(deviceId, technology)) {
         TARQ_LOG(TARQ_HDLR_COREENGINE, DLT_LOG_INFO, "Usb removed device");
         return true;
     }

@@ -92,6 +92,7 @@ public:
 
     // ---- USB port reset after core failures ----
     bool sendPortReset_l(std::string deviceId, USB_INFO_s& usbInfo, bool roleSwitchDone);
+    bool leftItsPort_l(const std::string& deviceId, TECHNOLOGY_e technology);
     bool sendPortResetOnDisconnWithoutReq_l(std::string deviceId, TECHNOLOGY_e technology,
                                             bool needToRestoreConnection);
     bool getPortResetType_l(APPREQ_TYPE appReqType, PORT_RESET_TYPE& type);

@@ -77,6 +77,39 @@ TEST_P(VorskUserDisconnectScenario, DisconnectIsAnsweredAtTheSessionsEndNotAtThe
     EXPECT_FALSE(scenario.portUnderReset(kPort1)) << "the port is free for the next request";
 }
 
+ZORV_ISOLATED_CASES("VorskUserEndScenario.*");
+
+// The phone is pulled out and plugged back in while the core ends the session the user asked to
+// end: the session's end resets no port, as the port now holds the phone that arrived after it.
+TEST(VorskUserEndScenario, APhonePluggedInAgainWhileTheSessionEndsKeepsItsPort)
+{
+    VorskScenario scenario;
+    auto& harness = scenario.mScenario.mHarness;
+    harness.setClientsReady(PREPAREDITEM_CARPLAY, PREPAREDITEM_APP_CARPLAY);
+    harness.addKnownDevice(makeDevice(DeviceSpec{"1", "", "CP1", kPort1,
+                                                 {{TECH_CARPLAY_WIRED, kConnected},
+                                                  {TECH_IAP2_WIRED, SESSION_STATE_CONNECTED},
+                                                  {TECH_BCL_IOS_WIRED, SESSION_STATE_SUPPORTED}}}));
+    ASSERT_TRUE(harness.drain());
+    ASSERT_TRUE(harness.post(std::make_unique<EventActionFromApp>(APPREQ_TECHNOLOGY_STOP, "1",
+                                                                  TECH_CARPLAY_WIRED, "")));
+    ASSERT_TRUE(harness.drain());
+    ASSERT_EQ(scenario.sent(QLM_COMM_MSG_ACTION_TO_CORE).size(), 1u);
+    scenario.forgetSent();
+
+    EXPECT_TRUE(scenario.notice(DETECT_REMOVE, TECH_CARPLAY_WIRED, usbInfo("CP1", kPort1)));
+    EXPECT_TRUE(scenario.notice(DETECT_ADD, TECH_CARPLAY_WIRED, usbInfo("CP1", kPort1)));
+    ASSERT_TRUE(harness.post(std::make_unique<EventInformFromCore>(COREINFO_ACTION_COMPLETE,
+        VOSK_REQ_SESSION_DISCONNECT, VOSKRES_SUCCESS, "1", TECH_CARPLAY_WIRED, "", "", false)));
+    ASSERT_TRUE(harness.drain());
+
+    EXPECT_TRUE(scenario.sent(QLM_COMM_MSG_ACTION_TO_VORSK).empty()) << "no reset of the newly arrived phone";
+    EXPECT_FALSE(scenario.portUnderReset(kPort1));
+    const auto done = scenario.completions();
+    ASSERT_EQ(done.size(), 1u);
+    EXPECT_EQ(done[0].result, VOSKRES_SUCCESS);
+}
+
 INSTANTIATE_TEST_SUITE_P(Vorsk, VorskUserDisconnectScenario,
                          ::testing::Values(Reset{"PhoneBackFromItsReset", true}, Reset{"PhoneStaysOffTheBus", false}),
                          resetCaseName);
