@@ -754,6 +754,60 @@ TEST_F(PortStateTest, PhoneUnpluggedAfterAResetThatNeverEndedIsReportedGone)
     }
 }
 
+// An iPhone that does not come back from the reset at its session's end and stays plugged in
+// (a phone that hangs after its reset) is not left waiting in the reset, where every mode change
+// is refused: at the reset's wait's end the daemon hears it there when its node stayed, and
+// CarPlay asked again switches it; with no node left it is reported gone, so that it is not
+// offered.
+TEST_F(PortStateTest, AnIPhoneStillPluggedInAfterAResetItNeverCameBackFromIsServedOrReportedGone)
+{
+    struct Case {
+        const char* what;
+        bool nodeStays;
+        E_MSGID heard;
+        State after;
+    };
+    const Case cases[] = {
+        {"its node stays", true, MSGID_USB_DETECT_ADD, UPortState::STATE_CP_SUPPORT},
+        {"its node left", false, MSGID_USB_DETECT_REMOVE, UPortState::STATE_DETACH},
+    };
+    const bool carplay = true;
+    scriptedIphone(1, &carplay);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        mList.DeleteAllPortStates();
+        USingleton<UListItem>::GetInstance()->DeleteAllItems();
+        setPortConnected(true);
+        const std::string phone = attachApple("1", "IPHONE1");
+        takeTarq();
+        ask(MSGID_USB_CHMODE_RESET, phone, kApple, kIphone, "IPHONE1", "dev-1");
+        ASSERT_EQ(state(1), UPortState::STATE_CP_RESETTING);
+        takeTarq();
+        if (!c.nodeStays) {
+            detach(phone, 2);
+            takeTarq();
+        }
+
+        ASSERT_TRUE(fire(MSGID_USB_CP_ENUM_TIMEOUT));
+        EXPECT_TRUE(takeTarq().empty()) << "within the reset's wait";
+        EXPECT_EQ(state(1), UPortState::STATE_CP_RESETTING);
+        ASSERT_TRUE(fire(MSGID_USB_ENUM_TIMEOUT));
+        const auto heard = detects(takeTarq());
+        ASSERT_EQ(heard.size(), 1u);
+        EXPECT_EQ(heard[0].header.msgId, c.heard);
+        EXPECT_EQ(state(1), c.after);
+
+        ask(MSGID_USB_CHMODE_CP, phone, kApple, kIphone, "IPHONE1", "dev-1");
+        const auto answered = results(takeTarq());
+        ASSERT_EQ(answered.size(), 1u);
+        EXPECT_EQ(answered[0].result, c.nodeStays ? E_RESULT_SUCCESS : E_RESULT_FAIL);
+        if (c.nodeStays) {
+            EXPECT_EQ(state(1), UPortState::STATE_CP_CHANGING1) << "switched again";
+            detach(phone, 2);
+        }
+    }
+}
+
 // A phone unplugged a moment after its session ended: the daemon reset its port at the end, and
 // the phone, taken off the bus for the reset, leaves no node whose removal would tell the unplug.
 // The reset's wait polls the port and hears it at the first poll that finds it empty.

@@ -222,6 +222,42 @@ void UPortState::ResetTimedOut(const Step&, const Event& event)
     WatchPortWithoutNode();
 }
 
+// The poll of an iPhone's reset: an empty port is an unplugged phone; one that still reads
+// connected is given the rest of the reset's wait.
+void UPortState::CarplayResetPolled(const Step&, const Event&)
+{
+    if (IsPortDisconnected()) {
+        m_list_item->DeleteItem(ITEM_ENUM_TIMEOUT, m_port);
+        ReportGone();
+        return;
+    }
+    m_list_item->AddEnumTimeoutItem(m_port);
+}
+
+// An iPhone that did not come back from its reset while the port still reads it connected (a
+// phone that hangs after the reset) would leave the port waiting in its reset for as long as it
+// stays plugged in, refusing every mode change, while the daemon, whose own wait ran out, offers
+// the phone again. With its node still there the phone is served anew: the daemon hears it there
+// and a CarPlay request switches it again. Without one the port cannot serve it: the daemon hears
+// it gone, so that it is shown not available until it is plugged in again.
+void UPortState::CarplayResetTimedOut(const Step&, const Event&)
+{
+    m_list_item->DeleteItem(ITEM_CP_ENUM_TIMEOUT, m_port);
+    if (IsPortDisconnected()) {
+        ReportGone();
+        return;
+    }
+    if (m_lists && m_lists->FindUsbNode(static_cast<std::uint8_t>(m_port % 10), E_DEV_TYPE_APPLE)) {
+        ULOG(kLogNormal, "port%d %s, the phone did not come back from its reset: served anew", m_port, StateName());
+        NotifyEventToTarq(MSGID_USB_DETECT_ADD);
+        SetState(STATE_CP_SUPPORT);
+        return;
+    }
+    ULOG(kLogNormal, "port%d %s, the phone did not come back from its reset and cannot be served", m_port,
+         StateName());
+    ReportGone();
+}
+
 // A phone taken off the bus for its reset that never enumerated again has no device node left:
 // its unplug brings no removal uevent, only the hub's port status changes. The port is asked at
 // every poll until it reads empty or a node stands for the phone again.

@@ -276,6 +276,8 @@ private:
     void GoneOrAwaited(const Step& step, const Event& event);
     void EnumTimeoutChanging(const Step& step, const Event& event);
     void ResetTimedOut(const Step& step, const Event& event);
+    void CarplayResetPolled(const Step& step, const Event& event);
+    void CarplayResetTimedOut(const Step& step, const Event& event);
     void EnumTimeoutEnumerating(const Step& step, const Event& event);
     void ModeTimedOut(const Step& step, const Event& event);
     // The daemon's reset request.

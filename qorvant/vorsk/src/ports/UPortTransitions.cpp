@@ -124,6 +124,7 @@ const UPortState::Transition& UPortState::FindTransition(E_EVENT event, E_CON_ST
          kHcChange.ResetBy(RESET_HC).Retry(STATE_HC_ENUMERATING)},
         {EVENT_ENUM_TIMEOUT, {STATE_AA_RESETTING, STATE_ML_RESETTING, STATE_ACL_RESETTING, STATE_HC_RESETTING},
          &UPortState::ResetTimedOut, kNone},
+        {EVENT_ENUM_TIMEOUT, {STATE_CP_RESETTING}, &UPortState::CarplayResetTimedOut, kNone},
         {EVENT_ENUM_TIMEOUT, {STATE_AA_ENUMERATING}, &UPortState::EnumTimeoutEnumerating, kAaChange.ResetBy(RESET_AA)},
         {EVENT_ENUM_TIMEOUT, {STATE_ML_ENUMERATING}, &UPortState::EnumTimeoutEnumerating, kMlChange.ResetBy(RESET_ML)},
         {EVENT_ENUM_TIMEOUT, {STATE_ACL_ENUMERATING}, &UPortState::EnumTimeoutEnumerating,
@@ -137,8 +138,9 @@ const UPortState::Transition& UPortState::FindTransition(E_EVENT event, E_CON_ST
         {EVENT_MODE_TIMEOUT, {STATE_HC_CHANGING, STATE_HC_ENUMERATING}, &UPortState::ModeTimedOut, kHcChange},
 
         // The Apple phone did not come back in time.
-        {EVENT_CP_ENUM_TIMEOUT, {STATE_CP_CHANGING1, STATE_CP_RESETTING, STATE_ICL_RESETTING, STATE_IAP_RESETTING},
+        {EVENT_CP_ENUM_TIMEOUT, {STATE_CP_CHANGING1, STATE_ICL_RESETTING, STATE_IAP_RESETTING},
          &UPortState::GoneIfDisconnected, kNone},
+        {EVENT_CP_ENUM_TIMEOUT, {STATE_CP_RESETTING}, &UPortState::CarplayResetPolled, kNone},
         // The poll of a port whose reset phone never came back: it left once the port reads empty.
         {EVENT_CP_ENUM_TIMEOUT, {STATE_ATTACH}, &UPortState::GoneOrWatched, kNone},
         // The poll of a port that waits for its phone back from a switch or a reset.
