@@ -3,7 +3,8 @@
 
 For each wired technology with a session in a run (CarPlay on the iPhone of the USB phone
 stand-in, CarLife on its Android phone, HiCar on its Huawei phone, which is on the HiCar engine's
-bus too), for each moment (during a session, and after the user ended it over vynd's
+bus too), alone and beside another phone connected on Bluetooth hands-free (which holds one of the
+two telephony slots), for each moment (during a session, and after the user ended it over vynd's
 `connections/`) and each gap (0.2, 0.5 and 1 s between the unplug and the plug-in), N times:
 the session is brought up (and ended by the user for the second moment), the phone is unplugged
 and plugged back in after the gap, and the driver checks from outside that
@@ -12,14 +13,22 @@ and plugged back in after the gap, and the driver checks from outside that
     holds it and vynd's `services/` no longer shows the service connected, or already shows the
     next session (the daemon reconnects the phone plugged back in at once: a new element),
   - the daemon heard the phone arrive anew after it left, and
-  - a new session comes up on it.
+  - a session that the unplug ended comes back by itself within 5 s of the plug-in (the daemon
+    reconnects the phone it was projecting; one the user brings up does not count), and after
+    the user's end a session the user asks for comes up.
+For CarPlay, then, with the stand-in phone staying off the bus after its port reset (`reset-return
+never`) and coming back 300 ms after it, N times for each wait (0, 15 and 40 s): the user ends the
+session, whose disconnect must be answered within 2 s of the session's end, and asks for CarPlay
+again after the wait, which must come up.
 The soak then checks that the daemon's lists as its client reads them (`qlm-lists`) hold as many
 phones as vynd's device list. It prints one line per case (the departure's worst time, the failures) and
 returns the failed trials. Wired Android Auto has no session in a run (no Android Auto service),
 an iPod or a storage stick none either: the USB service's port tests cover their port states.
 """
 
+import json
 import time
+import urllib.error
 
 import headunit_peers as peers
 import soak_usb_sessions as usb
@@ -28,6 +37,14 @@ import soak_wired as wired
 GAPS_S = (0.2, 0.5, 1.0)
 MOMENTS = ("in session", "after the user's end")
 HEARD_WITHIN_S = 3.0
+BACK_BY_ITSELF_S = 5.0
+BESIDE = ("alone", "beside hands-free")
+# The phone on Bluetooth hands-free beside the wired one.
+HANDS_FREE_NAME = "Replug Hands-free"
+HANDS_FREE_ADDRESS = "22:33:44:55:66:88"
+RESET_RETURNS = ("never", "300")
+ASKED_AGAIN_S = (0.0, 15.0, 40.0)
+ANSWERED_WITHIN_S = 2.0
 SESSIONS_PATH = "/smartphoneintegration/smartphoneIntegrationSessions/"
 
 
@@ -88,9 +105,9 @@ class Technology:
         return None
 
     def again(self, world, before):
-        """A new session on the phone plugged back in: the daemon reconnects a phone whose
-        session the unplug ended on its own; else the user asks for one."""
-        return self.connected(world) or self.up(world)
+        """The session back by itself on the phone plugged back in, within 5 s: the daemon
+        reconnects a phone whose session the unplug ended."""
+        return usb.eventually(lambda: self.connected(world), BACK_BY_ITSELF_S)
 
     def end(self, world):
         """The user ends the session; true once vynd shows it ended."""
@@ -116,9 +133,6 @@ class CarPlay(Technology):
                 and usb.eventually(lambda: wired.permitted(world))
                 and usb.eventually(lambda: wired.session_up(world)))
 
-    def again(self, world, before):
-        # The core answers the daemon's own reconnect with its session at once.
-        return usb.eventually(lambda: self.connected(world), 5.0) or self.up(world)
 
 
 class CarLife(Technology):
@@ -135,10 +149,9 @@ class CarLife(Technology):
     def again(self, world, before):
         # The daemon's own reconnect has selkra start the session in the media SDK: the engine
         # begins it.
-        if usb.eventually(lambda: (usb.carlife_connects(world) or 0) > (before or 0), 5.0):
-            return (usb.mediasdk(world, "callback", "onBeginSession") is not None
-                    and usb.eventually(lambda: self.connected(world)))
-        return self.up(world)
+        return (usb.eventually(lambda: (usb.carlife_connects(world) or 0) > (before or 0), BACK_BY_ITSELF_S)
+                and usb.mediasdk(world, "callback", "onBeginSession") is not None
+                and usb.eventually(lambda: self.connected(world), BACK_BY_ITSELF_S))
 
 
 class HiCar(Technology):
@@ -168,9 +181,8 @@ class HiCar(Technology):
     def again(self, world, before):
         # The daemon's own reconnect reaches the engine: once it connects (state 3), the phone
         # plays its side, as in the soak's session.
-        if not usb.eventually(lambda: usb.engine_state(world) == "3", 5.0):
-            # No reconnect of the daemon's own (after the user's end): the user asks.
-            return self.up(world)
+        if not usb.eventually(lambda: usb.engine_state(world) == "3", BACK_BY_ITSELF_S):
+            return False
         connected = usb.counted(world, "usb hicar 4")
         usb.hicar_phone(world, "trusted", usb.HICAR_PHONE_ID, "Mate", usb.HICAR_BT_ADDRESS, "1")
         usb.hicar_phone(world, "device", "101", usb.HICAR_PHONE_ID)
@@ -183,19 +195,24 @@ class HiCar(Technology):
 TECHNOLOGIES = {t.name.lower(): t for t in (CarPlay(), CarLife(), HiCar())}
 
 
+def in_session(world, tech):
+    """A session up on the phone; a step lost before (a reconnect refused, a phone left off the
+    bus by its reset) has the phone plugged in anew, as a user would, and the session asked for."""
+    if tech.connected(world) or usb.eventually(lambda: tech.up(world), usb.LIMIT_S):
+        return True
+    tech.unplug(world)
+    time.sleep(1.0)  # longer out than any poll of the port
+    before = tech.snapshot(world)
+    return (usb.eventually(lambda: tech.state(world) != "connected")
+            and usb.eventually(lambda: tech.plug_afresh(world))
+            and (tech.again(world, before) or tech.up(world)))
+
+
 def trial(world, tech, moment, gap):
     """One unplug and plug-in; the failures found (empty when all was seen) and the departure's
     time after the unplug."""
-    if not (tech.connected(world) or usb.eventually(lambda: tech.up(world), usb.LIMIT_S)):
-        # A step lost before (a reconnect refused, say) may have left the phone off the bus for
-        # good: plugged in anew, as a user would.
-        tech.unplug(world)
-        time.sleep(1.0)  # longer out than any poll of the port
-        before = tech.snapshot(world)
-        if not (usb.eventually(lambda: tech.state(world) != "connected")
-                and usb.eventually(lambda: tech.plug_afresh(world))
-                and tech.again(world, before)):
-            return ["no session came up before the unplug"], None
+    if not in_session(world, tech):
+        return ["no session came up before the unplug"], None
     if moment != MOMENTS[0] and not tech.end(world):
         return ["the user's end was not shown"], None
     left = world.launch.count(tech.removal)
@@ -231,9 +248,70 @@ def trial(world, tech, moment, gap):
         failures.append("the session was still shown after 3 s")
     if not usb.eventually(lambda: world.launch.count(tech.arrival) > arrived, 10.0):
         failures.append("the daemon never heard the phone arrive again")
-    elif not tech.again(world, before):
-        failures.append("no new session came up")
+    elif moment == MOMENTS[0]:
+        if not tech.again(world, before):
+            failures.append("the session did not come back by itself within 5 s")
+    elif not tech.up(world):
+        failures.append("no session came up at the user's request")
     return failures, departure
+
+
+def hands_free(world, connected):
+    """Another phone connected on Bluetooth hands-free (paired and connected by the user), or
+    gone again; true once vynd shows it so."""
+    if connected:
+        world.bt.pair(HANDS_FREE_NAME, HANDS_FREE_ADDRESS)
+        if not usb.eventually(lambda: world.rest.device_named(HANDS_FREE_NAME) is not None):
+            return False
+    device = world.rest.device_named(HANDS_FREE_NAME)
+    if device is None:
+        return not connected
+    if connected:
+        return (world.request("connections/", {"device": device["uri"], "serviceType": "hfp", "type": "connect"})
+                and usb.eventually(lambda: world.rest.services_of(device).get("hfp") == "connected"))
+    return (world.request("deviceRemovals/", {"device": device["uri"]})
+            and usb.eventually(lambda: world.rest.device_named(HANDS_FREE_NAME) is None))
+
+
+def answered(world, location):
+    """True once vynd's request element at `location` took the daemon's answer: subscribed to
+    as the user interface does, it goes once answered."""
+    import websocket  # python3-websocket
+    connection = websocket.create_connection(f"ws://[::1]:{world.rest.port}/", timeout=5)
+    try:
+        connection.send(json.dumps({"type": "subscribe", "uri": location}))
+        return usb.eventually(lambda: all(e["uri"] != location for e in world.rest.get("connections/")["data"]),
+                              usb.LIMIT_S)
+    finally:
+        connection.close()
+
+
+def reset_trial(world, tech, wait):
+    """The user ends CarPlay on a phone that follows its port reset as the stand-in was told; the
+    failures found, the time from the session's end to the disconnect's answer."""
+    if not in_session(world, tech):
+        return ["no session came up before the user's end"], None
+    # The driver's earlier requests, answered, wait for a subscriber before they go (a new
+    # request is refused while one is there).
+    for element in world.rest.get("connections/")["data"]:
+        answered(world, element["uri"])
+    device = world.rest.device_named(tech.listed_name(world))
+    try:
+        status, location = world.rest.send("POST", "connections/", {
+            "device": device["uri"], "serviceType": tech.service_type, "type": "disconnect"})
+    except urllib.error.HTTPError as refused:
+        return [f"the user's disconnect was refused ({refused.code})"], None
+    if not usb.eventually(lambda: wired.session_ended(world)):
+        return ["the session did not end"], None
+    ended_at = time.monotonic()
+    if not answered(world, location):
+        return ["the user's disconnect was never answered"], None
+    answer = time.monotonic() - ended_at
+    failures = [] if answer <= ANSWERED_WITHIN_S else ["the disconnect answered more than 2 s after the end"]
+    time.sleep(wait)
+    if not usb.eventually(lambda: tech.up(world), usb.LIMIT_S):
+        failures.append("CarPlay asked again did not come up")
+    return failures, answer
 
 
 def run(world, repeats, names=None):
@@ -242,27 +320,48 @@ def run(world, repeats, names=None):
     usb.watched(world)
     wired.watched(world)
     failed = 0
-    for key in names or TECHNOLOGIES:
-        tech = TECHNOLOGIES[key]
-        if usb.usbphone(world, "status") not in (None, "ok none"):
-            usb.usbphone(world, "detach")
-        if not tech.plug_afresh(world):
-            print(f"replugs: {tech.name}: the phone was never listed")
+    for beside in BESIDE:
+        if not hands_free(world, beside != BESIDE[0]):
+            print(f"replugs: the hands-free phone was not {'connected' if beside != BESIDE[0] else 'removed'}")
             failed += 1
             continue
-        for moment in MOMENTS:
-            for gap in GAPS_S:
-                failures = {}
-                worst = 0.0
-                for _ in range(repeats):
-                    found, departure = trial(world, tech, moment, gap)
-                    for failure in found:
-                        failures[failure] = failures.get(failure, 0) + 1
-                    failed += bool(found)
-                    worst = max(worst, departure or 0.0)
-                print(f"replugs: {tech.name:<8} {moment:<21} back after {gap:.1f} s: "
-                      f"{repeats} trials, departure heard within {worst:.2f} s at worst"
-                      + ("".join(f"; {count}x {failure}" for failure, count in failures.items()) if failures else
-                         ", every session ended and a new one came up"), flush=True)
-        tech.leave(world)
+        for key in names or TECHNOLOGIES:
+            tech = TECHNOLOGIES[key]
+            if usb.usbphone(world, "status") not in (None, "ok none"):
+                usb.usbphone(world, "detach")
+            if not tech.plug_afresh(world):
+                print(f"replugs: {tech.name}: the phone was never listed")
+                failed += 1
+                continue
+            for moment in MOMENTS:
+                for gap in GAPS_S:
+                    failed += played(f"{tech.name:<8} {beside:<17} {moment:<21} back after {gap:.1f} s",
+                                     repeats, lambda: trial(world, tech, moment, gap), "departure heard within")
+            if tech is TECHNOLOGIES["carplay"] and beside == BESIDE[0]:
+                for mode in RESET_RETURNS:
+                    for wait in ASKED_AGAIN_S:
+                        usb.usbphone(world, "reset-return", mode)
+                        failed += played(f"{tech.name:<8} reset-return {mode:<5} asked again after {wait:.0f} s",
+                                         repeats, lambda: reset_trial(world, tech, wait),
+                                         "disconnect answered after the end within")
+                usb.usbphone(world, "reset-return", "never")  # as the stand-in starts
+            tech.leave(world)
+    hands_free(world, False)
+    return failed
+
+
+def played(case, repeats, one, measured):
+    """Plays one case `repeats` times and prints its line; the failed trials."""
+    failures = {}
+    worst = 0.0
+    failed = 0
+    for _ in range(repeats):
+        found, figure = one()
+        for failure in found:
+            failures[failure] = failures.get(failure, 0) + 1
+        failed += bool(found)
+        worst = max(worst, figure or 0.0)
+    print(f"replugs: {case}: {repeats} trials, {measured} {worst:.2f} s at worst"
+          + ("".join(f"; {count}x {failure}" for failure, count in failures.items()) if failures else
+             ", every trial as it should be"), flush=True)
     return failed
