@@ -235,10 +235,10 @@ def wireless_android_auto_session(ops, world):
 def android_auto_across_kill(world, victim):
     """Before a kill: the phone's session comes up, live across the kill. Returns the check for
     after the restart: a killed daemon took the session along (its core ended it, and the new
-    daemon does not have it connected); the application tells the new daemon that the phone's
-    serial port is up, the daemon's reconnector brings the session back through the core and
-    the phone is on the access point for the new daemon. After another service's restart the session is still connected in the core and in the
-    projection service. Either way the user then ends it as usual."""
+    daemon has it connected only once it asked the core for it again); the new daemon's
+    reconnector brings the session back through the core and the phone is on the access point
+    for the new daemon. After another service's restart the session is still connected in the
+    core and in the projection service. Either way the user then ends it as usual."""
     phone, live = start(bounded, world)
 
     def settled():
@@ -246,13 +246,16 @@ def android_auto_across_kill(world, victim):
             finish(bounded, world, phone)
             return False
         if victim == "tarq":
-            going_on = (eventually(lambda: phone.recorded(
-                rf"ended device ({phone.id}) tech {ANDROID_AUTO_WIRELESS} the daemon went"))
-                and eventually(lambda: phone.listed() and phone.state("androidAutoWireless") != "connected")
-                and reconnected(world, phone)
-                # The new session's core learns the phone's address again, and the Wi-Fi
-                # service tells the new daemon its list (the old one's was lost with it).
-                and joined(world, phone, True))
+            going_on = (eventually(lambda: after_the_daemon_went(world, phone) is not None)
+                        # The checks of the kill's other sessions come first and may take longer
+                        # than the reconnector: a session shown connected must then be the one
+                        # the new daemon asked for.
+                        and eventually(lambda: phone.listed() and (phone.state("androidAutoWireless") != "connected"
+                                                                   or connected_again(world, phone)))
+                        and reconnected(world, phone)
+                        # The new session's core learns the phone's address again, and the Wi-Fi
+                        # service tells the new daemon its list (the old one's was lost with it).
+                        and joined(world, phone, True))
         else:
             going_on = (eventually(lambda: (phone.id, str(ANDROID_AUTO_WIRELESS)) in (core_sessions(world) or ()))
                         and eventually(lambda: phone.listed() and phone.state("androidAutoWireless") == "connected"))
@@ -260,16 +263,35 @@ def android_auto_across_kill(world, victim):
     return settled
 
 
+def after_the_daemon_went(world, phone):
+    """What the core recorded after it ended the phone's session as the killed daemon left the
+    bus (the new daemon's requests), or None while that end is not recorded."""
+    lines = core_record(world)
+    ended = f"ended device {phone.id} tech {ANDROID_AUTO_WIRELESS} the daemon went"
+    if ended not in lines:
+        return None
+    return lines[len(lines) - lines[::-1].index(ended):]
+
+
+def connected_again(world, phone):
+    """True once the new daemon asked the core to connect the phone's session over the air."""
+    return any(re.match(rf"connect-wireless tech {ANDROID_AUTO_WIRELESS} device {phone.id} ", line)
+               for line in after_the_daemon_went(world, phone) or ())
+
+
 def reconnected(world, phone):
-    """The restarted daemon's reconnector waits for the phone's serial port: the application
-    reports it, the daemon checks the phone with the core again and asks it to connect; true
-    once the session is connected in the core and in the projection service. The reconnector
-    tries the phone the daemon connected last, which is another session's when the kill came
-    after those of the other phones of the cycle: the user then asks for Android Auto again."""
-    core(world, "forget")
-    world.bt.serial_port(ADDRESS, True)
-    if not eventually(lambda: phone.recorded(rf"connect-wireless tech {ANDROID_AUTO_WIRELESS} device ({phone.id}) "),
-                      LIMIT_S):
+    """The restarted daemon's reconnector tries Android Auto for the phone it connected last: it
+    has the application connect hands-free, the application reports the phone's serial port
+    (its link is still up), the daemon checks the phone with the core again and asks it to
+    connect; true once the session is connected in the core and in the projection service. The
+    reconnector may be done before this check begins; while it is not, the application reports
+    the port as well. It tries the phone the daemon connected last, which is another session's
+    when the kill came after those of the other phones of the cycle: the user then asks for
+    Android Auto again."""
+    if not connected_again(world, phone):
+        world.bt.serial_port(ADDRESS, True)
+    if not eventually(lambda: connected_again(world, phone), LIMIT_S):
+        core(world, "forget")
         return session_up(world, phone)
     return (eventually(lambda: (phone.id, str(ANDROID_AUTO_WIRELESS)) in (core_sessions(world) or ()))
             and eventually(lambda: phone.state("androidAutoWireless") == "connected"))
