@@ -30,6 +30,25 @@ std::string resetCaseName(const ::testing::TestParamInfo<Reset>& info)
     return info.param.what;
 }
 
+// A CarPlay phone in session on port 1; the user asks to end it, and the daemon has asked the
+// core to. What the daemon sent before the core's answer is forgotten.
+void userEndsCarPlaySession(VorskScenario& scenario)
+{
+    auto& harness = scenario.mScenario.mHarness;
+    harness.setClientsReady(PREPAREDITEM_CARPLAY, PREPAREDITEM_APP_CARPLAY);
+    harness.addKnownDevice(makeDevice(DeviceSpec{"1", "", "CP1", kPort1,
+                                                 {{TECH_CARPLAY_WIRED, kConnected},
+                                                  {TECH_IAP2_WIRED, SESSION_STATE_CONNECTED},
+                                                  {TECH_BCL_IOS_WIRED, SESSION_STATE_SUPPORTED}}}));
+    ASSERT_TRUE(harness.drain());
+    scenario.forgetSent();
+    ASSERT_TRUE(harness.post(std::make_unique<EventActionFromApp>(APPREQ_TECHNOLOGY_STOP, "1",
+                                                                  TECH_CARPLAY_WIRED, "")));
+    ASSERT_TRUE(harness.drain());
+    ASSERT_EQ(scenario.sent(QLM_COMM_MSG_ACTION_TO_CORE).size(), 1u);
+    scenario.forgetSent();
+}
+
 class VorskUserDisconnectScenario : public ::testing::TestWithParam<Reset> {};
 
 // Its cases need a process of their own: the scenario harness runs the daemon's decision core
@@ -40,18 +59,7 @@ TEST_P(VorskUserDisconnectScenario, DisconnectIsAnsweredAtTheSessionsEndNotAtThe
 {
     VorskScenario scenario;
     auto& harness = scenario.mScenario.mHarness;
-    harness.setClientsReady(PREPAREDITEM_CARPLAY, PREPAREDITEM_APP_CARPLAY);
-    harness.addKnownDevice(makeDevice(DeviceSpec{"1", "", "CP1", kPort1,
-                                                 {{TECH_CARPLAY_WIRED, kConnected},
-                                                  {TECH_IAP2_WIRED, SESSION_STATE_CONNECTED},
-                                                  {TECH_BCL_IOS_WIRED, SESSION_STATE_SUPPORTED}}}));
-    ASSERT_TRUE(harness.drain());
-    scenario.forgetSent();
-
-    ASSERT_TRUE(harness.post(std::make_unique<EventActionFromApp>(APPREQ_TECHNOLOGY_STOP, "1",
-                                                                  TECH_CARPLAY_WIRED, "")));
-    ASSERT_TRUE(harness.drain());
-    ASSERT_EQ(scenario.sent(QLM_COMM_MSG_ACTION_TO_CORE).size(), 1u);
+    ASSERT_NO_FATAL_FAILURE(userEndsCarPlaySession(scenario));
     ASSERT_TRUE(harness.post(std::make_unique<EventInformFromCore>(COREINFO_ACTION_COMPLETE,
         VOSK_REQ_SESSION_DISCONNECT, VOSKRES_SUCCESS, "1", TECH_CARPLAY_WIRED, "", "", false)));
     ASSERT_TRUE(harness.drain());
@@ -85,17 +93,7 @@ TEST(VorskUserEndScenario, APhonePluggedInAgainWhileTheSessionEndsKeepsItsPort)
 {
     VorskScenario scenario;
     auto& harness = scenario.mScenario.mHarness;
-    harness.setClientsReady(PREPAREDITEM_CARPLAY, PREPAREDITEM_APP_CARPLAY);
-    harness.addKnownDevice(makeDevice(DeviceSpec{"1", "", "CP1", kPort1,
-                                                 {{TECH_CARPLAY_WIRED, kConnected},
-                                                  {TECH_IAP2_WIRED, SESSION_STATE_CONNECTED},
-                                                  {TECH_BCL_IOS_WIRED, SESSION_STATE_SUPPORTED}}}));
-    ASSERT_TRUE(harness.drain());
-    ASSERT_TRUE(harness.post(std::make_unique<EventActionFromApp>(APPREQ_TECHNOLOGY_STOP, "1",
-                                                                  TECH_CARPLAY_WIRED, "")));
-    ASSERT_TRUE(harness.drain());
-    ASSERT_EQ(scenario.sent(QLM_COMM_MSG_ACTION_TO_CORE).size(), 1u);
-    scenario.forgetSent();
+    ASSERT_NO_FATAL_FAILURE(userEndsCarPlaySession(scenario));
 
     EXPECT_TRUE(scenario.notice(DETECT_REMOVE, TECH_CARPLAY_WIRED, usbInfo("CP1", kPort1)));
     EXPECT_TRUE(scenario.notice(DETECT_ADD, TECH_CARPLAY_WIRED, usbInfo("CP1", kPort1)));
