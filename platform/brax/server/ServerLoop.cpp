@@ -13,6 +13,7 @@
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -388,13 +389,18 @@ void ServerLoop::acceptAll(Clock::time_point now)
     const int listening = mSocket.impl()->sockfd();
     ++mAcceptLook;
     for (;;) {
-        if (mLive >= mLimits.maxConnections && newcomerWaits(listening)) {
-            bool fresh = false;
-            if (!makeRoom("connections at their bound", now, &fresh)) {
+        if (mLive >= mLimits.maxConnections) {
+            // At the bound a connection is accepted only once room is made for it: one that came
+            // after this look is seen by the next (the listening socket stays readable).
+            if (!newcomerWaits(listening)) {
+                return;
+            }
+            bool soon = false;
+            if (!makeRoom("connections at their bound", now, &soon)) {
                 // The newcomers wait in the backlog: for the next look when connections accepted
-                // in this one could make room once read, otherwise until a connection completes
-                // its request or ends.
-                if (!fresh) {
+                // in this one, or with bytes waiting, could make room once read, otherwise until
+                // a connection completes its request or ends.
+                if (!soon) {
                     BRAX_LOG(plumex::kTraceWarning, "%zu connections all busy: newcomers wait", mLive);
                     mRoomAwaited = true;
                 }
@@ -458,54 +464,102 @@ bool ServerLoop::newcomerWaits(int listening)
     return ::poll(&waiting, 1, 0) > 0 && (waiting.revents & POLLIN) != 0;
 }
 
-bool ServerLoop::makeRoom(const char* why, Clock::time_point now, bool* fresh)
+bool ServerLoop::bytesWaiting(const Connection& connection)
 {
-    // Lingering connections are done with; then whichever has waited longest without a request
-    // completed; a WebSocket connection with subscriptions is served all the while, so it goes
-    // only when nothing else can.
-    Connection* victim = nullptr;
-    int victimTier = 3;
-    for (auto& [id, connection] : mConnections) {
-        if (connection.dead) {
-            continue;
-        }
-        if (connection.acceptedIn == mAcceptLook && connection.phase != Phase::LINGERING) {
-            // Just accepted: it has had no time to send its request, or its request runs.
-            if (fresh != nullptr) {
-                *fresh = true;
+    int waiting = 0;
+    return ::ioctl(connection.fd, FIONREAD, &waiting) == 0 && waiting > 0;
+}
+
+bool ServerLoop::makeRoom(const char* why, Clock::time_point now, bool* soon)
+{
+    // Only a connection idle without a whole request makes room: lingering ones, done with,
+    // first; then whichever has waited longest without a request completed; a WebSocket
+    // connection with subscriptions is served all the while, so it goes only when nothing else
+    // can. None whose request (or message) runs; one with bytes waiting is read first, as its
+    // bytes may complete its request (then it is served) or end the connection, and goes only
+    // if it is still idle without a whole request then. At the bound this runs once per
+    // newcomer, over every connection: each look finds the first in that order plainly, and
+    // only its socket is asked whether bytes wait.
+    std::vector<const Connection*> spared;  // read, and still busy or with bytes waiting
+    for (int look = 0; look < kRoomLooks; ++look) {
+        Connection* victim = nullptr;
+        int victimTier = 3;
+        // Nearly always none: the look over hundreds of connections stays as plain as it can.
+        const bool anySpared = !spared.empty();
+        for (auto& [id, connection] : mConnections) {
+            if (connection.dead) {
+                continue;
             }
-            continue;
+            if (connection.phase == Phase::SERVING || connection.answering ||
+                (connection.phase == Phase::WEBSOCKET && connection.session->handedOver() > 0)) {
+                continue;
+            }
+            if (connection.acceptedIn == mAcceptLook && connection.phase != Phase::LINGERING) {
+                // Just accepted and read: it has had no time to send its request.
+                if (soon != nullptr) {
+                    *soon = true;
+                }
+                continue;
+            }
+            int tier = 1;
+            if (connection.phase == Phase::LINGERING) {
+                tier = 0;
+            } else if (connection.phase == Phase::WEBSOCKET && connection.session->subscriptions() > 0) {
+                tier = 2;
+            }
+            // Of those accepted in one look, the first accepted is the oldest.
+            if (tier < victimTier ||
+                (tier == victimTier && (connection.placeSince < victim->placeSince ||
+                                        (connection.placeSince == victim->placeSince && connection.id < victim->id)))) {
+                if (anySpared && std::find(spared.begin(), spared.end(), &connection) != spared.end()) {
+                    continue;
+                }
+                victim = &connection;
+                victimTier = tier;
+            }
         }
-        if (connection.phase == Phase::SERVING || connection.answering) {
-            continue;
+        if (victim == nullptr) {
+            return false;
         }
-        int tier = 1;
-        if (connection.phase == Phase::LINGERING) {
-            tier = 0;
-        } else if (connection.phase == Phase::WEBSOCKET && connection.session->subscriptions() > 0) {
-            tier = 2;
+        if (bytesWaiting(*victim)) {
+            if (victim->phase == Phase::WEBSOCKET) {
+                readWebSocket(*victim, now);
+            } else {
+                readHttp(*victim, now);
+            }
+            if (victim->dead) {
+                return true;  // the peer's end was among its bytes
+            }
+            if (victim->phase == Phase::SERVING || victim->answering ||
+                (victim->phase == Phase::WEBSOCKET && victim->session->handedOver() > 0)) {
+                spared.push_back(victim);  // its request (or message) runs now
+                continue;
+            }
+            if (bytesWaiting(*victim)) {
+                // More than a turn's reads: the loop reads on, and the next look judges it again.
+                if (soon != nullptr) {
+                    *soon = true;
+                }
+                spared.push_back(victim);
+                continue;
+            }
         }
-        // Of those accepted in one look, the first accepted is the oldest.
-        if (tier < victimTier ||
-            (tier == victimTier && (connection.placeSince < victim->placeSince ||
-                                    (connection.placeSince == victim->placeSince && connection.id < victim->id)))) {
-            victim = &connection;
-            victimTier = tier;
+        if (victimTier > 0) {
+            BRAX_LOG(plumex::kTraceWarning, "%s: %s, %lld ms without a completed request, closed", why,
+                     victim->peer.c_str(), millisOf(now - victim->placeSince));
         }
+        if (victim->phase == Phase::WEBSOCKET) {
+            victim->session->close(ws::CLOSE_POLICY_VIOLATION, "connections at their bound");
+            victim->session->flush();
+        }
+        close(*victim);
+        return true;
     }
-    if (victim == nullptr) {
-        return false;
+    // As many were read without one that could go: the next look goes on.
+    if (soon != nullptr) {
+        *soon = true;
     }
-    if (victimTier > 0) {
-        BRAX_LOG(plumex::kTraceWarning, "%s: %s, %lld ms without a completed request, closed", why,
-                 victim->peer.c_str(), millisOf(now - victim->placeSince));
-    }
-    if (victim->phase == Phase::WEBSOCKET) {
-        victim->session->close(ws::CLOSE_POLICY_VIOLATION, "connections at their bound");
-        victim->session->flush();
-    }
-    close(*victim);
-    return true;
+    return false;
 }
 
 std::size_t ServerLoop::heldBy(const Connection& connection) const

@@ -38,12 +38,15 @@ class WsSession;
 //   `bound` from when it was ready, and a kept connection idle for `keepAlive`;
 // - every connection, HTTP or WebSocket, counts against `maxConnections`; at the bound, the one
 //   that has held its place the longest without completing a request (accepted, or its last
-//   answer out, or its last whole message) makes room for the newcomer: a connection whose
-//   request runs is not taken, nor one accepted in the same look at the listening socket (each
-//   is read as it is accepted, so that a request sent with it is served), a WebSocket
-//   connection with subscriptions only when no other is left; newcomers for whom none makes
-//   room wait in the backlog (until the next look, or until a connection completes a request
-//   or ends);
+//   answer out, or its last whole message) makes room for the newcomer, and only one idle
+//   without a whole request: a connection whose request (or message) runs is not taken, one
+//   with bytes waiting in its socket is read first (its request may be whole then, and served)
+//   and taken only if it is still idle without a whole request, none accepted in the same look
+//   at the listening socket is taken (each is read as it is accepted, so that a request sent
+//   with it is served), a WebSocket connection with subscriptions only when no other is left;
+//   at the bound a newcomer is accepted only once room is made for it, and newcomers for whom
+//   none makes room wait in the backlog (until the next look, or until a connection completes
+//   a request or ends);
 // - a WebSocket connection without a subscription that sends no frame for `keepAlive` is
 //   closed, and a message (or frame) not whole within `bound` from its first byte closes its
 //   connection;
@@ -163,9 +166,15 @@ private:
     void acceptAll(Clock::time_point now);
     // Whether a connection waits in the listening socket's backlog.
     static bool newcomerWaits(int listening);
-    // Closes a connection to make room; false when every one is busy or was accepted in this
-    // look at the listening socket (`fresh` then tells that some were).
-    bool makeRoom(const char* why, Clock::time_point now, bool* fresh = nullptr);
+    // Closes a connection idle without a whole request to make room, reading first what waits
+    // on the one that would go; false when every one is busy, was accepted in this look at the
+    // listening socket or still has bytes waiting once read (`soon` then tells that some were
+    // accepted in this look or have bytes waiting: the loop reads them before the next look).
+    bool makeRoom(const char* why, Clock::time_point now, bool* soon = nullptr);
+    // How many connections one makeRoom reads at most before it leaves the rest to the next look.
+    static constexpr int kRoomLooks = 4;
+    // Whether the peer's bytes wait in the connection's socket, not yet read.
+    static bool bytesWaiting(const Connection& connection);
     void shed();
     void expire(Clock::time_point now);
     void beginStop(Clock::time_point now);

@@ -226,8 +226,11 @@ TEST(BraxRequestBounds, BeyondTheBoundOfConnectionsTheOneLongestWithoutAComplete
 }
 
 // Newcomers that come together beyond the bound, each with its whole request, all get their
-// answer: the tricklers make room for them, and none of them makes room for another accepted
-// with it before its request was read; those for whom nobody can make room yet wait.
+// answer: the tricklers make room for them, and none of them makes room for another before its
+// request was read, whether accepted in the same look or in an earlier one with its request
+// waiting unread; those for whom nobody can make room yet wait. The newcomers keep their
+// connections after the answer, so that the tricklers, the longest without a completed request,
+// are always the first to go (a lingering newcomer, done with, would go before them).
 TEST(BraxRequestBounds, NewcomersBeyondTheBoundMakeNoRoomForEachOther)
 {
     TestServer test({"-brax-server.maxConnections=4", "-brax-server.requestTimeout=3600000",
@@ -242,7 +245,7 @@ TEST(BraxRequestBounds, NewcomersBeyondTheBoundMakeNoRoomForEachOther)
     std::vector<std::unique_ptr<RawConnection>> newcomers;
     for (int i = 0; i < 8; ++i) {
         newcomers.push_back(std::make_unique<RawConnection>(test));
-        newcomers.back()->send("GET " + kItems + " HTTP/1.1\r\nHost: test\r\nConnection: close\r\n\r\n");
+        newcomers.back()->send("GET " + kItems + " HTTP/1.1\r\nHost: test\r\n\r\n");
     }
     for (std::size_t i = 0; i < newcomers.size(); ++i) {
         EXPECT_EQ(newcomers[i]->readAnswer(), 200) << i;
