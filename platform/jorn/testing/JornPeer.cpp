@@ -1,6 +1,7 @@
 #include "platform/jorn/testing/JornPeer.h"
 
 #include "platform/jorn/Frame.h"
+#include "platform/jorn/Interface.h"
 
 #include <condition_variable>
 #include <deque>
@@ -62,6 +63,12 @@ bool Peer::isOpen() const
 bool Peer::send(unsigned short to, const std::string& bytes)
 {
     return mEndpoint->send(to, static_cast<unsigned int>(bytes.size()), bytes.data());
+}
+
+bool Peer::flush(std::chrono::milliseconds linger)
+{
+    const std::shared_ptr<jorn::Interface>& interface = mEndpoint->getInterface();
+    return interface != nullptr && interface->flush(linger);
 }
 
 std::optional<Packet> Peer::next(std::chrono::milliseconds limit)

@@ -28,6 +28,11 @@ public:
     unsigned short id() const { return mId; }
 
     bool send(unsigned short to, const std::string& bytes);
+    // Waits until every packet sent so far has gone out to its receiver's socket (none waits in
+    // this peer for a receiver that was full), or until none went out for `linger`; true when
+    // nothing waits any more. Packets of one peer reach a receiver in their sending order, but
+    // a packet sent later by another peer may reach it before those still waiting here.
+    bool flush(std::chrono::milliseconds linger = std::chrono::seconds(10));
 
     // The oldest packet not yet taken; waits for one up to the limit.
     std::optional<Packet> next(std::chrono::milliseconds limit = std::chrono::seconds(10));

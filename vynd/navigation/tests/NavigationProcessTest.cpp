@@ -152,6 +152,25 @@ TEST_F(NavigationProcessTest, AndroidAutoGuidanceManeuverAndEnd)
     }
 }
 
+// Guidance that comes before the coding is not lost: the navigation records are handled whether
+// or not a coding has enabled the technology (the first record for it makes the server), and the
+// coding that comes after leaves the elements as they are.
+TEST_F(NavigationProcessTest, AndroidAutoGuidanceBeforeTheCodingIsKept)
+{
+    ASSERT_TRUE(send(sAndroidAuto, kGuidanceState, guidance(0, 1)));
+    ASSERT_TRUE(send(sAndroidAuto, kGuidanceState, guidance(1, 1)));
+    AaManeuver maneuver;
+    ASSERT_TRUE(send(sAndroidAuto, kTurnByTurnManeuver, aaManeuver(maneuver)));
+    ASSERT_TRUE(zorv::test::waitFor([] { return brax_test::accepts(sPort); })) << sVynd->output();
+    ASSERT_TRUE(becomes(kDestinations, "0.name", "Home")) << sVynd->output();
+    EXPECT_EQ(read(kContexts, "0.isRouteGuidanceActive"), "true");
+
+    ASSERT_TRUE(coded()) << sVynd->output();
+    ASSERT_TRUE(becomes("/smartphoneintegration/staticTechnologyParameters/", "#", "3")) << sVynd->output();
+    EXPECT_EQ(read(kDestinations, "0.name"), "Home");
+    EXPECT_EQ(read(kContexts, "0.isRouteGuidanceActive"), "true");
+}
+
 TEST_F(NavigationProcessTest, CarPlayManeuversFollowTheCurrentList)
 {
     ASSERT_TRUE(coded()) << sVynd->output();

@@ -1,7 +1,9 @@
 // A running `vynd` takes 20,000 faulty packets from each of its peers (records of its fuzz
 // corpus with random bytes written over them, bits flipped, cut or grown up to 64 KiB; the count
 // is the setting ZORV_SURVIVAL_PACKETS) and then still serves a valid guidance session: the
-// records are handled in order, so the last valid one is handled after all of them.
+// records are handled in order, so the last valid one is handled after all of them. The valid
+// session is sent only once vynd has taken every faulty packet: one still on its way would be
+// queued behind it, and a burst of them would push it out of vynd's bounded queue.
 #include "vynd/navigation/tests/NavTestRecords.h"
 #include "vynd/testing/PeerPackets.h"
 
@@ -47,27 +49,44 @@ TEST(VyndPeerSurvival, TakesFaultyPacketsFromEveryPeerAndStillServes)
     jorn::test::Peer probe(kProbeId);
     ASSERT_TRUE(zorv::test::waitFor([&] { return probe.send(40, std::string("\x09\0\0\0", 4)); }));
     ASSERT_TRUE(vynd.waitForLine(kNoBridgeLine)) << vynd.output();
+    // Packets sent from ids without a bridge (the probe's and those of 24 and 51), each of which
+    // writes one line as it is taken.
+    std::size_t withoutBridge = 1;
 
     zorv::test::PacketMutator mutator(77);
-    // The receive thread has caught up once the probe's line (which comes after the packets
-    // sent before it) is there.
-    const auto catchUp = [&] {
-        const std::size_t before = vynd.countLines(kNoBridgeLine);
-        return probe.send(40, std::string("\x09\0\0\0", 4)) &&
-               zorv::test::waitFor([&] { return vynd.countLines(kNoBridgeLine) > before; });
+    // vynd's receive thread has taken every packet sent so far once it has taken a probe sent
+    // behind all of them. A peer's packets reach vynd in their order, but those that wait in the
+    // peer for a full receiver may be overtaken by another peer's: so the probe goes only once
+    // the sender's packets are all out, and it is taken once as many lines of ids without a
+    // bridge are there as such packets were sent (a line of 24's or 51's does not stand for it).
+    const auto catchUp = [&](jorn::test::Peer& sender) {
+        if (!sender.flush(zorv::test::kEventLimit) || !probe.send(40, std::string("\x09\0\0\0", 4))) {
+            return false;
+        }
+        ++withoutBridge;
+        return zorv::test::waitFor([&] { return vynd.countLines(kNoBridgeLine) >= withoutBridge; });
     };
     for (auto& [id, peer] : peers) {
         SCOPED_TRACE(id);
         jorn::test::Peer& from = *peer;
+        const bool bridged = id != 24 && id != 51;
         ASSERT_TRUE(zorv::test::sendFaultyPackets(
             mutator, zorv::test::corpusPackets(VYND_FUZZ_CORPUS, id), zorv::test::survivalPacketCount(),
-            [&](const std::string& bytes) { from.send(40, bytes); }, catchUp))
-            << vynd.output();
+            [&](const std::string& bytes) {
+                if (from.send(40, bytes) && !bridged) {
+                    ++withoutBridge;
+                }
+            },
+            [&] { return catchUp(from); }))
+            << "lines of ids without a bridge: " << vynd.countLines(kNoBridgeLine) << " of " << withoutBridge
+            << "\n" << vynd.output();
         ASSERT_TRUE(vynd.running());
     }
 
     // A valid session after all of them: the coding enables Android Auto, whose guidance and
-    // maneuver make the destination "Home".
+    // maneuver make the destination "Home". Every faulty packet has been taken, so the valid
+    // records are the last ones queued and the queue's bound (which drops the oldest records)
+    // cannot take them; they are handled after every faulty record before them.
     ASSERT_TRUE(peers[12]->send(40, packet(1009, std::string("\x01\x02\x00\x03\x00", 5))));
     ASSERT_TRUE(peers[2]->send(40, packet(9, guidance(0, 1).bytes)));
     ASSERT_TRUE(peers[2]->send(40, packet(9, guidance(1, 1).bytes)));
