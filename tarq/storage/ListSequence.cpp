@@ -1,11 +1,8 @@
 // The sequence counters that let client processes copy a device list while the daemon writes it.
 #include "tarq/storage/ListSequence.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <ctime>
 #include <sched.h>
-#include <string>
 
 #include "common/Settings.h"
 
@@ -13,7 +10,7 @@ namespace tarq::storage {
 
 namespace {
 
-constexpr long kDefaultReadWaitMs = 1000;
+constexpr int kDefaultReadWaitMs = 1000;
 // Attempts that only yield before the reader sleeps between them.
 constexpr unsigned kYieldingAttempts = 16;
 constexpr long kSleepUs = 200;
@@ -36,14 +33,7 @@ ListWrite::~ListWrite()
 
 long listReadWaitMs()
 {
-    const std::string text = zorv::setting("TARQ_LIST_READ_WAIT_MS", "");
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || end == nullptr || *end != '\0' || errno == ERANGE || value <= 0) {
-        return kDefaultReadWaitMs;
-    }
-    return value;
+    return zorv::positiveSetting("TARQ_LIST_READ_WAIT_MS", kDefaultReadWaitMs);
 }
 
 ReadRetry::ReadRetry() = default;

@@ -17,6 +17,7 @@
 #include "tarq/storage/QlmStorage.h"
 #include "tarq/storage/tests/StorageTestSupport.h"
 #include "testsupport/IsolatedCases.h"
+#include "testsupport/ScopedSetting.h"
 
 using namespace storagetest;
 
@@ -61,7 +62,7 @@ void expectOwnership(const std::vector<Created>& objects, gid_t group)
 
 TEST(StorageAccess, ObjectsBelongToTheProcessGroupByDefault)
 {
-    unsetenv("TARQ_FILE_GROUP");
+    const zorv::test::ScopedSetting noGroup("TARQ_FILE_GROUP", nullptr);
     QlmSharedMemory writer(false);
 
     expectOwnership(createEverything(writer), getegid());
@@ -75,7 +76,7 @@ TEST(StorageAccess, ObjectsBelongToTheGroupGivenByNumberOrByName)
         spellings.push_back(entry->gr_name);
     }
     for (const std::string& spelling : spellings) {
-        setenv("TARQ_FILE_GROUP", spelling.c_str(), 1);
+        const zorv::test::ScopedSetting chosenGroup("TARQ_FILE_GROUP", spelling.c_str());
         QlmSharedMemory writer(false);
         QlmStorage storage;
 
@@ -98,7 +99,7 @@ ZORV_ISOLATED_CASES("StorageAccess/StorageAccessUnknownGroup.*");
 
 TEST_P(StorageAccessUnknownGroup, IsReportedAndTheObjectsStayRestricted)
 {
-    setenv("TARQ_FILE_GROUP", GetParam().setting, 1);
+    const zorv::test::ScopedSetting unknownGroup("TARQ_FILE_GROUP", GetParam().setting);
     plumex::LogCapture capture;
     QlmSharedMemory writer(false);
 

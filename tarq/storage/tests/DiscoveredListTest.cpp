@@ -18,6 +18,7 @@
 #include "tarq/runtime/config/QlmConfig.h"
 #include "tarq/storage/QlmSharedMemory.h"
 #include "tarq/storage/tests/StorageTestSupport.h"
+#include "testsupport/ScopedSetting.h"
 #include "testsupport/WaitFor.h"
 
 using namespace storagetest;
@@ -492,7 +493,7 @@ TEST_F(StorageDiscoveredList, ReadersRacingAWriterSeeOnlyWholeLists)
 TEST_F(StorageDiscoveredList, WriterKilledInTheMiddleOfAPublishDoesNotBreakTheNextOne)
 {
     // A reader waits this long for the dead writer's write to end, then gives up.
-    setenv("TARQ_LIST_READ_WAIT_MS", "50", 1);
+    const zorv::test::ScopedSetting shortWait("TARQ_LIST_READ_WAIT_MS", "50");
     const std::list<DEVICE> devices = makeDevices(100, "killed");
     const volatile DevShmMetaInfo* observed = watchMetaBlock(meta.name);
     ASSERT_NE(observed, nullptr);

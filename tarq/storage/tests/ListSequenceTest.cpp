@@ -1,11 +1,11 @@
 // The sequence counters of the published device lists: what a write leaves, and how a read
 // keeps only a copy that no write crossed.
 #include "tarq/storage/ListSequence.h"
+#include "testsupport/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstdlib>
 
 namespace {
 
@@ -57,12 +57,11 @@ TEST(ListSequence, AWholeCopyThatTheCopierRefusesIsNotMadeAgain)
 // nothing and gives up after its longest wait, shortened here.
 TEST(ListSequence, AWriteThatNeverEndsIsGivenUpOn)
 {
-    ASSERT_EQ(setenv("TARQ_LIST_READ_WAIT_MS", "20", 1), 0);
+    const zorv::test::ScopedSetting shortWait("TARQ_LIST_READ_WAIT_MS", "20");
     uint32_t counter = 3;
     int copies = 0;
     EXPECT_EQ(readSequenced(&counter, [&copies] { return ++copies > 0; }), ListRead::Unsettled);
     EXPECT_EQ(copies, 0);
-    unsetenv("TARQ_LIST_READ_WAIT_MS");
 }
 
 struct WaitSetting {
@@ -74,13 +73,8 @@ class ListReadWait : public ::testing::TestWithParam<WaitSetting> {};
 
 TEST_P(ListReadWait, SettingGivesTheLongestWait)
 {
-    if (GetParam().setting == nullptr) {
-        unsetenv("TARQ_LIST_READ_WAIT_MS");
-    } else {
-        setenv("TARQ_LIST_READ_WAIT_MS", GetParam().setting, 1);
-    }
+    const zorv::test::ScopedSetting wait("TARQ_LIST_READ_WAIT_MS", GetParam().setting);
     EXPECT_EQ(tarq::storage::listReadWaitMs(), GetParam().expectedMs);
-    unsetenv("TARQ_LIST_READ_WAIT_MS");
 }
 
 // Anything but a positive number in range keeps the default, so that no setting makes the

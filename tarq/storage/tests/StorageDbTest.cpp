@@ -15,6 +15,7 @@
 #include "tarq/storage/tests/StorageTestSupport.h"
 #include "tarq/store/tests/RefusingStore.h"
 #include "testsupport/IsolatedCases.h"
+#include "testsupport/ScopedSetting.h"
 
 using namespace storagetest;
 
@@ -51,7 +52,7 @@ TEST(StorageFrontDb, StoresTheKnownListOnlyWhenAskedAndReadsItBackWhole)
 // run whose changes were all stored says nothing.
 TEST(StorageFrontDb, AStartSaysWhenTheLastRunEndedWithChangesTheStoreRefused)
 {
-    ::setenv("TARQ_DB_BUSY_TIMEOUT_MS", "20", 1);
+    const zorv::test::ScopedSetting shortBusyWait("TARQ_DB_BUSY_TIMEOUT_MS", "20");
     DEVICE_LIST_TYPE type = DLIST_KNOWN;
     {
         QlmStorageDb run;
