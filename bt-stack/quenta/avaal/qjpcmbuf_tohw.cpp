@@ -6,6 +6,7 @@
 #include "quenta/avaal/qjpcmbuf_internal.h"
 #include "quenta/base/qjcheck.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -48,6 +49,23 @@ std::condition_variable& readersWake()
     return *wake;
 }
 
+// Readers inside the wait. Every block the stream layer writes would otherwise take the readers'
+// lock and wake nobody: a reader counts itself before it first looks at a queue, and it looks
+// under the queue's lock, so a write whose samples it did not see finds it counted.
+std::atomic<unsigned>& waitingReaders()
+{
+    static auto* count = new std::atomic<unsigned>(0);
+    return *count;
+}
+
+class CountedWait {
+public:
+    CountedWait() { waitingReaders().fetch_add(1); }
+    ~CountedWait() { waitingReaders().fetch_sub(1); }
+    CountedWait(const CountedWait&) = delete;
+    CountedWait& operator=(const CountedWait&) = delete;
+};
+
 } // namespace
 
 void wakeReaders()
@@ -89,7 +107,9 @@ void qjpcmbuf_WriteToHwCb(uintptr_t stream, QJPCM_PcmBuffer_t* pData, uint32_t n
     }
     QJ_CHECK(kToHwModule, nBufs == 1, "nBufs == 1");
     pcmq::writeSamples(&s->queue, pData->pSampBuf, pData->nSamps);
-    wakeReaders();
+    if (waitingReaders().load() != 0) {
+        wakeReaders();
+    }
 }
 
 extern "C" {
@@ -132,6 +152,7 @@ QJ_API QJSTATUS_t QJPCMBUF_WaitReadSampsReady(QJPCMBUF_Handle_t stream, uint32_t
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     bool waited = false;
     std::unique_lock<std::mutex> lock(readersMutex());
+    const CountedWait counted;
     for (;;) {
         // Looked up again at every wake: the handle is refused from its destruction on, and the
         // record is freed only a second after it.
