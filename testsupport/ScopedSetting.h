@@ -4,6 +4,7 @@
 // after it in the same process.
 
 #include <cstdlib>
+#include <forward_list>
 #include <string>
 
 namespace zorv::test {
@@ -40,6 +41,31 @@ private:
     std::string mName;
     bool mWasSet = false;
     std::string mPrevious;
+};
+
+// Settings a fixture gives values in its SetUp (or a test as it goes), each put back as it was
+// when the collection ends, the last one set first: a fixture member, so that they hold for the
+// test and end with it.
+class ScopedSettings {
+public:
+    ScopedSettings() = default;
+    ~ScopedSettings()
+    {
+        while (!mSettings.empty()) {
+            mSettings.pop_front();
+        }
+    }
+    ScopedSettings(const ScopedSettings&) = delete;
+    ScopedSettings& operator=(const ScopedSettings&) = delete;
+
+    // A null value leaves the setting unset until the collection ends.
+    void set(const char* name, const char* value) { mSettings.emplace_front(name, value); }
+    void set(const char* name, const std::string& value) { set(name, value.c_str()); }
+
+private:
+    // Ended front to back: the latest first, so that a setting set twice gets its first
+    // previous value back.
+    std::forward_list<ScopedSetting> mSettings;
 };
 
 } // namespace zorv::test

@@ -3,6 +3,7 @@
 #include "testsupport/LogMatchers.h"
 #include "testsupport/NotifySocketListener.h"
 #include "testsupport/PrivateDbus.h"
+#include "testsupport/ScopedSetting.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TestIsolation.h"
 #include "testsupport/ThreadState.h"
@@ -447,4 +448,29 @@ TEST(OthersAsleep, TellsAnotherThreadThatRunsFromOneThatWaitsAndLeavesOutTheCall
     }
     changed.notify_all();
     other.join();
+}
+
+// A scoped setting gives its value for its scope and puts back what was there before, set or
+// unset; a collection of them puts back the first value of a setting set twice.
+TEST(ScopedSetting, PutsBackThePreviousValueOrUnsetsAgain)
+{
+    const char* name = "ZORV_TEST_SCOPED_SETTING";
+    ::unsetenv(name);
+    {
+        const zorv::test::ScopedSetting outer(name, "outer");
+        EXPECT_STREQ(std::getenv(name), "outer");
+        {
+            const zorv::test::ScopedSetting inner(name, nullptr);
+            EXPECT_EQ(std::getenv(name), nullptr);
+        }
+        EXPECT_STREQ(std::getenv(name), "outer");
+        {
+            zorv::test::ScopedSettings settings;
+            settings.set(name, "first");
+            settings.set(name, std::string("second"));
+            EXPECT_STREQ(std::getenv(name), "second");
+        }
+        EXPECT_STREQ(std::getenv(name), "outer");
+    }
+    EXPECT_EQ(std::getenv(name), nullptr);
 }
