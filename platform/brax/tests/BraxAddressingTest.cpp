@@ -1,6 +1,7 @@
 #include "platform/brax/core/Addressing.h"
 #include "platform/brax/tests/TestServer.h"
 #include "testsupport/FreePort.h"
+#include "testsupport/ScopedSetting.h"
 
 
 #include <gtest/gtest.h>
@@ -11,13 +12,15 @@ using namespace brax_test;
 
 namespace {
 
-// Sets BRAX_PORT_MAP for one case and takes it away again. The setting is read on the thread
+// Sets BRAX_PORT_MAP for one case and puts back what it was after it. The setting is read on the thread
 // that starts a server or connects a client, here the test's own, so no other thread of the
 // program reads the environment while it changes.
 class PortMapSetting {
 public:
-    explicit PortMapSetting(const std::string& map) { ::setenv("BRAX_PORT_MAP", map.c_str(), 1); }
-    ~PortMapSetting() { ::unsetenv("BRAX_PORT_MAP"); }
+    explicit PortMapSetting(const std::string& map) : mSetting("BRAX_PORT_MAP", map.c_str()) {}
+
+private:
+    zorv::test::ScopedSetting mSetting;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "platform/brax/tests/TestServer.h"
 
 #include "platform/brax/core/BraxException.h"
+#include "testsupport/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -309,18 +310,19 @@ TEST(BraxRest, ServiceNamesResolveThroughTheSettingsMapOrTheRegistry)
 
     const std::string map = "other=[::1]:1, shop=[" + test.server.getHost() + "]:" +
                             std::to_string(test.server.getPort());
-    setenv("BRAX_SERVICE_MAP", map.c_str(), 1);
-    Poco::SharedPtr<kelp::BraxClient> byMap = factory.get("/shop", 0, host, false, user);
-    EXPECT_EQ(byMap->getHost(), test.server.getHost());
-    EXPECT_EQ(byMap->getPort(), test.server.getPort());
-    EXPECT_EQ(TestServer::callWith(*byMap, "GET", kItems).status, 200);
-    unsetenv("BRAX_SERVICE_MAP");
+    {
+        const zorv::test::ScopedSetting serviceMap("BRAX_SERVICE_MAP", map.c_str());
+        Poco::SharedPtr<kelp::BraxClient> byMap = factory.get("/shop", 0, host, false, user);
+        EXPECT_EQ(byMap->getHost(), test.server.getHost());
+        EXPECT_EQ(byMap->getPort(), test.server.getPort());
+        EXPECT_EQ(TestServer::callWith(*byMap, "GET", kItems).status, 200);
+    }
 
     Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("[::1]:0"));
     Poco::Net::HTTPServer registry(new RegistryFactory(test.server.getPort()), socket,
                                    new Poco::Net::HTTPServerParams());
     registry.start();
-    setenv("BRAX_REGISTRY_PORT", std::to_string(socket.address().port()).c_str(), 1);
+    const zorv::test::ScopedSetting registryPort("BRAX_REGISTRY_PORT", std::to_string(socket.address().port()).c_str());
     Poco::SharedPtr<kelp::BraxClient> byRegistry = factory.get("shop", 0, host, false, user);
     EXPECT_EQ(byRegistry->getHost(), "::1");
     EXPECT_EQ(byRegistry->getPort(), test.server.getPort());

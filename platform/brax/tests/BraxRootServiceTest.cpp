@@ -4,6 +4,7 @@
 #include "platform/brax/tests/TestServer.h"
 
 #include "platform/brax/core/BraxException.h"
+#include "testsupport/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -203,8 +204,8 @@ TEST_F(BraxRootService, TheRegistryIsSubscribedAndAsked)
     EXPECT_EQ(received[1].body->getArray(kelp::WsClientMessage::FIELD_DATA)->size(), 2u);
 
     // The library's clients find services by name there.
-    setenv("BRAX_REGISTRY_HOST", root->server.getHost().c_str(), 1);
-    setenv("BRAX_REGISTRY_PORT", std::to_string(root->server.getPort()).c_str(), 1);
+    const zorv::test::ScopedSetting registryHost("BRAX_REGISTRY_HOST", root->server.getHost().c_str());
+    const zorv::test::ScopedSetting registryPort("BRAX_REGISTRY_PORT", std::to_string(root->server.getPort()).c_str());
     const Poco::SharedPtr<kelp::WsSubscribeClient> guidanceClient =
         kelp::WsSubscribeClientFactory::instance().get("guidance", false, kelp::BraxClientConnectOption::DEFAULT_USER);
     EXPECT_EQ(guidanceClient->getHost(), "::1");
@@ -212,6 +213,4 @@ TEST_F(BraxRootService, TheRegistryIsSubscribedAndAsked)
     EXPECT_THROW(kelp::WsSubscribeClientFactory::instance().get("callservices", false,
                                                                 kelp::BraxClientConnectOption::DEFAULT_USER),
                  kelp::BraxClientException);
-    unsetenv("BRAX_REGISTRY_HOST");
-    unsetenv("BRAX_REGISTRY_PORT");
 }

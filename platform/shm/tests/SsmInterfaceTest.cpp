@@ -5,6 +5,7 @@
 #include "testsupport/TempDir.h"
 #include "testsupport/TestIsolation.h"
 #include "testsupport/LogMatchers.h"
+#include "testsupport/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,8 @@ protected:
     void SetUp() override
     {
         mPrefix = "/ssm-" + zorv::test::isolatedSettings().objectTag + ".";
-        ::setenv("SSM_SHM_PREFIX", mPrefix.c_str(), 1);
-        ::setenv("SSM_PERSIST_DIR", mPersist.path().c_str(), 1);
+        mSettings.set("SSM_SHM_PREFIX", mPrefix);
+        mSettings.set("SSM_PERSIST_DIR", mPersist.path());
     }
     void TearDown() override
     {
@@ -65,6 +66,8 @@ protected:
 
     std::string mPrefix;
     zorv::test::TempDir mPersist;
+    // The blocks' names and persistent folder of this case, for this case only.
+    zorv::test::ScopedSettings mSettings;
 };
 
 std::uint32_t word(const std::vector<unsigned char>& bytes, std::size_t offset)

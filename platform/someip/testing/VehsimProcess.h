@@ -1,6 +1,7 @@
 #pragma once
 
 #include "testsupport/ChildProcess.h"
+#include "testsupport/ScopedSetting.h"
 
 #include <cstdlib>
 #include <memory>
@@ -27,8 +28,8 @@ public:
                 mPort = line.substr(at + std::string("vehsim serving on 127.0.0.1:").size());
             }
         }
-        setenv("SOMEIP_SERVER_HOST", "127.0.0.1", 1);
-        setenv("SOMEIP_SERVER_PORT", mPort.c_str(), 1);
+        mSettings.set("SOMEIP_SERVER_HOST", "127.0.0.1");
+        mSettings.set("SOMEIP_SERVER_PORT", mPort);
     }
 
     bool serving() const { return !mPort.empty(); }
@@ -46,6 +47,8 @@ public:
 private:
     std::unique_ptr<zorv::test::ChildProcess> mProcess;
     std::string mPort;
+    // The test process's settings point at this simulator while it lives, and no longer.
+    zorv::test::ScopedSettings mSettings;
 };
 
 } // namespace someip::test

@@ -1,5 +1,6 @@
 #include "platform/sound/SoundStandIn.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -35,12 +36,14 @@ class SoundLibraryTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ::setenv("PLATFORM_SOUND_DIR", mDir.path().c_str(), 1);
+        mSettings.set("PLATFORM_SOUND_DIR", mDir.path());
         sound::testing::reset();
     }
     void TearDown() override { sound::testing::reset(); }
 
     zorv::test::TempDir mDir;
+    // The stand-in's folder of this case, for this case only.
+    zorv::test::ScopedSettings mSettings;
 };
 
 TEST_F(SoundLibraryTest, OpenRecordsItsArgumentsAndGivesAConfiguredDevice)
@@ -106,7 +109,7 @@ TEST_F(SoundLibraryTest, PlaybackAppendsEveryFrameToTheFileOfTheIdAcrossReopens)
 // neither played nor counted.
 TEST_F(SoundLibraryTest, PlaybackTakesTheWholeFramesOfEachFormat)
 {
-    ::setenv("PLATFORM_SOUND_PLAYBACK", "null", 1);
+    const zorv::test::ScopedSetting discard("PLATFORM_SOUND_PLAYBACK", "null");
     struct Case {
         uint32_t channels;
         uint32_t bits;
@@ -125,7 +128,6 @@ TEST_F(SoundLibraryTest, PlaybackTakesTheWholeFramesOfEachFormat)
         EXPECT_EQ(sound::testing::playedBytes(160), 7 * frameBytes);
         ASSERT_EQ(sl_close_pcm(160), 0);
     }
-    ::unsetenv("PLATFORM_SOUND_PLAYBACK");
 }
 
 // A device of 24-bit samples takes them packed, three bytes each, as its frame size says: the
@@ -158,11 +160,7 @@ TEST_F(SoundLibraryTest, PlaybackDevicesKeepTheirFileOrDiscardAsTheSettingSays)
     SlPcmParams params = pcmParams(48000, 2);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.setting != nullptr ? c.setting : "(unset)");
-        if (c.setting != nullptr) {
-            ::setenv("PLATFORM_SOUND_PLAYBACK", c.setting, 1);
-        } else {
-            ::unsetenv("PLATFORM_SOUND_PLAYBACK");
-        }
+        const zorv::test::ScopedSetting playback("PLATFORM_SOUND_PLAYBACK", c.setting);
         std::vector<uint8_t> data(4 * 480, 3);
         for (int round = 0; round < 2; ++round) {
             ASSERT_NE(sl_open_pcm(160, &params, kSlModePlayback, 1920, 480), nullptr);
@@ -185,14 +183,13 @@ TEST_F(SoundLibraryTest, PlaybackDevicesKeepTheirFileOrDiscardAsTheSettingSays)
         sound::testing::reset();
         EXPECT_EQ(sound::testing::playedBytes(160), 0u);
     }
-    ::unsetenv("PLATFORM_SOUND_PLAYBACK");
 }
 
 // The span of what the devices of an id took begins with the first call that played since the
 // reset (a call that played nothing does not begin it) and holds until the bytes waited for.
 TEST_F(SoundLibraryTest, ThePlayedSpanBeginsAtTheFirstCallThatPlayed)
 {
-    ::setenv("PLATFORM_SOUND_PLAYBACK", "null", 1);
+    const zorv::test::ScopedSetting discard("PLATFORM_SOUND_PLAYBACK", "null");
     SlPcmParams params = pcmParams(48000, 2);
     std::vector<uint8_t> data(4 * 480, 3);
     uint32_t none = 0;
@@ -221,14 +218,13 @@ TEST_F(SoundLibraryTest, ThePlayedSpanBeginsAtTheFirstCallThatPlayed)
     ASSERT_EQ(sl_playback(160, data.data(), &bytes), 0);
     ASSERT_TRUE(sound::testing::waitForPlayed(160, data.size(), std::chrono::milliseconds(0), span));
     EXPECT_LE(beforeAgain, span.first);
-    ::unsetenv("PLATFORM_SOUND_PLAYBACK");
 }
 
 // The calls of a stream find their device without a look-up; each id still plays into its own
 // device, and one that was closed is not played into, until it is opened again.
 TEST_F(SoundLibraryTest, PlaybackFindsTheDeviceOfItsIdAsDevicesOpenAndClose)
 {
-    ::setenv("PLATFORM_SOUND_PLAYBACK", "null", 1);
+    const zorv::test::ScopedSetting discard("PLATFORM_SOUND_PLAYBACK", "null");
     SlPcmParams params = pcmParams(48000, 2);
     std::vector<uint8_t> data(4 * 480, 1);
     const auto play = [&](uint32_t appId) {
@@ -252,14 +248,13 @@ TEST_F(SoundLibraryTest, PlaybackFindsTheDeviceOfItsIdAsDevicesOpenAndClose)
     EXPECT_EQ(sound::testing::playedBytes(160), 4 * data.size());
     sound::testing::reset();
     EXPECT_EQ(play(161), -ENODEV);
-    ::unsetenv("PLATFORM_SOUND_PLAYBACK");
 }
 
 // A caller may begin to wait before the device is opened (or across a reset): the playback that
 // takes the last of its bytes answers it, whichever of the two comes first.
 TEST_F(SoundLibraryTest, AWaiterFromBeforeTheOpenIsAnsweredByThePlaybackThatTakesItsBytes)
 {
-    ::setenv("PLATFORM_SOUND_PLAYBACK", "null", 1);
+    const zorv::test::ScopedSetting discard("PLATFORM_SOUND_PLAYBACK", "null");
     SlPcmParams params = pcmParams(48000, 2);
     std::vector<uint8_t> data(4 * 480, 2);
     for (int round = 0; round < 2; ++round) {
@@ -275,7 +270,6 @@ TEST_F(SoundLibraryTest, AWaiterFromBeforeTheOpenIsAnsweredByThePlaybackThatTake
         EXPECT_TRUE(answered);
         sound::testing::reset();
     }
-    ::unsetenv("PLATFORM_SOUND_PLAYBACK");
 }
 
 TEST_F(SoundLibraryTest, CaptureReadsOnePeriodOfTheFileThenSilence)
@@ -340,7 +334,7 @@ TEST_F(SoundLibraryTest, TheSoundManagersCaptureTakesTheSizesSetBeforeItsOpen)
 // own arguments and answer, and counted by the waits.
 TEST_F(SoundLibraryTest, EveryCallIsGivenBackInOrderThoughEqualOnesAreKeptAsARun)
 {
-    ::setenv("PLATFORM_SOUND_PLAYBACK", "null", 1);
+    const zorv::test::ScopedSetting discard("PLATFORM_SOUND_PLAYBACK", "null");
     SlPcmParams params = pcmParams(48000, 2);
     ASSERT_NE(sl_open_pcm(160, &params, kSlModePlayback, 1920, 480), nullptr);
     ASSERT_NE(sl_open_pcm(161, &params, kSlModePlayback, 1920, 480), nullptr);
@@ -369,7 +363,6 @@ TEST_F(SoundLibraryTest, EveryCallIsGivenBackInOrderThoughEqualOnesAreKeptAsARun
     EXPECT_FALSE(sound::testing::waitForCalls("sl_playback", 8, 160, std::chrono::milliseconds(0)));
     EXPECT_TRUE(sound::testing::waitForCalls("sl_playback", 10, sound::testing::kAnyApp, std::chrono::milliseconds(0)));
     EXPECT_EQ(sound::testing::playedBytes(160), 5 * 7680u + 2 * 400u);
-    ::unsetenv("PLATFORM_SOUND_PLAYBACK");
 }
 
 TEST_F(SoundLibraryTest, ScriptedAnswersReplaceTheWorkForTheirCount)
