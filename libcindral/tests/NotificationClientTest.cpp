@@ -6,6 +6,7 @@
 #include "platform/plumex/TraceLevels.h"
 #include "testsupport/IsolatedCases.h"
 #include "testsupport/WaitFor.h"
+#include "testsupport/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -123,7 +124,8 @@ TEST(NotificationClient, WithoutTheNotificationManagerTheNotificationIsGivenUp)
         NotificationManager gone;  // takes a free port and leaves it
         freePort = gone.server.getPort();
     }
-    NotificationManager::pointClientAt("::1", freePort);
+    zorv::test::ScopedSettings endpoint;
+    NotificationManager::pointClientAt(endpoint, "::1", freePort);
     plumex::LogCapture log;
     Qlm_Notification_Client& client = Qlm_Notification_Client::GetInstance();
     client.QlmNotification_Start();

@@ -13,6 +13,7 @@
 #include "platform/brax/server/WsResource.h"
 #include "platform/brax/server/WsService.h"
 #include "platform/brax/server/WsSubscription.h"
+#include "testsupport/ScopedSetting.h"
 
 #include <cstdlib>
 #include <map>
@@ -166,20 +167,25 @@ public:
         service.addResource(&resource);
         server.addService(service);
         server.start();
-        pointClientAt(server.getHost(), server.getPort());
+        pointClientAt(mEndpoint, server.getHost(), server.getPort());
     }
 
     ~NotificationManager() { server.stop(true); }
 
-    static void pointClientAt(const std::string& host, unsigned short port)
+    // The client's settings name the endpoint while `settings` lives, and are put back after it.
+    static void pointClientAt(zorv::test::ScopedSettings& settings, const std::string& host, unsigned short port)
     {
-        setenv("CINDRAL_NOTIFICATION_HOST", host.c_str(), 1);
-        setenv("CINDRAL_NOTIFICATION_PORT", std::to_string(port).c_str(), 1);
+        settings.set("CINDRAL_NOTIFICATION_HOST", host);
+        settings.set("CINDRAL_NOTIFICATION_PORT", std::to_string(port));
     }
 
     NotificationResource resource;
     kelp::WsService service;
     kelp::BraxServer server;
+
+private:
+    // The client is pointed at this manager while it lives, and no longer.
+    zorv::test::ScopedSettings mEndpoint;
 };
 
 } // namespace cindral_test
