@@ -16,6 +16,7 @@
 #include "tarq/frame/tests/DeviceListWriter.h"
 #include "testsupport/IsolatedCases.h"
 #include "testsupport/PrivateDbus.h"
+#include "testsupport/ScopedSetting.h"
 
 namespace {
 
@@ -206,8 +207,8 @@ TEST_F(QlmAppFacadeTest, TheDiscoveredListIsReadAndConfirmed)
 // A registration that the daemon refuses is sent again after a pause, until it is taken.
 TEST_F(QlmAppFacadeTest, ARefusedRegistrationIsRetriedUntilTaken)
 {
-    ASSERT_EQ(setenv("QLML_REGISTER_RETRY_MS", "1", 1), 0);
-    ASSERT_EQ(setenv("QLML_REGISTER_RETRY_MAX_MS", "4", 1), 0);
+    const zorv::test::ScopedSetting firstPause("QLML_REGISTER_RETRY_MS", "1");
+    const zorv::test::ScopedSetting longestPause("QLML_REGISTER_RETRY_MAX_MS", "4");
     registeredApp(3);
     EXPECT_EQ(mDaemon->count("refused registerMe 100 " + adjustedName()), 3u);
     EXPECT_EQ(mDaemon->count("registerMe 100 " + adjustedName()), 1u);

@@ -7,6 +7,7 @@
 
 #include "QlmLibUtil.h"
 #include "libqlm/src/RegisterBackoff.h"
+#include "testsupport/ScopedSetting.h"
 
 namespace {
 
@@ -58,8 +59,9 @@ TEST(QlmLibUtilTest, TheProcessNameIsTheKernelsName)
 // again from the first after a success.
 TEST(RegisterBackoffTest, PausesDoubleUpToTheCap)
 {
-    ASSERT_EQ(setenv("QLML_REGISTER_RETRY_MS", "100", 1), 0);
-    ASSERT_EQ(setenv("QLML_REGISTER_RETRY_MAX_MS", "1000", 1), 0);
+    zorv::test::ScopedSettings retrySettings;
+    retrySettings.set("QLML_REGISTER_RETRY_MS", "100");
+    retrySettings.set("QLML_REGISTER_RETRY_MAX_MS", "1000");
     qlml::RegisterBackoff backoff;
     std::vector<unsigned> pauses;
     for (int i = 0; i < 7; ++i) {
@@ -70,8 +72,8 @@ TEST(RegisterBackoffTest, PausesDoubleUpToTheCap)
     EXPECT_EQ(backoff.next(), 100u);
 
     // Unusable settings give the defaults.
-    ASSERT_EQ(setenv("QLML_REGISTER_RETRY_MS", "-5", 1), 0);
-    ASSERT_EQ(setenv("QLML_REGISTER_RETRY_MAX_MS", "lots", 1), 0);
+    retrySettings.set("QLML_REGISTER_RETRY_MS", "-5");
+    retrySettings.set("QLML_REGISTER_RETRY_MAX_MS", "lots");
     qlml::RegisterBackoff defaults;
     EXPECT_EQ(defaults.next(), 100u);
     for (int i = 0; i < 10; ++i) {
