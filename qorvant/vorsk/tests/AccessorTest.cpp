@@ -30,7 +30,7 @@ protected:
         UClock::Set(mClock);
         mAccessor.SetBackend(mBackend);
         std::ofstream(mRoot.file("random"), std::ios::binary) << std::string("\x01\x23\x45\x67\x89\xAB\xCD\xEF", 8);
-        ::setenv("VORSK_RANDOM", mRoot.file("random").c_str(), 1);
+        mSettings.set("VORSK_RANDOM", mRoot.file("random"));
         UPort::m_hub_max_port = 0;
     }
     void TearDown() override { UClock::Set(nullptr); }
@@ -322,7 +322,7 @@ TEST_F(AccessorTest, LibusbIsOnlyAskedForADeviceWhenTheKernelHasUsb)
         {"a USB bus folder", mRoot.file("usb-bus"), true},
     };
     std::filesystem::create_directories(mRoot.file("usb-bus"));
-    ::setenv("LIBUSB_DEBUG", "4", 1);
+    const zorv::test::ScopedSetting libusbDebug("LIBUSB_DEBUG", "4");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ULibusbBackend backend(c.usbBus);
@@ -332,7 +332,6 @@ TEST_F(AccessorTest, LibusbIsOnlyAskedForADeviceWhenTheKernelHasUsb)
         const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(said.find("libusb_init") != std::string::npos, c.asked) << said;
     }
-    ::unsetenv("LIBUSB_DEBUG");
 }
 
 std::size_t countOf(const std::string& text, const std::string& word)
@@ -349,7 +348,7 @@ std::size_t countOf(const std::string& text, const std::string& word)
 TEST_F(AccessorTest, LibusbKeepsOneContextForEveryQueryUntilTheBackendEnds)
 {
     std::filesystem::create_directories(mRoot.file("usb-bus"));
-    ::setenv("LIBUSB_DEBUG", "4", 1);
+    const zorv::test::ScopedSetting libusbDebug("LIBUSB_DEBUG", "4");
     ::testing::internal::CaptureStderr();
     {
         ULibusbBackend backend(mRoot.file("usb-bus"));
@@ -364,7 +363,6 @@ TEST_F(AccessorTest, LibusbKeepsOneContextForEveryQueryUntilTheBackendEnds)
     }
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(countOf(said, "[libusb_exit]"), 1u) << said;
-    ::unsetenv("LIBUSB_DEBUG");
 }
 
 } // namespace

@@ -76,7 +76,7 @@ protected:
         std::ofstream(script) << "#!/bin/sh\nf=\"${0%/*}/blkid.${3##*/}\"\n"
                                  "[ -f \"$f\" ] && while read -r l; do echo \"$l\"; done < \"$f\"\nexit 0\n";
         std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-        ::setenv("VORSK_BLKID", script.c_str(), 1);
+        mSettings.set("VORSK_BLKID", script);
     }
     void TearDown() override
     {

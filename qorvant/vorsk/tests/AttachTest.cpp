@@ -472,7 +472,7 @@ TEST_F(AttachTest, EngineeringPopupIsShownForTwoSeconds)
     const std::string script = mRoot.file("popup");
     std::ofstream(script) << "#!/bin/sh\necho \"$@\" > " << shown << "\n";
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
-    ::setenv("VORSK_ENG_POPUP", script.c_str(), 1);
+    const zorv::test::ScopedSetting popup("VORSK_ENG_POPUP", script.c_str());
 
     UNodeUsb node(SUBSYSTEM_USB, (kHost + "/usb1/1-1").c_str(), mNotifier.get());
     plumex::LogCapture log;
@@ -586,10 +586,10 @@ TEST_F(AttachTest, StartUpScanTakesOnlyDevicesOnUsb)
 
     // The machine's own scan (libudev, without a sysfs root of the settings): whatever it finds,
     // only devices on a USB bus enter the tree.
-    const std::string root = mSys;
-    ::unsetenv("VORSK_SYS_ROOT");
-    scan.ScanDevices();
-    ::setenv("VORSK_SYS_ROOT", root.c_str(), 1);
+    {
+        const zorv::test::ScopedSetting machineSysfs("VORSK_SYS_ROOT", nullptr);
+        scan.ScanDevices();
+    }
     EXPECT_TRUE(tree->FindNode(phone.c_str()));
     EXPECT_FALSE(tree->FindNode("/devices/virtual/block/loop0"));
 }

@@ -2,7 +2,6 @@
 #include "qorvant/vorsk/src/frames/UEventFrame.h"
 
 #include "common/IpcPeerId.h"
-#include "common/Settings.h"
 #include "libmesquite/include/UsbMessages.h"
 #include "qorvant/vorsk/src/lists/UListNode.h"
 #include "qorvant/vorsk/src/netlink/UNetLink.h"
@@ -272,8 +271,7 @@ TEST_F(EventFrameTest, FrameMadeWithoutASourceListensToTheInstalledOne)
 TEST_F(EventFrameTest, UeventsFromTheSettingsSocketWholeOnlyAndTheSleepingThreadStops)
 {
     const std::string path = mRoot.file("uevents");
-    const std::string before = zorv::setting("VORSK_UEVENT_SOCKET", "");
-    ::setenv("VORSK_UEVENT_SOCKET", path.c_str(), 1);
+    const zorv::test::ScopedSetting ueventSocket("VORSK_UEVENT_SOCKET", path.c_str());
     UEventFrame frame(mHub.interface(), mHub.queue(QlmMessage::INDEX_UEVENT), {});
     ASSERT_TRUE(frame.run());
     std::set<std::uint32_t> scan;
@@ -308,7 +306,6 @@ TEST_F(EventFrameTest, UeventsFromTheSettingsSocketWholeOnlyAndTheSleepingThread
     ::close(kernel);
 
     frame.Stop();  // returns although no uevent comes
-    ::setenv("VORSK_UEVENT_SOCKET", before.c_str(), 1);
 }
 
 } // namespace

@@ -143,7 +143,7 @@ TEST_F(HelperTest, CommandsAreWaitedForWhateverTheirExitStatus)
     std::filesystem::create_directories(planted);
     std::ofstream(planted + "/false") << "#!/bin/sh\ntouch " << marker << "\n";
     std::filesystem::permissions(planted + "/false", std::filesystem::perms::owner_all);
-    ::setenv("PATH", planted.c_str(), 1);
+    const zorv::test::ScopedSetting plantedPath("PATH", planted.c_str());
     EXPECT_EQ(USpawn::RunCmd({"false"}), 0);
     EXPECT_FALSE(std::filesystem::exists(marker));
 

@@ -238,14 +238,14 @@ TEST_F(MountTest, BlkidExportOutputIsReadExactly)
     const std::string tool = mRoot.file("blkid");
     std::ofstream(tool) << "#!/bin/sh\necho \"LABEL=$1$2\"\necho \"TYPE=${3##*/}\"\n";
     std::filesystem::permissions(tool, std::filesystem::perms::owner_all);
-    ::setenv("VORSK_BLKID", tool.c_str(), 1);
+    const zorv::test::ScopedSetting blkid("VORSK_BLKID", tool.c_str());
     UBlkID fresh;
     fresh.UpdateVolid("/dev/sdz9");
     EXPECT_EQ(fresh.GetLabel(), std::optional<std::string>("-oexport"));
     EXPECT_EQ(fresh.GetType(), std::optional<std::string>("sdz9"));
 
     std::ofstream(tool, std::ios::trunc) << "#!/bin/sh\necho TYPE=ext4\nexec /bin/sleep 30\n";
-    ::setenv("VORSK_BLKID_TIMEOUT_MS", "200", 1);
+    const zorv::test::ScopedSetting blkidLimit("VORSK_BLKID_TIMEOUT_MS", "200");
     UBlkID slow;
     slow.UpdateVolid("/dev/sdz9");
     EXPECT_FALSE(slow.GetType().has_value());  // killed: its output is not trusted

@@ -19,7 +19,7 @@ void PortFixture::SetUp()
     AttachFixture::SetUp();
     USingleton<UDevAccessor>::GetInstance()->SetBackend(mBackend);
     std::ofstream(mRoot.file("random"), std::ios::binary) << std::string("\x01\x23\x45\x67\x89\xAB\xCD\xEF", 8);
-    ::setenv("VORSK_RANDOM", mRoot.file("random").c_str(), 1);
+    mSettings.set("VORSK_RANDOM", mRoot.file("random"));
     UPort::m_hub_max_port = 0;
     setPortConnected(true);
     mList.SetNotifier(mNotifier.get());

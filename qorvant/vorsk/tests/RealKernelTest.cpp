@@ -197,8 +197,8 @@ TEST_F(RealKernelTest, Ext4LoopImageIsMountedNosuidNodevHandedToTheMediaUserAndU
     }
     const std::string outside = mRoot.file("outside");
     std::ofstream(outside) << "not the stick's";
-    ::setenv("VORSK_MEDIA_USER", "4500", 1);
-    ::setenv("VORSK_MEDIA_GROUP", "4501", 1);
+    const zorv::test::ScopedSetting mediaUser("VORSK_MEDIA_USER", "4500");
+    const zorv::test::ScopedSetting mediaGroup("VORSK_MEDIA_GROUP", "4501");
     const int result = inChild(CLONE_NEWNS, [&] {
         std::string loop;
         if (USpawn::RunCapture({"/sbin/losetup", "-f", "--show", image}, 60000, loop) != 0 || loop.empty()) {

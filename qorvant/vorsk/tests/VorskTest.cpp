@@ -95,11 +95,11 @@ VorskTest::VorskTest() : mSys(mRoot.file("sys")), mMountParent(mRoot.file("mnt")
     std::filesystem::create_directories(mMount);
     std::filesystem::create_directories(mRoot.file("ssm"));
     const std::string prefix = "/vorsk-" + zorv::test::isolatedSettings().objectTag + ".";
-    ::setenv("SSM_SHM_PREFIX", prefix.c_str(), 1);
-    ::setenv("SSM_PERSIST_DIR", mRoot.file("ssm").c_str(), 1);
-    ::setenv("VORSK_SYS_ROOT", mSys.c_str(), 1);
-    ::setenv("VORSK_DEV_ROOT", mRoot.file("dev").c_str(), 1);
-    ::setenv("VORSK_MOUNT_ROOT", mMountParent.c_str(), 1);
+    mSettings.set("SSM_SHM_PREFIX", prefix);
+    mSettings.set("SSM_PERSIST_DIR", mRoot.file("ssm"));
+    mSettings.set("VORSK_SYS_ROOT", mSys);
+    mSettings.set("VORSK_DEV_ROOT", mRoot.file("dev"));
+    mSettings.set("VORSK_MOUNT_ROOT", mMountParent);
 }
 
 VorskTest::~VorskTest()

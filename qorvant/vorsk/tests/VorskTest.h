@@ -3,6 +3,7 @@
 
 #include "qorvant/vorsk/src/base/UOutput.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -74,6 +75,9 @@ protected:
     std::string mSys;
     std::string mMountParent;  // VORSK_MOUNT_ROOT
     std::string mMount;        // the service's mount root in it (made here already)
+    // The settings the case gives the service (its roots above, and what a fixture or case
+    // adds): put back as they were when the case ends, so that the next case meets its own.
+    zorv::test::ScopedSettings mSettings;
 };
 
 template <typename Record>
