@@ -13,6 +13,7 @@
 
 #include "testsupport/FreePort.h"
 #include "testsupport/LogMatchers.h"
+#include "testsupport/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -97,15 +98,15 @@ protected:
     void SetUp() override
     {
         // The framework loads this build's plug-in, the one the program links.
-        ::setenv("PAVANE_MEDIA_PLUGIN", BRAMBLE_PLUGIN_FILE, 1);
+        mSettings.set("PAVANE_MEDIA_PLUGIN", BRAMBLE_PLUGIN_FILE);
         SessionFixture::SetUp();
         airplay::setClock(nullptr);
         static const uint16_t port = zorv::test::freeLoopbackPort();
-        ::setenv("SSE_DEBUG_PORT_BASE", std::to_string(port).c_str(), 1);
-        ::setenv("PLATFORM_SOUND_DIR", mDir.file("sound").c_str(), 1);
-        ::setenv("SSE_DATASET_DIR", mDir.path().c_str(), 1);
-        ::setenv("SSE_DATASET_DEFAULT_DIR", mDir.file("none").c_str(), 1);
-        ::setenv("BRAMBLE_DEBUG_CONFIG", mDir.file("carplay.conf").c_str(), 1);
+        mSettings.set("SSE_DEBUG_PORT_BASE", std::to_string(port));
+        mSettings.set("PLATFORM_SOUND_DIR", mDir.file("sound"));
+        mSettings.set("SSE_DATASET_DIR", mDir.path());
+        mSettings.set("SSE_DATASET_DEFAULT_DIR", mDir.file("none"));
+        mSettings.set("BRAMBLE_DEBUG_CONFIG", mDir.file("carplay.conf"));
         for (const char* name :
              {"RTK52V_HF_CARPLAY_TEL-WB.scd", "RTK52V_HF_CARPLAY_FT-SWB.scd", "RTK52V_VR_CARPLAY_SIRI-SWB.scd"}) {
             std::ofstream(mDir.file(name)) << "dataset";
@@ -160,6 +161,8 @@ protected:
     }
 
     zorv::test::TempDir mDir;
+    // This case's settings, put back as they were when it ends.
+    zorv::test::ScopedSettings mSettings;
     AirPlayReceiverSessionRef mSession = nullptr;
 };
 

@@ -7,6 +7,7 @@
 #include "platform/plumex/LogCapture.h"
 #include "testsupport/LogMatchers.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -22,8 +23,8 @@ class DebugConfiguration : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ::setenv("BRAMBLE_DEBUG_CONFIG", mDir.file("carplay.conf").c_str(), 1);
-        ::setenv("BRAMBLE_DUMP_DIR", "/tmp/", 1);
+        mSettings.set("BRAMBLE_DEBUG_CONFIG", mDir.file("carplay.conf"));
+        mSettings.set("BRAMBLE_DUMP_DIR", "/tmp/");
     }
     void TearDown() override
     {
@@ -39,6 +40,8 @@ protected:
     }
 
     zorv::test::TempDir mDir;
+    // This case's settings, put back as they were when it ends.
+    zorv::test::ScopedSettings mSettings;
 };
 
 TEST_F(DebugConfiguration, KeysAreReadWithTheirTypesAndBounds)

@@ -14,6 +14,7 @@
 #include "platform/sound/SoundStandIn.h"
 #include "testsupport/FreePort.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/ScopedSetting.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -52,13 +53,13 @@ protected:
     void SetUp() override
     {
         // The framework loads this build's plug-in, the one the program links.
-        ::setenv("PAVANE_MEDIA_PLUGIN", BRAMBLE_PLUGIN_FILE, 1);
+        mSettings.set("PAVANE_MEDIA_PLUGIN", BRAMBLE_PLUGIN_FILE);
         SessionFixture::SetUp();
         static const uint16_t port = zorv::test::freeLoopbackPort();
-        ::setenv("SSE_DEBUG_PORT_BASE", std::to_string(port).c_str(), 1);
-        ::setenv("PLATFORM_SOUND_DIR", mDir.file("sound").c_str(), 1);
-        ::setenv("BRAMBLE_DEBUG_CONFIG", mDir.file("carplay.conf").c_str(), 1);
-        ::setenv("BRAMBLE_DUMP_DIR", (mDir.path() + "/").c_str(), 1);
+        mSettings.set("SSE_DEBUG_PORT_BASE", std::to_string(port));
+        mSettings.set("PLATFORM_SOUND_DIR", mDir.file("sound"));
+        mSettings.set("BRAMBLE_DEBUG_CONFIG", mDir.file("carplay.conf"));
+        mSettings.set("BRAMBLE_DUMP_DIR", (mDir.path() + "/"));
         mPlayer = CinemoMediaEngineUtils::getInstance();
         mPlayer->exit();
         mPlayer->setDynamicSurfaceID(CinemoMediaEngineUtils::kDefaultSurfaceID);
@@ -97,6 +98,8 @@ protected:
     }
 
     zorv::test::TempDir mDir;
+    // This case's settings, put back as they were when it ends.
+    zorv::test::ScopedSettings mSettings;
     std::shared_ptr<ScreenListener> mScreen = std::make_shared<ScreenListener>();
     std::shared_ptr<CinemoMediaEngineUtils> mPlayer;
     AirPlayReceiverSessionRef mSession = nullptr;

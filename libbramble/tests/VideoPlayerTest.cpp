@@ -3,6 +3,7 @@
 #include "libbramble/tests/ScreenFixture.h"
 #include "testsupport/WaitFor.h"
 #include "testsupport/LogMatchers.h"
+#include "testsupport/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -229,8 +230,8 @@ TEST_F(VideoPlayer, TheLogAppenderFollowsTheDebugConfiguration)
 
 TEST_F(VideoPlayer, ARefusedPluginFolderFallsBackToTheSecond)
 {
-    ::setenv("BRAMBLE_CINEMO_PLUGIN_DIR", mDir.file("plugins").c_str(), 1);
-    ::setenv("BRAMBLE_CINEMO_FALLBACK_PLUGIN_DIR", mDir.file("fallback").c_str(), 1);
+    const zorv::test::ScopedSetting pluginDir("BRAMBLE_CINEMO_PLUGIN_DIR", mDir.file("plugins").c_str());
+    const zorv::test::ScopedSetting fallbackDir("BRAMBLE_CINEMO_FALLBACK_PLUGIN_DIR", mDir.file("fallback").c_str());
     mediasdk::StandIn::instance().failCallWith("Config.SetPluginDirectory", mDir.file("plugins"), CinemoErrorNotFound);
     EXPECT_EQ(mPlayer->init(), kNoErr);
     EXPECT_TRUE(mPlayer->isInitialized());
@@ -243,8 +244,6 @@ TEST_F(VideoPlayer, ARefusedPluginFolderFallsBackToTheSecond)
     EXPECT_EQ(mPlayer->init(), kNotPreparedErr);
     EXPECT_FALSE(mPlayer->isInitialized());
     EXPECT_THAT(mCapture, zorv::test::Logged("SetPluginDirectory failed"));
-    ::unsetenv("BRAMBLE_CINEMO_PLUGIN_DIR");
-    ::unsetenv("BRAMBLE_CINEMO_FALLBACK_PLUGIN_DIR");
 }
 
 } // namespace
