@@ -2,7 +2,9 @@
 
 #include "vynd/core/BootMarker.h"
 
+#include "testsupport/IsolatedCases.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -21,14 +23,15 @@ std::string contentOf(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// The marker file's setting is read once per process, and every case runs in a process of its own.
+// The marker file's setting is read once per process (at the first marker), so every case runs in
+// a process of its own: in a shared one, the second case's markers went to the first case's file.
 class BootMarkerTest : public ::testing::Test {
 protected:
-    BootMarkerTest() { ::setenv("VYND_BOOT_KPI_FILE", mPath.c_str(), 1); }
-
     zorv::test::TempDir mDir;
     std::string mPath = mDir.file("kpi_values");
+    const zorv::test::ScopedSetting mMarkerFile{"VYND_BOOT_KPI_FILE", mPath.c_str()};
 };
+ZORV_ISOLATED_CASES("BootMarkerTest.*");
 
 TEST_F(BootMarkerTest, MarkersFollowEachOtherAsLinesCutTo49Characters)
 {
