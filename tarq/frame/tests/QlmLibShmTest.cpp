@@ -1,5 +1,6 @@
 // Tests of QlmLibShm: read side of the device lists that the daemon publishes outside its process.
 #include "testsupport/LogMatchers.h"
+#include "testsupport/ScopedSetting.h"
 #include "tarq/frame/QlmLibShm.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <future>
 #include <list>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <regex>
@@ -300,19 +302,21 @@ TEST_F(QlmLibShmTest, KnownReadFailsWithoutTouchingTheList)
         std::function<void()> mendIt;
         const char* line;
     };
+    // The shortened wait holds from the break of its case to its mend, and never past the test.
+    std::optional<zorv::test::ScopedSetting> shortWait;
     const Case cases[] = {
         {"short file", [] { ASSERT_EQ(truncate(QlmConfig::mKNOWN_DEVICES_PATH.c_str(), 60000), 0); },
          [this] { ASSERT_TRUE(writer.writeKnown({"known-0", "known-1"})); },
          "[QLMLIBSHM] @@@ ERR. (mpSHM->shmRemap((*pInfo), _size)) is false!"},
         // The daemon died in the middle of a write: the file's counter stays odd.
         {"write that never ends",
-         [this] {
-             ASSERT_EQ(setenv("TARQ_LIST_READ_WAIT_MS", "20", 1), 0);
+         [this, &shortWait] {
+             shortWait.emplace("TARQ_LIST_READ_WAIT_MS", "20");
              writer.meta()->knownSequence |= 1u;
          },
-         [this] {
+         [this, &shortWait] {
+             shortWait.reset();
              ASSERT_TRUE(writer.writeKnown({"known-0", "known-1"}));
-             unsetenv("TARQ_LIST_READ_WAIT_MS");
          },
          "[DSHM][shmRead] @@@ ERR. The list was being written for longer than the reader waits."},
     };

@@ -67,7 +67,7 @@ protected:
         // The head unit's hub has its ports connected; the accessory serial is drawn from here.
         writeSys(kHost + "/zq_hub_port_status", "1\n");
         std::ofstream(mRoot.file("random"), std::ios::binary) << std::string("\x01\x23\x45\x67\x89\xAB\xCD\xEF", 8);
-        ::setenv("VORSK_RANDOM", mRoot.file("random").c_str(), 1);
+        mSettings.set("VORSK_RANDOM", mRoot.file("random"));
 
         ueventPath = mRoot.file("uevents");
         tarq = std::make_unique<ChildProcess>(TARQ_USB_ROADS_PROGRAM, std::vector<std::string>{ueventPath},

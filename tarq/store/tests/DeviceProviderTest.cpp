@@ -5,6 +5,7 @@
 #include "platform/plumex/LogCapture.h"
 #include "tarq/store/tests/StoreTestSupport.h"
 #include "testsupport/IsolatedCases.h"
+#include "testsupport/ScopedSetting.h"
 
 #include <atomic>
 #include <chrono>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <thread>
 
 namespace tarq {
@@ -198,7 +200,7 @@ TEST(StoreDeviceProvider, FailedDeviceRollsTheWholeWriteBack)
 TEST(StoreDeviceProvider, CommitThatCannotGetTheLockRollsBack)
 {
     // The writer gives up on the lock after a short wait instead of seconds.
-    ASSERT_EQ(::setenv("TARQ_DB_BUSY_TIMEOUT_MS", "200", 1), 0);
+    std::optional<zorv::test::ScopedSetting> shortBusyWait(std::in_place, "TARQ_DB_BUSY_TIMEOUT_MS", "200");
     QlmDeviceProvider provider;
     const std::list<DEVICE> old = makeList("old-", 2, 10);
     ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, old));
@@ -209,7 +211,7 @@ TEST(StoreDeviceProvider, CommitThatCannotGetTheLockRollsBack)
         EXPECT_FALSE(provider.setDeviceList(DLIST_KNOWN, makeList("new-", 2, 30)));
         ASSERT_TRUE(reader.exec("COMMIT;"));
     }
-    ::unsetenv("TARQ_DB_BUSY_TIMEOUT_MS");
+    shortBusyWait.reset();
     std::list<DEVICE> read;
     ASSERT_TRUE(provider.getDeviceList(DLIST_KNOWN, read));
     EXPECT_TRUE(sameList(old, read));

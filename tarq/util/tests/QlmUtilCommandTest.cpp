@@ -19,6 +19,7 @@
 #include "platform/plumex/LogCapture.h"
 #include "platform/plumex/TraceLevels.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/ScopedSetting.h"
 
 namespace {
 
@@ -70,14 +71,14 @@ TEST(QlmUtilCommand, DirectoryIsCreatedWithoutAnOutsideProgram)
     zorv::test::TempDir dir;
     QlmUtil util;
     plumex::LogCapture capture;
-    const char* oldPath = getenv("PATH");
-    const std::string savedPath = oldPath != nullptr ? oldPath : "";
-    setenv("PATH", "", 1);
-    const mode_t oldMask = umask(0);
     const std::string path = dir.path() + "/data/qlm/";
-    const bool missing = util.makeTargetDirectories(path.c_str());
-    umask(oldMask);
-    setenv("PATH", savedPath.c_str(), 1);
+    bool missing = true;
+    {
+        const zorv::test::ScopedSetting noSearchPath("PATH", "");
+        const mode_t oldMask = umask(0);
+        missing = util.makeTargetDirectories(path.c_str());
+        umask(oldMask);
+    }
 
     EXPECT_FALSE(missing);
     EXPECT_TRUE(isDirectory(path));

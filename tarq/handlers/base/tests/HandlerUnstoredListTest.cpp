@@ -15,6 +15,7 @@
 #include "tarq/store/tests/RefusingStore.h"
 #include "testsupport/IsolatedCases.h"
 #include "testsupport/LogMatchers.h"
+#include "testsupport/ScopedSetting.h"
 
 namespace {
 
@@ -29,8 +30,8 @@ ZORV_ISOLATED_CASES("HandlerUnstoredListTest.*");
 TEST(HandlerUnstoredListTest, AListTheStoreRefusesIsKeptAndStoredOnceTheStoreTakesItAgain)
 {
     // The tries wait longer than the case runs: they are fired through the seam.
-    ::setenv("TARQ_STORE_RETRY_MS", "600000", 1);
-    ::setenv("TARQ_DB_BUSY_TIMEOUT_MS", "20", 1);
+    const zorv::test::ScopedSetting storeRetry("TARQ_STORE_RETRY_MS", "600000");
+    const zorv::test::ScopedSetting shortBusyWait("TARQ_DB_BUSY_TIMEOUT_MS", "20");
     HandlerScenario scenario;
     const auto pair = [&](const std::string& id) {
         scenario.mHarness.addKnownDevice(makeDevice(DeviceSpec{id, "AA:BB:CC:DD:EE:0" + id, "", 0, {}}));

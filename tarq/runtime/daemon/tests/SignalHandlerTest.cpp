@@ -16,6 +16,7 @@
 #include "tarq/communicator/QlmCommunicator.h"
 #include "tarq/communicator/QlmCommunicatorStubImpl.h"
 #include "tarq/runtime/daemon/DaemonState.h"
+#include "testsupport/ScopedSetting.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SignalHandlerTest, FirstSigtermStopsTheCommunicatorsLoopAndEndsWithStatusZero)
 {
     // The loop's state is a detail line.
-    ::setenv("PLUMEX_LOG_LEVEL", "debug", 1);
+    const zorv::test::ScopedSetting detailLines("PLUMEX_LOG_LEVEL", "debug");
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {

@@ -20,6 +20,7 @@
 #include "tarq/util/QlmUtil.h"
 #include "testsupport/IsolatedCases.h"
 #include "testsupport/WaitFor.h"
+#include "testsupport/ScopedSetting.h"
 
 namespace {
 
@@ -194,8 +195,8 @@ TEST_P(StartUpAllowanceTest, SilentCommunicatorEndsTheProcessWhenItsAllowanceIsS
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const StartUpCase& param = GetParam();
-    ::setenv("TARQ_ALIVE_PROBE_PERIOD_MS", "100", 1);
-    ::setenv("TARQ_ALIVE_START_UP_MS", "1000", 1);
+    const zorv::test::ScopedSetting probePeriod("TARQ_ALIVE_PROBE_PERIOD_MS", "100");
+    const zorv::test::ScopedSetting startUpAllowance("TARQ_ALIVE_START_UP_MS", "1000");
     QlmThreadMonitor* monitor = QlmThreadMonitor::getInstance();
     MonitoredThreads threads({false, true, true});
     plumex::LogCapture capture;
@@ -515,11 +516,7 @@ ZORV_ISOLATED_CASES("Values/ProbePeriodTest.*");
 TEST_P(ProbePeriodTest, ReadsTheSettingOrKeepsTenSeconds)
 {
     const ProbePeriodCase& param = GetParam();
-    if (param.setting == nullptr) {
-        ::unsetenv("TARQ_ALIVE_PROBE_PERIOD_MS");
-    } else {
-        ::setenv("TARQ_ALIVE_PROBE_PERIOD_MS", param.setting, 1);
-    }
+    const zorv::test::ScopedSetting probePeriod("TARQ_ALIVE_PROBE_PERIOD_MS", param.setting);
     EXPECT_EQ(QlmThreadMonitor::readProbePeriod().count(), param.expectedMs);
 }
 
@@ -537,13 +534,8 @@ class StartUpAllowanceSettingTest : public ::testing::TestWithParam<ProbePeriodC
 TEST_P(StartUpAllowanceSettingTest, ReadsTheSettingOrKeepsSevenPeriods)
 {
     const ProbePeriodCase& param = GetParam();
-    if (param.setting == nullptr) {
-        ::unsetenv("TARQ_ALIVE_START_UP_MS");
-    } else {
-        ::setenv("TARQ_ALIVE_START_UP_MS", param.setting, 1);
-    }
+    const zorv::test::ScopedSetting startUpAllowance("TARQ_ALIVE_START_UP_MS", param.setting);
     EXPECT_EQ(QlmThreadMonitor::readStartUpAllowance(std::chrono::milliseconds(250)).count(), param.expectedMs);
-    ::unsetenv("TARQ_ALIVE_START_UP_MS");
 }
 
 INSTANTIATE_TEST_SUITE_P(Values, StartUpAllowanceSettingTest,
