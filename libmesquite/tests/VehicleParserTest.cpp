@@ -1,5 +1,6 @@
 // Tests of VehicleParser.
 #include "testsupport/LogMatchers.h"
+#include "testsupport/ScopedSetting.h"
 #include "libmesquite/include/AppMessages.h"
 #include "libmesquite/include/TarqMessages.h"
 #include "libmesquite/include/TechnologyPackets.h"
@@ -293,7 +294,7 @@ TEST_F(VehicleParserTest, TheTestInterfaceIsIgnoredUnlessTheSettingEnablesIt)
     EXPECT_TRUE(usb().empty());
     EXPECT_THAT(log, zorv::test::Logged("callback for src:2a doesn't exist"));
 
-    ::setenv(kTestInterfaceSetting, "1", 1);
+    const zorv::test::ScopedSetting testInterface(kTestInterfaceSetting, "1");
     makeFrame();
     deliver(IPC_PEER_TESTIFACE, clear);
     deliver(IPC_PEER_TESTIFACE, bytesOf({0x02, 0x19, 0x01}));
