@@ -6,6 +6,7 @@
 #include <quenta/qjconfig.h>
 
 #include "bt-stack/testing/RuntimeFixture.h"
+#include "testsupport/ScopedSetting.h"
 
 #include <cstdlib>
 #include <string>
@@ -33,8 +34,9 @@ TEST_F(Config, KeysAnswerTextsOrNumbersAndTheSettingsMoveThePaths)
         {6, QJCONFIG_STATUS_NOT_FOUND, nullptr, QJCONFIG_STATUS_NOT_FOUND, 0},
         {0xFFFFFFFFu, QJCONFIG_STATUS_NOT_FOUND, nullptr, QJCONFIG_STATUS_NOT_FOUND, 0},
     };
-    unsetenv("QUENTA_UART_DEVICE");
-    unsetenv("QUENTA_PATCH_FILE");
+    zorv::test::ScopedSettings paths;
+    paths.set("QUENTA_UART_DEVICE", nullptr);
+    paths.set("QUENTA_PATCH_FILE", nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         const char* text = nullptr;
@@ -50,15 +52,13 @@ TEST_F(Config, KeysAnswerTextsOrNumbersAndTheSettingsMoveThePaths)
     EXPECT_EQ(QJCONFIG_GetBool(QJCONFIG_OPT_SPEED, &flag), QJCONFIG_STATUS_NOT_FOUND);
     EXPECT_EQ(flag, 5);
 
-    setenv("QUENTA_UART_DEVICE", "/dev/pts/99", 1);
-    setenv("QUENTA_PATCH_FILE", "/tmp/other.hcd", 1);
+    paths.set("QUENTA_UART_DEVICE", "/dev/pts/99");
+    paths.set("QUENTA_PATCH_FILE", "/tmp/other.hcd");
     const char* text = nullptr;
     QJCONFIG_GetStr(QJCONFIG_OPT_PORT_NAME, &text);
     EXPECT_STREQ(text, "/dev/pts/99");
     QJCONFIG_GetStr(QJCONFIG_OPT_FW_NAME, &text);
     EXPECT_STREQ(text, "/tmp/other.hcd");
-    unsetenv("QUENTA_UART_DEVICE");
-    unsetenv("QUENTA_PATCH_FILE");
 }
 
 TEST_F(Config, TextConversions)

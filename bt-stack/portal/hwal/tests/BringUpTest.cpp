@@ -7,6 +7,7 @@
 #include "bt-stack/testing/ControllerLine.h"
 #include "bt-stack/testing/RuntimeFixture.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/ScopedSetting.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -192,8 +193,8 @@ TEST_F(BringUp, TranscriptsOfEachStart)
             std::ofstream(patchPath, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                             static_cast<std::streamsize>(bytes.size()));
         }
-        setenv("QUENTA_UART_DEVICE", controller.devicePath().c_str(), 1);
-        setenv("QUENTA_PATCH_FILE", patchPath.c_str(), 1);
+        const zorv::test::ScopedSetting port("QUENTA_UART_DEVICE", controller.devicePath().c_str());
+        const zorv::test::ScopedSetting patch("QUENTA_PATCH_FILE", patchPath.c_str());
         const btcontroller::ControllerIdentity identity = controller.identity();
         const uint8_t* address = c.address ? c.address->data() : nullptr;
 
@@ -208,13 +209,12 @@ TEST_F(BringUp, TranscriptsOfEachStart)
             EXPECT_EQ(QJHWAL_DeInit(), QJSTATUS_OK);
         }
     }
-    unsetenv("QUENTA_UART_DEVICE");
-    unsetenv("QUENTA_PATCH_FILE");
 }
 
 TEST_F(BringUp, TheLayerIsCountedAndAPortlessConfigurationIsRefused)
 {
-    setenv("QUENTA_UART_DEVICE", "", 1);
+    zorv::test::ScopedSettings paths;
+    paths.set("QUENTA_UART_DEVICE", "");
     EXPECT_EQ(QJHWAL_Init(nullptr), QJSTATUS_INVALID_PARAMETER);
     EXPECT_TRUE(logged("Can't open UART-Transport without specified port name and baudrate."));
 
@@ -222,8 +222,8 @@ TEST_F(BringUp, TheLayerIsCountedAndAPortlessConfigurationIsRefused)
     btcontroller::FakeController controller;
     const std::string patchPath = dir.file("quenta.hcd");
     std::ofstream(patchPath, std::ios::binary);
-    setenv("QUENTA_UART_DEVICE", controller.devicePath().c_str(), 1);
-    setenv("QUENTA_PATCH_FILE", patchPath.c_str(), 1);
+    paths.set("QUENTA_UART_DEVICE", controller.devicePath());
+    paths.set("QUENTA_PATCH_FILE", patchPath);
     ASSERT_EQ(QJHWAL_Init(nullptr), QJSTATUS_OK);
     const size_t commands = controller.commands().size();
     EXPECT_EQ(QJHWAL_Init(nullptr), QJSTATUS_OK);
@@ -232,8 +232,6 @@ TEST_F(BringUp, TheLayerIsCountedAndAPortlessConfigurationIsRefused)
     EXPECT_THAT(log_, ::testing::Not(zorv::test::Logged("Deinitializing HWAL"))) << "the first of two stops does nothing";
     EXPECT_EQ(QJHWAL_DeInit(), QJSTATUS_OK);
     EXPECT_TRUE(logged("Deinitializing HWAL"));
-    unsetenv("QUENTA_UART_DEVICE");
-    unsetenv("QUENTA_PATCH_FILE");
 }
 
 } // namespace
