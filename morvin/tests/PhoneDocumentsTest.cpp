@@ -9,6 +9,7 @@
 #include "morvin/southadaptor/gpshandler/GpsHandler.h"
 #include "morvin/tests/ManualClock.h"
 #include "testsupport/TempDir.h"
+#include "testsupport/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -210,7 +211,7 @@ TEST(DevicePlugin, FixedAnswers)
 TEST(SecureFiles, KeptInTheChainFolderOnly)
 {
     zorv::test::TempDir data;
-    setenv("HICAR_DATA_DIR", (data.path() + "/").c_str(), 1);
+    const zorv::test::ScopedSetting dataDir("HICAR_DATA_DIR", (data.path() + "/").c_str());
     createSdkFolders();
     const std::uint8_t key[] = {1, 2, 3, 4};
     EXPECT_EQ(WriteSecureFileCallback("key.bin", 7, key, 4), 0);
@@ -235,13 +236,12 @@ TEST(SecureFiles, KeptInTheChainFolderOnly)
     EXPECT_EQ(RemoveSecureFileCallback("key.bin"), 0);
     EXPECT_EQ(GetSecureFileSizeCallback("key.bin"), 0);
     EXPECT_EQ(WriteSecureFileCallback(nullptr, 0, key, 4), -1);
-    unsetenv("HICAR_DATA_DIR");
 }
 
 TEST(SecureFiles, AWriteThatStoresNothingWholeAnswersFailureAndKeepsTheOldFile)
 {
     zorv::test::TempDir data;
-    setenv("HICAR_DATA_DIR", (data.path() + "/").c_str(), 1);
+    const zorv::test::ScopedSetting dataDir("HICAR_DATA_DIR", (data.path() + "/").c_str());
     createSdkFolders();
     const std::uint8_t old[] = {9, 9};
     ASSERT_EQ(WriteSecureFileCallback("key.bin", 7, old, sizeof old), 0);
@@ -266,7 +266,6 @@ TEST(SecureFiles, AWriteThatStoresNothingWholeAnswersFailureAndKeepsTheOldFile)
     std::filesystem::remove_all(secureFileFolder());
     std::ofstream(secureFileFolder()).put('x');
     EXPECT_EQ(WriteSecureFileCallback("key.bin", 7, key, sizeof key), -1);
-    unsetenv("HICAR_DATA_DIR");
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "platform/hicarsdk/Phone.h"
 #include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
+#include "testsupport/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ namespace {
 // The SDK's start loads the engine's two plug-ins as the real SDK does.
 TEST(HiCarSdkPlugins, StartAsksTheDevicePluginAndReceivesEverySentenceSlot)
 {
-    setenv("HICARSDK_DEVICE_PLUGIN", HICARSDK_TEST_DEVICE_PLUGIN, 1);
+    const zorv::test::ScopedSetting devicePlugin("HICARSDK_DEVICE_PLUGIN", HICARSDK_TEST_DEVICE_PLUGIN);
     const CarConfig config{};
     ASSERT_EQ(HiCarInit(&config, nullptr), 0);
     EXPECT_EQ(Phone::devicePluginAnswers(),

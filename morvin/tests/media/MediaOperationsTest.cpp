@@ -15,6 +15,7 @@
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitFor.h"
 #include "testsupport/LogMatchers.h"
+#include "testsupport/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -90,7 +91,7 @@ TEST_F(MediaOperations, TheSdksLogGoesWhereItsLevelIsSent)
 TEST_F(MediaOperations, TheVerboseLogIsAskedForByItsFile)
 {
     const std::string file = mDir.file("cinemo_log_level.conf");
-    ::setenv("HICAR_CINEMO_LOG_LEVEL_FILE", file.c_str(), 1);
+    const zorv::test::ScopedSetting levelFile("HICAR_CINEMO_LOG_LEVEL_FILE", file.c_str());
     HiCarCinemoPlayer player;
     EXPECT_FALSE(player.checkDebugLevel());  // no file
     const std::pair<const char*, bool> rows[] = {
@@ -101,13 +102,12 @@ TEST_F(MediaOperations, TheVerboseLogIsAskedForByItsFile)
         std::ofstream(file, std::ios::binary | std::ios::trunc) << row.first;
         EXPECT_EQ(player.checkDebugLevel(), row.second);
     }
-    ::unsetenv("HICAR_CINEMO_LOG_LEVEL_FILE");
 }
 
 TEST_F(MediaOperations, OptionsComeFromTheSdksDefaultOptionFolder)
 {
-    ::setenv("HICAR_CINEMO_PLUGIN_DIR", "/opt/cinemo", 1);
-    ::setenv("HICAR_CINEMO_DUMP_FOLDER", "/var/dumps", 1);
+    const zorv::test::ScopedSetting pluginDir("HICAR_CINEMO_PLUGIN_DIR", "/opt/cinemo");
+    const zorv::test::ScopedSetting dumpFolder("HICAR_CINEMO_DUMP_FOLDER", "/var/dumps");
     HiCarCinemoPlayer player;
     EXPECT_EQ(player.SetCinemoDumpLogPath(), 0);  // no configuration: nothing to point
     ASSERT_EQ(player.CreateConfig(), 0);
@@ -128,8 +128,6 @@ TEST_F(MediaOperations, OptionsComeFromTheSdksDefaultOptionFolder)
     StandIn::instance().failCall("Config.SetOption", CinemoErrorInvalidArgument);
     EXPECT_EQ(player.SetCinemoDumpLogPath(), CinemoErrorInvalidArgument);
     EXPECT_THAT(log, zorv::test::Logged("SetOption() ERR:"));
-    ::unsetenv("HICAR_CINEMO_PLUGIN_DIR");
-    ::unsetenv("HICAR_CINEMO_DUMP_FOLDER");
 }
 
 TEST_F(MediaOperations, TheSdksLogItemsBecomeOneLineEach)
@@ -182,7 +180,7 @@ TEST(EchoCancellerDebugLink, ListensForTheTuningToolOfTheTelephonyUseCase)
 {
     MediaFolders::get();
     const std::uint16_t base = zorv::test::freeLoopbackPort();
-    ::setenv("SSE_DEBUG_PORT_BASE", std::to_string(base).c_str(), 1);
+    const zorv::test::ScopedSetting debugPort("SSE_DEBUG_PORT_BASE", std::to_string(base).c_str());
     plumex::LogCapture log;
     HiCarNuanceECNR ecnr;
     EXPECT_EQ(ecnr.initSseDebug(), 0);

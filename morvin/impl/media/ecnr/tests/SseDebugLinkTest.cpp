@@ -10,6 +10,7 @@
 
 #include "testsupport/FreePort.h"
 #include "testsupport/LogMatchers.h"
+#include "testsupport/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -83,10 +84,10 @@ protected:
     void SetUp() override
     {
         mBase = zorv::test::freeLoopbackPort();
-        ::setenv("SSE_DEBUG_PORT_BASE", std::to_string(mBase).c_str(), 1);
-        ::setenv("SSE_DATASET_DIR", mData.file("data").c_str(), 1);
-        ::setenv("SSE_DATASET_DEFAULT_DIR", mData.file("ro").c_str(), 1);
-        ::unsetenv("SSE_DEBUG_ADDRESS");
+        mSettings.set("SSE_DEBUG_PORT_BASE", std::to_string(mBase));
+        mSettings.set("SSE_DATASET_DIR", mData.file("data"));
+        mSettings.set("SSE_DATASET_DEFAULT_DIR", mData.file("ro"));
+        mSettings.set("SSE_DEBUG_ADDRESS", nullptr);
     }
 
     // The receive thread listens from its start and again after each tool has gone.
@@ -98,6 +99,8 @@ protected:
     }
 
     zorv::test::TempDir mData;
+    // This case's settings, put back as they were when it ends.
+    zorv::test::ScopedSettings mSettings;
     plumex::LogCapture mLog;
     uint16_t mBase = 0;
 };

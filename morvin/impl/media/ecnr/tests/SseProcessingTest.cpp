@@ -5,6 +5,7 @@
 #include "platform/sse/SseStandIn.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/LogMatchers.h"
+#include "testsupport/ScopedSetting.h"
 
 #include <gtest/gtest.h>
 
@@ -35,9 +36,9 @@ class SseProcessingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ::setenv("SSE_DATASET_DIR", mData.file("data").c_str(), 1);
-        ::setenv("SSE_DATASET_DEFAULT_DIR", mData.file("ro").c_str(), 1);
-        ::setenv("SSE_EXT_AMP_MARKER", mData.file("extAmpAvailable").c_str(), 1);
+        mSettings.set("SSE_DATASET_DIR", mData.file("data"));
+        mSettings.set("SSE_DATASET_DEFAULT_DIR", mData.file("ro"));
+        mSettings.set("SSE_EXT_AMP_MARKER", mData.file("extAmpAvailable"));
         sse::testing::reset();
         ampType = 1;
         enableABE = 1;
@@ -70,6 +71,8 @@ protected:
     }
 
     zorv::test::TempDir mData;
+    // This case's settings, put back as they were when it ends.
+    zorv::test::ScopedSettings mSettings;
     SSEProcessData mRecord{};
     plumex::LogCapture mLog;
 };
