@@ -13,6 +13,7 @@
 #include "testsupport/PacketBytes.h"
 #include "testsupport/WaitFor.h"
 #include "testsupport/LogMatchers.h"
+#include "testsupport/ScopedSetting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -452,7 +453,7 @@ TEST_F(VehicleDataTest, ASessionStartGivesTheDisplaySpeedClientTenMoreAttempts)
     static auto* const served = new dravo::test::DisplaySpeedDouble;
     dravo::test::DisplaySpeedDouble& displaySpeed = *served;
     displaySpeed.setPathStatus(404);
-    setenv("BRAX_SERVICE_MAP", displaySpeed.serviceMapEntry().c_str(), 1);
+    const zorv::test::ScopedSetting serviceMap("BRAX_SERVICE_MAP", displaySpeed.serviceMapEntry().c_str());
     const auto attempts = [&] { return displaySpeed.log.count({"GET /DisplaySpeed/speedBlockings/"}); };
     // The session's service thread and the connection thread both pause once a step.
     const auto bothPause = [] { return zorv::test::waitFor([] { return sClock->waiters() == 2; }); };
@@ -483,7 +484,6 @@ TEST_F(VehicleDataTest, ASessionStartGivesTheDisplaySpeedClientTenMoreAttempts)
     sClock->advance(1000ms);
     EXPECT_TRUE(zorv::test::waitFor([&] { return client->isReady(); }));
     EXPECT_TRUE(zorv::test::eventuallyMatches([] { return sClock->waiters(); }, ::testing::Eq(1)));
-    unsetenv("BRAX_SERVICE_MAP");
 }
 
 } // namespace
