@@ -10,6 +10,7 @@
 
 #include "platform/brax/server/BraxServer.h"
 #include "platform/brax/server/WsService.h"
+#include "testsupport/ScopedSetting.h"
 
 #include <Poco/JSON/Object.h>
 
@@ -37,7 +38,7 @@ public:
         const char* before = std::getenv("BRAX_SERVICE_MAP");
         std::string map = before != nullptr && *before != '\0' ? std::string(before) + "," : std::string();
         map += "Time=" + shown + ":" + std::to_string(mServer.getPort());
-        ::setenv("BRAX_SERVICE_MAP", map.c_str(), 1);
+        mSettings.set("BRAX_SERVICE_MAP", map);
     }
     ~TimeServiceDouble() { mServer.stop(true); }
     TimeServiceDouble(const TimeServiceDouble&) = delete;
@@ -65,6 +66,8 @@ private:
     std::string mUtcId;
     kelp::WsService mService{"Time"};
     kelp::BraxServer mServer{"Time", 0};
+    // The map names this double while it lives; it is put back as it was when the double ends.
+    zorv::test::ScopedSettings mSettings;
 };
 
 } // namespace selkra::test
