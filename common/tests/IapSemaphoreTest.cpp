@@ -1,5 +1,6 @@
 #include "common/IapSemaphore.h"
 #include "testsupport/SemaphoreSet.h"
+#include "testsupport/ScopedSetting.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -54,16 +55,15 @@ TEST_F(IapSemaphore, ALockHeldByAnotherProcessRunsOutItsWaitAndIsGivenBackWhenTh
 
 TEST(IapSemaphoreSettings, KeyAndRightsComeFromTheEnvironmentWithTheirDefaults)
 {
-    ::unsetenv("IAP_SEMAPHORE_KEY");
-    ::unsetenv("IAP_SEMAPHORE_MODE");
+    zorv::test::ScopedSettings settings;
+    settings.set("IAP_SEMAPHORE_KEY", nullptr);
+    settings.set("IAP_SEMAPHORE_MODE", nullptr);
     EXPECT_EQ(zorv::iap::semaphoreKey(), 213);
     EXPECT_EQ(zorv::iap::semaphoreMode(), 0660U);
-    ::setenv("IAP_SEMAPHORE_KEY", "0x1234", 1);
-    ::setenv("IAP_SEMAPHORE_MODE", "1777", 1);
+    settings.set("IAP_SEMAPHORE_KEY", "0x1234");
+    settings.set("IAP_SEMAPHORE_MODE", "1777");
     EXPECT_EQ(zorv::iap::semaphoreKey(), 0x1234);
     EXPECT_EQ(zorv::iap::semaphoreMode(), 0777U) << "only access rights are taken";
-    ::unsetenv("IAP_SEMAPHORE_KEY");
-    ::unsetenv("IAP_SEMAPHORE_MODE");
 }
 
 } // namespace
