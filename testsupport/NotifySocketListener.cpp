@@ -26,12 +26,11 @@ NotifySocketListener::NotifySocketListener()
     if (::bind(mFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         throw std::runtime_error("bind failed for " + mPath);
     }
-    ::setenv("NOTIFY_SOCKET", mPath.c_str(), 1);
+    mSettings.set("NOTIFY_SOCKET", mPath);
 }
 
 NotifySocketListener::~NotifySocketListener()
 {
-    ::unsetenv("NOTIFY_SOCKET");
     if (mFd >= 0) {
         ::close(mFd);
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "testsupport/ScopedSetting.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitFor.h"
 
@@ -10,7 +11,8 @@
 namespace zorv::test {
 
 // Receives the systemd notifications ("READY=1", ...) of the processes started while it lives:
-// it binds a datagram socket and points NOTIFY_SOCKET at it.
+// it binds a datagram socket and points NOTIFY_SOCKET at it; when it ends, NOTIFY_SOCKET is as it
+// was before (a listener of the case inside a listener of the suite leaves the suite's in place).
 class NotifySocketListener {
 public:
     NotifySocketListener();
@@ -33,6 +35,7 @@ private:
     std::string mPath;
     int mFd = -1;
     std::vector<std::string> mMessages;
+    ScopedSettings mSettings;
 };
 
 } // namespace zorv::test

@@ -12,16 +12,22 @@ namespace zorv::test {
 class ScopedSetting {
 public:
     // A null value leaves the setting unset for the test.
-    ScopedSetting(const char* name, const char* value) : mName(name)
+    ScopedSetting(const char* name, const char* value) : ScopedSetting(name)
     {
-        if (const char* previous = std::getenv(name)) {
-            mWasSet = true;
-            mPrevious = previous;
-        }
         if (value == nullptr) {
             unsetenv(name);
         } else {
             setenv(name, value, 1);
+        }
+    }
+
+    // Changes nothing now, and puts back the value the setting has now when the scope ends: for a
+    // setting that the code under test changes for its process.
+    explicit ScopedSetting(const char* name) : mName(name)
+    {
+        if (const char* previous = std::getenv(name)) {
+            mWasSet = true;
+            mPrevious = previous;
         }
     }
 
@@ -61,6 +67,8 @@ public:
     // A null value leaves the setting unset until the collection ends.
     void set(const char* name, const char* value) { mSettings.emplace_front(name, value); }
     void set(const char* name, const std::string& value) { set(name, value.c_str()); }
+    // Changes nothing now; the setting's value of now comes back when the collection ends.
+    void keep(const char* name) { mSettings.emplace_front(name); }
 
 private:
     // Ended front to back: the latest first, so that a setting set twice gets its first

@@ -321,6 +321,17 @@ TEST(PrivateBus, AnswersOnTheSystemBusAddress)
     EXPECT_TRUE(call.waitForLine("string \""));
 }
 
+// A listener of a case inside one of its suite gives NOTIFY_SOCKET back to the suite's.
+TEST(NotifyListener, AnInnerListenerLeavesTheOuterOnesSocketInPlace)
+{
+    zorv::test::NotifySocketListener outer;
+    {
+        zorv::test::NotifySocketListener inner;
+        EXPECT_STREQ(std::getenv("NOTIFY_SOCKET"), inner.path().c_str());
+    }
+    EXPECT_STREQ(std::getenv("NOTIFY_SOCKET"), outer.path().c_str());
+}
+
 TEST(NotifyListener, ReceivesReadinessMessages)
 {
     zorv::test::NotifySocketListener listener;
@@ -469,6 +480,13 @@ TEST(ScopedSetting, PutsBackThePreviousValueOrUnsetsAgain)
             settings.set(name, "first");
             settings.set(name, std::string("second"));
             EXPECT_STREQ(std::getenv(name), "second");
+        }
+        EXPECT_STREQ(std::getenv(name), "outer");
+        {
+            zorv::test::ScopedSettings settings;
+            settings.keep(name);
+            EXPECT_STREQ(std::getenv(name), "outer");
+            ::setenv(name, "changed by the code under test", 1);
         }
         EXPECT_STREQ(std::getenv(name), "outer");
     }
