@@ -7,6 +7,7 @@
 #include "platform/mediasdk/iap/IapPhone.h"
 #include "testsupport/TestIsolation.h"
 #include "testsupport/WaitFor.h"
+#include "testsupport/ScopedSetting.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -46,6 +47,10 @@ protected:
     void SetUp() override
     {
         isolateSettings();
+        // The engine's configuration sets these for its process, as on the head unit (a
+        // library folder that exists only there): each case gives them back as it found them.
+        mEngineSettings.keep("CINEMO_PLUGIN_INIT");
+        mEngineSettings.keep("LD_LIBRARY_PATH");
         btapp::StandIn::instance().reset();
         mediasdk::StandIn::instance().reset();
         mediasdk::IapPhone::instance().reset();
@@ -72,6 +77,8 @@ protected:
     {
         return zorv::test::isolatedSettings().baseDir + "/" + name;
     }
+
+    zorv::test::ScopedSettings mEngineSettings;
 };
 
 } // namespace solvay::test
