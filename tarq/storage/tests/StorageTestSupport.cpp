@@ -238,6 +238,7 @@ RaceResult raceChildren(int children, const std::function<int()>& child, const s
     while (result.stepsOk && anyRunning() && std::chrono::steady_clock::now() < deadline) {
         result.stepsOk = step(result.steps);
         ++result.steps;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     for (std::size_t i = 0; i < pids.size(); ++i) {
         if (result.exitCodes[i] == kRunning) {

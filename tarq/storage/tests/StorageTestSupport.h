@@ -67,7 +67,9 @@ ChildResult runInChild(const std::function<int(int outFd)>& body, int limitMs = 
 // Forks `children` processes that each run `child` (its answer is the exit code) and meanwhile
 // calls step(n) here, n counting from 0, until every child has ended, a step answers false or
 // the limit has passed; children still running then are killed. Exit code -1: a child that did
-// not end normally.
+// not end normally. The steps come a millisecond apart, as the daemon's writes of a list come on
+// its changes: a writer that wrote back to back without end would leave no reader a moment to
+// copy in, and a reader gives up such a list after its longest wait.
 struct RaceResult {
     bool stepsOk = true;
     int steps = 0;
