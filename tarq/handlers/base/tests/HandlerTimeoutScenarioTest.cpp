@@ -219,6 +219,24 @@ void PrintTo(const ControllerTimeoutCase& c, std::ostream* os)
 
 class ControllerTimeoutTest : public ::testing::TestWithParam<ControllerTimeoutCase> {};
 
+// The controller's slots are the process's: when the case ends they get callbacks that touch
+// nothing, so that a later case's time-out never calls into this case's ended frame.
+class HarmlessControllerSlotsAtTheEnd {
+public:
+    explicit HarmlessControllerSlotsAtTheEnd(QlmHandler& handler) : mHandler(handler) {}
+    ~HarmlessControllerSlotsAtTheEnd()
+    {
+        mHandler.setCallbackOnRequestDone(REQ_DONE_CB_TO_CONTROLLER,
+                                          [](VOSK_RESULT_e, QlmReqInfo&) { return CB_DONE_NOT_FOUND; });
+        mHandler.setCallbackOnProcessControlMode([] {});
+    }
+    HarmlessControllerSlotsAtTheEnd(const HarmlessControllerSlotsAtTheEnd&) = delete;
+    HarmlessControllerSlotsAtTheEnd& operator=(const HarmlessControllerSlotsAtTheEnd&) = delete;
+
+private:
+    QlmHandler& mHandler;
+};
+
 TEST_P(ControllerTimeoutTest, TheControllerGoesOnAfterItsRequestTimedOut)
 {
     const ControllerTimeoutCase& c = GetParam();
@@ -226,6 +244,7 @@ TEST_P(ControllerTimeoutTest, TheControllerGoesOnAfterItsRequestTimedOut)
     scenario.mHarness.addKnownDevice(makeDevice(DeviceSpec{"1", "AA:01", "S1", 1, {}}));
     std::atomic<int> controllerDone{0};
     std::atomic<int> resumed{0};
+    const HarmlessControllerSlotsAtTheEnd harmlessAtTheEnd(scenario.mHandler);
     // The controller holds the pending request; the application has none.
     scenario.mHandler.setCallbackOnRequestDone(REQ_DONE_CB_TO_APP,
                                                [](VOSK_RESULT_e, QlmReqInfo&) { return CB_DONE_NOT_FOUND; });
