@@ -92,6 +92,10 @@ void QlmEventHandler::run() {
             }
             mRetryEventQueue.clear();
         }
+        // Nothing waits for another try now: a call of retryNow() meanwhile was for no one, and
+        // must not cut short the pause of an event retried later.
+        std::lock_guard<std::mutex> lock(mMutex);
+        mRetryNow = false;
     } catch (const std::exception& ex) {
         TARQ_LOG(TARQ_EVT_HANDLER, DLT_LOG_ERROR, "@@@ ERR. ", "Exception occurred! ex.what():", ex.what());
     }
@@ -101,6 +105,12 @@ bool QlmEventHandler::wakeup() {
     std::lock_guard<std::mutex> lock(mMutex);
     mWake.wake();
     return true;
+}
+
+void QlmEventHandler::retryNow() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mRetryNow = true;
+    mWake.wake();
 }
 
 void QlmEventHandler::stop() {
@@ -172,8 +182,10 @@ void QlmEventHandler::executeEmergencyQueue_l() {
 }
 
 // The pause (one second) before retried events run again. It is a timed wait
-// rather than a sleep so that timer expiries posted meanwhile still run at
-// once, and so that stop() ends it early.
+// rather than a sleep so that stop() ends it early, and it holds back only the
+// retried events: timer expiries and the normal events posted meanwhile run
+// at once (a retried request must not stall the work it waits for, such as the
+// steps of a reconnection), and retryNow() ends it.
 std::chrono::milliseconds QlmEventHandler::retryPause() {
     return std::chrono::milliseconds(
         zorv::positiveSetting("TARQ_EVENT_RETRY_PAUSE_MS", static_cast<int>(kRetryPause.count())));
@@ -186,9 +198,15 @@ void QlmEventHandler::pauseBeforeRetry_l() {
         if (!getRunnable_l()) {
             return;
         }
-        if (!mEmergencyEventQueue.empty()) {
+        if (mRetryNow) {
+            mRetryNow = false;
+            return;
+        }
+        if (!mEmergencyEventQueue.empty() || !mEventQueue.empty()) {
             lock.unlock();
-            executeEmergencyQueue_l();
+            // An event run here that asks for another try joins the retried ones and runs with
+            // them at the end of this pause.
+            execute_l();
             lock.lock();
             continue;
         }

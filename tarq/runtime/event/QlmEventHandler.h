@@ -19,6 +19,8 @@ class QlmEvent;
 // deleted, kept for another try (EVT_DONE_RETRY: it runs again behind the
 // events posted meanwhile, after a one-second pause) or parked in the
 // suspended queue (EVT_DONE_SUSPEND), which the handler never runs itself.
+// The pause holds back only the retried events: what is posted meanwhile runs
+// as it comes, and retryNow() ends the pause once what they waited for is over.
 //
 // The owning thread's loop: while the owner is prepared, waitForNextEvent();
 // when it answers false, run(). Any thread may call addEventToQueue (through
@@ -42,9 +44,14 @@ public:
     // (wakeup() or spuriously) or the handler is stopped.
     bool waitForNextEvent();
     // One pass: runs everything queued, then, while retried events wait,
-    // pauses one second (still serving emergency events) and runs them again.
+    // pauses one second (still serving every event posted meanwhile) and runs
+    // them again.
     void run();
     bool wakeup();
+    // The events waiting for another try run again now rather than at the end
+    // of the pause: what held them back (a reconnection, the first USB scan)
+    // is over. Called by a worker of the owning thread or by any other thread.
+    void retryNow();
     // Stopped for good: the next pass runs nothing and ends.
     void stop();
 
@@ -80,6 +87,8 @@ private:
     // stops the handler.
     std::mutex mMutexForRunnable;
     bool mRunnable;
+    // Set by retryNow(), taken by the pause it ends; guarded by mMutex.
+    bool mRetryNow = false;
 
     static DltContext TARQ_EVT_HANDLER;
 };

@@ -137,6 +137,17 @@ bool QlmUtilEvent::pushAndNotify(TARQ_THREAD_t thread, std::unique_ptr<QlmEvent>
     return true;
 }
 
+bool QlmUtilEvent::retryNow(TARQ_THREAD_t thread) {
+    TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_DEBUG, "_target:", thread, getTarqThreadName(thread));
+    std::lock_guard<std::mutex> lock(mMutex);
+    QlmEventHandler** slot = findTarget_l(thread, "[UTIL][retryNow] ");
+    if (slot == nullptr) {
+        return false;
+    }
+    (*slot)->retryNow();
+    return true;
+}
+
 bool QlmUtilEvent::push_l(QlmEvent* event, QlmEventHandler* handler, bool emergency) {
     TARQ_LOG(QLM_UTIL_EVENT, DLT_LOG_DEBUG, "");
     if (event == nullptr) {

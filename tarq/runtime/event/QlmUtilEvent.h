@@ -39,6 +39,10 @@ public:
     // that could not be queued is deleted here.
     bool pushAndNotify(TARQ_THREAD_t thread, std::unique_ptr<QlmEvent> event, bool emergency);
 
+    // Ends the retry pause of the thread: its events waiting for another try
+    // run again now. False when the thread has no target.
+    bool retryNow(TARQ_THREAD_t thread);
+
     // Drops, from the policy manager's suspended queue, the parked reconnect
     // actions (700) of a removed device that would start it as last
     // connected or after a wireless disconnection. Runs on the policy-manager

@@ -18,6 +18,7 @@
 #include "tarq/runtime/event/tests/TestEvent.h"
 #include "platform/plumex/TraceLevels.h"
 #include "tarq/runtime/event/tests/MarkerLevels.h"
+#include "testsupport/ScopedSetting.h"
 #include "testsupport/ThreadState.h"
 #include "testsupport/WaitFor.h"
 
@@ -492,6 +493,58 @@ TEST_F(EventHandlerTest, NormalPostDuringTheRetryPauseRunsFirstAndTheFullPauseIs
         EXPECT_GE(runsOf1[i] - runsOf1[i - 1], QlmEventHandler::retryPause()) << "try " << i;
     }
     EXPECT_EQ(gDestroyed, 3);
+}
+
+// The pause holds back only the retried event: a normal event posted during it
+// runs at once, not at the pause's end, as a request waiting for a reconnection
+// must not stall the reconnection's own steps. retryNow() then ends the pause,
+// and the retried event runs again without waiting it out.
+TEST_F(EventHandlerTest, NormalPostRunsAtOnceDuringThePauseAndRetryNowEndsIt) {
+    const zorv::test::ScopedSetting longPause("TARQ_EVENT_RETRY_PAUSE_MS", "60000");
+    plumex::LogCapture capture;
+    std::atomic<int> triesOf1{0};
+    onEvent(1, [&triesOf1] { return ++triesOf1 == 1 ? EVT_DONE_RETRY : EVT_DONE_OK; });
+    post(1);
+    std::atomic<bool> postedRanDuringThePause{false};
+    std::thread poster([&] {
+        EXPECT_THAT(capture, zorv::test::EventuallyLogged("execute_l() is true."));
+        post(2);
+        postedRanDuringThePause = zorv::test::waitFor([this] {
+            const std::vector<int> order = ran();
+            return order.size() == 2 && order[1] == 2;
+        }, std::chrono::seconds(10));
+        mHandler.retryNow();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    mHandler.run();
+    const auto took = std::chrono::steady_clock::now() - started;
+    poster.join();
+
+    EXPECT_TRUE(postedRanDuringThePause) << "the posted event waited for the pause's end";
+    EXPECT_EQ(ran(), (std::vector<int>{1, 2, 1}));
+    EXPECT_LT(took, std::chrono::seconds(30)) << "retryNow() did not end the pause";
+    EXPECT_EQ(gDestroyed, 2);
+}
+
+// A retryNow() given while nothing waits for another try does not cut short the
+// pause of an event retried later.
+TEST_F(EventHandlerTest, RetryNowWithNothingRetriedLeavesTheNextPauseWhole) {
+    mHandler.retryNow();
+    post(3);
+    mHandler.run();
+    std::mutex timesMutex;
+    std::vector<std::chrono::steady_clock::time_point> runsOf1;
+    onEvent(1, [&] {
+        std::lock_guard<std::mutex> lock(timesMutex);
+        runsOf1.push_back(std::chrono::steady_clock::now());
+        return runsOf1.size() == 1 ? EVT_DONE_RETRY : EVT_DONE_OK;
+    });
+    post(1);
+    mHandler.run();
+    EXPECT_EQ(ran(), (std::vector<int>{3, 1, 1}));
+    std::lock_guard<std::mutex> lock(timesMutex);
+    ASSERT_EQ(runsOf1.size(), 2u);
+    EXPECT_GE(runsOf1[1] - runsOf1[0], QlmEventHandler::retryPause());
 }
 
 TEST(EventHandlerLifetime, EventsStillQueuedAreDeletedWithTheHandler) {
