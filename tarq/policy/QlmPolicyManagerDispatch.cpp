@@ -313,6 +313,8 @@ void QlmPolicyManager::handleUsbScanNotice_l(DEV_DETECT_e _notice)
     } else if (_notice == DETECT_SCAN_FINISHED) {
         logCase(__func__, "case DETECT_SCAN_FINISHED:");
         mUtil.setReconnectPreConditionComponent(PREPAREDITEM_USB);
+        // The connects that waited for the first scan are taken again at once.
+        mUtilEvent.retryNow(THREAD_POLICY_MANAGER);
     } else {
         TARQ_LOG(VOSK_PM, DLT_LOG_ERROR, kErr, "Unexpected notice!");
     }

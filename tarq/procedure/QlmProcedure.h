@@ -143,6 +143,9 @@ private:
 
     // Admission and ordering.
     bool checkNeedToPostponeRequestOnReconnectMode_l(QlmRequest* _requestObj);
+    // A connect of a wired technology for a phone that the daemon has not looked for on the USB
+    // port yet since it started: it waits for that first scan and the reconnection that follows.
+    bool checkNeedToWaitForFirstUsbScan_l(QlmRequest* _requestObj);
     bool checkRequestExclusiveHandlingCondition_l(QlmRequest* _requestObj);
     REQ_ORDER_e checkNeedToAdjustRequestOrder_l(QlmRequest* _requestObj);
     bool checkRequestNeedToMeetMaxSlot_l();

@@ -3,6 +3,7 @@
 #include "tarq/procedure/ProcedureLog.h"
 #include "tarq/procedure/ProcedurePartners.h"
 #include "tarq/procedure/QlmProcedure.h"
+#include "tarq/devices/lists/QlmKnownDeviceList.h"
 #include "tarq/runtime/event/EventReconnect.h"
 
 namespace {
@@ -28,7 +29,38 @@ bool isOneOf(APP_REQUEST_e _code, std::initializer_list<APP_REQUEST_e> _codes)
     return false;
 }
 
+// The wired technologies that the known list marks temporarily not available at the daemon's
+// start, until the USB device service finds the phone on its port.
+constexpr TECHNOLOGY_e kWiredTechnologies[] = {TECH_CARPLAY_WIRED,     TECH_ANDROIDAUTO_WIRED, TECH_MIRRORLINK_WIRED,
+                                               TECH_BCL_ANDROID_WIRED, TECH_BCL_IOS_WIRED,     TECH_HICAR_WIRED};
+
 } // namespace
+
+bool QlmProcedure::checkNeedToWaitForFirstUsbScan_l(QlmRequest* _requestObj)
+{
+    if (_requestObj == nullptr || _requestObj->getType() != REQ_TYPE_CLIENT ||
+        appRequestOf(*_requestObj) != APPREQ_TECHNOLOGY_START) {
+        return false;
+    }
+    const TECHNOLOGY_e technology = _requestObj->getTechnology();
+    if (!mUtilDevice.isTechnologyWired(technology) || mUtil.getReliabilityOnUSB()) {
+        return false;
+    }
+    // Until the first scan, "temporarily not available" only says that the port was not looked
+    // at yet: the phone may well be there, and its session is about to be reconnected. Served
+    // now, the connect would fall back to a wireless variant or be refused.
+    QlmKnownDeviceList* known = QlmKnownDeviceList::getInstance();
+    const std::string& deviceId = _requestObj->getDeviceId();
+    for (TECHNOLOGY_e wired : kWiredTechnologies) {
+        if (known->isTechInDevIDStatusOn(deviceId, wired, SESSION_STATE_SUPPORTED) &&
+            known->isTechInDevIDStatusOn(deviceId, wired, SESSION_STATE_TEMP_NOT_AVAILABLE)) {
+            TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "The first USB scan is not over: wait for it. _deviceId:", deviceId,
+                     ", wired:", wired, getTechnologyName(wired));
+            return true;
+        }
+    }
+    return false;
+}
 
 bool QlmProcedure::checkNeedToPostponeRequestOnReconnectMode_l(QlmRequest* _requestObj)
 {

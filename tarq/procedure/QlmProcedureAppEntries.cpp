@@ -56,6 +56,10 @@ EVT_DONE_TYPE_e QlmProcedure::handleAppReq(const APP_REQUEST_e& _request, const 
                  "checkNeedToPostponeRequestOnReconnectMode_l() is true! Try again later!");
         return EVT_DONE_RETRY;
     }
+    if (checkNeedToWaitForFirstUsbScan_l(record.get())) {
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "checkNeedToWaitForFirstUsbScan_l() is true! Try again later!");
+        return EVT_DONE_RETRY;
+    }
     if (!checkRequestExclusiveHandlingCondition_l(record.get())) {
         TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG,
                  "checkRequestExclusiveHandlingCondition_l() is false! Try again later!");
@@ -194,6 +198,10 @@ void QlmProcedure::answerAppRequestGivenUp(APP_REQUEST_e _request, const std::st
         checkNeedToPostponeRequestOnReconnectMode_l(&record)) {
         TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO,
                  "Refused: the request waited for the reconnection to end, which did not end in time. _request:",
+                 _request, getAppRequestName(_request), ", _deviceId:", _deviceId);
+    } else if (isServedAppRequest(_request) && checkNeedToWaitForFirstUsbScan_l(&record)) {
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_INFO,
+                 "Refused: the request waited for the first USB scan, which did not end in time. _request:",
                  _request, getAppRequestName(_request), ", _deviceId:", _deviceId);
     } else {
         TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "_request:", _request, getAppRequestName(_request),

@@ -114,6 +114,11 @@ void QlmHandler::setOpMode(OP_MODE_e const& _mode)
     }
     mOpMode = _mode;
     sendEnableOnIncoming(_mode != OPMODE_RECONNECT);
+    if (_mode != OPMODE_RECONNECT) {
+        // The requests that waited for the reconnection are taken again now, not up to a pause
+        // later: the user's answer follows the reconnection's end.
+        mUtilEvent.retryNow(THREAD_POLICY_MANAGER);
+    }
 }
 
 void QlmHandler::sendRemoveRequestToBtForSync()
