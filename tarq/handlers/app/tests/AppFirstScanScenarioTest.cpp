@@ -7,6 +7,8 @@
 // service's and the core's answers.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,6 +49,8 @@ void PrintTo(const WiredCase& c, std::ostream* os)
 // The known phone as the start-up reset leaves it: its wired session was up when the daemon
 // ended, so it is supported, last connected and, until the phone is seen on the port again,
 // temporarily not available.
+constexpr auto kVerdictLimit = std::chrono::seconds(5);
+
 constexpr uint8_t kAfterRestart =
     SESSION_STATE_SUPPORTED | SESSION_STATE_TEMP_NOT_AVAILABLE | SESSION_STATE_LAST_CONNECTED;
 
@@ -91,30 +95,52 @@ protected:
         return usb;
     }
 
-    // Waits, without waiting for the policy side to be idle (a request waiting for another try
-    // keeps it busy), until an event of the message has left it; every event seen is kept.
+    // Takes what has left the policy side since the last look into mSeen.
+    void collect()
+    {
+        for (const OutgoingEvent& event : mHarness.outgoing().take()) {
+            mSeen.push_back(event);
+        }
+    }
+
+    // The events of the message that left the policy side and were not returned yet, once there is
+    // one; it does not wait for the policy side to be idle, as a request waiting for another try
+    // keeps it busy.
     std::vector<OutgoingEvent> awaitSent(int message)
     {
         std::vector<OutgoingEvent> found;
         zorv::test::waitFor([&] {
-            for (const OutgoingEvent& event : mHarness.outgoing().take()) {
-                mSeen.push_back(event);
-                if (event.message == message) {
-                    found.push_back(event);
+            collect();
+            for (std::size_t i = mReturned[message]; i < mSeen.size(); ++i) {
+                if (mSeen[i].message == message) {
+                    found.push_back(mSeen[i]);
                 }
             }
             return !found.empty();
         });
+        mReturned[message] = mSeen.size();
         return found;
     }
 
-    static bool requestWaits()
+    // True once the connect waits for another try; false when it was answered instead, or turned
+    // into work that neither answers nor retries it before the scan (the verdict on a request is
+    // given as it is taken, well within the bound).
+    bool requestWaits()
     {
-        return zorv::test::waitFor([] { return !QlmPolicyManager::getEventHandler()->mRetryEventQueue.empty(); });
+        bool answered = false;
+        zorv::test::waitFor([&] {
+            collect();
+            for (const OutgoingEvent& event : mSeen) {
+                answered |= event.message == QLM_COMM_MSG_REQUEST_DONE_TO_APP;
+            }
+            return answered || !QlmPolicyManager::getEventHandler()->mRetryEventQueue.empty();
+        }, kVerdictLimit);
+        return !answered && !QlmPolicyManager::getEventHandler()->mRetryEventQueue.empty();
     }
 
     ScenarioHarness mHarness;
     std::vector<OutgoingEvent> mSeen;
+    std::map<int, std::size_t> mReturned;
 };
 
 // Each case needs a process of its own: the first scan is reported once per process, and the
@@ -151,6 +177,7 @@ TEST_P(AppFirstScanScenarioTest, AConnectBeforeTheFirstScanWaitsForTheReconnecti
         VOSKRES_SUCCESS, "5", wired.technology, "", "", false)));
 
     // The user's connect is answered once, served: the session it asked for is up.
+    mReturned[QLM_COMM_MSG_REQUEST_DONE_TO_APP] = 0;
     const auto done = awaitSent(QLM_COMM_MSG_REQUEST_DONE_TO_APP);
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0].deviceId, "5");
