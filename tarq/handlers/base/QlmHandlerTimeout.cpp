@@ -174,6 +174,31 @@ bool QlmHandler::endReplaceOnPortResetTimeout_l()
     TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "The replaced phone did not come back after its port reset; the replace ",
              "fails. _deviceId:", incoming.mDeviceId, ", _technology:", text(incoming.mTechnology),
              ", _replacedDeviceId:", replaced.mDeviceId);
+    endReplaceAnsweringIncoming_l(incoming);
+    return true;
+}
+
+// The core was asked to end the session a replace takes the place of and never reported the end.
+// The request still open is the one of the phone the replace was to bring in, whose connect waits
+// in the switch for that end: answered by the ended session's phone and technology, it would
+// find no request of theirs, and the user would wait for ever. Both end here.
+bool QlmHandler::endReplaceOnEndTimeout_l(const std::string& deviceId, TECHNOLOGY_e technology)
+{
+    DEVID_TECH incoming;
+    DEVID_TECH replaced;
+    if (!mHdlrSwitch->isInReplace() || !mHdlrSwitch->getReplaceInfo(incoming, replaced) ||
+        replaced.mDeviceId != deviceId || replaced.mTechnology != technology) {
+        return false;
+    }
+    TARQ_LOG(TARQ_HANDLER, DLT_LOG_INFO, "The end of the replaced session was not reported in time; the replace ",
+             "fails. _deviceId:", incoming.mDeviceId, ", _technology:", text(incoming.mTechnology),
+             ", _replacedDeviceId:", replaced.mDeviceId, ", _replacedTechnology:", text(replaced.mTechnology));
+    endReplaceAnsweringIncoming_l(incoming);
+    return true;
+}
+
+void QlmHandler::endReplaceAnsweringIncoming_l(const DEVID_TECH& incoming)
+{
     restoreReplaceStateOfNextOnCurrentFail_l();
     mHdlrSwitch->clearParams();
     if (!updateListAndNoticeToApp(DLIST_KNOWN, false)) {
@@ -184,7 +209,6 @@ bool QlmHandler::endReplaceOnPortResetTimeout_l()
         mHdlrList.clearAAUserSwitchStatusAndList();
     }
     answerTimeoutAndResumeController(incoming.mDeviceId, incoming.mTechnology);
-    return true;
 }
 
 // ---- Media client ----
@@ -408,6 +432,9 @@ bool QlmHandler::postHandleTimeOutForSession_l(HandlerTimerKey key)
     }
     mHdlrList.checkRemoteRemoveReqList(deviceId, false);
     processControlMode();
+    if (!connecting && endReplaceOnEndTimeout_l(deviceId, technology)) {
+        return true;
+    }
     if (connecting) {
         TARQ_LOG(TARQ_HANDLER, DLT_LOG_WARN, kWarn, "technology:", text(technology), " SSTATE_CONNECTING is true");
         return handleSessionTimeoutOnConnecting_l(deviceId, technology);

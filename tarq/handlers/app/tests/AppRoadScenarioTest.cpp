@@ -237,4 +237,88 @@ TEST_F(AppRoadScenarioTest, AConnectWhoseServiceHasNotRegisteredIsAnsweredAtOnce
     EXPECT_EQ(toUsb[0].deviceId, "1");
 }
 
+// A connect of the user's that takes the place of a projection session the core is asked to end
+// first: the connect waits behind that end.
+struct QueuedConnect {
+    const char* name;
+    std::vector<DeviceSpec> phones;
+    std::string deviceId;  // the phone the user connects hands-free on
+    std::string deviceIdToReplace;
+    std::string ending;    // the phone whose session the core is asked to end
+};
+
+void PrintTo(const QueuedConnect& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AppQueuedConnectScenarioTest : public AppRoadScenarioTest,
+                                     public ::testing::WithParamInterface<QueuedConnect> {};
+
+// Its cases need a process of their own, as the road's do.
+ZORV_ISOLATED_CASES("Cases/AppQueuedConnectScenarioTest.*");
+
+// The core never reports the end: the end's time-out answers the user's connect, the request
+// the user waits for, once, and the next request is served.
+TEST_P(AppQueuedConnectScenarioTest, IsAnsweredAtTheTimeOutOfAnEndNeverReported)
+{
+    const QueuedConnect& c = GetParam();
+    for (const DeviceSpec& spec : c.phones) {
+        mHarness.addKnownDevice(makeDevice(spec));
+    }
+    mHarness.drain();
+    mHarness.outgoing().take();
+    ASSERT_TRUE(mHarness.post(
+        std::make_unique<EventActionFromApp>(APPREQ_TECHNOLOGY_START, c.deviceId, TECH_HFP, c.deviceIdToReplace)));
+    const auto toCore = sent(QLM_COMM_MSG_ACTION_TO_CORE);
+    ASSERT_EQ(toCore.size(), 1u);
+    EXPECT_EQ(toCore[0].request, VOSK_REQ_SESSION_DISCONNECT);
+    EXPECT_EQ(toCore[0].deviceId, c.ending);
+    const auto end = mHarness.armedTimer(QLM_COMM_MSG_TIMEOUT_SESSION);
+    ASSERT_NE(end, 0u) << "the end waits under its time-out";
+
+    ASSERT_TRUE(mHarness.fireTimer(end));
+    // A step that follows the end (the port's reset) waits under a time-out of its own: the USB
+    // service resets the port, and the phone stays off the bus until that wait runs out.
+    std::vector<OutgoingEvent> done;
+    for (int step = 0; step < 4 && done.empty(); ++step) {
+        for (const OutgoingEvent& e : mHarness.outgoing().take()) {
+            if (e.message == QLM_COMM_MSG_REQUEST_DONE_TO_APP) {
+                done.push_back(e);
+            }
+        }
+        const auto wait = mHarness.armedTimer(QLM_COMM_MSG_TIMEOUT_USB);
+        if (!done.empty() || wait == 0u) {
+            break;
+        }
+        ASSERT_TRUE(mHarness.fireTimer(wait));
+    }
+    ASSERT_EQ(done.size(), 1u) << "the user's connect is answered";
+    EXPECT_EQ(done[0].deviceId, c.deviceId);
+    EXPECT_EQ(done[0].technology, TECH_HFP);
+    EXPECT_EQ(done[0].result, VOSKRES_TIMEOUT);
+    EXPECT_FALSE(mHarness.knownSessionState(c.ending, TECH_CARPLAY_WIRED) & SESSION_STATE_DISCONNECTING)
+        << "no mark of the end is left behind";
+
+    mHarness.addKnownDevice(makeDevice(phone("9", {{TECH_A2DP_AVRCP, kSupported}})));
+    ASSERT_TRUE(mHarness.post(std::make_unique<EventActionFromApp>(APPREQ_TECHNOLOGY_START, "9", TECH_A2DP_AVRCP, "")));
+    const auto toBluetooth = sent(QLM_COMM_MSG_ACTION_TO_BT);
+    ASSERT_FALSE(toBluetooth.empty()) << "the next request is served";
+    EXPECT_EQ(toBluetooth.back().request, VOSK_REQ_SESSION_CONNECT);
+    EXPECT_EQ(toBluetooth.back().technology, TECH_A2DP_AVRCP);
+}
+
+const QueuedConnect kQueuedConnects[] = {
+    {"AnotherPhonesCarPlayWithBothTelephonySlotsTaken",
+        {phone("2", {{TECH_HFP, kSupported}}),
+         phone("3", {{TECH_HFP, kConnected}, {TECH_CARPLAY_WIRED, kConnected}, {TECH_IAP2_WIRED, kConnected}})},
+        "2", "3", "3"},
+    {"ItsOwnCarPlayThatHandsFreeReplaces",
+        {phone("4", {{TECH_HFP, kSupported}, {TECH_CARPLAY_WIRED, kConnected}, {TECH_IAP2_WIRED, kConnected}})},
+        "4", "", "4"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, AppQueuedConnectScenarioTest, ::testing::ValuesIn(kQueuedConnects),
+    [](const ::testing::TestParamInfo<QueuedConnect>& info) { return std::string(info.param.name); });
+
 } // namespace
