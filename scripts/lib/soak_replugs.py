@@ -19,7 +19,11 @@ and plugged back in after the gap, and the driver checks from outside that
 For CarPlay, then, with the stand-in phone staying off the bus after its port reset (`reset-return
 never`) and coming back 300 ms after it, N times for each wait (0, 15 and 40 s): the user ends the
 session, whose disconnect must be answered within 2 s of the session's end, and asks for CarPlay
-again after the wait, which must come up.
+again after the wait, which must come up; and, for each `reset-return` and wait, N times, the
+CarPlay core is killed during a session and started again by the launcher: the session must be
+shown ended, and CarPlay asked for once after the wait must come up from that request (or else
+services/ shows it not available and it comes up at the next plug-in). `--case` plays some of
+these cases only (CASES).
 The soak then checks that the daemon's lists as its client reads them (`qlm-lists`) hold as many
 phones as vynd's device list. It prints one line per case (the departure's worst time, the failures) and
 returns the failed trials. Wired Android Auto has no session in a run (no Android Auto service),
@@ -27,6 +31,8 @@ an iPod or a storage stick none either: the USB service's port tests cover their
 """
 
 import json
+import os
+import signal
 import time
 import urllib.error
 
@@ -45,6 +51,9 @@ HANDS_FREE_ADDRESS = "22:33:44:55:66:88"
 RESET_RETURNS = ("never", "300")
 ASKED_AGAIN_S = (0.0, 15.0, 40.0)
 ANSWERED_WITHIN_S = 2.0
+CORE = "carplay-core"
+# What the driver plays: the re-plugs, the user's end across the port reset, the core's restart.
+CASES = ("replug", "reset", "core-restart")
 SESSIONS_PATH = "/smartphoneintegration/smartphoneIntegrationSessions/"
 
 
@@ -314,7 +323,46 @@ def reset_trial(world, tech, wait):
     return failures, answer
 
 
-def run(world, repeats, names=None):
+def shown_not_available(world, tech):
+    """True while vynd's services/ shows the technology's service on the phone not available."""
+    device = world.rest.device_named(tech.listed_name(world))
+    if device is None:
+        return False
+    return any(s["device"]["uri"] == device["uri"] and s["name"] == tech.service and s.get("temporaryNotAvailable")
+               for s in world.rest.get("services/")["data"])
+
+
+def core_trial(world, tech, wait):
+    """The CarPlay core dies during a session and its unit starts it again; the failures found, the
+    time from the kill until vynd no longer showed the session connected."""
+    if not in_session(world, tech):
+        return ["no session came up before the core's restart"], None
+    readies = world.launch.readies(CORE)
+    killed_at = time.monotonic()
+    os.kill(world.launch.pid(CORE), signal.SIGKILL)
+    if not usb.eventually(lambda: not tech.connected(world)):
+        return ["the session was still shown after the core died"], None
+    ended = time.monotonic() - killed_at
+    if not usb.eventually(lambda: world.launch.readies(CORE) > readies, usb.LIMIT_S):
+        return ["the core did not come back"], ended
+    time.sleep(wait)
+    # Asked once: the session comes up from that one request.
+    if (usb.eventually(lambda: wired.listed(world) is not None) and wired.requested(world)
+            and usb.eventually(lambda: wired.permitted(world)) and usb.eventually(lambda: wired.session_up(world))):
+        return [], ended
+    # Else shown not available, which services/ has no word to say why for, and up at the next
+    # plug-in.
+    if not shown_not_available(world, tech):
+        return ["CarPlay asked again did not come up while services/ showed it available"], ended
+    failures = ["CarPlay asked again did not come up; services/ showed it not available, saying no why"]
+    tech.unplug(world)
+    time.sleep(1.0)
+    if not (usb.eventually(lambda: tech.plug_afresh(world)) and usb.eventually(lambda: tech.up(world), usb.LIMIT_S)):
+        failures.append("CarPlay did not come up at the next plug-in")
+    return failures, ended
+
+
+def run(world, repeats, names=None, cases=CASES):
     """Plays the re-plugs of the technologies named (all by default), `repeats` times per case;
     prints the figures and returns the number of failed trials."""
     usb.watched(world)
@@ -333,17 +381,22 @@ def run(world, repeats, names=None):
                 print(f"replugs: {tech.name}: the phone was never listed")
                 failed += 1
                 continue
-            for moment in MOMENTS:
+            for moment in MOMENTS if "replug" in cases else ():
                 for gap in GAPS_S:
                     failed += played(f"{tech.name:<8} {beside:<17} {moment:<21} back after {gap:.1f} s",
                                      repeats, lambda: trial(world, tech, moment, gap), "departure heard within")
             if tech is TECHNOLOGIES["carplay"] and beside == BESIDE[0]:
                 for mode in RESET_RETURNS:
-                    for wait in ASKED_AGAIN_S:
+                    for wait in ASKED_AGAIN_S if "reset" in cases else ():
                         usb.usbphone(world, "reset-return", mode)
                         failed += played(f"{tech.name:<8} reset-return {mode:<5} asked again after {wait:.0f} s",
                                          repeats, lambda: reset_trial(world, tech, wait),
                                          "disconnect answered after the end within")
+                    for wait in ASKED_AGAIN_S if "core-restart" in cases else ():
+                        usb.usbphone(world, "reset-return", mode)
+                        failed += played(f"{tech.name:<8} reset-return {mode:<5} core restarted, asked again after "
+                                         f"{wait:.0f} s", repeats, lambda: core_trial(world, tech, wait),
+                                         "session shown ended after the kill within")
                 usb.usbphone(world, "reset-return", "never")  # as the stand-in starts
             tech.leave(world)
     hands_free(world, False)
