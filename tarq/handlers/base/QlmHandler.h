@@ -369,7 +369,7 @@ public:
     bool postHandleTimeOutForPermissionInfo_l();
     bool postHandleTimeOutForUSB_l(HandlerTimerKey key);
     bool endReplaceOnPortResetTimeout_l();
-    // The end of the session a replace takes the place of timed out: the core never reported it.
+    // The end of the session a replace takes the place of timed out: it was never reported.
     bool endReplaceOnEndTimeout_l(const std::string& deviceId, TECHNOLOGY_e technology);
     // Ends a replace that cannot go on and answers the request of the phone it was to bring in.
     void endReplaceAnsweringIncoming_l(const DEVID_TECH& incoming);

@@ -178,7 +178,8 @@ bool QlmHandler::endReplaceOnPortResetTimeout_l()
     return true;
 }
 
-// The core was asked to end the session a replace takes the place of and never reported the end.
+// The core or Bluetooth was asked to end the session a replace takes the place of and never
+// reported the end.
 // The request still open is the one of the phone the replace was to bring in, whose connect waits
 // in the switch for that end: answered by the ended session's phone and technology, it would
 // find no request of theirs, and the user would wait for ever. Both end here.
@@ -307,6 +308,10 @@ bool QlmHandler::postHandleTimeOutForBT_l(HandlerTimerKey key)
         TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "mFuncToSetResultOnRequest() is false.");
     }
     mHdlrList.checkCoreReqListWithDevID(deviceId, false);
+    if (!disconnectHfp && endReplaceOnEndTimeout_l(deviceId, technology)) {
+        processControlMode();
+        return true;
+    }
     if (disconnectHfp) {
         if (disconnectHFP(deviceId)) {
             mHdlrList.addDeviceNeedToDisconnectHFP(deviceId, VOSKRES_TIMEOUT);

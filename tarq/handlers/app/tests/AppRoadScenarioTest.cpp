@@ -237,14 +237,19 @@ TEST_F(AppRoadScenarioTest, AConnectWhoseServiceHasNotRegisteredIsAnsweredAtOnce
     EXPECT_EQ(toUsb[0].deviceId, "1");
 }
 
-// A connect of the user's that takes the place of a projection session the core is asked to end
-// first: the connect waits behind that end.
+// A connect of the user's that takes the place of a session that is asked to end first: the
+// connect waits behind that end.
 struct QueuedConnect {
     const char* name;
     std::vector<DeviceSpec> phones;
-    std::string deviceId;  // the phone the user connects hands-free on
+    std::string deviceId;  // the phone the user connects
+    TECHNOLOGY_e technology;
     std::string deviceIdToReplace;
-    std::string ending;    // the phone whose session the core is asked to end
+    std::string ending;    // the phone whose session is asked to end
+    TECHNOLOGY_e endingTechnology;
+    int endMessage;        // where that end is asked: the core or Bluetooth
+    int endTimer;          // the time-out it waits under
+    TECHNOLOGY_e next;     // a Bluetooth technology the next request connects on another phone
 };
 
 void PrintTo(const QueuedConnect& c, std::ostream* os)
@@ -258,7 +263,7 @@ class AppQueuedConnectScenarioTest : public AppRoadScenarioTest,
 // Its cases need a process of their own, as the road's do.
 ZORV_ISOLATED_CASES("Cases/AppQueuedConnectScenarioTest.*");
 
-// The core never reports the end: the end's time-out answers the user's connect, the request
+// The end is never reported: the end's time-out answers the user's connect, the request
 // the user waits for, once, and the next request is served.
 TEST_P(AppQueuedConnectScenarioTest, IsAnsweredAtTheTimeOutOfAnEndNeverReported)
 {
@@ -269,12 +274,12 @@ TEST_P(AppQueuedConnectScenarioTest, IsAnsweredAtTheTimeOutOfAnEndNeverReported)
     mHarness.drain();
     mHarness.outgoing().take();
     ASSERT_TRUE(mHarness.post(
-        std::make_unique<EventActionFromApp>(APPREQ_TECHNOLOGY_START, c.deviceId, TECH_HFP, c.deviceIdToReplace)));
-    const auto toCore = sent(QLM_COMM_MSG_ACTION_TO_CORE);
-    ASSERT_EQ(toCore.size(), 1u);
-    EXPECT_EQ(toCore[0].request, VOSK_REQ_SESSION_DISCONNECT);
-    EXPECT_EQ(toCore[0].deviceId, c.ending);
-    const auto end = mHarness.armedTimer(QLM_COMM_MSG_TIMEOUT_SESSION);
+        std::make_unique<EventActionFromApp>(APPREQ_TECHNOLOGY_START, c.deviceId, c.technology, c.deviceIdToReplace)));
+    const auto asked = sent(c.endMessage);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].request, VOSK_REQ_SESSION_DISCONNECT);
+    EXPECT_EQ(asked[0].technology, c.endingTechnology);
+    const auto end = mHarness.armedTimer(c.endTimer);
     ASSERT_NE(end, 0u) << "the end waits under its time-out";
 
     ASSERT_TRUE(mHarness.fireTimer(end));
@@ -295,27 +300,32 @@ TEST_P(AppQueuedConnectScenarioTest, IsAnsweredAtTheTimeOutOfAnEndNeverReported)
     }
     ASSERT_EQ(done.size(), 1u) << "the user's connect is answered";
     EXPECT_EQ(done[0].deviceId, c.deviceId);
-    EXPECT_EQ(done[0].technology, TECH_HFP);
+    EXPECT_EQ(done[0].technology, c.technology);
     EXPECT_EQ(done[0].result, VOSKRES_TIMEOUT);
-    EXPECT_FALSE(mHarness.knownSessionState(c.ending, TECH_CARPLAY_WIRED) & SESSION_STATE_DISCONNECTING)
+    EXPECT_FALSE(mHarness.knownSessionState(c.ending, c.endingTechnology) & SESSION_STATE_DISCONNECTING)
         << "no mark of the end is left behind";
 
-    mHarness.addKnownDevice(makeDevice(phone("9", {{TECH_A2DP_AVRCP, kSupported}})));
-    ASSERT_TRUE(mHarness.post(std::make_unique<EventActionFromApp>(APPREQ_TECHNOLOGY_START, "9", TECH_A2DP_AVRCP, "")));
+    mHarness.addKnownDevice(makeDevice(phone("9", {{c.next, kSupported}})));
+    ASSERT_TRUE(mHarness.post(std::make_unique<EventActionFromApp>(APPREQ_TECHNOLOGY_START, "9", c.next, "")));
     const auto toBluetooth = sent(QLM_COMM_MSG_ACTION_TO_BT);
     ASSERT_FALSE(toBluetooth.empty()) << "the next request is served";
     EXPECT_EQ(toBluetooth.back().request, VOSK_REQ_SESSION_CONNECT);
-    EXPECT_EQ(toBluetooth.back().technology, TECH_A2DP_AVRCP);
+    EXPECT_EQ(toBluetooth.back().technology, c.next);
 }
 
 const QueuedConnect kQueuedConnects[] = {
     {"AnotherPhonesCarPlayWithBothTelephonySlotsTaken",
         {phone("2", {{TECH_HFP, kSupported}}),
          phone("3", {{TECH_HFP, kConnected}, {TECH_CARPLAY_WIRED, kConnected}, {TECH_IAP2_WIRED, kConnected}})},
-        "2", "3", "3"},
+        "2", TECH_HFP, "3", "3", TECH_CARPLAY_WIRED, QLM_COMM_MSG_ACTION_TO_CORE, QLM_COMM_MSG_TIMEOUT_SESSION,
+        TECH_A2DP_AVRCP},
     {"ItsOwnCarPlayThatHandsFreeReplaces",
         {phone("4", {{TECH_HFP, kSupported}, {TECH_CARPLAY_WIRED, kConnected}, {TECH_IAP2_WIRED, kConnected}})},
-        "4", "", "4"},
+        "4", TECH_HFP, "", "4", TECH_CARPLAY_WIRED, QLM_COMM_MSG_ACTION_TO_CORE, QLM_COMM_MSG_TIMEOUT_SESSION,
+        TECH_A2DP_AVRCP},
+    {"AnotherPhonesAudioStream",
+        {phone("5", {{TECH_A2DP_AVRCP, kSupported}}), phone("6", {{TECH_A2DP_AVRCP, kConnected}})},
+        "5", TECH_A2DP_AVRCP, "", "6", TECH_A2DP_AVRCP, QLM_COMM_MSG_ACTION_TO_BT, QLM_COMM_MSG_TIMEOUT_BT, TECH_HFP},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, AppQueuedConnectScenarioTest, ::testing::ValuesIn(kQueuedConnects),
