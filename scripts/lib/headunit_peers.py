@@ -564,6 +564,16 @@ class Integration:
             return False
         return self.send("PUT", element["uri"], {"requestedResolutions": [location]})[0] == 200
 
+    def give_screen(self, technology):
+        """The HMI gives a projection technology its screen before a session, as it does each
+        technology's: a resolution named in the technology's parameters, of which vynd makes each
+        session's rendering surface. Kept by the running vynd, so given once (again after a
+        restart of vynd); a session without one is vynd's "HMI doesn't send requestedResolutions"."""
+        element = self.technologies().get(technology)
+        if element is None:
+            return False
+        return bool(element.get("requestedResolutions")) or self.request_display(technology)
+
 
 def eventually(check, limit=20.0):
     """The first true value check() gives within the limit, or None."""

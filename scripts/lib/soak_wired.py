@@ -11,7 +11,9 @@ counted with ops.run, done or lost; it answers whether the whole session was don
      the phone's serial), after the service asked the phone whether it does CarPlay (the
      stand-in's record of the control transfers);
   2. "iPhone listed": the projection service lists it with its wired CarPlay service;
-  3. "CarPlay requested": the user asks for it on the projection service (connections/);
+  3. "CarPlay requested": the HMI has given CarPlay its screen (a resolution named in its
+     parameters, once per run of vynd) and the user asks for it on the projection service
+     (connections/);
      "CarPlay permitted": the projection service asks the HMI for CarPlay's location and then its
      microphone permission (on the head unit's permission service, headunit-sim), and the user
      grants each;
@@ -131,10 +133,12 @@ def request(world, kind):
 
 
 def requested(world):
-    """The user asks for CarPlay; the core's record and the USB mode are forgotten first."""
+    """The user asks for CarPlay, whose screen the HMI has given; the core's record and the USB
+    mode are forgotten first."""
     world.wired_mode = world.launch.count("wired carplay mode")
     world.wired_asked = {kind: world.launch.count(f"wired asks {kind}") for kind in ("location", "mic")}
-    return core(world, "forget") is not None and request(world, "connect")
+    return (world.integration.give_screen("appleCarPlay") and core(world, "forget") is not None
+            and request(world, "connect"))
 
 
 def grant(world, kind):

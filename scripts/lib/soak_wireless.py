@@ -126,9 +126,12 @@ def capability_checked(phone):
 
 
 def session_up(world, phone):
-    """The user asks for Android Auto; the daemon asks the core to connect over the air, the
-    phone joins the access point (the Wi-Fi service tells the daemon), the core answers: true
-    once the session is connected in the core and in the projection service."""
+    """The user asks for Android Auto, whose screen the HMI has given; the daemon asks the core to
+    connect over the air, the phone joins the access point (the Wi-Fi service tells the daemon),
+    the core answers: true once the session is connected in the core and in the projection
+    service."""
+    if not world.integration.give_screen("androidAuto"):
+        return False
     if phone.state("androidAutoWireless") != "connected" and not phone.request("androidAuto", "connect"):
         return False
     if not eventually(lambda: phone.recorded(rf"connect-wireless tech {ANDROID_AUTO_WIRELESS} device (\d+) ")):
