@@ -161,7 +161,10 @@ bool QlmUtil::timedWait(pthread_cond_t* _cond, pthread_mutex_t* _mutex, int _tim
             if (signaled) {
                 TARQ_LOG_AS(QLM_UTIL, DLT_LOG_DEBUG, "wait", "[UTIL] successful wait exit.");
             } else if (rc == ETIMEDOUT) {
-                TARQ_LOG_AS(QLM_UTIL, DLT_LOG_ERROR, "wait", "@@@ ERR. ", "(error == ETIMEDOUT) is true!");
+                // A deadline reached is no fault of the wait: a pause runs out by design (the
+                // Bluetooth idle time after a failed reconnection), an answer may never come.
+                // Each caller says what its time-out means.
+                TARQ_LOG_AS(QLM_UTIL, DLT_LOG_DEBUG, "wait", "(error == ETIMEDOUT) is true!");
             } else {
                 TARQ_LOG_AS(QLM_UTIL, DLT_LOG_ERROR, "wait", "@@@ ERR. ", "pthread_cond_timedwait() failed! (rc : ", rc,
                             ");");

@@ -130,7 +130,7 @@ TEST_P(BareSignal, DoesNotCountAsWakeUp)
     waiter.join();
     EXPECT_EQ(result, 0);
     EXPECT_GE(clock.secondsSince(start), 2.0);
-    EXPECT_THAT(capture, zorv::test::Logged("[UTIL][wait] @@@ ERR. (error == ETIMEDOUT) is true!"));
+    EXPECT_THAT(capture, zorv::test::Logged("[UTIL][wait] (error == ETIMEDOUT) is true!"));
 }
 
 INSTANTIATE_TEST_SUITE_P(QlmUtil, BareSignal, ::testing::Values(true, false), flagName);
@@ -392,8 +392,9 @@ TEST(QlmUtilWait, EntryAndLeavingLines)
     EXPECT_LT(indexOf(texts, "[UTIL][wait] call.. pthread_mutex_unlock()"),
               indexOf(texts, "[UTIL][wait] QlmUtil::wait() [E]"));
     EXPECT_EQ(capture.levelOf("Signal has already arrived"), plumex::kTraceDebug);
-    EXPECT_EQ(capture.levelOf("(error == ETIMEDOUT) is true!"),
-              plumex::kTraceError);
+    // A deadline reached is the caller's to judge (a pause that runs out by design, an answer
+    // that never came): the wait itself writes it as a step.
+    EXPECT_EQ(capture.levelOf("(error == ETIMEDOUT) is true!"), plumex::kTraceDebug);
 }
 
 // Without a flag a wake-up with nobody waiting is not kept for a later wait.
