@@ -153,7 +153,8 @@ bool QlmReconnectManager::prepareOnBtLinkloss_l()
         return initializeBTLinkLossList_l();
     }
     if (!checkNewLinkLoss_l()) {
-        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_WARN, kWarn, "checkNewLinkLoss_l() is false.");
+        // No phone lost its link since the last pass: the pass tries the ones listed again.
+        TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_DEBUG, "checkNewLinkLoss_l() is false.");
     }
     if (checkReconnectTryCountAndEmptyOnBtLinkLoss_l()) {
         TARQ_LOG(QLM_RECONNECT_MANAGER, DLT_LOG_WARN, kWarn,

@@ -12,6 +12,7 @@
 
 #include "common/DeviceBt.h"
 #include "platform/plumex/LogCapture.h"
+#include "platform/plumex/TraceLevels.h"
 #include "tarq/handlers/diag/QlmDiagChecker.h"
 #include "tarq/handlers/reconnect/ReconnectorWakeUps.h"
 #include "tarq/reconnect/ReconnectWaitTime.h"
@@ -242,12 +243,16 @@ TEST_F(ReconnectWaits, LinkLossTriesEachDeviceThreeTimesThenClearsItsReason)
     lost.mDisconnectReason[TECH_HFP] = 2;
     setKnownDevices({lost, knownDevice("15", {{TECH_HFP, SESSION_STATE_SUPPORTED}})});
     QlmReconnectInfo record = action(RECACT_START_BT_LINKLOSS, RECTYPE_REPEAT);
+    plumex::LogCapture capture;
     for (uint32_t pass = 1; pass <= 3; ++pass) {
         record = mPolicy.runPass(record);
         EXPECT_EQ(record.mItCount, pass);
         EXPECT_TRUE(record.mResult);
         EXPECT_EQ(record.mMeetStopCondition, pass == 3) << pass;
     }
+    // The later passes find no phone newly lost, the usual case of a phone out of range.
+    EXPECT_THAT(capture, zorv::test::LoggedTimes("checkNewLinkLoss_l() is false.", 2u));
+    EXPECT_EQ(capture.levelOf("checkNewLinkLoss_l() is false."), plumex::kTraceDebug);
     EXPECT_EQ(disconnectReason("14", TECH_HFP), 0u);
     const std::vector<ConnectRequest> requests = mPolicy.requests();
     ASSERT_EQ(requests.size(), 3u);
