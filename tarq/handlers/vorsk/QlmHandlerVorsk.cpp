@@ -105,7 +105,14 @@ void QlmHandlerVorsk::onInformResult(USB_SERVICE_REQUEST_e _request, std::string
         handleSuccessInVorskReq_l(_request, _deviceId, _usbInfo);
         return;
     }
-    TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_WARN, kWarn, "(_result == VOSK_RESULT_e::VOSKRES_SUCCESS) is false!");
+    if (_request == USBREQ_PORT_RESET) {
+        // The usual refusal is a port the phone has left as its session ended (unplugged by its
+        // user), whose removal follows; the USB service writes its own warning or error for a
+        // refusal of any other cause (a port in another state, a reset that failed).
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "(_result == VOSK_RESULT_e::VOSKRES_SUCCESS) is false!");
+    } else {
+        TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_WARN, kWarn, "(_result == VOSK_RESULT_e::VOSKRES_SUCCESS) is false!");
+    }
     if (!handleFailedInVorskReq_l(_request, _deviceId, _usbInfo)) {
         TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "handleFailedInVorskReq_l false!");
     }

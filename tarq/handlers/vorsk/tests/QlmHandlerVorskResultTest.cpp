@@ -4,12 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/plumex/LogCapture.h"
+#include "platform/plumex/TraceLevels.h"
 #include "tarq/handlers/base/tests/HandlerScenarioSupport.h"
 #include "tarq/handlers/vorsk/QlmHandlerVorsk.h"
 #include "tarq/handlers/vorsk/tests/VorskScenario.h"
 #include "tarq/runtime/event/MessageNumbers.h"
 #include "tarq/util/device/QlmConfigUsbPort.h"
 #include "testsupport/IsolatedCases.h"
+#include "testsupport/LogMatchers.h"
 
 namespace {
 
@@ -141,6 +144,35 @@ TEST_F(VorskResultTest, FailedPortResetDropsTheHeldRequestAndReopensThePort)
     const auto done = mScenario.completions();
     ASSERT_EQ(done.size(), 1u);
     EXPECT_EQ(done[0].result, VOSKRES_FAIL);
+}
+
+// A refused reset is a port the phone left as its session ended, whose removal follows (the
+// service warns of any other cause itself); a refused mode change is the daemon's to warn of.
+TEST_F(VorskResultTest, ARefusedResetIsInformationAndARefusedModeChangeAWarning)
+{
+    struct Case {
+        const char* what;
+        USB_SERVICE_REQUEST_e request;
+        const char* line;
+        int level;
+    };
+    const std::vector<Case> cases = {
+        {"port reset", USBREQ_PORT_RESET, "[HD_U][onInformResult] (_result == VOSK_RESULT_e::VOSKRES_SUCCESS) is false!",
+         plumex::kTraceInfo},
+        {"CarPlay mode", USBREQ_CARPLAY_WIRED,
+         "[HD_U][onInformResult] @@@ WARN. (_result == VOSK_RESULT_e::VOSKRES_SUCCESS) is false!",
+         plumex::kTraceWarning},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        mScenario.inEvent([&](QlmHandler&) {
+            QlmUtil().setPreConditionOnUSBPort(QlmConfig::getPortLocation(static_cast<int>(kPort2)), true);
+        });
+        plumex::LogCapture capture;
+        answer(c.request, "1", VOSKRES_FAIL);
+        EXPECT_THAT(capture, zorv::test::LoggedTimes(c.line, 1u));
+        EXPECT_EQ(capture.levelOf("(_result == VOSK_RESULT_e::VOSKRES_SUCCESS) is false!"), c.level);
+    }
 }
 
 TEST_F(VorskResultTest, ReturnedPortReleasesOneHeldRequestPerCall)
