@@ -44,12 +44,13 @@ public:
     // The parameters of the commands with `opcode` that reached the controller, oldest first.
     std::vector<Bytes> sent(uint16_t opcode) const { return sentParams(*controller_, opcode); }
 
-    static void onLogLine(const char* text, uint32_t length, void*, uint32_t, uint32_t, uint32_t, const char*,
+    static void onLogLine(const char* text, uint32_t length, void*, uint32_t, uint32_t level, uint32_t, const char*,
                           const char*, uint32_t)
     {
         Library& library = Library::get();
         std::lock_guard<std::mutex> lock(library.mutex_);
         library.log_.emplace_back(text, strnlen(text, length));
+        library.logLevels_.push_back(level);
     }
 
     // The function-complete events of `fid`, of those Library::events gives.
@@ -83,6 +84,18 @@ public:
         return waitFor([&] { return logHas(mark); });
     }
 
+    // The level of the first line since the last forget that holds `part`, or 0 when none does.
+    uint32_t logLevelOf(const std::string& part) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (size_t i = 0; i < log_.size(); ++i) {
+            if (log_[i].find(part) != std::string::npos) {
+                return logLevels_[i];
+            }
+        }
+        return 0;
+    }
+
     size_t logCount(const std::string& part) const
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -112,6 +125,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         events_.clear();
         log_.clear();
+        logLevels_.clear();
     }
 
 protected:
@@ -214,6 +228,7 @@ private:
     zorv::test::TempDir dir_;
     std::unique_ptr<btcontroller::FakeController> controller_;
     std::vector<std::string> log_;
+    std::vector<uint32_t> logLevels_; // the level of each line of log_
 };
 
 } // namespace quenta::test

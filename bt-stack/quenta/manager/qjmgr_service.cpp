@@ -357,9 +357,13 @@ void onServiceUpdated(uint32_t service, const void* param, ServiceRecord* lastCa
     const auto* head = static_cast<const QUENTA_ServiceId*>(param);
     ServiceRecord* r = head != nullptr ? serviceFindById(*head) : nullptr;
     if (r == nullptr || r->state < kServiceDisconnecting) {
-        MGR_LOG(QJLOG_LEVEL_WARNING, "QUENTA_EVENT_SERVICE_UPDATED, but Service is null, or state != CONNECTED");
-        MGR_LOG(QJLOG_LEVEL_WARNING, "service: %s, fid: %d", serviceTypeText(service),
-                static_cast<int>(QUENTA_FID_NONE));
+        // The manager follows the updates of calls and media alone; the others (the message
+        // service's supported types as it connects) are the application's, which has them.
+        const uint32_t level = service == QUENTA_SERVICE_CALL || service == QUENTA_SERVICE_MEDIA_AUDIO
+                                   ? QJLOG_LEVEL_WARNING
+                                   : QJLOG_LEVEL_DEBUG;
+        MGR_LOG(level, "QUENTA_EVENT_SERVICE_UPDATED, but Service is null, or state != CONNECTED");
+        MGR_LOG(level, "service: %s, fid: %d", serviceTypeText(service), static_cast<int>(QUENTA_FID_NONE));
         return;
     }
     if (r->serviceId.service == QUENTA_SERVICE_CALL) {

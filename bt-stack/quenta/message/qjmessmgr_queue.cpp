@@ -69,12 +69,14 @@ void sendDisconnected(Channel& channel)
     PendingDiscInfo* disc = channel.pPendingDiscInfo;
     if (disc == nullptr) {
         locked.unlock();
-        MSG_LOG(QJLOG_LEVEL_WARNING, "MAS still connected. Wait");
+        // The disconnect is told once the access channel has closed too, which comes next.
+        MSG_LOG(QJLOG_LEVEL_DEBUG, "MAS still connected. Wait");
         return;
     }
     if (channel.mnsConnected != 0) {
         locked.unlock();
-        MSG_LOG(QJLOG_LEVEL_WARNING, "MNS still connected. Wait");
+        // Likewise once the notification channel has closed.
+        MSG_LOG(QJLOG_LEVEL_DEBUG, "MNS still connected. Wait");
         return;
     }
     QJMSG_DisconnectInfo info{};

@@ -172,7 +172,8 @@ int32_t byDueTime(void*, QJSLL_Node_t* a, QJSLL_Node_t* b)
 
 void scheduleExecution(QJSCOMGR_Handler* handler, Command* command)
 {
-    SCO_LOG(QJLOG_LEVEL_WARNING, "Schedule execution function (id: %d)", handler->serviceId.id);
+    // Every audio request of a call passes here: a step, which the request's lines around it name.
+    SCO_LOG(QJLOG_LEVEL_DEBUG, "Schedule execution function (id: %d)", handler->serviceId.id);
     command->due = QJOSAL_Time();
     QJSLL_SortedInsert(&mgr.commands, &command->node, byDueTime, nullptr);
     runCmdList(handler, 0);

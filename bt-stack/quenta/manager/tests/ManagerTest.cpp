@@ -6,6 +6,7 @@
 
 #include <quenta/qjclock.h>
 #include <quenta/qjhwal.h>
+#include <quenta/qjlog.h>
 #include <quenta/qjosal.h>
 #include <quenta/qjradio.h>
 #include <quenta/qjmgr.h>
@@ -53,6 +54,7 @@ struct Event {
 std::mutex recordMutex;
 std::vector<Event> events;
 std::vector<std::string> logLines;
+std::vector<uint32_t> logLevels; // the level of each of logLines
 
 void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
 {
@@ -72,11 +74,24 @@ void onEvent(uint32_t event, uint32_t service, uint32_t fid, void* param)
     events.push_back(e);
 }
 
-void onLogLine(const char* text, uint32_t length, void*, uint32_t, uint32_t, uint32_t, const char*, const char*,
+void onLogLine(const char* text, uint32_t length, void*, uint32_t, uint32_t level, uint32_t, const char*, const char*,
                uint32_t)
 {
     std::lock_guard<std::mutex> lock(recordMutex);
     logLines.emplace_back(text, strnlen(text, length));
+    logLevels.push_back(level);
+}
+
+// The level of the first line that holds `part`, or 0 when none does.
+uint32_t logLevelOf(const std::string& part)
+{
+    std::lock_guard<std::mutex> lock(recordMutex);
+    for (size_t i = 0; i < logLines.size(); ++i) {
+        if (logLines[i].find(part) != std::string::npos) {
+            return logLevels[i];
+        }
+    }
+    return 0;
 }
 
 std::vector<Event> eventsOf(uint32_t event)
@@ -123,6 +138,7 @@ void forgetEvents()
     std::lock_guard<std::mutex> lock(recordMutex);
     events.clear();
     logLines.clear();
+    logLevels.clear();
 }
 
 std::multiset<std::string> libraryThreads()
@@ -969,9 +985,17 @@ TEST_F(Manager, ARequestWhileTheCodecSwitchRunsTurnsItRound)
         {
             std::lock_guard<std::mutex> lock(recordMutex);
             radioCompletions.clear();
+            logLines.clear();
+            logLevels.clear();
         }
         QJRADIO_ScoCodecChanged(w.reversed, 0, completeA);
         ASSERT_TRUE(waitFor([] { return radioCompleted().size() == 1; }));
+        if (w.reversed == 1) {
+            // The controller runs CVSD from its start: the usual first change of a call's
+            // narrowband link, complete at once and no warning.
+            EXPECT_EQ(radioCompleted(), (std::vector<std::pair<char, uint32_t>>{{'A', 0u}}));
+            EXPECT_EQ(logLevelOf("wbs_sco_codec_changed_job called when wbs_state is 0"), QJLOG_LEVEL_DEBUG);
+        }
         {
             std::lock_guard<std::mutex> lock(recordMutex);
             radioCompletions.clear();

@@ -109,6 +109,16 @@ manager::Acl& Doubles::addAcl(const bdAddr& address, uint32_t state)
     return logOutcome(found, text, logs);
 }
 
+uint32_t Doubles::levelOf(const std::string& text) const
+{
+    for (size_t i = 0; i < logs.size(); ++i) {
+        if (logs[i].find(text) != std::string::npos) {
+            return logLevels[i];
+        }
+    }
+    return 0;
+}
+
 } // namespace quenta::test
 
 using quenta::test::doubles;
@@ -225,7 +235,7 @@ QJSTATUS_t QJWORKER_GenerateServiceEvent(uint32_t event, uint32_t fid, void* par
     return QJSTATUS_OK;
 }
 
-void QJLOG_Log(uint32_t, uint8_t, const char*, const char*, uint32_t, const char* format, ...)
+void QJLOG_Log(uint32_t level, uint8_t, const char*, const char*, uint32_t, const char* format, ...)
 {
     char line[512];
     va_list args;
@@ -233,6 +243,7 @@ void QJLOG_Log(uint32_t, uint8_t, const char*, const char*, uint32_t, const char
     vsnprintf(line, sizeof line, format, args);
     va_end(args);
     doubles().logs.emplace_back(line);
+    doubles().logLevels.push_back(level);
 }
 
 const char* QUENTAUTILS_QuentaService2String(uint32_t)

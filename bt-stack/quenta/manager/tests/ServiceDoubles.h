@@ -64,6 +64,7 @@ struct Doubles {
     std::vector<QueuedEvent> events;
     uint32_t now = 1000;
     std::vector<std::string> logs;
+    std::vector<uint32_t> logLevels; // the level of each of logs
     // A failed assertion of the code under test.
     std::vector<std::string> failedChecks;
 
@@ -79,6 +80,8 @@ struct Doubles {
 
     manager::Acl& addAcl(const bdAddr& device, uint32_t state);
     ::testing::AssertionResult logged(const std::string& text) const;
+    // The level of the first line that holds `text`, or 0 when none does.
+    uint32_t levelOf(const std::string& text) const;
 };
 
 Doubles& doubles();

@@ -5,6 +5,7 @@
 #include "ServiceDoubles.h"
 
 #include <quenta/qjcallmgr.h>
+#include <quenta/qjlog.h>
 #include <quenta/qjosal_heap.h>
 
 #include "quenta/service/qjservice_modules.h"
@@ -563,6 +564,25 @@ TEST_F(ServiceRegistryTest, UpdatesOfServicesNotConnectedStillReachTheApplicatio
 {
     update(kCall0, QUENTA_UPDATE_HF_STATE, 1);
     EXPECT_TRUE(doubles().logged("QUENTA_EVENT_SERVICE_UPDATED, but Service is null, or state != CONNECTED"));
+}
+
+// The registry follows the updates of calls and media: one of those for a service not connected
+// is odd. The message service tells its supported types as it connects, which is usual.
+TEST_F(ServiceRegistryTest, AnUpdateBeforeTheConnectWarnsForCallsAndMediaAlone)
+{
+    struct Case {
+        const char* what;
+        QUENTA_ServiceId id;
+        uint32_t level;
+    };
+    for (const Case& c : {Case{"call", kCall0, QJLOG_LEVEL_WARNING}, Case{"media", kMedia0, QJLOG_LEVEL_WARNING},
+                          Case{"message", kMsg0, QJLOG_LEVEL_DEBUG}}) {
+        SCOPED_TRACE(c.what);
+        resetDoubles();
+        update(c.id, 1, 1);
+        EXPECT_EQ(doubles().levelOf("QUENTA_EVENT_SERVICE_UPDATED, but Service is null"), c.level);
+        EXPECT_EQ(doubles().levelOf("fid: 65535"), c.level);
+    }
 }
 
 TEST_F(ServiceRegistryTest, TheModulesStartWithTheStackSettings)

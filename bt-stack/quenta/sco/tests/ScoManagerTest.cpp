@@ -221,6 +221,15 @@ TEST_F(ScoManager, TheStartStepAnswersWithKitStatuses)
     EXPECT_FALSE(QJSCOMGR_IsScoAuthorizePending(&handler_[0]));
 }
 
+// Every audio request of a call is scheduled: a step of the log, not a warning.
+TEST_F(ScoManager, AScheduledRequestIsAStepOfTheLog)
+{
+    linkUp(0, QJSCOMGR_CODEC_CVSD);
+    ASSERT_TRUE(CallLibrary::get().logCaughtUp());
+    EXPECT_EQ(CallLibrary::get().logCount("Schedule execution function (id: 0)"), 1u);
+    EXPECT_EQ(CallLibrary::get().logLevelOf("Schedule execution function (id: 0)"), QJLOG_LEVEL_DEBUG);
+}
+
 TEST_F(ScoManager, ACvsdLinkLimitsTheOthersToCvsdUntilTheLastLinkGoesDown)
 {
     linkUp(0, QJSCOMGR_CODEC_CVSD);

@@ -256,7 +256,12 @@ Boolean wbs_sco_codec_changed_job(void*)
         }
         wbs.state = towards;
     };
-    if (codec == kCodecCvsd) {
+    if ((codec == kCodecCvsd && wbs.state == kNarrowband) || (codec == kCodecMsbc && wbs.state == kWideband)) {
+        // The controller runs that codec already (a call's CVSD link after a narrowband one):
+        // the change is complete at once, as it should be.
+        WBS_LOG(QJLOG_LEVEL_DEBUG, "%s called when wbs_state is %d", __func__, static_cast<int>(wbs.state));
+        immediate = 0;
+    } else if (codec == kCodecCvsd) {
         if (wbs.state == kWideband) {
             wbs.prevStep = wbs.step;
             wbs.step = 6;
