@@ -137,7 +137,10 @@ void QlmCMC_BT::waitForBootReport()
                     "Received! mBTStatus.fullyBootedUp:", static_cast<unsigned>(mBTStatus.fullyBootedUp));
         return;
     }
-    TARQ_LOG_AS(QLM_CMC_B, DLT_LOG_ERROR, "checkFullyBootedUp", kErr, "mUtil.wait() failed!");
+    // No Bluetooth application has answered: one that is not up yet (it starts after the daemon,
+    // or restarts) is asked again at the reconnection's next check, and it reports its boot
+    // state by itself as it starts. A state, not a fault of the daemon's.
+    TARQ_LOG_AS(QLM_CMC_B, DLT_LOG_INFO, "checkFullyBootedUp", "mUtil.wait() failed!");
     util().clearWakeUpCallbackOnMediumResponse(M_BT);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/plumex/LogCapture.h"
+#include "platform/plumex/TraceLevels.h"
 #include "tarq/procedure/tests/RecordingThread.h"
 #include "tarq/reconnect/medium/QlmCMC_BT.h"
 #include "tarq/reconnect/medium/tests/MediumTestSupport.h"
@@ -110,7 +111,8 @@ TEST_F(BluetoothRestartTest, RestartPendingWithoutReportAsksAndWaitsOnceMore)
     EXPECT_FALSE(QlmCMC_BT().checkFullyBootedUp());
     EXPECT_EQ(bounds.asked(), (std::vector<int>{15, 15}));
     EXPECT_EQ(mCommunicator.count(QLM_COMM_MSG_CHECK_TO_BT), 1u);
-    EXPECT_THAT(mLog, zorv::test::LoggedTimes("[CMCB][checkFullyBootedUp] @@@ ERR. mUtil.wait() failed!", 2u));
+    EXPECT_THAT(mLog, zorv::test::LoggedTimes("[CMCB][checkFullyBootedUp] mUtil.wait() failed!", 2u));
+    EXPECT_EQ(mLog.levelOf("mUtil.wait() failed!"), plumex::kTraceInfo) << "no application up is a state";
 }
 
 // A suspension during the restart wait ends it and clears the restart state through the

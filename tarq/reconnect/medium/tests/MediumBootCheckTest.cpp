@@ -34,16 +34,20 @@ struct Medium {
     std::function<bool()> checkFullyBootedUp;
     std::function<bool()> isBootedUp;
     const char* receivedLine;
+    // The level of its line when no answer comes: no Bluetooth application up is a state (it
+    // starts after the daemon or restarts), a silent Wi-Fi service an error.
+    int noAnswerLevel;
 };
 
 const std::vector<Medium>& media()
 {
     static const std::vector<Medium> kMedia = {
         {"BT", M_BT, QLM_COMM_MSG_CHECK_TO_BT, [] { return QlmCMC_BT().checkFullyBootedUp(); },
-         [] { return QlmCMC_BT::isBootedUp(); }, "[CMCB][checkFullyBootedUp] Received! mBTStatus.fullyBootedUp:1"},
+         [] { return QlmCMC_BT::isBootedUp(); }, "[CMCB][checkFullyBootedUp] Received! mBTStatus.fullyBootedUp:1",
+         plumex::kTraceInfo},
         {"WLAN", M_WLAN, QLM_COMM_MSG_CHECK_TO_WLAN, [] { return QlmCMC_WLAN().checkFullyBootedUp(); },
          [] { return QlmCMC_WLAN::isBootedUp(); },
-         "[CMCW][checkFullyBootedUp] Received! mWLANStatus.fullyBootedUp:1"},
+         "[CMCW][checkFullyBootedUp] Received! mWLANStatus.fullyBootedUp:1", plumex::kTraceError},
     };
     return kMedia;
 }
@@ -149,7 +153,7 @@ TEST_F(MediumBootCheckTest, NoAnswerEndsAtTheBoundWithTheRecordedState)
             EXPECT_FALSE(medium.checkFullyBootedUp());
             EXPECT_EQ(checkedItems(mCommunicator, medium.checkMessage), std::vector<int>{MF_BOOT});
             EXPECT_EQ(bounds.asked(), std::vector<int>{15});
-            EXPECT_EQ(mLog.levelOf("mUtil.wait() failed!"), plumex::kTraceError);
+            EXPECT_EQ(mLog.levelOf("mUtil.wait() failed!"), medium.noAnswerLevel);
             EXPECT_FALSE(QlmUtil().wakeUpOnReconnectSuspend(medium.medium));
         }
     }
