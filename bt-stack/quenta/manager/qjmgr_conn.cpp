@@ -305,8 +305,8 @@ void handleConfirm(const StackEvent& event)
         Acl* acl = findAcl(event.addr);
         if (acl == nullptr) {
             // A failed page (a phone out of range, errCode 4) made no link to list: nothing to
-            // drop. A link that came up unlisted is the odd case.
-            MGR_LOG(event.errCode != 0 ? QJLOG_LEVEL_DEBUG : QJLOG_LEVEL_WARNING, "Could not find ACL on the list");
+            // drop. A link the phone opened (a phone back in range) is listed now.
+            MGR_LOG(QJLOG_LEVEL_DEBUG, "Could not find ACL on the list");
             if (event.errCode == 0) {
                 MGR_LOG(QJLOG_LEVEL_DEBUG, "Adding new ACL");
                 acl = createAcl(event.addr, false);
