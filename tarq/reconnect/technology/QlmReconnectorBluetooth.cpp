@@ -183,7 +183,8 @@ void QlmReconnectorBluetooth::pauseAfterFailure_l(VOSK_RESULT_e _failure)
         return;
     }
     if (!waitForBtIdleTimeInFail_l()) {
-        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr, "waitForBtIdleTimeInFail_l() failed!");
+        // Its own line says why the pause ended early.
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "waitForBtIdleTimeInFail_l() failed!");
     }
 }
 
@@ -382,8 +383,9 @@ bool QlmReconnectorBluetooth::waitForBtIdleTimeInFail_l()
     TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "Start to wait for idle time..");
     arm(mIdleTimeWait);
     if (waitFor(mIdleTimeWait, kIdleTimeWaitSec)) {
-        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_ERROR, kErr,
-                 "Waked up before expiration of BT idle time. Something happened! Return!");
+        // Only a suspension of the reconnection wakes the pause: a user's request (a connect of
+        // another phone) goes first, as meant.
+        TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "Waked up before expiration of BT idle time. Something happened! Return!");
         return false;
     }
     TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "Timer expired for BT idle time. Normal opeation. Return!");

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/plumex/LogCapture.h"
+#include "platform/plumex/TraceLevels.h"
 #include "tarq/handlers/reconnect/ReconnectorWakeUps.h"
 #include "tarq/reconnect/technology/QlmReconnectorBluetooth.h"
 #include "testsupport/IsolatedCases.h"
@@ -284,8 +285,12 @@ TEST_F(BluetoothReconnector, ASuspendDuringTheIdlePauseEndsItEarly)
     EXPECT_FALSE(reconnector->execute("21", TECH_MAX, BluetoothAttempt().InPass(1)));
     done = true;
     suspender.join();
-    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. Waked up before expiration of BT idle time. Something happened! Return!"));
-    EXPECT_THAT(capture, zorv::test::Logged("@@@ ERR. waitForBtIdleTimeInFail_l() failed!"));
+    // The suspend (a user's request) going first is a state of the reconnection, no fault.
+    EXPECT_THAT(capture, zorv::test::Logged("[waitForBtIdleTimeInFail_l] Waked up before expiration of BT idle time. "
+                                            "Something happened! Return!"));
+    EXPECT_EQ(capture.levelOf("Waked up before expiration of BT idle time."), plumex::kTraceInfo);
+    EXPECT_THAT(capture, zorv::test::Logged("[pauseAfterFailure_l] waitForBtIdleTimeInFail_l() failed!"));
+    EXPECT_EQ(capture.levelOf("waitForBtIdleTimeInFail_l() failed!"), plumex::kTraceDebug);
 }
 
 } // namespace

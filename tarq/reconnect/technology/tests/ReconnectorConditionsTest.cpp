@@ -12,6 +12,7 @@
 
 #include "common/DeviceText.h"
 #include "platform/plumex/LogCapture.h"
+#include "platform/plumex/TraceLevels.h"
 #include "tarq/devices/lists/QlmDiscoverdDeviceList.h"
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
 #include "tarq/reconnect/medium/QlmCMC_BT.h"
@@ -585,12 +586,16 @@ TEST(ReconnectorConditionsTest, BluetoothIdleTimeAfterAFailure)
         bool expected;
         std::vector<int> bounds;
         const char* line;
+        int level;
     };
+    // A suspension (a user's request) ends the pause early: a state, as the full pause is.
     const Case cases[] = {
-        {"switched off", FM_OFF, false, false, {}, "@@@ ERR. mMediumCtrlBT->checkSwitchedOnUI() is false! Return!"},
-        {"full pause", FM_ON, false, true, {8}, "Timer expired for BT idle time. Normal opeation. Return!"},
+        {"switched off", FM_OFF, false, false, {}, "@@@ ERR. mMediumCtrlBT->checkSwitchedOnUI() is false! Return!",
+         plumex::kTraceError},
+        {"full pause", FM_ON, false, true, {8}, "Timer expired for BT idle time. Normal opeation. Return!",
+         plumex::kTraceInfo},
         {"woken up", FM_ON_USER, true, false, {8},
-         "@@@ ERR. Waked up before expiration of BT idle time. Something happened! Return!"},
+         "Waked up before expiration of BT idle time. Something happened! Return!", plumex::kTraceInfo},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -608,6 +613,7 @@ TEST(ReconnectorConditionsTest, BluetoothIdleTimeAfterAFailure)
         EXPECT_EQ(reconnector.waitForBtIdleTimeInFail_l(), c.expected);
         EXPECT_EQ(bounds.asked(), c.bounds);
         EXPECT_THAT(log, zorv::test::Logged(std::string("[waitForBtIdleTimeInFail_l] ") + c.line)) << c.line;
+        EXPECT_EQ(log.levelOf(c.line), c.level) << c.line;
     }
 }
 
