@@ -255,6 +255,15 @@ bool QlmPermission::checkReconnectCondition(const TECHNOLOGY_e& _technology)
     case TECH_BCL_UNKNOWN_WIRELESS:
         TARQ_LOG(TARQ_PERMISSION, DLT_LOG_DEBUG, "CarLife can connect regardless of permission");
         return true;
+    case TECH_A2DP_AVRCP:
+    case TECH_ANDROIDAUTO_WIRELESS:
+    case TECH_ANDROIDAUTO_WIRED:
+    case TECH_MIRRORLINK_WIRELESS:
+    case TECH_MIRRORLINK_WIRED:
+        // These ask for no permission (no pop-up, as at their connect): a reconnection of the
+        // last wireless Android Auto session after a restart comes here as usual.
+        TARQ_LOG(TARQ_PERMISSION, DLT_LOG_DEBUG, "Checking permission is needless for ", getTechnologyName(_technology));
+        return true;
     default:
         TARQ_LOG(TARQ_PERMISSION, DLT_LOG_WARN, kWarn, "Unexpected _technology. Checking permission is needless.");
         return true;

@@ -43,7 +43,16 @@ TEST(Permission, NewInstanceRefusesTheGatedFamiliesOnly)
     // Hands-free has no location permission: only CarPlay's is looked up.
     EXPECT_THAT(capture, zorv::test::LoggedTimes("@@@ WARN. Permission value is not saved previously, using default permission "
                             "(locationSubSwitch = false)", 1u));
-    EXPECT_TRUE(permission.checkReconnectCondition(TECH_ANDROIDAUTO_WIRED));
+    // The technologies without a permission pop-up are reconnected without a look, as usual; a
+    // value that is no such technology is unexpected.
+    for (TECHNOLOGY_e technology : {TECH_A2DP_AVRCP, TECH_ANDROIDAUTO_WIRED, TECH_ANDROIDAUTO_WIRELESS,
+                                    TECH_MIRRORLINK_WIRED, TECH_MIRRORLINK_WIRELESS}) {
+        EXPECT_TRUE(permission.checkReconnectCondition(technology)) << technology;
+    }
+    EXPECT_THAT(capture, zorv::test::Logged("[PERMISSION][checkReconnectCondition] Checking permission is needless for (AA.WL)"));
+    EXPECT_EQ(capture.levelOf("Checking permission is needless for"), plumex::kTraceDebug);
+    EXPECT_THAT(capture, ::testing::Not(zorv::test::Logged("Unexpected _technology")));
+    EXPECT_TRUE(permission.checkReconnectCondition(TECH_IAP2_WIRED));
     EXPECT_THAT(capture, zorv::test::Logged("[PERMISSION][checkReconnectCondition] @@@ WARN. Unexpected _technology. Checking "
                                  "permission is needless."));
     EXPECT_TRUE(permission.checkReconnectCondition(TECH_BCL_IOS_WIRED));
