@@ -76,7 +76,8 @@ COREREQ_TYPE QlmHandlerList::checkCoreReqListWithDevID(std::string _deviceId, bo
         }
         return result;
     }
-    TARQ_LOG(HD_L, DLT_LOG_WARN, kWarn, "Not found matching with _deviceId!");
+    // Another phone's entry (a core's disable of Bluetooth for its own phone) is no match.
+    TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Not found matching with _deviceId!");
     return COREREQTYPE_MAX;
 }
 
@@ -95,7 +96,8 @@ COREREQ_TYPE QlmHandlerList::checkCoreReqListWithMacAddr(std::string& deviceId, 
     }
     for (auto it = mCoreReqList.begin(); it != mCoreReqList.end(); ++it) {
         if (it->mBtMacAddress != _mac) {
-            TARQ_LOG(HD_L, DLT_LOG_ERROR, kErr, "Unknown Mac Address");
+            // Another phone's entry: the look goes on.
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Unknown Mac Address");
             continue;
         }
         TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Found coreReq:", number(it->mCoreReqType));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/plumex/LogCapture.h"
+#include "platform/plumex/TraceLevels.h"
 #include "tarq/handlers/list/QlmHandlerList.h"
 
 namespace {
@@ -180,6 +181,11 @@ TEST_F(HandlerListRequestTest, CoreRequestsByKindDeviceAndAddress)
     EXPECT_EQ(mList.checkCoreReqListWithMacAddr(deviceId, client, "AA:02"), COREREQTYPE_DISABLE_BT);
     EXPECT_EQ(deviceId, "2");
     EXPECT_EQ(client, CLIENT_CORE_ANDROIDAUTO);
+    // Another phone's result meets the entries of the others: no match, no fault.
+    EXPECT_EQ(mList.checkCoreReqListWithDevID("9", true), COREREQTYPE_MAX);
+    EXPECT_EQ(mList.checkCoreReqListWithMacAddr(deviceId, client, "AA:09"), COREREQTYPE_MAX);
+    EXPECT_EQ(mLog.levelOf("Not found matching with _deviceId!"), plumex::kTraceDebug);
+    EXPECT_EQ(mLog.levelOf("Unknown Mac Address"), plumex::kTraceDebug);
 
     mList.addCoreReqList(COREREQTYPE_DISABLE_BT, "4", "AA:04", CLIENT_CORE_CARPLAY);
     EXPECT_TRUE(mList.checkCoreReqListWithRequest(COREREQTYPE_DISABLE_BT, deviceId));
