@@ -445,6 +445,12 @@ void QlmHandlerReconnect::handleReconnectFail_l(std::string _deviceId, TECHNOLOG
         TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_WARN, kWarn, "Device Not Found. _deviceId:", _deviceId);
         return;
     }
+    // A pass over the phone as a whole (after a start, when a Bluetooth application comes) names
+    // no one technology: each technology it tried cleared its own mark with its answer.
+    if (_technology >= TECH_MAX) {
+        TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_DEBUG, "A pass over every technology of the phone: no mark to clear.");
+        return;
+    }
     list->updateSessionState(_deviceId, _technology, SESSION_STATE_CONNECTING, false, nullptr);
     if (!updateListAndNoticeToApp(type, false)) {
         TARQ_LOG(TARQ_HANDLER_RECONNECT, DLT_LOG_ERROR, kErr, "updateListAndNoticeToApp() failed!");

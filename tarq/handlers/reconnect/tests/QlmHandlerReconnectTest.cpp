@@ -288,6 +288,29 @@ TEST_F(HandlerReconnect, AFailedSingleDeviceEndClearsTheConnectingBit)
                                                                          SESSION_STATE_CONNECTING));
 }
 
+// A failed pass over a phone as a whole names no technology: it leaves every mark as it is and
+// asks the list for no change of a technology out of range.
+TEST_F(HandlerReconnect, AFailedPassOverAWholePhoneLeavesItsMarks)
+{
+    const uint8_t connecting = SESSION_STATE_SUPPORTED | SESSION_STATE_CONNECTING;
+    {
+        std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
+        DEVICE device{};
+        setAttributeText(device, ATTR_UNIQUE_ID, "9");
+        device.mSessionState[TECH_HFP] = connecting;
+        QlmKnownDeviceList::getInstance()->mDevices.assign(1, device);
+    }
+    runningReconnection(RECTYPE_ONCE, "9", TECH_MAX);
+    QlmReconnectInfo info = record(RECACT_START_ONE, RECTYPE_ONCE, "9", TECH_MAX);
+    info.mMeetStopCondition = true;
+    plumex::LogCapture capture;
+    mHandler->handleReconnectDone(info);
+    EXPECT_EQ(mHandler->getOpMode(), OPMODE_NORMAL);
+    EXPECT_THAT(capture, testing::Not(zorv::test::Logged("_technology is over TECH_MAX")));
+    std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
+    EXPECT_EQ(QlmKnownDeviceList::getInstance()->mDevices.front().mSessionState[TECH_HFP], connecting);
+}
+
 TEST_F(HandlerReconnect, UserInterfaceSuspendIsAnsweredAtTheEndOfThePassAndResumeReleasesIt)
 {
     runningReconnection(RECTYPE_ALL);
