@@ -44,7 +44,8 @@ bool QlmHandlerVorsk::onPortResetDone(PORT_RESET_TYPE _resetReq, std::string _de
         !mKnownDeviceList->updateUsbInfo(foundId, _usbInfo)) {
         TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_ERROR, kErr, "mKnownDeviceList->updateForPortReset failed!");
     }
-    if (_technologyFromReq == TECH_CARPLAY_WIRED) {
+    // A phone the user removed while its reset was under way has no record left to update.
+    if (_technologyFromReq == TECH_CARPLAY_WIRED && mKnownDeviceList->findDevice(_deviceId)) {
         mKnownDeviceList->updateSessionState(_deviceId, TECH_IAP2_WIRED, SESSION_STATE_CONNECTED, false);
     }
     TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_DEBUG, "Port reset type:", getPortResetTypeName(_resetReq));

@@ -112,6 +112,31 @@ TEST(VorskPortResetScenario, TheRefusedResetOfAPhoneUnpluggedBeforeItWasTakenCha
     }
 }
 
+// The user removes the phone while its port reset is under way; the USB service reports the
+// phone gone from the port after that. The reset's end touches no record of the removed phone.
+TEST(VorskPortResetScenario, TheEndOfAResetOfAPhoneTheUserRemovedMeanwhileIsQuiet)
+{
+    VorskScenario scenario;
+    const USB_INFO_s info = resetPortOfKnownPhone(scenario, "1", "PR1", PR_ERR_DISCONN);
+    scenario.result(USBREQ_PORT_RESET, "1", VOSKRES_SUCCESS, info);
+    // The user's removal: the phone leaves the known list and, still on its port, is listed
+    // discovered under a new id.
+    ASSERT_TRUE(scenario.mScenario.inEvent([](QlmHandler& h) {
+        QlmHandlerList().addDeleteDisconnectList(TECH_CARPLAY_WIRED);
+        return h.handleTechnologyDisconnectDoneOnDelete("1", TECH_CARPLAY_WIRED);
+    }));
+    ASSERT_FALSE(scenario.inEvent([] { return QlmKnownDeviceList::getInstance()->findDevice("1"); }));
+    plumex::LogCapture capture;
+
+    ASSERT_TRUE(scenario.notice(DETECT_REMOVE, TECH_CARPLAY_WIRED, info));
+
+    EXPECT_THAT(capture, zorv::test::Logged("Remove during Port Reset"));
+    EXPECT_FALSE(scenario.portUnderReset(kPort2));
+    for (const plumex::LogLine& line : capture.lines()) {
+        EXPECT_LT(line.level, plumex::kTraceWarning) << line.text;
+    }
+}
+
 TEST(VorskPortResetScenario, CompletionByKindOfReset)
 {
     struct Case {
