@@ -56,6 +56,8 @@ QlmSharedMemory::QlmSharedMemory(bool readOnly)
 QlmSharedMemory::~QlmSharedMemory()
 {
     TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, "destructor");
+    // The files' last syncs are made while the log context still writes their lines.
+    mSyncs.drain();
     // Unmapped and closed only: the discovered list's storage removes the block's name.
     if (mSequenceBlock.address != nullptr) {
         munmap(mSequenceBlock.address, static_cast<std::size_t>(mSequenceBlock.resized_size));
@@ -467,9 +469,9 @@ bool QlmSharedMemory::prepareCopy_l(DevShmInfo& _info, const void* _srcBuf, unsi
 
 bool QlmSharedMemory::flushFile_l(DevShmInfo& _info)
 {
-    // A file must survive a power loss right after the daemon wrote it.
-    if (isRegularFileObject(_info.type) &&
-        !shmSync(_info.address, static_cast<unsigned long>(_info.written_size))) {
+    // A file must reach the disk soon after the daemon wrote it, to survive a power loss; the
+    // daemon goes on meanwhile (it announces the list next).
+    if (isRegularFileObject(_info.type) && !shmSync(_info)) {
         _info.written_size = -1;
         return false;
     }
@@ -526,17 +528,25 @@ bool QlmSharedMemory::shmReadList(const DevShmInfo& metaInfo, DEVICE_LIST_TYPE _
     return true;
 }
 
-bool QlmSharedMemory::shmSync(void* _addr, unsigned long _size)
+bool QlmSharedMemory::shmSync(const DevShmInfo& _info)
 {
-    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, " _addr:", addressValue(_addr), ", _size:", _size);
-    if (_addr == nullptr) {
+    TARQ_LOG(VOSK_SHM, DLT_LOG_DEBUG, " _addr:", addressValue(_info.address), ", _size:", _info.written_size);
+    if (_info.address == nullptr) {
         return false;
     }
-    if (msync(_addr, _size, MS_SYNC) == -1) {
-        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "(ret == -1) is true! errno:", errno);
+    if (!isRegularFileObject(_info.type)) {
+        return true;
+    }
+    if (!mSyncs.sync(_info.fd)) {
+        TARQ_LOG(VOSK_SHM, DLT_LOG_ERROR, kErr, "The file's sync could not be asked for! errno:", errno);
         return false;
     }
     return true;
+}
+
+void QlmSharedMemory::shmWaitForSyncs()
+{
+    mSyncs.drain();
 }
 
 bool QlmSharedMemory::shmClose(DevShmInfo& _info)

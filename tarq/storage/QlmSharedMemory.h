@@ -6,6 +6,7 @@
 
 #include "common/Device.h"
 #include "tarq/storage/DevShmInfo.h"
+#include "tarq/storage/FileSyncBehind.h"
 #include "tarq/storage/DevShmMetaInfo.h"
 
 // One process's handle on the device-list objects: the known-devices file and the
@@ -48,7 +49,12 @@ public:
     // Writes the known-devices file as one sequenced write. A writer instance maps the meta
     // block that holds the file's counter when it composes the file.
     bool shmLockWrite(DevShmInfo& _info, const void* _srcBuf, unsigned long _size);
-    bool shmSync(void* _addr, unsigned long _size);
+    // Asks for the file of the object to reach the disk, on the sync thread (FileSyncBehind):
+    // its readers see it through their mappings at once, and the writer never waits for the
+    // disk. True when the sync was asked for (or the object is no file).
+    bool shmSync(const DevShmInfo& _info);
+    // Returns once every sync asked for is made.
+    void shmWaitForSyncs();
     bool shmClose(DevShmInfo& _info);
 
     // The known-devices file slot by slot. The write gives each slot the next record of the
@@ -118,4 +124,6 @@ private:
     // Entries for as many records as a read can give, made before it copies and handed to the
     // caller's list after it: a copy that has to be made again fills the same entries.
     std::list<DEVICE> mSpareRecords;
+    // The syncs of the known-devices file, behind its writes.
+    tarq::storage::FileSyncBehind mSyncs;
 };

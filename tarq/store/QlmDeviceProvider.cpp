@@ -43,6 +43,14 @@ bool QlmDeviceProvider::resetProvider()
     return impl != nullptr && impl->resetProvider();
 }
 
+void QlmDeviceProvider::waitForDurableWrites()
+{
+    QlmDeviceProviderImpl* impl = implFor("waitForDurableWrites");
+    if (impl != nullptr) {
+        impl->waitForDurableWrites();
+    }
+}
+
 bool QlmDeviceProvider::setDeviceList(DEVICE_LIST_TYPE _listType, const std::list<DEVICE>& _deviceList)
 {
     TARQ_LOG(TARQ_DEVICE, DLT_LOG_DEBUG, "_listType:", _listType,

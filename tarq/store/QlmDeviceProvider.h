@@ -22,6 +22,9 @@ public:
     QlmDeviceProvider& operator=(const QlmDeviceProvider&) = delete;
 
     bool resetProvider();
+    // Returns once every write so far is on the disk: its "_bak" copy and the database file's
+    // sync, which run behind the write (the writer never waits for the disk).
+    void waitForDurableWrites();
     bool setDeviceList(DEVICE_LIST_TYPE _listType, const std::list<DEVICE>& _deviceList);
     bool getDeviceList(DEVICE_LIST_TYPE _listType, std::list<DEVICE>& list);
     bool clearDeviceList(DEVICE_LIST_TYPE _listType);

@@ -48,6 +48,10 @@ QlmDeviceProviderImpl::QlmDeviceProviderImpl(bool readOnly)
     TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_DEBUG, "costructor, readOnly:", readOnly);
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     mpBackupWorker = std::make_unique<BackupWorker>();
+    if (!readOnly) {
+        // Only a writer's commits leave a sync to its worker.
+        QlmSchemaProvider::syncBehindOn(*mpBackupWorker);
+    }
     mpDevice = std::make_unique<Device>(readOnly);
     // All eleven tables are created or checked in the one transaction of the store's start.
     mpDevice->prepareStore([this, readOnly]() {
@@ -70,6 +74,9 @@ QlmDeviceProviderImpl::~QlmDeviceProviderImpl()
     std::lock_guard<std::recursive_mutex> lock(mMutex);
     TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_INFO, "destructor");
     vosk::VoskLogWrapper::instance(true)->unregisterContext(TARQ_DEVICE_IMPL);
+    // Its last tasks are done before the connection closes.
+    mpBackupWorker->drain();
+    QlmSchemaProvider::stopSyncingBehindOn(*mpBackupWorker);
     mpBackupWorker.reset();
     mpDeviceLastUsedNavi.reset();
     mpDeviceDataConfirmation.reset();
@@ -124,31 +131,21 @@ bool QlmDeviceProviderImpl::beginIfAsked(bool transaction)
 bool QlmDeviceProviderImpl::finishWrite(bool succeeded)
 {
     // The copy that recovery would restore must never bring back what was just removed or
-    // changed, so it follows every committed write. It is made from the pending change, reaches
-    // the disk while the commit does where the backup thread has taken it up meanwhile (on this
-    // thread once the commit is done, where it has not), and before this write is reported done.
-    std::future<bool> copy;
+    // changed, so it follows every committed write. It is made from the pending change, in
+    // memory, and written, with the database file's sync, on the backup thread once the commit
+    // is done: the writer (the daemon's thread, which announces the list next) never waits for
+    // the disk, and a commit that fails leaves the copy of the last one that held.
+    DatabaseImage copy;
     if (succeeded) {
-        copy = mpDevice->startBackupBeforeCommit(*mpBackupWorker);
+        copy = mpDevice->imageBeforeCommit();
     }
     const bool committed = succeeded && mpDevice->commit();
-    if (copy.valid()) {
-        // A copy that the worker has not taken up by now overlaps nothing any more.
-        mpBackupWorker->runWaitingHere();
-    }
-    const bool copiedAhead = copy.valid() && copy.get();
     if (!committed) {
         mpDevice->rollback();
-        if (copiedAhead) {
-            // The copy holds a change that never happened.
-            mpDevice->doBackup();
-        }
         TARQ_LOG_AS(TARQ_DEVICE_IMPL, DLT_LOG_ERROR, "commit", kErr, "==> Fail! rolled back, nothing changed");
         return false;
     }
-    if (!copiedAhead) {
-        mpDevice->doBackup();
-    }
+    mpDevice->makeDurableBehind(*mpBackupWorker, std::move(copy));
     return true;
 }
 
@@ -243,6 +240,8 @@ bool QlmDeviceProviderImpl::resetProvider()
     if (!isAvailableImpl() || !beginIfAsked(true)) {
         return false;
     }
+    // A copy still on its way would bring the dropped devices back after the reset removed it
+    // (the reset closes the connection, which waits for the worker first).
     bool emptied = mpDevice->resetProvider(DeleteOptions().ResettingSequence());
     // Stop at the first failure: a failure may have ended the transaction already, and a
     // delete run after it would be committed on its own.
@@ -252,6 +251,12 @@ bool QlmDeviceProviderImpl::resetProvider()
     const bool result = finishWrite(emptied);
     TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_DEBUG, "resetProvider complete!");
     return result;
+}
+
+void QlmDeviceProviderImpl::waitForDurableWrites()
+{
+    // Not under the store's mutex: a writer waits for nothing of the worker's.
+    mpBackupWorker->drain();
 }
 
 bool QlmDeviceProviderImpl::setDeviceList(DEVICE_LIST_TYPE _listType,

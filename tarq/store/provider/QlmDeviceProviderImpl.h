@@ -43,6 +43,7 @@ public:
 
     bool isAvailableImpl();
     bool resetProvider();
+    void waitForDurableWrites();
     bool setDeviceList(DEVICE_LIST_TYPE _listType, const std::list<DEVICE>& _deviceList);
     bool getDeviceList(DEVICE_LIST_TYPE _listType, std::list<DEVICE>& list);
     bool clearDeviceList(DEVICE_LIST_TYPE _listType, bool _transaction);

@@ -1,4 +1,4 @@
-// The thread that writes the "_bak" copy while the store commits.
+// The thread that makes the store's writes durable behind them.
 #include "tarq/store/schema/BackupWorker.h"
 
 #include <pthread.h>
@@ -31,6 +31,30 @@ std::future<bool> BackupWorker::run(std::packaged_task<bool()> task)
     return answer;
 }
 
+std::future<bool> BackupWorker::runInstead(std::packaged_task<bool()> task)
+{
+    std::deque<std::packaged_task<bool()>> moot;
+    std::future<bool> answer = task.get_future();
+    {
+        std::lock_guard<std::mutex> lock(mMutex);
+        moot.swap(mTasks);
+        mTasks.push_back(std::move(task));
+        if (!mThread.joinable()) {
+            mThread = std::thread(&BackupWorker::serve, this);
+        }
+    }
+    mWake.notify_one();
+    // Dropped unrun, outside the lock.
+    moot.clear();
+    return answer;
+}
+
+void BackupWorker::drain()
+{
+    std::unique_lock<std::mutex> lock(mMutex);
+    mIdle.wait(lock, [this] { return mTasks.empty() && mRunning == 0; });
+}
+
 void BackupWorker::runWaitingHere()
 {
     std::deque<std::packaged_task<bool()>> waiting;
@@ -40,6 +64,10 @@ void BackupWorker::runWaitingHere()
     }
     for (std::packaged_task<bool()>& task : waiting) {
         task();
+    }
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mTasks.empty() && mRunning == 0) {
+        mIdle.notify_all();
     }
 }
 
@@ -56,9 +84,14 @@ void BackupWorker::serve()
         }
         std::packaged_task<bool()> task = std::move(mTasks.front());
         mTasks.pop_front();
+        ++mRunning;
         lock.unlock();
         task();
         lock.lock();
+        --mRunning;
+        if (mTasks.empty() && mRunning == 0) {
+            mIdle.notify_all();
+        }
     }
 }
 

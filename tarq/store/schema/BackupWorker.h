@@ -1,5 +1,5 @@
 #pragma once
-// The thread that writes the "_bak" copy while the store commits.
+// The thread that makes the store's writes durable behind them: the "_bak" copy and the syncs.
 
 #include <condition_variable>
 #include <deque>
@@ -9,9 +9,10 @@
 
 namespace tarq {
 
-// The thread that writes the "_bak" copy while the store commits: one thread for the life of
-// the store instead of one started and joined by every write. It starts with the first task;
-// the tasks it holds are finished before it goes.
+// The thread that makes the store's writes durable behind them (the "_bak" copy written, synced
+// and renamed, the database file synced), so that no writer waits for the disk: one thread for
+// the life of the store instead of one started and joined by every write. It starts with the
+// first task; the tasks it holds are finished before it goes.
 class BackupWorker {
 public:
     BackupWorker() = default;
@@ -21,6 +22,15 @@ public:
 
     // Runs the task on the worker's thread; the future holds its answer.
     std::future<bool> run(std::packaged_task<bool()> task);
+
+    // Runs the task on the worker's thread in place of every task it has not taken up yet (those
+    // never run; their futures hold a broken promise): each task makes the whole latest state durable, so a newer one makes
+    // the queued ones moot, and a disk slower than the writes never piles them up.
+    std::future<bool> runInstead(std::packaged_task<bool()> task);
+
+    // Returns once no task is queued or running: for whatever removes or replaces the files the
+    // tasks write.
+    void drain();
 
     // Runs on the calling thread, in order, the tasks that the worker's thread has not taken up
     // yet; a task it has taken is left to it, and may still run beside them. For a caller about
@@ -33,11 +43,14 @@ public:
 private:
     void serve();
 
-    // Guards mTasks and mStopping, with mWake: the store's callers queue a backup task, the
+    // Guards mTasks, mRunning and mStopping, with mWake and mIdle: the store's callers queue a backup task, the
     // worker's own thread takes them and waits.
     std::mutex mMutex;
     std::condition_variable mWake;
     std::deque<std::packaged_task<bool()>> mTasks;
+    // Tasks taken up and still running, and the wake of drain() once they ended.
+    int mRunning = 0;
+    std::condition_variable mIdle;
     bool mStopping = false;
     std::thread mThread;
 };

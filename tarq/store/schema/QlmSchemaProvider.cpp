@@ -37,6 +37,7 @@ std::string QlmSchemaProvider::tag(const char* operation)
 }
 
 std::unique_ptr<SQLiteHelper> QlmSchemaProvider::mDbHelper;
+BackupWorker* QlmSchemaProvider::mSyncWorker = nullptr;
 bool QlmSchemaProvider::mDbOpen = false;
 std::string QlmSchemaProvider::mDbFileName;
 std::string QlmSchemaProvider::mDbFullPathName;
@@ -114,8 +115,24 @@ int QlmSchemaProvider::createDatabase()
     return rc;
 }
 
+void QlmSchemaProvider::syncBehindOn(BackupWorker& worker)
+{
+    mSyncWorker = &worker;
+}
+
+void QlmSchemaProvider::stopSyncingBehindOn(const BackupWorker& worker)
+{
+    if (mSyncWorker == &worker) {
+        mSyncWorker = nullptr;
+    }
+}
+
 int QlmSchemaProvider::closeDatabase()
 {
+    if (mSyncWorker != nullptr) {
+        // Its tasks sync the file through the connection: they end first.
+        mSyncWorker->drain();
+    }
     if (isAvailableSchema()) {
         if (!mDbHelper->closeDatabase()) {
             return 1;

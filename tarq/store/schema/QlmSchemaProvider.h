@@ -59,10 +59,21 @@ public:
     // Refreshes the "_bak" copy; true when a checked copy replaced it. A copy that cannot be
     // refreshed is removed rather than kept out of date.
     bool doBackup();
-    // The same inside a write transaction that is about to be committed: the copy holds the
-    // pending change and is written on the worker's thread while the caller commits. The
-    // caller waits for the answer (true when the copy replaced the old one) before it returns.
-    std::future<bool> startBackupBeforeCommit(BackupWorker& worker);
+    // The copy of a write transaction about to be committed: the database with the pending
+    // change, as the connection sees it, in memory. Empty when the connection gives none; then
+    // the old copy is removed at once, as it would bring back what the commit changes.
+    DatabaseImage imageBeforeCommit();
+    // Once the commit is done: the image becomes the "_bak" copy (an empty one: the committed
+    // file is copied and checked instead), and then the database file is synced, on the worker's
+    // thread and in place of such work it has not taken up yet. The committing thread never
+    // waits for the disk; until the worker is done, a power loss leaves the copy and the file of
+    // the earlier list, or the file half written, which the next start restores from the copy.
+    void makeDurableBehind(BackupWorker& worker, DatabaseImage image);
+    // The worker that syncs the open connection's file behind its writes; the connection is
+    // closed only once its tasks are done, as they sync through it. The worker's owner takes it
+    // back before the worker goes (a worker that is not the one set is left).
+    static void syncBehindOn(BackupWorker& worker);
+    static void stopSyncingBehindOn(const BackupWorker& worker);
     bool isDebug();
 
     // Table and column changes.
@@ -88,6 +99,7 @@ protected:
     void prepareTable(const std::string& table, const std::string& schema, int version);
 
     static std::unique_ptr<SQLiteHelper> mDbHelper;
+    static BackupWorker* mSyncWorker;
     static bool mDbOpen;
     static std::string mDbFileName;
     static std::string mDbFullPathName;

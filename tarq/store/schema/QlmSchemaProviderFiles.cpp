@@ -8,6 +8,8 @@
 
 #include "common/WholeWrite.h"
 
+#include <sqlite3.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -232,7 +234,7 @@ bool QlmSchemaProvider::doBackup()
     return copied;
 }
 
-std::future<bool> QlmSchemaProvider::startBackupBeforeCommit(BackupWorker& worker)
+DatabaseImage QlmSchemaProvider::imageBeforeCommit()
 {
     TARQ_LOG_AS(TARQ_SCHEMA, DLT_LOG_DEBUG, "doBackup", "DB BACKUP!!! from:", mDbFullPathName, " to:", backupPath());
     mIsCheckedDbFile = false;
@@ -243,17 +245,30 @@ std::future<bool> QlmSchemaProvider::startBackupBeforeCommit(BackupWorker& worke
     if (image.empty()) {
         // The file holds only what is committed: no copy of a pending change can come from it.
         removeStaleBackup();
-        std::promise<bool> none;
-        none.set_value(false);
-        return none.get_future();
     }
-    // The copy's own syncs run beside those of the commit instead of before them.
-    return worker.run(std::packaged_task<bool()>([this, image = std::move(image)] {
-        const bool copied = installBackupImage(image);
+    return image;
+}
+
+void QlmSchemaProvider::makeDurableBehind(BackupWorker& worker, DatabaseImage image)
+{
+    const std::string database = mDbFullPathName;
+    // The file as the connection holds it: the connection stays open while the worker has
+    // tasks (a reset or the store's end waits for them first).
+    sqlite3_file* const file = mDbOpen && mDbHelper ? mDbHelper->databaseFile() : nullptr;
+    worker.runInstead(std::packaged_task<bool()>([this, database, file, image = std::move(image)] {
+        const bool copied =
+            (!image.empty() && installBackupImage(image)) || copyDatabaseFile(database, backupPath());
         if (!copied) {
             removeStaleBackup();
         }
-        return copied;
+        // The connection writes without syncing; its file reaches the disk here, after the copy
+        // that a start would restore it from.
+        const bool synced = file != nullptr && file->pMethods != nullptr &&
+                            file->pMethods->xSync(file, SQLITE_SYNC_NORMAL) == SQLITE_OK;
+        if (!synced) {
+            TARQ_LOG_AS(TARQ_SCHEMA, DLT_LOG_ERROR, "doBackup", kErr, "sync failed. _db:", database);
+        }
+        return copied && synced;
     }));
 }
 

@@ -87,6 +87,13 @@ int SQLiteHelper::open(int flags)
     }
     mDB = handle;
     sqlite3_busy_timeout(mDB, zorv::positiveSetting("TARQ_DB_BUSY_TIMEOUT_MS", kBusyTimeoutMs));
+    if ((flags & SQLITE_OPEN_READONLY) == 0) {
+        // A writer's commit leaves its pages to the kernel and returns: the daemon writes on the
+        // thread that announces the list next, and a sync there waited for every other write of
+        // a busy disk. The store syncs the file and its "_bak" copy behind the commit (see
+        // QlmSchemaProvider::makeDurableBehind); a killed process loses nothing of a commit.
+        runWord("open", "PRAGMA synchronous=OFF");
+    }
     TARQ_LOG(TARQ_SQL_HELPER, DLT_LOG_DEBUG, "sqite3 open success, rc :", rc, ", path:", mDbPath);
     return rc;
 }
@@ -697,6 +704,15 @@ bool SQLiteHelper::checkIntegrity()
         TARQ_LOG(TARQ_SQL_HELPER, DLT_LOG_ERROR, kErr, "integrity check failed, path:", mDbPath);
     }
     return intact;
+}
+
+sqlite3_file* SQLiteHelper::databaseFile()
+{
+    sqlite3_file* file = nullptr;
+    if (mDB == nullptr || sqlite3_file_control(mDB, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK) {
+        return nullptr;
+    }
+    return file;
 }
 
 DatabaseImage SQLiteHelper::imageOfDatabase()

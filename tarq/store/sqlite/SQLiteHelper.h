@@ -16,6 +16,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_file;
 
 namespace tarq {
 
@@ -115,6 +116,10 @@ public:
     // transaction of its own, with the changes that are not yet committed. Empty when the
     // database cannot be read.
     DatabaseImage imageOfDatabase();
+    // The connection's own handle on the database file, for a sync of it on another thread
+    // while the connection stays open (null when none is open). Another descriptor of the file,
+    // once closed, would drop every lock the connection holds on it (POSIX record locks).
+    sqlite3_file* databaseFile();
 
 private:
     int runInOwnTransaction(bool transaction, const std::function<int()>& statement);

@@ -45,6 +45,7 @@ TEST(StoreRecovery, BackupIsWholeAfterWritesThatGrowAndShrinkTheDatabase)
     for (const int count : {1, 10, 2}) {
         const std::list<DEVICE> stored = makeList("d", count, count);
         ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, stored));
+        provider.waitForDurableWrites();
         EXPECT_TRUE(isIntactDatabaseFile(test::backupPath())) << count << " devices";
         EXPECT_EQ(std::to_string(count), test::RawDb(test::backupPath()).value("SELECT COUNT(*) FROM device"));
         EXPECT_EQ(std::to_string(count),
@@ -128,6 +129,7 @@ TEST(StoreRecovery, EmptiedDatabaseWithoutBackupStartsEmpty)
     EXPECT_FALSE(provider.getDeviceList(DLIST_KNOWN, read));
     const std::list<DEVICE> fresh = makeList("n", 1, 9);
     ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, fresh));
+    provider.waitForDurableWrites();
     EXPECT_EQ("1", test::RawDb(test::backupPath()).value("SELECT COUNT(*) FROM device"));
 }
 
@@ -139,6 +141,7 @@ TEST(StoreRecovery, BackupThatIsNoDatabaseIsReplacedByTheNextWrite)
 
     QlmDeviceProvider provider;
     ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, makeList("n", 3, 9)));
+    provider.waitForDurableWrites();
     EXPECT_EQ("3", test::RawDb(test::backupPath()).value("SELECT COUNT(*) FROM device"));
     EXPECT_EQ(0600u, test::fileMode(test::backupPath()));
 }
@@ -154,6 +157,7 @@ TEST(StoreRecovery, LinkInPlaceOfTheBackupIsNeverFollowed)
 
     QlmDeviceProvider provider;
     ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, makeList("n", 1, 9)));
+    provider.waitForDurableWrites();
     EXPECT_EQ("not to be touched", test::readWholeFile(target));
     struct stat status {};
     ASSERT_EQ(0, ::lstat(test::backupPath().c_str(), &status));
