@@ -13,6 +13,7 @@
 
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -21,8 +22,11 @@
 #include <list>
 #include <sqlite3.h>
 #include <string>
+#include <thread>
 #include <vector>
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <linux/magic.h>
 #include <sys/statfs.h>
@@ -165,10 +169,16 @@ class BareStore {
     const std::string kKnownList = std::to_string(static_cast<unsigned>(DLIST_KNOWN));
 
 public:
-    explicit BareStore(std::vector<TableRows> tables) : mTables(std::move(tables))
+    // `durable` false: the writer's least work, a commit that leaves its pages to the kernel
+    // (no sync) and no copy.
+    explicit BareStore(std::vector<TableRows> tables, bool durable = true)
+        : mTables(std::move(tables)), mDurable(durable)
     {
         std::remove(mPath.c_str());
         sqlite3_open_v2(mPath.c_str(), &mDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+        if (!mDurable) {
+            sqlite3_exec(mDb, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+        }
         for (const TableRows& table : mTables) {
             sqlite3_exec(mDb, table.createSql.c_str(), nullptr, nullptr, nullptr);
         }
@@ -230,7 +240,7 @@ public:
                 done = done && run(insert);
             }
         }
-        done = done && copy();
+        done = done && (!mDurable || copy());
         return run(mCommit) && done;
     }
 
@@ -289,6 +299,7 @@ private:
     }
 
     std::vector<TableRows> mTables;
+    const bool mDurable;
     const std::string mPath = QlmConfig::mQLM_PATH + "bare.db";
     const std::string mBackup = QlmConfig::mQLM_PATH + "bare.db_bak";
     sqlite3* mDb = nullptr;
@@ -306,12 +317,12 @@ using Clock = std::chrono::steady_clock;
 // Both writes take turns, so that they meet the same load on the disk, and they swap places
 // every round: a write that always followed the other's syncs would pay for the disk still
 // settling them. The figures are medians of many rounds, as the machine is shared.
-void writeInTurns(benchmark::State& state)
+void writeInTurns(benchmark::State& state, bool bareDurable = true, double goal = 1.3)
 {
     const std::list<DEVICE> list = tenDevices();
     tarq::QlmDeviceProvider provider;
     provider.setDeviceList(DLIST_KNOWN, list);
-    BareStore bare(rowsOfStore(QlmConfig::mDB_PATH));
+    BareStore bare(rowsOfStore(QlmConfig::mDB_PATH), bareDurable);
     if (!bare.ready()) {
         state.SkipWithError("the bare statements could not be prepared");
         return;
@@ -342,7 +353,7 @@ void writeInTurns(benchmark::State& state)
         }
         storeFirst = !storeFirst;
     }
-    zorv::bench::reportAgainstBare(state, "ms per write", storeMs, bareMs, 1.3);
+    zorv::bench::reportAgainstBare(state, "ms per write", storeMs, bareMs, goal);
     state.counters["held"] = zorv::bench::onOneRealTimeProcessor() ? 1 : 0;
 }
 
@@ -364,6 +375,68 @@ void BM_StoreKnownListAgainstBareTransaction(benchmark::State& state)
     writeInTurns(state);
 }
 BENCHMARK(BM_StoreKnownListAgainstBareTransaction)->Iterations(zorv::bench::iterations(100))->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The disk busy with another program's writes and syncs, as on a head unit that records or
+// updates: the daemon writes the list on the thread that announces it next, so the writer's
+// time is what the announcement waits. The bare side is the writer's least work on the same
+// disk, a commit without a sync and no copy: the store's syncs and its copy must run behind
+// the write, not in it.
+class BusyDisk {
+public:
+    BusyDisk() : mThread([this] { fill(); }) {}
+    ~BusyDisk()
+    {
+        mStopping = true;
+        mThread.join();
+        std::remove(mPath.c_str());
+    }
+    BusyDisk(const BusyDisk&) = delete;
+    BusyDisk& operator=(const BusyDisk&) = delete;
+
+private:
+    void fill()
+    {
+        // Another program's work: at no real-time priority, on any processor, not on the
+        // writer's turn alone.
+        sched_param plain {};
+        pthread_setschedparam(pthread_self(), SCHED_OTHER, &plain);
+        cpu_set_t every;
+        CPU_ZERO(&every);
+        for (long cpu = 0; cpu < ::sysconf(_SC_NPROCESSORS_ONLN) && cpu < CPU_SETSIZE; ++cpu) {
+            CPU_SET(static_cast<int>(cpu), &every);
+        }
+        pthread_setaffinity_np(pthread_self(), sizeof every, &every);
+        const std::vector<char> block(1 << 20, 'x');
+        const int fd = ::open(mPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR);
+        if (fd < 0) {
+            return;
+        }
+        while (!mStopping) {
+            // Eight MiB at a time to the disk, the file kept from growing past 64 MiB.
+            for (int i = 0; i < 8 && !mStopping; ++i) {
+                if (!writeWhole(fd, reinterpret_cast<const unsigned char*>(block.data()), block.size())) {
+                    break;
+                }
+            }
+            ::fdatasync(fd);
+            if (::lseek(fd, 0, SEEK_CUR) >= (64 << 20)) {
+                ::lseek(fd, 0, SEEK_SET);
+            }
+        }
+        ::close(fd);
+    }
+
+    const std::string mPath = QlmConfig::mQLM_PATH + "busy-disk";
+    std::atomic<bool> mStopping{false};
+    std::thread mThread;
+};
+
+void BM_KnownListWriteBesideABusyDisk(benchmark::State& state)
+{
+    const BusyDisk busy;
+    writeInTurns(state, false, 1.5);
+}
+BENCHMARK(BM_KnownListWriteBesideABusyDisk)->Iterations(zorv::bench::iterations(100))->Unit(benchmark::kMillisecond)->UseRealTime();
 #endif
 
 } // namespace
