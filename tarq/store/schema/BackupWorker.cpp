@@ -17,20 +17,6 @@ BackupWorker::~BackupWorker()
     }
 }
 
-std::future<bool> BackupWorker::run(std::packaged_task<bool()> task)
-{
-    std::future<bool> answer = task.get_future();
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mTasks.push_back(std::move(task));
-        if (!mThread.joinable()) {
-            mThread = std::thread(&BackupWorker::serve, this);
-        }
-    }
-    mWake.notify_one();
-    return answer;
-}
-
 std::future<bool> BackupWorker::runInstead(std::packaged_task<bool()> task)
 {
     std::deque<std::packaged_task<bool()>> moot;
@@ -53,22 +39,6 @@ void BackupWorker::drain()
 {
     std::unique_lock<std::mutex> lock(mMutex);
     mIdle.wait(lock, [this] { return mTasks.empty() && mRunning == 0; });
-}
-
-void BackupWorker::runWaitingHere()
-{
-    std::deque<std::packaged_task<bool()>> waiting;
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        waiting.swap(mTasks);
-    }
-    for (std::packaged_task<bool()>& task : waiting) {
-        task();
-    }
-    std::lock_guard<std::mutex> lock(mMutex);
-    if (mTasks.empty() && mRunning == 0) {
-        mIdle.notify_all();
-    }
 }
 
 void BackupWorker::serve()

@@ -2,77 +2,93 @@
 #include "tarq/store/schema/BackupWorker.h"
 
 #include <gtest/gtest.h>
+#include <atomic>
+#include <future>
 #include <thread>
 #include <vector>
 
 namespace tarq {
 namespace {
 
-TEST(StoreBackupWorker, RunsTasksInOrderAndFinishesThemBeforeItGoes)
+// A task that tells when the worker took it up and holds the worker's thread until released.
+struct HeldTask {
+    std::promise<void> takenUp;
+    std::promise<void> release;
+
+    std::packaged_task<bool()> task(std::vector<int>& ran, int id)
+    {
+        std::shared_future<void> released = release.get_future().share();
+        return std::packaged_task<bool()>([this, &ran, id, released] {
+            takenUp.set_value();
+            released.wait();
+            ran.push_back(id);
+            return true;
+        });
+    }
+};
+
+// A newer task takes the place of those still queued: they never run and their futures say so;
+// the one the thread has taken up finishes, and the newest runs after it.
+TEST(StoreBackupWorker, ANewerTaskTakesThePlaceOfTheQueuedOnes)
 {
     std::vector<int> ran;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    std::vector<std::future<bool>> answers;
-    {
-        BackupWorker worker;
-        // The first task holds the thread, so the others are still queued when the worker goes.
-        answers.push_back(worker.run(std::packaged_task<bool()>([&ran, released] {
-            released.wait();
-            ran.push_back(0);
+    HeldTask held;
+    BackupWorker worker;
+    std::future<bool> first = worker.runInstead(held.task(ran, 0));
+    held.takenUp.get_future().wait();
+    std::vector<std::future<bool>> moot;
+    for (int task = 1; task < 3; ++task) {
+        moot.push_back(worker.runInstead(std::packaged_task<bool()>([&ran, task] {
+            ran.push_back(task);
             return true;
         })));
-        for (int task = 1; task < 4; ++task) {
-            answers.push_back(worker.run(std::packaged_task<bool()>([&ran, task] {
-                ran.push_back(task);
-                return task % 2 == 0;
-            })));
-        }
-        release.set_value();
     }
-    EXPECT_EQ((std::vector<int>{0, 1, 2, 3}), ran);
-    std::vector<bool> results;
-    for (std::future<bool>& answer : answers) {
-        results.push_back(answer.get());
+    std::future<bool> newest = worker.runInstead(std::packaged_task<bool()>([&ran] {
+        ran.push_back(3);
+        return false;
+    }));
+    for (std::future<bool>& answer : moot) {
+        EXPECT_THROW(answer.get(), std::future_error);
     }
-    EXPECT_EQ((std::vector<bool>{true, false, true, false}), results);
+    held.release.set_value();
+    EXPECT_TRUE(first.get());
+    EXPECT_FALSE(newest.get());
+    EXPECT_EQ((std::vector<int>{0, 3}), ran);
 }
 
-// A writer about to wait for its copy runs it itself when the worker's thread has not taken it
-// up; a task the thread has taken stays with it and runs once.
-TEST(StoreBackupWorker, TheCallerRunsTheTasksTheThreadHasNotTakenUp)
+// drain() returns only once the running task and the queued one have ended, and a worker that goes
+// finishes what it holds.
+TEST(StoreBackupWorker, DrainWaitsForTheRunningAndTheQueuedTask)
 {
-    BackupWorker worker;
-    std::promise<std::thread::id> takenUp;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    int firstRuns = 0;
-    std::future<bool> first = worker.run(std::packaged_task<bool()>([&] {
-        ++firstRuns;
-        takenUp.set_value(std::this_thread::get_id());
-        released.wait();
-        return true;
-    }));
-    const std::thread::id workerThread = takenUp.get_future().get();
-    std::vector<std::thread::id> ranOn;
-    std::vector<std::future<bool>> waiting;
-    for (int task = 0; task < 2; ++task) {
-        waiting.push_back(worker.run(std::packaged_task<bool()>([&ranOn, task] {
-            ranOn.push_back(std::this_thread::get_id());
-            return task == 1;
-        })));
+    std::vector<int> ran;
+    HeldTask held;
+    std::atomic<bool> drained{false};
+    {
+        BackupWorker worker;
+        worker.runInstead(held.task(ran, 0));
+        held.takenUp.get_future().wait();
+        worker.runInstead(std::packaged_task<bool()>([&ran] {
+            ran.push_back(1);
+            return true;
+        }));
+        std::thread drainer([&] {
+            worker.drain();
+            drained = true;
+        });
+        // The running task is held: drain() cannot have returned.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_FALSE(drained);
+        held.release.set_value();
+        drainer.join();
+        EXPECT_TRUE(drained);
+        EXPECT_EQ((std::vector<int>{0, 1}), ran);
+
+        worker.runInstead(std::packaged_task<bool()>([&ran] {
+            ran.push_back(2);
+            return true;
+        }));
     }
-    worker.runWaitingHere();
-    EXPECT_EQ((std::vector<std::thread::id>{std::this_thread::get_id(), std::this_thread::get_id()}), ranOn);
-    EXPECT_FALSE(waiting[0].get());
-    EXPECT_TRUE(waiting[1].get());
-    EXPECT_NE(workerThread, std::this_thread::get_id());
-    release.set_value();
-    EXPECT_TRUE(first.get());
-    EXPECT_EQ(1, firstRuns);
-    // Nothing is left for the thread, and a later task still goes to it.
-    std::future<bool> later = worker.run(std::packaged_task<bool()>([] { return true; }));
-    EXPECT_TRUE(later.get());
+    EXPECT_EQ((std::vector<int>{0, 1, 2}), ran);
 }
 
 } // namespace
