@@ -204,8 +204,11 @@ def music_closed(host):
 
 
 def call_rang(host):
+    """The call service is connected as an application connects a service, through the library's
+    service call: its registry holds the phone's link for the connecting service (the pairing
+    has left that link to go when idle) and pages the phone again when the link went meanwhile."""
     return (host.step("call create", "call create: 0 id 0")
-            and host.step(f"call connect 0 {PHONE}", "event 8 service 1 fid 12 ")
+            and host.step(f"service connect 1 0 {PHONE}", "event 8 service 1 fid 12 ")
             and host.step("gateway incoming 4930123 145", "update 13 value 255 state 8 calls 1"))
 
 

@@ -68,15 +68,17 @@ SESSION_STATE_CONNECTED = 0x08
 CREATIONS = (("pim create", "event 28 service 64 "), ("msg create", "event 28 service 256 "),
              ("media create", "event 28 service 4 "), ("call create", "event 28 service 1 "))
 CONNECTIONS = {"pbap": [f"pim connect 0 {PHONE}"], "map": [f"msg connect 0 {PHONE}"],
-               "a2dp": [f"mphone caps {PHONE}", f"mphone open {PHONE}"], "hfp": [f"call connect 0 {PHONE}"]}
+               "a2dp": [f"mphone caps {PHONE}", f"mphone open {PHONE}"], "hfp": [f"service connect 1 0 {PHONE}"]}
 DISCONNECTIONS = (("hfp", "call disconnect 0"), ("a2dp", "mphone close"), ("pbap", "pim disconnect 0"),
                   ("map", "msg disconnect 0"))
 DELETIONS = (("pim delete 0", "event 29 service 64 "), ("msg delete 0", "event 29 service 256 "),
              ("media delete", "event 29 service 4 "), ("call delete 0", "event 29 service 1 "))
 EVENT = re.compile(rf"^{HOST} +\| (?:quenta> )*event (\d+) service (\d+) .*")
-# The library's answer to a connect command: 0 when it took the connect, whose outcome its event 8
-# or 9 tells; another status (busy with an earlier connect, say) when it refused it.
-CONNECT_ANSWER = re.compile(rf"^{HOST} +\| (?:quenta> )*(call|media) connect: (-?\d+)")
+# The library's answer to a service connect: QJSTATUS_OK when it took the connect, whose outcome
+# its event 8 or 9 tells; another status (busy with an earlier connect, say) when it refused it.
+CONNECT_ANSWER = re.compile(rf"^{HOST} +\| (?:quenta> )*service connect: (\S+)")
+# The library's service types of the profiles the daemon connects.
+SERVICE_OF_PROFILE = {"hfp": 1, "a2dp": 4}
 LINK_DOWN = re.compile(rf"^{HOST} +\| (?:quenta> )*event 7 service 0 fid \d+ addr (\S+) reason 0x([0-9a-f]+)")
 
 
@@ -90,7 +92,9 @@ class Library:
         self.host = soak_bluetooth_audio.host_of(world)
         self.connected = set()  # the phone's profiles the library reports connected
         self.ends = {profile: 0 for profile in PROFILE_OF_SERVICE.values()}  # its event 9s, per profile
-        self.answers = {"call": [], "media": []}  # the statuses of its answers to connect commands
+        self.answers = []  # the statuses of its answers to service connects, in their order
+        # One service connect at a time until its answer is read: the answers name no service.
+        self.connecting = threading.Lock()
         self.following = False
         self.changed = threading.Condition()
         world.launch.follow(self.take)
@@ -109,7 +113,7 @@ class Library:
         answer = CONNECT_ANSWER.match(line)
         if answer:
             with self.changed:
-                self.answers[answer.group(1)].append(int(answer.group(2)))
+                self.answers.append(answer.group(1))
                 self.changed.notify_all()
             return
         event = EVENT.match(line)
@@ -148,18 +152,22 @@ class Library:
         profile = {peers.HFP: "hfp", peers.A2DP_REQUESTED: "a2dp"}.get(service_type)
         if profile is None:
             return peers.SERVICE_FAILED
-        kind = "call" if profile == "hfp" else "media"
         with self.changed:
             ends = self.ends[profile]
-            answers = len(self.answers[kind])
         if profile not in self.connected:
             if profile == "a2dp":
                 self.send(f"mphone caps {address}")
-            self.send(f"call connect 0 {address}" if profile == "hfp" else f"media connect {address}")
-            with self.changed:
-                taken = self.changed.wait_for(lambda: len(self.answers[kind]) > answers, LIMIT_S) \
-                    and self.answers[kind][answers] == 0
-                if taken:
+            # Connected as the application connects a service, through the library's service call,
+            # whose registry holds the phone's link for it or pages the phone again.
+            with self.connecting:
+                with self.changed:
+                    answers = len(self.answers)
+                self.send(f"service connect {SERVICE_OF_PROFILE[profile]} 0 {address}")
+                with self.changed:
+                    taken = self.changed.wait_for(lambda: len(self.answers) > answers, LIMIT_S) \
+                        and self.answers[answers] == "QJSTATUS_OK"
+            if taken:
+                with self.changed:
                     self.changed.wait_for(lambda: profile in self.connected or self.ends[profile] > ends, LIMIT_S)
         if profile == "hfp" and profile in self.connected:
             for other in ("pbap", "map"):

@@ -9,8 +9,14 @@
 #include <stackkit/authorization_control.h>
 #include <stackkit/rfcomm_control.h>
 
+#include <quenta/qjjobqueue.h>
 #include <quenta/qjpimgr.h>
 #include <quenta/qjspp.h>
+#include <quenta/qjtime.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace quenta::test {
 namespace {
@@ -180,6 +186,138 @@ TEST_F(Links, AnIdleLinkIsDroppedAfterTheTimeoutOfItsOriginAndUse)
         EXPECT_GT(droppedAt - lastStep, c.timeoutMs) << c.name;
         EXPECT_LE(droppedAt - idleFrom, c.timeoutMs + c.tickMs) << c.name;
         ASSERT_TRUE(eventually([&] { return !phoneState(c.phone).linkUp; })) << c.name;
+    }
+}
+
+// Holds the stack kit's work: its next pass waits on the kit's job queue until release, while
+// the library's timers go on. What the kit does for a call (a service link coming up, a link
+// going down) waits for the pass, as a loaded host's kit thread makes it wait.
+class KitPassHeld {
+public:
+    KitPassHeld()
+    {
+        if (QJJOBQ_QueueGlobalJob(kKitQueue, 0, &KitPassHeld::hold, this) == QJJOBQ_ID_INVALID) {
+            return;
+        }
+        std::unique_lock<std::mutex> lock(mutex_);
+        queued_ = changed_.wait_for(lock, std::chrono::seconds(10), [&] { return holding_; });
+    }
+    // Released, and the held pass is let go before the record it waits on goes.
+    ~KitPassHeld()
+    {
+        release();
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(10), [&] { return !queued_ || done_; });
+    }
+    KitPassHeld(const KitPassHeld&) = delete;
+    KitPassHeld& operator=(const KitPassHeld&) = delete;
+
+    bool holding() const { return queued_; }
+
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    // The kit's passes run on the library's job queue 2.
+    static constexpr uint32_t kKitQueue = 2;
+
+    static Boolean hold(void* self)
+    {
+        auto* held = static_cast<KitPassHeld*>(self);
+        std::unique_lock<std::mutex> lock(held->mutex_);
+        held->holding_ = true;
+        held->changed_.notify_all();
+        held->changed_.wait(lock, [&] { return held->released_; });
+        held->done_ = true;
+        held->changed_.notify_all();
+        return FALSE;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool holding_ = false;
+    bool released_ = false;
+    bool queued_ = false;
+    bool done_ = false;
+};
+
+// The call service connected by the application over the link a pairing left to go idle: the
+// connecting service holds the link, even when the kit is slow to bring the service link up,
+// and a connect made once the idle drop took the link, or while that drop is under way, pages
+// the phone again; each time the service connects and keeps its link while it is up.
+TEST_F(Links, ACallServiceConnectedOverAPairingsIdleLinkHoldsItOrPagesAgain)
+{
+    settings_.timeout.localIdle = 1000;
+    settings_.timeout.idleLinkUnused = 600000;
+    // The phone answers a page slowly: the link timer ticks while the service waits for its link.
+    addSilentPairer([](STACKKIT_Phone& p) { p.pageDelayMs = 3000; });
+    start();
+    QJCALL_ServiceSettings call{};
+    ASSERT_EQ(QUENTA_GetDefaultServiceSettings(&call, QUENTA_SERVICE_CALL), QJSTATUS_OK);
+    ASSERT_EQ(QUENTA_ServiceCreate(QUENTA_SERVICE_CALL, &call), QJSTATUS_OK);
+    ASSERT_TRUE(waitForEvent(QUENTA_EVENT_SERVICE_CREATED));
+    const QUENTA_ServiceId id{0, QUENTA_SERVICE_CALL};
+    enum class Link { CountingDown, DropUnderWay, Dropped };
+    struct Case {
+        const char* name;
+        Link link; // how the pairing's link stands as the application connects
+    };
+    const Case cases[] = {{"while the link counts down its idle time, the kit slow past it", Link::CountingDown},
+                          {"while the idle drop of the link is under way", Link::DropUnderWay},
+                          {"once the idle drop took the link", Link::Dropped}};
+    // Past the pairing link's idle time, at a tick of the 500 ms link timer: the clock moves
+    // there at once while the kit's pass is held, and the timers run up to it.
+    const auto pastIdleTime = [] {
+        QJCLOCK_Advance(1000 + 500);
+        return waitFor([] { return QJTIME_IsIdle() != FALSE; });
+    };
+    size_t rounds = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ++rounds;
+        ASSERT_EQ(authenticate(phoneA_, QUENTA_PAIRING_START, true), QJSTATUS_OK);
+        ASSERT_TRUE(eventually([&] { return count(QUENTA_EVENT_PAIRING_COMPLETE) == rounds; }));
+        ASSERT_TRUE(phoneState(phoneA_).linkUp);
+        const uint32_t pages = STACKKIT_CallCount("CMGR_CreateDataLinkEx");
+        size_t drops = count(QUENTA_EVENT_DISCONNECTED);
+        if (c.link == Link::Dropped) {
+            advance(1000 + 500);
+            ASSERT_TRUE(eventually([&] { return !phoneState(phoneA_).linkUp; }));
+            ASSERT_EQ(phoneState(phoneA_).lastDisconnectReason, 0x13);
+            ++drops;
+            ASSERT_EQ(QUENTA_ServiceConnect(id, &phoneA_), QJSTATUS_OK);
+        } else {
+            KitPassHeld held;
+            ASSERT_TRUE(held.holding());
+            if (c.link == Link::CountingDown) {
+                ASSERT_EQ(QUENTA_ServiceConnect(id, &phoneA_), QJSTATUS_OK);
+                ASSERT_TRUE(pastIdleTime());
+            } else {
+                ASSERT_TRUE(pastIdleTime());
+                ASSERT_TRUE(waitFor([&] { return logHas("Disconnecting ACL"); })) << "the idle drop began";
+                ++drops;
+                ASSERT_EQ(QUENTA_ServiceConnect(id, &phoneA_), QJSTATUS_OK);
+            }
+        }
+        ASSERT_TRUE(eventually([&] { return count(QUENTA_EVENT_SERVICE_CONNECTED) == rounds; }));
+        EXPECT_EQ(count(QUENTA_EVENT_SERVICE_DISCONNECTED), rounds - 1) << "the connect did not fail";
+        EXPECT_EQ(STACKKIT_CallCount("CMGR_CreateDataLinkEx") > pages, c.link != Link::CountingDown)
+            << "the phone paged again for the service";
+        // Long past the idle time of a used link, the connected service keeps its link.
+        advance(3 * 1000);
+        EXPECT_TRUE(phoneState(phoneA_).linkUp);
+        EXPECT_EQ(count(QUENTA_EVENT_DISCONNECTED), drops) << "no link lost under the service";
+        ASSERT_EQ(QUENTA_ServiceDisconnect(id), QJSTATUS_OK);
+        ASSERT_TRUE(eventually([&] { return count(QUENTA_EVENT_SERVICE_DISCONNECTED) == rounds; }));
+        ASSERT_TRUE(eventually([&] { return !phoneState(phoneA_).linkUp; }));
+        // Deleted, for the next case to pair anew, once the library has let the link go.
+        STACKKIT_PhoneForgetKey(phoneA_.addr);
+        ASSERT_TRUE(eventually([&] { return QUENTA_DeleteDevice(&phoneA_) == QJSTATUS_OK; }));
+        ASSERT_TRUE(eventually([&] { return count(QUENTA_EVENT_FUNCTION_COMPLETE, QUENTA_FID_DELETE_DEVICE) == rounds; }));
     }
 }
 
