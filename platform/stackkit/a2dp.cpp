@@ -43,6 +43,7 @@ struct Source {
     U8 caps[4] = {0xFF, 0xFF, 2, 53};
     A2dpStream* stream = nullptr; // the host's endpoint the phone's stream is bound to
     A2dpStream* asked = nullptr;  // the endpoint the phone asked to open last
+    bool awaitsLink = false;      // the host's open of `stream` waits for the page of the phone
     U8 offered[16]{};             // the codec information of the phone's open or reconfiguration
     AvdtpCodec offeredCodec{};
     U8 lastError = 0;
@@ -196,6 +197,7 @@ void closed(Source& s, U16 reason, U8 hciError = 0)
     stopPace(s);
     s.stream = nullptr;
     s.asked = nullptr;
+    s.awaitsLink = false;
     if (stream == nullptr) {
         // A phone whose open was refused closes its side too; the endpoint stays another's.
         if (asked != nullptr && registered(asked)) {
@@ -351,6 +353,31 @@ void startLater(A2dpStream* stream)
     });
 }
 
+// The host's open of the source's stream, on the phone's link: signalling comes up and the
+// phone tells its codec, in the next pass.
+void openOnLink(Source& s)
+{
+    A2dpStream* stream = s.stream;
+    stream->remDev = deviceOf(s);
+    const Addr addr = s.addr;
+    hfLater([stream, addr] {
+        auto it = kit.sources.find(addr);
+        if (it == kit.sources.end() || !registered(stream) || it->second->stream != stream) {
+            return;
+        }
+        Source& src = *it->second;
+        signallingUp(src, stream);
+        std::memcpy(src.offered, src.caps, 4);
+        src.offeredCodec = {AVDTP_CODEC_TYPE_SBC, 4, src.offered};
+        A2dpCallbackParms parms{};
+        parms.event = A2VDP_EVENT_CODEC_INFO;
+        parms.len = 4;
+        parms.p.codec = &src.offeredCodec;
+        report(stream, &src, parms);
+        reportEvent(stream, &src, A2VDP_EVENT_GET_CONFIG_IND);
+    });
+}
+
 BtStatus startOpen(A2dpStream* stream, Source& s)
 {
     if (stream->state == kStateConfigured && s.stream == stream) {
@@ -367,25 +394,20 @@ BtStatus startOpen(A2dpStream* stream, Source& s)
     if (s.stream != nullptr) {
         return BT_STATUS_IN_PROGRESS;
     }
+    // The stream needs its phone's link: one that is going down takes no new channel, and a
+    // phone without one is paged first; the open goes on once the page brought the link up.
+    BD_ADDR address{};
+    std::memcpy(address.addr, s.addr.data(), 6);
+    const ServiceLink link = linkForService(address);
+    if (link == ServiceLink::Busy) {
+        return BT_STATUS_BUSY;
+    }
     s.stream = stream;
-    stream->remDev = deviceOf(s);
-    const Addr addr = s.addr;
-    hfLater([stream, addr] {
-        auto it = kit.sources.find(addr);
-        if (it == kit.sources.end() || !registered(stream)) {
-            return;
-        }
-        Source& src = *it->second;
-        signallingUp(src, stream);
-        std::memcpy(src.offered, src.caps, 4);
-        src.offeredCodec = {AVDTP_CODEC_TYPE_SBC, 4, src.offered};
-        A2dpCallbackParms parms{};
-        parms.event = A2VDP_EVENT_CODEC_INFO;
-        parms.len = 4;
-        parms.p.codec = &src.offeredCodec;
-        report(stream, &src, parms);
-        reportEvent(stream, &src, A2VDP_EVENT_GET_CONFIG_IND);
-    });
+    if (link == ServiceLink::Paging) {
+        s.awaitsLink = true;
+        return BT_STATUS_PENDING;
+    }
+    openOnLink(s);
     return BT_STATUS_PENDING;
 }
 
@@ -432,6 +454,29 @@ void mediaLinksLost(const U8* addr, U16 reason, U8 hciError)
             disconnectSource(*entry.second, reason, hciError);
         }
     }
+}
+
+void mediaLinkUp(const U8* addr)
+{
+    auto it = kit.sources.find(addrOf(addr));
+    if (it == kit.sources.end() || !it->second->awaitsLink) {
+        return;
+    }
+    Source& s = *it->second;
+    s.awaitsLink = false;
+    if (s.stream != nullptr && registered(s.stream)) {
+        openOnLink(s);
+    }
+}
+
+void mediaPageFailed(const U8* addr, U8 hciError)
+{
+    auto it = kit.sources.find(addrOf(addr));
+    if (it == kit.sources.end() || !it->second->awaitsLink) {
+        return;
+    }
+    it->second->awaitsLink = false;
+    closed(*it->second, kL2capLinkDisconnected, hciError);
 }
 
 void resetMedia()
@@ -828,13 +873,20 @@ void STACKKIT_MediaSetCapabilities(const U8 addr[6], const U8 caps[4])
 
 void STACKKIT_MediaConnect(const U8 addr[6])
 {
-    later(addr, [](Source& s) { signallingUp(s, nullptr); });
+    later(addr, [](Source& s) {
+        if (phoneLinkForChannel(s.addr.data())) {
+            signallingUp(s, nullptr);
+        }
+    });
 }
 
 void STACKKIT_MediaOpen(const U8 addr[6], U8 codecType, const U8* elements, U8 length)
 {
     std::vector<U8> info = offeredElements(elements, length);
     later(addr, [codecType, info](Source& s) {
+        if (!phoneLinkForChannel(s.addr.data())) {
+            return;
+        }
         A2dpStream* stream = preferredStream(codecType);
         signallingUp(s, stream);
         if (stream == nullptr) {

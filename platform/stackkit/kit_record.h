@@ -31,6 +31,10 @@ void resetAvrcp();
 // link (in a stack pass), with the disconnect reason and the link's HCI error. The media streams
 // and their signalling, the control channel, the OBEX sessions (phonebook, messages, cover art).
 void mediaLinksLost(const U8* addr, U16 reason, U8 hciError);
+// The phone of `addr` is linked now: a host's open that waited for its page goes on. Its page
+// failed with `hciError`: that open fails, its stream closed as one whose link went.
+void mediaLinkUp(const U8* addr);
+void mediaPageFailed(const U8* addr, U8 hciError);
 void avrcpLinkLost(const U8* addr, U16 reason);
 void obexLinksLost(const U8* addr, U8 reason, U8 hciError);
 // What `ME_GetLatestHciErrCode` answers from now on: the HCI error of the link that went last.

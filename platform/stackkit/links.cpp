@@ -216,6 +216,7 @@ void linkUp(PhoneSim& phone, bool localInitiated)
         reportRemote(BTEVENT_REMOTE_EXT_FEATURES, 0, phone, page);
     }
     hfLinkUp(phone.cfg.addr);
+    mediaLinkUp(phone.cfg.addr);
 }
 
 void linkDown(PhoneSim& phone, U8 reason, ProfileLinks profiles)
@@ -232,9 +233,10 @@ void linkDown(PhoneSim& phone, U8 reason, ProfileLinks profiles)
         if (!paging) {
             profileLinksLost(phone.cfg.addr, reason);
         } else {
-            // A service link that waited for the page fails with it.
+            // A service link or a stream that waited for the page fails with it.
             setLatestHciError(reason);
             hfLinksLost(phone.cfg.addr, kL2capLinkDisconnected, reason);
+            mediaPageFailed(phone.cfg.addr, reason);
         }
     }
     sdp::clientLinkDown(&phone.dev);
@@ -271,6 +273,29 @@ ServiceLink linkForService(const BD_ADDR& address)
     }
     startPage(*phone);
     return ServiceLink::Paging;
+}
+
+bool phoneLinkForChannel(const U8 addr[6])
+{
+    std::lock_guard<std::recursive_mutex> lock(phonesMutex());
+    PhoneSim* phone = findPhone(addr);
+    if (phone == nullptr) {
+        return true;
+    }
+    switch (phone->link) {
+    case LinkState::Up:
+        return true;
+    case LinkState::Down:
+        if (!phone->cfg.inRange) {
+            return false;
+        }
+        linkUp(*phone, false);
+        return true;
+    case LinkState::Paging:
+    case LinkState::Dropping:
+        break;
+    }
+    return false;
 }
 
 void releasePage(const BD_ADDR& address)

@@ -118,6 +118,11 @@ ServiceLink linkForService(const BD_ADDR& address);
 // The channel that waited for the phone's page no longer needs it: a page that no handler of the
 // host waits for either is cancelled.
 void releasePage(const BD_ADDR& address);
+// The link a channel that the phone of `addr` opens to the head unit needs: a phone without one
+// brings it up first, as a phone's stack does before its first channel; false when the phone
+// has none to bring up (out of range) or its link is being paged or going down. True for an
+// address without a simulated phone (a source scripted alone has no link of its own).
+bool phoneLinkForChannel(const U8 addr[6]);
 
 // SCO (sco.cpp): the phone's audio link goes with its ACL link.
 void scoLinkDown(PhoneSim& phone, U8 reason);

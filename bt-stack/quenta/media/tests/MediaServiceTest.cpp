@@ -488,5 +488,77 @@ TEST_F(MediaLink, ThePhonesLinkStaysUpWhileItsMusicPlays)
     }));
 }
 
+// A stream needs its phone's link, as a channel does: a phone brings its link up before it
+// opens its stream, the head unit pages a phone it opens a stream to first, and a phone out of
+// range has neither. The streams' device is the link's.
+TEST_F(MediaLink, AStreamComesUpOnlyOnThePhonesLink)
+{
+    struct Case {
+        const char* name;
+        uint8_t last; // the phone's address byte of its own
+        bool inRange;
+        bool phoneOpens; // else the head unit opens the stream
+    };
+    const Case cases[] = {
+        {"the phone opens its stream without a link: it brings its link up first", 0x51, true, true},
+        {"a phone out of range opens no stream", 0x52, false, true},
+        {"the head unit opens the stream to a phone without a link: it pages the phone first", 0x53, true, false},
+        {"the head unit's open to a phone out of range fails with the page", 0x54, false, false},
+    };
+    const auto linkUp = [](const uint8_t* phone) {
+        STACKKIT_PhoneState s{};
+        return STACKKIT_GetPhoneState(phone, &s) != FALSE && s.linkUp != FALSE;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint8_t phone[7];
+        std::memcpy(phone, kPhone, sizeof phone);
+        phone[0] = c.last;
+        create();
+        STACKKIT_Phone simulated{};
+        STACKKIT_DefaultPhone(&simulated, phone);
+        simulated.inRange = c.inRange ? TRUE : FALSE;
+        STACKKIT_AddPhone(&simulated);
+        if (c.phoneOpens) {
+            STACKKIT_MediaOpen(phone, 0, kSbc44, 4);
+        } else {
+            const uint8_t caps[4] = {0x2F, 0xFF, 2, 53};
+            STACKKIT_MediaSetCapabilities(phone, caps);
+            ASSERT_EQ(QJMEDIA_ServiceConnect(kMedia, phone), QJSTATUS_OK);
+        }
+        if (c.inRange) {
+            ASSERT_TRUE(advanceUntil([] { return hasUpdate(QJMEDIA_UPDATE_A2DP_CONNECTION, QJMEDIA_A2DP_CONNECTED); }));
+            EXPECT_TRUE(linkUp(phone)) << "the stream's link";
+            EXPECT_EQ(phoneState(phone).stream, STACKKIT_MEDIA_OPEN);
+            QJMEDIA_ConnInfo info{};
+            ASSERT_EQ(QJMEDIA_ServiceConnInfo(kMedia, &info), QJSTATUS_OK);
+            EXPECT_EQ(0, std::memcmp(info.address, phone, 6));
+            // The stream goes with its link.
+            STACKKIT_PhoneDrop(phone, 0x08);
+            EXPECT_TRUE(advanceUntil([] { return !events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty(); }));
+            EXPECT_FALSE(linkUp(phone));
+        } else {
+            // Past the page timeout (5.12 s) of a head unit's page.
+            EXPECT_FALSE(advanceUntil([] { return hasUpdate(QJMEDIA_UPDATE_A2DP_CONNECTION, QJMEDIA_A2DP_CONNECTED); },
+                                      10, 6000));
+            EXPECT_FALSE(linkUp(phone));
+            EXPECT_NE(phoneState(phone).stream, STACKKIT_MEDIA_OPEN);
+            EXPECT_TRUE(events(QUENTA_EVENT_SERVICE_CONNECTED).empty());
+            if (!c.phoneOpens) {
+                EXPECT_TRUE(advanceUntil([] { return !events(QUENTA_EVENT_SERVICE_DISCONNECTED).empty(); }))
+                    << "the open failed with the page";
+            }
+        }
+        QJMEDIA_ServiceDisconnect(kMedia);
+        settle();
+        ASSERT_EQ(QJMEDIA_ServiceDelete(kMedia), QJSTATUS_OK);
+        settle();
+        STACKKIT_AvrcpReset();
+        STACKKIT_MediaReset();
+        lib().forget();
+        clearEvents();
+    }
+}
+
 } // namespace
 } // namespace quenta::test
