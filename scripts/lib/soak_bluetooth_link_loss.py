@@ -17,10 +17,13 @@ step is one bounded ops.run:
      and 0x13 (the phone ended the link) in turn:
      "BT link lost 0xNN: views disconnected within 3 s": both views show every service of the
      phone disconnected within 3 s of the drop;
-     after 0x08, "BT phone back in range: the car reconnected it, views agree within 3 s": the
-     phone is in range again AWAY_S after the drop without connecting itself, the daemon's
-     reconnection brings its link and its four services back, and both views show them within
-     3 s of the library's last report;
+     the phone leaves range (0x08) idle, in a call or in a phonebook download, in turn over the
+     session's and the soak's drops of 0x08 ("BT roaming phone in a call": answered, its audio
+     link up; "BT roaming phone in a phonebook download": under way); after 0x08, "BT phone back
+     in range (left <activity>): the car reconnected it, views agree within 3 s": the phone is in
+     range again AWAY_S after the drop without connecting itself (a call ended on the phone
+     meanwhile), the daemon's reconnection brings its link and its four services back, and both
+     views show them within 3 s of the library's last report;
      after 0x13, "BT link ended by the phone: it stays disconnected" (no reconnection by the car,
      also right after the car brought it back), then "BT phone back: views connected": the phone
      brings its link up itself, its services connect again, and both views show them connected;
@@ -52,6 +55,14 @@ DROPS = int(os.environ.get("SOAK_LINK_LOSS_DROPS", "2"))
 # the car's reconnection brings its link and its services back within the bound.
 AWAY_S = 6.0
 RECONNECT_LIMIT_S = 60.0
+# What the phone is doing as it leaves range, in turn over the drops of 0x08: its services
+# connected and idle, a call answered with its audio link up, a phonebook download under way.
+ACTIVITIES = ("idle", "in a call", "in a phonebook download")
+# The phone book the phone serves: long enough, in 100-byte chunks, to be under way at the drop.
+BOOK_ENTRIES = 400
+# The watches of the library's taking of a phone-book download and of its completion.
+DOWNLOAD_TAKEN = "bt-roaming download taken"
+DOWNLOAD_DONE = "bt-roaming download done"
 # How long a phone whose link its user ended is watched staying disconnected: longer than the
 # daemon's reconnection would take to bring it back (a page, then its connects).
 STAYS_S = 15.0
@@ -182,6 +193,7 @@ def library_of(world):
         world.link_loss_times = []
         world.reconnect_times = []  # the car's reconnection of a phone back in range
         world.start_times = []  # the daemon's start-up reconnection
+        world.away_drops = 0  # the drops of 0x08 so far, whose count picks the phone's activity
     return world.bt_link_loss
 
 
@@ -252,7 +264,8 @@ def set_up(library):
     folder = os.path.join(library.world.settings["ZORV_RUN_VAR"], "bluetooth")
     book = os.path.join(folder, "roaming-book.vcf")
     with open(book, "w") as out:
-        out.write("BEGIN:VCARD\nVERSION:2.1\nN:Roaming;Soak\nTEL:+4930123\nEND:VCARD\n")
+        for entry in range(BOOK_ENTRIES):
+            out.write(f"BEGIN:VCARD\nVERSION:2.1\nN:Roaming{entry};Soak\nTEL:+4930{entry}\nEND:VCARD\n")
     return (library.step(f"phone set {PHONE} range 1", "phone set: done")
             and library.step(f"mapphone instance {PHONE} 0 6 127 SMS", "mapphone instance: ")
             and library.step(f"pbap serve {PHONE} 100", "pbap serve: ")
@@ -265,6 +278,12 @@ def drop(ops, world, library, reason):
     """The phone's link lost with the reason; both views follow within their bound. A phone that
     left range (0x08) comes back in range and the car reconnects it; a phone whose user ended the
     link (0x13) stays disconnected until it connects itself."""
+    activity = None
+    if reason == 0x08:
+        activity = ACTIVITIES[world.away_drops % len(ACTIVITIES)]
+        world.away_drops += 1
+        if activity != "idle" and not once(ops, f"BT roaming phone {activity}", lambda: begin(library, activity)):
+            return False
     before = lose_link(library, reason)
     shown = peers.eventually(lambda: views_show(world, False), LIMIT_S)
     took = time.monotonic() - before
@@ -273,8 +292,8 @@ def drop(ops, world, library, reason):
     once(ops, f"BT link lost 0x{reason:02x}: views disconnected within 3 s",
          lambda: shown is not None and took <= VIEWS_LIMIT_S)
     if reason == 0x08:
-        return once(ops, "BT phone back in range: the car reconnected it, views agree within 3 s",
-                    lambda: reconnected_by_the_car(world, library, before))
+        return once(ops, f"BT phone back in range (left {activity}): the car reconnected it, views agree within 3 s",
+                    lambda: reconnected_by_the_car(world, library, before, activity))
     return (once(ops, "BT link ended by the phone: it stays disconnected",
                  lambda: (library.wait_connected(list(CONNECTIONS), connected=False, limit=10.0)
                           and not library.wait_connected(["hfp"], limit=STAYS_S)
@@ -283,6 +302,22 @@ def drop(ops, world, library, reason):
                      lambda: (library.step(f"phone connect {PHONE}", f"event 6 service 0 fid 65535 addr {PHONE}")
                               and connect_services(library)
                               and peers.eventually(lambda: views_show(world, True), LIMIT_S) is not None)))
+
+
+def begin(library, activity):
+    """The phone's call, answered by the head unit with its audio link up, or the head unit's
+    download of the phone book, under way."""
+    if activity == "in a call":
+        return (library.step("gateway incoming 4930123 145", "state 8 calls 1")
+                and library.step("call answer 0", "event 0 service 1 fid 131 status 0")
+                and library.step("call audio 0", "event 11 service 1 "))
+    # The phone drops its link right behind the download's start, in the host's next command:
+    # a whole phone book comes faster than the launcher hands on the library's first line of it,
+    # which would find the download over. Whether the library took it and whether it completed
+    # are looked at once the phone is away.
+    for name, pattern in ((DOWNLOAD_TAKEN, "pim refresh: 0"), (DOWNLOAD_DONE, "event 0 service 64 fid 96 status 0")):
+        library.world.launch.watch(name, rf"^{HOST} +\| .*{pattern}")
+    return library.send("pim refresh 0 0")
 
 
 def lose_link(library, reason):
@@ -295,16 +330,24 @@ def lose_link(library, reason):
     return dropped
 
 
-def reconnected_by_the_car(world, library, dropped):
+def reconnected_by_the_car(world, library, dropped, activity):
     """The phone, back in range AWAY_S after its drop without connecting itself, is reconnected by
-    the car."""
-    return away(library, dropped) and back_and_reconnected(world, library, world.reconnect_times)
+    the car. A call the phone was in ends on the phone while it is away."""
+    if not away(library, dropped, ended=["gateway hangup 1"] if activity == "in a call" else []):
+        return False
+    if activity == "in a phonebook download" and (world.launch.count(DOWNLOAD_TAKEN) == 0
+                                                   or world.launch.count(DOWNLOAD_DONE) > 0):
+        print("\nsoak: the phone book's download was not under way as the phone left range")
+        return False
+    return back_and_reconnected(world, library, world.reconnect_times)
 
 
-def away(library, dropped):
+def away(library, dropped, ended=()):
     """The phone's services gone with its link, and the phone out of range until AWAY_S after its
-    drop."""
+    drop; the phone's commands of `ended` are played meanwhile."""
     if not library.wait_connected(list(CONNECTIONS), connected=False, limit=10.0):
+        return False
+    if not all(library.step(line, line.split()[0] + " " + line.split()[1] + ": ") for line in ended):
         return False
     time.sleep(max(0.0, dropped + AWAY_S - time.monotonic()))
     return True
