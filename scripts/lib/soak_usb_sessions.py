@@ -230,11 +230,11 @@ def service_state(world, name, service):
 
 # ---- HiCar ---------------------------------------------------------------------------------
 
-def hicar_display(world):
+def hicar_display(world, since=None):
     """The HMI gives the HiCar service its display record; true once the engine has started (or
-    had started already) without a phone."""
+    had started already, since the engine start count `since`) without a phone."""
     watched(world)
-    before = counted(world, "usb hicar 1")
+    before = counted(world, "usb hicar 1") if since is None else since
     if not world.integration.request_display("huaweiHiCar"):
         return False
     return eventually(lambda: counted(world, "usb hicar 1") > before)
@@ -351,9 +351,12 @@ def hicar_across_kill(world, victim):
     again."""
     world.plugged.add(HICAR_NAME)
     live = hicar_attach(world)
+    # The engine's starts before the kill: a restarted dravo asks for its screen itself and its
+    # engine may start before the check asks for the display again, which then starts nothing new.
+    starts = counted(world, "usb hicar 1")
 
     def settled():
-        if victim == "dravo" and not hicar_display(world):
+        if victim == "dravo" and not hicar_display(world, since=starts):
             return False
         found = victim != "tarq" or eventually(lambda: listed(world, HICAR_NAME, "hiCarWired") is not None)
         done = hicar_detach(world) and found
