@@ -115,6 +115,11 @@ PORT_RESET_TYPE QlmHandlerList::checkPortResetList(std::string serial, std::stri
         case PR_RESTORE_CONNECTION_BY_CONNECT_FAIL:
             TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Port Reset for Restore Connection");
             break;
+        case PR_WAIT_USER:
+            // Made by the daemon itself when a wired session ends while Android Auto waits for
+            // the user's consent on the phone.
+            TARQ_LOG(HD_L, DLT_LOG_DEBUG, "Port Reset while waiting for the user");
+            break;
         default:
             TARQ_LOG(HD_L, DLT_LOG_ERROR, kErr, "Unexpected resetReq");
             break;
