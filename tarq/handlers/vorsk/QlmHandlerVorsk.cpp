@@ -22,6 +22,29 @@ namespace {
 // The Android Auto core's condition for a wireless session after a failed user switch.
 constexpr int kConnCondAAWirelessAfterUserSwitchFail = 10;
 
+// Whether the request that caused a port reset of this kind stays open until the reset ends, so
+// that a refusal of the reset must answer it. The user's plain disconnect was answered as its
+// session ended (the reset only puts the phone back into a defined state); a session that ended
+// by itself, a phone left waiting for the user and a connection restored after such an end have
+// no request; a reset without a record was already ended by the phone's removal or its time-out,
+// which answered what it held.
+bool resetHoldsItsRequest(PORT_RESET_TYPE type)
+{
+    switch (type) {
+    case PR_CONN_FAIL:
+    case PR_DISCONN_LASTCONNECTED_ON:
+    case PR_DISCONN_RECOVERY:
+    case PR_DISCONN_FROM_CTRL:
+    case PR_REPLACE:
+    case PR_DEL:
+    case PR_FACTORY_RESET:
+    case PR_SET_DIAG:
+    case PR_EMERGENCY_CALL:
+    case PR_RESTORE_CONNECTION_BY_CONNECT_FAIL: return true;
+    default: return false;
+    }
+}
+
 } // namespace
 
 using namespace vorsk_log;
@@ -149,13 +172,29 @@ bool QlmHandlerVorsk::handleFailedInVorskReq_l(USB_SERVICE_REQUEST_e _request, s
         std::string resetInfo;
         const PORT_RESET_TYPE type =
             mHdlrList.checkPortResetList(_usbInfo.serial, resetDeviceId, resetTechnology, resetInfo);
-        handleUnfinishedUsbRequest_l(_usbInfo, _deviceId, true);
+        // The port is open again; a mode change held back for it is dropped with the reset.
+        mUtil.setPreConditionOnUSBPort(QlmConfig::getPortLocation(static_cast<int>(_usbInfo.pnum)), false);
+        USB_SERVICE_REQUEST_e held = USBREQ_MAX;
+        std::string heldDeviceId;
+        const bool heldDropped = mHdlrList.checkUsbPortReqList(_usbInfo.pnum, held, heldDeviceId);
         // A removal's reset only follows the end of the phone's session, which is over: the
         // removal goes on without the phone's return (it was unplugged, or its port is dead).
         if (type == PR_DEL) {
             return handleTechnologyDisconnectDoneOnDelete(_deviceId, resetTechnology);
         }
-        sendEventRequestDone(VOSKRES_FAIL, _deviceId, resetTechnology);
+        TECHNOLOGY_e heldTechnology = TECH_MAX;
+        if (heldDropped && technologyOfModeChange(held, heldTechnology)) {
+            // The connect whose mode change waited for the port ends with the reset.
+            sendEventRequestDone(VOSKRES_FAIL, heldDeviceId.empty() ? _deviceId : heldDeviceId, heldTechnology);
+        }
+        if (resetHoldsItsRequest(type)) {
+            sendEventRequestDone(VOSKRES_FAIL, _deviceId, resetTechnology);
+        } else {
+            // The request that waits now is another one (most often the user's removal of the
+            // phone, sent as the disconnect was answered): it is answered by its own work.
+            TARQ_LOG(TARQ_HDLR_VORSK, DLT_LOG_INFO, "No request waits for this reset ", getPortResetTypeName(type),
+                     ": the refusal answers none.");
+        }
         return true;
     }
     TECHNOLOGY_e technology = TECH_MAX;

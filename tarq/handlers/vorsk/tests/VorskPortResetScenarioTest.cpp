@@ -112,6 +112,58 @@ TEST(VorskPortResetScenario, TheRefusedResetOfAPhoneUnpluggedBeforeItWasTakenCha
     }
 }
 
+// The USB service refuses a reset the daemon still waits for: the refusal ends the reset, and it
+// answers the request that the reset held open, and no other. A reset after the user's plain
+// disconnect (answered as the session ended) or after a session that ended by itself holds none.
+TEST(VorskPortResetScenario, ARefusalAnswersOnlyTheRequestItsResetHeld)
+{
+    struct Case {
+        const char* what;
+        PORT_RESET_TYPE type;
+        std::vector<VOSK_RESULT_e> completions;
+    };
+    const std::vector<Case> cases = {
+        {"failed connect", PR_CONN_FAIL, {VOSKRES_FAIL}},
+        {"disconnect that waits for the phone", PR_DISCONN_LASTCONNECTED_ON, {VOSKRES_FAIL}},
+        {"connect failed, connection to restore", PR_RESTORE_CONNECTION_BY_CONNECT_FAIL, {VOSKRES_FAIL}},
+        {"the user's disconnect, answered at the session's end", PR_DISCONN_LASTCONNECTED_OFF, {}},
+        {"session ended by itself", PR_ERR_DISCONN, {}},
+        {"session ended by itself, connection to restore", PR_RESTORE_CONNECTION, {}},
+        {"waiting for the user", PR_WAIT_USER, {}},
+    };
+    VorskScenario scenario;
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = scenario.completions().size();
+        const std::string deviceId = std::to_string(20 + n);
+        const std::string serial = "REFUSED" + std::to_string(n++);
+        const USB_INFO_s info = resetPortOfKnownPhone(scenario, deviceId, serial, c.type);
+        ASSERT_TRUE(scenario.portUnderReset(kPort2));
+        plumex::LogCapture capture;
+
+        scenario.result(USBREQ_PORT_RESET, deviceId, VOSKRES_FAIL, info);
+
+        EXPECT_THAT(capture, zorv::test::Logged("Port Reset Failed!"));
+        EXPECT_FALSE(scenario.portUnderReset(kPort2)) << "the port is open again";
+        const auto done = scenario.completions();
+        ASSERT_EQ(done.size() - before, c.completions.size());
+        for (size_t i = 0; i < c.completions.size(); ++i) {
+            EXPECT_EQ(done[before + i].result, c.completions[i]);
+            EXPECT_EQ(done[before + i].deviceId, deviceId);
+        }
+        std::string left;
+        TECHNOLOGY_e technology = TECH_MAX;
+        std::string text;
+        EXPECT_EQ(scenario.inEvent([&] { return scenario.mList.checkPortResetList(serial, left, technology, text); }),
+                  PR_MAX)
+            << "the refusal ended the reset";
+        for (const plumex::LogLine& line : capture.lines()) {
+            EXPECT_LT(line.level, plumex::kTraceWarning) << line.text;
+        }
+    }
+}
+
 // The user removes the phone while its port reset is under way; the USB service reports the
 // phone gone from the port after that. The reset's end touches no record of the removed phone.
 TEST(VorskPortResetScenario, TheEndOfAResetOfAPhoneTheUserRemovedMeanwhileIsQuiet)
