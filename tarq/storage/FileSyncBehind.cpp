@@ -3,36 +3,46 @@
 
 #include <cerrno>
 #include <fcntl.h>
-#include <pthread.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 #include "tarq/storage/SharedMemoryLog.h"
 
 namespace tarq {
 namespace storage {
 
-std::string FileSyncBehind::tag(const char* operation)
+namespace {
+
+// The sync's own copy of the file's descriptor, closed with the sync, or unsynced when a newer
+// sync of the same file takes its place.
+class SyncDescriptor {
+public:
+    explicit SyncDescriptor(int fd) : mFd(fd) {}
+    SyncDescriptor(SyncDescriptor&& other) noexcept : mFd(std::exchange(other.mFd, -1)) {}
+    SyncDescriptor(const SyncDescriptor&) = delete;
+    SyncDescriptor& operator=(const SyncDescriptor&) = delete;
+    SyncDescriptor& operator=(SyncDescriptor&&) = delete;
+    ~SyncDescriptor()
+    {
+        if (mFd >= 0) {
+            ::close(mFd);
+        }
+    }
+    int fd() const { return mFd; }
+
+private:
+    int mFd;
+};
+
+std::string tag(const char* operation)
 {
     // Its lines are those of the shared memory whose file it syncs.
     return linePrefix("[DSHM]", operation);
 }
 
-FileSyncBehind::~FileSyncBehind()
-{
-    {
-        std::lock_guard<std::mutex> lock(mMutex);
-        mStopping = true;
-    }
-    mWake.notify_one();
-    if (mThread.joinable()) {
-        mThread.join();
-    }
-    // A sync asked before the thread ever started (none is) would be left: close its copies.
-    for (const Waiting& waiting : mWaiting) {
-        ::close(waiting.fd);
-    }
-}
+} // namespace
 
 bool FileSyncBehind::sync(int fd)
 {
@@ -40,56 +50,25 @@ bool FileSyncBehind::sync(int fd)
     if (fd < 0 || ::fstat(fd, &status) != 0) {
         return false;
     }
-    std::lock_guard<std::mutex> lock(mMutex);
-    for (const Waiting& waiting : mWaiting) {
-        if (waiting.device == status.st_dev && waiting.inode == status.st_ino) {
-            // Not started yet: it takes this write too.
-            return true;
-        }
-    }
     const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) {
         return false;
     }
-    mWaiting.push_back(
-        Waiting{copy, static_cast<unsigned long>(status.st_dev), static_cast<unsigned long>(status.st_ino)});
-    if (!mThread.joinable()) {
-        mThread = std::thread(&FileSyncBehind::serve, this);
-    }
-    mWake.notify_one();
+    // One file, one key: a sync of it still queued is replaced by this one, which takes its
+    // changes too.
+    const std::string file = std::to_string(status.st_dev) + ":" + std::to_string(status.st_ino);
+    mThread.runInstead(file, zorv::LatestWorkThread::Work([descriptor = SyncDescriptor(copy)] {
+        if (::fdatasync(descriptor.fd()) != 0) {
+            // The file stays as the page cache holds it; the next write asks again.
+            TARQ_LOG_AS(VOSK_SHM, DLT_LOG_ERROR, "shmSync", kErr, "fdatasync() failed! errno:", errno);
+        }
+    }));
     return true;
 }
 
 void FileSyncBehind::drain()
 {
-    std::unique_lock<std::mutex> lock(mMutex);
-    mIdle.wait(lock, [this] { return mWaiting.empty() && mRunning == 0; });
-}
-
-void FileSyncBehind::serve()
-{
-    pthread_setname_np(pthread_self(), "ListFileSync");
-    std::unique_lock<std::mutex> lock(mMutex);
-    for (;;) {
-        mWake.wait(lock, [this] { return mStopping || !mWaiting.empty(); });
-        if (mWaiting.empty()) {
-            return;
-        }
-        const Waiting waiting = mWaiting.front();
-        mWaiting.pop_front();
-        ++mRunning;
-        lock.unlock();
-        if (::fdatasync(waiting.fd) != 0) {
-            // The file stays as the page cache holds it; the next write asks again.
-            TARQ_LOG_AS(VOSK_SHM, DLT_LOG_ERROR, "shmSync", kErr, "fdatasync() failed! errno:", errno);
-        }
-        ::close(waiting.fd);
-        lock.lock();
-        --mRunning;
-        if (mWaiting.empty() && mRunning == 0) {
-            mIdle.notify_all();
-        }
-    }
+    mThread.drain();
 }
 
 } // namespace storage

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <future>
 
 namespace tarq {
 
@@ -47,7 +46,7 @@ QlmDeviceProviderImpl::QlmDeviceProviderImpl(bool readOnly)
                                                           "QlmDeviceProviderImpl");
     TARQ_LOG(TARQ_DEVICE_IMPL, DLT_LOG_DEBUG, "costructor, readOnly:", readOnly);
     std::lock_guard<std::recursive_mutex> lock(mMutex);
-    mpBackupWorker = std::make_unique<BackupWorker>();
+    mpBackupWorker = std::make_unique<zorv::LatestWorkThread>("StoreBackup");
     if (!readOnly) {
         // Only a writer's commits leave a sync to its worker.
         QlmSchemaProvider::syncBehindOn(*mpBackupWorker);

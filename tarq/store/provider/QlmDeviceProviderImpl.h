@@ -9,9 +9,12 @@
 #include <string>
 #include <vector>
 
+namespace zorv {
+class LatestWorkThread;
+}
+
 namespace tarq {
 
-class BackupWorker;
 class DeviceRowsTable;
 
 // The device store behind the provider fronts: eleven table objects, one per group of DEVICE
@@ -101,7 +104,7 @@ private:
     std::unique_ptr<DeviceDataConfirmation> mpDeviceDataConfirmation;
     std::unique_ptr<DeviceLastUsedNavi> mpDeviceLastUsedNavi;
     // Writes the backup copy beside each commit.
-    std::unique_ptr<BackupWorker> mpBackupWorker;
+    std::unique_ptr<zorv::LatestWorkThread> mpBackupWorker;
 };
 
 } // namespace tarq

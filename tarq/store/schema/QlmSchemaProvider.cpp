@@ -37,7 +37,7 @@ std::string QlmSchemaProvider::tag(const char* operation)
 }
 
 std::unique_ptr<SQLiteHelper> QlmSchemaProvider::mDbHelper;
-BackupWorker* QlmSchemaProvider::mSyncWorker = nullptr;
+zorv::LatestWorkThread* QlmSchemaProvider::mSyncWorker = nullptr;
 bool QlmSchemaProvider::mDbOpen = false;
 std::string QlmSchemaProvider::mDbFileName;
 std::string QlmSchemaProvider::mDbFullPathName;
@@ -115,12 +115,12 @@ int QlmSchemaProvider::createDatabase()
     return rc;
 }
 
-void QlmSchemaProvider::syncBehindOn(BackupWorker& worker)
+void QlmSchemaProvider::syncBehindOn(zorv::LatestWorkThread& worker)
 {
     mSyncWorker = &worker;
 }
 
-void QlmSchemaProvider::stopSyncingBehindOn(const BackupWorker& worker)
+void QlmSchemaProvider::stopSyncingBehindOn(const zorv::LatestWorkThread& worker)
 {
     if (mSyncWorker == &worker) {
         mSyncWorker = nullptr;

@@ -1,13 +1,12 @@
 #pragma once
 // Base of the table classes of the known-device database.
 
-#include "tarq/store/schema/BackupWorker.h"
+#include "common/LatestWorkThread.h"
 #include "tarq/store/schema/ProviderResult.h"
 #include "tarq/store/sqlite/DeleteOptions.h"
 #include "tarq/store/sqlite/SQLiteHelper.h"
 
 #include <functional>
-#include <future>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,12 +67,12 @@ public:
     // thread and in place of such work it has not taken up yet. The committing thread never
     // waits for the disk; until the worker is done, a power loss leaves the copy and the file of
     // the earlier list, or the file half written, which the next start restores from the copy.
-    void makeDurableBehind(BackupWorker& worker, DatabaseImage image);
+    void makeDurableBehind(zorv::LatestWorkThread& worker, DatabaseImage image);
     // The worker that syncs the open connection's file behind its writes; the connection is
     // closed only once its tasks are done, as they sync through it. The worker's owner takes it
     // back before the worker goes (a worker that is not the one set is left).
-    static void syncBehindOn(BackupWorker& worker);
-    static void stopSyncingBehindOn(const BackupWorker& worker);
+    static void syncBehindOn(zorv::LatestWorkThread& worker);
+    static void stopSyncingBehindOn(const zorv::LatestWorkThread& worker);
     bool isDebug();
 
     // Table and column changes.
@@ -99,7 +98,7 @@ protected:
     void prepareTable(const std::string& table, const std::string& schema, int version);
 
     static std::unique_ptr<SQLiteHelper> mDbHelper;
-    static BackupWorker* mSyncWorker;
+    static zorv::LatestWorkThread* mSyncWorker;
     static bool mDbOpen;
     static std::string mDbFileName;
     static std::string mDbFullPathName;

@@ -249,13 +249,15 @@ DatabaseImage QlmSchemaProvider::imageBeforeCommit()
     return image;
 }
 
-void QlmSchemaProvider::makeDurableBehind(BackupWorker& worker, DatabaseImage image)
+void QlmSchemaProvider::makeDurableBehind(zorv::LatestWorkThread& worker, DatabaseImage image)
 {
     const std::string database = mDbFullPathName;
     // The file as the connection holds it: the connection stays open while the worker has
     // tasks (a reset or the store's end waits for them first).
     sqlite3_file* const file = mDbOpen && mDbHelper ? mDbHelper->databaseFile() : nullptr;
-    worker.runInstead(std::packaged_task<bool()>([this, database, file, image = std::move(image)] {
+    // One key for all: each copy is of the whole newest state, so a newer one replaces any not
+    // taken up yet.
+    worker.runInstead("database", zorv::LatestWorkThread::Work([this, database, file, image = std::move(image)] {
         const bool copied =
             (!image.empty() && installBackupImage(image)) || copyDatabaseFile(database, backupPath());
         if (!copied) {
@@ -268,7 +270,6 @@ void QlmSchemaProvider::makeDurableBehind(BackupWorker& worker, DatabaseImage im
         if (!synced) {
             TARQ_LOG_AS(TARQ_SCHEMA, DLT_LOG_ERROR, "doBackup", kErr, "sync failed. _db:", database);
         }
-        return copied && synced;
     }));
 }
 
