@@ -30,8 +30,10 @@ struct ControlAnswer {
     std::string data;
 };
 
-// "usb-open VID PID PORT": the back end opens the device; the answer is "ok" or "error <why>".
+// "usb-open VID PID PORT": the back end opens the device; the answer is "ok" or "error <why>",
+// kNoSuchDevice when no such device is on the bus (libusb's LIBUSB_ERROR_NO_DEVICE).
 std::string openLine(std::uint16_t vid, std::uint16_t pid, std::uint8_t port);
+constexpr const char* kNoSuchDevice = "error no such device";
 // "usb-control VID PID PORT TYPE REQUEST VALUE INDEX LENGTH [HEX]": ids and the type in
 // hexadecimal, the rest decimal, HEX the bytes out; the answer is "ok RESULT [HEX]".
 std::string controlLine(const ControlRequest& request);

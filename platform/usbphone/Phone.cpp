@@ -236,7 +236,7 @@ std::string Phone::open(const std::string& rest) const
         note("usbphone: malformed usb-open dropped: %.80s\n", rest.c_str());
         return "error usage: usb-open VID PID PORT";
     }
-    return matches(address->vid, address->pid, address->port) ? "ok" : "error no such device";
+    return matches(address->vid, address->pid, address->port) ? "ok" : kNoSuchDevice;
 }
 
 std::string Phone::reset(const std::string& rest)

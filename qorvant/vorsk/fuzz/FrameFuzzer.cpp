@@ -29,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <libusb.h>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -86,7 +87,10 @@ public:
 // No USB device answers: the host's own devices are never opened, switched or reset.
 class NoUsbBackend final : public qlm::usb::UUsbBackend {
 public:
-    std::unique_ptr<qlm::usb::UUsbHandle> Open(std::uint16_t, std::uint16_t, std::uint8_t) override { return nullptr; }
+    qlm::usb::UUsbOpen Open(std::uint16_t, std::uint16_t, std::uint8_t) override
+    {
+        return {nullptr, LIBUSB_ERROR_NO_DEVICE};
+    }
 };
 
 std::vector<zorv::fuzz::Seed> usbSeeds()

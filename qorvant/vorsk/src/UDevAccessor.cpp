@@ -60,12 +60,19 @@ template <typename Work>
 int UDevAccessor::WithDevice(std::uint16_t vid, std::uint16_t pid, std::uint8_t port, int failure, Work work)
 {
     std::lock_guard<std::mutex> lock(mLock);
-    std::unique_ptr<UUsbHandle> handle = m_backend ? m_backend->Open(vid, pid, port) : nullptr;
-    if (!handle) {
-        ULOG(kLogFailure, "failed to open dev_handle");
+    UUsbOpen opened = m_backend ? m_backend->Open(vid, pid, port) : UUsbOpen{nullptr, LIBUSB_ERROR_NOT_SUPPORTED};
+    if (!opened.handle) {
+        if (opened.error == LIBUSB_ERROR_NO_DEVICE) {
+            // Unplugged as it was asked for: a session that ends with the unplug has its port
+            // reset asked for while the removal is on its way here, which follows and tells the
+            // daemon. The caller's failure answers the request.
+            ULOG(kLogNormal, "no device to open: it has left");
+        } else {
+            ULOG(kLogFailure, "failed to open dev_handle");
+        }
         return failure;
     }
-    return work(*handle);
+    return work(*opened.handle);
 }
 
 bool UDevAccessor::GetAOAPProtocol(UUsbHandle& handle, unsigned int timeoutMs)

@@ -83,7 +83,8 @@ public:
     static constexpr const char* kAccessorySerialFileName = "qlm.accessory_serial";
 
 private:
-    // Opens the device under the lock and runs `work` on it; `failure` when it cannot be opened.
+    // Opens the device under the lock and runs `work` on it; `failure` when it cannot be opened,
+    // an info line when it is no longer on the bus, an error when it is and cannot be opened.
     template <typename Work>
     int WithDevice(std::uint16_t vid, std::uint16_t pid, std::uint8_t port, int failure, Work work);
     bool GetAOAPProtocol(UUsbHandle& handle, unsigned int timeoutMs);

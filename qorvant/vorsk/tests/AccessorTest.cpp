@@ -195,6 +195,65 @@ TEST_F(AccessorTest, CapabilityQueriesAndCarLifeSwitch)
     EXPECT_EQ(android.transfers.back().index, 0x1004);
 }
 
+// Every operation that opens its device, with the result it gives when it cannot: a device no
+// longer on the bus (unplugged as it was asked for, its removal on its way) is an info line; one
+// on the bus that cannot be opened stays an error.
+TEST_F(AccessorTest, AnOpenOfADeviceThatHasLeftIsAnInfoLineAndAFailedOpenAnError)
+{
+    struct Operation {
+        const char* what;
+        std::function<int(UDevAccessor&)> run;
+        int failure;
+    };
+    const std::vector<Operation> operations = {
+        {"accessory switch", [](UDevAccessor& a) { return a.StartAOAP(0x18D1, 0x4EE2, 1); }, 3},
+        {"CarLife accessory switch", [](UDevAccessor& a) { return a.StartCarLifeAOAP(0x18D1, 0x4EE2, 1); }, -1},
+        {"MirrorLink switch", [](UDevAccessor& a) { return a.StartMirrorLink(0x18D1, 0x4EE2, 1); }, -1},
+        {"Android Auto question", [](UDevAccessor& a) { return a.DiscernAACapability(0x18D1, 0x4EE2, 1); }, 0},
+        {"CarPlay question", [](UDevAccessor& a) { return a.DiscernCPCapability(0x18D1, 0x4EE2, 1); }, 0},
+        {"MirrorLink question", [](UDevAccessor& a) { return a.DiscernMLCapability(0x18D1, 0x4EE2, 1); }, 0},
+        {"Apple role switch", [](UDevAccessor& a) { return a.RequestRoleSwitch(0x18D1, 0x4EE2, 1); }, -1},
+        {"CarLife role switch", [](UDevAccessor& a) { return a.RequestCarLifeRoleSwitch(0x18D1, 0x4EE2, 1); }, -1},
+        {"port reset", [](UDevAccessor& a) { return a.ResetPort(0x18D1, 0x4EE2, 1); }, -1},
+        {"CarLife port reset", [](UDevAccessor& a) { return a.StartCLPortReset(0x18D1, 0x4EE2, 1); }, -1},
+    };
+    struct Bus {
+        const char* what;
+        bool present;  // the device is on the bus
+        int openError;
+        bool error;    // the open's line is an error
+    };
+    const Bus buses[] = {
+        {"the device has left", false, 0, false},
+        {"the device is there and refuses the open", true, LIBUSB_ERROR_ACCESS, true},
+        {"the device is there and the open fails", true, LIBUSB_ERROR_IO, true},
+    };
+    for (const Bus& bus : buses) {
+        for (const Operation& operation : operations) {
+            SCOPED_TRACE(std::string(bus.what) + ", " + operation.what);
+            mBackend->devices.clear();
+            if (bus.present) {
+                phone(0x18D1, 0x4EE2, 1).openError = bus.openError;
+            }
+            plumex::LogCapture log;
+            EXPECT_EQ(operation.run(mAccessor), operation.failure);
+            EXPECT_EQ(log.count("failed to open dev_handle"), bus.error ? 1u : 0u);
+            if (bus.error) {
+                EXPECT_EQ(log.levelOf("failed to open dev_handle"), plumex::kTraceError);
+            } else {
+                EXPECT_EQ(log.levelOf("no device to open: it has left"), plumex::kTraceInfo);
+                for (const plumex::LogLine& line : log.lines()) {
+                    EXPECT_LT(line.level, plumex::kTraceWarning) << line.text;
+                }
+            }
+            if (bus.present) {
+                EXPECT_TRUE(phone(0x18D1, 0x4EE2, 1).transfers.empty());
+                EXPECT_EQ(phone(0x18D1, 0x4EE2, 1).resets, 0);
+            }
+        }
+    }
+}
+
 TEST_F(AccessorTest, ResetsFollowTheHub)
 {
     ScriptedDevice& device = phone(0x18D1, 0x4EE2, 1);
@@ -328,10 +387,48 @@ TEST_F(AccessorTest, LibusbIsOnlyAskedForADeviceWhenTheKernelHasUsb)
         ULibusbBackend backend(c.usbBus);
         ::testing::internal::CaptureStderr();
         // No such device on any bus: the search finds nothing either way.
-        EXPECT_EQ(backend.Open(0x1234, 0x0001, 200), nullptr);
+        EXPECT_EQ(backend.Open(0x1234, 0x0001, 200).handle, nullptr);
         const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(said.find("libusb_init") != std::string::npos, c.asked) << said;
     }
+}
+
+// A device libusb does not list has left only when the kernel's bus no longer has it either: the
+// kernel takes an unplugged device's folder away before its removal, while libusb may list a new
+// device a moment after the kernel announced it. (No device of these ids is on this machine.)
+TEST_F(AccessorTest, LibusbCallsADeviceGoneOnlyWhenTheKernelNoLongerHasIt)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::pair<std::string, std::string>>> devices;  // folder, ids
+        int error;
+    };
+    const std::vector<Case> cases = {
+        {"no device at all", {}, LIBUSB_ERROR_NO_DEVICE},
+        {"other devices only",
+         {{"1-1.7", {"1234", "0002"}}, {"1-1.6", {"1234", "0001"}}, {"1-1.7:1.0", {"1234", "0001"}},
+          {"usb7", {"1234", "0001"}}},
+         LIBUSB_ERROR_NO_DEVICE},
+        {"the device on port 7 of the head unit's hub", {{"1-1.7", {"1234", "0001"}}}, LIBUSB_ERROR_NOT_FOUND},
+        {"the device on port 7 of a hub behind it", {{"1-1.2.7", {"1234", "0001\n"}}}, LIBUSB_ERROR_NOT_FOUND},
+        {"the device on port 7 of the root hub", {{"3-7", {"1234", "1"}}}, LIBUSB_ERROR_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string bus = mRoot.file(std::string("usb-bus-") + std::to_string(&c - cases.data()));
+        std::filesystem::create_directories(bus + "/devices");
+        for (const auto& [folder, ids] : c.devices) {
+            std::filesystem::create_directories(bus + "/devices/" + folder);
+            std::ofstream(bus + "/devices/" + folder + "/idVendor") << ids.first << "\n";
+            std::ofstream(bus + "/devices/" + folder + "/idProduct") << ids.second << "\n";
+        }
+        ULibusbBackend backend(bus);
+        const UUsbOpen opened = backend.Open(0x1234, 0x0001, 7);
+        EXPECT_EQ(opened.handle, nullptr);
+        EXPECT_EQ(opened.error, c.error);
+    }
+    ULibusbBackend withoutUsb(mRoot.file("no-usb-bus"));
+    EXPECT_EQ(withoutUsb.Open(0x1234, 0x0001, 7).error, LIBUSB_ERROR_NOT_SUPPORTED);
 }
 
 std::size_t countOf(const std::string& text, const std::string& word)
@@ -353,7 +450,7 @@ TEST_F(AccessorTest, LibusbKeepsOneContextForEveryQueryUntilTheBackendEnds)
     {
         ULibusbBackend backend(mRoot.file("usb-bus"));
         for (int query = 0; query < 3; ++query) {
-            EXPECT_EQ(backend.Open(0x1234, 0x0001, 200), nullptr);
+            EXPECT_EQ(backend.Open(0x1234, 0x0001, 200).handle, nullptr);
         }
         const std::string said = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(countOf(said, "debug [libusb_init]"), 1u) << said;

@@ -808,6 +808,61 @@ TEST_F(PortStateTest, AnIPhoneStillPluggedInAfterAResetItNeverCameBackFromIsServ
     }
 }
 
+// The CarLife session ends with the phone's unplug: the daemon, told of the end first, asks for
+// the port's reset as the phone leaves. The port still read connected, but by the open for the
+// reset the phone was gone from the bus, its removal not yet taken. The reset is refused at the
+// information level, the removal then tells the daemon, and the phone plugged in again has its
+// CarLife session again.
+TEST_F(PortStateTest, AResetWhosePhoneLeavesBeforeItsOpenIsRefusedWithoutAnErrorAndThePhoneComesBack)
+{
+    scripted(kGoogle, kPixel, 1).answer = aoaPhone;
+    scripted(kGoogle, kAccessoryAdb, 1).answer = aoaPhone;
+    std::string phone = attachAndroid("1", kGoogle, kPixel, "PIXEL1");
+    ask(MSGID_USB_CHMODE_ACL, phone, kGoogle, kPixel, "PIXEL1", "dev-c");
+    detach(phone);
+    const std::string accessory = attachAndroid("1", kGoogle, kAccessoryAdb, "PIXEL1");
+    ASSERT_EQ(state(1), UPortState::STATE_ACL);
+    takeTarq();
+
+    // Unplugged: gone from the bus, its removal's uevent still on its way.
+    mBackend->devices.erase({kGoogle, kAccessoryAdb, 1});
+    {
+        plumex::LogCapture log;
+        ask(MSGID_USB_CHMODE_RESET, accessory, kGoogle, kAccessoryAdb, "PIXEL1", "dev-c");
+        const auto refused = results(takeTarq());
+        ASSERT_EQ(refused.size(), 1u);
+        EXPECT_EQ(refused[0].header.msgId, MSGID_USB_CHMODE_RESULT_RESET);
+        EXPECT_EQ(refused[0].result, E_RESULT_FAIL) << "the daemon is answered";
+        EXPECT_EQ(log.levelOf("no device to open: it has left"), plumex::kTraceInfo);
+        for (const plumex::LogLine& line : log.lines()) {
+            EXPECT_LT(line.level, plumex::kTraceWarning) << line.text;
+        }
+    }
+    EXPECT_EQ(state(1), UPortState::STATE_ACL);
+
+    detach(accessory);
+    const auto gone = detects(takeTarq());
+    ASSERT_EQ(gone.size(), 1u);
+    EXPECT_EQ(gone[0].header.msgId, MSGID_USB_DETECT_REMOVE);
+    EXPECT_EQ(state(1), UPortState::STATE_DETACH);
+
+    // Plugged in again: heard arriving, switched into CarLife's accessory mode, and back in it.
+    scripted(kGoogle, kAccessoryAdb, 1).answer = aoaPhone;
+    phone = attachAndroid("1", kGoogle, kPixel, "PIXEL1");
+    const auto arrived = detects(takeTarq());
+    ASSERT_EQ(arrived.size(), 1u);
+    EXPECT_EQ(arrived[0].header.msgId, MSGID_USB_DETECT_ADD);
+    ask(MSGID_USB_CHMODE_ACL, phone, kGoogle, kPixel, "PIXEL1", "dev-c");
+    EXPECT_EQ(state(1), UPortState::STATE_ACL_CHANGING);
+    detach(phone);
+    attachAndroid("1", kGoogle, kAccessoryAdb, "PIXEL1");
+    EXPECT_EQ(state(1), UPortState::STATE_ACL);
+    const auto switched = results(takeTarq());
+    ASSERT_FALSE(switched.empty());
+    EXPECT_EQ(switched.back().header.msgId, MSGID_USB_CHMODE_RESULT_ACL);
+    EXPECT_EQ(switched.back().result, E_RESULT_SUCCESS);
+}
+
 // A phone unplugged a moment after its session ended: the daemon reset its port at the end, and
 // the phone, taken off the bus for the reset, leaves no node whose removal would tell the unplug.
 // The reset's wait polls the port and hears it at the first poll that finds it empty.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <libusb.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -27,6 +28,8 @@ struct ScriptedDevice {
     // Answers one transfer; may fill `in` (device to host). Default: the whole length.
     std::function<int(const Transfer&, unsigned char* in, std::uint16_t length)> answer;
     int resetResult = 0;
+    // Non-zero: the device is on the bus and every open of it fails so (LIBUSB_ERROR_ACCESS...).
+    int openError = 0;
     std::vector<Transfer> transfers;
     int resets = 0;
 };
@@ -57,14 +60,17 @@ private:
 // The devices the accessor can open, by vendor id, product id and port on the parent hub.
 class ScriptedBackend : public UUsbBackend {
 public:
-    std::unique_ptr<UUsbHandle> Open(std::uint16_t vid, std::uint16_t pid, std::uint8_t port) override
+    UUsbOpen Open(std::uint16_t vid, std::uint16_t pid, std::uint8_t port) override
     {
         ++opens;
         const auto found = devices.find({vid, pid, port});
         if (found == devices.end()) {
-            return nullptr;
+            return {nullptr, LIBUSB_ERROR_NO_DEVICE};
         }
-        return std::make_unique<ScriptedHandle>(found->second);
+        if (found->second.openError != 0) {
+            return {nullptr, found->second.openError};
+        }
+        return {std::make_unique<ScriptedHandle>(found->second), 0};
     }
     std::map<std::tuple<std::uint16_t, std::uint16_t, std::uint8_t>, ScriptedDevice> devices;
     int opens = 0;

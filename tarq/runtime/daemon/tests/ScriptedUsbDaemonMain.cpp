@@ -32,6 +32,7 @@ const zorv::ProgramHelp kHelp{
     TARQ_HELP_SETTINGS};
 
 constexpr int kNoDevice = -4;  // libusb's LIBUSB_ERROR_NO_DEVICE: the stand-in is gone
+constexpr int kIoError = -1;   // libusb's LIBUSB_ERROR_IO: the open found no answer
 
 // One line of the back end on standard error, in one write so that the daemon's lines cannot
 // split it.
@@ -99,13 +100,21 @@ class StandInBus : public qlm::usb::UUsbBackend {
 public:
     explicit StandInBus(std::string socket) : mSocket(std::move(socket)) {}
 
-    std::unique_ptr<qlm::usb::UUsbHandle> Open(std::uint16_t vid, std::uint16_t pid, std::uint8_t port) override
+    qlm::usb::UUsbOpen Open(std::uint16_t vid, std::uint16_t pid, std::uint8_t port) override
     {
         const auto answer = zorv::sendControlLine(mSocket, usbphone::openLine(vid, pid, port));
-        if (!answer || answer->compare(0, 2, "ok") != 0) {
-            return nullptr;
+        if (!answer) {
+            say("the stand-in does not answer on \"" + mSocket + "\"");
+            return {nullptr, kIoError};
         }
-        return std::make_unique<StandInHandle>(mSocket, vid, pid, port);
+        if (answer->compare(0, std::strlen(usbphone::kNoSuchDevice), usbphone::kNoSuchDevice) == 0) {
+            return {nullptr, kNoDevice};  // unplugged, or never plugged in: no such device on the bus
+        }
+        if (answer->compare(0, 2, "ok") != 0) {
+            say("open refused: " + answer->substr(0, 80));
+            return {nullptr, kIoError};
+        }
+        return {std::make_unique<StandInHandle>(mSocket, vid, pid, port), 0};
     }
 
 private:
