@@ -2,8 +2,8 @@
 // their objects imply, SETPATH within them, GET of phonebooks (absolute names), vCard listings
 // and single vCards (relative to the current folder, or by X-BT-UID), each cut to what the
 // request's application parameters choose, responses cut into body chunks with the application
-// parameters in the first one, OBEX authentication against the phone's password, aborts, stalls
-// and dropped transports.
+// parameters in the first one, OBEX authentication against the phone's password, aborts, stalls,
+// chunks held back (a phone slow between them) and dropped transports.
 
 #include "obex_session.h"
 #include "pbap_phone.h"
@@ -32,6 +32,10 @@ struct Phone {
     bool serving = false;
     std::map<std::string, std::string> objects;
     U32 stallAfter = kAnswerAll;
+    // The responses still sent before the next one is held back (kAnswerAll: none held), and
+    // whether one is held now: the client's request for it stays unanswered until the release.
+    U32 holdAfter = kAnswerAll;
+    bool holding = false;
     U8 failNext = 0;
     bool holdAborts = false;
     bool abortHeld = false;
@@ -106,11 +110,13 @@ struct Phone {
             note("DISCONNECT");
             connected = false;
             transferring = false;
+            dropHeld();
             answer(OBRC_SUCCESS);
             return;
         case obex::kOpAbort:
             note("ABORT");
             transferring = false;
+            dropHeld();
             abortHeld = holdAborts;
             if (!abortHeld) {
                 answer(OBRC_SUCCESS);
@@ -309,11 +315,42 @@ struct Phone {
 
     std::string here() const { return currentFolder(); }
 
+    // A held response is answered by no other: the pull it belongs to has ended.
+    void dropHeld()
+    {
+        if (holding) {
+            holding = false;
+            holdAfter = kAnswerAll;
+        }
+    }
+
     void sendPart()
     {
         if (responses >= stallAfter) {
             return;
         }
+        if (holdAfter == 0) {
+            // The client's request waits, as one to a phone slow to send its next chunk does.
+            holding = true;
+            return;
+        }
+        if (holdAfter != kAnswerAll) {
+            --holdAfter;
+        }
+        sendHeldOrNext();
+    }
+
+    void release()
+    {
+        holding = false;
+        holdAfter = kAnswerAll;
+        if (transferring && session != nullptr && obex::isOpen(session)) {
+            sendHeldOrNext();
+        }
+    }
+
+    void sendHeldOrNext()
+    {
         ++responses;
         Packet response;
         const size_t chunk = cfg.chunkSize != 0 ? cfg.chunkSize : 512;
@@ -339,6 +376,7 @@ struct Phone {
         session = nullptr;
         connected = false;
         transferring = false;
+        dropHeld();
         folder.clear();
     }
 };
@@ -420,6 +458,30 @@ void STACKKIT_PbapStallAfter(const U8 address[6], U32 responses)
 {
     obex::Lock lock;
     pbap::phoneAt(address).stallAfter = responses;
+}
+
+void STACKKIT_PbapHoldAfter(const U8 address[6], U32 responses)
+{
+    obex::Lock lock;
+    pbap::Phone& phone = pbap::phoneAt(address);
+    if (!phone.holding) {
+        phone.holdAfter = responses;
+    }
+}
+
+BOOL STACKKIT_PbapRelease(const U8 address[6])
+{
+    obex::Lock lock;
+    pbap::Phone& phone = pbap::phoneAt(address);
+    const bool held = phone.holding;
+    phone.release();
+    return held ? TRUE : FALSE;
+}
+
+BOOL STACKKIT_PbapHolding(const U8 address[6])
+{
+    obex::Lock lock;
+    return pbap::phoneAt(address).holding ? TRUE : FALSE;
 }
 
 void STACKKIT_PbapHoldAborts(const U8 address[6], BOOL hold)

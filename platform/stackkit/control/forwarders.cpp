@@ -754,6 +754,24 @@ void STACKKIT_PbapStallAfter(const U8 address[6], U32 responses)
     return entry(address, responses);
 }
 
+void STACKKIT_PbapHoldAfter(const U8 address[6], U32 responses)
+{
+    static const auto entry = stackkit::control::entry<decltype(&STACKKIT_PbapHoldAfter)>("STACKKIT_PbapHoldAfter");
+    return entry(address, responses);
+}
+
+BOOL STACKKIT_PbapRelease(const U8 address[6])
+{
+    static const auto entry = stackkit::control::entry<decltype(&STACKKIT_PbapRelease)>("STACKKIT_PbapRelease");
+    return entry(address);
+}
+
+BOOL STACKKIT_PbapHolding(const U8 address[6])
+{
+    static const auto entry = stackkit::control::entry<decltype(&STACKKIT_PbapHolding)>("STACKKIT_PbapHolding");
+    return entry(address);
+}
+
 void STACKKIT_PbapHoldAborts(const U8 address[6], BOOL hold)
 {
     static const auto entry = stackkit::control::entry<decltype(&STACKKIT_PbapHoldAborts)>("STACKKIT_PbapHoldAborts");

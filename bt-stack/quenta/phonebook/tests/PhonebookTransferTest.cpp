@@ -1,7 +1,7 @@
 // The phonebook service against the scripted phone's phonebook server: downloads whose data
 // chunks make up the phone's object, folder navigation for listings and entries, the phone's
-// failures and stalls, the method fallback, disconnections during a transfer, the receive flow
-// control, and OBEX authentication.
+// failures, stalls and chunks held back, the method fallback, disconnections during a transfer,
+// the receive flow control, and OBEX authentication.
 
 #include "bt-stack/quenta/phonebook/tests/PhonebookFixture.h"
 
@@ -202,6 +202,67 @@ TEST_P(PhonebookStall, StalledDownloadIsAbortedByTheCheck)
 INSTANTIATE_TEST_SUITE_P(Timeouts, PhonebookStall,
                          ::testing::Values(StallCase{0, 25000}, StallCase{10, 15000}, StallCase{40, 40000},
                                            StallCase{65535, 0}));
+
+// A phone slow between the chunks of a download: the chunk it holds back comes on its release
+// and the download is whole; what ends the pull meanwhile (the service's disconnection, the
+// phone's link) takes the held chunk and the hold along, and the next download is whole.
+struct HeldChunkCase {
+    const char* name;
+    uint32_t sent; // responses before the held one
+    enum { Release, Disconnect, LinkDrop } end;
+};
+
+class PhonebookHeldChunk : public PhonebookFixture, public ::testing::WithParamInterface<HeldChunkCase> {};
+
+TEST_P(PhonebookHeldChunk, TheHeldChunkComesOnItsReleaseOrGoesWithThePull)
+{
+    const HeldChunkCase& c = GetParam();
+    pse_.chunkSize = 64;
+    servePhonebook();
+    STACKKIT_PbapHoldAfter(kPhone.addr, c.sent);
+    const QUENTA_ServiceId id = create();
+    connect(id);
+    const QJPIM_RefreshParams params = refreshOf(QJPIM_STORAGE_PHONE);
+    ASSERT_EQ(QJPIM_Refresh(id, &params), QJSTATUS_OK);
+    ASSERT_TRUE(eventually([&] { return STACKKIT_PbapHolding(kPhone.addr) != FALSE; }));
+    // Held for a while below the service's check (25 s): nothing more comes, nothing ends.
+    advanceUntil([] { return false; }, 10000, 500);
+    EXPECT_EQ(pimCount(QUENTA_EVENT_SERVICE_DATA, QJPIM_FID_REFRESH), c.sent);
+    EXPECT_EQ(pimCount(QUENTA_EVENT_FUNCTION_COMPLETE, QJPIM_FID_REFRESH), 0u);
+    EXPECT_NE(STACKKIT_PbapHolding(kPhone.addr), FALSE);
+    const std::string contacts = fixture("contacts.vcf");
+    if (c.end == HeldChunkCase::Release) {
+        EXPECT_NE(STACKKIT_PbapRelease(kPhone.addr), FALSE);
+        uint32_t status = 99;
+        ASSERT_TRUE(resultOf(QJPIM_FID_REFRESH, status));
+        EXPECT_EQ(status, QJSTATUS_OK);
+        EXPECT_EQ(received(QJPIM_FID_REFRESH), contacts);
+        EXPECT_EQ(STACKKIT_PbapRelease(kPhone.addr), FALSE);
+        return;
+    }
+    if (c.end == HeldChunkCase::Disconnect) {
+        ASSERT_EQ(QJPIM_ServiceDisconnect(id), QJSTATUS_OK);
+    } else {
+        STACKKIT_PhoneDrop(kPhone.addr, 0x08);
+    }
+    ASSERT_TRUE(eventually([&] { return pimCount(QUENTA_EVENT_SERVICE_DISCONNECTED) > 0; }));
+    EXPECT_EQ(STACKKIT_PbapHolding(kPhone.addr), FALSE);
+    EXPECT_EQ(STACKKIT_PbapRelease(kPhone.addr), FALSE);
+    connect(id);
+    const size_t before = received(QJPIM_FID_REFRESH).size();
+    const size_t completed = pimCount(QUENTA_EVENT_FUNCTION_COMPLETE, QJPIM_FID_REFRESH);
+    ASSERT_EQ(QJPIM_Refresh(id, &params), QJSTATUS_OK);
+    ASSERT_TRUE(eventually([&] { return pimCount(QUENTA_EVENT_FUNCTION_COMPLETE, QJPIM_FID_REFRESH) > completed; }));
+    EXPECT_EQ(received(QJPIM_FID_REFRESH).substr(before), contacts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, PhonebookHeldChunk,
+    ::testing::Values(HeldChunkCase{"TheFirstHeldUntilItsRelease", 0, HeldChunkCase::Release},
+                      HeldChunkCase{"TheThirdHeldUntilItsRelease", 2, HeldChunkCase::Release},
+                      HeldChunkCase{"HeldAcrossTheServicesDisconnection", 1, HeldChunkCase::Disconnect},
+                      HeldChunkCase{"HeldAsThePhoneLeavesRange", 1, HeldChunkCase::LinkDrop}),
+    [](const ::testing::TestParamInfo<HeldChunkCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PhonebookTransfer, NoPhonebookServerMovesThroughTheMethodsToNotSupported)
 {

@@ -4,8 +4,9 @@
 // its service record (profile version, features, repositories), its objects (phonebooks, vCard
 // listings and single vCards at their paths), OBEX authentication with a password, responses cut
 // into body chunks of a chosen size, and the phone's failures: a response code for the next pull,
-// a phone that stops answering, a transport it drops or refuses. A test or quenta-host plays the
-// phone through these calls; what it does reaches the host in later stack passes.
+// a phone that stops answering or is slow between chunks, a transport it drops or refuses. A test
+// or quenta-host plays the phone through these calls; what it does reaches the host in later
+// stack passes.
 
 #include <stackkit/kit_types.h>
 #include <stackkit/obex.h>
@@ -34,6 +35,16 @@ KIT_CONTROL_API void STACKKIT_PbapSetObject(const U8 address[6], const char* pat
 // The phone answers `responses` responses of each pull and then nothing more to that pull (it
 // still answers an abort); 0xFFFFFFFF (the default) answers every one.
 KIT_CONTROL_API void STACKKIT_PbapStallAfter(const U8 address[6], U32 responses);
+// A phone slow between the chunks of a pull: it sends `responses` more responses of its pulls
+// (the first of a pull, with its parameters, counts as one) and keeps the one after back, the
+// next chunk, until STACKKIT_PbapRelease. A held response goes with an abort, a disconnect or the
+// transport, which also ends the hold; until it is reached the hold waits for the next pulls.
+KIT_CONTROL_API void STACKKIT_PbapHoldAfter(const U8 address[6], U32 responses);
+// The held response goes out and the hold ends (one not reached yet is dropped); TRUE when a
+// response was held.
+KIT_CONTROL_API BOOL STACKKIT_PbapRelease(const U8 address[6]);
+// TRUE while the phone holds a response back.
+KIT_CONTROL_API BOOL STACKKIT_PbapHolding(const U8 address[6]);
 // While `hold` is set the phone leaves an abort unanswered; clearing it answers a held one.
 KIT_CONTROL_API void STACKKIT_PbapHoldAborts(const U8 address[6], BOOL hold);
 // The next pull or set-folder request is answered with `responseCode` (an OBRC_ code).
