@@ -32,6 +32,8 @@ struct PhonebookFunctions {
     decltype(&STACKKIT_PbapDefaultPhone) pbapDefault = nullptr;
     decltype(&STACKKIT_PbapServe) pbapServe = nullptr;
     decltype(&STACKKIT_PbapSetObject) pbapObject = nullptr;
+    decltype(&STACKKIT_PbapHoldAfter) pbapHoldAfter = nullptr;
+    decltype(&STACKKIT_PbapRelease) pbapRelease = nullptr;
     decltype(&STACKKIT_DefaultPhone) phoneDefault = nullptr;
     decltype(&STACKKIT_AddPhone) phoneAdd = nullptr;
     decltype(&STACKKIT_PhoneConnect) phoneConnect = nullptr;
@@ -108,6 +110,13 @@ bool runPbap(std::istringstream& words, std::ostream& out)
         pim.phoneAdd(&phone);
         pim.phoneConnect(address.addr);
         out << "pbap serve: ok" << std::endl;
+    } else if (op == "hold") {
+        // A phone slow between chunks: it sends that many more responses of its downloads (the
+        // first of one counts) and holds the next back until "pbap release".
+        pim.pbapHoldAfter(address.addr, static_cast<U32>(readNumber(words, 0)));
+        out << "pbap hold: ok" << std::endl;
+    } else if (op == "release") {
+        out << "pbap release: " << (pim.pbapRelease(address.addr) != FALSE ? "sent" : "none held") << std::endl;
     } else if (op == "object") {
         std::string path;
         words >> path;
@@ -147,6 +156,8 @@ bool bindPhonebookCommands(void* library, std::string* missing)
     bindAllOrNone(library, {{pim.pbapDefault, "STACKKIT_PbapDefaultPhone"},
                             {pim.pbapServe, "STACKKIT_PbapServe"},
                             {pim.pbapObject, "STACKKIT_PbapSetObject"},
+                            {pim.pbapHoldAfter, "STACKKIT_PbapHoldAfter"},
+                            {pim.pbapRelease, "STACKKIT_PbapRelease"},
                             {pim.phoneDefault, "STACKKIT_DefaultPhone"},
                             {pim.phoneAdd, "STACKKIT_AddPhone"},
                             {pim.phoneConnect, "STACKKIT_PhoneConnect"}});
@@ -193,7 +204,8 @@ void describePhonebookEvent(uint32_t event, const void* param, std::ostream& lin
 const char* phonebookCommandsHelp()
 {
     return "pim create | connect <id> <address> | refresh <id> <storage> | abort <id> | disconnect <id> | "
-           "delete <id> | file <path>; pbap serve <address> [chunk bytes] | object <address> <path> <file>";
+           "delete <id> | file <path>; pbap serve <address> [chunk bytes] | object <address> <path> <file> | "
+           "hold <address> [responses first] | release <address>";
 }
 
 } // namespace quenta::host

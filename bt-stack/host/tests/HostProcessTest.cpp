@@ -771,6 +771,41 @@ TEST_F(HostProcess, APhonebookDeletionAsItsConnectionStartsIsRefusedUntilTheConn
     EXPECT_EQ(host_->countLines("event 29 service 64 "), 101u);
 }
 
+// The scripted phone slow between the chunks of a download, through the host's commands: after
+// "pbap hold" it sends the first chunk and holds the next until "pbap release"; the download is
+// then completed whole, and a release with nothing held says so.
+TEST_F(HostProcess, APhonebookDownloadHeldAfterItsFirstChunkGoesOnAtTheRelease)
+{
+    const std::string phone = "66:55:44:33:22:11";
+    startHost();
+    const std::string book = dir_.file("book.vcf");
+    {
+        std::ofstream out(book);
+        for (int i = 0; i < 20; ++i) {
+            out << "BEGIN:VCARD\nVERSION:2.1\nN:Name" << i << ";Given\nEND:VCARD\n";
+        }
+    }
+    const std::string received = dir_.file("received.vcf");
+    send("pbap serve " + phone + " 100");
+    send("pbap object " + phone + " telecom/pb.vcf " + book);
+    run("pim file " + received, "pim file: ok");
+    run("pim create", "event 28 service 64 ");
+    run("pim connect 0 " + phone, "event 8 service 64 ");
+    run("pbap hold " + phone + " 1", "pbap hold: ok");
+    run("pim refresh 0 0", "event 31 service 64 ");
+    // The second chunk is held: nothing completed before the release, which finds it.
+    EXPECT_EQ(host_->countLines("event 0 service 64 fid 96 "), 0u);
+    run("pbap release " + phone, "pbap release: ");
+    EXPECT_EQ(host_->countLines("pbap release: sent"), 1u);
+    ASSERT_TRUE(host_->waitForLine("event 0 service 64 fid 96 status 0"));
+    // One data event per chunk of 100 bytes, and the end record.
+    EXPECT_EQ(host_->countLines("event 31 service 64 "), (std::filesystem::file_size(book) + 99) / 100 + 1);
+    run("pbap release " + phone, "pbap release: none held");
+    quitCleanly();
+    std::ifstream sent(book), got(received);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(got), {}), std::string(std::istreambuf_iterator<char>(sent), {}));
+}
+
 TEST_F(HostProcess, AServiceOfAnyTypeIsDeletedByItsTypeAndId)
 {
     startHost();
