@@ -59,6 +59,20 @@ bool QlmReconnectorBluetooth::haltRequested()
     return true;
 }
 
+// The technology the order brought up first is no longer connected: the phone's link ended since
+// (its user ended it, which is no link loss and asks for no reconnection, or it left range
+// again, which its own link-loss pass takes). The technologies after it ride on that link:
+// connecting them would page the phone again, against its user's end.
+bool QlmReconnectorBluetooth::linkEndedSince(const std::string& _deviceId, TECHNOLOGY_e _connected)
+{
+    if (has(sessionState(_deviceId, _connected), SESSION_STATE_CONNECTED)) {
+        return false;
+    }
+    TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "_connected:", static_cast<int>(_connected), getTechnologyName(_connected),
+             " went again after its connect: the phone's link ended. No further technology!");
+    return true;
+}
+
 bool QlmReconnectorBluetooth::execute(std::string _deviceId, TECHNOLOGY_e _technology, const BluetoothAttempt& _attempt)
 {
     TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_DEBUG, "_deviceId:", _deviceId, ", _technology:", static_cast<int>(_technology),
@@ -197,13 +211,13 @@ VOSK_RESULT_e QlmReconnectorBluetooth::connectTechListOnHfpFirst_l(const std::st
         pauseAfterFailure_l(hfp);
         return VOSKRES_FAIL;
     }
-    if (haltRequested()) {
+    if (haltRequested() || linkEndedSince(_deviceId, TECH_HFP)) {
         return VOSKRES_SUCCESS;
     }
     if (checkBTCapacity_l(_deviceId, TECH_IAP2_WIRELESS) && connect(TECH_IAP2_WIRELESS, false) != VOSKRES_SUCCESS) {
         TARQ_LOG(QLM_RECONNECTOR, DLT_LOG_INFO, "connect(iap2) failed!");
     }
-    if (haltRequested()) {
+    if (haltRequested() || linkEndedSince(_deviceId, TECH_HFP)) {
         return VOSKRES_SUCCESS;
     }
     if (has(sessionState(_deviceId, TECH_A2DP_AVRCP), SESSION_STATE_LAST_CONNECTED) &&
@@ -226,7 +240,7 @@ VOSK_RESULT_e QlmReconnectorBluetooth::connectTechListOnA2dpFirst_l(const std::s
         pauseAfterFailure_l(a2dp);
         return VOSKRES_FAIL;
     }
-    if (haltRequested()) {
+    if (haltRequested() || linkEndedSince(_deviceId, TECH_A2DP_AVRCP)) {
         return VOSKRES_SUCCESS;
     }
     if (checkBTCapacity_l(_deviceId, TECH_IAP2_WIRELESS)) {

@@ -42,6 +42,7 @@ private:
     // The session-state byte of a technology of the device; 0 when the device is gone.
     uint8_t sessionState(const std::string& _deviceId, TECHNOLOGY_e _technology);
     bool haltRequested();
+    bool linkEndedSince(const std::string& _deviceId, TECHNOLOGY_e _connected);
     // The idle pause after a failure answer, when the answer calls for it.
     void pauseAfterFailure_l(VOSK_RESULT_e _failure);
 };

@@ -31,6 +31,18 @@ PolicyStandIn::Answer okAnswer(TECHNOLOGY_e _technology)
     return answer;
 }
 
+// The connect is carried out, and the phone ends its link right after it (its user: the
+// application's list tells the technology disconnected before the reconnector goes on).
+PolicyStandIn::Answer endedRightAfter(TECHNOLOGY_e _technology)
+{
+    PolicyStandIn::Answer answer;
+    answer.result = VOSKRES_SUCCESS;
+    answer.effect = [_technology](const ConnectRequest& _request) {
+        setSessionState_l(_request.deviceId, _technology, S | LC);
+    };
+    return answer;
+}
+
 PolicyStandIn::Answer refused()
 {
     PolicyStandIn::Answer answer;
@@ -92,12 +104,18 @@ const Order kOrders[] = {
     {"HfpFirstIgnoresExitOnAnyFail", kHfpFirstPhone, false, TECH_MAX, 1, false, true, true, true,
      {okAnswer(TECH_HFP), okAnswer(TECH_IAP2_WIRELESS), refused()}, {TECH_HFP, TECH_IAP2_WIRELESS, TECH_A2DP_AVRCP}, true, true,
      "connect(a2dp) failed!"},
+    {"HfpWhoseLinkThePhoneEndsRightAfterEndsTheOrder", kHfpFirstPhone, false, TECH_MAX, 1, false, false, true, true,
+     {endedRightAfter(TECH_HFP)}, {TECH_HFP}, true, false,
+     "_connected:0(HFP) went again after its connect: the phone's link ended. No further technology!"},
     {"RefusedHfpPausesAndEndsTheOrder", kHfpFirstPhone, false, TECH_MAX, 1, false, false, true, true, {refused()},
      {TECH_HFP}, false, true, "connect(hfp) failed!"},
     {"HfpTimeOutEndsTheOrderWithoutPause", kHfpFirstPhone, false, TECH_MAX, 1, false, false, true, true, {silent()},
      {TECH_HFP}, false, false, "connect(hfp) failed!"},
     {"A2dpFirstNeverAsksForHfp", kA2dpFirstPhone, false, TECH_MAX, 1, false, false, true, true,
      {okAnswer(TECH_A2DP_AVRCP), okAnswer(TECH_IAP2_WIRELESS)}, {TECH_A2DP_AVRCP, TECH_IAP2_WIRELESS}, true, false, ""},
+    {"A2dpWhoseLinkThePhoneEndsRightAfterEndsTheOrder", kA2dpFirstPhone, false, TECH_MAX, 1, false, false, true, true,
+     {endedRightAfter(TECH_A2DP_AVRCP)}, {TECH_A2DP_AVRCP}, true, false,
+     "_connected:1(A2DP.AVRCP) went again after its connect: the phone's link ended. No further technology!"},
     {"A2dpFirstPausesAfterARefusedIap2", kA2dpFirstPhone, false, TECH_MAX, 1, false, false, true, true,
      {okAnswer(TECH_A2DP_AVRCP), refused()}, {TECH_A2DP_AVRCP, TECH_IAP2_WIRELESS}, true, true, "connect(iap2) failed!"},
     {"SecondPassTriesA2dpBesideAConnectedHfp", bluetoothPhone({{TECH_HFP, S | C}, {TECH_A2DP_AVRCP, S}}), false, TECH_MAX, 2,
