@@ -49,7 +49,15 @@ PHONE_NAME = "Soak Roaming Phone"
 HOST = soak_bluetooth_audio.HOST
 LIMIT_S = 30.0
 VIEWS_LIMIT_S = 3.0
-REASONS = (0x08, 0x13)
+# What ends the phone's link, in turn over the drops of the run: it leaves range (0x08) and the
+# car brings it back; its user ends the link (0x13); it leaves range, and its user ends the link
+# (0x13) at once as the car brings it back, which is no link loss: the car leaves it disconnected.
+LOST, ENDED, ENDED_AT_ONCE = "lost", "ended", "ended at once"
+KINDS = (LOST, ENDED, ENDED_AT_ONCE)
+# The moments of that end, in turn: as the library reports the phone's hands-free back (the car's
+# first connect of it; the application's connects of its phonebook and messages go to the library
+# right after, and the car's of its audio follows), or its four services.
+END_MOMENTS = ("as its hands-free came back", "as its four services came back")
 DROPS = int(os.environ.get("SOAK_LINK_LOSS_DROPS", "2"))
 # A phone that left range is back in range this long after its drop, and does not connect itself:
 # the car's reconnection brings its link and its services back within the bound.
@@ -58,11 +66,13 @@ RECONNECT_LIMIT_S = 60.0
 # What the phone is doing as it leaves range, in turn over the drops of 0x08: its services
 # connected and idle, a call answered with its audio link up, a phonebook download under way.
 ACTIVITIES = ("idle", "in a call", "in a phonebook download")
-# The phone book the phone serves: long enough, in 100-byte chunks, to be under way at the drop.
+# The phone book the phone serves, in 100-byte chunks; the phone holds its second chunk back, so
+# that the download is under way at the drop.
 BOOK_ENTRIES = 400
 # The watches of the library's taking of a phone-book download and of its completion.
 DOWNLOAD_TAKEN = "bt-roaming download taken"
 DOWNLOAD_DONE = "bt-roaming download done"
+DOWNLOAD_CHUNK = "bt-roaming download chunk"
 # How long a phone whose link its user ended is watched staying disconnected: longer than the
 # daemon's reconnection would take to bring it back (a page, then its connects).
 STAYS_S = 15.0
@@ -73,6 +83,10 @@ PROFILE_OF_SERVICE = {1: "hfp", 4: "a2dp", 64: "pbap", 256: "map"}
 TECHNOLOGY = {"hfp": 0, "a2dp": 1, "pbap": 19, "map": 20}
 SERVICE_NAME = {"hfp": "hfp", "a2dp": "a2dp", "pbap": "addressbook", "map": "messaging"}
 SESSION_STATE_CONNECTED = 0x08
+SESSION_STATE_CONNECTING = 0x04
+# A connect of the daemon's that fails (the phone away): both views no longer show it connecting
+# within this bound of the library's report of the failure.
+FAILURE_VIEWS_LIMIT_S = 1.0
 # The library's creations of the services (the command, the line of its event); the connections
 # of the phone's services by profile, the commands that bring each up (the library's event 8
 # tells it): the phone opens its media stream itself, after its capabilities are set.
@@ -84,7 +98,11 @@ DISCONNECTIONS = (("hfp", "call disconnect 0"), ("a2dp", "mphone close"), ("pbap
                   ("map", "msg disconnect 0"))
 DELETIONS = (("pim delete 0", "event 29 service 64 "), ("msg delete 0", "event 29 service 256 "),
              ("media delete", "event 29 service 4 "), ("call delete 0", "event 29 service 1 "))
-EVENT = re.compile(rf"^{HOST} +\| (?:quenta> )*event (\d+) service (\d+) .*")
+EVENT = re.compile(rf"^{HOST} +\| (?:quenta> )*event (\d+) service (\d+) fid (\d+).*")
+# The function id of a service's connect: its disconnection event (9) with it is a connect that
+# failed (a page of a phone out of range that timed out), with 65535 an end the library reports by
+# itself (the link's loss), with 13 the end of a disconnect asked for.
+CONNECT_FID = 12
 # The library's answer to a service connect: QJSTATUS_OK when it took the connect, whose outcome
 # its event 8 or 9 tells; another status (busy with an earlier connect, say) when it refused it.
 CONNECT_ANSWER = re.compile(rf"^{HOST} +\| (?:quenta> )*service connect: (\S+)")
@@ -103,6 +121,15 @@ class Library:
         self.host = soak_bluetooth_audio.host_of(world)
         self.connected = set()  # the phone's profiles the library reports connected
         self.ends = {profile: 0 for profile in PROFILE_OF_SERVICE.values()}  # its event 9s, per profile
+        # When the library reported the failure of a connect of the daemon's (its event 9 of a
+        # service the library did not report connected), and when the daemon asked a connect of
+        # the phone, each (time, profile).
+        self.failures = []
+        self.requests = []
+        self.ups = []  # when the library reported a service connected, each (time, profile)
+        # The application's own connects of the phonebook and the messages once hands-free is up,
+        # counted when they went to the library.
+        self.follow_ups = 0
         self.answers = []  # the statuses of its answers to service connects, in their order
         # One service connect at a time until its answer is read: the answers name no service.
         self.connecting = threading.Lock()
@@ -133,6 +160,10 @@ class Library:
         profile = PROFILE_OF_SERVICE[int(event.group(2))]
         connected = event.group(1) == "8"
         with self.changed:
+            if not connected and int(event.group(3)) == CONNECT_FID:
+                self.failures.append((time.monotonic(), profile))
+            if connected:
+                self.ups.append((time.monotonic(), profile))
             (self.connected.add if connected else self.connected.discard)(profile)
             if not connected:
                 self.ends[profile] += 1
@@ -142,9 +173,15 @@ class Library:
     def send(self, line):
         return self.host.send(line)
 
-    def step(self, line, pattern, limit=LIMIT_S):
-        """Sends the line; true once the host printed a line for the pattern since."""
-        return self.host.step(line, pattern, limit=limit)
+    def step(self, line, *patterns, limit=LIMIT_S):
+        """Sends the line; true once the host printed a line for each pattern since."""
+        return self.host.step(line, *patterns, limit=limit)
+
+    def wait_any_connected(self, profiles, limit):
+        """Whether, within the limit, the library reports any of the profiles connected."""
+        wanted = set(profiles)
+        with self.changed:
+            return self.changed.wait_for(lambda: bool(wanted & self.connected), limit)
 
     def wait_connected(self, profiles, connected=True, limit=LIMIT_S):
         """Whether, within the limit, the library reports every one of the profiles connected (or
@@ -164,6 +201,7 @@ class Library:
         if profile is None:
             return peers.SERVICE_FAILED
         with self.changed:
+            self.requests.append((time.monotonic(), profile))
             ends = self.ends[profile]
         if profile not in self.connected:
             if profile == "a2dp":
@@ -184,6 +222,9 @@ class Library:
             for other in ("pbap", "map"):
                 if other not in self.connected:
                     self.send(CONNECTIONS[other][0])
+            with self.changed:
+                self.follow_ups += 1
+                self.changed.notify_all()
         return 0 if profile in self.connected else peers.SERVICE_FAILED
 
 
@@ -194,15 +235,22 @@ def library_of(world):
         world.reconnect_times = []  # the car's reconnection of a phone back in range
         world.start_times = []  # the daemon's start-up reconnection
         world.away_drops = 0  # the drops of 0x08 so far, whose count picks the phone's activity
+        world.drops = 0  # the drops so far, whose count picks their kind
+        world.ends_at_once = 0  # the ends at once so far, whose count picks their moment
+        world.connects_after_end = []  # per end by the phone's user, the daemon's connects after it
+        world.failure_gaps = []  # per failed connect, until both views left "connecting"
     return world.bt_link_loss
+
+
+def daemon_env(world):
+    return dict(world.env, TARQ_DATA_DIR=world.settings.get("TARQ_DATA_DIR", os.path.join(world.var, "data")))
 
 
 def daemon_states(world):
     """Per profile, whether the daemon's lists as its client reads them show the phone's service
     connected; None while the lists are not read or hold no such phone."""
-    env = dict(world.env, TARQ_DATA_DIR=world.settings.get("TARQ_DATA_DIR", os.path.join(world.var, "data")))
     try:
-        done = subprocess.run([f"{world.build}/libqlm/qlm-lists", "--states", "--wait", "10"], env=env,
+        done = subprocess.run([f"{world.build}/libqlm/qlm-lists", "--states", "--wait", "10"], env=daemon_env(world),
                               capture_output=True, text=True, timeout=30)
     except subprocess.TimeoutExpired:
         return None
@@ -274,12 +322,14 @@ def set_up(library):
             and all(library.step(line, outcome) for line, outcome in CREATIONS))
 
 
-def drop(ops, world, library, reason):
-    """The phone's link lost with the reason; both views follow within their bound. A phone that
+def drop(ops, world, library, kind):
+    """The phone's link lost as the kind says; both views follow within their bound. A phone that
     left range (0x08) comes back in range and the car reconnects it; a phone whose user ended the
-    link (0x13) stays disconnected until it connects itself."""
+    link (0x13) stays disconnected until it connects itself; a phone that left range and whose user
+    ends the link at once as the car brings it back (0x08, then 0x13) stays disconnected too."""
+    reason = 0x13 if kind == ENDED else 0x08
     activity = None
-    if reason == 0x08:
+    if kind == LOST:
         activity = ACTIVITIES[world.away_drops % len(ACTIVITIES)]
         world.away_drops += 1
         if activity != "idle" and not once(ops, f"BT roaming phone {activity}", lambda: begin(library, activity)):
@@ -291,17 +341,73 @@ def drop(ops, world, library, reason):
         world.link_loss_times.append(took)
     once(ops, f"BT link lost 0x{reason:02x}: views disconnected within 3 s",
          lambda: shown is not None and took <= VIEWS_LIMIT_S)
-    if reason == 0x08:
+    if kind == LOST:
         return once(ops, f"BT phone back in range (left {activity}): the car reconnected it, views agree within 3 s",
-                    lambda: reconnected_by_the_car(world, library, before, activity))
-    return (once(ops, "BT link ended by the phone: it stays disconnected",
-                 lambda: (library.wait_connected(list(CONNECTIONS), connected=False, limit=10.0)
-                          and not library.wait_connected(["hfp"], limit=STAYS_S)
-                          and not library.connected and views_show(world, False)))
-            and once(ops, "BT phone back: views connected",
-                     lambda: (library.step(f"phone connect {PHONE}", f"event 6 service 0 fid 65535 addr {PHONE}")
-                              and connect_services(library)
-                              and peers.eventually(lambda: views_show(world, True), LIMIT_S) is not None)))
+                    lambda: reconnected_by_the_car(world, library, before, activity, ops))
+    if kind == ENDED_AT_ONCE:
+        moment = END_MOMENTS[world.ends_at_once % len(END_MOMENTS)]
+        world.ends_at_once += 1
+        ended = []
+        if not once(ops, f"BT phone back in range: the car reconnects it, its user ends the link at once {moment}",
+                    lambda: ended.append(ended_at_once(world, library, before, moment, ops)) or ended[0] is not None):
+            return False
+        stayed = once(ops, f"BT link ended by the phone at once {moment}: it stays disconnected",
+                      lambda: stays_disconnected(world, library, ended[0]))
+    else:
+        stayed = once(ops, "BT link ended by the phone: it stays disconnected",
+                      lambda: stays_disconnected(world, library, before))
+    # The phone brings its link up itself (unless something brought it back already, which the
+    # check above counted), and the services connect again: the next drop starts from there.
+    return once(ops, "BT phone back: views connected",
+                lambda: ((library.connected or library.step(f"phone connect {PHONE}",
+                                                            f"event 6 service 0 fid 65535 addr {PHONE}"))
+                         and connect_services(library)
+                         and peers.eventually(lambda: views_show(world, True), LIMIT_S) is not None)) and stayed
+
+
+def stays_disconnected(world, library, ended):
+    """The phone whose user ended its link at `ended`: its services go, none connects again for
+    STAYS_S (the daemon does not reconnect it), and both views show it disconnected. The
+    daemon's connects of the phone after the end are counted (world.connects_after_end)."""
+    gone = library.wait_connected(list(CONNECTIONS), connected=False, limit=10.0)
+    time.sleep(max(0.0, ended + STAYS_S - time.monotonic()))
+    with library.changed:
+        asked = [profile for when, profile in library.requests if when > ended]
+        again = [profile for when, profile in library.ups if when > ended]
+    world.connects_after_end.append(len(asked))
+    if asked or again:
+        print(f"\nsoak: the phone whose user ended its link was connected again ({', '.join(again) or 'nothing'}) "
+              f"after the daemon's connects of {', '.join(asked) or 'nothing'}")
+    return gone and not asked and not again and not library.connected and views_show(world, False)
+
+
+def ended_at_once(world, library, dropped, moment, ops):
+    """The phone, away since `dropped`, back in range AWAY_S after it: the daemon's reconnection
+    brings its services back, and its user ends the link (0x13) the moment the library reports
+    its hands-free back (the car's first connect of it) or its four services; the time of the
+    end, or None when the car did not bring the phone back."""
+    if not away(library, dropped, world=world, ops=ops):
+        return None
+    with library.changed:
+        follow_ups = library.follow_ups
+    back = back_in_range(library)
+    wanted = ["hfp"] if moment == END_MOMENTS[0] else list(CONNECTIONS)
+    if back is None or not library.wait_connected(wanted, limit=max(0.0, back + RECONNECT_LIMIT_S - time.monotonic())):
+        return None
+    # Right after the application's own connects of the phone's phonebook and messages went to the
+    # library (its answer to the car's hands-free connect follows them): the user ends the link
+    # after those, not in the middle of the application's turn.
+    with library.changed:
+        library.changed.wait_for(lambda: library.follow_ups > follow_ups, 1.0)
+    ended = time.monotonic()
+    library.send(f"phone drop {PHONE} 13")
+    return ended
+
+
+def next_kind(world):
+    kind = KINDS[world.drops % len(KINDS)]
+    world.drops += 1
+    return kind
 
 
 def begin(library, activity):
@@ -311,13 +417,14 @@ def begin(library, activity):
         return (library.step("gateway incoming 4930123 145", "state 8 calls 1")
                 and library.step("call answer 0", "event 0 service 1 fid 131 status 0")
                 and library.step("call audio 0", "event 11 service 1 "))
-    # The phone drops its link right behind the download's start, in the host's next command:
-    # a whole phone book comes faster than the launcher hands on the library's first line of it,
-    # which would find the download over. Whether the library took it and whether it completed
-    # are looked at once the phone is away.
-    for name, pattern in ((DOWNLOAD_TAKEN, "pim refresh: 0"), (DOWNLOAD_DONE, "event 0 service 64 fid 96 status 0")):
+    # The phone is slow between the chunks: it sends the first (with the book's size) and holds the
+    # next, so that it leaves range in the middle of the download, with a chunk received, as a
+    # phone does that is carried off while its book comes. The held chunk goes with its link.
+    for name, pattern in ((DOWNLOAD_TAKEN, "pim refresh: 0"), (DOWNLOAD_DONE, "event 0 service 64 fid 96 status 0"),
+                          (DOWNLOAD_CHUNK, "event 31 service 64 fid 96 ")):
         library.world.launch.watch(name, rf"^{HOST} +\| .*{pattern}")
-    return library.send("pim refresh 0 0")
+    return (library.step(f"pbap hold {PHONE} 1", "pbap hold: ok")
+            and library.step("pim refresh 0 0", "pim refresh: 0", "event 31 service 64 fid 96 "))
 
 
 def lose_link(library, reason):
@@ -330,27 +437,86 @@ def lose_link(library, reason):
     return dropped
 
 
-def reconnected_by_the_car(world, library, dropped, activity):
+def reconnected_by_the_car(world, library, dropped, activity, ops):
     """The phone, back in range AWAY_S after its drop without connecting itself, is reconnected by
     the car. A call the phone was in ends on the phone while it is away."""
-    if not away(library, dropped, ended=["gateway hangup 1"] if activity == "in a call" else []):
+    if not away(library, dropped, ended=["gateway hangup 1"] if activity == "in a call" else [], world=world, ops=ops):
         return False
     if activity == "in a phonebook download" and (world.launch.count(DOWNLOAD_TAKEN) == 0
+                                                   or world.launch.count(DOWNLOAD_CHUNK) == 0
                                                    or world.launch.count(DOWNLOAD_DONE) > 0):
-        print("\nsoak: the phone book's download was not under way as the phone left range")
+        print("\nsoak: the phone book's download was not under way, with a chunk received, as the phone left range")
         return False
     return back_and_reconnected(world, library, world.reconnect_times)
 
 
-def away(library, dropped, ended=()):
+def away(library, dropped, ended=(), world=None, ops=None):
     """The phone's services gone with its link, and the phone out of range until AWAY_S after its
-    drop; the phone's commands of `ended` are played meanwhile."""
+    drop; the phone's commands of `ended` are played meanwhile. With `world` and `ops`, the views
+    are read meanwhile: each connect of the daemon's that failed while the phone was away, as the
+    library reports it, is followed by both views leaving "connecting" within 1 s."""
     if not library.wait_connected(list(CONNECTIONS), connected=False, limit=10.0):
         return False
     if not all(library.step(line, line.split()[0] + " " + line.split()[1] + ": ") for line in ended):
         return False
+    if world is not None:
+        watch_failures(ops, world, library, dropped, dropped + AWAY_S)
     time.sleep(max(0.0, dropped + AWAY_S - time.monotonic()))
     return True
+
+
+def views_connecting(world):
+    """Whether either view shows a service of the phone connecting; None while one cannot be read."""
+    try:
+        done = subprocess.run([f"{world.build}/libqlm/qlm-lists", "--states", "--wait", "10"], env=daemon_env(world),
+                              capture_output=True, text=True, timeout=30)
+        device = world.rest.device_named(PHONE_NAME)
+        services = world.rest.services_of(device) if device is not None else None
+    except (OSError, ValueError, KeyError, subprocess.TimeoutExpired):
+        return None
+    if services is None:
+        return None
+    daemon = None
+    for line in done.stdout.splitlines():
+        fields = line.split("\t")
+        if len(fields) == 5 and fields[0] == "known" and fields[3] == PHONE:
+            states = bytes.fromhex(fields[4])
+            daemon = any(states[index] & SESSION_STATE_CONNECTING for index in TECHNOLOGY.values())
+    if daemon is None:
+        return None
+    return daemon or any(services.get(name) == "connecting" for name in SERVICE_NAME.values())
+
+
+def watch_failures(ops, world, library, dropped, until):
+    """Reads both views over and over from `dropped` to `until` (and up to 2 s beyond the last
+    failure): for each connect of the daemon's whose failure the library reported meanwhile, the
+    time from that report until a read begun after it found neither view showing "connecting"
+    (its end: an upper bound). Counted as a step per failure, and kept in world.failure_gaps."""
+    reads = []  # (begun, ended, connecting)
+    while True:
+        with library.changed:
+            failures = [when for when, profile in library.failures if when > dropped]
+        now = time.monotonic()
+        if now >= until and (not failures or now >= failures[-1] + 2.0 or settled(reads, failures[-1])):
+            break
+        begun = time.monotonic()
+        connecting = views_connecting(world)
+        reads.append((begun, time.monotonic(), connecting))
+    for failure in failures:
+        seen = any(c for b, e, c in reads if b < failure)
+        left = [e for b, e, c in reads if b >= failure and c is False]
+        gap = left[0] - failure if left else None
+        if gap is not None:
+            world.failure_gaps.append(gap)
+        ops.run("BT reconnection failed: views left connecting within 1 s",
+                lambda: seen and gap is not None and gap <= FAILURE_VIEWS_LIMIT_S, limit=0.1)
+        if not seen or gap is None or gap > FAILURE_VIEWS_LIMIT_S:
+            print(f"\nsoak: a failed reconnection: views showed connecting before it: {seen}, left it after "
+                  f"{'never' if gap is None else f'{gap:.2f} s'}")
+
+
+def settled(reads, failure):
+    return any(b >= failure and c is False for b, _, c in reads)
 
 
 def back_in_range(library):
@@ -418,8 +584,10 @@ def bluetooth_link_loss_session(ops, world):
     try:
         if not once(ops, "BT roaming phone known", lambda: known(world, library)):
             return False
+        # Every drop is played and counted, also after one that failed: a session's count of
+        # drops is a measure, and a failure found once hides none after it.
         done = (once(ops, "BT roaming services connected", lambda: services_connected(world, library))
-                and all(drop(ops, world, library, REASONS[i % len(REASONS)]) for i in range(DROPS)))
+                and all([drop(ops, world, library, next_kind(world)) for _ in range(DROPS)]))
         done = once(ops, "BT roaming services deleted", lambda: take_down(library)) and done
     finally:
         library.following = False
@@ -431,6 +599,14 @@ def bluetooth_link_loss_session(ops, world):
         print(f"\nsoak: lost links: the views showed the phone's services disconnected after {len(times)} drops, "
               f"worst {max(times):.2f} s, mean {sum(times) / len(times):.2f} s")
     report_times("the car reconnected the phone back in range", world.reconnect_times)
+    ends = world.connects_after_end
+    if ends:
+        print(f"soak: links ended by the phone: {sum(1 for n in ends if n == 0)} of {len(ends)} without a connect of "
+              f"the daemon's after the end")
+    gaps = world.failure_gaps
+    if gaps:
+        print(f"soak: failed reconnections: both views left connecting after {len(gaps)} failures, worst "
+              f"{max(gaps):.2f} s, mean {sum(gaps) / len(gaps):.2f} s after the library's report")
     return done
 
 
