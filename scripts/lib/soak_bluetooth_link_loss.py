@@ -55,9 +55,9 @@ VIEWS_LIMIT_S = 3.0
 LOST, ENDED, ENDED_AT_ONCE = "lost", "ended", "ended at once"
 KINDS = (LOST, ENDED, ENDED_AT_ONCE)
 # The moments of that end, in turn: as the library reports the phone's hands-free back (the car's
-# first connect of it; the application's connects of its phonebook and messages go to the library
-# right after, and the car's of its audio follows), or its four services.
-END_MOMENTS = ("as its hands-free came back", "as its four services came back")
+# first connect of it), before the application answered the car's connect; or as its four
+# services came back.
+END_MOMENTS = ("as its hands-free came back, before the application answered", "as its four services came back")
 DROPS = int(os.environ.get("SOAK_LINK_LOSS_DROPS", "2"))
 # A phone that left range is back in range this long after its drop, and does not connect itself:
 # the car's reconnection brings its link and its services back within the bound.
@@ -121,15 +121,20 @@ class Library:
         self.host = soak_bluetooth_audio.host_of(world)
         self.connected = set()  # the phone's profiles the library reports connected
         self.ends = {profile: 0 for profile in PROFILE_OF_SERVICE.values()}  # its event 9s, per profile
-        # When the library reported the failure of a connect of the daemon's (its event 9 of a
-        # service the library did not report connected), and when the daemon asked a connect of
-        # the phone, each (time, profile).
+        # When the library reported the failure of a connect of the daemon's (hands-free or
+        # audio: its event 9 of the connect), and when the daemon asked a connect of the phone,
+        # each (time, profile).
         self.failures = []
         self.requests = []
         self.ups = []  # when the library reported a service connected, each (time, profile)
         # The application's own connects of the phonebook and the messages once hands-free is up,
         # counted when they went to the library.
         self.follow_ups = 0
+        # Set by a session for the car's next hands-free connect that comes up: the application
+        # answers it (and connects the phonebook and messages) only once the event is set; how
+        # many answers were held so.
+        self.answer_after = None
+        self.answers_held = 0
         self.answers = []  # the statuses of its answers to service connects, in their order
         # One service connect at a time until its answer is read: the answers name no service.
         self.connecting = threading.Lock()
@@ -160,7 +165,7 @@ class Library:
         profile = PROFILE_OF_SERVICE[int(event.group(2))]
         connected = event.group(1) == "8"
         with self.changed:
-            if not connected and int(event.group(3)) == CONNECT_FID:
+            if not connected and int(event.group(3)) == CONNECT_FID and profile in SERVICE_OF_PROFILE:
                 self.failures.append((time.monotonic(), profile))
             if connected:
                 self.ups.append((time.monotonic(), profile))
@@ -218,6 +223,14 @@ class Library:
             if taken:
                 with self.changed:
                     self.changed.wait_for(lambda: profile in self.connected or self.ends[profile] > ends, LIMIT_S)
+        with self.changed:
+            gate = self.answer_after if profile == "hfp" and profile in self.connected else None
+            if gate is not None:
+                self.answer_after = None
+                self.answers_held += 1
+                self.changed.notify_all()
+        if gate is not None:
+            gate.wait(LIMIT_S)
         if profile == "hfp" and profile in self.connected:
             for other in ("pbap", "map"):
                 if other not in self.connected:
@@ -388,17 +401,29 @@ def ended_at_once(world, library, dropped, moment, ops):
     end, or None when the car did not bring the phone back."""
     if not away(library, dropped, world=world, ops=ops):
         return None
-    with library.changed:
-        follow_ups = library.follow_ups
+    limit = RECONNECT_LIMIT_S
+    if moment == END_MOMENTS[0]:
+        # The end comes before the application's answer to the car's hands-free connect, which
+        # then tells the connect's outcome as the library has it: the link gone.
+        gate = threading.Event()
+        with library.changed:
+            held = library.answers_held
+            library.answer_after = gate
+        back = back_in_range(library)
+        with library.changed:
+            came = back is not None and library.changed.wait_for(lambda: library.answers_held > held, limit)
+            library.answer_after = None
+        if not came:
+            gate.set()
+            return None
+        ended = time.monotonic()
+        library.send(f"phone drop {PHONE} 13")
+        library.wait_connected(list(CONNECTIONS), connected=False, limit=10.0)
+        gate.set()
+        return ended
     back = back_in_range(library)
-    wanted = ["hfp"] if moment == END_MOMENTS[0] else list(CONNECTIONS)
-    if back is None or not library.wait_connected(wanted, limit=max(0.0, back + RECONNECT_LIMIT_S - time.monotonic())):
+    if back is None or not library.wait_connected(list(CONNECTIONS), limit=max(0.0, back + limit - time.monotonic())):
         return None
-    # Right after the application's own connects of the phone's phonebook and messages went to the
-    # library (its answer to the car's hands-free connect follows them): the user ends the link
-    # after those, not in the middle of the application's turn.
-    with library.changed:
-        library.changed.wait_for(lambda: library.follow_ups > follow_ups, 1.0)
     ended = time.monotonic()
     library.send(f"phone drop {PHONE} 13")
     return ended
