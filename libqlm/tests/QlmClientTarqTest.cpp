@@ -323,6 +323,11 @@ TEST_F(QlmClientTarqTest, ARequestOfAClientErasedDuringABusStallIsAnsweredToIt)
     } resume{mBus};
     for (int round = 1; round <= 3; ++round) {
         ASSERT_TRUE(report(round));
+        // Each report's notice gets a round of its own once the one before has run out: a list
+        // notice that comes while a round runs waits for its end, one for all that came meanwhile.
+        ASSERT_TRUE(mTarq->waitForLine("change state to SYNC_CS_EXPIRED : stalled (Increased expired count:" +
+                                       std::to_string(round) + ")"))
+            << mTarq->output();
     }
     ASSERT_TRUE(mTarq->waitForLine("Reached to max expire count! Earse this!")) << mTarq->output();
     // The call waits in the stalled bus for the daemon's reply.

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -129,6 +130,21 @@ private:
 
     // ---- List notices and confirmation (QlmCommunicatorNotice.cpp) ----
     bool processMessageNoticeToApp_l(QlmEvent* _pEvent);
+    // A notice to the application clients as the policy manager posted it.
+    struct AppNotice {
+        int notice = 0;
+        std::string info1;
+        std::string info2;
+        std::shared_ptr<std::list<DEVICE>> devices;
+        int technology = TECH_MAX;
+        bool onlyNew = false;
+    };
+    void sendNoticeToApps_l(AppNotice& _notice);
+    // A list notice that comes while the clients have not all answered the one before waits
+    // here, the newest of each kind in place of an older one, instead of the list's writer.
+    void holdListNotice_l(AppNotice&& _notice);
+    // Sends the list notices held, one round at a time, once no round runs.
+    void sendHeldListNotices_l();
     bool sendKnownToNewClients_l(VOSK_NOTICE_e _notice, std::list<DEVICE>* _deviceList, const std::string& _info1);
     // Tells an application client the syncher erased that it is no longer registered
     // (UNREGISTERED_CLIENT), so that it registers again.
@@ -173,6 +189,8 @@ private:
 
     QlmUtilEvent mUtilEvent;
     QlmSyncher* mQlmSyncher = nullptr;
+    // List notices held behind the running confirmation round, in the order they came.
+    std::deque<AppNotice> mHeldListNotices;
     // The running D-Bus thread under the key "GDBUS_THREAD"; used on the main thread only.
     std::unordered_map<std::string, uint64_t> mThreadMap;
     // A D-Bus thread was stopped for re-registration and has not been followed by its successor

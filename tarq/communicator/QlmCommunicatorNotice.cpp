@@ -5,6 +5,8 @@
 #include "tarq/communicator/QlmSyncher.h"
 #include "tarq/runtime/event/Events.h"
 
+#include <algorithm>
+
 namespace {
 
 using vosk::kErr;
@@ -16,31 +18,40 @@ using communicator_log::address;
 bool QlmCommunicator::processMessageNoticeToApp_l(QlmEvent* _pEvent)
 {
     TARQ_LOG(COMM, DLT_LOG_DEBUG, "");
-    int notice = 0;
-    int technology = TECH_MAX;
-    bool onlyNew = false;
-    std::string info1;
-    std::string info2;
-    std::shared_ptr<std::list<DEVICE>> devices;
-    _pEvent->getNoticeToApp(notice, info1, info2, devices, technology, onlyNew);
+    AppNotice notice;
+    _pEvent->getNoticeToApp(notice.notice, notice.info1, notice.info2, notice.devices, notice.technology,
+                            notice.onlyNew);
+    // The list is written already; only its notice waits for the clients' answers to the one
+    // before, so that no client, whether it left, died or is slow, holds the list's writer.
+    if (isListNotice(notice.notice)) {
+        holdListNotice_l(std::move(notice));
+        sendHeldListNotices_l();
+        return true;
+    }
+    sendNoticeToApps_l(notice);
+    return true;
+}
 
+void QlmCommunicator::sendNoticeToApps_l(AppNotice& _notice)
+{
+    const int notice = _notice.notice;
     if (mAppList.empty()) {
         TARQ_LOG(COMM, DLT_LOG_WARN, kWarn, "(mAppList.size() == 0) is true. Return!");
         if (isListNotice(notice)) {
             TARQ_LOG(COMM, DLT_LOG_INFO, "Release waiting before return.");
             mQlmSyncher->handleForcedRelease();
         }
-        return true;
+        return;
     }
-    if (onlyNew && notice == UPDATED_KNOWN_LIST) {
+    if (_notice.onlyNew && notice == UPDATED_KNOWN_LIST) {
         TARQ_LOG(COMM, DLT_LOG_INFO, "send known to new ones only..");
-        if (!sendKnownToNewClients_l(static_cast<VOSK_NOTICE_e>(notice), devices.get(), info1)) {
+        if (!sendKnownToNewClients_l(static_cast<VOSK_NOTICE_e>(notice), _notice.devices.get(), _notice.info1)) {
             mQlmSyncher->handleForcedRelease();
         }
-        return true;
+        return;
     }
-    mStub->sendNoticeToApps(mAppList, static_cast<VOSK_NOTICE_e>(notice), devices.get(), info1, info2,
-                            static_cast<unsigned>(technology));
+    mStub->sendNoticeToApps(mAppList, static_cast<VOSK_NOTICE_e>(notice), _notice.devices.get(), _notice.info1,
+                            _notice.info2, static_cast<unsigned>(_notice.technology));
     if (isListNotice(notice)) {
         TARQ_LOG(COMM, DLT_LOG_DEBUG,
                  "eNotice is known or discovered. Set timer to received confirm from client");
@@ -49,7 +60,36 @@ bool QlmCommunicator::processMessageNoticeToApp_l(QlmEvent* _pEvent)
         // round running: each comes to this thread as an event of its own, after this one.
         mQlmSyncher->start(mAppList, false);
     }
-    return true;
+}
+
+void QlmCommunicator::holdListNotice_l(AppNotice&& _notice)
+{
+    // The clients read the list itself when its notice comes: a newer notice of the same list
+    // stands for an older one still held.
+    const auto same = std::find_if(mHeldListNotices.begin(), mHeldListNotices.end(), [&](const AppNotice& _held) {
+        return _held.notice == _notice.notice && _held.onlyNew == _notice.onlyNew;
+    });
+    if (same != mHeldListNotices.end()) {
+        TARQ_LOG(COMM, DLT_LOG_DEBUG, "List notice ", _notice.notice, " held in place of the one held before");
+        *same = std::move(_notice);
+    } else {
+        mHeldListNotices.push_back(std::move(_notice));
+    }
+}
+
+void QlmCommunicator::sendHeldListNotices_l()
+{
+    // A notice that starts no round (no client, nobody new) lets the next one go at once. While
+    // a round runs, what is held waits for its end: the confirmations, a client's departure from
+    // the bus or the round's time-out.
+    if (!mHeldListNotices.empty() && mQlmSyncher->getDetectState_l() != SYNC_DS_READY) {
+        TARQ_LOG(COMM, DLT_LOG_DEBUG, "A list notice waits for the clients' answers to the one before");
+    }
+    while (!mHeldListNotices.empty() && mQlmSyncher->getDetectState_l() == SYNC_DS_READY) {
+        AppNotice next = std::move(mHeldListNotices.front());
+        mHeldListNotices.pop_front();
+        sendNoticeToApps_l(next);
+    }
 }
 
 void QlmCommunicator::tellUnregistered_l(const QlmClientInfo& _client)
@@ -108,5 +148,7 @@ bool QlmCommunicator::processMessageInformFromApp_l(QlmEvent* _pEvent)
         TARQ_LOG(COMM, DLT_LOG_ERROR, kErr, "Un-expected appInfo!");
         return false;
     }
-    return mQlmSyncher->handleRcvConfirmed(sender, clientName);
+    const bool known = mQlmSyncher->handleRcvConfirmed(sender, clientName);
+    sendHeldListNotices_l();
+    return known;
 }

@@ -264,6 +264,7 @@ void QlmCommunicator::processMessageClientVanished_l(QlmEvent* _pEvent)
     // A client's departure is an event of its own (a core that crashed among them): one line.
     TARQ_LOG(COMM, DLT_LOG_INFO, "The client left the bus and is unregistered: ", sender);
     mQlmSyncher->dropClient_l(sender);
+    sendHeldListNotices_l();
     // The sessions a CarPlay or Android Auto core carried went with its process.
     for (const int type : coresLeft) {
         mUtilEvent.pushAndNotify(THREAD_POLICY_MANAGER, std::make_unique<EventCoreClientLeft>(type), false);

@@ -57,6 +57,7 @@ void QlmCommunicator::handleMsgGrpApp_l(QlmEvent* _pEvent)
         break;
     case QLM_COMM_MSG_SYNC_TIMEOUT:
         mQlmSyncher->handleTimeout_l();
+        sendHeldListNotices_l();
         break;
     default:
         logUnexpectedMessage(__func__, _pEvent->getMessage());

@@ -12,8 +12,9 @@
 #include "tarq/runtime/log/VoskLogWrapper.h"
 #include "tarq/runtime/timer/QlmTimer.h"
 
-// A round starts with a list notice, ends when every notified client has confirmed or
-// TARQ_SYNC_TIMEOUT_MS (kTimeoutMs) later, and its end releases the policy manager's wait (the release callback). A client that
+// A round starts with a list notice, ends when every notified client has confirmed or has left
+// the bus, or TARQ_SYNC_TIMEOUT_MS (kTimeoutMs) later; its end runs the release callback, and the
+// communicator then sends the list notices it held meanwhile. A client that
 // leaves three rounds unconfirmed is erased from the communicator's application clients, and
 // the erased-client callback tells it so.
 //

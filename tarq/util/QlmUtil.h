@@ -166,6 +166,9 @@ public:
     void resetCount(unsigned char& _count);
 
     // ---- Logic status and list-update wait ----
+    // The list writes no longer close it: the communicator holds a list notice while the clients
+    // have not answered the one before, so that no client holds the writer. A round's release
+    // still opens it.
     // Despite their suffix, the `_l` operations take the locks they need (the suffix's rule and
     // its two exceptions: docs/components.md).
     void setLogicStatus(LOGIC_STATUS_TYPE _status);

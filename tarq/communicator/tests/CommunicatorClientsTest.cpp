@@ -20,6 +20,7 @@
 #include "tarq/communicator/tests/CommunicatorFixture.h"
 #include "tarq/runtime/event/Events.h"
 #include "testsupport/IsolatedCases.h"
+#include "testsupport/ScopedSetting.h"
 #include "testsupport/WaitFor.h"
 
 namespace {
@@ -343,6 +344,88 @@ TEST_F(CommunicatorClientsTest, ClientThatLeavesTheBusIsUnregisteredAndNoLongerA
     settle();
     EXPECT_EQ(*mReleases, 1);
 }
+
+// How the round of a list notice ends while the next list notices wait behind it.
+enum class RoundEnd { Confirmed, ClientLeft, TimedOut };
+
+class CommunicatorHeldNoticeTest : public CommunicatorClientsTest,
+                                   public ::testing::WithParamInterface<RoundEnd> {
+protected:
+    // A round ends by the case's doing only: its time-out is the test's call of the expiry.
+    zorv::test::ScopedSetting mSyncTimeout{"TARQ_SYNC_TIMEOUT_MS", "3600000"};
+};
+
+// Its cases need a process of their own, as the fixture's cases do: the list-notice syncher is
+// a singleton of the process.
+ZORV_ISOLATED_CASES("RoundEnds/CommunicatorHeldNoticeTest.*");
+
+// The list notices posted while a round runs (the policy manager's writes went on meanwhile)
+// reach no client until the round ends, however it ends; then one notice of that list, standing
+// for all of them, goes to every client registered by then, newcomers among them, and starts the
+// next round.
+TEST_P(CommunicatorHeldNoticeTest, ListNoticesDuringARoundWaitForItsEndAndThenGoOnceToEveryClient)
+{
+    auto answering = registeredClient(CLIENT_APP, "answering");
+    auto silent = registeredClient(CLIENT_APP, "silent");
+    post(listNotice());
+    ASSERT_TRUE(silent->waitForSignal("noticeToApp"));
+    ASSERT_TRUE(answering->waitForSignal("noticeToApp"));
+    confirm(*answering, "answering");
+    for (int write = 0; write < 3; ++write) {
+        post(listNotice());
+    }
+    auto newcomer = registeredClient(CLIENT_APP, "newcomer");
+    settle();
+    EXPECT_EQ(countSignals(*answering, "noticeToApp"), 1U) << "no notice before the round ended";
+    EXPECT_EQ(countSignals(*newcomer, "noticeToApp"), 0U);
+    EXPECT_EQ(*mReleases, 0);
+
+    switch (GetParam()) {
+    case RoundEnd::Confirmed:
+        confirm(*silent, "silent");
+        break;
+    case RoundEnd::ClientLeft:
+        silent.reset();
+        break;
+    case RoundEnd::TimedOut:
+        QlmSyncher::timeOutCallback(QlmSyncher::kTimerSignal);
+        break;
+    }
+    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return countSignals(*answering, "noticeToApp"); },
+                                              ::testing::Eq(2U)));
+    ASSERT_TRUE(newcomer->waitForSignal("noticeToApp"));
+    settle();
+    EXPECT_EQ(*mReleases, 1);
+    EXPECT_EQ(countSignals(*answering, "noticeToApp"), 2U) << "the held notices went as one";
+    EXPECT_EQ(countSignals(*newcomer, "noticeToApp"), 1U);
+    EXPECT_EQ(answering->signals().back().body, "(uint32 0, '', 30)");
+
+    // The held notice's own round ends with the answers of the clients it went to.
+    confirm(*answering, "answering");
+    confirm(*newcomer, "newcomer");
+    if (silent != nullptr) {
+        ASSERT_TRUE(silent->waitForSignals("noticeToApp", 2));
+        confirm(*silent, "silent");
+    }
+    settle();
+    EXPECT_EQ(*mReleases, 2);
+    post(listNotice());
+    EXPECT_TRUE(newcomer->waitForSignals("noticeToApp", 2)) << "a notice after the rounds goes at once";
+}
+
+INSTANTIATE_TEST_SUITE_P(RoundEnds, CommunicatorHeldNoticeTest,
+                         ::testing::Values(RoundEnd::Confirmed, RoundEnd::ClientLeft, RoundEnd::TimedOut),
+                         [](const ::testing::TestParamInfo<RoundEnd>& info) {
+                             switch (info.param) {
+                             case RoundEnd::Confirmed:
+                                 return std::string("Confirmed");
+                             case RoundEnd::ClientLeft:
+                                 return std::string("ClientLeft");
+                             case RoundEnd::TimedOut:
+                                 return std::string("TimedOut");
+                             }
+                             return std::string("Unknown");
+                         });
 
 TEST_F(CommunicatorClientsTest, CoreSlotHeldByALiveClientIsRefusedUntilItLeaves)
 {

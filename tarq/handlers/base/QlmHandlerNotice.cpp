@@ -1,6 +1,9 @@
 // Every change of a device list ends in updateListAndNoticeToApp: store, rewrite the
-// known-devices file, post the list notice. The next list update waits for the clients'
-// confirmation of the previous notice (the logic-status gate of QlmUtil, at most 5 s).
+// known-devices file, post the list notice. The write never waits for the clients: they copy
+// the published lists under their sequence counters, which a write never waits on, and the
+// handshake of the notices (a client gets the next list notice once the clients answered the one
+// before) is kept by the communicator, which holds a list notice while a confirmation round
+// runs. A client that left, died or is slow thus delays at most the next notice, never a write.
 #include "common/Settings.h"
 #include "tarq/devices/lists/QlmDiscoverdDeviceList.h"
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
@@ -16,7 +19,6 @@ using vosk::kErr;
 bool QlmHandler::updateListAndNoticeToApp(DEVICE_LIST_TYPE listType, bool syncToFile)
 {
     TARQ_LOG(TARQ_HANDLER, DLT_LOG_DEBUG, "_listType:", number(listType), ", _syncToFile:", syncToFile);
-    mUtil.setLogicStatus(LSTATUS_LIST_UPDATING);
     if (listType == DLIST_KNOWN) {
         if (!mKnownDeviceList->updateList(syncToFile || mStoreRetryKey != kNoHandlerTimer)) {
             keepUnstoredKnownList_l();
@@ -35,7 +37,6 @@ bool QlmHandler::updateListAndNoticeToApp(DEVICE_LIST_TYPE listType, bool syncTo
     } else {
         TARQ_LOG(TARQ_HANDLER, DLT_LOG_ERROR, kErr, "Unexpected _listType");
     }
-    mUtil.setLogicStatus(LSTATUS_READY);
     return false;
 }
 

@@ -100,8 +100,10 @@ TEST(HandlerRoadScenarioTest, ClientsNotReadyHandTheConnectToTheReconnectManager
     EXPECT_TRUE(scenario.mHarness.armedTimers().empty()) << "no path was started";
 }
 
-// While the clients have not confirmed a list notice, the next list update waits for them.
-TEST(HandlerRoadScenarioTest, SecondListChangeWaitsForTheConfirmationOfTheFirst)
+// The list's writer never waits for the clients' confirmation of the notice before: a client
+// that left, died or is slow would hold every write behind it. The notices' handshake is the
+// communicator's, which holds a list notice while the clients have not answered the one before.
+TEST(HandlerRoadScenarioTest, SecondListChangeIsWrittenAndPostedWithoutWaitingForTheConfirmationOfTheFirst)
 {
     HandlerScenario scenario;
     scenario.mHarness.drain();
@@ -112,20 +114,19 @@ TEST(HandlerRoadScenarioTest, SecondListChangeWaitsForTheConfirmationOfTheFirst)
     std::atomic<int> updates{0};
     std::thread policy([&] {
         std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
-        handler.updateListAndNoticeToApp(DLIST_KNOWN, false);
-        ++updates;
-        handler.updateListAndNoticeToApp(DLIST_KNOWN, false);
-        ++updates;
+        for (int update = 0; update < 2; ++update) {
+            if (handler.updateListAndNoticeToApp(DLIST_KNOWN, false)) {
+                ++updates;
+            }
+        }
     });
-    ASSERT_THAT(log, zorv::test::EventuallyLogged("call.. mUtil.wait() for ListUpdateDone"));
-    ASSERT_TRUE(
-        zorv::test::eventuallyMatches([&] { return scenario.mHarness.outgoing().events().size(); }, ::testing::Eq(1)));
-    EXPECT_EQ(updates.load(), 1) << "the second update waits for the confirmation";
-    scenario.mHarness.outgoing().confirmListNotice();
     policy.join();
+    EXPECT_EQ(updates.load(), 2);
     ASSERT_TRUE(
         zorv::test::eventuallyMatches([&] { return scenario.mHarness.outgoing().events().size(); }, ::testing::Eq(2)));
-    EXPECT_EQ(updates.load(), 2);
+    EXPECT_THAT(log, ::testing::Not(zorv::test::Logged("call.. mUtil.wait() for ListUpdateDone")));
+    EXPECT_EQ(QlmUtil().getLogicStatus_l(), LSTATUS_READY) << "no gate is left closed";
+    scenario.mHarness.outgoing().confirmListNotice();
     scenario.mHarness.outgoing().confirmListNotice();
 }
 
