@@ -323,6 +323,14 @@ void TarqFrame::ParsingAppPrioritizedDeviceBt(char* msg)
         }
         return;
     }
+    if (device->mBtMacAddress[0] == '\0') {
+        // A phone known by its wired or wireless session only (a HiCar phone before its engine
+        // told its Bluetooth address, a wired iPhone): the Bluetooth application has no phone
+        // to put first, and an empty address would name none.
+        TARQ_LOG(FRAME_LOG, DLT_LOG_DEBUG, "BT_SETPRIORITIZEDDEVICE, no Bluetooth address for id:", deviceId.c_str(),
+                 "; nothing sent");
+        return;
+    }
     AddressText18Packet packet{};
     packet.id = BT_SETPRIORITIZEDDEVICE;
     copyText(packet.address, device->mBtMacAddress, sizeof(device->mBtMacAddress));

@@ -316,16 +316,21 @@ TEST_F(TarqFrameTest, ReconnectSuspendAndPrioritisationAreSentToTheBluetoothAppl
     EXPECT_EQ(nextBtPacket(), std::string("\xD5\x07\x00\x00\x01", 5));
     EXPECT_EQ(nextBtPacket(), std::string("\xD5\x07\x00\x00\x00", 5));
 
-    setKnownDevices({device("0001", "11:22:33:44:55:66")});
+    setKnownDevices({device("0001", "11:22:33:44:55:66"), device("0002", "")});
+    plumex::LogCapture capture;
+    // A phone without a Bluetooth address is no phone the application could put first: nothing
+    // goes out for it, so the next packet is the one of the phone that has an address.
     DeviceIdMsg priority = message<DeviceIdMsg>(MSGID_APP_PRIORITIZED_DEVICE_BT);
+    std::strcpy(priority.deviceId, "0002");
+    deliver(priority);
     std::strcpy(priority.deviceId, "0001");
     deliver(priority);
     AddressText18Packet expected{};
     expected.id = BT_SETPRIORITIZEDDEVICE;
     std::strcpy(expected.address, "11:22:33:44:55:66");
     EXPECT_EQ(nextBtPacket(), bytesOf(expected));
+    EXPECT_THAT(capture, zorv::test::Logged("BT_SETPRIORITIZEDDEVICE, no Bluetooth address for id:0002; nothing sent"));
 
-    plumex::LogCapture capture;
     std::strcpy(priority.deviceId, "0009");
     deliver(priority);
     EXPECT_THAT(capture, zorv::test::Logged("BT_SETPRIORITIZEDDEVICE, can't find the device with id:0009"));
