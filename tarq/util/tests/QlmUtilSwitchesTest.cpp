@@ -75,7 +75,19 @@ std::vector<BoolSwitch> boolSwitches()
     };
 }
 
-class BoolSwitchTest : public ::testing::TestWithParam<BoolSwitch> {};
+// The switches are static items of QlmUtil, kept for the whole process: each case puts the
+// switch it changed back to the value a new process has, so that the next case, in any order,
+// meets it there.
+class BoolSwitchTest : public ::testing::TestWithParam<BoolSwitch> {
+protected:
+    void TearDown() override
+    {
+        QlmUtil util;
+        if (GetParam().get(util) != GetParam().initial) {
+            GetParam().set(util, GetParam().initial);
+        }
+    }
+};
 
 TEST_P(BoolSwitchTest, StartsAtItsInitialValue)
 {
