@@ -8,6 +8,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "platform/plumex/LogCapture.h"
@@ -128,6 +129,23 @@ class StorageAccessForeignObject : public ::testing::TestWithParam<ObjectKindCas
 
 constexpr uid_t kOtherUser = 65534;
 
+// Removes the object of that name when it goes out of scope.
+struct ForeignObjectRemoval {
+    bool shm;
+    std::string name;
+    ForeignObjectRemoval(bool isShm, std::string objectName) : shm(isShm), name(std::move(objectName)) {}
+    ForeignObjectRemoval(const ForeignObjectRemoval&) = delete;
+    ForeignObjectRemoval& operator=(const ForeignObjectRemoval&) = delete;
+    ~ForeignObjectRemoval()
+    {
+        if (shm) {
+            shm_unlink(name.c_str());
+        } else {
+            unlink(name.c_str());
+        }
+    }
+};
+
 } // namespace
 
 // Another local user who made an object under one of the daemon's names before the daemon
@@ -142,6 +160,9 @@ TEST_P(StorageAccessForeignObject, ObjectOfAnotherUserIsRefused)
     const int fd = shm ? shm_open(info.name.c_str(), O_RDWR | O_CREAT, 0666)
                        : open(info.name.c_str(), O_RDWR | O_CREAT, 0666);
     ASSERT_GE(fd, 0);
+    // The object stands under the name the process's other cases use: the daemon refuses it
+    // for as long as it stays, so the case removes it again, whatever its checks found.
+    const ForeignObjectRemoval removal {shm, info.name};
     ASSERT_EQ(fchown(fd, kOtherUser, kOtherUser), 0);
     ASSERT_EQ(fchmod(fd, 0666), 0);
     ASSERT_EQ(ftruncate(fd, 100), 0);
