@@ -26,7 +26,14 @@ std::vector<Step> popAll(QlmHandlerSwitch& _switch)
     return steps;
 }
 
-TEST(HandlerSwitch, NewInstanceIsIdleWithoutReplaceInformation)
+// The switch is the process's one instance: each case leaves it idle, with no steps and no
+// replace information, as the next case (in any order) expects to find it.
+class HandlerSwitch : public ::testing::Test {
+protected:
+    void TearDown() override { QlmHandlerSwitch::getInstance()->clearParams(); }
+};
+
+TEST_F(HandlerSwitch, NewInstanceIsIdleWithoutReplaceInformation)
 {
     QlmHandlerSwitch& sw = *QlmHandlerSwitch::getInstance();
     plumex::LogCapture capture;
@@ -45,7 +52,7 @@ TEST(HandlerSwitch, NewInstanceIsIdleWithoutReplaceInformation)
     EXPECT_EQ(QlmHandlerSwitch::getInstance(), &sw);
 }
 
-TEST(HandlerSwitch, FrontStepsRunFirstAndPeeksDoNotPop)
+TEST_F(HandlerSwitch, FrontStepsRunFirstAndPeeksDoNotPop)
 {
     QlmHandlerSwitch& sw = *QlmHandlerSwitch::getInstance();
     sw.setParams(SW_CONNECT, "1", TECH_CARPLAY_WIRED, false);
@@ -71,7 +78,7 @@ TEST(HandlerSwitch, FrontStepsRunFirstAndPeeksDoNotPop)
     EXPECT_EQ(snapshot[2].mType, SW_DISCONNECT);
 }
 
-TEST(HandlerSwitch, ReplaceInformationOutlivesTheQueueUntilCleared)
+TEST_F(HandlerSwitch, ReplaceInformationOutlivesTheQueueUntilCleared)
 {
     QlmHandlerSwitch& sw = *QlmHandlerSwitch::getInstance();
     sw.setReplaceInfo("10", TECH_CARPLAY_WIRED, "20", TECH_ANDROIDAUTO_WIRED);
@@ -96,7 +103,7 @@ TEST(HandlerSwitch, ReplaceInformationOutlivesTheQueueUntilCleared)
     EXPECT_EQ(untouched.mDeviceId, "keep");
 }
 
-TEST(HandlerSwitch, MissingTargetMakesTheReplaceInformationUnavailable)
+TEST_F(HandlerSwitch, MissingTargetMakesTheReplaceInformationUnavailable)
 {
     QlmHandlerSwitch& sw = *QlmHandlerSwitch::getInstance();
     plumex::LogCapture capture;
