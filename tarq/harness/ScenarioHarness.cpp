@@ -5,7 +5,10 @@
 #include <mutex>
 
 #include "common/DeviceText.h"
+#include "tarq/devices/lists/QlmDiscoverdDeviceList.h"
 #include "tarq/devices/lists/QlmKnownDeviceList.h"
+#include "tarq/handlers/list/QlmHandlerList.h"
+#include "tarq/handlers/switch/QlmHandlerSwitch.h"
 #include "tarq/policy/QlmPolicyManager.h"
 #include "tarq/runtime/event/EventReconnect.h"
 #include "tarq/runtime/event/QlmEvent.h"
@@ -98,6 +101,15 @@ ScenarioHarness::~ScenarioHarness()
         std::this_thread::sleep_for(kIdlePoll);
     }
     QlmPolicyManager::setEventTap(nullptr);
+    // The lists are the process's singletons and outlive the scenario; a scenario's phones and
+    // pending requests are its own, so the next scenario, in whatever order it runs, starts from
+    // an empty known and discovered list and no request pending, as a daemon on an empty data
+    // directory does.
+    std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
+    QlmKnownDeviceList::getInstance()->clear();
+    QlmDiscoverdDeviceList::getInstance()->clear();
+    QlmHandlerList::clearAllLists();
+    QlmHandlerSwitch::getInstance()->clearParams();
 }
 
 std::vector<OutgoingEvent> ScenarioHarness::reconnectActions() const
