@@ -32,7 +32,15 @@ protected:
         mProcedure = QlmProcedure::getInstance(mPolicy.handler());
         mCommunicator.clear();
     }
-    void TearDown() override { QlmProcedure::destroy(); }
+    // The known list and the handler's lists are the process's, and outlive the case: it takes
+    // its phones and the requests it left pending out again, so that the next case, in any
+    // order, meets only its own.
+    void TearDown() override
+    {
+        QlmProcedure::destroy();
+        QlmKnownDeviceList::getInstance()->mDevices.clear();
+        QlmHandlerList::clearAllLists();
+    }
 
     RecordingThread mCommunicator{THREAD_COMMUNICATOR};
     RecordingThread mPolicy{THREAD_POLICY_MANAGER};
