@@ -166,7 +166,23 @@ struct MaskCase {
     std::vector<uint32_t> values;
 };
 
-TEST(QlmDiagCheckerControlMode, MaskSplitsIntoWholeValuesInTableOrder)
+// The checker is the process's one instance: each case enables again every technology a
+// control mode of it disabled, so that the next case, in any order, finds every technology
+// enabled, as a new process has them.
+class QlmDiagCheckerControlMode : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        QlmDiagChecker& checker = QlmDiagChecker::getInstance();
+        std::vector<uint32_t> technologies;
+        checker.getCmTechList(0x1FFFF, technologies);
+        for (uint32_t technology : technologies) {
+            checker.checkProcessControlModeOnDiag(0x20, technology, FUNC_DIAG);
+        }
+    }
+};
+
+TEST_F(QlmDiagCheckerControlMode, MaskSplitsIntoWholeValuesInTableOrder)
 {
     const MaskCase cases[] = {
         {0x10005, {0x10001, 0x10004}},
@@ -188,7 +204,7 @@ TEST(QlmDiagCheckerControlMode, MaskSplitsIntoWholeValuesInTableOrder)
     }
 }
 
-TEST(QlmDiagCheckerControlMode, StateChangesAnswerTrueOnlyOnce)
+TEST_F(QlmDiagCheckerControlMode, StateChangesAnswerTrueOnlyOnce)
 {
     QlmDiagChecker& checker = QlmDiagChecker::getInstance();
     const VOSK_FUNC_ITEM_e diag = FUNC_DIAG;
@@ -213,7 +229,7 @@ TEST(QlmDiagCheckerControlMode, StateChangesAnswerTrueOnlyOnce)
     EXPECT_TRUE(checker.getSupportedPP(0x10004));
 }
 
-TEST(QlmDiagCheckerControlMode, BluetoothHasAStateButIsNoProjection)
+TEST_F(QlmDiagCheckerControlMode, BluetoothHasAStateButIsNoProjection)
 {
     QlmDiagChecker& checker = QlmDiagChecker::getInstance();
     EXPECT_TRUE(checker.checkProcessControlModeOnDiag(0x10, 0x11000, FUNC_DIAG));
@@ -221,7 +237,7 @@ TEST(QlmDiagCheckerControlMode, BluetoothHasAStateButIsNoProjection)
     EXPECT_FALSE(checker.getSupportedPP(0x11000));
 }
 
-TEST(QlmDiagCheckerControlMode, AllTechnologiesAlwaysRunsAndChangesNothing)
+TEST_F(QlmDiagCheckerControlMode, AllTechnologiesAlwaysRunsAndChangesNothing)
 {
     QlmDiagChecker& checker = QlmDiagChecker::getInstance();
     plumex::LogCapture capture;
@@ -233,7 +249,7 @@ TEST(QlmDiagCheckerControlMode, AllTechnologiesAlwaysRunsAndChangesNothing)
     }
 }
 
-TEST(QlmDiagCheckerControlMode, ValueWithoutRecordIsRefusedWithItsError)
+TEST_F(QlmDiagCheckerControlMode, ValueWithoutRecordIsRefusedWithItsError)
 {
     plumex::LogCapture capture;
     EXPECT_FALSE(QlmDiagChecker::getInstance().checkProcessControlModeOnDiag(0x10, 0x10400, FUNC_DIAG));
