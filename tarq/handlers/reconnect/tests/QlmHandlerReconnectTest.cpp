@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <mutex>
 #include <vector>
 
 #include "common/DeviceText.h"
@@ -56,7 +57,16 @@ protected:
     }
     ~HandlerReconnect() override
     {
+        // The operation mode is shared by every handler of the process, the user interface's
+        // suspension and the known list are the process's: each case leaves them as a new
+        // process has them, so that the next case, in any order, starts from there.
+        mHandler->setOpMode(OPMODE_NORMAL);
         mHandler.reset();
+        QlmUtil().setSuspendFromHMI(false);
+        {
+            std::lock_guard<std::mutex> lock(QlmUtil::mMutexForKnownDeviceList);
+            QlmKnownDeviceList::getInstance()->mDevices.clear();
+        }
         QlmUtilEvent utilEvent;
         for (TARQ_THREAD_t thread : {THREAD_COMMUNICATOR, THREAD_POLICY_MANAGER, THREAD_RECONNECT_MANAGER}) {
             utilEvent.clearEnvForEventTransfer(thread);
