@@ -11,6 +11,7 @@
 #include "platform/plumex/LogCapture.h"
 #include "tarq/frame/QlmAdapterToTarq.h"
 #include "tarq/frame/TarqFrame.h"
+#include "tarq/frame/tests/FreshInfo.h"
 #include "tarq/frame/tests/RecordingCallbacks.h"
 #include "tarq/runtime/monitor/tests/ProcessThreads.h"
 #include "testsupport/WaitFor.h"
@@ -18,6 +19,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -41,10 +44,30 @@ bool hasControlMode(const frame_test::RecordingCallbacks& recorder)
                        [](const std::string& call) { return call.rfind("controlMode ", 0) == 0; });
 }
 
+// The hub's queues and the frame's record are the process's: each case empties the queues of
+// what its frames left unserved (the door's message of a frame without adapter, the USB
+// service's scan notices) and puts the record back as new (the start-up its scan completed),
+// so that the next case, in any order, starts as the daemon's first start does.
+class QlmFrameBegin : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        const std::atomic<bool> stop {false};
+        for (qlm::QlmMessage::Index index :
+             {qlm::QlmMessage::INDEX_TARQ, qlm::QlmMessage::INDEX_USB, qlm::QlmMessage::INDEX_APP}) {
+            frame::Message* queue = qlm::Mesquite::getInstance()->getMessage()->get(index);
+            frame::Message::Item item;
+            while (queue->take(item, stop, std::chrono::steady_clock::now())) {
+            }
+        }
+        frame_test::restoreInfoAsNew();
+    }
+};
+
 // The start-up runs the daemon frame with the adapter, which registers the daemon's own
 // clients and asks the Bluetooth application for the head unit's address; the daemon frame
 // then serves "TARQ". The USB device service starts with it and stops with it.
-TEST(QlmFrameBegin, StartsTheDaemonFrameAndThePhoneManagerAdaptor)
+TEST_F(QlmFrameBegin, StartsTheDaemonFrameAndThePhoneManagerAdaptor)
 {
     jorn::test::Peer bluetooth(8);
     ASSERT_TRUE(bluetooth.isOpen());
@@ -81,7 +104,7 @@ TEST(QlmFrameBegin, StartsTheDaemonFrameAndThePhoneManagerAdaptor)
 
 // The daemon prepares the frames' start in its start-up pause: the hub's endpoint takes packets
 // before the frames run, and what reached the daemon's queue meanwhile is served once they do.
-TEST(QlmFrameBegin, WhatReachesTheHubPreparedAheadIsServedOnceTheFramesStart)
+TEST_F(QlmFrameBegin, WhatReachesTheHubPreparedAheadIsServedOnceTheFramesStart)
 {
     jorn::test::Peer bluetooth(8);
     ASSERT_TRUE(bluetooth.isOpen());
@@ -95,7 +118,7 @@ TEST(QlmFrameBegin, WhatReachesTheHubPreparedAheadIsServedOnceTheFramesStart)
     EXPECT_TRUE(zorv::test::waitFor([&] { return hasControlMode(recorder); }));
 }
 
-TEST(QlmFrameBegin, WithoutAnAdapterTheDaemonQueueStaysUnserved)
+TEST_F(QlmFrameBegin, WithoutAnAdapterTheDaemonQueueStaysUnserved)
 {
     plumex::LogCapture capture;
     qlm::QlmFrameBegin begin(nullptr);

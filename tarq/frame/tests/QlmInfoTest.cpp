@@ -1,6 +1,7 @@
 // Tests of QlmInfo: what the daemon's frame side has learnt from the vehicle.
 #include "testsupport/LogMatchers.h"
 #include "tarq/frame/QlmInfo.h"
+#include "tarq/frame/tests/FreshInfo.h"
 
 #include "platform/plumex/LogCapture.h"
 
@@ -228,6 +229,8 @@ TEST(QlmInfoThreads, FrameAndCommunicatorThreadsShareTheState)
     frame.join();
     EXPECT_GE(seen, 0);
     EXPECT_EQ(info->GetAaDeviceId(), "0001");
+    // The record is the process's: the next case meets it as a new one.
+    frame_test::restoreInfoAsNew();
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The fixture of the daemon frame's tests.
 #include "tarq/frame/tests/TarqFrameFixture.h"
+#include "tarq/frame/tests/FreshInfo.h"
 
 #include "libmesquite/src/Mesquite.h"
 #include "libmesquite/src/QlmKFrame.h"
@@ -32,6 +33,13 @@ void TarqFrameTest::TearDown()
 {
     frame.reset();
     adapter.reset();
+    // The hub's queues are the process's: what a case pushed and its frame did not serve would
+    // be served first by the next case's running frame.
+    for (qlm::QlmMessage::Index queue :
+         {qlm::QlmMessage::INDEX_TARQ, qlm::QlmMessage::INDEX_USB, qlm::QlmMessage::INDEX_APP}) {
+        drain(queue);
+    }
+    restoreInfoAsNew();
 }
 
 void TarqFrameTest::deliver(const std::string& bytes)
