@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -33,7 +34,14 @@ protected:
         mSettings.set("VORSK_RANDOM", mRoot.file("random"));
         UPort::m_hub_max_port = 0;
     }
-    void TearDown() override { UClock::Set(nullptr); }
+    void TearDown() override
+    {
+        UClock::Set(nullptr);
+        // The accessory serial is kept in the process's data directory, as the service keeps it
+        // across its restarts: a case that made one removes it, so that the next case, in any
+        // order, makes its own from its own random bytes.
+        std::filesystem::remove(std::string(getenv("TARQ_DATA_DIR")) + "qlm.accessory_serial");
+    }
 
     ScriptedDevice& phone(std::uint16_t vid, std::uint16_t pid, std::uint8_t port)
     {
