@@ -32,7 +32,16 @@ protected:
         mNotifier = std::make_unique<UNotifier>(mOutput);
         mList.SetNotifier(mNotifier.get());
     }
-    void TearDown() override { UClock::Set(nullptr); }
+    // The hub's maximum current and the temperature watch's state are the service's statics,
+    // kept for the process: each case leaves them as a new process has them, so that the next
+    // case, in any order, starts its watch afresh on its own clock.
+    void TearDown() override
+    {
+        UClock::Set(nullptr);
+        UPort::m_max_current = mMaxCurrent;
+        UItemVoltageSupply::RestoreInitialState();
+    }
+    const std::int32_t mMaxCurrent = UPort::m_max_current.load();
 
     // Runs `passes` passes; after each the hook gets the simulated time at which the pass ran.
     void run(int passes, const std::function<void(long)>& afterPass = {})

@@ -16,6 +16,14 @@ std::int32_t UItemVoltageSupply::m_step_shared = 0;
 std::int32_t UItemVoltageSupply::m_try_temperature = 0;
 timespec UItemVoltageSupply::m_last_ts_shared{};
 
+void UItemVoltageSupply::RestoreInitialState()
+{
+    m_voltage_section = VOLTAGE_SECTION_NONE;
+    m_step_shared = 0;
+    m_try_temperature = 0;
+    m_last_ts_shared = timespec{};
+}
+
 UItemVoltageSupply::UItemVoltageSupply(UNotifier* notifier, E_VOLTAGE_SECTION section)
     : UItem(ITEM_VOLTAGE_SUPPLY, 0, notifier)
 {

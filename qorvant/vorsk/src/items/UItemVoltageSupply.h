@@ -15,6 +15,11 @@ public:
     int Process(const timespec& now, int& remainMs) override;
 
     static E_VOLTAGE_SECTION GetVoltageSection() { return m_voltage_section; }
+    // Puts the shared state back to its initial values, as a new process has them. The service
+    // never calls it (a new watch goes on where the last one stopped); a test process that runs
+    // watch after watch, each on a clock of its own, starts each from there. Under the monitor
+    // list's mutex or with no watch running.
+    static void RestoreInitialState();
 
 private:
     int ProcessInternal(const timespec& now, int& remainMs);
