@@ -119,6 +119,11 @@ void slot3(const char* text, std::uint32_t length) { gDelivered[3].emplace_back(
 TEST(LocationSentences, DeliveryPerSlotAndFlag)
 {
     gollan::resetHandler();
+    // The record of the slots' deliveries is the program's: another case's deliveries are not
+    // this one's.
+    for (auto& delivered : gDelivered) {
+        delivered.clear();
+    }
     gpsDataForHiCar_t data{};
     for (int slot = 0; slot < 4; ++slot) {
         std::snprintf(data.slots[slot], sizeof data.slots[slot], "$S%d*", slot);
