@@ -131,6 +131,11 @@ TEST(PhonePropertyNotices, NoticesSetTheStateModeAndServiceTypes)
     std::memset(name.mFriendlyName, 'n', sizeof(name.mFriendlyName));
     resource.handleFriendlyNameReponse(name);
     EXPECT_EQ(jsonOf(*resource.findByName("okta"))->getValue<std::string>("friendlyName"), std::string(44, 'n'));
+
+    // The resource is the process's: the case leaves it not discoverable, as a new process has it
+    // and as the next case, or this one repeated, expects it before any visibility answer.
+    visible(2);
+    EXPECT_EQ(mode(), "nonDiscoverable");
 }
 
 TEST(PhonePropertyElement, WritesAreCheckedWholeBeforeAnyIsApplied)
