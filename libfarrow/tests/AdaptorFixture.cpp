@@ -61,6 +61,9 @@ void AdaptorTest::SetUp()
 void AdaptorTest::TearDown()
 {
     mApp.reset();
+    // The daemon's queue is the process's hub's: what the ended adaptor pushed there and the
+    // case did not take would be the next case's first messages to the daemon.
+    takeTarq();
 }
 
 void AdaptorTest::restartAdaptor()
