@@ -77,6 +77,10 @@ protected:
         }
         SessionFixture::TearDown();
         ZEPHONAudioControl::waitForMediaDevice();
+        // The player is the process's one instance, and its exit keeps whether it was ready:
+        // its stop clears that, so that the next case, in any order, meets a player that is
+        // not ready until its own session's first cue, as a new process has it.
+        mPlayer->stop();
         mPlayer->exit();
         airplay::testing::setScreenStreamFunctions(nullptr);
         mediasdk::StandIn::instance().reset();
