@@ -2,6 +2,7 @@
 
 #include "libbramble/Sources/Sorrel2022/ZEPHONScreenControl.h"
 #include "libbramble/tests/ScreenFixture.h"
+#include "platform/plumex/LogCapture.h"
 #include "platform/plumex/TraceLevels.h"
 #include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
@@ -100,6 +101,22 @@ size_t lineOf(const std::vector<std::string>& texts, const std::string& needle)
 // The plug-in's controls as the framework loads and calls them, driven by the phone's session.
 class PlatformControls : public ScreenFixture {
 protected:
+    void SetUp() override
+    {
+        processLines();
+        ScreenFixture::SetUp();
+    }
+
+    // Every line the process prints from its first case on: the echo canceller's debug
+    // interface starts with the process's first session, whichever case opened it, and stays
+    // for the process's life (its port with it), so its start is counted over the whole
+    // process, not over one case. Made before any case's session; kept until the process ends.
+    static plumex::LogCapture& processLines()
+    {
+        static plumex::LogCapture* const lines = new plumex::LogCapture();
+        return *lines;
+    }
+
     std::vector<std::string> mediaDeviceCalls()
     {
         std::vector<std::string> calls;
@@ -119,14 +136,14 @@ protected:
     }
 };
 
-// First in this program: the echo canceller's debug interface starts once per process.
+// The echo canceller's debug interface starts once per process, with its first session.
 TEST_F(PlatformControls, TwoSessionsInARowOpenTheMediaDeviceEachTimeAndTheDebugInterfaceOnce)
 {
     ASSERT_NE(dynamic_cast<ZEPHONScreenControl*>(mManager->getScreenControl().get()), nullptr)
         << "the framework loaded the plug-in's controls";
     ASSERT_NE(dynamic_cast<ZEPHONAudioControl*>(mManager->getAudioControl().get()), nullptr);
     startSession();
-    ASSERT_THAT(mCapture, zorv::test::EventuallyLogged("ECNR Debug interface init time"));
+    ASSERT_THAT(processLines(), zorv::test::EventuallyLogged("ECNR Debug interface init time"));
     EXPECT_TRUE(mPlayer->isScreenSetup());
     EXPECT_THAT(mScreen, brambletest::Heard("surface 59"));
     endSession();
@@ -136,7 +153,8 @@ TEST_F(PlatformControls, TwoSessionsInARowOpenTheMediaDeviceEachTimeAndTheDebugI
     endSession();
     EXPECT_EQ(mediaDeviceCalls(), (std::vector<std::string>{"sl_open_pcm", "sl_close_pcm", "sl_open_pcm", "sl_close_pcm"}))
         << "opens and closes in session order";
-    EXPECT_THAT(mCapture, zorv::test::LoggedTimes("ECNR Debug interface init time", 1u));
+    EXPECT_THAT(processLines(), zorv::test::LoggedTimes("ECNR Debug interface init time", 1u))
+        << "once in the process, however many sessions came before";
 }
 
 TEST_F(PlatformControls, TheWindowIsTheMainDisplaysRectangle)
