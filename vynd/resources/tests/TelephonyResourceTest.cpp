@@ -16,6 +16,7 @@
 #include "platform/brax/tests/TestServer.h"
 #include "platform/jorn/testing/JornPeer.h"
 #include "testsupport/FreePort.h"
+#include "testsupport/ScopedSetting.h"
 #include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
 
@@ -99,8 +100,11 @@ class TelephonyResourceTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        const std::string map = "49533=" + std::to_string(zorv::test::freeLoopbackPort());
-        ::setenv("BRAX_PORT_MAP", map.c_str(), 1);
+        // The server is the process's, made once on the port the first suite set-up drew: a
+        // repeated run of the suite moves the port to that one again, not to a new one no server
+        // listens on.
+        static const std::string map = "49533=" + std::to_string(zorv::test::freeLoopbackPort());
+        sPortMap = new zorv::test::ScopedSetting("BRAX_PORT_MAP", map.c_str());
         CIpcFrame::create()->createServiceModule();
         sCarplay = new jorn::test::Peer(9);
         sHicar = new jorn::test::Peer(1020);
@@ -111,6 +115,8 @@ protected:
     {
         delete sHicar;
         delete sCarplay;
+        delete sPortMap;
+        sPortMap = nullptr;
     }
 
     void SetUp() override { ASSERT_TRUE(sCarplay->isOpen() && sHicar->isOpen()); }
@@ -187,6 +193,7 @@ protected:
         return list->size() == 1 ? list->getObject(0)->getValue<std::string>("uri") : std::string();
     }
 
+    static inline zorv::test::ScopedSetting* sPortMap = nullptr;
     static inline jorn::test::Peer* sCarplay = nullptr;
     static inline jorn::test::Peer* sHicar = nullptr;
 };
