@@ -19,12 +19,27 @@ const std::string kKeyEvents = "/smartphoneintegration/keyEvents/";
 
 class ResourceVerbsTest : public ::testing::Test {
 protected:
+    // The collections are the process's server's, and the user interface may not delete what it
+    // posted: each case removes the resolutions and key events it made, so that the next case,
+    // or this one repeated, lists only its own.
+    void TearDown() override
+    {
+        VynResResolution::getInstance().clearElements(mResolutions);
+        VynResKeyEvent::getInstance().clearElements();
+    }
+
     std::string created(const std::string& list, const std::string& body)
     {
         const Answer answer = testbed.call("POST", list, body);
         EXPECT_EQ(answer.status, 201) << answer.body;
-        return answer.status == 201 ? answer.json()->getValue<std::string>("uri") : std::string();
+        const std::string uri = answer.status == 201 ? answer.json()->getValue<std::string>("uri") : std::string();
+        if (list == kResolutions && !uri.empty()) {
+            mResolutions.push_back(uri);
+        }
+        return uri;
     }
+
+    std::vector<std::string> mResolutions;
 
     SmartphoneTestbed& testbed = SmartphoneTestbed::get();
 };
