@@ -59,6 +59,9 @@ TEST(DataCollectionClient, ARecordItsItemNoLongerTakesGoesToTheItemListedNow)
     const std::string item = "/osdatacollection/collectionItems/" + sim.collectionItems.findByName("datacollection_online");
     const std::string gone = "/osdatacollection/collectionItems/an-item-of-the-service-before";
     const std::size_t recorded = sim.log.count({"POST " + item, R"(\"page\":\"carlife\")"});
+    // The simulator's request log is the program's: a repeated run of this case finds the posts
+    // of the runs before it there.
+    const std::size_t goneBefore = sim.log.count({"POST " + gone});
     SClientDataCollection client(std::chrono::milliseconds(1));
     client.start();
     ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return client.dcuUri(); }, ::testing::Eq(item)));
@@ -68,7 +71,7 @@ TEST(DataCollectionClient, ARecordItsItemNoLongerTakesGoesToTheItemListedNow)
 
     client.sendDataExitToDCU(vyn::baiduCarlife);
     ASSERT_TRUE(sim.log.waitFor({"POST " + item, R"(\"page\":\"carlife\")"}, recorded + 1));
-    EXPECT_EQ(1u, sim.log.count({"POST " + gone}));
+    EXPECT_EQ(goneBefore + 1u, sim.log.count({"POST " + gone}));
     EXPECT_EQ(item, client.dcuUri());
 }
 

@@ -122,14 +122,18 @@ TEST(GuidanceClient, ThePhoneGuidingEndsTheHeadUnitsRoute)
     const std::string context = client.subscribedContext();
     const std::string id = vyn::client::test::idOf(context);
     ASSERT_THAT(log, zorv::test::EventuallyLogged("[VYN][Client][Guidance] nextStatus is"));
+    // The simulator and its request log are the program's: a case before this one, or this one
+    // run before, may have ended a route of the same driving context.
+    const std::size_t deletesBefore = sim.log.count({"DELETE " + context});
+    const std::size_t routeDeletesBefore = sim.log.count({"DELETE " + context + "?$fields=activeRoute"});
 
     client.stopNativeGuidance();  // no route: nothing is asked
-    EXPECT_EQ(0u, sim.log.count({"DELETE " + context}));
+    EXPECT_EQ(deletesBefore, sim.log.count({"DELETE " + context}));
 
     sim.drivingContexts.update(id, "activeRoute", route());
     ASSERT_TRUE(zorv::test::waitFor([&] { return client.nativeGuidance(); }));
     client.stopNativeGuidance();
-    EXPECT_EQ(1u, sim.log.count({"DELETE " + context + "?$fields=activeRoute"}));
+    EXPECT_EQ(routeDeletesBefore + 1u, sim.log.count({"DELETE " + context + "?$fields=activeRoute"}));
     // The service's answer comes as data: the route is gone.
     ASSERT_TRUE(zorv::test::waitFor([&] { return !client.nativeGuidance(); }));
     // The phone hears of it after the flag has changed, on the client's own thread.

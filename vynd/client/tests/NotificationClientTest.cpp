@@ -118,6 +118,9 @@ TEST(NotificationClient, NotificationsArePostedWatchedAndDeletedOnceDismissed)
 TEST(NotificationClient, ADismissalOfAnUnknownNotificationStillEndsItsWatchAndDeletesIt)
 {
     vyn::testing::HeadUnitSim& sim = sharedSim();
+    // The simulator's request log is the program's: a repeated run of this case finds the
+    // deletes of the runs before it there.
+    const std::size_t deletesBefore = sim.log.count({"DELETE " + kPath + "unknown"});
     plumex::LogCapture log;
     VynNotificationClient client;
     client.start();
@@ -125,7 +128,7 @@ TEST(NotificationClient, ADismissalOfAnUnknownNotificationStillEndsItsWatchAndDe
     client.onData(subscription, message(R"({"type": "data", "data": {"uri": ")" + kPath +
                                         R"(unknown", "dismissed": true}})"));
     EXPECT_THAT(log, zorv::test::Logged("[VYN][Client] Event [" + kPath + "unknown?$fields=dismissed] - isUnsubscribe 0"));
-    EXPECT_EQ(1u, sim.log.count({"DELETE " + kPath + "unknown"}));
+    EXPECT_EQ(deletesBefore + 1u, sim.log.count({"DELETE " + kPath + "unknown"}));
     EXPECT_THAT(log, zorv::test::Logged("[VYN][Client][VynNotificationClient] Can not delete " + kPath + "unknown"));
     client.onData(subscription, message(R"({"type": "data"})"));
     EXPECT_THAT(log, zorv::test::Logged("[VYN][Client][exception] : "));

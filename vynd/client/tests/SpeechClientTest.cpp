@@ -274,6 +274,10 @@ TEST_F(SpeechClientTest, HeadUnitSpeechActivityAndStopRequests)
 {
     const std::string native = stateOfType(sim, "native");
     const std::string webapp = stateOfType(sim, "webapp");
+    // The simulator's request log is the program's: a repeated run of this case finds the posts
+    // of the runs before it there.
+    const std::size_t webAppStopsBefore =
+        sim.log.count({"POST " + kStates + webapp + "?$fields=activationState", "notActive"});
     client->startSpeechClientInSession(vyn::appleCarPlay);
     ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return phones.links.size(); }, ::testing::Eq(1)));
 
@@ -307,7 +311,7 @@ TEST_F(SpeechClientTest, HeadUnitSpeechActivityAndStopRequests)
         ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return phones.activeStates.values(); },
                                                   ::testing::Eq(step.activeStates)));
     }
-    EXPECT_EQ(1u, sim.log.count({"POST " + kStates + webapp + "?$fields=activationState", "notActive"}));
+    EXPECT_EQ(webAppStopsBefore + 1u, sim.log.count({"POST " + kStates + webapp + "?$fields=activationState", "notActive"}));
     client->updateSpeechSttTechnologies(vyn::androidAuto);
     EXPECT_EQ((Grant{vyn::androidAuto, false, 0, 0}), phones.activeStates.values().back());
     endSession();
