@@ -31,6 +31,21 @@ inline bool reportAsStub(VOSK_MEDIUM_e _medium, VOSK_MEDIUM_FUNC_ITEM_e _item, V
     return !(bootOn && QlmUtil().wakeUpOnReconnectSuspend(_medium));
 }
 
+// Puts the media's recorded reports back as a daemon has them before any report: the reports
+// are the process's, and a case that reported a medium booted or switched on leaves it so for
+// every case after it.
+inline void restoreMediaAsReportedNever()
+{
+    const QlmCMC_BT::BT_STATUS_s bt {};
+    const QlmCMC_WLAN::WLAN_STATUS_s wlan {};
+    QlmCMC_BT::setStatus(MF_BOOT, bt.fullyBootedUp);
+    QlmCMC_BT::setStatus(MF_SWITCH, bt.switchedOnUI);
+    QlmCMC_WLAN::setStatus(MF_BOOT, wlan.fullyBootedUp, wlan.wiFiBandType);
+    QlmCMC_WLAN::setStatus(MF_SWITCH, wlan.switchedOnUI, wlan.wiFiBandType);
+    QlmCMC_WLAN::setStatus(MF_AP_MODE, wlan.accessPointActive, wlan.wiFiBandType);
+    QlmCMC_WLAN::setStatus(MF_AP_BAND, FM_OFF, wlan.wiFiBandType);
+}
+
 // Replaces the bounds of the reconnect waits for one test: records the bound each wait asks
 // for, gives the wait `seconds` instead, and runs `beforeWait` at that moment, which is after
 // the controller has registered its wake-up and sent its check and before it waits.

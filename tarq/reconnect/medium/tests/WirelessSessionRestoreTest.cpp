@@ -48,7 +48,14 @@ protected:
         mHarness.setClientsReady(PREPAREDITEM_CARPLAY, PREPAREDITEM_APP_CARPLAY);
         QlmUtil().setReconnectPreConditionComponent(PREPAREDITEM_USB);
     }
-    ~WirelessSessionRestoreTest() override { ReconnectWaitTime::setOverride(nullptr); }
+    // The media's reports and the access point's band are the process's: the next case, or this
+    // one repeated, must find the WLAN medium not yet booted, as a new daemon does.
+    ~WirelessSessionRestoreTest() override
+    {
+        ReconnectWaitTime::setOverride(nullptr);
+        mediumtest::restoreMediaAsReportedNever();
+        QlmUtil().setWifiAPBandType(WIFI_MODE_UNKNOWN);
+    }
 
     bool reportFromCore(VOSK_REQUEST_e _request, int _result)
     {
