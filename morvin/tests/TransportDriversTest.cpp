@@ -8,6 +8,7 @@
 #include "morvin/tests/ScriptedUsb.h"
 #include "platform/hicarsdk/TransportDrivers.h"
 #include "platform/plumex/LogCapture.h"
+#include "testsupport/IsolatedCases.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/WaitFor.h"
 #include "testsupport/LogMatchers.h"
@@ -112,6 +113,15 @@ TEST(DriverTables, UsbDriverAnswersTheModel)
 }
 
 std::vector<std::pair<int, int>> gChannelEvents;
+
+} // namespace
+
+// This case needs a process of its own: the USB driver starts its link with the first start of
+// the process and never again, and its end changes nothing, as the engine's driver table has it;
+// the case checks that first start, which a process where another start came first has had.
+ZORV_ISOLATED_CASES("DriverTables.UsbDriverStartsTheLinkOnceAndReportsPlugChangesToTheChannel");
+
+namespace {
 
 TEST(DriverTables, UsbDriverStartsTheLinkOnceAndReportsPlugChangesToTheChannel)
 {
