@@ -71,9 +71,14 @@ protected:
                                                std::vector<frame::QueueInfo>{},
                                                std::make_unique<FedSource>(mScript));
     }
+    // The node list and the hub's queues are the process's: the nodes a case's uevents made and
+    // the messages it left would make the next case's "add" of the same device no news, or its
+    // queue not empty.
     void TearDown() override
     {
         mFrame.reset();
+        USingleton<UListNode>::GetInstance()->RemoveAllNodes();
+        mHub.drainIds(QlmMessage::INDEX_USB);
         UClock::Set(nullptr);
     }
 
