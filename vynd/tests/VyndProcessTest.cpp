@@ -132,16 +132,31 @@ TEST_F(VyndProcessTest, WritesTheStartAndReadyMarkers)
     EXPECT_EQ(sVynd->countLines("[VYN][Manager] main start version "), 1U);
 }
 
+// The first packet of a service's life: the fixture's service has had the packets of the cases
+// before this one (whose work starts threads that carry their starter's name), so the case
+// starts a service of its own, in an IPC id space of its own.
 TEST_F(VyndProcessTest, NamesTheManagerThreadAndTheIpcThreadOnItsFirstPacket)
 {
-    // The manager thread names itself as it starts, which may be just after the ready notice.
-    EXPECT_LE(sThreadsAtReady->count(kManagerThread), 1U);
-    EXPECT_TRUE(zorv::test::waitFor(
-        [] { return tarq::test::threadNames(sVynd->pid()).count(kManagerThread) == 1U; }));
-    EXPECT_EQ(sThreadsAtReady->count(kJornThread), 0U);
+    const std::string markerFile = zorv::test::isolatedSettings().baseDir + "/first_packet_kpi_values";
+    const std::string idSpace = "JORN_NS=" + zorv::test::isolatedSettings().jornNamespace + "-first-packet";
+    NotifySocketListener notify;
+    ChildProcess vynd(VYND_PROGRAM, {}, {movedServerPorts(), "VYND_BOOT_KPI_FILE=" + markerFile, idSpace});
+    ASSERT_TRUE(notify.waitFor("READY=1", 60s)) << vynd.output();
+    const std::multiset<std::string> atReady = tarq::test::threadNames(vynd.pid());
 
-    waitForPacketsHandled();
-    const auto names = tarq::test::threadNames(sVynd->pid());
+    // The manager thread names itself as it starts, which may be just after the ready notice.
+    EXPECT_LE(atReady.count(kManagerThread), 1U);
+    EXPECT_TRUE(zorv::test::waitFor(
+        [&] { return tarq::test::threadNames(vynd.pid()).count(kManagerThread) == 1U; }));
+    EXPECT_EQ(atReady.count(kJornThread), 0U);
+
+    // Its first packet; the line the packet causes says it has been handled.
+    ChildProcess tool(JORN_SEND_PROGRAM, {"--as", "51", "40", "09000000"}, {idSpace});
+    const auto sent = tool.waitForExit(30s);
+    ASSERT_TRUE(sent.has_value() && sent->exited && sent->code == 0) << tool.output();
+    ASSERT_TRUE(zorv::test::waitFor([&] { return vynd.countLines("[VYN][Jorn] event_handler error ") > 0; }, 30s))
+        << vynd.output();
+    const auto names = tarq::test::threadNames(vynd.pid());
     EXPECT_EQ(names.count(kManagerThread), 1U);
     EXPECT_EQ(names.count(kJornThread), 1U);
 }
@@ -198,7 +213,10 @@ TEST_F(VyndProcessTest, AKnownDeviceListOfTwelveLogsTenDevices)
 TEST_F(VyndProcessTest, ASecondServiceInTheSameIdSpaceEndsWithoutReadiness)
 {
     NotifySocketListener secondNotify;
-    ChildProcess second(VYND_PROGRAM, {}, {movedServerPorts(), "VYND_BOOT_KPI_FILE=" + *sMarkerFile});
+    // A marker file of its own: the fixture's file is the fixture's service's, whose markers
+    // another case checks.
+    const std::string secondMarkerFile = zorv::test::isolatedSettings().baseDir + "/second_kpi_values";
+    ChildProcess second(VYND_PROGRAM, {}, {movedServerPorts(), "VYND_BOOT_KPI_FILE=" + secondMarkerFile});
     const auto status = second.waitForExit(60s);
 
     ASSERT_TRUE(status.has_value()) << second.output();
