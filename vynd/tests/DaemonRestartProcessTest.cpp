@@ -11,6 +11,8 @@
 #include "testsupport/ChildProcess.h"
 #include "testsupport/FreePort.h"
 #include "testsupport/PrivateDbus.h"
+#include "testsupport/ScopedSetting.h"
+#include "testsupport/TempDir.h"
 #include "testsupport/TestIsolation.h"
 #include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
@@ -289,7 +291,17 @@ std::string handsFreeConnect(const std::string& phone)
     return R"({"device":")" + phone + R"(","serviceType":"hfp","type":"connect"})";
 }
 
-TEST(DaemonRestartProcess, VyndsDeviceListFollowsARestartedDaemon)
+// Each case's daemons keep their known list in a data directory of the case's own: what a
+// case's daemon stored (its phones, their order) would be the next case's daemon's list at its
+// start, as it is a restarted daemon's, and the next case, or the same case repeated, would
+// begin with phones it never paired. The services the case starts read the same directory.
+class DaemonRestartProcess : public ::testing::Test {
+protected:
+    zorv::test::TempDir mData;
+    const zorv::test::ScopedSetting mDataDir {"TARQ_DATA_DIR", (mData.path() + "/").c_str()};
+};
+
+TEST_F(DaemonRestartProcess, VyndsDeviceListFollowsARestartedDaemon)
 {
     zorv::test::PrivateDbus bus;
     BluetoothApplication bluetooth;
@@ -326,7 +338,7 @@ TEST(DaemonRestartProcess, VyndsDeviceListFollowsARestartedDaemon)
 
 // The daemon started after vynd's phone server: the server's own request found no daemon, and
 // the daemon's arrival on the bus asks again.
-TEST(DaemonRestartProcess, ADaemonThatStartsAfterVyndGivesItsKnownList)
+TEST_F(DaemonRestartProcess, ADaemonThatStartsAfterVyndGivesItsKnownList)
 {
     zorv::test::PrivateDbus bus;
     BluetoothApplication bluetooth;
@@ -351,7 +363,7 @@ TEST(DaemonRestartProcess, ADaemonThatStartsAfterVyndGivesItsKnownList)
 // phone listed, the car's coding learnt again (it came once, before the restarts, and the
 // technologies' parameters would stay empty for the rest of the run), the user's request
 // carried to the daemon.
-TEST(DaemonRestartProcess, ARestartedVyndLearnsTheCodingAgain)
+TEST_F(DaemonRestartProcess, ARestartedVyndLearnsTheCodingAgain)
 {
     zorv::test::PrivateDbus bus;
     BluetoothApplication bluetooth;
@@ -408,7 +420,7 @@ TEST(DaemonRestartProcess, ARestartedVyndLearnsTheCodingAgain)
 // The CarLife service reports a phone that announces CarLife on the head unit's network (3106):
 // the daemon makes it a discovered device, which vynd lists with its wireless CarLife service
 // until the service reports it gone.
-TEST(DaemonRestartProcess, AWirelessCarLifePhoneIsListedWhileTheCarLifeServiceReportsIt)
+TEST_F(DaemonRestartProcess, AWirelessCarLifePhoneIsListedWhileTheCarLifeServiceReportsIt)
 {
     zorv::test::PrivateDbus bus;
     BluetoothApplication bluetooth;
@@ -451,7 +463,7 @@ TEST(DaemonRestartProcess, AWirelessCarLifePhoneIsListedWhileTheCarLifeServiceRe
 // The wireless CarLife phone is gone while the daemon is down: the new daemon does not have it
 // (its discovered list is empty), and vynd, which asks the daemon that came back for its lists,
 // drops it.
-TEST(DaemonRestartProcess, APhoneGoneWhileTheDaemonWasDownLeavesVyndsList)
+TEST_F(DaemonRestartProcess, APhoneGoneWhileTheDaemonWasDownLeavesVyndsList)
 {
     zorv::test::PrivateDbus bus;
     BluetoothApplication bluetooth;
@@ -498,7 +510,7 @@ TEST(DaemonRestartProcess, APhoneGoneWhileTheDaemonWasDownLeavesVyndsList)
 // A hands-free connect that the daemon took and died with, and a connect and a removal made
 // while the daemon is gone: each is answered as failed, saying why, and its collection takes the
 // next request.
-TEST(DaemonRestartProcess, ARequestTheDaemonCannotAnswerIsAnsweredAndTheNextIsTaken)
+TEST_F(DaemonRestartProcess, ARequestTheDaemonCannotAnswerIsAnsweredAndTheNextIsTaken)
 {
     zorv::test::PrivateDbus bus;
     BluetoothApplication bluetooth;
@@ -564,7 +576,7 @@ TEST(DaemonRestartProcess, ARequestTheDaemonCannotAnswerIsAnsweredAndTheNextIsTa
 // killed, and the daemon back a second later as its unit starts it: the request stays answered
 // as failed because the daemon stopped, also once the new daemon told its lists, and the next
 // request goes to the new daemon.
-TEST(DaemonRestartProcess, ARequestTheDaemonDiedWithKeepsItsAnswerOnceTheDaemonIsBack)
+TEST_F(DaemonRestartProcess, ARequestTheDaemonDiedWithKeepsItsAnswerOnceTheDaemonIsBack)
 {
     zorv::test::PrivateDbus bus;
     BluetoothApplication bluetooth;
