@@ -8,6 +8,8 @@
 #include "tarq/frame/tests/PeerPackets.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/PrivateDbus.h"
+#include "testsupport/ScopedSetting.h"
+#include "testsupport/TempDir.h"
 #include "testsupport/TestIsolation.h"
 #include "testsupport/WaitFor.h"
 
@@ -170,6 +172,11 @@ protected:
         return status && status->exited && status->code == 0;
     }
 
+    // The daemon keeps its known list in a data directory of the case's own: the phones a case's
+    // daemon stored would be the next case's daemon's list at its start, as they are a restarted
+    // daemon's, and the case repeated would begin with ten phones instead of one.
+    zorv::test::TempDir mData;
+    const zorv::test::ScopedSetting mDataDir {"TARQ_DATA_DIR", (mData.path() + "/").c_str()};
     zorv::test::PrivateDbus bus;
     std::unique_ptr<ChildProcess> tarq;
 };
