@@ -205,6 +205,8 @@ TEST_F(QlmTimerTest, NullVariableOrUnknownSignalCreatesNothing) {
 std::atomic<int> gTerminations{0};
 
 TEST_F(QlmTimerTest, TerminationSignalIsNeverTakenOverByATimer) {
+    // The count is the program's: the case repeated counts its own termination only.
+    gTerminations = 0;
     ASSERT_TRUE(SignalDispatcher::getInstance().setHandler(SIGTERM, [](const siginfo_t&) { ++gTerminations; }));
     ASSERT_TRUE(SignalDispatcher::getInstance().start());
     EXPECT_FALSE(mTimer.start(erasingHandler, 0, &gTimerId, SIGTERM, "owner"));
