@@ -299,8 +299,10 @@ TEST(FreePort, APortDrawnHereIsRefusedToAnotherTestProcess)
         for (uint16_t port : mine) {
             refused += zorv::test::freeport::claimedAcrossProcesses(port) ? 0 : 1;
         }
-        // A port nobody holds is claimed.
-        const bool another = zorv::test::freeport::claimedAcrossProcesses(1);
+        // A port nobody holds is claimed: one below the range ports are drawn from, after this
+        // process's id, as another run of this case at the same time holds one after its own.
+        const auto unheld = static_cast<uint16_t>(1 + ::getpid() % 16383);
+        const bool another = zorv::test::freeport::claimedAcrossProcesses(unheld);
         ::_exit(refused == mine.size() && another ? 0 : 1);
     }
     int status = 0;
