@@ -84,7 +84,11 @@ protected:
     }
 
     static constexpr unsigned HICAR_TEST_MARKER = 0x10EFFF0;
+    // The process's manual clock, installed before the case's loop and before its first
+    // request: a case that starts a timer before it first looks at the clock would otherwise
+    // start it on the real clock when no case before it installed the manual one.
     struct SharedClock {
+        SharedClock() { sharedClock(); }
         ManualClock& clock() { return sharedClock(); }
     } mClock;
     RecordingSink mSink;
@@ -140,6 +144,7 @@ TEST_F(AudioFocus, AMessageWhileIdleIsRequestedAfterTheDelay)
 {
     EXPECT_EQ(HiCarAudioImpl::requestAudioFocusCallback(3, 2, true), 0);
     EXPECT_TRUE(focus().reqIsEmpty());
+    ASSERT_FALSE(mClock.clock().timerDelays().empty());
     ASSERT_EQ(mClock.clock().timerDelays().back(), 300000u);
     mClock.clock().fireTimers();
     ASSERT_TRUE(zorv::test::waitFor([] { return !focus().reqIsEmpty(); }));
