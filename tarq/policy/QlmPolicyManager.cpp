@@ -84,6 +84,12 @@ QlmPolicyManager::~QlmPolicyManager()
     if (!mEventLoop.withdrawEventHandler(mUtilEvent, THREAD_POLICY_MANAGER)) {
         TARQ_LOG(VOSK_PM, DLT_LOG_ERROR, kErr, "clearEnvForEventTransfer() failed!");
     }
+    // The prepared flag tells of this manager: once it is gone it is not prepared, also when its
+    // loop never ran to clear the flag. A manager made after it whose reconnect thread cannot
+    // start must find the flag cleared, or its loop would take it for prepared and never end.
+    if (mEventLoop.getPreparedState("~QlmPolicyManager")) {
+        setPreparedState(false);
+    }
     if (gReconnectManager.load() != nullptr) {
         QlmReconnectManager::setPreparedState(false);
     }
