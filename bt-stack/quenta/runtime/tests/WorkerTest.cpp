@@ -44,6 +44,9 @@ struct Journal {
         gateArmed = false;
         atGate = false;
         stopFromConsumer = false;
+        // The journal is the program's: a result left by an earlier case would end this case's
+        // wait for its own stop at once, before its consumer stopped the queue.
+        stopResult = ~0u;
     }
     void holdAtGate()
     {
