@@ -11,6 +11,8 @@
 #include <thread>
 #include <gtest/gtest.h>
 
+#include <list>
+
 namespace {
 
 // Counts its runs.
@@ -78,8 +80,10 @@ TEST(CarLifeThread, OperationsOnAThreadNeverStartedAnswerNotRunning)
 
 TEST(CarLifeThread, DetachedThreadStillCountsAsRunning)
 {
-    // Static: the detached thread may still run after the test has returned.
-    static CountingThread thread;
+    // Kept for the process: the detached thread may still run after the test has returned. One
+    // of its own for each run of the case, as a thread object is started once.
+    static std::list<CountingThread> threads;
+    CountingThread& thread = threads.emplace_back();
     ASSERT_EQ(thread.start("detached"), THREAD_OK);
     EXPECT_EQ(thread.detach(), THREAD_OK);
     EXPECT_TRUE(thread.isRunning());
