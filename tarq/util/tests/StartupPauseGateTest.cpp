@@ -7,6 +7,12 @@
 #include <atomic>
 #include <thread>
 
+#include "testsupport/IsolatedCases.h"
+
+// Its case needs a process of its own: the gate is the process's and, by design, stays open once
+// opened, and the case checks a gate that has not opened yet.
+ZORV_ISOLATED_CASES("StartupPauseGate.*");
+
 TEST(StartupPauseGate, HoldsItsWaitersUntilItOpensAndThenLetsEveryoneThrough)
 {
     std::atomic<bool> through{false};
