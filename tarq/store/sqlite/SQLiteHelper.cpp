@@ -93,6 +93,13 @@ int SQLiteHelper::open(int flags)
         // a busy disk. The store syncs the file and its "_bak" copy behind the commit (see
         // QlmSchemaProvider::makeDurableBehind); a killed process loses nothing of a commit.
         runWord("open", "PRAGMA synchronous=OFF");
+        // The rollback journal stays in the folder between commits, its header zeroed at each
+        // commit (which no reader takes for a hot journal), instead of being created and removed
+        // with every commit: both change the folder, and waited for its blocks on the disk while
+        // the store's backup thread synced the copy and the folder. The database file's format is
+        // the same; a killed writer's journal is still hot and rolled back at the next open.
+        // Every removal of the database removes its journal too (removeJournalFiles).
+        runWord("open", "PRAGMA journal_mode=PERSIST");
     }
     TARQ_LOG(TARQ_SQL_HELPER, DLT_LOG_DEBUG, "sqite3 open success, rc :", rc, ", path:", mDbPath);
     return rc;

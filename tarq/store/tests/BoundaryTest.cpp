@@ -10,9 +10,14 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <cerrno>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <string>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tarq {
 namespace {
@@ -21,6 +26,88 @@ using test::makeDevice;
 using test::makeList;
 using test::RawDb;
 using test::sameList;
+
+// The names of the entries removed from a folder while it is watched (inotify: a real folder).
+// Creations are watched too: the kernel merges an event with the same one still unread, so
+// removals of one name are told apart only with its creations between them.
+class RemovedEntries {
+public:
+    explicit RemovedEntries(const std::string& folder) : mFd(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (mFd >= 0) {
+            mWatch = ::inotify_add_watch(mFd, folder.c_str(), IN_CREATE | IN_DELETE);
+        }
+    }
+    ~RemovedEntries()
+    {
+        if (mFd >= 0) {
+            ::close(mFd);
+        }
+    }
+    RemovedEntries(const RemovedEntries&) = delete;
+    RemovedEntries& operator=(const RemovedEntries&) = delete;
+
+    bool watching() const { return mWatch >= 0; }
+
+    // Every removal the kernel has queued so far (the writes that made them have returned).
+    std::vector<std::string> taken()
+    {
+        std::vector<std::string> names;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t count = ::read(mFd, buffer, sizeof buffer);
+            if (count < 0 && errno == EINTR) {
+                continue;
+            }
+            if (count <= 0) {
+                return names;
+            }
+            for (const char* at = buffer; at < buffer + count;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if ((event->mask & IN_DELETE) != 0 && event->len > 0) {
+                    names.emplace_back(event->name);
+                }
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+    }
+
+private:
+    int mFd;
+    int mWatch = -1;
+};
+
+std::string folderOf(const std::string& path)
+{
+    return path.substr(0, path.rfind('/'));
+}
+
+std::string nameOf(const std::string& path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
+
+// A writer of the database killed in the middle of its transaction, its journal in the given
+// mode: the journal is left behind, hot. 0 when it was.
+int killedWriterLeavingItsJournal(const char* journalMode)
+{
+    return test::runInChild([journalMode] {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(test::databasePath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+            return 1;
+        }
+        const std::string mode = std::string("PRAGMA journal_mode = ") + journalMode + " ;";
+        sqlite3_exec(db, mode.c_str(), nullptr, nullptr, nullptr);
+        // Changes far beyond the page cache, so pages of the database file are overwritten
+        // before the process dies.
+        sqlite3_exec(db, "PRAGMA cache_size = 1 ;", nullptr, nullptr, nullptr);
+        const int rc = sqlite3_exec(db,
+                                    "BEGIN ; DELETE FROM attribute ; DELETE FROM device ;"
+                                    "INSERT INTO device (device_list_type) VALUES ('0') ;",
+                                    nullptr, nullptr, nullptr);
+        ::_exit(rc == SQLITE_OK && test::fileExists(test::databasePath() + "-journal") ? 0 : 2);
+    });
+}
 
 // Its cases need a process of their own: the store's database is the file at the path fixed
 // when the program loads (this process's data directory), and a case's earlier starts of the
@@ -115,20 +202,7 @@ TEST(StoreLeftovers, JournalOfAKilledWriterNeverShowsHalfAList)
 {
     const std::list<DEVICE> stored = makeList("d", 3, 5);
     ASSERT_EQ(0, test::storeInEarlierStart(stored));
-    ASSERT_EQ(0, test::runInChild([] {
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(test::databasePath().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-            return 1;
-        }
-        // Changes far beyond the page cache, so pages of the database file are overwritten
-        // before the process dies.
-        sqlite3_exec(db, "PRAGMA cache_size = 1 ;", nullptr, nullptr, nullptr);
-        const int rc = sqlite3_exec(db,
-                                    "BEGIN ; DELETE FROM attribute ; DELETE FROM device ;"
-                                    "INSERT INTO device (device_list_type) VALUES ('0') ;",
-                                    nullptr, nullptr, nullptr);
-        ::_exit(rc == SQLITE_OK && test::fileExists(test::databasePath() + "-journal") ? 0 : 2);
-    }));
+    ASSERT_EQ(0, killedWriterLeavingItsJournal("DELETE"));
 
     // The reader is a client process of its own; a connection never crosses a fork.
     EXPECT_EQ(0, test::runInChild([&] {
@@ -146,6 +220,119 @@ TEST(StoreLeftovers, JournalOfAKilledWriterNeverShowsHalfAList)
     QlmLibDeviceProvider reader;
     std::list<DEVICE> read;
     ASSERT_TRUE(reader.getDeviceList(DLIST_KNOWN, read));
+    EXPECT_TRUE(sameList(stored, read));
+}
+
+// The daemon's journal (PERSIST) of a writer killed in its transaction is as hot as a deleted
+// one's: a reader before the daemon is back sees the old list or nothing, and the daemon's
+// next open rolls it back.
+TEST(StoreLeftovers, PersistentJournalOfAKilledWriterNeverShowsHalfAList)
+{
+    const std::list<DEVICE> stored = makeList("d", 3, 5);
+    ASSERT_EQ(0, test::storeInEarlierStart(stored));
+    ASSERT_EQ(0, killedWriterLeavingItsJournal("PERSIST"));
+
+    // The reader is a client process of its own; a connection never crosses a fork.
+    EXPECT_EQ(0, test::runInChild([&] {
+        QlmLibDeviceProvider reader;
+        std::list<DEVICE> read;
+        if (reader.getDeviceList(DLIST_KNOWN, read)) {
+            return sameList(stored, read) ? 0 : 2;
+        }
+        return read.empty() ? 0 : 3;
+    }));
+    ASSERT_EQ(0, test::runInChild([] {
+        QlmDeviceProvider provider;
+        return 0;
+    }));
+    QlmLibDeviceProvider reader;
+    std::list<DEVICE> read;
+    ASSERT_TRUE(reader.getDeviceList(DLIST_KNOWN, read));
+    EXPECT_TRUE(sameList(stored, read));
+}
+
+// List writes leave the journal in the folder: no entry of the data folder is removed by a
+// commit, whose removal of the journal waited on the folder's metadata beside the backup
+// thread's syncs. The journal left (its header zeroed) is no hot journal: a reader process
+// reads the last list.
+TEST(StoreLeftovers, ListWritesNeverRemoveTheJournal)
+{
+    QlmDeviceProvider provider;
+    ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, makeList("first-", 2, 1)));
+    provider.waitForDurableWrites();
+    RemovedEntries removed(folderOf(test::databasePath()));
+    ASSERT_TRUE(removed.watching());
+
+    std::list<DEVICE> last;
+    for (int write = 0; write < 20; ++write) {
+        last = makeList("w" + std::to_string(write) + "-", 1 + write % 3, write);
+        ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, last)) << write;
+    }
+    provider.waitForDurableWrites();
+
+    const std::string journal = nameOf(test::databasePath()) + "-journal";
+    std::vector<std::string> journalRemovals;
+    for (const std::string& name : removed.taken()) {
+        if (name == journal) {
+            journalRemovals.push_back(name);
+        }
+    }
+    EXPECT_EQ(0u, journalRemovals.size()) << "removals of " << journal << " in 20 list writes";
+    EXPECT_TRUE(test::fileExists(test::databasePath() + "-journal"));
+    EXPECT_EQ(0, test::runInChild([&] {
+        QlmLibDeviceProvider reader;
+        std::list<DEVICE> read;
+        return reader.getDeviceList(DLIST_KNOWN, read) && sameList(last, read) ? 0 : 2;
+    }));
+}
+
+// A database of another version is dropped whole at the start, with the journal the daemon
+// keeps beside it: the new database never meets the old one's journal (a journal there is of
+// its own), and it starts empty.
+TEST(StoreLeftovers, DatabaseReplacedForItsVersionTakesItsJournalAlong)
+{
+    ASSERT_EQ(0, test::storeInEarlierStart(makeList("d", 2, 1)));
+    // The change keeps the journal, as the daemon's connection does.
+    ASSERT_TRUE(RawDb(test::databasePath())
+                    .exec("PRAGMA journal_mode = PERSIST ;"
+                          "UPDATE schema SET version = '2' WHERE name = 'tarq_known_devices.db'"));
+    // Held open, the old journal's inode is never reused for a new file: its link count tells
+    // whether it was removed.
+    const int oldJournal = ::open((test::databasePath() + "-journal").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(oldJournal, 0);
+
+    QlmDeviceProvider provider;
+    struct stat status {};
+    ASSERT_EQ(0, ::fstat(oldJournal, &status));
+    ::close(oldJournal);
+    EXPECT_EQ(0u, static_cast<unsigned>(status.st_nlink));
+    std::list<DEVICE> read;
+    EXPECT_FALSE(provider.getDeviceList(DLIST_KNOWN, read));
+    const std::list<DEVICE> stored = makeList("n", 2, 9);
+    ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, stored));
+    ASSERT_TRUE(provider.getDeviceList(DLIST_KNOWN, read));
+    EXPECT_TRUE(sameList(stored, read));
+}
+
+// A database removed with its copy, a killed writer's hot journal left beside it: the next
+// start makes a new empty database, and the journal of the old one is never played into it.
+TEST(StoreLeftovers, JournalOfARemovedDatabaseIsNeverPlayedIntoTheNewOne)
+{
+    ASSERT_EQ(0, test::storeInEarlierStart(makeList("d", 3, 5)));
+    ASSERT_EQ(0, killedWriterLeavingItsJournal("PERSIST"));
+    ASSERT_EQ(0, std::remove(test::databasePath().c_str()));
+    std::remove(test::backupPath().c_str());
+    ASSERT_FALSE(test::fileExists(test::backupPath()));
+
+    QlmDeviceProvider provider;
+    std::list<DEVICE> read;
+    EXPECT_FALSE(provider.getDeviceList(DLIST_KNOWN, read));
+    EXPECT_TRUE(read.empty());
+    EXPECT_EQ("ok", RawDb(test::databasePath()).value("PRAGMA integrity_check"));
+    EXPECT_EQ("0", RawDb(test::databasePath()).value("SELECT COUNT(*) FROM device"));
+    const std::list<DEVICE> stored = makeList("n", 2, 9);
+    ASSERT_TRUE(provider.setDeviceList(DLIST_KNOWN, stored));
+    ASSERT_TRUE(provider.getDeviceList(DLIST_KNOWN, read));
     EXPECT_TRUE(sameList(stored, read));
 }
 
