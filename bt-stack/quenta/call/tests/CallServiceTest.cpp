@@ -136,9 +136,17 @@ protected:
                     [&] { return lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).size() > before; }, 100));
             }
         }
+        // A channel's deleted event comes on the library's event lane after its delete returns:
+        // the case waits for those of its channels, as one delivered late would land among the
+        // next case's events after its SetUp forgot the old ones.
+        const size_t deletedBefore = lib().events(QUENTA_EVENT_SERVICE_DELETED).size();
+        size_t deleted = 0;
         for (uint8_t id = 0; id < QJCALL_NUMBER_OF_CHANNELS; ++id) {
-            QJCALL_ServiceDelete(id);
+            const QJSTATUS_t status = QJCALL_ServiceDelete(id);
+            deleted += status != QJSTATUS_ERROR && status != QJSTATUS_BUSY ? 1 : 0;
         }
+        EXPECT_TRUE(
+            waitFor([&] { return lib().events(QUENTA_EVENT_SERVICE_DELETED).size() >= deletedBefore + deleted; }));
         // A simulated phone's link that a case brought up goes with the case.
         STACKKIT_PhoneDrop(kPagedPhone, 0x13);
         EXPECT_TRUE(advanceUntil([] {

@@ -70,9 +70,23 @@ protected:
                     advanceUntil([&] { return lib().events(QUENTA_EVENT_SERVICE_DISCONNECTED).size() > before; }, 100));
             }
         }
+        // A channel's deleted event comes on the library's event lane after its delete returns:
+        // the case waits for those of its channels, as one delivered late would land among the
+        // next case's events after its SetUp forgot the old ones.
+        const size_t deletedBefore = lib().events(QUENTA_EVENT_SERVICE_DELETED).size();
+        size_t deleted = 0;
         for (uint8_t id = 0; id < QJMSG_NUMBER_OF_CHANNELS; ++id) {
-            advanceUntil([&] { return QJMSG_ServiceDelete(sid(id)) != QJSTATUS_NOT_ALLOWED; }, 100, 20000);
+            QJSTATUS_t status = QJSTATUS_ERROR;
+            advanceUntil(
+                [&] {
+                    status = QJMSG_ServiceDelete(sid(id));
+                    return status != QJSTATUS_NOT_ALLOWED;
+                },
+                100, 20000);
+            deleted += status == QJSTATUS_OK ? 1 : 0;
         }
+        EXPECT_TRUE(
+            waitFor([&] { return lib().events(QUENTA_EVENT_SERVICE_DELETED).size() >= deletedBefore + deleted; }));
         EXPECT_THAT(lib().logView(), ::testing::Not(zorv::test::Logged("Assert failed")));
     }
 
