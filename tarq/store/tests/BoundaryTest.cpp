@@ -195,14 +195,13 @@ TEST(StoreBoundary, EachListTypeIsReplacedAndClearedApart)
     EXPECT_TRUE(sameList(discovered, read));
 }
 
-// A daemon killed in the middle of a write leaves its journal behind. A client reading before
-// the daemon is back sees the old list whole or nothing, never the half-written one; once
-// the daemon has opened the store again, the old list is there.
-TEST(StoreLeftovers, JournalOfAKilledWriterNeverShowsHalfAList)
+// A writer killed in its transaction with its journal in `journalMode` leaves the old list
+// readable whole or not at all until the daemon is back, and the daemon's next open rolls it back.
+void expectAKilledWritersJournalRolledBack(const char* journalMode)
 {
     const std::list<DEVICE> stored = makeList("d", 3, 5);
     ASSERT_EQ(0, test::storeInEarlierStart(stored));
-    ASSERT_EQ(0, killedWriterLeavingItsJournal("DELETE"));
+    ASSERT_EQ(0, killedWriterLeavingItsJournal(journalMode));
 
     // The reader is a client process of its own; a connection never crosses a fork.
     EXPECT_EQ(0, test::runInChild([&] {
@@ -223,32 +222,20 @@ TEST(StoreLeftovers, JournalOfAKilledWriterNeverShowsHalfAList)
     EXPECT_TRUE(sameList(stored, read));
 }
 
+// A daemon killed in the middle of a write leaves its journal behind. A client reading before
+// the daemon is back sees the old list whole or nothing, never the half-written one; once
+// the daemon has opened the store again, the old list is there.
+TEST(StoreLeftovers, JournalOfAKilledWriterNeverShowsHalfAList)
+{
+    expectAKilledWritersJournalRolledBack("DELETE");
+}
+
 // The daemon's journal (PERSIST) of a writer killed in its transaction is as hot as a deleted
 // one's: a reader before the daemon is back sees the old list or nothing, and the daemon's
 // next open rolls it back.
 TEST(StoreLeftovers, PersistentJournalOfAKilledWriterNeverShowsHalfAList)
 {
-    const std::list<DEVICE> stored = makeList("d", 3, 5);
-    ASSERT_EQ(0, test::storeInEarlierStart(stored));
-    ASSERT_EQ(0, killedWriterLeavingItsJournal("PERSIST"));
-
-    // The reader is a client process of its own; a connection never crosses a fork.
-    EXPECT_EQ(0, test::runInChild([&] {
-        QlmLibDeviceProvider reader;
-        std::list<DEVICE> read;
-        if (reader.getDeviceList(DLIST_KNOWN, read)) {
-            return sameList(stored, read) ? 0 : 2;
-        }
-        return read.empty() ? 0 : 3;
-    }));
-    ASSERT_EQ(0, test::runInChild([] {
-        QlmDeviceProvider provider;
-        return 0;
-    }));
-    QlmLibDeviceProvider reader;
-    std::list<DEVICE> read;
-    ASSERT_TRUE(reader.getDeviceList(DLIST_KNOWN, read));
-    EXPECT_TRUE(sameList(stored, read));
+    expectAKilledWritersJournalRolledBack("PERSIST");
 }
 
 // List writes leave the journal in the folder: no entry of the data folder is removed by a
