@@ -4,7 +4,6 @@
 
 #include "platform/brax/brax.h"
 #include "platform/brax/client/BraxClientConnectOption.h"
-#include "vynd/client/DetachedTask.h"
 #include "vynd/client/SBraxClientBase.h"
 #include "vynd/client/SClientDataCollection.h"
 #include "vynd/client/SClientDisplayManagement.h"
@@ -138,6 +137,9 @@ void CVynServer::installRoutes()
 
 CVynServer::~CVynServer()
 {
+    // A surface still being made reports to this server when display management answers (or its
+    // request times out): the server's lock and the clients it uses stay until then.
+    m_clientWork.endAll();
     // The process is ending: nothing more will ask for the server to end, so it stops at once.
     try {
         m_server->stop(true);
@@ -474,8 +476,8 @@ void CVynServer::updateElementPhoneService(const std::string& serviceUuid, eTech
         (currentTechState == kDisconnecting || currentTechState == kDisconnected) &&
         (lastServiceState == kConnecting || lastServiceState == kConnected)) {
         endSession(serviceUuid);
-        client::startDetached("session end report",
-                              [technology] { client::SClientDataCollection::getInstance().sendDataExitToDCU(technology); });
+        m_clientWork.start("session end report",
+                           [technology] { client::SClientDataCollection::getInstance().sendDataExitToDCU(technology); });
         if (sessions.isSwitching()) {
             sessions.setIsSwitching(false);
         } else {
@@ -538,11 +540,11 @@ void CVynServer::createNewRenderingSurface(eTechnology technology)
     }
     const int width = resolution.canvasWidthInPx;
     const int height = resolution.canvasHeightInPx;
-    client::startDetached("rendering surface", [width, height, technology] {
+    m_clientWork.start("rendering surface", [width, height, technology] {
         client::SClientDisplayManagement::getInstance().createElementRenderingSurface(width, height, technology);
     });
-    client::startDetached("session start report",
-                          [technology] { client::SClientDataCollection::getInstance().sendDataToDCU(technology); });
+    m_clientWork.start("session start report",
+                       [technology] { client::SClientDataCollection::getInstance().sendDataToDCU(technology); });
     sessions.setRenderingSurfaceExist(technology);
 }
 

@@ -2,6 +2,7 @@
 
 // The smartphone-integration server.
 
+#include "vynd/client/DetachedTask.h"
 #include "vynd/common/QueueSubtypes.h"
 #include "common/VynTechnologyPackets.h"
 #include "platform/brax/server/BraxServer.h"
@@ -99,6 +100,10 @@ private:
     mutable kelp::Util::TimedReadWriteLock m_lock;
     std::unique_ptr<kelp::BraxServer> m_server;
     Handler m_callbacks[eVynMsgTypeCount] = {};
+    // The client work that the session life cycle starts: the rendering surface, which comes
+    // back to this server under m_lock, and the session reports to data collection. The server
+    // waits for it at its end, before its lock and the clients go.
+    client::OwnedWork m_clientWork;
 };
 
 } // namespace vyn::core

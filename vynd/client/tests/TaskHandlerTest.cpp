@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
+#include <future>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -241,6 +244,65 @@ TEST(DetachedClientWork, FailuresAreLoggedNotFatal)
     vyn::client::startDetached("other", [] { throw 7; });
     EXPECT_THAT(log, zorv::test::EventuallyLogged("[VYN][Client] standard [exception] : boom"));
     EXPECT_THAT(log, zorv::test::EventuallyLogged("[VYN][Client] other Unknow excpetion occur!"));
+}
+
+// A piece of owned work that waits for its answer (as a request to display management does)
+// until the case gives it. The piece holds what it writes: a case that fails early leaves it
+// running after the case's objects.
+struct HeldPiece {
+    explicit HeldPiece(vyn::client::OwnedWork& work)
+    {
+        work.start("held", [answered = answer.get_future().share(), ended = done] {
+            answered.wait();
+            *ended = true;
+        });
+    }
+    void answerIt() { answer.set_value(); }
+    bool isDone() const { return *done; }
+
+    std::promise<void> answer;
+    std::shared_ptr<std::atomic<bool>> done = std::make_shared<std::atomic<bool>>(false);
+};
+
+// The owner's end waits for the piece still at work (a request display management has not
+// answered yet); what the piece throws is logged as a detached piece's is.
+TEST(OwnedClientWork, TheEndWaitsForThePieceAtWork)
+{
+    plumex::LogCapture log;
+    vyn::client::OwnedWork work;
+    HeldPiece held(work);
+    work.start("failing", [] { throw std::runtime_error("boom"); });
+    std::future<void> ended = std::async(std::launch::async, [&work] { work.endAll(); });
+    // The held piece cannot end before its answer, so neither can the owner's end.
+    EXPECT_EQ(ended.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    held.answerIt();
+    ASSERT_EQ(ended.wait_for(zorv::test::kEventLimit), std::future_status::ready);
+    EXPECT_TRUE(held.isDone());
+    EXPECT_THAT(log, zorv::test::EventuallyLogged("[VYN][Client] failing [exception] : boom"));
+}
+
+// After the owner's end nothing more starts: a late piece is logged and dropped.
+TEST(OwnedClientWork, NothingStartsAfterTheEnd)
+{
+    plumex::LogCapture log;
+    vyn::client::OwnedWork work;
+    work.start("early", [] {});
+    work.endAll();
+    bool ran = false;
+    work.start("late", [&ran] { ran = true; });
+    EXPECT_THAT(log, zorv::test::EventuallyLogged("[VYN][Client] late not started: its owner has ended"));
+    work.endAll();
+    EXPECT_FALSE(ran);
+}
+
+// The harness's wait for the client work of an input waits for the owned pieces too.
+TEST(OwnedClientWork, TheWaitForDetachedWorkCountsThem)
+{
+    vyn::client::OwnedWork work;
+    HeldPiece held(work);
+    held.answerIt();
+    vyn::client::waitForDetachedWork();
+    EXPECT_TRUE(held.isDone());
 }
 
 } // namespace
