@@ -71,6 +71,10 @@ protected:
                                        "SSE_DATASET_DEFAULT_DIR=" + sData->file("none"),
                                        "SSE_EXT_AMP_MARKER=" + sData->file("noamp"),
                                        "SSE_DEBUG_PORT_BASE=" + std::to_string(zorv::test::freeLoopbackPort())});
+        // The process is new (a repeated run starts one for each round): its head unit has not
+        // started yet and no phone is plugged into its bus.
+        sHeadUnitStarted = false;
+        sPhoneAttached = false;
     }
     static void TearDownTestSuite()
     {
@@ -81,16 +85,15 @@ protected:
 
     static std::string coverArtDir() { return sData->path() + "/tolvane/"; }
 
-    // The head unit's start, once per process: its address, HiCar coded on, the speech
+    // The head unit's start, once per dravo process: its address, HiCar coded on, the speech
     // controller and the screen; the engine runs and reports the head unit's address on the
     // phone's link.
     static void startHeadUnit(jorn::test::Peer& daemon, jorn::test::Peer& hmi)
     {
-        static bool started = false;
-        if (started) {
+        if (sHeadUnitStarted) {
             return;
         }
-        started = true;
+        sHeadUnitStarted = true;
         jorn::test::Peer bt{8};
         jorn::test::Peer network{26};
         jorn::test::Peer diag{59};
@@ -105,13 +108,12 @@ protected:
         EXPECT_EQ(SuiteProcess::versionBlock(), "1.0.0.302");  // no SDK version outside a connection
     }
 
-    // A phone on USB (plugged in once per process), the daemon's request, the phone's side of
-    // the session, up to the daemon's answers.
+    // A phone on USB (plugged in once per dravo process), the daemon's request, the phone's side
+    // of the session, up to the daemon's answers.
     static void connectPhone(jorn::test::Peer& daemon, jorn::test::Peer& hmi, const char* deviceId)
     {
-        static bool attached = false;
-        if (!attached) {
-            attached = true;
+        if (!sPhoneAttached) {
+            sPhoneAttached = true;
             command(usbSocket(), "usb attach 12d1 107e SER-E2E");
         }
         // The phone waits on USB (after an earlier session, once that has ended).
@@ -202,18 +204,24 @@ protected:
     static zorv::test::TempDir* sData;
     static dravo::test::AudioManagementDouble* sAudio;
     static SuiteProcess sProcess;
+    static bool sHeadUnitStarted;
+    static bool sPhoneAttached;
 };
 
 zorv::test::TempDir* EndToEndTest::sData = nullptr;
 dravo::test::AudioManagementDouble* EndToEndTest::sAudio = nullptr;
 SuiteProcess EndToEndTest::sProcess;
+bool EndToEndTest::sHeadUnitStarted = false;
+bool EndToEndTest::sPhoneAttached = false;
 
 TEST_F(EndToEndTest, PhoneConnectsThroughTheEngineAndTheDaemonHearsItInOrder)
 {
     jorn::test::Peer daemon{12};
     jorn::test::Peer hmi{40};
-    startHeadUnit(daemon, hmi);
-    connectPhone(daemon, hmi, "D100");
+    // A case whose start or connection failed ends there (here and in every case): each of its
+    // later waits would wait its whole limit for a session that never came.
+    ASSERT_NO_FATAL_FAILURE(startHeadUnit(daemon, hmi));
+    ASSERT_NO_FATAL_FAILURE(connectPhone(daemon, hmi, "D100"));
     // The speech controller told again during the session: the block takes the version of the
     // SDK that the engine now knows.
     ASSERT_TRUE(hmi.send(1020, bytesOf(int32_t{qlm::E_SPEECH_CONTROLLER_AVAILABLE})));
@@ -240,8 +248,8 @@ TEST_F(EndToEndTest, APhonePluggedBackAtOnceIsConnectedEveryTime)
 {
     jorn::test::Peer daemon{12};
     jorn::test::Peer hmi{40};
-    startHeadUnit(daemon, hmi);
-    connectPhone(daemon, hmi, "D200");
+    ASSERT_NO_FATAL_FAILURE(startHeadUnit(daemon, hmi));
+    ASSERT_NO_FATAL_FAILURE(connectPhone(daemon, hmi, "D200"));
     for (int cycle = 1; cycle <= 20; ++cycle) {
         SCOPED_TRACE("re-plug " + std::to_string(cycle));
         const std::string before = "D" + std::to_string(200 + cycle - 1);
@@ -264,8 +272,8 @@ TEST_F(EndToEndTest, CallsMediaAndPermissionsOfThePhoneReachTheirPeers)
     jorn::test::Peer daemon{12};
     jorn::test::Peer hmi{40};
     jorn::test::Peer power{63};
-    startHeadUnit(daemon, hmi);
-    connectPhone(daemon, hmi, "D101");
+    ASSERT_NO_FATAL_FAILURE(startHeadUnit(daemon, hmi));
+    ASSERT_NO_FATAL_FAILURE(connectPhone(daemon, hmi, "D101"));
     // What the projection service hears, up to a packet of the id.
     const auto untilId = [&](int32_t id) {
         for (;;) {
@@ -324,8 +332,8 @@ TEST_F(EndToEndTest, ThePhonesVideoMusicAndMicrophoneTakeTheirPaths)
 {
     jorn::test::Peer daemon{12};
     jorn::test::Peer hmi{40};
-    startHeadUnit(daemon, hmi);
-    connectPhone(daemon, hmi, "D102");
+    ASSERT_NO_FATAL_FAILURE(startHeadUnit(daemon, hmi));
+    ASSERT_NO_FATAL_FAILURE(connectPhone(daemon, hmi, "D102"));
     const auto untilId = [&](int32_t id) {
         for (;;) {
             std::string bytes;
