@@ -477,20 +477,11 @@ uint32_t innerRead(QJPCMQ_t* pQ, int16_t* pOut, uint32_t frames, bool* started)
 // The queue's lock as the chunk loop holds it: taken and given back per chunk.
 using ChunkLock = std::unique_lock<std::mutex>;
 
-// Runs steps that come before the chunks of every write: the latency check, a pending resize,
-// and, for a write larger than one chunk with overflow repair on, making room at once. Answers
-// how many of the caller's frames are skipped. When no room has to be made (the usual write of
-// one chunk), `lock` is left held: the first chunk goes on in the same critical section, so a
-// write takes the lock once, as a read does.
-uint32_t beforeWrite(QJPCMQ_t* pQ, uint32_t count, ChunkLock& lock)
+// The steps of `beforeWrite` once the queue's lock is held (`lock`): for a write larger than one
+// chunk with overflow repair on, room is made at once; otherwise the lock is left held for the
+// first chunk. Answers how many of the caller's frames are skipped.
+uint32_t beforeWriteLocked(QJPCMQ_t* pQ, uint32_t count, ChunkLock& lock)
 {
-    if (pQ->lcState != 0) {
-        latencyCheck(pQ, count);
-    }
-    if (pQ->resizeTarget != 0) {
-        resize(pQ, false);
-    }
-    lock.lock();
     if (pQ->handleOverflows == 0 || count <= pQ->maxChunk) {
         return 0;
     }
@@ -509,6 +500,23 @@ uint32_t beforeWrite(QJPCMQ_t* pQ, uint32_t count, ChunkLock& lock)
     }
     QJA_LOG(QJLOG_LEVEL_WARNING, kModule, "frames written to PCMQ > PCMQ size.");
     return count - pQ->nBufSizeFrames;
+}
+
+// Runs steps that come before the chunks of every write: the latency check, a pending resize,
+// and, for a write larger than one chunk with overflow repair on, making room at once. Answers
+// how many of the caller's frames are skipped. When no room has to be made (the usual write of
+// one chunk), `lock` is left held: the first chunk goes on in the same critical section, so a
+// write takes the lock once, as a read does.
+uint32_t beforeWrite(QJPCMQ_t* pQ, uint32_t count, ChunkLock& lock)
+{
+    if (pQ->lcState != 0) {
+        latencyCheck(pQ, count);
+    }
+    if (pQ->resizeTarget != 0) {
+        resize(pQ, false);
+    }
+    lock.lock();
+    return beforeWriteLocked(pQ, count, lock);
 }
 
 // The chunk loop of reads and writes: `step(offset, frames)` moves one chunk under the lock (the
@@ -548,27 +556,36 @@ uint32_t writeChunks(QJPCMQ_t* pQ, uint32_t count, uint32_t skipped, ChunkLock& 
     return consumed;
 }
 
-// The chunks of a read: `take(offset, frames, &started)` moves one under the lock. When a chunk
-// starts the queue, its started event is raised with the lock given back, and the read goes on
-// with the same chunk unless the callback put the queue back into pre-fill.
+// The chunks of a read from `done` on: `take(offset, frames, &started)` moves one under the lock
+// (the first one in the caller's critical section when `lock` is held already). When a chunk
+// starts the queue (`started`: the caller's own chunk did), its started event is raised with the
+// lock given back, and the read goes on with the same chunk unless the callback put the queue
+// back into pre-fill.
 template <typename Take>
-uint32_t readChunks(QJPCMQ_t* pQ, uint32_t count, Take take)
+uint32_t readChunks(QJPCMQ_t* pQ, uint32_t count, uint32_t done, bool started, ChunkLock& lock, Take take)
 {
-    uint32_t done = 0;
     for (;;) {
+        if (started) {
+            raise(pQ, QJPCMQ_EVT_STARTED);
+            if (pQ->state == 0) {
+                return done;
+            }
+            started = false;
+        }
         bool whole = true;
-        bool started = false;
-        ChunkLock lock(*mutexOf(pQ), std::defer_lock);
         done = moveChunks(pQ, count, done, &pQ->handleUnderflows, &whole, lock,
                           [&](uint32_t offset, uint32_t chunk) { return take(offset, chunk, &started); });
         if (!started) {
             return done;
         }
-        raise(pQ, QJPCMQ_EVT_STARTED);
-        if (pQ->state == 0) {
-            return done;
-        }
     }
+}
+
+template <typename Take>
+uint32_t readChunks(QJPCMQ_t* pQ, uint32_t count, Take take)
+{
+    ChunkLock lock(*mutexOf(pQ), std::defer_lock);
+    return readChunks(pQ, count, 0, false, lock, take);
 }
 
 void beforeRead(QJPCMQ_t* pQ, uint32_t count)
@@ -653,11 +670,33 @@ uint32_t writeInterleaved(QJPCMQ_t* pQ, const int16_t* pFrames, uint32_t frames)
     if (!valid(pQ) || pFrames == nullptr || frames == 0) {
         return 0;
     }
-    ChunkLock lock(*mutexOf(pQ), std::defer_lock);
-    const uint32_t skipped = beforeWrite(pQ, frames, lock);
-    return writeChunks(pQ, frames, skipped, lock, [&](uint32_t offset, uint32_t chunk) {
+    const auto place = [&](uint32_t offset, uint32_t chunk) {
         return innerWrite(pQ, pFrames + static_cast<size_t>(offset) * pQ->nCh, chunk);
-    });
+    };
+    ChunkLock lock(*mutexOf(pQ), std::defer_lock);
+    if (pQ->lcState != 0 || pQ->resizeTarget != 0) {
+        const uint32_t skipped = beforeWrite(pQ, frames, lock);
+        return writeChunks(pQ, frames, skipped, lock, place);
+    }
+    lock.lock();
+    if (frames > pQ->maxChunk) {
+        const uint32_t skipped = beforeWriteLocked(pQ, frames, lock);
+        return writeChunks(pQ, frames, skipped, lock, place);
+    }
+    // Every block of a stream comes here: one chunk at most, with nothing to do before it. It
+    // goes in one critical section, and only a block that did not fit whole goes on to the
+    // chunk loop, which decides as it does after any chunk.
+    const uint32_t moved = innerWrite(pQ, pFrames, frames);
+    const bool repairing = pQ->handleOverflows != 0;
+    lock.unlock();
+    if (moved == frames) {
+        return moved;
+    }
+    if (moved > 0 && repairing) {
+        return writeChunks(pQ, frames, moved, lock, place);
+    }
+    raise(pQ, QJPCMQ_EVT_OVERFLOW);
+    return moved;
 }
 
 uint32_t readInterleaved(QJPCMQ_t* pQ, int16_t* pFrames, uint32_t frames)
@@ -665,10 +704,33 @@ uint32_t readInterleaved(QJPCMQ_t* pQ, int16_t* pFrames, uint32_t frames)
     if (!valid(pQ) || pFrames == nullptr || frames == 0) {
         return 0;
     }
-    beforeRead(pQ, frames);
-    const uint32_t delivered = readChunks(pQ, frames, [&](uint32_t offset, uint32_t chunk, bool* started) {
+    const auto take = [&](uint32_t offset, uint32_t chunk, bool* started) {
         return innerRead(pQ, pFrames + static_cast<size_t>(offset) * pQ->nCh, chunk, started);
-    });
+    };
+    ChunkLock lock(*mutexOf(pQ), std::defer_lock);
+    uint32_t delivered = 0;
+    bool started = false;
+    bool more = true;
+    if (frames > pQ->nBufSizeFrames) {
+        beforeRead(pQ, frames);
+    } else {
+        lock.lock();
+        if (frames <= pQ->maxChunk) {
+            // Every block of a stream comes here: one chunk at most, in one critical section.
+            // Only a block that started the queue or came short goes on to the chunk loop, which
+            // decides as it does after any chunk.
+            delivered = innerRead(pQ, pFrames, frames, &started);
+            const bool repairing = pQ->handleUnderflows != 0;
+            lock.unlock();
+            if (delivered == frames) {
+                return delivered;
+            }
+            more = started || (delivered > 0 && repairing);
+        }
+    }
+    if (more) {
+        delivered = readChunks(pQ, frames, delivered, started, lock, take);
+    }
     if (delivered < frames) {
         memset(pFrames + static_cast<size_t>(delivered) * pQ->nCh, 0,
                static_cast<size_t>(frames - delivered) * pQ->nCh * 2);

@@ -262,6 +262,52 @@ TEST_F(PcmQueue, OverflowDropsAheadOrRefusesWithAnEvent)
     EXPECT_EQ(events_.codes, (std::vector<uint32_t>{QJPCMQ_EVT_OVERFLOW}));
 }
 
+// A transfer of one chunk at most goes in one critical section, a larger one in chunks: either
+// moves its frames in order, and one that comes short (or starts the queue) tells so once.
+TEST_F(PcmQueue, TransfersOfOneChunkOrMoreMoveAlikeAndTellShortOnesOnce)
+{
+    const uint32_t chunk = 160; // the defaults' ring of 640 frames, a quarter of it a chunk
+    for (const uint32_t frames : {chunk - 1, chunk, chunk + 1, 2 * chunk + 10}) {
+        const auto fresh = [&](uint16_t initState, uint16_t repairs) {
+            QJPCMQ_Delete(&q_);
+            events_ = Events{};
+            params_.initState = initState;
+            params_.handleUnderflows = params_.handleOverflows = repairs;
+            params_.startThresholdMs = 20;
+            create();
+            ASSERT_EQ(q_.maxChunk, chunk);
+        };
+        uint32_t got = 0;
+
+        fresh(1, 0);
+        EXPECT_EQ(write(ramp(frames, 1, 1)), frames);
+        EXPECT_EQ(read(frames, &got), ramp(frames, 1, 1)) << frames;
+        EXPECT_EQ(got, frames);
+        EXPECT_TRUE(events_.codes.empty()) << frames;
+
+        fresh(1, 0);
+        write(ramp(frames - 10, 1, 1));
+        Samples expected = ramp(frames - 10, 1, 1);
+        expected.resize(frames, 0);
+        EXPECT_EQ(read(frames, &got), expected) << frames;
+        EXPECT_EQ(got, frames - 10);
+        EXPECT_EQ(events_.codes, (std::vector<uint32_t>{QJPCMQ_EVT_UNDERFLOW})) << frames;
+
+        fresh(1, 0);
+        write(ramp(640 - (frames - 10), 1, 1));
+        EXPECT_EQ(write(ramp(frames, 1, 1)), frames - 10) << frames;
+        EXPECT_EQ(events_.codes, (std::vector<uint32_t>{QJPCMQ_EVT_OVERFLOW})) << frames;
+
+        // In pre-fill: the read that finds the threshold reached starts the queue and goes on
+        // with the frames.
+        fresh(0, 1);
+        write(ramp(frames + 160, 1, 1));
+        EXPECT_EQ(read(frames, &got), ramp(frames, 1, 1)) << frames;
+        EXPECT_EQ(got, frames);
+        EXPECT_EQ(events_.codes, (std::vector<uint32_t>{QJPCMQ_EVT_STARTED})) << frames;
+    }
+}
+
 TEST_F(PcmQueue, LargeTransfersForceAResizeUpToTheAllocation)
 {
     params_.initState = 1;
