@@ -417,9 +417,9 @@ void BM_SbcDecode(benchmark::State& state)
 BENCHMARK(BM_SbcDecode)->Iterations(zorv::bench::iterations(30))->Unit(benchmark::kMillisecond);
 
 // Times `oursWork` against `bareWork`, each a sample's work on this thread, in turns, against
-// `goal`.
-template <typename Ours, typename Bare>
-void timedInTurns(benchmark::State& state, double goal, Ours oursWork, Bare bareWork)
+// `goal`; `afterEachPair`, when given, runs after each pair of samples.
+template <typename Ours, typename Bare, typename After = std::nullptr_t>
+void timedInTurns(benchmark::State& state, double goal, Ours oursWork, Bare bareWork, After afterEachPair = nullptr)
 {
     std::vector<double> ours, bare;
     for (auto _ : state) {
@@ -435,6 +435,9 @@ void timedInTurns(benchmark::State& state, double goal, Ours oursWork, Bare bare
                 bareWork();
                 bare.push_back(elapsedSince<std::micro>(bareStart));
             });
+        if constexpr (!std::is_same_v<After, std::nullptr_t>) {
+            afterEachPair();
+        }
     }
     zorv::bench::reportAgainstBare(state, "us", ours, bare, goal);
 }
@@ -495,9 +498,16 @@ void BM_SbcEncode(benchmark::State& state)
 }
 BENCHMARK(BM_SbcEncode)->Iterations(zorv::bench::iterations(90))->Unit(benchmark::kMillisecond);
 
+// How a bare ring's copies go: as written, memcpy of sizes the compiler can bound, which gcc may
+// expand in place (for the SCO path's 240-byte blocks into `rep movsq`, some 15 ns a copy on a
+// processor whose string instructions are slow, against 3.4 to 4 for the C library's); or
+// through the C library's memcpy, as the library's own copies go, whatever the processor.
+enum class BareCopy { AsCompiled, ThroughLibc };
+
 // The bare counterpart of a PCM queue: a ring of samples under a mutex, copied in and out. Like
 // any correct ring it keeps its fill, so that a copy in never overwrites samples not yet read
 // and a copy out never reads samples not yet written; each answers the samples it moved.
+template <BareCopy kCopy = BareCopy::AsCompiled>
 class BareRing {
 public:
     BareRing(size_t samples, size_t filled) : ring_(samples), writeAt_(filled), count_(filled) {}
@@ -507,8 +517,8 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         n = std::min(n, ring_.size() - count_);
         const size_t first = std::min(n, ring_.size() - writeAt_);
-        memcpy(ring_.data() + writeAt_, src, first * 2);
-        memcpy(ring_.data(), src + first, (n - first) * 2);
+        copy(ring_.data() + writeAt_, src, first * 2);
+        copy(ring_.data(), src + first, (n - first) * 2);
         writeAt_ = (writeAt_ + n) % ring_.size();
         count_ += n;
         return n;
@@ -518,14 +528,25 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         n = std::min(n, count_);
         const size_t first = std::min(n, ring_.size() - readAt_);
-        memcpy(dst, ring_.data() + readAt_, first * 2);
-        memcpy(dst + first, ring_.data(), (n - first) * 2);
+        copy(dst, ring_.data() + readAt_, first * 2);
+        copy(dst + first, ring_.data(), (n - first) * 2);
         readAt_ = (readAt_ + n) % ring_.size();
         count_ -= n;
         return n;
     }
 
 private:
+    static void copy(void* to, const void* from, size_t bytes)
+    {
+        if constexpr (kCopy == BareCopy::ThroughLibc) {
+            libcMemcpy(to, from, bytes);
+        } else {
+            memcpy(to, from, bytes);
+        }
+    }
+    // Called through a pointer the compiler cannot see through, so that it expands nothing.
+    static inline void* (*volatile libcMemcpy)(void*, const void*, size_t) = &memcpy;
+
     std::mutex mutex_;
     std::vector<int16_t> ring_;
     size_t writeAt_;
@@ -536,24 +557,42 @@ private:
 // Times a sample of 1000 blocks of `oursBlock` against as many of `bareBlock`, in turns; block
 // paths are held to 1.5 times their bare counterpart. A measurement's cost added to our side is
 // owed at each of ours' blocks, before its write.
-template <typename Ours, typename Bare>
-void blocksInTurns(benchmark::State& state, Ours oursBlock, Bare bareBlock)
+//
+// `libcBlock`, when given, is a second bare side, timed after each pair and shown beside the
+// figures (`libc_copy_us`, `libc_copy_ratio`): the bare rings with their copies through the C
+// library's memcpy, as ours' go.
+template <typename Ours, typename Bare, typename Libc = std::nullptr_t>
+void blocksInTurns(benchmark::State& state, Ours oursBlock, Bare bareBlock, Libc libcBlock = nullptr)
 {
     constexpr int kBlocks = 1000;
     OwedCost oursCost;
+    std::vector<double> libc;
+    const auto repeated = [&](auto block) {
+        for (int i = 0; i < kBlocks; ++i) {
+            block();
+        }
+    };
     timedInTurns(
         state, 1.5,
         [&] {
-            for (int i = 0; i < kBlocks; ++i) {
+            repeated([&] {
                 oursCost.owe();
                 oursBlock();
-            }
+            });
         },
+        [&] { repeated(bareBlock); },
         [&] {
-            for (int i = 0; i < kBlocks; ++i) {
-                bareBlock();
+            if constexpr (!std::is_same_v<Libc, std::nullptr_t>) {
+                const auto libcStart = Clock::now();
+                repeated(libcBlock);
+                libc.push_back(elapsedSince<std::micro>(libcStart));
             }
         });
+    if (!libc.empty()) {
+        const double libcUs = zorv::bench::median(libc);
+        state.counters["libc_copy_us"] = libcUs;
+        state.counters["libc_copy_ratio"] = libcUs > 0 ? state.counters["ours"] / libcUs : 0;
+    }
 }
 
 void BM_PcmQueue(benchmark::State& state)
@@ -580,7 +619,7 @@ void BM_PcmQueue(benchmark::State& state)
     QJPCMQ_WriteFramesInterleaved(&q, block.data(), kBlockFrames);
     QJPCMQ_WriteFramesInterleaved(&q, block.data(), kBlockFrames);
 
-    BareRing ring(static_cast<size_t>(q.nBufSizeFrames) * 2, 2 * block.size());
+    BareRing<> ring(static_cast<size_t>(q.nBufSizeFrames) * 2, 2 * block.size());
 
     blocksInTurns(
         state,
@@ -658,8 +697,12 @@ void BM_ScoPath(benchmark::State& state)
         QJPCMBUF_WriteInterleaved(toBt, speech.data(), &n);
     }
 
-    BareRing downRing(kBlock * 8, 2 * kBlock);
-    BareRing upRing(kBlock * 8, 2 * kBlock);
+    BareRing<> downRing(kBlock * 8, 2 * kBlock);
+    BareRing<> upRing(kBlock * 8, 2 * kBlock);
+    BareRing<BareCopy::ThroughLibc> downLibcRing(kBlock * 8, 2 * kBlock);
+    BareRing<BareCopy::ThroughLibc> upLibcRing(kBlock * 8, 2 * kBlock);
+    Samples libcHeard(kBlock);
+    Samples libcToController(kBlock);
 
     blocksInTurns(
         state,
@@ -678,6 +721,13 @@ void BM_ScoPath(benchmark::State& state)
             upRing.copyIn(heard.data(), kBlock);
             upRing.copyOut(toController.data(), kBlock);
             benchmark::DoNotOptimize(toController.data());
+        },
+        [&] {
+            downLibcRing.copyIn(speech.data(), kBlock);
+            downLibcRing.copyOut(libcHeard.data(), kBlock);
+            upLibcRing.copyIn(libcHeard.data(), kBlock);
+            upLibcRing.copyOut(libcToController.data(), kBlock);
+            benchmark::DoNotOptimize(libcToController.data());
         });
     state.counters["held"] = sameProcessor.held() ? 1 : 0;
     // A close finishes on the stream layer's job queue; the library is stopped once both have, as
