@@ -701,8 +701,14 @@ void BM_ScoPath(benchmark::State& state)
     BareRing<> upRing(kBlock * 8, 2 * kBlock);
     BareRing<BareCopy::ThroughLibc> downLibcRing(kBlock * 8, 2 * kBlock);
     BareRing<BareCopy::ThroughLibc> upLibcRing(kBlock * 8, 2 * kBlock);
-    Samples libcHeard(kBlock);
-    Samples libcToController(kBlock);
+    // A block's four copies through two bare rings, as ours' four calls make them.
+    const auto bareBlock = [&](auto& downBare, auto& upBare) {
+        downBare.copyIn(speech.data(), kBlock);
+        downBare.copyOut(heard.data(), kBlock);
+        upBare.copyIn(heard.data(), kBlock);
+        upBare.copyOut(toController.data(), kBlock);
+        benchmark::DoNotOptimize(toController.data());
+    };
 
     blocksInTurns(
         state,
@@ -715,20 +721,7 @@ void BM_ScoPath(benchmark::State& state)
             QJPCMPriv_ReadHwToBt(up, &sent, 1);
             benchmark::DoNotOptimize(toController.data());
         },
-        [&] {
-            downRing.copyIn(speech.data(), kBlock);
-            downRing.copyOut(heard.data(), kBlock);
-            upRing.copyIn(heard.data(), kBlock);
-            upRing.copyOut(toController.data(), kBlock);
-            benchmark::DoNotOptimize(toController.data());
-        },
-        [&] {
-            downLibcRing.copyIn(speech.data(), kBlock);
-            downLibcRing.copyOut(libcHeard.data(), kBlock);
-            upLibcRing.copyIn(libcHeard.data(), kBlock);
-            upLibcRing.copyOut(libcToController.data(), kBlock);
-            benchmark::DoNotOptimize(libcToController.data());
-        });
+        [&] { bareBlock(downRing, upRing); }, [&] { bareBlock(downLibcRing, upLibcRing); });
     state.counters["held"] = sameProcessor.held() ? 1 : 0;
     // A close finishes on the stream layer's job queue; the library is stopped once both have, as
     // an application stops it (a close still queued at the stop would be dropped with its record).
