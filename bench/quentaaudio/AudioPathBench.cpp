@@ -417,9 +417,9 @@ void BM_SbcDecode(benchmark::State& state)
 BENCHMARK(BM_SbcDecode)->Iterations(zorv::bench::iterations(30))->Unit(benchmark::kMillisecond);
 
 // Times `oursWork` against `bareWork`, each a sample's work on this thread, in turns, against
-// `goal`; `afterEachPair`, when given, runs after each pair of samples.
-template <typename Ours, typename Bare, typename After = std::nullptr_t>
-void timedInTurns(benchmark::State& state, double goal, Ours oursWork, Bare bareWork, After afterEachPair = nullptr)
+// `goal`.
+template <typename Ours, typename Bare>
+void timedInTurns(benchmark::State& state, double goal, Ours oursWork, Bare bareWork)
 {
     std::vector<double> ours, bare;
     for (auto _ : state) {
@@ -435,9 +435,6 @@ void timedInTurns(benchmark::State& state, double goal, Ours oursWork, Bare bare
                 bareWork();
                 bare.push_back(elapsedSince<std::micro>(bareStart));
             });
-        if constexpr (!std::is_same_v<After, std::nullptr_t>) {
-            afterEachPair();
-        }
     }
     zorv::bench::reportAgainstBare(state, "us", ours, bare, goal);
 }
@@ -498,16 +495,9 @@ void BM_SbcEncode(benchmark::State& state)
 }
 BENCHMARK(BM_SbcEncode)->Iterations(zorv::bench::iterations(90))->Unit(benchmark::kMillisecond);
 
-// How a bare ring's copies go: as written, memcpy of sizes the compiler can bound, which gcc may
-// expand in place (for the SCO path's 240-byte blocks into `rep movsq`, some 15 ns a copy on a
-// processor whose string instructions are slow, against 3.4 to 4 for the C library's); or
-// through the C library's memcpy, as the library's own copies go, whatever the processor.
-enum class BareCopy { AsCompiled, ThroughLibc };
-
 // The bare counterpart of a PCM queue: a ring of samples under a mutex, copied in and out. Like
 // any correct ring it keeps its fill, so that a copy in never overwrites samples not yet read
 // and a copy out never reads samples not yet written; each answers the samples it moved.
-template <BareCopy kCopy = BareCopy::AsCompiled>
 class BareRing {
 public:
     BareRing(size_t samples, size_t filled) : ring_(samples), writeAt_(filled), count_(filled) {}
@@ -536,15 +526,12 @@ public:
     }
 
 private:
-    static void copy(void* to, const void* from, size_t bytes)
-    {
-        if constexpr (kCopy == BareCopy::ThroughLibc) {
-            libcMemcpy(to, from, bytes);
-        } else {
-            memcpy(to, from, bytes);
-        }
-    }
-    // Called through a pointer the compiler cannot see through, so that it expands nothing.
+    // The fastest plain copy there is, the C library's memcpy, as the library's own copies go.
+    // Called through a pointer the compiler cannot see through: gcc expands a memcpy whose size
+    // it can bound in place (the SCO path's 240-byte blocks into `rep movsq`, some 15 ns a copy
+    // on a processor whose string instructions are slow, against 3.4 to 4 for the C library's),
+    // which would make the bare side's figure the processor's.
+    static void copy(void* to, const void* from, size_t bytes) { libcMemcpy(to, from, bytes); }
     static inline void* (*volatile libcMemcpy)(void*, const void*, size_t) = &memcpy;
 
     std::mutex mutex_;
@@ -557,42 +544,24 @@ private:
 // Times a sample of 1000 blocks of `oursBlock` against as many of `bareBlock`, in turns; block
 // paths are held to 1.5 times their bare counterpart. A measurement's cost added to our side is
 // owed at each of ours' blocks, before its write.
-//
-// `libcBlock`, when given, is a second bare side, timed after each pair and shown beside the
-// figures (`libc_copy_us`, `libc_copy_ratio`): the bare rings with their copies through the C
-// library's memcpy, as ours' go.
-template <typename Ours, typename Bare, typename Libc = std::nullptr_t>
-void blocksInTurns(benchmark::State& state, Ours oursBlock, Bare bareBlock, Libc libcBlock = nullptr)
+template <typename Ours, typename Bare>
+void blocksInTurns(benchmark::State& state, Ours oursBlock, Bare bareBlock)
 {
     constexpr int kBlocks = 1000;
     OwedCost oursCost;
-    std::vector<double> libc;
-    const auto repeated = [&](auto block) {
-        for (int i = 0; i < kBlocks; ++i) {
-            block();
-        }
-    };
     timedInTurns(
         state, 1.5,
         [&] {
-            repeated([&] {
+            for (int i = 0; i < kBlocks; ++i) {
                 oursCost.owe();
                 oursBlock();
-            });
+            }
         },
-        [&] { repeated(bareBlock); },
         [&] {
-            if constexpr (!std::is_same_v<Libc, std::nullptr_t>) {
-                const auto libcStart = Clock::now();
-                repeated(libcBlock);
-                libc.push_back(elapsedSince<std::micro>(libcStart));
+            for (int i = 0; i < kBlocks; ++i) {
+                bareBlock();
             }
         });
-    if (!libc.empty()) {
-        const double libcUs = zorv::bench::median(libc);
-        state.counters["libc_copy_us"] = libcUs;
-        state.counters["libc_copy_ratio"] = libcUs > 0 ? state.counters["ours"] / libcUs : 0;
-    }
 }
 
 void BM_PcmQueue(benchmark::State& state)
@@ -619,7 +588,7 @@ void BM_PcmQueue(benchmark::State& state)
     QJPCMQ_WriteFramesInterleaved(&q, block.data(), kBlockFrames);
     QJPCMQ_WriteFramesInterleaved(&q, block.data(), kBlockFrames);
 
-    BareRing<> ring(static_cast<size_t>(q.nBufSizeFrames) * 2, 2 * block.size());
+    BareRing ring(static_cast<size_t>(q.nBufSizeFrames) * 2, 2 * block.size());
 
     blocksInTurns(
         state,
@@ -697,18 +666,8 @@ void BM_ScoPath(benchmark::State& state)
         QJPCMBUF_WriteInterleaved(toBt, speech.data(), &n);
     }
 
-    BareRing<> downRing(kBlock * 8, 2 * kBlock);
-    BareRing<> upRing(kBlock * 8, 2 * kBlock);
-    BareRing<BareCopy::ThroughLibc> downLibcRing(kBlock * 8, 2 * kBlock);
-    BareRing<BareCopy::ThroughLibc> upLibcRing(kBlock * 8, 2 * kBlock);
-    // A block's four copies through two bare rings, as ours' four calls make them.
-    const auto bareBlock = [&](auto& downBare, auto& upBare) {
-        downBare.copyIn(speech.data(), kBlock);
-        downBare.copyOut(heard.data(), kBlock);
-        upBare.copyIn(heard.data(), kBlock);
-        upBare.copyOut(toController.data(), kBlock);
-        benchmark::DoNotOptimize(toController.data());
-    };
+    BareRing downRing(kBlock * 8, 2 * kBlock);
+    BareRing upRing(kBlock * 8, 2 * kBlock);
 
     blocksInTurns(
         state,
@@ -721,7 +680,14 @@ void BM_ScoPath(benchmark::State& state)
             QJPCMPriv_ReadHwToBt(up, &sent, 1);
             benchmark::DoNotOptimize(toController.data());
         },
-        [&] { bareBlock(downRing, upRing); }, [&] { bareBlock(downLibcRing, upLibcRing); });
+        // A block's four copies through two bare rings, as ours' four calls make them.
+        [&] {
+            downRing.copyIn(speech.data(), kBlock);
+            downRing.copyOut(heard.data(), kBlock);
+            upRing.copyIn(heard.data(), kBlock);
+            upRing.copyOut(toController.data(), kBlock);
+            benchmark::DoNotOptimize(toController.data());
+        });
     state.counters["held"] = sameProcessor.held() ? 1 : 0;
     // A close finishes on the stream layer's job queue; the library is stopped once both have, as
     // an application stops it (a close still queued at the stop would be dropped with its record).
