@@ -15,6 +15,10 @@
 #include <new>
 #include <string>
 
+// Inlined into the block paths of reads and writes, where a call's own work would be as much as
+// the little these steps do.
+#define QJPCMQ_BLOCK_STEP inline __attribute__((always_inline))
+
 namespace quenta::pcmq {
 namespace {
 
@@ -93,7 +97,7 @@ uint32_t readable(const QJPCMQ_t* pQ)
     return pQ->nCount > reserve ? pQ->nCount - reserve : 0;
 }
 
-uint32_t wrapAdd(const QJPCMQ_t* pQ, uint32_t index, uint32_t by)
+QJPCMQ_BLOCK_STEP uint32_t wrapAdd(const QJPCMQ_t* pQ, uint32_t index, uint32_t by)
 {
     uint64_t next = static_cast<uint64_t>(index) + by;
     while (next >= pQ->nBufSizeFrames) {
@@ -109,7 +113,7 @@ uint32_t wrapSub(const QJPCMQ_t* pQ, uint32_t index, uint32_t by)
 }
 
 // Copies frames out of the ring at `index`, in at most two pieces.
-void copyOut(const QJPCMQ_t* pQ, uint32_t index, int16_t* pOut, uint32_t frames)
+QJPCMQ_BLOCK_STEP void copyOut(const QJPCMQ_t* pQ, uint32_t index, int16_t* pOut, uint32_t frames)
 {
     const uint32_t first = std::min(frames, pQ->nBufSizeFrames - index);
     memcpy(pOut, pQ->pBuf + static_cast<size_t>(index) * pQ->nCh, static_cast<size_t>(first) * pQ->nCh * 2);
@@ -348,25 +352,34 @@ void latencyCheck(QJPCMQ_t* pQ, uint32_t frames)
     }
 }
 
-uint32_t innerWrite(QJPCMQ_t* pQ, const int16_t* pIn, uint32_t frames)
+// Overflow repair for a write of more frames than are free: the read pointer moves on by whole
+// steps. Out of line, so that the writes that fit, every block of a running stream, carry none of
+// it. Answers the frames free afterwards.
+__attribute__((noinline)) uint32_t makeRoom(QJPCMQ_t* pQ, uint32_t frames, uint32_t free)
+{
+    const uint32_t step = std::max(pQ->adjustStep, 1u);
+    uint32_t adj = step;
+    while (frames > free + adj && pQ->nCount > free + adj) {
+        adj += step;
+    }
+    adjustReadPointer(pQ, static_cast<int32_t>(adj));
+    if ((++pQ->overflowAdjusts % kStatsEvery) == 0) {
+        QJA_LOG(QJLOG_LEVEL_DEBUG, kModule, "%s: Read pointer adjusted %d times due to overflow.", pQ->name,
+                static_cast<int>(pQ->overflowAdjusts));
+        if (pQ->underflowAdjusts > kStatsEvery - 1) {
+            armLatencyCheck(pQ, 0);
+            pQ->underflowAdjusts = 0;
+        }
+    }
+    return pQ->nBufSizeFrames - pQ->nCount;
+}
+
+// One chunk of a write, under the lock.
+QJPCMQ_BLOCK_STEP uint32_t innerWrite(QJPCMQ_t* pQ, const int16_t* pIn, uint32_t frames)
 {
     uint32_t free = pQ->nBufSizeFrames - pQ->nCount;
     if (pQ->handleOverflows != 0 && frames > free) {
-        const uint32_t step = std::max(pQ->adjustStep, 1u);
-        uint32_t adj = step;
-        while (frames > free + adj && pQ->nCount > free + adj) {
-            adj += step;
-        }
-        adjustReadPointer(pQ, static_cast<int32_t>(adj));
-        if ((++pQ->overflowAdjusts % kStatsEvery) == 0) {
-            QJA_LOG(QJLOG_LEVEL_DEBUG, kModule, "%s: Read pointer adjusted %d times due to overflow.", pQ->name,
-                    static_cast<int>(pQ->overflowAdjusts));
-            if (pQ->underflowAdjusts > kStatsEvery - 1) {
-                armLatencyCheck(pQ, 0);
-                pQ->underflowAdjusts = 0;
-            }
-        }
-        free = pQ->nBufSizeFrames - pQ->nCount;
+        free = makeRoom(pQ, frames, free);
     }
     const uint32_t n = std::min(frames, free);
     const uint32_t first = std::min(n, pQ->nBufSizeFrames - pQ->writeIdx);
@@ -420,47 +433,47 @@ void applyGain(QJPCMQ_t* pQ, int16_t* pOut, uint32_t n)
     }
 }
 
-// One chunk of a read, under the lock. The chunk that finds the pre-fill complete starts the
-// queue and moves nothing (`*started`): the read raises the event once the lock is given back.
-uint32_t innerRead(QJPCMQ_t* pQ, int16_t* pOut, uint32_t frames, bool* started)
+// The read of a queue still in pre-fill: silence while the pre-fill is short, else the queue
+// starts and the chunk moves nothing (`*started`).
+__attribute__((noinline)) uint32_t readInPreFill(QJPCMQ_t* pQ, int16_t* pOut, uint32_t frames, bool* started)
 {
     const size_t nCh = pQ->nCh;
-    if (pQ->state == 0) {
-        if (pQ->nCount < pQ->startThreshold) {
-            memset(pOut, 0, frames * nCh * 2);
-            dump(pQ->rdDump, pOut, frames * nCh);
-            pQ->totalRead += frames;
-            return frames;
-        }
-        pQ->state = 1;
-        *started = true;
-        return 0;
+    if (pQ->nCount < pQ->startThreshold) {
+        memset(pOut, 0, frames * nCh * 2);
+        dump(pQ->rdDump, pOut, frames * nCh);
+        pQ->totalRead += frames;
+        return frames;
     }
-    const uint32_t avail = readable(pQ);
-    uint32_t n = std::min(avail, frames);
-    if (pQ->handleUnderflows != 0 && avail < frames) {
-        const uint32_t step = std::max(pQ->adjustStep, 1u);
-        const uint32_t room = pQ->nBufSizeFrames - pQ->nCount;
-        uint32_t adj = step;
-        while (avail + adj < frames + pQ->oaFrames && adj < room) {
-            adj += step;
-        }
-        adj = std::min(adj, room);
-        adjustReadPointer(pQ, -static_cast<int32_t>(adj));
-        if (pQ->fadePending == 0) {
-            pQ->fadePending = 1;
-            startRamp(pQ, 0, pQ->fadeOutFrames);
-        }
-        countEvent(&pQ->underflowAdjusts, "%s: Read pointer adjusted %d times due to underflow.", pQ->name);
-        n = pQ->nCount > pQ->oaFrames ? std::min(frames, pQ->nCount - pQ->oaFrames) : 0;
+    pQ->state = 1;
+    *started = true;
+    return 0;
+}
+
+// Underflow repair for a read of more frames than are readable: the read pointer moves back by
+// whole steps and the output fades out. Answers the frames the read then moves.
+__attribute__((noinline)) uint32_t replayForRead(QJPCMQ_t* pQ, uint32_t frames, uint32_t avail)
+{
+    const uint32_t step = std::max(pQ->adjustStep, 1u);
+    const uint32_t room = pQ->nBufSizeFrames - pQ->nCount;
+    uint32_t adj = step;
+    while (avail + adj < frames + pQ->oaFrames && adj < room) {
+        adj += step;
     }
-    if (n > 0) {
-        copyOut(pQ, pQ->readIdx, pOut, n);
-        pQ->readIdx = wrapAdd(pQ, pQ->readIdx, n);
-        pQ->nCount -= n;
+    adj = std::min(adj, room);
+    adjustReadPointer(pQ, -static_cast<int32_t>(adj));
+    if (pQ->fadePending == 0) {
+        pQ->fadePending = 1;
+        startRamp(pQ, 0, pQ->fadeOutFrames);
     }
+    countEvent(&pQ->underflowAdjusts, "%s: Read pointer adjusted %d times due to underflow.", pQ->name);
+    return pQ->nCount > pQ->oaFrames ? std::min(frames, pQ->nCount - pQ->oaFrames) : 0;
+}
+
+// The crossfade after a read-pointer move and the volume ramp or gain, over `n` frames just read.
+__attribute__((noinline)) void shapeRead(QJPCMQ_t* pQ, int16_t* pOut, uint32_t n)
+{
     if (pQ->oaSampIdx < pQ->oaSamps) {
-        const uint32_t k = std::min(static_cast<uint32_t>(n * nCh), pQ->oaSamps - pQ->oaSampIdx);
+        const uint32_t k = std::min(static_cast<uint32_t>(n * pQ->nCh), pQ->oaSamps - pQ->oaSampIdx);
         for (uint32_t i = 0; i < k; ++i, ++pQ->oaSampIdx) {
             const int32_t g = pQ->pGainTab[pQ->oaSampIdx];
             pOut[i] = static_cast<int16_t>((pOut[i] * g + pQ->oaBuf[pQ->oaSampIdx] * (QJPCMQ_GAIN_MAX - g)) >> 14);
@@ -469,7 +482,31 @@ uint32_t innerRead(QJPCMQ_t* pQ, int16_t* pOut, uint32_t frames, bool* started)
     if (pQ->gainActive != 0) {
         applyGain(pQ, pOut, n);
     }
-    dump(pQ->rdDump, pOut, n * nCh);
+}
+
+// One chunk of a read, under the lock. The chunk that finds the pre-fill complete starts the
+// queue and moves nothing (`*started`): the read raises the event once the lock is given back.
+// The pre-fill, the repair and the shaping of the samples are out of line: a running stream's
+// block needs none of them.
+QJPCMQ_BLOCK_STEP uint32_t innerRead(QJPCMQ_t* pQ, int16_t* pOut, uint32_t frames, bool* started)
+{
+    if (pQ->state == 0) {
+        return readInPreFill(pQ, pOut, frames, started);
+    }
+    const uint32_t avail = readable(pQ);
+    uint32_t n = std::min(avail, frames);
+    if (pQ->handleUnderflows != 0 && avail < frames) {
+        n = replayForRead(pQ, frames, avail);
+    }
+    if (n > 0) {
+        copyOut(pQ, pQ->readIdx, pOut, n);
+        pQ->readIdx = wrapAdd(pQ, pQ->readIdx, n);
+        pQ->nCount -= n;
+    }
+    if (pQ->oaSampIdx < pQ->oaSamps || pQ->gainActive != 0) {
+        shapeRead(pQ, pOut, n);
+    }
+    dump(pQ->rdDump, pOut, n * static_cast<size_t>(pQ->nCh));
     pQ->totalRead += n;
     return n;
 }
@@ -604,7 +641,7 @@ bool ensureWorkingBuf(QJPCMQ_t* pQ)
 }
 
 // Frames from the sample count of an interleaved call; 0 when the count does not fit the layout.
-uint32_t framesOfSamples(const QJPCMQ_t* pQ, uint32_t samples)
+QJPCMQ_BLOCK_STEP uint32_t framesOfSamples(const QJPCMQ_t* pQ, uint32_t samples)
 {
     const uint32_t nCh = pQ->nCh;
     if (!QJ_CHECK(kModule, nCh != 0, "pQ->nCh != 0")) {
@@ -663,25 +700,35 @@ bool allocate(QJPCMQ_t* pQ)
     return true;
 }
 
-// The interleaved write and read behind the exported frame and sample calls, called directly
-// rather than through the exported names.
-uint32_t writeInterleaved(QJPCMQ_t* pQ, const int16_t* pFrames, uint32_t frames)
+// A write that is not one block with nothing to do before it: the latency check, a pending
+// resize, room made at once for a large write, then the chunk loop. Out of line, with the loop's
+// step, so that the block path carries none of it.
+__attribute__((noinline)) uint32_t writeThroughChunks(QJPCMQ_t* pQ, const int16_t* pFrames, uint32_t frames,
+                                                      uint32_t done, ChunkLock& lock)
 {
-    if (!valid(pQ) || pFrames == nullptr || frames == 0) {
-        return 0;
-    }
-    const auto place = [&](uint32_t offset, uint32_t chunk) {
+    const auto place = [pQ, pFrames](uint32_t offset, uint32_t chunk) {
         return innerWrite(pQ, pFrames + static_cast<size_t>(offset) * pQ->nCh, chunk);
     };
+    if (done > 0) {
+        return writeChunks(pQ, frames, done, lock, place);
+    }
+    const uint32_t skipped = lock.owns_lock() ? beforeWriteLocked(pQ, frames, lock) : beforeWrite(pQ, frames, lock);
+    return writeChunks(pQ, frames, skipped, lock, place);
+}
+
+// The interleaved write behind the exported frame and sample calls, on a valid queue.
+QJPCMQ_BLOCK_STEP uint32_t writeValid(QJPCMQ_t* pQ, const int16_t* pFrames, uint32_t frames)
+{
+    if (pFrames == nullptr || frames == 0) {
+        return 0;
+    }
     ChunkLock lock(*mutexOf(pQ), std::defer_lock);
     if (pQ->lcState != 0 || pQ->resizeTarget != 0) {
-        const uint32_t skipped = beforeWrite(pQ, frames, lock);
-        return writeChunks(pQ, frames, skipped, lock, place);
+        return writeThroughChunks(pQ, pFrames, frames, 0, lock);
     }
     lock.lock();
     if (frames > pQ->maxChunk) {
-        const uint32_t skipped = beforeWriteLocked(pQ, frames, lock);
-        return writeChunks(pQ, frames, skipped, lock, place);
+        return writeThroughChunks(pQ, pFrames, frames, 0, lock);
     }
     // Every block of a stream comes here: one chunk at most, with nothing to do before it. It
     // goes in one critical section, and only a block that did not fit whole goes on to the
@@ -693,41 +740,21 @@ uint32_t writeInterleaved(QJPCMQ_t* pQ, const int16_t* pFrames, uint32_t frames)
         return moved;
     }
     if (moved > 0 && repairing) {
-        return writeChunks(pQ, frames, moved, lock, place);
+        return writeThroughChunks(pQ, pFrames, frames, moved, lock);
     }
     raise(pQ, QJPCMQ_EVT_OVERFLOW);
     return moved;
 }
 
-uint32_t readInterleaved(QJPCMQ_t* pQ, int16_t* pFrames, uint32_t frames)
+// A read that is not one block that moved whole: the chunk loop from `delivered` on (when
+// `more`), and the silence and the underflow event for what came short. Out of line, with the
+// loop's step, so that the block path carries none of it.
+__attribute__((noinline)) uint32_t readThroughChunks(QJPCMQ_t* pQ, int16_t* pFrames, uint32_t frames,
+                                                     uint32_t delivered, bool started, bool more, ChunkLock& lock)
 {
-    if (!valid(pQ) || pFrames == nullptr || frames == 0) {
-        return 0;
-    }
-    const auto take = [&](uint32_t offset, uint32_t chunk, bool* started) {
-        return innerRead(pQ, pFrames + static_cast<size_t>(offset) * pQ->nCh, chunk, started);
+    const auto take = [pQ, pFrames](uint32_t offset, uint32_t chunk, bool* startedNow) {
+        return innerRead(pQ, pFrames + static_cast<size_t>(offset) * pQ->nCh, chunk, startedNow);
     };
-    ChunkLock lock(*mutexOf(pQ), std::defer_lock);
-    uint32_t delivered = 0;
-    bool started = false;
-    bool more = true;
-    if (frames > pQ->nBufSizeFrames) {
-        beforeRead(pQ, frames);
-    } else {
-        lock.lock();
-        if (frames <= pQ->maxChunk) {
-            // Every block of a stream comes here: one chunk at most, in one critical section.
-            // Only a block that started the queue or came short goes on to the chunk loop, which
-            // decides as it does after any chunk.
-            delivered = innerRead(pQ, pFrames, frames, &started);
-            const bool repairing = pQ->handleUnderflows != 0;
-            lock.unlock();
-            if (delivered == frames) {
-                return delivered;
-            }
-            more = started || (delivered > 0 && repairing);
-        }
-    }
     if (more) {
         delivered = readChunks(pQ, frames, delivered, started, lock, take);
     }
@@ -739,6 +766,44 @@ uint32_t readInterleaved(QJPCMQ_t* pQ, int16_t* pFrames, uint32_t frames)
     return delivered;
 }
 
+// The interleaved read behind the exported frame and sample calls, on a valid queue.
+QJPCMQ_BLOCK_STEP uint32_t readValid(QJPCMQ_t* pQ, int16_t* pFrames, uint32_t frames)
+{
+    if (pFrames == nullptr || frames == 0) {
+        return 0;
+    }
+    ChunkLock lock(*mutexOf(pQ), std::defer_lock);
+    if (frames > pQ->nBufSizeFrames) {
+        beforeRead(pQ, frames);
+        return readThroughChunks(pQ, pFrames, frames, 0, false, true, lock);
+    }
+    lock.lock();
+    if (frames > pQ->maxChunk) {
+        return readThroughChunks(pQ, pFrames, frames, 0, false, true, lock);
+    }
+    // Every block of a stream comes here: one chunk at most, in one critical section. Only a
+    // block that started the queue or came short goes on to the chunk loop, which decides as it
+    // does after any chunk.
+    bool started = false;
+    const uint32_t delivered = innerRead(pQ, pFrames, frames, &started);
+    const bool repairing = pQ->handleUnderflows != 0;
+    lock.unlock();
+    if (delivered == frames) {
+        return delivered;
+    }
+    return readThroughChunks(pQ, pFrames, frames, delivered, started, started || (delivered > 0 && repairing), lock);
+}
+
+uint32_t writeInterleaved(QJPCMQ_t* pQ, const int16_t* pFrames, uint32_t frames)
+{
+    return valid(pQ) ? writeValid(pQ, pFrames, frames) : 0;
+}
+
+uint32_t readInterleaved(QJPCMQ_t* pQ, int16_t* pFrames, uint32_t frames)
+{
+    return valid(pQ) ? readValid(pQ, pFrames, frames) : 0;
+}
+
 } // namespace
 
 uint32_t writeSamples(QJPCMQ_t* pQ, const int16_t* pSamples, uint32_t samples)
@@ -746,7 +811,7 @@ uint32_t writeSamples(QJPCMQ_t* pQ, const int16_t* pSamples, uint32_t samples)
     if (!valid(pQ)) {
         return 0;
     }
-    return writeInterleaved(pQ, pSamples, framesOfSamples(pQ, samples)) * pQ->nCh;
+    return writeValid(pQ, pSamples, framesOfSamples(pQ, samples)) * pQ->nCh;
 }
 
 uint32_t readSamples(QJPCMQ_t* pQ, int16_t* pSamples, uint32_t samples)
@@ -754,7 +819,7 @@ uint32_t readSamples(QJPCMQ_t* pQ, int16_t* pSamples, uint32_t samples)
     if (!valid(pQ)) {
         return 0;
     }
-    return readInterleaved(pQ, pSamples, framesOfSamples(pQ, samples)) * pQ->nCh;
+    return readValid(pQ, pSamples, framesOfSamples(pQ, samples)) * pQ->nCh;
 }
 
 extern "C" {

@@ -262,6 +262,31 @@ TEST_F(PcmQueue, OverflowDropsAheadOrRefusesWithAnEvent)
     EXPECT_EQ(events_.codes, (std::vector<uint32_t>{QJPCMQ_EVT_OVERFLOW}));
 }
 
+// A block read right after the read pointer moved blends the frames the move skipped into the
+// frames of the new position over the crossfade, by the gain table, and then reads plainly.
+TEST_F(PcmQueue, ABlockReadAfterAReadPointerMoveCrossfadesIntoTheNewPosition)
+{
+    params_.initState = 1;
+    create();
+    write(ramp(640, 1, 1));
+    write(ramp(160, 1, 641)); // overflow: frames 1 to 40 kept for the crossfade, 41 to 200 dropped
+    ASSERT_EQ(q_.overflowAdjusts, 1u);
+    const uint32_t fade = q_.oaSamps;
+    ASSERT_EQ(fade, 40u);
+    uint32_t got = 0;
+    const Samples out = read(fade + 10, &got);
+    EXPECT_EQ(got, fade + 10);
+    for (uint32_t i = 0; i < fade; ++i) {
+        const int32_t g = q_.pGainTab[i];
+        const int32_t skipped = static_cast<int32_t>(1 + i);
+        const int32_t now = static_cast<int32_t>(201 + i);
+        EXPECT_EQ(out[i], static_cast<int16_t>((now * g + skipped * (QJPCMQ_GAIN_MAX - g)) >> 14)) << i;
+    }
+    EXPECT_EQ(Samples(out.begin() + fade, out.end()), ramp(10, 1, static_cast<int16_t>(201 + fade)));
+    EXPECT_EQ(read(10, &got), ramp(10, 1, static_cast<int16_t>(211 + fade))) << "past the crossfade, plain";
+    EXPECT_TRUE(events_.codes.empty());
+}
+
 // A transfer of one chunk at most goes in one critical section, a larger one in chunks: either
 // moves its frames in order, and one that comes short (or starts the queue) tells so once.
 TEST_F(PcmQueue, TransfersOfOneChunkOrMoreMoveAlikeAndTellShortOnesOnce)
