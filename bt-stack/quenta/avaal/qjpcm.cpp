@@ -391,10 +391,12 @@ QJSTATUS_t close(QJPCM_Stream_t* s, PcmDirection* dir)
 }
 
 // Checks of every data call: valid, open, accepted by the owner, with a data callback, and of
-// the direction asked for.
-bool dataReady(const QJPCM_Stream_t* s, const PcmDirection* dir)
+// the direction asked for. Inlined into the data calls: every block of a stream passes here, and
+// the checks are a few loads.
+inline __attribute__((always_inline)) bool dataReady(const QJPCM_Stream_t* s, const PcmDirection* dir)
 {
-    if (!streamValid(s) || stateOf(s) != QJPCM_OPEN || !isActive(s) || s->dataCb == nullptr) {
+    QJ_CHECK(kModule, initialized(), "qjpcm.initialized");
+    if (s == nullptr || selfOf(s) != s || stateOf(s) != QJPCM_OPEN || !isActive(s) || s->dataCb == nullptr) {
         return false;
     }
     return QJ_CHECK(kModule, s->pDir == dir, "pStream->pDir == pDir");
@@ -479,6 +481,22 @@ void runOutQueuedEvents()
     }
     std::unique_lock<std::mutex> lock(marker.mutex);
     marker.passed.wait(lock, [&marker] { return marker.done; });
+}
+
+// A stereo block for an owner that takes its channels apart, split into the conversion buffer:
+// out of line, since the interleaved blocks the buffer manager takes need none of it.
+__attribute__((noinline)) QJSTATUS_t writeSplit(QJPCM_Stream_t* s, QJPCM_PcmBuffer_t* pBuf)
+{
+    QJ_CHECK(kModule, s->props.nCh == 2, "pStream->props.nCh == 2");
+    const uint32_t count = pBuf->nSamps & ~1u;
+    if (!growWorkingBuf(s, count * workingBytes(s))) {
+        return QJSTATUS_ERROR;
+    }
+    QJPCM_PcmBuffer_t split[2] = {{s->pWorkingBuf, count / 2}, {s->pWorkingBuf + count / 2, count / 2}};
+    QJPCMUTIL_DeinterleaveStereoToStereo16(pBuf->pSampBuf, split[0].pSampBuf, split[1].pSampBuf,
+                                           static_cast<int32_t>(count));
+    s->dataCb(handleOf(s), split, 2);
+    return QJSTATUS_OK;
 }
 
 } // namespace
@@ -608,21 +626,11 @@ QJ_API QJSTATUS_t QJPCMPriv_WriteBtToHwInterleaved(QJPCM_StreamId_t s, QJPCM_Pcm
     if (scalesItself(s)) {
         QJPCMPriv_ScaleVolume(s->volume, pBuf, 1);
     }
-    const uint32_t nCh = s->props.nCh;
-    if (s->hwInterleaved != 0 || nCh == 1) {
+    if (s->hwInterleaved != 0 || s->props.nCh == 1) {
         s->dataCb(handleOf(s), pBuf, 1);
         return QJSTATUS_OK;
     }
-    QJ_CHECK(kModule, nCh == 2, "pStream->props.nCh == 2");
-    const uint32_t count = pBuf->nSamps & ~1u;
-    if (!growWorkingBuf(s, count * workingBytes(s))) {
-        return QJSTATUS_ERROR;
-    }
-    QJPCM_PcmBuffer_t split[2] = {{s->pWorkingBuf, count / 2}, {s->pWorkingBuf + count / 2, count / 2}};
-    QJPCMUTIL_DeinterleaveStereoToStereo16(pBuf->pSampBuf, split[0].pSampBuf, split[1].pSampBuf,
-                                           static_cast<int32_t>(count));
-    s->dataCb(handleOf(s), split, 2);
-    return QJSTATUS_OK;
+    return writeSplit(s, pBuf);
 }
 
 QJ_API QJSTATUS_t QJPCMPriv_ReadHwToBt(QJPCM_StreamId_t s, QJPCM_PcmBuffer_t* pBufs, uint32_t nBufs)
