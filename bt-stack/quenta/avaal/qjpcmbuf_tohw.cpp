@@ -51,17 +51,16 @@ std::condition_variable& readersWake()
 
 // Readers inside the wait. Every block the stream layer writes would otherwise take the readers'
 // lock and wake nobody: a reader counts itself before it first looks at a queue, and it looks
-// under the queue's lock, so a write whose samples it did not see finds it counted.
-std::atomic<unsigned>& waitingReaders()
-{
-    static auto* count = new std::atomic<unsigned>(0);
-    return *count;
-}
+// under the queue's lock, so a write whose samples it did not see took that lock after the reader
+// gave it back and finds it counted. The queue's lock orders the count and the look, so the count
+// needs no ordering of its own. Constant-initialised and never destroyed: the stream layer's
+// writes may come after the last de-initialisation.
+std::atomic<unsigned> waitingReaders{0};
 
 class CountedWait {
 public:
-    CountedWait() { waitingReaders().fetch_add(1); }
-    ~CountedWait() { waitingReaders().fetch_sub(1); }
+    CountedWait() { waitingReaders.fetch_add(1, std::memory_order_relaxed); }
+    ~CountedWait() { waitingReaders.fetch_sub(1, std::memory_order_relaxed); }
     CountedWait(const CountedWait&) = delete;
     CountedWait& operator=(const CountedWait&) = delete;
 };
@@ -107,7 +106,7 @@ void qjpcmbuf_WriteToHwCb(uintptr_t stream, QJPCM_PcmBuffer_t* pData, uint32_t n
     }
     QJ_CHECK(kToHwModule, nBufs == 1, "nBufs == 1");
     pcmq::writeSamples(&s->queue, pData->pSampBuf, pData->nSamps);
-    if (waitingReaders().load() != 0) {
+    if (waitingReaders.load(std::memory_order_relaxed) != 0) {
         wakeReaders();
     }
 }
