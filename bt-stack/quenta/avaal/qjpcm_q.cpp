@@ -700,12 +700,19 @@ bool allocate(QJPCMQ_t* pQ)
     return true;
 }
 
+// The queue's lock for the chunk loop: already held by the caller (`held`) or not.
+ChunkLock chunkLock(QJPCMQ_t* pQ, bool held)
+{
+    return held ? ChunkLock(*mutexOf(pQ), std::adopt_lock) : ChunkLock(*mutexOf(pQ), std::defer_lock);
+}
+
 // A write that is not one block with nothing to do before it: the latency check, a pending
 // resize, room made at once for a large write, then the chunk loop. Out of line, with the loop's
-// step, so that the block path carries none of it.
+// step, so that the block path carries none of it; the queue's lock is held when `held`.
 __attribute__((noinline)) uint32_t writeThroughChunks(QJPCMQ_t* pQ, const int16_t* pFrames, uint32_t frames,
-                                                      uint32_t done, ChunkLock& lock)
+                                                      uint32_t done, bool held)
 {
+    ChunkLock lock = chunkLock(pQ, held);
     const auto place = [pQ, pFrames](uint32_t offset, uint32_t chunk) {
         return innerWrite(pQ, pFrames + static_cast<size_t>(offset) * pQ->nCh, chunk);
     };
@@ -722,25 +729,25 @@ QJPCMQ_BLOCK_STEP uint32_t writeValid(QJPCMQ_t* pQ, const int16_t* pFrames, uint
     if (pFrames == nullptr || frames == 0) {
         return 0;
     }
-    ChunkLock lock(*mutexOf(pQ), std::defer_lock);
     if (pQ->lcState != 0 || pQ->resizeTarget != 0) {
-        return writeThroughChunks(pQ, pFrames, frames, 0, lock);
+        return writeThroughChunks(pQ, pFrames, frames, 0, false);
     }
-    lock.lock();
+    std::mutex* mutex = mutexOf(pQ);
+    mutex->lock();
     if (frames > pQ->maxChunk) {
-        return writeThroughChunks(pQ, pFrames, frames, 0, lock);
+        return writeThroughChunks(pQ, pFrames, frames, 0, true);
     }
     // Every block of a stream comes here: one chunk at most, with nothing to do before it. It
     // goes in one critical section, and only a block that did not fit whole goes on to the
     // chunk loop, which decides as it does after any chunk.
     const uint32_t moved = innerWrite(pQ, pFrames, frames);
     const bool repairing = pQ->handleOverflows != 0;
-    lock.unlock();
+    mutex->unlock();
     if (moved == frames) {
         return moved;
     }
     if (moved > 0 && repairing) {
-        return writeThroughChunks(pQ, pFrames, frames, moved, lock);
+        return writeThroughChunks(pQ, pFrames, frames, moved, false);
     }
     raise(pQ, QJPCMQ_EVT_OVERFLOW);
     return moved;
@@ -748,10 +755,11 @@ QJPCMQ_BLOCK_STEP uint32_t writeValid(QJPCMQ_t* pQ, const int16_t* pFrames, uint
 
 // A read that is not one block that moved whole: the chunk loop from `delivered` on (when
 // `more`), and the silence and the underflow event for what came short. Out of line, with the
-// loop's step, so that the block path carries none of it.
+// loop's step, so that the block path carries none of it; the queue's lock is held when `held`.
 __attribute__((noinline)) uint32_t readThroughChunks(QJPCMQ_t* pQ, int16_t* pFrames, uint32_t frames,
-                                                     uint32_t delivered, bool started, bool more, ChunkLock& lock)
+                                                     uint32_t delivered, bool started, bool more, bool held)
 {
+    ChunkLock lock = chunkLock(pQ, held);
     const auto take = [pQ, pFrames](uint32_t offset, uint32_t chunk, bool* startedNow) {
         return innerRead(pQ, pFrames + static_cast<size_t>(offset) * pQ->nCh, chunk, startedNow);
     };
@@ -772,14 +780,14 @@ QJPCMQ_BLOCK_STEP uint32_t readValid(QJPCMQ_t* pQ, int16_t* pFrames, uint32_t fr
     if (pFrames == nullptr || frames == 0) {
         return 0;
     }
-    ChunkLock lock(*mutexOf(pQ), std::defer_lock);
     if (frames > pQ->nBufSizeFrames) {
         beforeRead(pQ, frames);
-        return readThroughChunks(pQ, pFrames, frames, 0, false, true, lock);
+        return readThroughChunks(pQ, pFrames, frames, 0, false, true, false);
     }
-    lock.lock();
+    std::mutex* mutex = mutexOf(pQ);
+    mutex->lock();
     if (frames > pQ->maxChunk) {
-        return readThroughChunks(pQ, pFrames, frames, 0, false, true, lock);
+        return readThroughChunks(pQ, pFrames, frames, 0, false, true, true);
     }
     // Every block of a stream comes here: one chunk at most, in one critical section. Only a
     // block that started the queue or came short goes on to the chunk loop, which decides as it
@@ -787,11 +795,11 @@ QJPCMQ_BLOCK_STEP uint32_t readValid(QJPCMQ_t* pQ, int16_t* pFrames, uint32_t fr
     bool started = false;
     const uint32_t delivered = innerRead(pQ, pFrames, frames, &started);
     const bool repairing = pQ->handleUnderflows != 0;
-    lock.unlock();
+    mutex->unlock();
     if (delivered == frames) {
         return delivered;
     }
-    return readThroughChunks(pQ, pFrames, frames, delivered, started, started || (delivered > 0 && repairing), lock);
+    return readThroughChunks(pQ, pFrames, frames, delivered, started, started || (delivered > 0 && repairing), false);
 }
 
 uint32_t writeInterleaved(QJPCMQ_t* pQ, const int16_t* pFrames, uint32_t frames)
