@@ -41,6 +41,16 @@ std::string canPacket(uint32_t signal, uint8_t value)
     return packet;
 }
 
+// Removes the protocol version block's shared-memory object and its persistent copy.
+void removeVersionBlock()
+{
+    ssm::removeBlock(ssmID::e_SSM_CARLIFE_VERSION);
+    std::error_code ignored;
+    std::filesystem::remove(zorv::directorySetting("SSM_PERSIST_DIR", "") +
+                                shm::get_table_index(ssmID::e_SSM_CARLIFE_VERSION)->name,
+                            ignored);
+}
+
 class CarLifePeerAdapters : public ::testing::Test {
 protected:
     void SetUp() override { mHeadUnit->init(); }
@@ -150,9 +160,11 @@ TEST_F(CarLifePeerAdapters, DiagnosticRecordsByIdentifier)
 
 TEST_F(CarLifePeerAdapters, ProtocolVersionBlockIsWrittenOnlyWhenAbsent)
 {
-    // The persistent copy's folder, as the head unit has it.
+    // The persistent copy's folder, as the head unit has it. Absent means neither the block nor
+    // its persistent copy, which a read restores the block from: an earlier run of this case in
+    // the same process left one.
     std::filesystem::create_directories(zorv::setting("SSM_PERSIST_DIR", ""));
-    ssm::removeBlock(ssmID::e_SSM_CARLIFE_VERSION);
+    removeVersionBlock();
     ssmInterface ssm;
     char area[65] = {};
     ASSERT_EQ(ssm.read_ssm(ssmID::e_SSM_CARLIFE_VERSION, area), ssm::kNeverWritten);
@@ -172,7 +184,7 @@ TEST_F(CarLifePeerAdapters, ProtocolVersionBlockIsWrittenOnlyWhenAbsent)
     EXPECT_THAT(mLog, zorv::test::Logged("[CARLIFE] carlife protocol version: 1.7"));
     ASSERT_EQ(ssm.read_ssm(ssmID::e_SSM_CARLIFE_VERSION, area), 64);
     EXPECT_EQ(std::string(area, 3), "1.7");
-    ssm::removeBlock(ssmID::e_SSM_CARLIFE_VERSION);
+    removeVersionBlock();
 }
 
 } // namespace
