@@ -179,6 +179,21 @@ void CCarLifeCore::finalize()
     }
     std::atomic_store(&mSession, std::shared_ptr<CCarLifeSession>());
     mConfig.reset();
+    forgetProcessState();
+}
+
+void CCarLifeCore::forgetProcessState()
+{
+    // Called once the run thread has ended: no session and no callback reads these any more.
+    mHasResolution = false;
+    mResolution = vyn::stResolution{};
+    mWindowWidth = kDefaultWindowWidth;
+    mWindowHeight = kDefaultWindowHeight;
+    mReadyToConnectSent = false;
+    mCoverArtCounter = 0;
+    memset(mLastMediaSource, 0, sizeof(mLastMediaSource));
+    memset(mLastMediaTitle, 0, sizeof(mLastMediaTitle));
+    mLastCoverArtSize = 0;
 }
 
 void CCarLifeCore::reqConnect(const stSessionInfo_t* info)
@@ -533,6 +548,9 @@ void CCarLifeCore::onBeginCarLifeSession()
     if (mBraxBtPhone.load() == nullptr) {
         mBraxBtPhone = CarLifeBRAXBtPhone::getInstance();
     }
+    // The client is kept for the process, the call it knew is not: that call was of the phone
+    // of an earlier session, which has ended, and this session's first tone looks its own up.
+    mBraxBtPhone.load()->forgetActiveCall();
     if (mHasResolution.load()) {
         CarLifeJORNFromVYN::getInstance()->updateAvailableResolution(&mResolution);
     }

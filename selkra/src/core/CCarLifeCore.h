@@ -50,6 +50,8 @@ public:
 
     bool init();
     void run() override;
+    // Stops the core; what it kept for the process (the screen record, the cover-art number,
+    // the last media item) is forgotten, so that a later init starts as a new process does.
     void finalize();
 
     // CarLifeSessionControl
@@ -161,6 +163,7 @@ private:
     bool initCinemoCarLife();
     void listenCinemoEvent();
     void shutdownCinemoCarLife();
+    void forgetProcessState();
     void waitForDisconnect();
     void notifyDisconnected();
     // A request that came while the previous session was torn down starts now; under
@@ -225,11 +228,14 @@ private:
     std::atomic<bool> mSpeechActive{false};
     std::atomic<bool> mStopRequested{false};
     std::atomic<int> mSurfaceId{kNoSurface};
-    std::atomic<int> mWindowWidth{1355};
-    std::atomic<int> mWindowHeight{666};
+    // The window before any screen record.
+    static constexpr int kDefaultWindowWidth = 1355;
+    static constexpr int kDefaultWindowHeight = 666;
+    std::atomic<int> mWindowWidth{kDefaultWindowWidth};
+    std::atomic<int> mWindowHeight{kDefaultWindowHeight};
     std::atomic<int> mMicState{0};
     std::atomic<int> mPendingNaviState{-1};
-    // The first screen record of the projection service, kept for the process.
+    // The first screen record of the projection service, kept until the finalize.
     std::atomic<bool> mHasResolution{false};
     vyn::stResolution mResolution{};
     // The last media item, written only by the media-info callback (the tear-down empties the
