@@ -218,6 +218,9 @@ void CIPChmi::hiCarConnectionedNotification(HiCar_ConnectState state)
         std::lock_guard<std::mutex> lock(mMutex);
         mSessionActive = true;
         mMediaData = HiCar_MediaData();
+        // The record goes out once in each connection: one sent between connections (a focus
+        // request after the disconnection) was not this connection's.
+        mPhoneInstanceSent = false;
     }
     CHCSensorService* sensors = CHCSensorService::GetInstance();
     sensors->sendDayNight();
