@@ -6,8 +6,10 @@
 
 #include <cstdlib>
 #include <dirent.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -33,10 +35,14 @@ std::vector<std::string> visibleFiles(const std::string& folder)
 // shows is a whole picture.
 TEST(AlbumArtKill, KilledWriterLeavesTheLastPictureWhole)
 {
-    zorv::test::TempDir folder;
+    // The folder is a setting read once per process, before the first file: it is the process's
+    // for all runs of the case, and each run begins with it gone, as the writer makes it.
+    static const zorv::test::TempDir folder;
     const std::string directory = folder.path() + "/art/";
-    // The folder is a setting read once per process, before the first file.
     ASSERT_EQ(0, ::setenv("DRAVO_COVERART_DIR", directory.c_str(), 1));
+    std::error_code removeError;
+    std::filesystem::remove_all(directory, removeError);
+    ASSERT_FALSE(removeError) << removeError.message();
     {
         CAlbumArtFiles files;
         const std::string first = zorv::test::numberedContent(0);
