@@ -180,6 +180,10 @@ TEST_F(ScreenInputTest, DisplayRecordStartsTheEngineWithItsScreenAndTheFunctionC
         ASSERT_TRUE(diag.send(1020, diagPacket(0x0582, std::string(1, row.functionConfig))));
         ASSERT_TRUE(zorv::test::waitFor(
             [&] { return CIPCdiag::GetInstance()->getHiCarFunctionConfig() == row.functionConfig; }));
+        // The process's first configuration starts the engine with a display record that came
+        // before it (an earlier case's): that start, made on the receive thread after the value
+        // is set, is over before the row's own record goes out.
+        callsOf({});
         const auto calls = callsOf({row.resolution});
         ASSERT_EQ(calls.size(), 1u);
         EXPECT_EQ(calls[0].rfind(row.configuration, 0), 0u) << calls[0];
