@@ -8,7 +8,9 @@
 #include "platform/someip/ara/log/Logging.h"
 
 #include <chrono>
+#include <cstring>
 #include <exception>
+#include <netinet/in.h>
 #include <string>
 
 namespace {
@@ -19,6 +21,25 @@ const char* const kInstance = "SOME/IP:1";
 // Guards m_pInstance and m_pCb while GetInstance() makes the client, on any thread that asks
 // for it.
 std::mutex gSomeIpClientMutex;
+
+// Whether two instance addresses are one: the family, the port and the address.
+bool sameEndpoint(const sockaddr_storage& a, const sockaddr_storage& b)
+{
+    if (a.ss_family != b.ss_family) {
+        return false;
+    }
+    if (a.ss_family == AF_INET) {
+        const auto& x = reinterpret_cast<const sockaddr_in&>(a);
+        const auto& y = reinterpret_cast<const sockaddr_in&>(b);
+        return x.sin_port == y.sin_port && x.sin_addr.s_addr == y.sin_addr.s_addr;
+    }
+    if (a.ss_family == AF_INET6) {
+        const auto& x = reinterpret_cast<const sockaddr_in6&>(a);
+        const auto& y = reinterpret_cast<const sockaddr_in6&>(b);
+        return x.sin6_port == y.sin6_port && std::memcmp(&x.sin6_addr, &y.sin6_addr, sizeof x.sin6_addr) == 0;
+    }
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 } // namespace
 
@@ -98,7 +119,14 @@ bool HCSomeIPClient::findService(const std::shared_ptr<Activity>& activity)
     if (handles.empty()) {
         return false;
     }
-    if (!activity->getProxy()) {
+    // A proxy is kept for the instance it was made for; an instance found at another address
+    // (its service offered anew elsewhere) gets a new one, as the kept one would still talk to
+    // the address that no longer serves.
+    const auto kept = activity->getProxy();
+    if (!kept || !sameEndpoint(kept->GetHandle().endpoint, handles.front().endpoint)) {
+        if (kept) {
+            activity->stop();
+        }
         activity->setProxy(std::make_shared<Proxy>(handles.front()));
     }
     activity->start();
