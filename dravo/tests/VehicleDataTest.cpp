@@ -14,6 +14,7 @@
 #include "testsupport/WaitFor.h"
 #include "testsupport/LogMatchers.h"
 #include "testsupport/ScopedSetting.h"
+#include "testsupport/TestIsolation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -430,8 +431,14 @@ TEST_F(VehicleDataTest, ASearchThreadThatCannotBeMadeIsStartedByTheNextStart)
 {
     CHCSensorService* sensors = CHCSensorService::GetInstance();
     plumex::LogCapture log;
+    // The case begins with the search stopped: a search that an earlier case's session started
+    // is stopped by a thread of its own, waited for; one never started in this process has
+    // nothing to stop.
     sensors->stopSomeipService();
-    ASSERT_THAT(log, zorv::test::EventuallyLogged("stopFindService has been done"));
+    ASSERT_TRUE(zorv::test::waitFor([&] {
+        return log.contains("stopFindService has been done") ||
+               log.contains("[sensor] someipServiceThread already stopped");
+    })) << "the stop neither ended a search nor found none";
     dravo::failNextThreadStarts(1);
     sensors->startSomeipService();
     EXPECT_THAT(log, zorv::test::Logged("[sensor] someipServiceThread not started: thread creation refused"));
@@ -448,42 +455,58 @@ TEST_F(VehicleDataTest, ASearchThreadThatCannotBeMadeIsStartedByTheNextStart)
 // the clock apart, and each later session start gives it ten more.
 TEST_F(VehicleDataTest, ASessionStartGivesTheDisplaySpeedClientTenMoreAttempts)
 {
-    // The double serves to the end of the program, as long as the client it serves stays: a
-    // server stopped under a client's open connections would race with their ends.
-    static auto* const served = new dravo::test::DisplaySpeedDouble;
-    dravo::test::DisplaySpeedDouble& displaySpeed = *served;
-    displaySpeed.setPathStatus(404);
-    const zorv::test::ScopedSetting serviceMap("BRAX_SERVICE_MAP", displaySpeed.serviceMapEntry().c_str());
-    const auto attempts = [&] { return displaySpeed.log.count({"GET /DisplaySpeed/speedBlockings/"}); };
-    // The session's service thread and the connection thread both pause once a step.
-    const auto bothPause = [] { return zorv::test::waitFor([] { return sClock->waiters() == 2; }); };
-    const auto step = [&] {
-        const std::size_t begun = sClock->begun();
-        sClock->advance(1000ms);
-        return zorv::test::waitFor([&] { return sClock->begun() >= begun + 2 && sClock->waiters() == 2; });
-    };
-    CHCSensorService::GetInstance()->setGear(AUTOGEAR_D);
-    fire([](HiCar_CarListener* l) { l->HiCarConnectStateChanged(HICAR_CONNECT_STATE_CONNECTED); });
-    HCBraxClientDisplaySpeed* client = nullptr;
-    ASSERT_TRUE(zorv::test::eventuallyMatches([&] { return (client = HCBraxClientDisplaySpeed::GetInstance()); },
-                                              ::testing::Ne(nullptr)));
-    ASSERT_TRUE(bothPause());
-    for (std::size_t attempt = 1; attempt <= 13; ++attempt) {
+    // The process's client is made once and then stays subscribed: the case runs in this program
+    // started anew for it, so that a later run of the case in the same process (a repeat) meets
+    // no client either. Its failures are printed there and make it exit with 1.
+    const auto firstClientOfTheProcess = [&] {
+        // The double serves to the end of the program, as long as the client it serves stays: a
+        // server stopped under a client's open connections would race with their ends.
+        static auto* const served = new dravo::test::DisplaySpeedDouble;
+        dravo::test::DisplaySpeedDouble& displaySpeed = *served;
+        displaySpeed.setPathStatus(404);
+        const zorv::test::ScopedSetting serviceMap("BRAX_SERVICE_MAP", displaySpeed.serviceMapEntry().c_str());
+        const auto attempts = [&] { return displaySpeed.log.count({"GET /DisplaySpeed/speedBlockings/"}); };
+        // The session's service thread and the connection thread both pause once a step.
+        const auto bothPause = [] { return zorv::test::waitFor([] { return sClock->waiters() == 2; }); };
+        const auto step = [&] {
+            const std::size_t begun = sClock->begun();
+            sClock->advance(1000ms);
+            return zorv::test::waitFor([&] { return sClock->begun() >= begun + 2 && sClock->waiters() == 2; });
+        };
+        CHCSensorService::GetInstance()->setGear(AUTOGEAR_D);
+        fire([](HiCar_CarListener* l) { l->HiCarConnectStateChanged(HICAR_CONNECT_STATE_CONNECTED); });
+        HCBraxClientDisplaySpeed* client = nullptr;
+        ASSERT_TRUE(zorv::test::eventuallyMatches(
+            [&] { return (client = HCBraxClientDisplaySpeed::GetInstance()); }, ::testing::Ne(nullptr)));
+        ASSERT_TRUE(bothPause());
+        for (std::size_t attempt = 1; attempt <= 13; ++attempt) {
+            ASSERT_TRUE(step());
+            EXPECT_EQ(attempts(), std::min<std::size_t>(attempt, 10)) << attempt;
+        }
+        // The next session's start: one more attempt at the next step.
+        fire([](HiCar_CarListener* l) { l->HiCarDisconnectReason(static_cast<HiCar_DisconnectReason>(5)); });
+        ASSERT_TRUE(zorv::test::eventuallyMatches([] { return sClock->waiters(); }, ::testing::Eq(1)));
+        fire([](HiCar_CarListener* l) { l->HiCarConnectStateChanged(HICAR_CONNECT_STATE_CONNECTED); });
+        ASSERT_TRUE(bothPause());
         ASSERT_TRUE(step());
-        EXPECT_EQ(attempts(), std::min<std::size_t>(attempt, 10)) << attempt;
-    }
-    // The next session's start: one more attempt at the next step.
-    fire([](HiCar_CarListener* l) { l->HiCarDisconnectReason(static_cast<HiCar_DisconnectReason>(5)); });
-    ASSERT_TRUE(zorv::test::eventuallyMatches([] { return sClock->waiters(); }, ::testing::Eq(1)));
-    fire([](HiCar_CarListener* l) { l->HiCarConnectStateChanged(HICAR_CONNECT_STATE_CONNECTED); });
-    ASSERT_TRUE(bothPause());
-    ASSERT_TRUE(step());
-    EXPECT_EQ(attempts(), 11U);
-    // Answered, the client subscribes and its connection thread ends; later sessions find it so.
-    displaySpeed.setPathStatus(200);
-    sClock->advance(1000ms);
-    EXPECT_TRUE(zorv::test::waitFor([&] { return client->isReady(); }));
-    EXPECT_TRUE(zorv::test::eventuallyMatches([] { return sClock->waiters(); }, ::testing::Eq(1)));
+        EXPECT_EQ(attempts(), 11U);
+        // Answered, the client subscribes and its connection thread ends; later sessions find it so.
+        displaySpeed.setPathStatus(200);
+        sClock->advance(1000ms);
+        EXPECT_TRUE(zorv::test::waitFor([&] { return client->isReady(); }));
+        EXPECT_TRUE(zorv::test::eventuallyMatches([] { return sClock->waiters(); }, ::testing::Eq(1)));
+    };
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The program started anew keeps this process's folders and objects (removed at this
+    // process's end), but opens its IPC ids in a namespace of its own, as this process holds them.
+    const std::string ownIds = zorv::test::isolatedSettings().jornNamespace + ".first-client";
+    const zorv::test::ScopedSetting idSpace("JORN_NS", ownIds.c_str());
+    EXPECT_EXIT(
+        {
+            firstClientOfTheProcess();
+            std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace
