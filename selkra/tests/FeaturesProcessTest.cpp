@@ -305,6 +305,12 @@ TEST_F(CarLifeFeaturesProcess, FadeAnswerGoesToTheSourceOfTheSubscription)
                                               ::testing::Ge(foreign)));
     EXPECT_EQ(mService.countLines("answered for that source"), foreign);
     EXPECT_EQ(mService.countLines("without a text audioStatus"), dropped);
+    // The audio double lives as long as this process: its sources show their own ids and the
+    // status of their start again, as the last rows left statuses that are no text, which the
+    // next session of a later case's service would read and drop.
+    for (const char* source : {audio::kMainSource, audio::kAnnSource}) {
+        selkra::test::audioService().pushSourceShownAs(source, own, "init");
+    }
     selkra::test::audioService().pushConnection(audio::kSpeech, "stopped");
     ASSERT_EQ(control("callback onEndSession"), "ok 0");
 }
