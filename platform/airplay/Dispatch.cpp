@@ -55,10 +55,15 @@ struct DispatchQueueObject {
         }
     }
 
+    // The queue's thread is woken once the lock is let go: woken while the poster still held it,
+    // the thread, when it took the processor at once, found the lock taken, slept on it and was
+    // woken a second time by the poster's unlock.
     void post(std::function<void()> task)
     {
-        std::lock_guard<std::mutex> lock(state->mutex);
-        state->tasks.push_back(std::move(task));
+        {
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->tasks.push_back(std::move(task));
+        }
         state->wake.notify_all();
     }
 
@@ -117,10 +122,16 @@ void DispatchSync(DispatchQueueRef queue, void* context, DispatchFunction functi
     }
     auto done = std::make_shared<std::pair<std::mutex, std::condition_variable>>();
     bool finished = false;
+    // The caller is woken once the queue's thread has let go of the lock, as a dispatch
+    // semaphore wakes it: woken under the lock, a caller that took the processor at once slept
+    // on the lock and was woken again, and meanwhile the processor went to any other thread that
+    // was ready. The shared block outlives a caller that returns as soon as it sees `finished`.
     queue->post([&, done] {
         function(context);
-        std::lock_guard<std::mutex> lock(done->first);
-        finished = true;
+        {
+            std::lock_guard<std::mutex> lock(done->first);
+            finished = true;
+        }
         done->second.notify_all();
     });
     std::unique_lock<std::mutex> lock(done->first);
