@@ -262,6 +262,8 @@ bool QlmCommunicator::run_l(QlmCommunicator* _instance)
         return false;
     }
     TARQ_LOG(COMM, DLT_LOG_DEBUG, "Start mainLoop thread TID:", mUtil.getThreadId());
+    // Before the loop's lock: a stop asked for meanwhile must not wait for the bus's handshake.
+    GDBusConnection* connection = connectionForName_l();
     GMainLoop* loop = nullptr;
     guint ownerId = 0;
     {
@@ -273,12 +275,16 @@ bool QlmCommunicator::run_l(QlmCommunicator* _instance)
         mGMainLoopStopRequested = false;
         if (loop != nullptr) {
             mainLoop = loop;
-            ownerId = ownBusName_l(_instance);
+            ownerId = ownBusName_l(_instance, connection);
+            connection = nullptr;
             mOwnerDBusId = ownerId;
             setGMainLoopStarted_l(true);
             // Our own reference keeps the loop alive while it runs; exitLoop_l drops the other.
             g_main_loop_ref(loop);
         }
+    }
+    if (connection != nullptr) {
+        g_object_unref(connection);
     }
     // A thread asked to stop before its loop began ends here as if its loop had been quit.
     if (loop != nullptr) {
@@ -376,23 +382,43 @@ void QlmCommunicator::notifyGMainLoopStart_l()
     mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR, std::make_unique<EventGMainLoopStart>(), false);
 }
 
-guint QlmCommunicator::ownBusName_l(QlmCommunicator* _instance)
+GDBusConnection* QlmCommunicator::connectionForName_l()
+{
+    GDBusConnection* early = takeBusAhead_l();
+    if (early != nullptr) {
+        return early;
+    }
+    // Not ready yet. GIO keeps one connection per bus type in a process: a set-up still under
+    // way on "BusConnect" is finished there, and this call returns as it ends, woken by that
+    // thread itself; one that has not begun (or a connection since closed) is set up here.
+    // g_bus_own_name would do the same on a worker thread of its own and then hand the
+    // connection to this thread through its loop: two more threads to wake, each waiting for
+    // a turn on a busy processor.
+    GError* error = nullptr;
+    GDBusConnection* connection = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
+    if (connection == nullptr) {
+        TARQ_LOG(COMM, DLT_LOG_WARN, kWarn, "g_bus_get_sync() failed: ",
+                 error != nullptr ? error->message : "unknown error");
+        g_clear_error(&error);
+    }
+    return connection;
+}
+
+guint QlmCommunicator::ownBusName_l(QlmCommunicator* _instance, GDBusConnection* _connection)
 {
     const std::string name = getBusName();
-    GDBusConnection* early = takeBusAhead_l();
-    if (early == nullptr) {
+    if (_connection == nullptr) {
         return g_bus_own_name(G_BUS_TYPE_SYSTEM, name.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE, onDBusAcquired_l,
                               onDbusNameAcquired_l, onDBusNameLost_l, _instance, nullptr);
     }
-    // On the connection opened ahead, the name is asked for at once: g_bus_own_name would first
-    // hand the finished connection over through a worker thread of its own and this loop.
-    // The interface is exported first, as the bus-acquired callback does, so that a client
-    // that sees the name finds the methods.
-    onDBusAcquired_l(early, name.c_str(), _instance);
-    const guint ownerId = g_bus_own_name_on_connection(early, name.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
+    // On a connection that is set up, the name is asked for at once. The interface is exported
+    // first, as the bus-acquired callback does, so that a client that sees the name finds the
+    // methods.
+    onDBusAcquired_l(_connection, name.c_str(), _instance);
+    const guint ownerId = g_bus_own_name_on_connection(_connection, name.c_str(), G_BUS_NAME_OWNER_FLAGS_NONE,
                                                        onDbusNameAcquired_l, onDBusNameLost_l, _instance, nullptr);
     // The request holds the connection now.
-    g_object_unref(early);
+    g_object_unref(_connection);
     return ownerId;
 }
 

@@ -155,10 +155,15 @@ private:
     void notifyGMainLoopStart_l();
     static bool run_l(QlmCommunicator* _instance);
     static void exitLoop_l(const std::string& _caller);
-    // Asks for the bus name, on the connection opened ahead when it is ready; the owner id.
-    static guint ownBusName_l(QlmCommunicator* _instance);
-    // The connection opened ahead, with its reference, or nullptr when it is not ready (the
-    // name request then sets one up itself); the connecting thread no longer keeps it.
+    // The system-bus connection for the name request, with its reference: the one opened
+    // ahead, or GIO's shared one, whose set-up is waited for (or done) on the calling thread;
+    // nullptr when none could be set up.
+    static GDBusConnection* connectionForName_l();
+    // Asks for the bus name on `_connection` (its reference is taken over), or, without one,
+    // through GIO's own connection set-up, which reports the failure; the owner id.
+    static guint ownBusName_l(QlmCommunicator* _instance, GDBusConnection* _connection);
+    // The connection opened ahead, with its reference, or nullptr when it is not ready; the
+    // connecting thread no longer keeps it.
     static GDBusConnection* takeBusAhead_l();
     // Gives up the bus-name request of a D-Bus thread whose loop has ended.
     static void giveUpBusName_l(guint _ownerId);

@@ -1,8 +1,8 @@
 // The system-bus connection opened ahead of the bus-name request: the "gMainLoop" thread asks
 // for the name on it as soon as it runs. GIO keeps one shared connection per bus type in a
-// process, so a request that comes while the connection is still being set up (g_bus_own_name)
-// waits for that set-up instead of making its own. Nothing is exported and no name is asked
-// for here.
+// process, so a request that comes while the connection is still being set up (g_bus_get_sync
+// on "gMainLoop") waits for that set-up instead of making its own. Nothing is exported and no
+// name is asked for here.
 // The connection is set up in the start's prescribed pause (StartupPauseGate), when the
 // processors would otherwise be idle, not while the main thread and the policy manager build
 // what comes before it; what the frames that start after the pause need (their libraries, the
