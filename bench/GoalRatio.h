@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bench/Median.h"
+#include "bench/SampleRules.h"
 
 #include <benchmark/benchmark.h>
 
@@ -41,17 +42,58 @@ inline std::atomic<bool>& caseFailed()
     return failed;
 }
 
-// `ratio` as the case measured it, where it is not simply `ours` over `bare`.
-inline void reportFigures(benchmark::State& state, const std::string& unit, double ours, double bare, double ratio,
-                          double goal)
+// Whether scripts/bench runs busy loops beside the cases (ZORV_BENCH_LOAD, their count).
+inline bool loadedRun()
 {
-    const bool met = bare > 0 && ratio <= goal;
+    const char* load = std::getenv("ZORV_BENCH_LOAD");
+    return load != nullptr && *load != '\0' && std::string(load) != "0";
+}
+
+// Whether the third side of a case whose goal counts prescribed work is to do only the bare
+// side's work (ZORV_BENCH_PLACEBO_THIRD_SIDE=1): the check that such a side's share is nought and
+// the goal the plain factor.
+inline bool placeboThirdSide()
+{
+    const char* placebo = std::getenv("ZORV_BENCH_PLACEBO_THIRD_SIDE");
+    return placebo != nullptr && std::string(placebo) == "1";
+}
+
+// `ratio` as the case measured it, where it is not simply `ours` over `bare`. A figure that was
+// not measured (`measured` false: too few samples of a one-unit case waited no round of the
+// loops, see unliftedSamples) is reported with `not_measured` 1 and `met` 0: it is neither met
+// nor missed, and the table counts it apart.
+inline void reportFigures(benchmark::State& state, const std::string& unit, double ours, double bare, double ratio,
+                          double goal, bool measured = true)
+{
+    const bool met = measured && bare > 0 && ratio <= goal;
     state.counters["ours"] = ours;
     state.counters["bare"] = bare;
     state.counters["ratio"] = ratio;
     state.counters["goal"] = goal;
     state.counters["met"] = met ? 1 : 0;
-    state.SetLabel(unit + (met ? "; goal met" : "; goal MISSED"));
+    state.counters["not_measured"] = measured ? 0 : 1;
+    state.SetLabel(unit + (!measured ? "; goal NOT MEASURED" : met ? "; goal met" : "; goal MISSED"));
+}
+
+// Which samples a case whose sample is one unit of work measures: in a loaded run the ones that
+// waited no round of the busy loops on any side (unliftedSamples), in a quiet run all. The
+// counts go into the result (`unlifted` of `samples`).
+inline UnliftedSamples unitSamples(benchmark::State& state, const std::vector<const std::vector<double>*>& sides)
+{
+    UnliftedSamples unlifted = unliftedSamples(sides, loadedRun());
+    state.counters["samples"] = static_cast<double>(unlifted.total);
+    state.counters["unlifted"] = static_cast<double>(unlifted.kept.size());
+    return unlifted;
+}
+
+// The share of prescribed work a goal counts (prescribedShare), reported as `share` (the one
+// counted), `share_measured` and `share_cap`, so that every such goal can be checked as a number.
+inline PrescribedShare reportShare(benchmark::State& state, const PrescribedShare& share)
+{
+    state.counters["share"] = share.counted;
+    state.counters["share_measured"] = share.measured;
+    state.counters["share_cap"] = share.cap;
+    return share;
 }
 
 inline void reportFigures(benchmark::State& state, const std::string& unit, double ours, double bare, double goal)
@@ -79,6 +121,21 @@ void reportAgainstBare(benchmark::State& state, const std::string& unit, const s
                        const std::vector<Number>& bare, double goal)
 {
     reportFigures(state, unit, median(ours), median(bare), goal);
+}
+
+// A case whose sample is one unit of work: the medians of the samples unitSamples keeps, and
+// their ratio, or "not measured" where too few are left.
+template <typename Number>
+void reportUnitsAgainstBare(benchmark::State& state, const std::string& unit, const std::vector<Number>& ours,
+                            const std::vector<Number>& bare, double goal)
+{
+    const std::vector<double> oursUs(ours.begin(), ours.end());
+    const std::vector<double> bareUs(bare.begin(), bare.end());
+    const UnliftedSamples unlifted = unitSamples(state, {&oursUs, &bareUs});
+    const double oursFigure = median(keptOf(oursUs, unlifted));
+    const double bareFigure = median(keptOf(bareUs, unlifted));
+    reportFigures(state, unit, oursFigure, bareFigure, bareFigure > 0 ? oursFigure / bareFigure : 0, goal,
+                  unlifted.measured);
 }
 
 // For samples long enough that the machine's speed moves between them (other programs' work on
