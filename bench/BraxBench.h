@@ -266,7 +266,7 @@ struct Turns {
 // delays by a time slice says nothing about either side.
 inline void reportRatio(benchmark::State& state, const Turns& turns, double goalRatio)
 {
-    reportAgainstBare(state, "us", turns.served, turns.bare, goalRatio);
+    reportUnitsAgainstBare(state, "us", turns.served, turns.bare, goalRatio);
     state.counters["held"] = onOneRealTimeProcessor() ? 1 : 0;
 }
 
@@ -462,7 +462,7 @@ void measureFanOut(benchmark::State& state, std::vector<std::unique_ptr<Poco::Ne
             break;
         }
     }
-    reportAgainstBare(state, "us", servedUs, bareUs, goalRatio);
+    reportUnitsAgainstBare(state, "us", servedUs, bareUs, goalRatio);
     state.counters["held"] = reader.held() && servedPublisher.held() ? 1 : 0;
     for (auto& socket : served) {
         socket->shutdown();

@@ -61,6 +61,9 @@ using SessionClock = std::chrono::steady_clock;
 using airplay::testing::Phone;
 
 constexpr double kGoalOverTheHandOver = 1.5;
+// The most of the bare side's time the hand-over's share may count (zorv::bench::prescribedShare):
+// the hand-over side read 1.03 to 1.09 times the bare side in quiet rounds.
+constexpr double kHandOverShareCap = 0.09;
 constexpr benchmark::IterationCount kRounds = 5;
 // The sides of a sample: the framework's, the bare platform work on the stand-in's session, the
 // same with its screen set-up handed to a kept thread, and the stand-in's session alone.
@@ -240,6 +243,7 @@ void BM_SessionSetUpAgainstTheStandIn(benchmark::State& state)
                                                                          &aloneDelegate};
     std::array<std::vector<double>, kSides> medians;
     std::array<std::vector<double>, kSides> round;
+    std::array<std::vector<double>, kSides> all;
     const size_t roundSamples = static_cast<size_t>(std::max<benchmark::IterationCount>(1, state.max_iterations / kRounds));
     size_t sample = 0;
     for (auto _ : state) {
@@ -249,6 +253,7 @@ void BM_SessionSetUpAgainstTheStandIn(benchmark::State& state)
             const double us = sessionOnNewServer(*sides[side]);
             started = started && us >= 0;
             round[side].push_back(us);
+            all[side].push_back(us);
         }
         ++sample;
         if (!started) {
@@ -289,13 +294,24 @@ void BM_SessionSetUpAgainstTheStandIn(benchmark::State& state)
     if (!state.error_occurred() && !oursDidTheirWork) {
         state.SkipWithError("the media plug-in did not set up the player or open the device at every session");
     }
-    const double oursUs = zorv::bench::median(medians[kOurs]);
-    const double bareUs = zorv::bench::median(medians[kBare]);
-    const double handOverUs = zorv::bench::median(medians[kHandOver]);
-    // A hand-over costs something or nothing: where a run made the side with it the quicker
-    // one, the goal is the bare side's own.
-    const double goal = bareUs > 0 ? kGoalOverTheHandOver * std::max(handOverUs, bareUs) / bareUs : 0;
-    zorv::bench::reportFigures(state, "us per session", oursUs, bareUs, goal);
+    // A sample is one session: loaded, the samples that waited no round of the loops, and the
+    // hand-over counted at its pairs' own extra, within its cap.
+    const zorv::bench::UnliftedSamples unlifted =
+        zorv::bench::unitSamples(state, {&all[kOurs], &all[kBare], &all[kHandOver]});
+    const bool loaded = zorv::bench::loadedRun();
+    const auto figure = [&](size_t side) {
+        return loaded ? zorv::bench::median(zorv::bench::keptOf(all[side], unlifted))
+                      : zorv::bench::median(medians[side]);
+    };
+    const double oursUs = figure(kOurs);
+    const double bareUs = figure(kBare);
+    const double handOverUs = figure(kHandOver);
+    const zorv::bench::PrescribedShare share = zorv::bench::reportShare(
+        state, zorv::bench::prescribedShare(zorv::bench::keptOf(all[kHandOver], unlifted),
+                                            zorv::bench::keptOf(all[kBare], unlifted), bareUs, kHandOverShareCap));
+    const double goal = kGoalOverTheHandOver * (1 + share.counted);
+    zorv::bench::reportFigures(state, "us per session", oursUs, bareUs, bareUs > 0 ? oursUs / bareUs : 0, goal,
+                               unlifted.measured);
     state.counters["handoff_us"] = handOverUs;
     state.counters["handoff_ratio"] = handOverUs > 0 ? oursUs / handOverUs : 0;
     const double aloneUs = zorv::bench::median(medians[kAlone]);

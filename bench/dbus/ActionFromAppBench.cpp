@@ -177,7 +177,7 @@ void BM_RoundTripRatio(benchmark::State& state)
         tarqUs.push_back(daemonUs);
         minimalUs.push_back(minimalOneUs);
     }
-    zorv::bench::reportAgainstBare(state, "us per call", tarqUs, minimalUs, 1.3);
+    zorv::bench::reportUnitsAgainstBare(state, "us per call", tarqUs, minimalUs, 1.3);
     state.counters["held"] = shared.held() ? 1 : 0;
 }
 BENCHMARK(BM_RoundTripRatio)->UseRealTime();

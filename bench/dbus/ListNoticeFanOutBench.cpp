@@ -88,6 +88,15 @@ constexpr auto kSettleLimit = std::chrono::milliseconds(1000);
 constexpr auto kSettlePoll = std::chrono::microseconds(100);
 // The most ours may spend against the bare side with the daemon's prescribed crossings.
 constexpr double kGoalOverTheCrossings = 1.2;
+// The most of the bare side's time the crossings' share may count (zorv::bench::prescribedShare),
+// by client count: the crossings cost some 30 us a change on the held processor (the scheduler
+// trace of "The fan-out's prescribed crossings, measured"), an eighth of the bare side at 5
+// clients, and the quiet whole runs' goals read 1.35 to 1.43 at 5 clients, 1.28 to 1.37 at 20 and
+// 1.21 to 1.24 at 200 (about 3 %).
+double crossingsShareCap(std::size_t clients)
+{
+    return clients <= 5 ? 0.15 : clients <= 20 ? 0.10 : 0.03;
+}
 
 // The registered clients, one of them the sample's newcomer: 5, as a head unit has a handful of
 // applications, 20, and 200, where the emissions outweigh the work before them. The smoke run,
@@ -303,8 +312,13 @@ struct PlainAnnouncer : BareAnnouncer {
     explicit PlainAnnouncer(const std::string& address) : BareAnnouncer(address, kBareName, false) {}
 };
 
+// With ZORV_BENCH_PLACEBO_THIRD_SIDE=1 the third side does the bare side's work alone, under its
+// own name: the check that its share, and so the goal, stays at nought and the plain factor.
 struct ThreadedAnnouncer : BareAnnouncer {
-    explicit ThreadedAnnouncer(const std::string& address) : BareAnnouncer(address, kThreadedName, true) {}
+    explicit ThreadedAnnouncer(const std::string& address)
+        : BareAnnouncer(address, kThreadedName, !zorv::bench::placeboThirdSide())
+    {
+    }
 };
 
 constexpr const char* kBareAnnouncerOption = "--bare-announcer=";
@@ -894,15 +908,25 @@ void BM_ListNoticeToRegisteredClients(benchmark::State& state)
     const auto median = [](const std::vector<double>* figures, Side side) {
         return zorv::bench::median(figures[static_cast<std::size_t>(side)]);
     };
-    const double ours = median(emittedUs, Side::Daemon);
-    const double bare = median(emittedUs, Side::Bare);
-    const double threaded = median(emittedUs, Side::Threaded);
+    // A sample is one list change: loaded, the samples that waited no round of the loops.
+    const std::vector<double>& oursAll = emittedUs[static_cast<std::size_t>(Side::Daemon)];
+    const std::vector<double>& bareAll = emittedUs[static_cast<std::size_t>(Side::Bare)];
+    const std::vector<double>& threadedAll = emittedUs[static_cast<std::size_t>(Side::Threaded)];
+    const zorv::bench::UnliftedSamples unlifted =
+        zorv::bench::unitSamples(state, {&oursAll, &bareAll, &threadedAll});
+    const std::vector<double> bareKept = zorv::bench::keptOf(bareAll, unlifted);
+    const double ours = zorv::bench::median(zorv::bench::keptOf(oursAll, unlifted));
+    const double bare = zorv::bench::median(bareKept);
+    const double threaded = zorv::bench::median(zorv::bench::keptOf(threadedAll, unlifted));
     state.counters["clients"] = static_cast<double>(setup->standing + 1);
     state.counters["senders_held"] = setup->sendersHeld ? 1 : 0;
-    // Crossings cost something or nothing; where a run's turns made the side with them the
-    // quicker one, the goal is the bare side's own.
+    // The crossings counted at their pairs' own extra, within their cap.
+    const zorv::bench::PrescribedShare share = zorv::bench::reportShare(
+        state, zorv::bench::prescribedShare(zorv::bench::keptOf(threadedAll, unlifted), bareKept, bare,
+                                            crossingsShareCap(clients)));
     zorv::bench::reportFigures(state, "us per list change, to the last notice emitted", ours, bare,
-                               bare > 0 ? kGoalOverTheCrossings * std::max(threaded, bare) / bare : 0);
+                               bare > 0 ? ours / bare : 0, kGoalOverTheCrossings * (1 + share.counted),
+                               unlifted.measured);
     state.counters["threaded_us"] = threaded;
     state.counters["threaded_ratio"] = threaded > 0 ? ours / threaded : 0;
     // The delivery to the last client, our side's and its ratio to the bare side's.

@@ -186,7 +186,7 @@ void recordsToEngine(benchmark::State& state, const std::string& packet, Taken t
             return;
         }
     }
-    zorv::bench::reportAgainstBare(state, unit, serviceUs, bareUs, kGoalRatio);
+    zorv::bench::reportUnitsAgainstBare(state, unit, serviceUs, bareUs, kGoalRatio);
     state.counters["held"] = gHeld ? 1 : 0;
 }
 

@@ -56,6 +56,10 @@ using Clock = std::chrono::steady_clock;
 using btcontroller::Bytes;
 
 constexpr double kGoalOverTheHandOff = 1.3;
+// The most of the floor's time the prescribed hand-off's share may count
+// (zorv::bench::prescribedShare): its second wake-up a packet; quiet whole runs read the hand-off
+// side at 1.29 to 1.39 times the floor.
+constexpr double kHandOffShareCap = 0.40;
 constexpr size_t kPacketBytes = 1021;
 constexpr int kPacketsPerSample = 64;
 constexpr int kPatienceSeconds = 5;
@@ -357,6 +361,7 @@ void BM_H4ReceiveAgainstBarePty(benchmark::State& state)
         return carried;
     };
     constexpr size_t kSides = 3;
+    const bool placebo = zorv::bench::placeboThirdSide();
     std::array<std::vector<double>, kSides> times;
     size_t sample = 0;
     for (auto _ : state) {
@@ -366,7 +371,8 @@ void BM_H4ReceiveAgainstBarePty(benchmark::State& state)
             switch ((sample + turn) % kSides) {
             case 0: carried = timed(path, times[0]) && carried; break;
             case 1: carried = timed(bare, times[1]) && carried; break;
-            default: carried = timed(handOff, times[2]) && carried; break;
+            // The placebo check's third side does the floor's work alone (placeboThirdSide).
+            default: carried = (placebo ? timed(bare, times[2]) : timed(handOff, times[2])) && carried; break;
             }
         }
         ++sample;
@@ -376,11 +382,19 @@ void BM_H4ReceiveAgainstBarePty(benchmark::State& state)
             return;
         }
     }
-    const double oursUs = zorv::bench::median(times[0]);
-    const double floorUs = zorv::bench::median(times[1]);
-    const double handOffUs = zorv::bench::median(times[2]);
-    const double goal = floorUs > 0 ? kGoalOverTheHandOff * handOffUs / floorUs : 0;
-    zorv::bench::reportFigures(state, "us per packet", oursUs, floorUs, goal);
+    // A sample of 64 packets lasts a few milliseconds, as long as a busy loop's slice: loaded, the
+    // samples that waited no round of the loops on any side, as for a sample of one unit.
+    const zorv::bench::UnliftedSamples unlifted = zorv::bench::unitSamples(state, {&times[0], &times[1], &times[2]});
+    const std::vector<double> floorKept = zorv::bench::keptOf(times[1], unlifted);
+    const std::vector<double> handOffKept = zorv::bench::keptOf(times[2], unlifted);
+    const double oursUs = zorv::bench::median(zorv::bench::keptOf(times[0], unlifted));
+    const double floorUs = zorv::bench::median(floorKept);
+    const double handOffUs = zorv::bench::median(handOffKept);
+    // The hand-off counted at its pairs' own extra, within its cap.
+    const zorv::bench::PrescribedShare share =
+        zorv::bench::reportShare(state, zorv::bench::prescribedShare(handOffKept, floorKept, floorUs, kHandOffShareCap));
+    zorv::bench::reportFigures(state, "us per packet", oursUs, floorUs, floorUs > 0 ? oursUs / floorUs : 0,
+                               kGoalOverTheHandOff * (1 + share.counted), unlifted.measured);
     state.counters["handoff_us"] = handOffUs;
     state.counters["handoff_ratio"] = handOffUs > 0 ? oursUs / handOffUs : 0;
     state.counters["held"] = receivers.held() ? 1 : 0;

@@ -371,7 +371,7 @@ void pumpAgainst(benchmark::State& state, PayloadPump& pump, const std::vector<B
             alone.push_back(elapsedSince<std::micro>(aloneStart));
         }
     }
-    zorv::bench::reportAgainstBare(state, "us", ours, bare, 1.2);
+    zorv::bench::reportUnitsAgainstBare(state, "us", ours, bare, 1.2);
     if (!alone.empty()) {
         const double aloneUs = zorv::bench::median(alone);
         state.counters["alone_us"] = aloneUs;

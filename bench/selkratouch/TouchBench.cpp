@@ -230,7 +230,7 @@ void recordsAgainstBareEndpoint(benchmark::State& state, PacketOf packetOf, zorv
             return;
         }
     }
-    zorv::bench::reportAgainstBare(state, "us per record", ours, bare, kGoalRatio);
+    zorv::bench::reportUnitsAgainstBare(state, "us per record", ours, bare, kGoalRatio);
     state.counters["held"] = gHeld ? 1 : 0;
 }
 

@@ -49,6 +49,10 @@ constexpr auto kLimit = std::chrono::seconds(20);
 // Ours may take at most this many times the minimal owner's start, plus the C++ runtime's
 // loading once.
 constexpr double kGoal = 1.5;
+// The most of the minimal owner's start the C++ runtime's loading may count
+// (zorv::bench::prescribedShare): 0.56 to 0.67 ms against the owner's 4.3 to 5.8 ms, and the quiet
+// whole runs' goals 1.58 to 1.68.
+constexpr double kRuntimeShareCap = 0.18;
 
 // Watches the name's owner changes on the bus, from the measuring thread.
 class OwnerWatch {
@@ -320,6 +324,8 @@ public:
     }
 
     double ms() const { return std::max(0.0, zorv::bench::median(mWith) - zorv::bench::median(mWithout)); }
+    const std::vector<double>& with() const { return mWith; }
+    const std::vector<double>& without() const { return mWithout; }
 
 private:
     const int mPerSample;
@@ -424,7 +430,22 @@ void BM_StartToBusNameOwned(benchmark::State& state)
     state.counters["ours_less_cxx_runtime_ms"] = ours - runtime;
     state.counters["ours_less_cxx_runtime_ratio"] = minimal > 0 ? (ours - runtime) / minimal : 0;
     state.counters["held"] = sidesHold().held ? 1 : 0;
-    zorv::bench::reportFigures(state, "ms", ours, minimal, minimal > 0 ? kGoal + runtime / minimal : kGoal);
+    // A sample is one start: loaded, the samples that waited no round of the loops; the runtime's
+    // loading counted once, at its pairs' own extra over the owner's start, within its cap.
+    const std::vector<double> oursMs = [&] {
+        std::vector<double> less;
+        for (const double start : daemonMs) {
+            less.push_back(start - kPrescribedPausesMs);
+        }
+        return less;
+    }();
+    const zorv::bench::UnliftedSamples unlifted = zorv::bench::unitSamples(state, {&oursMs, &minimalMs});
+    const double oursKept = zorv::bench::median(zorv::bench::keptOf(oursMs, unlifted));
+    const double minimalKept = zorv::bench::median(zorv::bench::keptOf(minimalMs, unlifted));
+    const zorv::bench::PrescribedShare share = zorv::bench::reportShare(
+        state, zorv::bench::prescribedShare(runtimeShare.with(), runtimeShare.without(), minimalKept, kRuntimeShareCap));
+    zorv::bench::reportFigures(state, "ms", oursKept, minimalKept, minimalKept > 0 ? oursKept / minimalKept : 0,
+                               kGoal + share.counted, unlifted.measured);
 }
 // 120 samples a side: with 60, the ratio moved by 0.03 to 0.05 from one run to the next, a fifth
 // of what 1 ms more a start of ours adds.

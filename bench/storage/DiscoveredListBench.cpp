@@ -190,7 +190,7 @@ void compare(benchmark::State& state, Measured measured, Bare bare)
         }
     }
     // A daemon path: at most 1.3 times the bare copy within the same counter.
-    zorv::bench::reportAgainstBare(state, "us", measuredUs, bareUs, 1.3);
+    zorv::bench::reportUnitsAgainstBare(state, "us", measuredUs, bareUs, 1.3);
 }
 
 // A client's reader in this process, with its own mappings, as a client library makes them.

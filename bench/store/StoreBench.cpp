@@ -353,7 +353,7 @@ void writeInTurns(benchmark::State& state, bool bareDurable = true, double goal 
         }
         storeFirst = !storeFirst;
     }
-    zorv::bench::reportAgainstBare(state, "ms per write", storeMs, bareMs, goal);
+    zorv::bench::reportUnitsAgainstBare(state, "ms per write", storeMs, bareMs, goal);
     state.counters["held"] = zorv::bench::onOneRealTimeProcessor() ? 1 : 0;
 }
 

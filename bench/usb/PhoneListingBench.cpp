@@ -346,7 +346,7 @@ void BM_PhoneArrivalToListing(benchmark::State& state)
             // The service's way to diagnosis's notice and the daemon's list notice are each held
             // to 1.5 times their bare sides; so is the whole way from the phone's uevents to its
             // listing.
-            zorv::bench::reportAgainstBare(state, "us per arrival", ours, bareUs, 1.5);
+            zorv::bench::reportUnitsAgainstBare(state, "us per arrival", ours, bareUs, 1.5);
             state.counters["held"] = held.held() && sidesHeld &&
                                              zorv::bench::holdProcessOn(daemon->pid(), processor, sidesPriority(),
                                                                         true) &&

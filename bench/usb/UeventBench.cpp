@@ -62,6 +62,10 @@ using Clock = std::chrono::steady_clock;
 constexpr auto kQuietBeforeArrival = std::chrono::milliseconds(20);
 // As for an IPC packet hand-off: the service's way to its packet at most 1.5 times the bare one's.
 constexpr double kGoal = 1.5;
+// The most of the bare side's time the hand-off side's crossing may count
+// (zorv::bench::prescribedShare): quiet, the hand-off side reads as the bare one (goals 1.51 to
+// 1.54); loaded, its goals read 1.59 to 1.62, shares of 0.06 to 0.08.
+constexpr double kHandOffShareCap = 0.08;
 
 // A case: the device's tree and uevents (written below the sysfs root once the service's start-up
 // scan is over), what diagnosis hears of its arrival and removal from either side, the bare
@@ -240,18 +244,28 @@ void measureArrivals(benchmark::State& state, const Scene& scene)
             // side's ratio to the bare one in the same run: the machine's price of the crossing
             // (a woken thread's turn on a loaded processor) swings with the load, and is counted
             // as it is paid, while anything else of ours that grew on the way still shows.
-            const double oursUs = zorv::bench::median(sides[0].us);
-            const double bareUs = zorv::bench::median(sides[1].us);
+            // A sample is one arrival: loaded, the samples that waited no round of the loops.
+            std::vector<const std::vector<double>*> all;
+            for (const Side& side : sides) {
+                all.push_back(&side.us);
+            }
+            const zorv::bench::UnliftedSamples unlifted = zorv::bench::unitSamples(state, all);
+            const std::vector<double> bareKept = zorv::bench::keptOf(sides[1].us, unlifted);
+            const double oursUs = zorv::bench::median(zorv::bench::keptOf(sides[0].us, unlifted));
+            const double bareUs = zorv::bench::median(bareKept);
+            const double ratio = bareUs > 0 ? oursUs / bareUs : 0;
             if (handOff > 0) {
-                const double handOffUs = zorv::bench::median(sides[2].us);
-                // A crossing costs something or nothing: where a run made the side with it the
-                // quicker one, the goal is the bare side's own.
-                zorv::bench::reportFigures(state, "us per arrival", oursUs, bareUs,
-                                           bareUs > 0 ? kGoal * std::max(handOffUs, bareUs) / bareUs : 0);
+                const std::vector<double> handOffKept = zorv::bench::keptOf(sides[2].us, unlifted);
+                const double handOffUs = zorv::bench::median(handOffKept);
+                // The crossing counted at its pairs' own extra, within its cap.
+                const zorv::bench::PrescribedShare share = zorv::bench::reportShare(
+                    state, zorv::bench::prescribedShare(handOffKept, bareKept, bareUs, kHandOffShareCap));
+                zorv::bench::reportFigures(state, "us per arrival", oursUs, bareUs, ratio, kGoal * (1 + share.counted),
+                                           unlifted.measured);
                 state.counters["handoff_us"] = handOffUs;
                 state.counters["handoff_ratio"] = handOffUs > 0 ? oursUs / handOffUs : 0;
             } else {
-                zorv::bench::reportFigures(state, "us per arrival", oursUs, bareUs, kGoal);
+                zorv::bench::reportFigures(state, "us per arrival", oursUs, bareUs, ratio, kGoal, unlifted.measured);
             }
             // 1 when every thread of every side was held as measureArrivals says, to the end.
             state.counters["held"] =
