@@ -49,7 +49,9 @@ def cases_of(program, path):
     for run in data.get("benchmarks", []):
         if run.get("run_type") == "aggregate":
             continue
-        name = run["name"].split("/")[0]
+        # The case with its arguments (`/5`), without what the run set (`iterations:60`, `real_time`).
+        parts = run["name"].split("/")
+        name = "/".join([parts[0]] + [p for p in parts[1:] if ":" not in p and p != "real_time"])
         label = run.get("label", "")
         unit = label.split(";")[0].strip()
         if run.get("error_occurred"):
