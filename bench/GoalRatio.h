@@ -77,12 +77,18 @@ inline void reportFigures(benchmark::State& state, const std::string& unit, doub
 
 // Which samples a case whose sample is one unit of work measures: in a loaded run the ones that
 // waited no round of the busy loops on any side (unliftedSamples), in a quiet run all. The
-// counts go into the result (`unlifted` of `samples`).
+// counts go into the result (`unlifted` of `samples`), with the share of each side's samples
+// that waited a round (`lifted_ours`, `lifted_bare`, `lifted_third`; sides in that order).
 inline UnliftedSamples unitSamples(benchmark::State& state, const std::vector<const std::vector<double>*>& sides)
 {
     UnliftedSamples unlifted = unliftedSamples(sides, loadedRun());
     state.counters["samples"] = static_cast<double>(unlifted.total);
     state.counters["unlifted"] = static_cast<double>(unlifted.kept.size());
+    const char* const names[] = {"lifted_ours", "lifted_bare", "lifted_third"};
+    for (std::size_t side = 0; side < unlifted.lifted.size() && side < 3; ++side) {
+        state.counters[names[side]] =
+            unlifted.total > 0 ? static_cast<double>(unlifted.lifted[side]) / static_cast<double>(unlifted.total) : 0;
+    }
     return unlifted;
 }
 

@@ -40,6 +40,9 @@ constexpr std::size_t kLeastUnlifted = 10;
 struct UnliftedSamples {
     // The samples (their indices, the same on every side) that waited no round on any side.
     std::vector<std::size_t> kept;
+    // By side, how many of its samples waited a round: a side whose work waits for a turn more
+    // often than the other's (more hand-offs between threads) shows there, not in the figures.
+    std::vector<std::size_t> lifted;
     std::size_t total = 0;
     bool measured = true;
 };
@@ -58,10 +61,13 @@ inline UnliftedSamples unliftedSamples(const std::vector<const std::vector<doubl
     for (const std::vector<double>* side : sides) {
         limits.push_back(loaded ? kLiftedOverLowQuantile * quantile(*side, kLowQuantile) : 0);
     }
+    result.lifted.assign(sides.size(), 0);
     for (std::size_t i = 0; i < result.total; ++i) {
         bool clean = true;
-        for (std::size_t s = 0; s < sides.size() && clean; ++s) {
-            clean = !loaded || (*sides[s])[i] <= limits[s];
+        for (std::size_t s = 0; s < sides.size(); ++s) {
+            const bool lifted = loaded && (*sides[s])[i] > limits[s];
+            result.lifted[s] += lifted ? 1 : 0;
+            clean = clean && !lifted;
         }
         if (clean) {
             result.kept.push_back(i);

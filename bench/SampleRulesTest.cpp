@@ -54,6 +54,8 @@ TEST_P(Unlifted, KeepsThePairsNoSliceLiftedAndMeasuresOnlyWithEnoughOfThem)
     EXPECT_EQ(unlifted.total, 20u);
     EXPECT_EQ(unlifted.kept.size(), c.kept);
     EXPECT_EQ(unlifted.measured, c.measured);
+    EXPECT_EQ(unlifted.lifted, (std::vector<std::size_t>{c.loaded ? c.oursLifted.size() : 0,
+                                                          c.loaded ? c.bareLifted.size() : 0}));
     // Loaded, no sample a slice lifted is among those kept; quiet, every one is.
     const double highest = c.loaded ? 1000 : 4000;
     for (const double figure : keptOf(ours, unlifted)) {

@@ -66,7 +66,10 @@ def cases_of(program, path):
         if "sent" in run:
             note = "sent %d, arrived %d, bare arrived %d" % (run["sent"], run["arrived"], run["bare_arrived"])
         if "unlifted" in run and run.get("unlifted", 0) < run.get("samples", 0):
-            kept = "%d of %d samples unlifted" % (run["unlifted"], run["samples"])
+            kept = "%d of %d samples unlifted (lifted: %s)" % (
+                run["unlifted"], run["samples"],
+                ", ".join("%s %.0f %%" % (side, 100 * run["lifted_" + side])
+                          for side in ("ours", "bare", "third") if "lifted_" + side in run))
             note = "%s; %s" % (note, kept) if note else kept
         met = run.get("met", 0) >= 1
         verdict = "NOT MEASURED" if run.get("not_measured", 0) >= 1 else "yes" if met else "MISSED"
