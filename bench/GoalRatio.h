@@ -77,13 +77,15 @@ inline void reportFigures(benchmark::State& state, const std::string& unit, doub
 
 // Which samples a case whose sample is one unit of work measures: in a loaded run the ones that
 // waited no round of the busy loops on any side (unliftedSamples), in a quiet run all. The
-// counts go into the result (`unlifted` of `samples`), with the share of each side's samples
+// samples are in a unit of `microsecondsPerUnit` us (1e-3 for nanoseconds, 1e3 for milliseconds).
+// The counts go into the result (`unlifted` of `samples`), with the share of each side's samples
 // that waited a round (`lifted_ours`, `lifted_bare`, `lifted_third`; sides in that order).
-inline UnliftedSamples unitSamples(benchmark::State& state, const std::vector<const std::vector<double>*>& sides)
+inline UnliftedSamples unitSamples(benchmark::State& state, const std::vector<const std::vector<double>*>& sides,
+                                   double microsecondsPerUnit = 1)
 {
-    UnliftedSamples unlifted = unliftedSamples(sides, loadedRun());
+    UnliftedSamples unlifted = unliftedSamples(sides, loadedRun(), microsecondsPerUnit);
     state.counters["samples"] = static_cast<double>(unlifted.total);
-    state.counters["unlifted"] = static_cast<double>(unlifted.kept.size());
+    state.counters["unlifted"] = static_cast<double>(unlifted.unlifted);
     const char* const names[] = {"lifted_ours", "lifted_bare", "lifted_third"};
     for (std::size_t side = 0; side < unlifted.lifted.size() && side < 3; ++side) {
         state.counters[names[side]] =
@@ -130,14 +132,14 @@ void reportAgainstBare(benchmark::State& state, const std::string& unit, const s
 }
 
 // A case whose sample is one unit of work: the medians of the samples unitSamples keeps, and
-// their ratio, or "not measured" where too few are left.
+// their ratio, or "not measured" (with the medians of all samples) where too few are left.
 template <typename Number>
 void reportUnitsAgainstBare(benchmark::State& state, const std::string& unit, const std::vector<Number>& ours,
-                            const std::vector<Number>& bare, double goal)
+                            const std::vector<Number>& bare, double goal, double microsecondsPerUnit = 1)
 {
     const std::vector<double> oursUs(ours.begin(), ours.end());
     const std::vector<double> bareUs(bare.begin(), bare.end());
-    const UnliftedSamples unlifted = unitSamples(state, {&oursUs, &bareUs});
+    const UnliftedSamples unlifted = unitSamples(state, {&oursUs, &bareUs}, microsecondsPerUnit);
     const double oursFigure = median(keptOf(oursUs, unlifted));
     const double bareFigure = median(keptOf(bareUs, unlifted));
     reportFigures(state, unit, oursFigure, bareFigure, bareFigure > 0 ? oursFigure / bareFigure : 0, goal,

@@ -26,20 +26,26 @@ double quantile(std::vector<Number> samples, double fraction)
 // A sample of one unit of work (one arrival, one session, one request) lasts less than a busy
 // loop's time slice: beside the loops it either waited a round of theirs or it did not, and the
 // median of each side falls among one heap or the other, so that two medians say which side's fell
-// where, not what either side's work costs. A sample waited a round when it took more than
-// kLiftedOverLowQuantile times its own side's tenth quantile: a slice (milliseconds) lifts a
-// sample of hundreds of microseconds or less far above that, where the spread of the work itself
-// stays within it.
+// where, not what either side's work costs. A sample waited a round when it took more than its
+// own side's tenth quantile by more than the lift's margin: half that quantile, and at least
+// kLeastLiftUs. A slice (0.75 ms and more) lifts a sample by more than that, where the spread of
+// the work itself stays within it: a margin of the sample's own size alone cut off, in a write of
+// 0.3 ms, the samples in which a thread of ours did its share of the work.
 constexpr double kLowQuantile = 0.1;
-constexpr double kLiftedOverLowQuantile = 1.5;
+constexpr double kLiftOverLowQuantile = 0.5;
+constexpr double kLeastLiftUs = 500;
 // The figure is measured when at least this share of the samples, and at least kLeastUnlifted
 // of them, waited no round on any side; else it is "not measured", never met.
 constexpr double kLeastUnliftedShare = 0.25;
 constexpr std::size_t kLeastUnlifted = 10;
 
 struct UnliftedSamples {
-    // The samples (their indices, the same on every side) that waited no round on any side.
+    // The samples (their indices, the same on every side) the figures are of: those that waited
+    // no round on any side, or, where too few did (not measured), all of them, so that the figures
+    // shown are the plain medians.
     std::vector<std::size_t> kept;
+    // How many waited no round on any side.
+    std::size_t unlifted = 0;
     // By side, how many of its samples waited a round: a side whose work waits for a turn more
     // often than the other's (more hand-offs between threads) shows there, not in the figures.
     std::vector<std::size_t> lifted;
@@ -47,10 +53,12 @@ struct UnliftedSamples {
     bool measured = true;
 };
 
-// Of samples taken in turns on every side (`sides[s][i]`, sample i of side s), the ones no round
-// of the loops lifted on any side. In a run without loops every sample is kept: there the case
-// holds its threads at a real-time priority and no loop takes their processor.
-inline UnliftedSamples unliftedSamples(const std::vector<const std::vector<double>*>& sides, bool loaded)
+// Of samples taken in turns on every side (`sides[s][i]`, sample i of side s, in a unit of
+// `microsecondsPerUnit` us), the ones no round of the loops lifted on any side. In a run without
+// loops every sample is kept: there the case holds its threads at a real-time priority and no
+// loop takes their processor.
+inline UnliftedSamples unliftedSamples(const std::vector<const std::vector<double>*>& sides, bool loaded,
+                                       double microsecondsPerUnit = 1)
 {
     UnliftedSamples result;
     result.total = sides.empty() ? 0 : sides.front()->size();
@@ -59,7 +67,8 @@ inline UnliftedSamples unliftedSamples(const std::vector<const std::vector<doubl
     }
     std::vector<double> limits;
     for (const std::vector<double>* side : sides) {
-        limits.push_back(loaded ? kLiftedOverLowQuantile * quantile(*side, kLowQuantile) : 0);
+        const double low = quantile(*side, kLowQuantile);
+        limits.push_back(low + std::max(kLiftOverLowQuantile * low, kLeastLiftUs / microsecondsPerUnit));
     }
     result.lifted.assign(sides.size(), 0);
     for (std::size_t i = 0; i < result.total; ++i) {
@@ -75,7 +84,14 @@ inline UnliftedSamples unliftedSamples(const std::vector<const std::vector<doubl
     }
     const auto least = std::max(kLeastUnlifted, static_cast<std::size_t>(kLeastUnliftedShare *
                                                                           static_cast<double>(result.total)));
-    result.measured = !loaded || (result.total > 0 && result.kept.size() >= std::min(least, result.total));
+    result.unlifted = result.kept.size();
+    result.measured = !loaded || (result.total > 0 && result.unlifted >= std::min(least, result.total));
+    if (!result.measured) {
+        result.kept.clear();
+        for (std::size_t i = 0; i < result.total; ++i) {
+            result.kept.push_back(i);
+        }
+    }
     return result;
 }
 

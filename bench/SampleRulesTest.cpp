@@ -52,12 +52,14 @@ TEST_P(Unlifted, KeepsThePairsNoSliceLiftedAndMeasuresOnlyWithEnoughOfThem)
     const std::vector<double> bare = side(100, c.bareLifted);
     const UnliftedSamples unlifted = unliftedSamples({&ours, &bare}, c.loaded);
     EXPECT_EQ(unlifted.total, 20u);
-    EXPECT_EQ(unlifted.kept.size(), c.kept);
+    EXPECT_EQ(unlifted.unlifted, c.kept);
     EXPECT_EQ(unlifted.measured, c.measured);
+    // Not measured, the figures are of every sample.
+    EXPECT_EQ(unlifted.kept.size(), c.measured ? c.kept : 20u);
     EXPECT_EQ(unlifted.lifted, (std::vector<std::size_t>{c.loaded ? c.oursLifted.size() : 0,
                                                           c.loaded ? c.bareLifted.size() : 0}));
-    // Loaded, no sample a slice lifted is among those kept; quiet, every one is.
-    const double highest = c.loaded ? 1000 : 4000;
+    // Measured loaded, no sample a slice lifted is among those kept; else every one is.
+    const double highest = c.loaded && c.measured ? 1000 : 4000;
     for (const double figure : keptOf(ours, unlifted)) {
         EXPECT_LT(figure, highest);
     }
@@ -79,6 +81,30 @@ INSTANTIATE_TEST_SUITE_P(
                     UnliftedCase{"loadedWithNineLeftIsNotMeasured", {0, 1, 2, 3, 4}, {5, 6, 7, 8, 9, 10}, true, 9,
                                  false}),
     [](const testing::TestParamInfo<UnliftedCase>& info) { return std::string(info.param.name); });
+
+TEST(Unlifted, KeepsTheWorksOwnSpreadWithinTheLeastLiftAndScalesItToTheUnit)
+{
+    // Writes of 300 us, a third of them with 200 us of a thread of ours in them (1.67 times the
+    // low quantile, within 500 us of it), and one lifted by a slice of 800 us.
+    std::vector<double> ours(30, 300);
+    for (std::size_t i = 0; i < 30; i += 3) {
+        ours[i] = 500;
+    }
+    ours[1] = 1100;
+    const std::vector<double> bare(30, 280);
+    EXPECT_EQ(unliftedSamples({&ours, &bare}, true).unlifted, 29u);
+    // The same in milliseconds and in nanoseconds.
+    std::vector<double> oursMs;
+    std::vector<double> oursNs;
+    for (const double us : ours) {
+        oursMs.push_back(us / 1000);
+        oursNs.push_back(us * 1000);
+    }
+    const std::vector<double> bareMs(30, 0.28);
+    const std::vector<double> bareNs(30, 280000);
+    EXPECT_EQ(unliftedSamples({&oursMs, &bareMs}, true, 1e3).unlifted, 29u);
+    EXPECT_EQ(unliftedSamples({&oursNs, &bareNs}, true, 1e-3).unlifted, 29u);
+}
 
 struct ShareCase {
     const char* name;

@@ -186,7 +186,8 @@ void recordsToEngine(benchmark::State& state, const std::string& packet, Taken t
             return;
         }
     }
-    zorv::bench::reportUnitsAgainstBare(state, unit, serviceUs, bareUs, kGoalRatio);
+    zorv::bench::reportUnitsAgainstBare(state, unit, serviceUs, bareUs, kGoalRatio,
+                                        kPacketsPerSample); // a sample's figure is per record
     state.counters["held"] = gHeld ? 1 : 0;
 }
 

@@ -186,7 +186,7 @@ void BM_TimerExpiry(benchmark::State& state) {
         bareNs.push_back(bare);
     }
     // A QlmTimer's lateness past its millisecond, against a POSIX timer and sigwaitinfo.
-    zorv::bench::reportUnitsAgainstBare(state, "ns late", qlmNs, bareNs, 1.3);
+    zorv::bench::reportUnitsAgainstBare(state, "ns late", qlmNs, bareNs, 1.3, 1e-3);
     state.counters["held"] = threadsHeld ? 1 : 0;
     gTimer = nullptr;
 }

@@ -134,7 +134,7 @@ void measureHandOff(benchmark::State& state, Endpoint& endpoint, std::vector<cha
     }
     close(pair[0]);
     close(pair[1]);
-    zorv::bench::reportUnitsAgainstBare(state, "ns per packet", oursNs, bareNs, 1.5);
+    zorv::bench::reportUnitsAgainstBare(state, "ns per packet", oursNs, bareNs, 1.5, 1e-3);
 }
 
 // A small Bluetooth result: two map lookups, one parser, one push.

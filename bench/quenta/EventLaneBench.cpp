@@ -214,7 +214,7 @@ void BM_EventLaneAgainstBareHandoff(benchmark::State& state)
         laneNs.push_back(laneSample);
         bareNs.push_back(bareSample);
     }
-    zorv::bench::reportUnitsAgainstBare(state, "ns", laneNs, bareNs, kGoalRatio);
+    zorv::bench::reportUnitsAgainstBare(state, "ns", laneNs, bareNs, kGoalRatio, 1e-3);
     state.counters["held"] = held.held() && receiversHeld.load() == 2 ? 1 : 0;
 }
 BENCHMARK(BM_EventLaneAgainstBareHandoff)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(10000));

@@ -384,7 +384,8 @@ void BM_H4ReceiveAgainstBarePty(benchmark::State& state)
     }
     // A sample of 64 packets lasts a few milliseconds, as long as a busy loop's slice: loaded, the
     // samples that waited no round of the loops on any side, as for a sample of one unit.
-    const zorv::bench::UnliftedSamples unlifted = zorv::bench::unitSamples(state, {&times[0], &times[1], &times[2]});
+    const zorv::bench::UnliftedSamples unlifted = zorv::bench::unitSamples(state, {&times[0], &times[1], &times[2]},
+                                                                     kPacketsPerSample); // figures per packet
     const std::vector<double> floorKept = zorv::bench::keptOf(times[1], unlifted);
     const std::vector<double> handOffKept = zorv::bench::keptOf(times[2], unlifted);
     const double oursUs = zorv::bench::median(zorv::bench::keptOf(times[0], unlifted));

@@ -230,7 +230,8 @@ void recordsAgainstBareEndpoint(benchmark::State& state, PacketOf packetOf, zorv
             return;
         }
     }
-    zorv::bench::reportUnitsAgainstBare(state, "us per record", ours, bare, kGoalRatio);
+    zorv::bench::reportUnitsAgainstBare(state, "us per record", ours, bare, kGoalRatio,
+                                        kRecordsPerSample); // a sample's figure is per record
     state.counters["held"] = gHeld ? 1 : 0;
 }
 

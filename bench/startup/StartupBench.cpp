@@ -439,7 +439,7 @@ void BM_StartToBusNameOwned(benchmark::State& state)
         }
         return less;
     }();
-    const zorv::bench::UnliftedSamples unlifted = zorv::bench::unitSamples(state, {&oursMs, &minimalMs});
+    const zorv::bench::UnliftedSamples unlifted = zorv::bench::unitSamples(state, {&oursMs, &minimalMs}, 1e3);
     const double oursKept = zorv::bench::median(zorv::bench::keptOf(oursMs, unlifted));
     const double minimalKept = zorv::bench::median(zorv::bench::keptOf(minimalMs, unlifted));
     const zorv::bench::PrescribedShare share = zorv::bench::reportShare(

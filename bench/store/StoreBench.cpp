@@ -353,7 +353,15 @@ void writeInTurns(benchmark::State& state, bool bareDurable = true, double goal 
         }
         storeFirst = !storeFirst;
     }
-    zorv::bench::reportUnitsAgainstBare(state, "ms per write", storeMs, bareMs, goal);
+#ifdef BENCH_STORE_ON_TMPFS
+    // A write in memory is the processor's work of a fraction of a millisecond, which a busy
+    // loop's slice lifts or not: one unit a sample.
+    zorv::bench::reportUnitsAgainstBare(state, "ms per write", storeMs, bareMs, goal, 1e3);
+#else
+    // A write on the disk waits for its syncs, whose times spread wider than the margin of the
+    // lifted samples' rule whatever the loops do: the medians of all samples.
+    zorv::bench::reportAgainstBare(state, "ms per write", storeMs, bareMs, goal);
+#endif
     state.counters["held"] = zorv::bench::onOneRealTimeProcessor() ? 1 : 0;
 }
 
