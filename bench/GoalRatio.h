@@ -18,7 +18,10 @@
 // the highest ratio the case allows (`goal`) and whether it holds (`met`, 1 or 0). A stream case
 // adds what was sent and what arrived on each side (`sent`, `arrived`, `bare_arrived`); a stream
 // that lost anything fails, since an event dropped costs its receiver nothing and so makes the
-// side that drops look fast. scripts/bench reads these counters into its table.
+// side that drops look fast. A case whose sample is one unit of work reports, in a loaded run,
+// the figures of the samples no busy loop's round lifted, or `not_measured` (unitSamples); a goal
+// that counts prescribed work reports the share it counts and its cap (reportShare).
+// scripts/bench reads these counters into its table.
 namespace zorv::bench {
 
 // Whether scripts/bench asked for the short smoke run (ZORV_BENCH_QUICK=1).
