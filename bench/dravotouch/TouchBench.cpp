@@ -27,6 +27,9 @@ using Clock = std::chrono::steady_clock;
 constexpr unsigned short kProjectionService = 40;
 constexpr unsigned short kBareEndpoint = 4021;
 constexpr int kPacketsPerSample = 200;
+// Beside busy loops a pair's ratio spreads by some 0.15 (30 pairs' medians read 0.86 to 1.16
+// where quiet reads 1.02): enough pairs that their median stays within a few hundredths.
+constexpr int kSamplesPerSide = 150;
 constexpr auto kPatience = std::chrono::seconds(10);
 constexpr double kGoalRatio = 1.2;
 
@@ -186,8 +189,10 @@ void recordsToEngine(benchmark::State& state, const std::string& packet, Taken t
             return;
         }
     }
-    zorv::bench::reportUnitsAgainstBare(state, unit, serviceUs, bareUs, kGoalRatio,
-                                        kPacketsPerSample); // a sample's figure is per record
+    // A sample of 200 records lasts some 12 ms, many of a busy loop's slices: loaded, every
+    // sample meets rounds of the loops, and the two sides of a pair, taken back to back, meet
+    // them alike. The ratio is the median of the pairs' own, as for any long sample.
+    zorv::bench::reportPairsAgainstBare(state, unit, serviceUs, bareUs, kGoalRatio);
     state.counters["held"] = gHeld ? 1 : 0;
 }
 
@@ -197,7 +202,7 @@ void BM_TouchToEngine(benchmark::State& state)
         state, touchPacket(), [](const dravo::test::EngineDouble& e) { return e.touchCalls(); },
         [](dravo::test::EngineDouble& e, std::uint64_t count) { return e.waitForTouchCalls(count); }, "us per touch");
 }
-BENCHMARK(BM_TouchToEngine)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(zorv::bench::iterations(30));
+BENCHMARK(BM_TouchToEngine)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(zorv::bench::iterations(kSamplesPerSide));
 
 void BM_KeysToEngine(benchmark::State& state)
 {
@@ -205,7 +210,7 @@ void BM_KeysToEngine(benchmark::State& state)
         state, keyPacket(), [](const dravo::test::EngineDouble& e) { return e.keyCalls(); },
         [](dravo::test::EngineDouble& e, std::uint64_t count) { return e.waitForKeyCalls(count); }, "us per key");
 }
-BENCHMARK(BM_KeysToEngine)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(zorv::bench::iterations(30));
+BENCHMARK(BM_KeysToEngine)->UseRealTime()->Unit(benchmark::kMicrosecond)->Iterations(zorv::bench::iterations(kSamplesPerSide));
 
 } // namespace
 

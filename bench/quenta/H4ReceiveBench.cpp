@@ -61,7 +61,12 @@ constexpr double kGoalOverTheHandOff = 1.3;
 // side at 1.29 to 1.39 times the floor.
 constexpr double kHandOffShareCap = 0.40;
 constexpr size_t kPacketBytes = 1021;
-constexpr int kPacketsPerSample = 64;
+// A sample of 8 packets lasts some 0.2 to 0.3 ms, well under a busy loop's slice: loaded, most
+// samples meet no round of the loops on any side (569 and 570 of 640), where samples of 64
+// packets (some 2.5 ms) met rounds in most (17 of 80 unlifted in a whole run), and the case was
+// not measured. The same packets in all: 640 samples a side.
+constexpr int kPacketsPerSample = 8;
+constexpr int kSamplesPerSide = 640;
 constexpr int kPatienceSeconds = 5;
 
 Bytes aclPacket()
@@ -382,8 +387,8 @@ void BM_H4ReceiveAgainstBarePty(benchmark::State& state)
             return;
         }
     }
-    // A sample of 64 packets lasts a few milliseconds, as long as a busy loop's slice: loaded, the
-    // samples that waited no round of the loops on any side, as for a sample of one unit.
+    // A sample of a few packets lasts well under a busy loop's slice: loaded, the samples that
+    // waited no round of the loops on any side, as for a sample of one unit.
     const zorv::bench::UnliftedSamples unlifted = zorv::bench::unitSamples(state, {&times[0], &times[1], &times[2]},
                                                                      kPacketsPerSample); // figures per packet
     const std::vector<double> floorKept = zorv::bench::keptOf(times[1], unlifted);
@@ -401,7 +406,7 @@ void BM_H4ReceiveAgainstBarePty(benchmark::State& state)
     state.counters["held"] = receivers.held() ? 1 : 0;
 }
 
-BENCHMARK(BM_H4ReceiveAgainstBarePty)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(80));
+BENCHMARK(BM_H4ReceiveAgainstBarePty)->UseRealTime()->Unit(benchmark::kMillisecond)->Iterations(zorv::bench::iterations(kSamplesPerSide));
 
 } // namespace
 

@@ -345,9 +345,12 @@ private:
 // Primes the pump, then times each turn of it against `bareRun` moving the same payloads.
 // SBC paths are held to 1.2 times their bare counterpart. A second bare run, `aloneRun`, when
 // given, is timed in the same turns and shown beside the figures (`alone_us`, `alone_ratio`).
+// `sidesMeetRoundsAlike`: whether, beside busy loops, both sides' passes meet the loops' rounds
+// alike, so that the pairs' ratio is the work's (see the call sites); else the passes no round
+// lifted on either side, as for a sample of one unit.
 template <typename BareRun, typename AloneRun = std::nullptr_t>
-void pumpAgainst(benchmark::State& state, PayloadPump& pump, const std::vector<Bytes>& payloads, BareRun bareRun,
-                 AloneRun aloneRun = nullptr)
+void pumpAgainst(benchmark::State& state, PayloadPump& pump, const std::vector<Bytes>& payloads,
+                 bool sidesMeetRoundsAlike, BareRun bareRun, AloneRun aloneRun = nullptr)
 {
     pump.prime(payloads.size());
     std::vector<double> ours, bare, alone;
@@ -371,7 +374,11 @@ void pumpAgainst(benchmark::State& state, PayloadPump& pump, const std::vector<B
             alone.push_back(elapsedSince<std::micro>(aloneStart));
         }
     }
-    zorv::bench::reportUnitsAgainstBare(state, "us", ours, bare, 1.2);
+    if (sidesMeetRoundsAlike) {
+        zorv::bench::reportPairsAgainstBare(state, "us", ours, bare, 1.2);
+    } else {
+        zorv::bench::reportUnitsAgainstBare(state, "us", ours, bare, 1.2);
+    }
     if (!alone.empty()) {
         const double aloneUs = zorv::bench::median(alone);
         state.counters["alone_us"] = aloneUs;
@@ -388,7 +395,12 @@ void pumpAgainstThreadedSinkAndLibsbc(benchmark::State& state, PayloadPump& pump
 {
     BareThreadedSink bareSink(payloads);
     BareDecoder bareDecoder;
-    pumpAgainst(state, pump, payloads, [&] { bareSink.run(); }, [&] { bareDecoder.decode(payloads); });
+    // A pass of a second of audio lasts 2.6 ms quiet and some 9 ms beside the loops, both sides'
+    // decoding threads working through it: loaded, every pass meets rounds of the loops on both
+    // sides, and the two passes of a pair, taken back to back, meet them alike (the pairs' ratio
+    // 0.92 to 1.18 in loaded runs where all but a few passes were lifted). The ratio is the
+    // median of the pairs' own, as for any long sample.
+    pumpAgainst(state, pump, payloads, true, [&] { bareSink.run(); }, [&] { bareDecoder.decode(payloads); });
 }
 
 void BM_SbcDecode(benchmark::State& state)
@@ -414,7 +426,7 @@ void BM_SbcDecode(benchmark::State& state)
     QJAVAAL_Delete(inst);
     stopLibrary();
 }
-BENCHMARK(BM_SbcDecode)->Iterations(zorv::bench::iterations(30))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SbcDecode)->Iterations(zorv::bench::iterations(150))->Unit(benchmark::kMillisecond);
 
 // Times `oursWork` against `bareWork`, each a sample's work on this thread, in turns, against
 // `goal`.
@@ -784,7 +796,13 @@ void BM_KitToPcm(benchmark::State& state)
             return true;
         });
         BareThreadedSink bareSink(payloads);
-        pumpAgainst(state, pump, payloads, [&] { bareSink.run(); });
+        // Beside the loops the two sides' passes do not meet the rounds alike: ours' pass took
+        // its quiet 2.7 ms while the bare sink's took 6 to 8 ms, and an added cost of 10 us a
+        // packet took ours to 6.3 to 7 ms (the pairs' ratio 0.47 to 0.86, 0.84 to 0.95 with the
+        // cost, where quiet reads 1.03 and 1.17): the pairs' ratio there says which side the
+        // scheduler put behind the loops, not what the work costs. Loaded, the passes no round
+        // lifted on either side, as for a sample of one unit.
+        pumpAgainst(state, pump, payloads, false, [&] { bareSink.run(); });
         state.counters["held"] = sameProcessor.held() ? 1 : 0;
     }
     STACKKIT_MediaClose(kPhone, 0);

@@ -230,8 +230,10 @@ void recordsAgainstBareEndpoint(benchmark::State& state, PacketOf packetOf, zorv
             return;
         }
     }
-    zorv::bench::reportUnitsAgainstBare(state, "us per record", ours, bare, kGoalRatio,
-                                        kRecordsPerSample); // a sample's figure is per record
+    // A sample of 200 records lasts many of a busy loop's slices: loaded, every sample meets
+    // rounds of the loops, and the two sides of a pair, taken back to back, meet them alike. The
+    // ratio is the median of the pairs' own, as for any long sample.
+    zorv::bench::reportPairsAgainstBare(state, "us per record", ours, bare, kGoalRatio);
     state.counters["held"] = gHeld ? 1 : 0;
 }
 
