@@ -266,12 +266,14 @@ public:
     BareThreadedSink(const BareThreadedSink&) = delete;
     BareThreadedSink& operator=(const BareThreadedSink&) = delete;
 
-    void run()
+    void run() { run(0, payloads_.size()); }
+
+    // The payloads `first` to `last` (not included), as the pump's run takes them.
+    void run(size_t first, size_t last)
     {
-        const size_t count = payloads_.size();
-        size_t sent = 0;
-        for (size_t read = 0; read < count; ++read) {
-            while (sent < count && sent - read < kPayloadsInFlight) {
+        size_t sent = first;
+        for (size_t read = first; read < last; ++read) {
+            while (sent < last && sent - read < kPayloadsInFlight) {
                 send(sent++);
             }
             {
@@ -346,27 +348,34 @@ private:
 // SBC paths are held to 1.2 times their bare counterpart. A second bare run, `aloneRun`, when
 // given, is timed in the same turns and shown beside the figures (`alone_us`, `alone_ratio`).
 // `sidesMeetRoundsAlike`: whether, beside busy loops, both sides' passes meet the loops' rounds
-// alike, so that the pairs' ratio is the work's (see the call sites); else the passes no round
-// lifted on either side, as for a sample of one unit.
+// alike, so that the pairs' ratio is the work's (see the call sites); else the samples no round
+// lifted on either side, as for a sample of one unit. `payloadsPerSample`: 0 for a sample of the
+// whole second of audio, in us; else a sample of that many payloads in turn (the payloads'
+// count a multiple of it, so that the stream's packets keep their order), in us per payload.
 template <typename BareRun, typename AloneRun = std::nullptr_t>
 void pumpAgainst(benchmark::State& state, PayloadPump& pump, const std::vector<Bytes>& payloads,
-                 bool sidesMeetRoundsAlike, BareRun bareRun, AloneRun aloneRun = nullptr)
+                 bool sidesMeetRoundsAlike, size_t payloadsPerSample, BareRun bareRun, AloneRun aloneRun = nullptr)
 {
     pump.prime(payloads.size());
+    const size_t perSample = payloadsPerSample > 0 ? payloadsPerSample : payloads.size();
     std::vector<double> ours, bare, alone;
+    size_t first = 0;
     for (auto _ : state) {
+        const size_t last = first + perSample;
+        const double units = payloadsPerSample > 0 ? static_cast<double>(perSample) : 1.0;
         zorv::bench::sideByTurns(
             ours.size(),
             [&] {
                 const auto start = Clock::now();
-                pump.run(0, payloads.size());
-                ours.push_back(elapsedSince<std::micro>(start));
+                pump.run(first, last);
+                ours.push_back(elapsedSince<std::micro>(start) / units);
             },
             [&] {
                 const auto bareStart = Clock::now();
-                bareRun();
-                bare.push_back(elapsedSince<std::micro>(bareStart));
+                bareRun(first, last);
+                bare.push_back(elapsedSince<std::micro>(bareStart) / units);
             });
+        first = last % payloads.size();
 
         if constexpr (!std::is_same_v<AloneRun, std::nullptr_t>) {
             const auto aloneStart = Clock::now();
@@ -376,6 +385,9 @@ void pumpAgainst(benchmark::State& state, PayloadPump& pump, const std::vector<B
     }
     if (sidesMeetRoundsAlike) {
         zorv::bench::reportPairsAgainstBare(state, "us", ours, bare, 1.2);
+    } else if (payloadsPerSample > 0) {
+        zorv::bench::reportUnitsAgainstBare(state, "us per payload", ours, bare, 1.2,
+                                            static_cast<double>(payloadsPerSample)); // figures per payload
     } else {
         zorv::bench::reportUnitsAgainstBare(state, "us", ours, bare, 1.2);
     }
@@ -400,7 +412,9 @@ void pumpAgainstThreadedSinkAndLibsbc(benchmark::State& state, PayloadPump& pump
     // sides, and the two passes of a pair, taken back to back, meet them alike (the pairs' ratio
     // 0.92 to 1.18 in loaded runs where all but a few passes were lifted). The ratio is the
     // median of the pairs' own, as for any long sample.
-    pumpAgainst(state, pump, payloads, true, [&] { bareSink.run(); }, [&] { bareDecoder.decode(payloads); });
+    pumpAgainst(
+        state, pump, payloads, true, 0, [&](size_t first, size_t last) { bareSink.run(first, last); },
+        [&] { bareDecoder.decode(payloads); });
 }
 
 void BM_SbcDecode(benchmark::State& state)
@@ -796,13 +810,17 @@ void BM_KitToPcm(benchmark::State& state)
             return true;
         });
         BareThreadedSink bareSink(payloads);
-        // Beside the loops the two sides' passes do not meet the rounds alike: ours' pass took
-        // its quiet 2.7 ms while the bare sink's took 6 to 8 ms, and an added cost of 10 us a
-        // packet took ours to 6.3 to 7 ms (the pairs' ratio 0.47 to 0.86, 0.84 to 0.95 with the
-        // cost, where quiet reads 1.03 and 1.17): the pairs' ratio there says which side the
-        // scheduler put behind the loops, not what the work costs. Loaded, the passes no round
-        // lifted on either side, as for a sample of one unit.
-        pumpAgainst(state, pump, payloads, false, [&] { bareSink.run(); });
+        // Beside the loops the two sides' passes of a second of audio did not meet the rounds
+        // alike: ours' pass took its quiet 2.7 ms while the bare sink's took 6 to 8 ms, and an
+        // added cost of 10 us a packet took ours to 6.3 to 7 ms (the pairs' ratio 0.47 to 0.86,
+        // 0.84 to 0.95 with the cost, where quiet reads 1.03 and 1.17): the pairs' ratio there
+        // says which side the scheduler put behind the loops, not what the work costs, and with
+        // every pass meeting rounds on one side or the other, 1 to 6 of 30 were unlifted. A
+        // sample of two payloads lasts some 0.15 ms, well under a slice: loaded, the samples no
+        // round lifted on either side, as for a sample of one unit; the same payloads in all.
+        constexpr size_t kPayloadsPerSample = 2;
+        pumpAgainst(state, pump, payloads, false, payloads.size() % kPayloadsPerSample == 0 ? kPayloadsPerSample : 0,
+                    [&](size_t first, size_t last) { bareSink.run(first, last); });
         state.counters["held"] = sameProcessor.held() ? 1 : 0;
     }
     STACKKIT_MediaClose(kPhone, 0);
@@ -819,7 +837,7 @@ void BM_KitToPcm(benchmark::State& state)
     std::remove(patch.c_str());
     rmdir(folder);
 }
-BENCHMARK(BM_KitToPcm)->Iterations(zorv::bench::iterations(30))->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KitToPcm)->Iterations(zorv::bench::iterations(510))->Unit(benchmark::kMillisecond);
 
 } // namespace
 
