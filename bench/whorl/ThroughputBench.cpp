@@ -299,7 +299,7 @@ void BM_DeviceToApplicationThroughput(benchmark::State& state)
             return;
         }
     }
-    zorv::bench::reportAgainstBare(state, "us per msg", switchUs, bareUs, kGoalRatio);
+    zorv::bench::reportPairsAgainstBare(state, "us per msg", switchUs, bareUs, kGoalRatio);
     state.counters["held"] = held.held() ? 1 : 0;
 }
 BENCHMARK(BM_DeviceToApplicationThroughput)
