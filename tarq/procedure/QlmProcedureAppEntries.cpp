@@ -50,6 +50,23 @@ EVT_DONE_TYPE_e QlmProcedure::handleAppReq(const APP_REQUEST_e& _request, const 
         answerAppRequestGivenUp(_request, _deviceId, _technology);
         return EVT_DONE_INVALID;
     }
+    // A device id that names no device (empty, or not all digits) never becomes valid: the
+    // request is refused at once, in any mode, and never queued. Its answer goes to the client
+    // alone: ended as a queued request, it ran the end of whatever request was running (the
+    // order of the known list and its write and notice to every client, the switch and order
+    // state of the request it overtook), once for every such request a client sent. An abort
+    // names its phone by its Bluetooth address instead.
+    if (_request != APPREQ_TECHNOLOGY_ABORT &&
+        (!mUtil.isDeviceIdValid(_deviceId) || (!_deviceIdToReplace.empty() && !mUtil.isDeviceIdValid(_deviceIdToReplace)))) {
+        TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG, "Refused: no valid device id. _request:", _request,
+                 getAppRequestName(_request), ", _deviceId:", _deviceId, ", _deviceIdToReplace:", _deviceIdToReplace);
+        mUtilEvent.pushAndNotify(THREAD_COMMUNICATOR,
+                                 std::make_unique<EventAppRequestDoneToApp>(
+                                     static_cast<int>(_request), static_cast<int>(VOSKRES_INVALID_DEVICE_ID),
+                                     _deviceId, static_cast<int>(_technology), ""),
+                                 false);
+        return static_cast<EVT_DONE_TYPE_e>(3);
+    }
     auto record = std::make_unique<QlmReqClient>(_deviceId, _technology, _request);
     if (getOpMode() == OPMODE_RECONNECT && checkNeedToPostponeRequestOnReconnectMode_l(record.get())) {
         TARQ_LOG(TARQ_PROCEDURE, DLT_LOG_DEBUG,
@@ -91,11 +108,6 @@ EVT_DONE_TYPE_e QlmProcedure::handleAppReq(const APP_REQUEST_e& _request, const 
         return EVT_DONE_NOT_OK;
     }
 
-    if (_request != APPREQ_TECHNOLOGY_ABORT &&
-        (!mUtil.isDeviceIdValid(_deviceId) || (!_deviceIdToReplace.empty() && !mUtil.isDeviceIdValid(_deviceIdToReplace)))) {
-        endRequest_l(_deviceId, _technology, VOSKRES_INVALID_DEVICE_ID, "sendEventRequestDone false!");
-        return static_cast<EVT_DONE_TYPE_e>(3);
-    }
     return dispatchAppReq_l(_request, _deviceId, _technology, _deviceIdToReplace);
 }
 

@@ -98,6 +98,10 @@ TEST_F(QlmProcedureTest, AdmissionTable)
          kInvalid, VOSKRES_INVALID_DEVICE_ID, {}},
         {"invalid device id to replace is answered 301", none, false, APPREQ_TECHNOLOGY_START, "2",
          TECH_CARPLAY_WIRED, "x", kInvalid, VOSKRES_INVALID_DEVICE_ID, {}},
+        {"a start without a device id is answered 301 at once in reconnect mode", none, true,
+         APPREQ_TECHNOLOGY_START, "", TECH_MAX, "", kInvalid, VOSKRES_INVALID_DEVICE_ID, {}},
+        {"a reject of an invalid device id before a pending start leaves the start", pendingStart, false,
+         APPREQ_DEVICE_REJECT, "x", TECH_MAX, "", kInvalid, VOSKRES_INVALID_DEVICE_ID, {start2}},
         {"stop waits in reconnect mode", none, true, APPREQ_TECHNOLOGY_STOP, "1", TECH_CARPLAY_WIRED, "",
          EVT_DONE_RETRY, kNoAnswer, {}},
         {"prioritise is taken in reconnect mode", none, true, APPREQ_PRIORITIZEDDEVICE_SET, "2", TECH_MAX, "",
@@ -138,6 +142,19 @@ TEST_F(QlmProcedureTest, AdmissionTable)
         }
         EXPECT_EQ(tarq::test::pendingRequests(*mProcedure), c.pendingAfter);
     }
+}
+
+// A request without a device id changes nothing: its answer is all it posts, with no known-list
+// notice to the applications.
+TEST_F(QlmProcedureTest, ARefusalForItsDeviceIdPostsItsAnswerAndNoListNotice)
+{
+    EXPECT_EQ(mProcedure->handleAppReq(APPREQ_TECHNOLOGY_START, "", TECH_MAX, ""), kInvalid);
+
+    const auto answers = tarq::test::appAnswers(mCommunicator);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].result, static_cast<int>(VOSKRES_INVALID_DEVICE_ID));
+    EXPECT_EQ(mCommunicator.count(QLM_COMM_MSG_NOTICE_TO_APP), 0u);
+    EXPECT_TRUE(tarq::test::pendingRequests(*mProcedure).empty());
 }
 
 TEST_F(QlmProcedureTest, ReconnectorRequestsAreAnsweredWithTheirSequence)

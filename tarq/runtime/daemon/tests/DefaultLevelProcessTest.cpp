@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tarq/runtime/daemon/tests/ProjectionPeerPackets.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/LogMatchers.h"
 #include "testsupport/NotifySocketListener.h"
@@ -22,6 +23,8 @@
 
 namespace {
 
+using tarq::test::firstPermissionRecord;
+using tarq::test::packetHex;
 using zorv::test::ChildProcess;
 
 constexpr const char* kDestination = "com.zorv.qlm_communicator";
@@ -55,31 +58,6 @@ std::string joined(const std::vector<std::string>& lines)
         text += line + "\n";
     }
     return text;
-}
-
-// "e.g. 'f8030000' '0001'": a little-endian message id and its payload, in hexadecimal.
-std::string packetHex(std::uint32_t id, const std::string& payloadHex)
-{
-    static const char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (int i = 0; i < 4; ++i) {
-        const unsigned byte = (id >> (8 * i)) & 0xffu;
-        hex += digits[byte >> 4];
-        hex += digits[byte & 0x0f];
-    }
-    return hex + payloadHex;
-}
-
-// The projection service's first permission record, as it sends it at every start: the
-// location and microphone permissions of the Bluetooth phone, CarPlay, CarLife and HiCar (the
-// phone's location entry among them, which no technology holds).
-std::string firstPermissionRecord()
-{
-    std::string entries;
-    for (const char* service : {"00", "01", "02", "03"}) {
-        entries += std::string(service) + "0001" + service + "0101";
-    }
-    return packetHex(1023, "0101" "0000" "08000000" + entries);
 }
 
 // The daemon at the default level on a data folder of the case's own (a first start each time),
