@@ -16,6 +16,7 @@
 
 #include "common/ClientType.h"
 #include "tarq/communicator/tests/InterfaceClient.h"
+#include "tarq/communicator/tests/PublishedKnownList.h"
 #include "tarq/runtime/daemon/tests/ProjectionPeerPackets.h"
 #include "tarq/storage/DevShmMetaInfo.h"
 #include "testsupport/ChildProcess.h"
@@ -38,37 +39,7 @@ constexpr std::size_t kFlood = 300;
 constexpr const char* kBootOnLine = "[SetSystemStartUp] systemStartUp: 0 > 1";
 constexpr const char* kReconnectionOverLine = "AutomaticReconnect Status:ACTIVE > INACTIVE";
 
-// The known list's sequence counter as the daemon's clients read it: every write of the list
-// moves it on by two.
-class PublishedKnownList {
-public:
-    PublishedKnownList()
-    {
-        const int fd = ::shm_open(zorv::test::isolatedSettings().discoveredMetaShm.c_str(), O_RDONLY, 0);
-        if (fd < 0) {
-            return;
-        }
-        void* address = ::mmap(nullptr, sizeof(DevShmMetaInfo), PROT_READ, MAP_SHARED, fd, 0);
-        ::close(fd);
-        if (address != MAP_FAILED) {
-            mMeta = static_cast<const DevShmMetaInfo*>(address);
-        }
-    }
-    ~PublishedKnownList()
-    {
-        if (mMeta != nullptr) {
-            ::munmap(const_cast<DevShmMetaInfo*>(mMeta), sizeof(DevShmMetaInfo));
-        }
-    }
-    PublishedKnownList(const PublishedKnownList&) = delete;
-    PublishedKnownList& operator=(const PublishedKnownList&) = delete;
-
-    bool mapped() const { return mMeta != nullptr; }
-    uint32_t sequence() const { return __atomic_load_n(&mMeta->knownSequence, __ATOMIC_ACQUIRE); }
-
-private:
-    const DevShmMetaInfo* mMeta = nullptr;
-};
+using tarq::test::PublishedKnownList;
 
 std::size_t countSignals(const InterfaceClient& client, const std::string& name)
 {
