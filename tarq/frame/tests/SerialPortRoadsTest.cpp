@@ -113,6 +113,11 @@ TEST_F(SerialPortRoadsTest, ARegisteredAndroidAutoCoreIsAskedForTheCapabilityOve
     EXPECT_EQ(body, "('1', uint32 6, '/dev/rfcomm1', '22:33:44:55:66:88', "
                     "[('HU', 'passphrase', byte 0x24, uint32 2, uint32 49150, '192.168.43.1', '02:11:22:33:44:55')])")
         << tarq->output();
+    // A notice of the known list carries the list as it is when the notice goes out, so a port
+    // that ended before the connected list went out would never show as connected, and its end
+    // would change nothing the projection service holds: the end is sent once the list shows
+    // the port connected.
+    ASSERT_TRUE(phoneInKnownList([](uint8_t spp) { return (spp & kConnected) != 0; })) << tarq->output();
     // The daemon goes on: the port's end reaches the core too.
     ASSERT_TRUE(bluetooth.send(kDaemon, peerPacket(qlm::BT_SPP_INFO, androidSerialPort(1, 4))));
     EXPECT_TRUE(androidAutoCore.waitForSignal("actionToCoreWireless")) << tarq->output();
