@@ -257,6 +257,34 @@ TEST_F(AudioStreams, AForcedStopEndsTheStreamAndTellsTheHost)
     ASSERT_EQ(airplay::tearDownAudioStream(mSession, 100), kNoErr);
 }
 
+TEST_F(AudioStreams, AStreamItsLoopWasLastToHoldIsFinalizedBeforeItsSessionEnds)
+{
+    // A forced stop ends the loop by itself and the host's teardown does not wait for it, so the
+    // loop's thread may be the last to hold the stream; which one lets go last is the threads'
+    // race, hence the rounds. Whichever it is, the session's end returns with the stream
+    // finalized, never to be finalized after the session (and the process's logger) went.
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        if (round > 0) {
+            mSession = openSession(kAirPlayTransportType_WiFi);
+            mManager->setWirelessSession(true);
+            ZEPHONAudioControl::waitForMediaDevice();
+            CarPlayAudio::closeMediaDevice(nullptr);
+        }
+        sound::testing::reset();
+        mCapture.clear();
+        ASSERT_EQ(setUp(100, "media", false, 48000, 2), kNoErr);
+        ASSERT_EQ(airplay::startAudioStream(mSession, 100), kNoErr);
+        ASSERT_TRUE(played(160, 4800));
+        mManager->getAudioControl()->stopForcibly(airplay::sessionAudioStream(mSession, 100));
+        ASSERT_EQ(airplay::tearDownAudioStream(mSession, 100), kNoErr);
+        airplay::testing::Phone::endSession();
+        EXPECT_THAT(mCapture, zorv::test::Logged("AudioStreamFinalize: inStream"));
+        EXPECT_THAT(mCapture, ::testing::Not(zorv::test::Logged("not let go in time")));
+        ZEPHONAudioControl::waitForMediaDevice();
+    }
+}
+
 TEST_F(AudioStreams, AStopWhilePlaybackFailsEndsEitherLoopQuietlyAndInTime)
 {
     // Every playback of the loop's device fails, so that its periods go round their prefill and

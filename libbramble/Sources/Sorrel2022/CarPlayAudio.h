@@ -48,6 +48,9 @@ public:
     // output format), closed at its end. `session` is not read.
     static OSStatus openMediaDevice(void* session, uint32_t sampleRate);
     static void closeMediaDevice(void* session);
+    // Returns once the audio threads let go of every reference they took to their streams (the
+    // streams they were last to hold are finalized); false, with a warning, after 3 s.
+    static bool waitForStreamReleases();
 
     // The audio type text ("" when none).
     std::string audioType() const;
@@ -184,6 +187,8 @@ private:
     // Recovers the playback device after a failed status read: one more underrun, then a pause;
     // kEnd without either when the stream is being stopped.
     PeriodStep recoverOutput(OutputRun& run, long error, int32_t step);
+    // An audio thread's own reference to its stream, taken as it starts and let go as it ends.
+    static void retainStream(AudioStreamRef stream);
     static void releaseStream(AudioStreamRef stream);
 
     std::ofstream startLogInterval(bool input);

@@ -63,10 +63,7 @@ void CarPlayAudio::audioInputThread(AudioStreamRef stream)
 
 void CarPlayAudio::inputStart(InputRun& run)
 {
-    AudioStreamRef stream = run.stream;
-    if (stream != nullptr) {
-        CFRetain(stream);
-    }
+    retainStream(run.stream);
     mInputTracer = ThreadDebugTracer::kThreadStart;
     mInputLoopCount = 0;
     if (prctl(PR_SET_NAME, "CPAudioIn", 0, 0, 0) != 0) {
@@ -75,7 +72,7 @@ void CarPlayAudio::inputStart(InputRun& run)
     SetCurrentThreadPriority(1);
     const uint32_t inputRate = mInputPCMParams.sampleRate;
     run.inputRate = inputRate;
-    AUDIOLOG(kLogLevelInfo, "%s: started, inStream = %p\n", "audioInputThread", static_cast<void*>(stream));
+    AUDIOLOG(kLogLevelInfo, "%s: started, inStream = %p\n", "audioInputThread", static_cast<void*>(run.stream));
     AUDIOLOG(kLogLevelInfo, "%s: sampleRate = %d\n", "audioInputThread", inputRate);
     run.log = startLogInterval(true);
     const auto values = debugValues();

@@ -3,21 +3,45 @@
 #include "libbramble/Sources/Sorrel2022/AudioRecovery.h"
 #include "libbramble/Sources/Sorrel2022/AudioStatus.h"
 #include "libbramble/Sources/Sorrel2022/CarPlayAudio.h"
+#include "libbramble/Sources/Sorrel2022/JobSequence.h"
 #include "libbramble/Sources/Sorrel2022/SorrelLog.h"
 #include "platform/airplay/Clock.h"
 #include "platform/airplay/Utilities.h"
 
 #include <algorithm>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <sys/prctl.h>
-#include <thread>
 
 namespace {
 
 constexpr const char* kOutputSource = "Sources/Sorrel2022/CarPlayAudio";
 constexpr uint64_t kPollTicks = airplay::kTicksPerMillisecond;
 constexpr int kOutputWaitMs = 20;
+
+// How long a session's end waits for the audio threads' references to their streams.
+constexpr uint64_t kReleaseWaitTicks = 3 * airplay::kTicksPerSecond;
+
+// The references the audio threads hold to their streams. A thread's last step lets go of its
+// reference on the sequence's thread (the stream's finalize waits for the audio threads, so it
+// cannot run on one of them); the count tells a session's end when every such reference is
+// gone, so that no stream is finalized after the session that carried it.
+struct StreamReleases {
+    JobSequence sequence;
+    // Guards owed: the audio threads count up, the sequence's thread down, a session's end
+    // waits on released; a leaf.
+    std::mutex mutex;
+    std::condition_variable released;
+    int owed = 0;
+};
+
+StreamReleases& streamReleases()
+{
+    static auto* releases = new StreamReleases();
+    return *releases;
+}
 
 uint32_t outputFrames(uint32_t rate, uint32_t milliseconds)
 {
@@ -62,9 +86,7 @@ struct CarPlayAudio::OutputChunk {
 void CarPlayAudio::outputLoopStart(AudioStreamRef stream, const char* threadName, std::ofstream& log,
                                    PCMDumpUtils& dump)
 {
-    if (stream != nullptr) {
-        CFRetain(stream);
-    }
+    retainStream(stream);
     mOutputTracer = ThreadDebugTracer::kThreadStart;
     mOutputLoopCount = 0;
     if (prctl(PR_SET_NAME, threadName, 0, 0, 0) != 0) {
@@ -103,6 +125,17 @@ CarPlayAudio::PeriodStep CarPlayAudio::recoverOutput(OutputRun& run, long error,
     return PeriodStep::kAgain;
 }
 
+void CarPlayAudio::retainStream(AudioStreamRef stream)
+{
+    if (stream == nullptr) {
+        return;
+    }
+    CFRetain(stream);
+    StreamReleases& releases = streamReleases();
+    std::lock_guard<std::mutex> hold(releases.mutex);
+    ++releases.owed;
+}
+
 void CarPlayAudio::releaseStream(AudioStreamRef stream)
 {
     if (stream == nullptr) {
@@ -110,11 +143,35 @@ void CarPlayAudio::releaseStream(AudioStreamRef stream)
     }
     // The last reference finalizes the stream, whose engine then waits for this very thread;
     // and another holder may let go between a look at the count and the release. So the
-    // release always happens on a thread of its own.
+    // release always happens on the release sequence's thread.
     if (CFGetRetainCount(stream) == 1) {
         AUDIOLOG(kLogLevelWarning, "%s: late stream finalize (%p)\n", "releaseStream", static_cast<void*>(stream));
     }
-    std::thread([stream] { CFRelease(stream); }).detach();
+    StreamReleases& releases = streamReleases();
+    releases.sequence.run([stream, &releases] {
+        CFRelease(stream);
+        {
+            std::lock_guard<std::mutex> hold(releases.mutex);
+            --releases.owed;
+        }
+        releases.released.notify_all();
+    });
+}
+
+bool CarPlayAudio::waitForStreamReleases()
+{
+    StreamReleases& releases = streamReleases();
+    std::unique_lock<std::mutex> hold(releases.mutex);
+    const uint64_t deadline = UpTicks() + kReleaseWaitTicks;
+    while (releases.owed > 0) {
+        if (airplay::currentClock()->waitUntil(releases.released, hold, deadline) == std::cv_status::timeout &&
+            releases.owed > 0) {
+            AUDIOLOG(kLogLevelWarning, "%s: %d stream reference(s) of audio threads not let go in time\n",
+                     "waitForStreamReleases", releases.owed);
+            return false;
+        }
+    }
+    return true;
 }
 
 void CarPlayAudio::audioOutputThread(AudioStreamRef stream)

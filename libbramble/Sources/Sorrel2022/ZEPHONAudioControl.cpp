@@ -3,14 +3,12 @@
 #include "libbramble/Sources/Sorrel2022/ZEPHONAudioControl.h"
 
 #include "libbramble/Sources/Sorrel2022/CarPlayAudio.h"
+#include "libbramble/Sources/Sorrel2022/JobSequence.h"
 #include "libbramble/Sources/Sorrel2022/SorrelLog.h"
 #include "libpavane/Sources/Core/MediaFrameworkPlugin.h"
 #include "platform/airplay/Clock.h"
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
-#include <functional>
 #include <thread>
 
 std::once_flag ZEPHONAudioControl::sOnceFlag;
@@ -19,61 +17,12 @@ namespace {
 
 // The opens and closes of the shared media device run off the session's thread, one at a time
 // and in the order the sessions asked for them: a late close of one session never closes the
-// device that the next session opened. One thread, started with the first job and kept for the
-// process, serves them in turn: the session's start only queues its job, where starting a
-// thread of its own for each would cost the start some 25 to 50 us.
-class MediaDeviceSequence {
-public:
-    static MediaDeviceSequence& instance()
-    {
-        static auto* sequence = new MediaDeviceSequence();
-        return *sequence;
-    }
-
-    void run(std::function<void()> job)
-    {
-        {
-            std::lock_guard<std::mutex> hold(mMutex);
-            mJobs.push_back(std::move(job));
-            if (!mStarted) {
-                // The sequence lives as long as the process, and so does its thread.
-                std::thread([this] { serve(); }).detach();
-                mStarted = true;
-            }
-        }
-        mChanged.notify_all();
-    }
-
-    void waitIdle()
-    {
-        std::unique_lock<std::mutex> hold(mMutex);
-        mChanged.wait(hold, [&] { return mJobs.empty() && !mBusy; });
-    }
-
-private:
-    void serve()
-    {
-        std::unique_lock<std::mutex> hold(mMutex);
-        for (;;) {
-            mChanged.wait(hold, [&] { return !mJobs.empty(); });
-            std::function<void()> job = std::move(mJobs.front());
-            mJobs.pop_front();
-            mBusy = true;
-            hold.unlock();
-            job();
-            hold.lock();
-            mBusy = false;
-            mChanged.notify_all();
-        }
-    }
-
-    // Guards the jobs and mBusy: the sessions queue, the worker takes them in order; a leaf.
-    std::mutex mMutex;
-    std::condition_variable mChanged;
-    std::deque<std::function<void()>> mJobs;
-    bool mBusy = false;
-    bool mStarted = false;
-};
+// device that the next session opened.
+JobSequence& mediaDeviceSequence()
+{
+    static auto* sequence = new JobSequence();
+    return *sequence;
+}
 
 void* retainStream(void* stream)
 {
@@ -117,17 +66,21 @@ void ZEPHONAudioControl::handleSessionStarted(void* context)
                      static_cast<unsigned long>(end / 1000000 - start / 1000000));
         }).detach();
     });
-    MediaDeviceSequence::instance().run([context] { CarPlayAudio::openMediaDevice(context, 0); });
+    mediaDeviceSequence().run([context] { CarPlayAudio::openMediaDevice(context, 0); });
 }
 
 void ZEPHONAudioControl::handleSessionFinalized(void* context)
 {
-    MediaDeviceSequence::instance().run([context] { CarPlayAudio::closeMediaDevice(context); });
+    // A stream whose audio thread held the last reference is finalized by that thread's release
+    // (its engine drops the shared device's handle there): the session's end waits for it, so
+    // that no engine of this session outlives it or comes after the device's close.
+    CarPlayAudio::waitForStreamReleases();
+    mediaDeviceSequence().run([context] { CarPlayAudio::closeMediaDevice(context); });
 }
 
 void ZEPHONAudioControl::waitForMediaDevice()
 {
-    MediaDeviceSequence::instance().waitIdle();
+    mediaDeviceSequence().waitIdle();
 }
 
 void ZEPHONAudioControl::mute(void* audioStream, bool muted)

@@ -8,8 +8,9 @@
 
 // The plug-in's audio control: at each session start it opens the shared media device (and,
 // once per process, the echo canceller's debug interface), at each session end it closes the
-// device; both on threads of their own, so that the framework's session callbacks return at
-// once. Mute and forced stop act on the stream's engine.
+// device; both off the session's thread, so that the framework's session callbacks return at
+// once. A session's end first waits for the streams its audio threads were last to hold. Mute
+// and forced stop act on the stream's engine.
 class ZEPHONAudioControl : public PlatformAudioControl {
 public:
     ZEPHONAudioControl();
