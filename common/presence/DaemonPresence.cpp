@@ -27,25 +27,28 @@ struct DaemonPresence::Loop {
     static void appeared(GDBusConnection*, const char* name, const char* owner, void* self)
     {
         Loop& state = *static_cast<Loop*>(self);
-        state.note(std::string("daemon's bus name ") + name + " owned by " + owner +
-                   (state.hadNoOwner ? ": the daemon is back" : ""));
+        const bool back = state.hadNoOwner;
         state.hadOwner = true;
-        if (state.hadNoOwner) {
-            state.hadNoOwner = false;
+        state.hadNoOwner = false;
+        // The line comes once the process has acted on the change: whoever goes by the line finds
+        // the change handled.
+        if (back) {
             state.cameBack();
         }
+        state.note(std::string("daemon's bus name ") + name + " owned by " + owner +
+                   (back ? ": the daemon is back" : ""));
     }
 
     static void vanished(GDBusConnection* connection, const char* name, void* self)
     {
         Loop& state = *static_cast<Loop*>(self);
-        state.note(std::string("daemon's bus name ") + name + " has no owner" +
-                   (connection == nullptr ? " (no bus)" : ""));
         state.hadNoOwner = true;
         if (state.hadOwner) {
             state.hadOwner = false;
             state.wentAway();
         }
+        state.note(std::string("daemon's bus name ") + name + " has no owner" +
+                   (connection == nullptr ? " (no bus)" : ""));
     }
 
     void run()

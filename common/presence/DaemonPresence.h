@@ -13,8 +13,8 @@ namespace zorv {
 // started after this process, or it was restarted), `cameBack` runs on that thread; each time
 // an owner it saw loses the name (the daemon ended or died), `wentAway` does. An owner already
 // there when the watch starts is no return: what a process tells the daemon at its own start
-// reaches that one. `note` gets a line for the process's log at each change. Without a
-// reachable bus nothing is ever reported.
+// reaches that one. `note` gets a line for the process's log at each change, once the change's
+// callback has returned. Without a reachable bus nothing is ever reported.
 class DaemonPresence {
 public:
     DaemonPresence(std::function<void()> cameBack, std::function<void()> wentAway,
