@@ -65,6 +65,9 @@ protected:
             std::lock_guard<std::mutex> lock(scoMutex);
             scoEvents.clear();
         }
+        // The lines of the case before, still on their way to the log handler, are not this
+        // case's: they are let in before the log is forgotten.
+        ASSERT_TRUE(CallLibrary::get().logCaughtUp());
         CallLibrary::get().forget();
         ASSERT_EQ(QJSCOMGR_Init(), QJSTATUS_OK);
         for (uint8_t i = 0; i < 2; ++i) {
@@ -369,6 +372,9 @@ TEST_F(ScoManager, ANegotiationQueuedBehindTheHardwaresChangeRunsOrFailsWhenThat
             std::lock_guard<std::mutex> lock(scoMutex);
             scoEvents.clear();
         }
+        // The lines of the case before, still on their way to the log handler, are not this
+        // case's: they are let in before the log is forgotten.
+        ASSERT_TRUE(CallLibrary::get().logCaughtUp());
         CallLibrary::get().forget();
         // The hardware starts on narrowband, whatever the cases before left.
         const int othersBefore = otherChangesDone.load() + 1;
