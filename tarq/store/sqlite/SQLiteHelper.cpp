@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+
 namespace tarq {
 
 namespace {
@@ -17,6 +19,30 @@ constexpr const char* kTag = "[SQL3]";
 // replaces it (read at each open).
 constexpr int kBusyTimeoutMs = 3000;
 constexpr const char* kSavepoint = "tarq_statement";
+
+int busyTimeoutMs()
+{
+    return zorv::positiveSetting("TARQ_DB_BUSY_TIMEOUT_MS", kBusyTimeoutMs);
+}
+
+// The first step of a read. A read-only connection looks for a crashed writer's journal by
+// checking the writer's lock, then the journal's first bytes: a writer that begins its next
+// transaction between the two has its live journal taken for a crashed one's, which only a
+// writable connection could roll back, and SQLite answers SQLITE_READONLY_ROLLBACK where a
+// writable connection would have waited for the lock. That answer is waited out as a busy
+// database is, for the busy time-out; a journal that is truly left over stays a failure.
+int firstReadStep(sqlite3* db, sqlite3_stmt* stmt)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs());
+    int rc = sqlite3_step(stmt);
+    while (rc == SQLITE_READONLY && sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK &&
+           std::chrono::steady_clock::now() < deadline) {
+        sqlite3_reset(stmt);
+        sqlite3_sleep(1);
+        rc = sqlite3_step(stmt);
+    }
+    return rc;
+}
 constexpr const char* kUnitSavepoint = "tarq_unit";
 
 std::string joinColumns(const std::vector<std::string>& columns)
@@ -86,7 +112,7 @@ int SQLiteHelper::open(int flags)
         return rc;
     }
     mDB = handle;
-    sqlite3_busy_timeout(mDB, zorv::positiveSetting("TARQ_DB_BUSY_TIMEOUT_MS", kBusyTimeoutMs));
+    sqlite3_busy_timeout(mDB, busyTimeoutMs());
     if ((flags & SQLITE_OPEN_READONLY) == 0) {
         // A writer's commit leaves its pages to the kernel and returns: the daemon writes on the
         // thread that announces the list next, and a sync there waited for every other write of
@@ -637,7 +663,7 @@ std::unique_ptr<SimpleCursor> SQLiteHelper::queryInternal(const std::string& sql
     }
     // A kept statement is compiled again by its first step when the schema changed since it
     // was prepared ("SELECT *" may then have other columns): the columns are read after it.
-    rc = sqlite3_step(stmt.get());
+    rc = firstReadStep(mDB, stmt.get());
     auto cursor = std::make_unique<SimpleCursor>();
     const int columnCount = sqlite3_column_count(stmt.get());
     for (int i = 0; i < columnCount; ++i) {
