@@ -7,8 +7,21 @@
 
 namespace zorv::test {
 
+int SemaphoreSet::keyOf(unsigned int tag)
+{
+    return static_cast<int>(((tag & 0x7FFu) << 20) | (static_cast<unsigned>(getpid()) & 0xFFFFFu));
+}
+
+void SemaphoreSet::removeSetOf(int key)
+{
+    const int semid = semget(key, 1, 0);
+    if (semid >= 0) {
+        semctl(semid, 0, IPC_RMID);
+    }
+}
+
 SemaphoreSet::SemaphoreSet(unsigned int tag)
-    : mKey(static_cast<int>(((tag & 0x7FFu) << 20) | (static_cast<unsigned>(getpid()) & 0xFFFFFu)))
+    : mKey(keyOf(tag))
 {
     remove();
 }
@@ -36,10 +49,7 @@ int SemaphoreSet::mode() const
 
 void SemaphoreSet::remove() const
 {
-    const int semid = semget(mKey, 1, 0);
-    if (semid >= 0) {
-        semctl(semid, 0, IPC_RMID);
-    }
+    removeSetOf(mKey);
 }
 
 SemaphoreHolder::SemaphoreHolder(int key)

@@ -15,6 +15,11 @@ public:
     SemaphoreSet& operator=(const SemaphoreSet&) = delete;
 
     int key() const { return mKey; }
+    // The key `tag` gives this process. Process ids are reused, so a set that an earlier
+    // process of the same id left behind may be there: clear it before a case relies on it.
+    static int keyOf(unsigned int tag);
+    // Removes the set of a key, if it has one.
+    static void removeSetOf(int key);
     // The set's value and access rights; -1 when the key has no set.
     int value() const;
     int mode() const;

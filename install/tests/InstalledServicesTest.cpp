@@ -7,6 +7,7 @@
 #include "testsupport/FreePort.h"
 #include "testsupport/NotifySocketListener.h"
 #include "testsupport/PrivateDbus.h"
+#include "testsupport/SemaphoreSet.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/TestIsolation.h"
 
@@ -108,6 +109,8 @@ TEST(InstalledServicesTest, EveryUnitIsVerifiedAndSandboxedAndItsProgramReachesR
     ASSERT_TRUE(runShell("DESTDIR=" + stage + " " + ZORV_CMAKE + " --install " ZORV_BUILD_DIR " --prefix /opt/zorv", output));
 
     zorv::test::PrivateDbus bus;
+    // The iAP lock the services share, of this test alone: cleared first, removed at the end.
+    zorv::test::SemaphoreSet iapLock{0x200};
     const auto& settings = zorv::test::isolatedSettings();
     // The services' fixed ports and folders, moved for this test.
     const std::vector<std::string> moved{
@@ -119,7 +122,7 @@ TEST(InstalledServicesTest, EveryUnitIsVerifiedAndSandboxedAndItsProgramReachesR
         "DRAVO_COVERART_DIR=" + settings.baseDir + "/hicar-art/",
         "SELKRA_COVER_ART_DIR=" + settings.baseDir + "/carlife-art/",
         "SELKRA_ENGINE_LOG_FILE=" + settings.baseDir + "/cprojection.1",
-        "IAP_SEMAPHORE_KEY=" + std::to_string(0x20000000 + (::getpid() & 0xffffff)),
+        "IAP_SEMAPHORE_KEY=" + std::to_string(iapLock.key()),
     };
 
     for (const auto& service : kServices) {

@@ -6,6 +6,7 @@
 #include "testsupport/SemaphoreSet.h"
 
 #include <gtest/gtest.h>
+#include <sys/sem.h>
 #include <sys/stat.h>
 
 namespace {
@@ -38,6 +39,22 @@ TEST_F(SolvaySemaphore, CreateMakesAFreeSetForOwnerAndGroupAndAReopenKeepsItsVal
     EXPECT_EQ(value(), 0) << "opening an existing set leaves its value";
     EXPECT_TRUE(sema.unlockSemaphore(isolatedSemaphoreKey()));
     EXPECT_EQ(value(), 1);
+}
+
+TEST_F(SolvaySemaphore, ASetAnEarlierProcessOfTheSameIdLeftIsGoneWhenACaseStarts)
+{
+    // As a process of this id that ended holding the lock, without the kernel's undo, left it.
+    const int left = semget(isolatedSemaphoreKey(), 1, IPC_CREAT | 0600);
+    ASSERT_GE(left, 0);
+    ASSERT_EQ(semctl(left, 0, SETVAL, 0), 0);
+
+    solvay::test::isolateSettings();
+    IAP2::CSema_iAP sema;
+    plumex::LogCapture log;
+    ASSERT_TRUE(sema.createSemaphore(isolatedSemaphoreKey()));
+    EXPECT_THAT(log, zorv::test::Logged("BT#CONN:createSemaphore:Semaphore Created"));
+    EXPECT_EQ(value(), 1);
+    EXPECT_TRUE(sema.lockSemaphore(isolatedSemaphoreKey()));
 }
 
 TEST_F(SolvaySemaphore, OperationsOnAKeyWithoutASetFail)

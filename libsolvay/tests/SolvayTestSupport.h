@@ -8,36 +8,36 @@
 #include "testsupport/TestIsolation.h"
 #include "testsupport/WaitFor.h"
 #include "testsupport/ScopedSetting.h"
+#include "testsupport/SemaphoreSet.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/ipc.h>
-#include <sys/sem.h>
 #include <unistd.h>
 
 namespace solvay::test {
 
-// The library's settings for a test process: a semaphore key of its own, short waits, the
-// proxy socket in the process's temporary folder.
+// The iAP lock's key of this test process.
 inline int isolatedSemaphoreKey()
 {
-    return static_cast<int>(0x5f100000 | (static_cast<unsigned>(getpid()) & 0xFFFFF));
-}
-
-inline void isolateSettings()
-{
-    ::setenv("IAP_SEMAPHORE_KEY", std::to_string(isolatedSemaphoreKey()).c_str(), 1);
-    ::setenv("SOLVAY_WAIT_DIVISOR", "1000", 1);
-    ::setenv("SOLVAY_TESSAR_PROXY", (zorv::test::isolatedSettings().baseDir + "/tessarproxy").c_str(), 1);
+    return zorv::test::SemaphoreSet::keyOf(0x5F1);
 }
 
 inline void removeSemaphore()
 {
-    const int semid = semget(isolatedSemaphoreKey(), 1, 0);
-    if (semid >= 0) {
-        semctl(semid, 0, IPC_RMID);
-    }
+    zorv::test::SemaphoreSet::removeSetOf(isolatedSemaphoreKey());
+}
+
+// The library's settings for a test process: a semaphore key of its own, short waits, the
+// proxy socket in the process's temporary folder. The key's set is cleared first: the key comes
+// from the process id, and a set an earlier process of this id left behind would be taken for
+// this case's.
+inline void isolateSettings()
+{
+    removeSemaphore();
+    ::setenv("IAP_SEMAPHORE_KEY", std::to_string(isolatedSemaphoreKey()).c_str(), 1);
+    ::setenv("SOLVAY_WAIT_DIVISOR", "1000", 1);
+    ::setenv("SOLVAY_TESSAR_PROXY", (zorv::test::isolatedSettings().baseDir + "/tessarproxy").c_str(), 1);
 }
 
 // A fresh library and fresh stand-ins for every case; the slots a case registered are ended

@@ -6,6 +6,7 @@
 #include "platform/mediasdk/iap/NativeSessions.h"
 #include "selkra/src/headunit/CHeadUnit.h"
 #include "selkra/tests/StandInCalls.h"
+#include "testsupport/SemaphoreSet.h"
 #include "testsupport/WaitFor.h"
 
 #include <algorithm>
@@ -45,7 +46,6 @@ class CarLifeAppleSetUp : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        mKey = static_cast<int>(0x5e200000 | (static_cast<unsigned>(getpid()) & 0xFFFFF));
         ::setenv("IAP_SEMAPHORE_KEY", std::to_string(mKey).c_str(), 1);
         mediasdk::StandIn::instance().reset();
         NativeSessions::instance().reset();
@@ -58,10 +58,6 @@ protected:
         mWrapper.reset();
         mediasdk::StandIn::instance().reset();
         NativeSessions::instance().reset();
-        const int semid = semget(mKey, 1, 0);
-        if (semid >= 0) {
-            semctl(semid, 0, IPC_RMID);
-        }
         ::unsetenv("IAP_SEMAPHORE_KEY");
     }
     static void entry(uint32_t index, const std::string& name, int32_t status, const std::string& path = "")
@@ -71,7 +67,9 @@ protected:
     static const std::string& protocol() { return CCinemoCarLife::accessoryProtocol(); }
     int lockValue() const { return semctl(semget(mKey, 1, 0), 0, GETVAL); }
 
-    int mKey = 0;
+    // Cleared when the case starts and removed when it ends.
+    zorv::test::SemaphoreSet mLock{0x5E2};
+    const int mKey = mLock.key();
     IPhoneOwner mOwner;
     std::unique_ptr<CCinemoCarLife> mWrapper;
 };
@@ -213,9 +211,10 @@ ExitingProcess* gExiting = nullptr;  // never destroyed: the exit handler uses i
         }
         gExiting->changed.notify_all();
         gExiting->serviceThread.join();
-        semctl(semget(gExiting->key, 1, 0), 0, IPC_RMID);
+        zorv::test::SemaphoreSet::removeSetOf(gExiting->key);
     });
-    gExiting->key = static_cast<int>(0x5e300000 | (static_cast<unsigned>(getpid()) & 0xFFFFF));
+    gExiting->key = zorv::test::SemaphoreSet::keyOf(0x5E3);
+    zorv::test::SemaphoreSet::removeSetOf(gExiting->key);
     ::setenv("IAP_SEMAPHORE_KEY", std::to_string(gExiting->key).c_str(), 1);
     NativeSessions::instance().setEntry(0, NativeSessions::Entry{CCinemoCarLife::accessoryProtocol(), 1, "/dev/neap0"});
     gExiting->wrapper = std::make_unique<CCinemoCarLife>(&gExiting->owner);

@@ -11,6 +11,7 @@
 #include "testsupport/ChildProcess.h"
 #include "testsupport/PacketBytes.h"
 #include "testsupport/PrivateDbus.h"
+#include "testsupport/SemaphoreSet.h"
 #include "testsupport/TempDir.h"
 #include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
@@ -119,11 +120,14 @@ protected:
         std::make_unique<zorv::test::BusNameOwner>(mDaemonBusName);
     jorn::test::Peer mDaemon{12};
     jorn::test::Peer mProjection{40};
+    // The iPhone set-up's lock, of this test alone: cleared before the service starts and removed
+    // after it ends (the service keeps the set, as every iAP user does).
+    zorv::test::SemaphoreSet mLock{0x5E7};
     zorv::test::ChildProcess mService{
         SELKRA_PROGRAM,
         {},
         {"MEDIASDK_CONTROL_SOCKET=" + mSocket, "TARQ_DBUS_NAME=" + mDaemonBusName, "SELKRA_WAIT_DIVISOR=100", "SELKRA_COVER_ART_DIR=" + mCoverDir.path(),
-         "IAP_SEMAPHORE_KEY=" + std::to_string(0x5E300000 + ::getpid() % 0x10000)}};
+         "IAP_SEMAPHORE_KEY=" + std::to_string(mLock.key())}};
 };
 
 TEST_F(CarLifeFeaturesProcess, ProjectionAudioAndPhoneServicesInASession)

@@ -8,6 +8,7 @@
 
 #include "selkra/tests/DaemonRecords.h"
 #include "testsupport/PacketBytes.h"
+#include "testsupport/SemaphoreSet.h"
 
 #include <climits>
 #include <cstdint>
@@ -53,14 +54,16 @@ protected:
     std::string mSocket = "selkra-test-" + std::to_string(::getpid()) + "-" +
                           ::testing::UnitTest::GetInstance()->current_test_info()->name();
     jorn::test::Peer mDaemon{12};
+    // The iPhone set-up's lock, of this test alone: cleared before the service starts and removed
+    // after it ends (the service keeps the set, as every iAP user does).
+    zorv::test::SemaphoreSet mLock{0x5E5};
     // The audio management and phone service the started service reaches: this program's doubles.
     bool mServices = (selkra::test::audioService(), selkra::test::phoneService(), true);
     zorv::test::ChildProcess mService{SELKRA_PROGRAM,
                                       {},
                                       {"PLUMEX_LOG_LEVEL=verbose", "MEDIASDK_CONTROL_SOCKET=" + mSocket,
                                        "SELKRA_WAIT_DIVISOR=100",
-                                       // The iPhone set-up's lock, of this test alone.
-                                       "IAP_SEMAPHORE_KEY=" + std::to_string(0x5E100000 + ::getpid() % 0x10000)}};
+                                       "IAP_SEMAPHORE_KEY=" + std::to_string(mLock.key())}};
 };
 
 TEST_F(CarLifeSessionProcess, ConnectRequestsByServiceType)

@@ -7,6 +7,7 @@
 #include "platform/mediasdk/control/ControlClient.h"
 #include "testsupport/ChildProcess.h"
 #include "testsupport/PacketBytes.h"
+#include "testsupport/SemaphoreSet.h"
 #include "testsupport/SilentService.h"
 #include "testsupport/LogMatchers.h"
 #include "testsupport/WaitFor.h"
@@ -70,7 +71,7 @@ protected:
     {
         std::vector<std::string> settings{"PLUMEX_LOG_LEVEL=verbose", "MEDIASDK_CONTROL_SOCKET=" + mSocket,
                                           "SELKRA_WAIT_DIVISOR=100",
-                                          "IAP_SEMAPHORE_KEY=" + std::to_string(0x5E200000 + ::getpid() % 0x10000)};
+                                          "IAP_SEMAPHORE_KEY=" + std::to_string(mLock.key())};
         if (GetParam().held == Held::Phone) {
             selkra::test::audioService();
             settings.push_back("BRAX_SERVICE_MAP=" + mHolder->serviceMapEntry("phone"));
@@ -91,6 +92,9 @@ protected:
     jorn::test::Peer mDaemon{12};
     jorn::test::Peer mBluetooth{8};
     std::unique_ptr<SilentService> mHolder = std::make_unique<SilentService>();
+    // The iPhone set-up's lock, of this test alone: cleared before the service starts and removed
+    // after it ends (the service keeps the set, as every iAP user does).
+    zorv::test::SemaphoreSet mLock{0x5E6};
     zorv::test::ChildProcess mService{SELKRA_PROGRAM, {}, environment()};
 };
 
