@@ -44,7 +44,8 @@ WsSubscribeClient::WsSubscribeClient(const std::string& host, unsigned short por
     if (secure) {
         throw BraxClientException("secure connections are not offered");
     }
-    mReader = std::thread([this] { read(); });
+    // The reader keeps its own reference to the flag: it may outlive the client (see below).
+    mReader = std::thread([this, ended = mEndedOnReader] { read(*ended); });
 }
 
 WsSubscribeClient::~WsSubscribeClient()
@@ -64,7 +65,10 @@ WsSubscribeClient::~WsSubscribeClient()
         }
     }
     if (mReader.get_id() == std::this_thread::get_id()) {
-        mReader.detach();  // destroyed by one of its own callbacks; the reader ends on its own
+        // Destroyed by one of its own callbacks, on the reader: the reader returns as soon as
+        // that callback has, touching nothing of the client any more.
+        mEndedOnReader->store(true);
+        mReader.detach();
     } else {
         mReader.join();
     }
@@ -186,7 +190,7 @@ void WsSubscribeClient::send(const std::shared_ptr<Poco::Net::WebSocket>& socket
                             wire::ERR_CONNECTION_LOST);
 }
 
-void WsSubscribeClient::read()
+void WsSubscribeClient::read(const std::atomic<bool>& ended)
 {
     using Poco::Net::WebSocket;
     std::string message;
@@ -210,13 +214,17 @@ void WsSubscribeClient::read()
             continue;
         } catch (const Poco::Exception&) {
             message.clear();
-            connectionLost(socket);
+            if (!connectionLost(socket, ended)) {
+                return;
+            }
             continue;
         }
         const int opcode = flags & WebSocket::FRAME_OP_BITMASK;
         if ((length == 0 && flags == 0) || opcode == WebSocket::FRAME_OP_CLOSE) {
             message.clear();
-            connectionLost(socket);
+            if (!connectionLost(socket, ended)) {
+                return;
+            }
             continue;
         }
         if (opcode == WebSocket::FRAME_OP_PING || opcode == WebSocket::FRAME_OP_PONG) {
@@ -225,11 +233,16 @@ void WsSubscribeClient::read()
         message.append(frame.begin(), frame.size());
         if (message.size() > static_cast<std::size_t>(MAX_MESSAGE_SIZE)) {
             message.clear();
-            connectionLost(socket);
+            if (!connectionLost(socket, ended)) {
+                return;
+            }
             continue;
         }
         if ((flags & WebSocket::FRAME_FLAG_FIN) != 0) {
             dispatch(message);
+            if (ended) {
+                return;
+            }
             message.clear();
         }
     }
@@ -268,13 +281,14 @@ void WsSubscribeClient::dispatch(const std::string& text)
     }
 }
 
-void WsSubscribeClient::connectionLost(const std::shared_ptr<Poco::Net::WebSocket>& socket)
+bool WsSubscribeClient::connectionLost(const std::shared_ptr<Poco::Net::WebSocket>& socket,
+                                       const std::atomic<bool>& ended)
 {
     Callbacks lost;
     {
         std::lock_guard<std::mutex> guard(mMutex);
         if (mSocket != socket) {
-            return;
+            return true;
         }
         mSocket.reset();
         lost.swap(mCallbacks);
@@ -290,15 +304,19 @@ void WsSubscribeClient::connectionLost(const std::shared_ptr<Poco::Net::WebSocke
         }
     }
     if (mStopping) {
-        return;
+        return true;
     }
     for (auto& [uri, callback] : lost) {
+        if (ended) {
+            return false;  // an earlier callback ended the client
+        }
         try {
             callback->onMessage(*this, WsClientMessage(connectionLostMessage(uri)));
         } catch (const std::exception& e) {
             BRAX_LOG(plumex::kTraceWarning, "callback for %s failed: %s", uri.c_str(), e.what());
         }
     }
+    return !ended;
 }
 
 } // namespace kelp

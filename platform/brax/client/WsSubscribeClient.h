@@ -51,9 +51,11 @@ private:
 
     std::shared_ptr<Poco::Net::WebSocket> connection();
     void send(const std::shared_ptr<Poco::Net::WebSocket>& socket, const std::string& text);
-    void read();
+    // Reads until the client ends; `ended` is set when the client was destroyed on this thread.
+    void read(const std::atomic<bool>& ended);
     void dispatch(const std::string& text);
-    void connectionLost(const std::shared_ptr<Poco::Net::WebSocket>& socket);
+    // Tells the subscriptions of a lost connection; false when one of them ended the client.
+    bool connectionLost(const std::shared_ptr<Poco::Net::WebSocket>& socket, const std::atomic<bool>& ended);
 
     std::string mHost;
     unsigned short mPort;
@@ -64,6 +66,8 @@ private:
     std::shared_ptr<Poco::Net::WebSocket> mSocket;
     Callbacks mCallbacks;
     std::atomic<bool> mStopping{false};
+    // Set when a callback destroyed the client on its reader, which then must not touch it.
+    std::shared_ptr<std::atomic<bool>> mEndedOnReader = std::make_shared<std::atomic<bool>>(false);
     std::thread mReader;
 };
 

@@ -3,6 +3,8 @@
 #include "platform/brax/core/BraxException.h"
 
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <Poco/Buffer.h>
 #include <Poco/Net/HTTPClientSession.h>
@@ -337,5 +339,86 @@ TEST(BraxSubscription, SubscribersOfOnePublicationGetTheMessageOfTheirOwnQuery)
         EXPECT_EQ(received[1].uri, cases[i].uri) << i;
         EXPECT_EQ(dataOf(received[1])->has("color"), cases[i].hasColor) << i;
         EXPECT_EQ(dataOf(received[1])->has("size"), cases[i].hasSize) << i;
+    }
+}
+
+namespace {
+
+// A subscription callback that holds its client's last reference and lets it go on the client's
+// own thread, at the first message of a type, as an owner does that drops its client while a
+// message is handled. It notes the thread it ran on.
+class LastHolder : public kelp::AbsWsSubscribeMessageCallback {
+public:
+    LastHolder(Poco::SharedPtr<kelp::WsSubscribeClient> held, std::string letGoAt)
+        : mClient(std::move(held)), mLetGoAt(std::move(letGoAt))
+    {
+    }
+
+    void onMessage(kelp::WsSubscribeClient&, const kelp::WsClientMessage& message) override
+    {
+        Poco::SharedPtr<kelp::WsSubscribeClient> last;
+        {
+            std::lock_guard<std::mutex> guard(mMutex);
+            if (mClient.isNull() || message.getType() != mLetGoAt) {
+                return;
+            }
+            last.swap(mClient);
+            mReaderThread = static_cast<pid_t>(syscall(SYS_gettid));
+        }
+        mChanged.notify_all();
+    }  // the client ends here, on its own reader thread
+
+    bool waitUntilLetGo()
+    {
+        std::unique_lock<std::mutex> lock(mMutex);
+        return mChanged.wait_for(lock, std::chrono::seconds(10), [&] { return mReaderThread != 0; });
+    }
+
+    // Whether the thread the client was let go on has ended.
+    bool readerEnded()
+    {
+        std::lock_guard<std::mutex> guard(mMutex);
+        return access(("/proc/self/task/" + std::to_string(mReaderThread)).c_str(), F_OK) != 0;
+    }
+
+private:
+    std::mutex mMutex;
+    std::condition_variable mChanged;
+    Poco::SharedPtr<kelp::WsSubscribeClient> mClient;
+    const std::string mLetGoAt;
+    pid_t mReaderThread = 0;
+};
+
+kelp::WsSubscribeCondition subscription(const std::string& uri)
+{
+    return kelp::WsSubscribeCondition(uri, 0, 0, kelp::WsSubscribeCondition::NO_AUTH_TOKEN, false);
+}
+
+} // namespace
+
+// A client ended by a callback it runs touches nothing of itself after that callback: its reader
+// ends there, whether the callback was given a message or the connection's loss.
+TEST(BraxSubscription, AClientLetGoOfInItsOwnCallbackEndsItsReaderThere)
+{
+    for (const bool byLoss : {false, true}) {
+        SCOPED_TRACE(byLoss ? "the connection's loss" : "a message");
+        auto test = std::make_unique<TestServer>();
+        const Item* lamp = test->resource.create("Lamp", "red");
+        Poco::SharedPtr<kelp::WsSubscribeClient> client = kelp::WsSubscribeClientFactory::instance().get(test->option());
+        auto* holder =
+            new LastHolder(client, byLoss ? kelp::WsClientMessage::TYPE_ERROR : kelp::WsClientMessage::TYPE_SUBSCRIBE);
+        const Poco::SharedPtr<kelp::AbsWsSubscribeMessageCallback> holding(holder);
+        // Another subscription of the client, told of the loss too.
+        Recorder recorder;
+        ASSERT_TRUE(client->subscribe(subscription(kItems), recorder.callback()));
+        ASSERT_EQ(recorder.waitFor(2).size(), 2u);
+        ASSERT_TRUE(client->subscribe(subscription(lamp->getURI()), holding));
+        client.reset();
+        if (byLoss) {
+            test.reset();
+        }
+
+        ASSERT_TRUE(holder->waitUntilLetGo());
+        EXPECT_TRUE(zorv::test::waitFor([&] { return holder->readerEnded(); }));
     }
 }
