@@ -9,7 +9,6 @@
 #include "libmesquite/src/QlmMessage.h"
 
 #include <new>
-#include <thread>
 #include <vector>
 
 namespace qlm {
@@ -22,6 +21,11 @@ NotificationBegin::NotificationBegin()
     frame::Message* queue = messages != nullptr ? messages->get(QlmMessage::INDEX_NOTIFICATION) : nullptr;
     const std::vector<frame::QueueInfo> queues{
         frame::QueueInfo(QlmMessage::kMsgName[QlmMessage::INDEX_NOTIFICATION], queue)};
+    // The notification manager's clients are made before the frame takes its first message (both
+    // are made without a connection). Started later on a thread of their own, a message taken
+    // before the subscription client existed left its notification unwatched, its dismissal never
+    // seen, and a start still under way at the process's end wrote into the client as it went.
+    client::Qlm_Notification_Client::GetInstance().QlmNotification_Start();
     QlmKFrame* endpoint = hub->getKFrame();
     if (endpoint != nullptr) {
         mFrame.reset(new (std::nothrow) NotificationFrame(endpoint->getInterface(), queue, queues));
@@ -31,7 +35,6 @@ NotificationBegin::NotificationBegin()
     } else {
         mFrame->run();
     }
-    std::thread([] { client::Qlm_Notification_Client::GetInstance().QlmNotification_Start(); }).detach();
 }
 
 NotificationBegin::~NotificationBegin()

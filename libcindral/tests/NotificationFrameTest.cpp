@@ -70,8 +70,9 @@ protected:
     {
         queue = qlm::Mesquite::getInstance()->getMessage()->get(qlm::QlmMessage::INDEX_NOTIFICATION);
         begin = std::make_unique<qlm::NotificationBegin>();
-        // Messages reach the notification manager once the start thread has made the REST client.
-        ASSERT_THAT(log, zorv::test::EventuallyLogged("Start Qlm Client"));
+        // The clients exist once the adaptor has started, before its frame takes a message: a
+        // notification made at once is watched.
+        ASSERT_THAT(log, zorv::test::Logged("Start Qlm Client"));
     }
 
     void TearDown() override
