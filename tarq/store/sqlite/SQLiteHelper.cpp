@@ -25,23 +25,46 @@ int busyTimeoutMs()
     return zorv::positiveSetting("TARQ_DB_BUSY_TIMEOUT_MS", kBusyTimeoutMs);
 }
 
-// The first step of a read. A read-only connection looks for a crashed writer's journal by
-// checking the writer's lock, then the journal's first bytes: a writer that begins its next
-// transaction between the two has its live journal taken for a crashed one's, which only a
-// writable connection could roll back, and SQLite answers SQLITE_READONLY_ROLLBACK where a
-// writable connection would have waited for the lock. That answer is waited out as a busy
-// database is, for the busy time-out; a journal that is truly left over stays a failure.
+// A read-only connection looks for a crashed writer's journal by checking the writer's lock,
+// then the journal's first bytes: a writer that begins its next transaction between the two has
+// its live journal taken for a crashed one's, which only a writable connection could roll back,
+// and SQLite answers SQLITE_READONLY_ROLLBACK where a writable connection would have waited for
+// the lock. A read begins so at its first step, and at its statement's preparation when that
+// reads the schema (a connection's first statement, or the first after a change of the schema):
+// there the answer is waited out as a busy database is, for the busy time-out; a journal that is
+// truly left over stays a failure.
+bool liveJournalTakenForCrashed(sqlite3* db, int rc)
+{
+    return rc == SQLITE_READONLY && sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK;
+}
+
+std::chrono::steady_clock::time_point liveJournalDeadline()
+{
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs());
+}
+
 int firstReadStep(sqlite3* db, sqlite3_stmt* stmt)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(busyTimeoutMs());
+    const auto deadline = liveJournalDeadline();
     int rc = sqlite3_step(stmt);
-    while (rc == SQLITE_READONLY && sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK &&
-           std::chrono::steady_clock::now() < deadline) {
+    while (liveJournalTakenForCrashed(db, rc) && std::chrono::steady_clock::now() < deadline) {
         sqlite3_reset(stmt);
         sqlite3_sleep(1);
         rc = sqlite3_step(stmt);
     }
     return rc;
+}
+
+StatementCache::Use preparedRead(StatementCache& statements, sqlite3* db, const std::string& sql, int& rc)
+{
+    const auto deadline = liveJournalDeadline();
+    for (;;) {
+        StatementCache::Use stmt = statements.acquire(db, sql, rc);
+        if (!liveJournalTakenForCrashed(db, rc) || std::chrono::steady_clock::now() >= deadline) {
+            return stmt;
+        }
+        sqlite3_sleep(1);
+    }
 }
 constexpr const char* kUnitSavepoint = "tarq_unit";
 
@@ -649,7 +672,7 @@ std::unique_ptr<SimpleCursor> SQLiteHelper::queryInternal(const std::string& sql
         return nullptr;
     }
     int rc = SQLITE_OK;
-    const StatementCache::Use stmt = mStatements.acquire(mDB, sql, rc);
+    const StatementCache::Use stmt = preparedRead(mStatements, mDB, sql, rc);
     if (rc != SQLITE_OK) {
         TARQ_LOG(TARQ_SQL_HELPER, DLT_LOG_ERROR, kErr, "query : prepare is failed :", std::string(sqlite3_errmsg(mDB)));
         return nullptr;

@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -203,8 +204,10 @@ void expectAKilledWritersJournalRolledBack(const char* journalMode)
     ASSERT_EQ(0, test::storeInEarlierStart(stored));
     ASSERT_EQ(0, killedWriterLeavingItsJournal(journalMode));
 
-    // The reader is a client process of its own; a connection never crosses a fork.
+    // The reader is a client process of its own; a connection never crosses a fork. It waits for
+    // the journal as for a busy database, here only briefly: no daemon comes back meanwhile.
     EXPECT_EQ(0, test::runInChild([&] {
+        ::setenv("TARQ_DB_BUSY_TIMEOUT_MS", "50", 1);
         QlmLibDeviceProvider reader;
         std::list<DEVICE> read;
         if (reader.getDeviceList(DLIST_KNOWN, read)) {
@@ -236,6 +239,42 @@ TEST(StoreLeftovers, JournalOfAKilledWriterNeverShowsHalfAList)
 TEST(StoreLeftovers, PersistentJournalOfAKilledWriterNeverShowsHalfAList)
 {
     expectAKilledWritersJournalRolledBack("PERSIST");
+}
+
+// A reader whose first statement meets the journal of a writer killed in its transaction waits
+// for it as for a busy database: once the daemon is back and has rolled it back, within the busy
+// time-out, the reader reads the old list whole.
+TEST(StoreLeftovers, AReaderWhoseFirstStatementMeetsAHotJournalWaitsForTheDaemonsRollBack)
+{
+    const std::list<DEVICE> stored = makeList("d", 3, 5);
+    ASSERT_EQ(0, test::storeInEarlierStart(stored));
+    ASSERT_EQ(0, killedWriterLeavingItsJournal("PERSIST"));
+
+    int reading[2];
+    ASSERT_EQ(0, ::pipe(reading));
+    const pid_t reader = ::fork();
+    if (reader == 0) {
+        ::close(reading[0]);
+        (void)!::write(reading[1], "r", 1);
+        QlmLibDeviceProvider provider;
+        std::list<DEVICE> read;
+        ::_exit(provider.getDeviceList(DLIST_KNOWN, read) && sameList(stored, read) ? 0 : 2);
+    }
+    ::close(reading[1]);
+    char byte = 0;
+    ASSERT_EQ(1, ::read(reading[0], &byte, 1));
+    ::close(reading[0]);
+    // The reader meets the journal at once; the daemon comes back a moment later. (Should the
+    // reader come late, it finds the journal gone: the case then shows nothing, it cannot fail.)
+    ::usleep(200 * 1000);
+    EXPECT_EQ(0, test::runInChild([] {
+        QlmDeviceProvider provider;
+        return 0;
+    }));
+    int status = 0;
+    ASSERT_EQ(reader, ::waitpid(reader, &status, 0));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(0, WEXITSTATUS(status)) << "the reader failed on the journal instead of waiting for it";
 }
 
 // List writes leave the journal in the folder: no entry of the data folder is removed by a
